@@ -1,0 +1,39 @@
+# Warnings for our own code only; JUCE's sources are compiled without them.
+set(VELNORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wno-unused-parameter)
+
+# velnora_add_library(<target> <folder> <dependencies...>)
+# A subsystem's library holds every .cpp below its folder; includes are written from the
+# repository root ("core/text/String.h").
+function(velnora_add_library target folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  if(NOT sources)
+    # A subsystem that has no code yet still gives its name to those who link it.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} INTERFACE ${ARGN})
+    return()
+  endif()
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.h")
+  add_library(${target} STATIC ${sources} ${headers})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${target} PUBLIC ${ARGN})
+  target_compile_options(${target} PRIVATE ${VELNORA_WARNINGS})
+endfunction()
+
+# velnora_add_test_suite(<name> <folder below tests/> <libraries...>)
+# One test executable per subsystem, from every *Test.cpp below its test folder.
+function(velnora_add_test_suite name folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*Test.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE ${VELNORA_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+      VELNORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+      VELNORA_RESOURCES_SOURCE="${PROJECT_SOURCE_DIR}/resources")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${folder}")
+endfunction()

@@ -13,12 +13,6 @@ namespace Tesk
 namespace
 {
 
-juce::File ToJuceFile(const String& name)
-{
-    const String absolute = JUCEFileImp::MakeAbsolute(name.CStr());
-    return juce::File(juce::String(juce::CharPointer_UTF32(absolute.CStr())));
-}
-
 String Failure(const wchar_t* text, const String& name)
 {
     String message(text);
@@ -144,7 +138,7 @@ void JUCEDirectoryImp::ReadFolder(bool onlyFolders, const String& folder, const 
     if (pattern == String(L"*.*") || pattern == String(L"*."))
         pattern = String(L"*");
 
-    const juce::File directory = ToJuceFile(folder);
+    const juce::File directory = JUCEFileImp::ToJuceFile(folder);
     for (const juce::DirectoryEntry& entry :
          juce::RangedDirectoryIterator(directory, false, "*", juce::File::findFilesAndDirectories))
     {
@@ -192,7 +186,7 @@ void JUCEDirectoryImp::Find(bool onlyFolders, const String& folder, const String
 
 String JUCEDirectoryImp::ChangeTo(const String& folder)
 {
-    const juce::File directory = ToJuceFile(folder);
+    const juce::File directory = JUCEFileImp::ToJuceFile(folder);
     if (!directory.isDirectory() || !directory.setAsCurrentWorkingDirectory())
         return Failure(L"Cannot find directory :", folder);
     currentFolder = folder;
@@ -212,7 +206,7 @@ String JUCEDirectoryImp::CheckFolder(const String& folder)
 
 String JUCEDirectoryImp::CreateFolder(const String& folder)
 {
-    const juce::File directory = ToJuceFile(folder);
+    const juce::File directory = JUCEFileImp::ToJuceFile(folder);
     if (directory.isDirectory())
         return String();
     if (directory.createDirectory().failed())
@@ -222,7 +216,7 @@ String JUCEDirectoryImp::CreateFolder(const String& folder)
 
 String JUCEDirectoryImp::RemoveFolder(const String& folder)
 {
-    const juce::File directory = ToJuceFile(folder);
+    const juce::File directory = JUCEFileImp::ToJuceFile(folder);
     if (!directory.exists() && !directory.isSymbolicLink())
         return String();
     if (!directory.deleteFile())
@@ -232,7 +226,7 @@ String JUCEDirectoryImp::RemoveFolder(const String& folder)
 
 String JUCEDirectoryImp::RemoveFile(const String& fullName)
 {
-    const juce::File file = ToJuceFile(fullName);
+    const juce::File file = JUCEFileImp::ToJuceFile(fullName);
     if (!file.exists() && !file.isSymbolicLink())
         return String();
     if (!file.deleteFile())

@@ -15,11 +15,6 @@ namespace
 // Output reaches the disc in blocks of this size (JUCE's own default is half of it).
 constexpr size_t outputBufferSize = 32768;
 
-juce::String ToJuce(const String& text)
-{
-    return juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar*>(text.CStr())));
-}
-
 String Failure(const wchar_t* text, const String& fileName)
 {
     String message(text);
@@ -39,6 +34,12 @@ struct JUCEFileImp::Streams
 JUCEFileImp::JUCEFileImp() : streams(std::make_unique<Streams>()) {}
 
 JUCEFileImp::~JUCEFileImp() = default;
+
+juce::File JUCEFileImp::ToJuceFile(const String& name)
+{
+    const std::string native = MakeAbsolute(name.CStr()).ToStdString();
+    return juce::File(juce::String::fromUTF8(native.c_str(), static_cast<int>(native.size())));
+}
 
 String JUCEFileImp::MakeAbsolute(const wchar_t* name)
 {
@@ -83,13 +84,13 @@ bool JUCEFileImp::IsOpen() const
 
 FileDate JUCEFileImp::GetDate(const wchar_t* fileName) const
 {
-    juce::File file(ToJuce(MakeAbsolute(fileName)));
+    const juce::File file = ToJuceFile(String(fileName));
     return LocalFileDate(file.getLastModificationTime().toMilliseconds());
 }
 
 std::uint64_t JUCEFileImp::GetSize(const wchar_t* fileName) const
 {
-    juce::File file(ToJuce(MakeAbsolute(fileName)));
+    const juce::File file = ToJuceFile(String(fileName));
     return static_cast<std::uint64_t>(file.getSize());
 }
 
@@ -113,7 +114,7 @@ void JUCEFileImp::SetPosition(std::uint64_t position)
 String JUCEFileImp::OpenForRead(const wchar_t* fileName)
 {
     name = String(fileName);
-    streams->file = juce::File(ToJuce(MakeAbsolute(fileName)));
+    streams->file = ToJuceFile(name);
     mode = 0;
 
     auto input = std::make_unique<juce::FileInputStream>(streams->file);
@@ -127,7 +128,7 @@ String JUCEFileImp::OpenForRead(const wchar_t* fileName)
 String JUCEFileImp::OpenForWrite(const wchar_t* fileName, bool append)
 {
     name = String(fileName);
-    streams->file = juce::File(ToJuce(MakeAbsolute(fileName)));
+    streams->file = ToJuceFile(name);
     mode = 1;
     unflushed = false;
 

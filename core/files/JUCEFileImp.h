@@ -6,6 +6,11 @@
 #include "core/files/FileMedium.h"
 #include "core/text/String.h"
 
+namespace juce
+{
+class File;
+}
+
 namespace Tesk
 {
 
@@ -28,6 +33,9 @@ public:
         kept, any other is taken relative to the current folder. On this platform a leading
         '\\' or a drive prefix ("c:/") does not make a name absolute. An empty name stays empty. */
     static String MakeAbsolute(const wchar_t* name);
+
+    /** The toolkit file for a name made absolute, its path as the name's UTF-8 form. */
+    static juce::File ToJuceFile(const String& name);
 
     /** The local-time fields of an instant given in milliseconds since 1970 (UTC), taken to
         the whole second. */

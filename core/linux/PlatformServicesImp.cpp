@@ -18,12 +18,6 @@ namespace Tesk
 namespace
 {
 
-juce::File ToJuceFile(const String& name)
-{
-    const String absolute = JUCEFileImp::MakeAbsolute(name.CStr());
-    return juce::File(juce::String(juce::CharPointer_UTF32(absolute.CStr())));
-}
-
 String FromJuce(const juce::String& text)
 {
     return String(text.toRawUTF8());
@@ -127,12 +121,12 @@ bool DeleteFileImp(String path)
 {
     if (path.IsEmpty())
         return true;
-    return ToJuceFile(path).deleteFile();
+    return JUCEFileImp::ToJuceFile(path).deleteFile();
 }
 
 ErrorInfo* UnzipImp(String archive, String folder)
 {
-    const juce::File archiveFile = ToJuceFile(archive);
+    const juce::File archiveFile = JUCEFileImp::ToJuceFile(archive);
     if (archiveFile.isDirectory() || juce::FileInputStream(archiveFile).failedToOpen())
         return MakeErrorInfo(String(L"Couldn't open to read, file"), archive);
 
@@ -169,7 +163,7 @@ ErrorInfo* UnzipImp(String archive, String folder)
         }
     }
 
-    const juce::Result result = zip.uncompressTo(ToJuceFile(folder), true);
+    const juce::Result result = zip.uncompressTo(JUCEFileImp::ToJuceFile(folder), true);
     if (result.failed())
         return MakeErrorInfo(FromJuce(result.getErrorMessage()));
     return nullptr;

@@ -7,6 +7,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/JUCEDirectoryImp.h"
 #include "tests/core/files/TestFiles.h"
@@ -305,4 +306,17 @@ TEST(JUCEDirectoryImp, MatchesWildcardsFoldingOnlyAsciiCase)
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)) + " " + testing::PrintToString(std::wstring(c.wildcard)));
         EXPECT_EQ(Tesk::JUCEDirectoryImp::MatchesWildcard(c.name, c.wildcard), c.matches);
     }
+}
+
+TEST(Directory, NamesCrossToTheDiscAsUTF8)
+{
+    ScratchFolder folder;
+    const String name = folder.Name() + L"/caf\u00e9 \u4e2d.txt";
+    {
+        Tesk::WriteableFile file(name);
+        ASSERT_EQ(Message(file.Open(false)), "");
+        ASSERT_EQ(Message(file.WriteText(String(L"x"), false, Tesk::BaseFile::utf8)), "");
+    }
+    EXPECT_TRUE(Exists(folder.Path("caf\xc3\xa9 \xe4\xb8\xad.txt")));
+    EXPECT_EQ(List(folder.Path(), Directory::filesOnly, L"*.TXT"), std::vector<std::string>{"caf\xc3\xa9 \xe4\xb8\xad.txt"});
 }

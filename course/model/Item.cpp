@@ -50,16 +50,21 @@ void Item::Build(String& learning, String& native, TranslationGroup* paired)
 {
     for (unsigned long i = 0; i < elements.GetCount(); ++i) {
         Element* element = GetElement(i);
-        String l;
-        String n = native;
+        const String* pairedNative = nullptr;
         if (auto* call = dynamic_cast<GroupCallElement*>(element)) {
             call->SetAssignedCopy(paired != nullptr ? CounterpartCopy(*paired, englishLabel)
                                                     : SafeItem<SharedTranslationGroup>());
         } else if (paired != nullptr) {
-            int entry = paired->GetNativeByEnglishLabel().Find(englishLabel);
-            if (entry != -1)
-                n = paired->GetNativeByEnglishLabel().GetValue(entry);
+            pairedNative = paired->GetNativeByEnglishLabel().FindValue(englishLabel);
         }
+        if (learning.IsEmpty() && native.IsEmpty() && pairedNative == nullptr) {
+            // An empty pair has nothing to keep, so the element may write straight into it: this spares two
+            // strings and their locked counts for the first element of every item.
+            element->GetTexts(learning, native);
+            continue;
+        }
+        String l;
+        String n = pairedNative != nullptr ? *pairedNative : native;
         element->GetTexts(l, n);
         if (!l.IsEmpty() || !n.IsEmpty()) {
             learning = l;

@@ -1,3 +1,4 @@
+#include "core/log/ErrorLog.h"
 #include "course/model/GenerationLock.h"
 #include "course/model/Module.h"
 
@@ -6,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace CourseModelTest;
@@ -79,6 +84,53 @@ TEST_F(GenerationTest, ThreadsThatGenerateAtOnceStillGetAgreeingSentences)
         thread.join();
     EXPECT_EQ(disagreements.load(), 0);
     EXPECT_EQ(generated.load(), 900);
+}
+
+/** Sends the error log to a folder of its own for the life of the object and reads back what was written. */
+class ScratchLog
+{
+public:
+    ScratchLog()
+        : folder(std::filesystem::temp_directory_path() / ("velnora-generation-log-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        Tesk::SetLogFolder(Tesk::String(folder.string().c_str()));
+    }
+    ~ScratchLog()
+    {
+        Tesk::SetLogFolder(Tesk::String());
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string Contents() const
+    {
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            all.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        return all;
+    }
+
+private:
+    std::filesystem::path folder;
+};
+
+TEST_F(GenerationTest, ErrorsInsideGenerationAreLogged)
+{
+    ScratchLog log;
+    Tesk::Module module(nullptr, 1);
+    Tesk::Topic* topic = AddTopic(module);
+    AddItem(*topic, L"1", L"1", {Choose(&module, L"Missing")});
+    EXPECT_TRUE(Generate(*topic).learning.empty());
+    Tesk::NonSortableVArray<Tesk::pair<String, String>, Tesk::pair<String, String>> variants;
+    EXPECT_EQ(Tesk::ListTopicVariants(module.GetTopics(), 0, variants, -1, -1), 0);
+
+    std::string contents = log.Contents();
+    size_t first = contents.find("Unable to find keyed item in map");
+    ASSERT_NE(first, std::string::npos) << contents;
+    EXPECT_NE(contents.find("Unable to find keyed item in map", first + 1), std::string::npos) << contents;
 }
 
 TEST_F(GenerationTest, TheGenerationSectionIsReentrant)

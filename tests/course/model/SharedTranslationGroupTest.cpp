@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 using namespace CourseModelTest;
@@ -148,6 +149,27 @@ TEST_F(SharedTranslationGroupTest, InPairedGenerationTheCallFollowsItsCounterpar
         seen.insert(joined);
     }
     EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(SharedTranslationGroupTest, APairedModuleKeepsNothingOfTheOtherModuleAfterGenerating)
+{
+    // The learning language's module may be unloaded while the native language's module stays.
+    auto spanish = std::make_unique<Tesk::Module>(nullptr, 1);
+    auto german = std::make_unique<Tesk::Module>(nullptr, 2);
+    AddItem(*AddShared(*spanish, L"Pet"), L"1", L"1", {Choice(spanish.get(), L"Pet", {Phrase(spanish.get(), L"gato", L"cat")})});
+    AddItem(*AddShared(*german, L"Pet"), L"1", L"1", {Choice(german.get(), L"Pet", {Phrase(german.get(), L"Katze", L"cat")})});
+    Tesk::Topic* first = AddTopic(*spanish);
+    Tesk::Item* a = AddItem(*first, L"1", L"1", {});
+    a->AddElement(Call(spanish.get(), a, L"Pet"));
+    Tesk::Topic* second = AddTopic(*german);
+    Tesk::Item* b = AddItem(*second, L"1", L"1", {});
+    b->AddElement(Call(german.get(), b, L"Pet"));
+
+    Sentences s = Generate(*first, second);
+    EXPECT_EQ(s.native, (std::vector<std::wstring>{L"Katze."}));
+    spanish.reset();
+    EXPECT_EQ(Generate(*second).learning, (std::vector<std::wstring>{L"Katze."}));
+    german.reset();
 }
 
 TEST_F(SharedTranslationGroupTest, NestingStopsAtTheFixedDepth)

@@ -326,7 +326,7 @@ PortableTime PortableTime::UniversalToLocal(const PortableTime& universal)
         const int offset = GetLocalOffsetAtInstant(universal.imp->GetUniversalInstant());
         local.imp->Add(TimeSpan(0, 0, 0, offset).GetImp());
     }
-    return PortableTime(local);
+    return local;
 }
 
 PortableTime PortableTime::LocalToUniversal(const PortableTime& local)
@@ -342,7 +342,7 @@ PortableTime PortableTime::LocalToUniversal(const PortableTime& local)
         const int offset = GetLocalOffsetAtWallTime(local.imp->GetUniversalInstant());
         universal.imp->Subtract(TimeSpan(0, 0, 0, offset).GetImp());
     }
-    return PortableTime(universal);
+    return universal;
 }
 
 void PortableTime::InitialiseDaylightSaving()

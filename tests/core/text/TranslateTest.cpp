@@ -1,8 +1,17 @@
 #include "core/text/Translate.h"
 
+#include "core/log/ErrorLog.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,14 +88,32 @@ TEST_F(TranslateTest, TheFirstFileLoadedIntoADictionaryWins)
     EXPECT_EQ(T(L"Good morning"), "Bonjour");
 }
 
-TEST_F(TranslateTest, AFileThatCannotBeOpenedChangesNothing)
+TEST_F(TranslateTest, AFileThatCannotBeOpenedIsLoggedAndChangesNothing)
 {
+    const std::string logFolder =
+        ::testing::TempDir() + "velnora-translate-log-" + std::to_string(::getpid());
+    ::mkdir(logFolder.c_str(), 0700);
+    Tesk::SetLogFolder(String(logFolder.c_str()));
+
     Dictionary dictionary;
     Tesk::LoadTranslations(dataFolder + L"second.txt", &dictionary);
-    Tesk::LoadTranslations(dataFolder + L"no such file.txt", &dictionary);
+    const String missing = dataFolder + L"no such file.txt";
+    Tesk::LoadTranslations(missing, &dictionary);
+    Tesk::SetLogFolder(String());
 
     EXPECT_EQ(T(L"Yes"), "Ja");
     EXPECT_EQ(dictionary.GetCount(), 3u);
+
+    // The record lands in the file of the current third of the year.
+    std::string log;
+    for (const char* name : {"/1.log", "/2.log", "/3.log"})
+    {
+        std::ifstream in(logFolder + name, std::ios::binary);
+        log.append(std::istreambuf_iterator<char>(in), {});
+        std::remove((logFolder + name).c_str());
+    }
+    ::rmdir(logFolder.c_str());
+    EXPECT_NE(log.find(" Couldn't open to read, file " + missing.ToStdString() + "\r\n"), std::string::npos) << log;
 }
 
 TEST_F(TranslateTest, AnEmptiedDictionaryTakesEffectWhenPublished)

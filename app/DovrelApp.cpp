@@ -1,23 +1,34 @@
 #include "app/DovrelApp.h"
 
+#include "core/text/TextTokenizer.h"
+#include "core/text/Translate.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
-#include "shell/app/ProxyAppImpInterface.h"
-#include "shell/toolkit/JUCEProxyApp.h"
-#include "shell/toolkit/ToolkitText.h"
+
+#ifndef VELNORA_SERVER_HOST
+#define VELNORA_SERVER_HOST ""
+#endif
 
 namespace
 {
 
-DovrelApp* theApp = nullptr;
+std::atomic<DovrelApp*> theApp{nullptr};
 
-// Where the start page ships: Resources/ beside the bin/ folder of the executable.
-Tesk::String StartPagePath()
+bool LoadEveryAddress(const Tesk::String&)
 {
-    const auto bin = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
-    const auto page = bin.getSiblingFile("Resources").getChildFile("Local Web").getChildFile("welcome.htm");
-    return Tesk::FromJuceString(page.getFullPathName());
+    return true;
 }
+
+std::atomic<DovrelApp::NavigationCheck> navigationCheck{&LoadEveryAddress};
+
+// The product's web site, named in the foot of every generated page.
+const wchar_t* const webSiteAddress = L"www.velnora.example";
+
+// Until the start-up task shows the first page, start-up ends on the start page that ships with
+// the templates.
+const wchar_t* const startPage = L"welcome.htm";
+
+const wchar_t* const styleSheetLink = L"<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css";
 
 } // namespace
 
@@ -36,132 +47,227 @@ Tesk::String GetApplicationVersion()
     return L"1.0";
 }
 
-DovrelApp::DovrelApp()
-    : Tesk::ProxyAppInterface(GetApplicationName(), L"VelnoraLanguages", Tesk::String(), true),
-      imp(Tesk::MakeProxyAppImp(this))
+//==============================================================================
+DovrelHttpClient::DovrelHttpClient(const Tesk::String& name, const Tesk::String& hostName, bool useHttps)
+    : Tesk::HttpClient(name, hostName, useHttps, 30, 15)
 {
-    theApp = this;
+}
 
-    // Appended, not added: tabs keep this order.
+DovrelHttpClient::~DovrelHttpClient() = default;
+
+DovrelSoapQueue::~DovrelSoapQueue() = default;
+
+void DovrelSoapQueue::OnRequestDone(QueueItem*, Tesk::ErrorInfo*) {}
+
+DovrelNotificationManager::~DovrelNotificationManager() = default;
+
+Tesk::String DovrelNotificationManager::GetNotificationText()
+{
+    return Tesk::String();
+}
+
+DovrelApp::DovrelTimerThread::DovrelTimerThread(Tesk::BasicApplication* owner) : AppTimerThread(owner, 60000)
+{
+}
+
+DovrelApp::DovrelTimerThread::~DovrelTimerThread() = default;
+
+//==============================================================================
+DovrelApp::DovrelApp()
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true),
+      notificationManager(this, L"DovrelIcon.ico", 0)
+{
+    SetUpWindowAndTabs();
+}
+
+DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier)
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true,
+                     userInterface),
+      notificationManager(this, notifier)
+{
+    SetUpWindowAndTabs();
+}
+
+void DovrelApp::SetUpWindowAndTabs()
+{
+    theApp.store(this);
+
+    // Appended, not added: the buttons keep this order.
     tabNames.growStep = 4;
     for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
         tabNames.AppendPointer(new Tesk::String(name));
 
     if (!IsFullScreen())
     {
-        imp->SetWindowSize(700, 950);
-        imp->SetWindowLimits(480, 900, 900, 1000);
+        SetWindowSize(width, height);
+        SetWindowLimits(static_cast<int>(minimumWidth), static_cast<int>(maximumWidth),
+                        static_cast<int>(minimumHeight), static_cast<int>(maximumHeight));
     }
+    SetErrorColour(L"white");
 }
 
 DovrelApp::~DovrelApp()
 {
-    imp.reset();
-    theApp = nullptr;
+    DovrelApp* self = this;
+    theApp.compare_exchange_strong(self, nullptr);
+    StopTimer();
+    StopComms();
+    ClearTempPages();
 }
 
 DovrelApp* DovrelApp::GetApp()
 {
-    return theApp;
+    return theApp.load();
 }
 
-void DovrelApp::PreInitialise()
+//==============================================================================
+bool DovrelApp::CanQuit()
 {
-    imp->CreateMainWindow();
+    return threadPool.CloseIfIdle();
 }
 
 void DovrelApp::Initialised(bool ok)
 {
-    if (ok)
-        imp->DisplayTempPage(StartPagePath());
-    else
-        imp->Quit();
+    if (!ok)
+    {
+        PostMessage(new Tesk::QuitAppMessage());
+        return;
+    }
+    started = true;
+    BuildHardCodedLanguageData(languageData);
+    DisableTab(allTabs);
+
+    DisplayLocalPage(startPage);
+    DisableTab(-1);
 }
 
-void DovrelApp::HandleMessage(Tesk::AppMessage*) {}
-
-void DovrelApp::ClearTempPages() {}
-
-void DovrelApp::ShowCursor(bool wait)
+void DovrelApp::ClearTempPages()
 {
-    imp->ShowWaitCursor(wait);
+    PurgeTempPages(L"homescreen", L".htm", 0);
+    PurgeTempPages(L"opening", L".htm", 0);
+    PurgeTempPages(L"progress", L".htm", 0);
+    PurgeTempPages(L"tmp", L".htm", 0);
+    PurgeTempPages(L"http", L".dat", 0);
+    PurgeTempPages(L"tabchange", L".htm", 0);
+    PurgeTempPages(L"Animate", L".htm", 0);
+    // The please-wait page's own pages go at start and exit like the others.
+    PurgeTempPages(L"displaywait", L".htm", 0);
 }
 
-int DovrelApp::MessageBox(const Tesk::String& text)
+bool DovrelApp::OnTimer()
 {
-    return AskBox(text, true);
-}
-
-int DovrelApp::AskBox(const Tesk::String&, bool)
-{
-    return -1;
-}
-
-void DovrelApp::PostMessage(Tesk::AppMessage* message)
-{
-    imp->PostMessage(message);
-}
-
-bool DovrelApp::CheckPlatform()
-{
-    return imp->CheckPlatform();
-}
-
-bool DovrelApp::SkipTemplateCopy(const Tesk::String& folder)
-{
-    return imp->SkipTemplateCopy(folder);
-}
-
-Tesk::ProxyAppImpInterface* DovrelApp::GetImp()
-{
-    return imp.get();
-}
-
-bool DovrelApp::IsFullScreen()
-{
-    return imp->IsFullScreen();
-}
-
-bool DovrelApp::GetShortWaits()
-{
-    return imp->shortWaits;
-}
-
-void DovrelApp::SetShortWaits()
-{
-    imp->shortWaits = true;
-}
-
-void DovrelApp::OnSuspended() {}
-
-void DovrelApp::OnResumed() {}
-
-void DovrelApp::RequestQuit() {}
-
-void DovrelApp::WindowResized() {}
-
-void DovrelApp::HandoverToApp(const Tesk::String& url)
-{
-    imp->OpenInDefaultBrowser(url);
-}
-
-void DovrelApp::GetWindowLimits(int* minWidth, int* maxWidth, int* minHeight, int* maxHeight)
-{
-    imp->GetWindowLimits(minWidth, maxWidth, minHeight, maxHeight);
-}
-
-void DovrelApp::DisableTab(int tab)
-{
-    disabledTab = tab;
-    imp->EnableTabs(tab);
-}
-
-int DovrelApp::GetDisabledTab()
-{
-    return disabledTab;
-}
-
-bool DovrelApp::CheckNavigation(const Tesk::String&)
-{
+    notificationManager.Check();
     return true;
+}
+
+Tesk::SoapQueue* DovrelApp::CreateSoapQueue()
+{
+    return new DovrelSoapQueue();
+}
+
+Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Tesk::String& hostName, bool useHttps)
+{
+    auto* client = new DovrelHttpClient(name, hostName, useHttps);
+    client->SetDatabaseName(L"live");
+    return client;
+}
+
+//==============================================================================
+bool DovrelApp::CheckNavigation(const Tesk::String& url)
+{
+    return navigationCheck.load()(Tesk::String(url));
+}
+
+DovrelApp::NavigationCheck DovrelApp::SetNavigationCheck(NavigationCheck check)
+{
+    return navigationCheck.exchange(check != nullptr ? check : &LoadEveryAddress);
+}
+
+//==============================================================================
+Tesk::String DovrelApp::GetPageHead(const Tesk::String& title)
+{
+    using Tesk::CrLf;
+    Tesk::String head;
+    head << L"<!DOCTYPE html>" << CrLf;
+    head << L"<html lang=\"en\">" << CrLf;
+    head << L"<head>" << CrLf;
+    head << L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />" << CrLf;
+    head << L"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />" << CrLf;
+    head << L"<title>" << title << L"</title>" << CrLf;
+    head << L"<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\" media=\"all\" />" << CrLf;
+    head << L"</head>" << CrLf;
+    head << L"\t<body oncontextmenu=\"return false;\">" << CrLf;
+    head << L"\t\t\t<div id=\"small-subtitle-box\">" << CrLf;
+    head << L"\t\t\t\t<p id=\"subtitle-text\"><br />" << title << L"</p>" << CrLf;
+    head << L"\t\t\t</div>" << CrLf;
+    return head;
+}
+
+Tesk::String DovrelApp::GetPageFoot()
+{
+    using Tesk::CrLf;
+    Tesk::String foot;
+    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << webSiteAddress << L"</div>"
+         << CrLf;
+    foot << L"\t</body>" << CrLf;
+    foot << L"</html>" << CrLf;
+    return foot;
+}
+
+//==============================================================================
+void DovrelApp::MakeBackgroundStyle(const Tesk::String& language, bool contentRule, Tesk::String& out)
+{
+    const HardCodedLanguageData& data = languageData[language];
+    const Tesk::String colour = contentRule ? data.GetFirstHsla() : data.GetSecondHsla();
+    Tesk::String stops;
+    if (contentRule)
+        stops << L" 0%, hsla(67, 87%, 82%, 1) 100%); ";
+    else
+        stops << L" 31%, hsla(68, 48%, 68%, 1) 100%); ";
+
+    out << L"\tbackground: " << colour << L"; " << Tesk::CrLf;
+    for (const wchar_t* prefix : {L"", L"-moz-", L"-webkit-"})
+        out << L"\tbackground: " << prefix << L"linear-gradient(270deg, " << colour << stops << Tesk::CrLf;
+}
+
+void DovrelApp::VersionStyleSheetLink(Tesk::String& page, const Tesk::String& language)
+{
+    if (language.IsEmpty() || languageData.Find(language) < 0)
+        return;
+
+    const Tesk::String link(styleSheetLink);
+    const Tesk::String version(L"?v=");
+    Tesk::TextTokenizer lines(page);
+    lines.lineMode = true;
+    Tesk::String rebuilt;
+    Tesk::String line;
+    while (lines.GetNextToken(line))
+    {
+        const int at = line.Find(link);
+        if (at >= 0)
+        {
+            const unsigned long afterLink = static_cast<unsigned long>(at) + link.Length();
+            if (line.Mid(afterLink, version.Length()) == version)
+            {
+                const unsigned long numberStart = afterLink + version.Length();
+                const int quote = line.Find(L"\"", numberStart);
+                if (quote >= 0)
+                {
+                    int number = 0;
+                    line.Mid(numberStart, static_cast<unsigned long>(quote) - numberStart).ConvertTo(number);
+                    Tesk::String changed = line.Left(numberStart);
+                    changed << number + 1 << line.Mid(static_cast<unsigned long>(quote));
+                    line = changed;
+                }
+            }
+            else
+            {
+                Tesk::String changed = line.Left(afterLink);
+                changed << version << 1 << line.Mid(afterLink);
+                line = changed;
+            }
+        }
+        rebuilt << line << Tesk::CrLf;
+    }
+    page = rebuilt;
 }

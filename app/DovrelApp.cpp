@@ -1,0 +1,273 @@
+#include "app/DovrelApp.h"
+
+#include "core/text/TextTokenizer.h"
+#include "core/text/Translate.h"
+#include "shell/app/AppEntry.h"
+#include "shell/app/AppMessage.h"
+
+#ifndef VELNORA_SERVER_HOST
+#define VELNORA_SERVER_HOST ""
+#endif
+
+namespace
+{
+
+std::atomic<DovrelApp*> theApp{nullptr};
+
+bool LoadEveryAddress(const Tesk::String&)
+{
+    return true;
+}
+
+std::atomic<DovrelApp::NavigationCheck> navigationCheck{&LoadEveryAddress};
+
+// The product's web site, named in the foot of every generated page.
+const wchar_t* const webSiteAddress = L"www.velnora.example";
+
+// Until the start-up task shows the first page, start-up ends on the start page that ships with
+// the templates.
+const wchar_t* const startPage = L"welcome.htm";
+
+const wchar_t* const styleSheetLink = L"<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css";
+
+} // namespace
+
+Tesk::ProxyAppInterface* CreateApplication()
+{
+    return new DovrelApp();
+}
+
+Tesk::String GetApplicationName()
+{
+    return L"Velnora";
+}
+
+Tesk::String GetApplicationVersion()
+{
+    return L"1.0";
+}
+
+//==============================================================================
+DovrelHttpClient::DovrelHttpClient(const Tesk::String& name, const Tesk::String& hostName, bool useHttps)
+    : Tesk::HttpClient(name, hostName, useHttps, 30, 15)
+{
+}
+
+DovrelHttpClient::~DovrelHttpClient() = default;
+
+DovrelSoapQueue::~DovrelSoapQueue() = default;
+
+void DovrelSoapQueue::OnRequestDone(QueueItem*, Tesk::ErrorInfo*) {}
+
+DovrelNotificationManager::~DovrelNotificationManager() = default;
+
+Tesk::String DovrelNotificationManager::GetNotificationText()
+{
+    return Tesk::String();
+}
+
+DovrelApp::DovrelTimerThread::DovrelTimerThread(Tesk::BasicApplication* owner) : AppTimerThread(owner, 60000)
+{
+}
+
+DovrelApp::DovrelTimerThread::~DovrelTimerThread() = default;
+
+//==============================================================================
+DovrelApp::DovrelApp()
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true),
+      notificationManager(this, L"DovrelIcon.ico", 0)
+{
+    SetUpWindowAndTabs();
+}
+
+DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier)
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true,
+                     userInterface),
+      notificationManager(this, notifier)
+{
+    SetUpWindowAndTabs();
+}
+
+void DovrelApp::SetUpWindowAndTabs()
+{
+    theApp.store(this);
+
+    // Appended, not added: the buttons keep this order.
+    tabNames.growStep = 4;
+    for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
+        tabNames.AppendPointer(new Tesk::String(name));
+
+    if (!IsFullScreen())
+    {
+        SetWindowSize(width, height);
+        SetWindowLimits(static_cast<int>(minimumWidth), static_cast<int>(maximumWidth),
+                        static_cast<int>(minimumHeight), static_cast<int>(maximumHeight));
+    }
+    SetErrorColour(L"white");
+}
+
+DovrelApp::~DovrelApp()
+{
+    DovrelApp* self = this;
+    theApp.compare_exchange_strong(self, nullptr);
+    StopTimer();
+    StopComms();
+    ClearTempPages();
+}
+
+DovrelApp* DovrelApp::GetApp()
+{
+    return theApp.load();
+}
+
+//==============================================================================
+bool DovrelApp::CanQuit()
+{
+    return threadPool.CloseIfIdle();
+}
+
+void DovrelApp::Initialised(bool ok)
+{
+    if (!ok)
+    {
+        PostMessage(new Tesk::QuitAppMessage());
+        return;
+    }
+    started = true;
+    BuildHardCodedLanguageData(languageData);
+    DisableTab(allTabs);
+
+    DisplayLocalPage(startPage);
+    DisableTab(-1);
+}
+
+void DovrelApp::ClearTempPages()
+{
+    PurgeTempPages(L"homescreen", L".htm", 0);
+    PurgeTempPages(L"opening", L".htm", 0);
+    PurgeTempPages(L"progress", L".htm", 0);
+    PurgeTempPages(L"tmp", L".htm", 0);
+    PurgeTempPages(L"http", L".dat", 0);
+    PurgeTempPages(L"tabchange", L".htm", 0);
+    PurgeTempPages(L"Animate", L".htm", 0);
+    // The please-wait page's own pages go at start and exit like the others.
+    PurgeTempPages(L"displaywait", L".htm", 0);
+}
+
+bool DovrelApp::OnTimer()
+{
+    notificationManager.Check();
+    return true;
+}
+
+Tesk::SoapQueue* DovrelApp::CreateSoapQueue()
+{
+    return new DovrelSoapQueue();
+}
+
+Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Tesk::String& hostName, bool useHttps)
+{
+    auto* client = new DovrelHttpClient(name, hostName, useHttps);
+    client->SetDatabaseName(L"live");
+    return client;
+}
+
+//==============================================================================
+bool DovrelApp::CheckNavigation(const Tesk::String& url)
+{
+    return navigationCheck.load()(Tesk::String(url));
+}
+
+DovrelApp::NavigationCheck DovrelApp::SetNavigationCheck(NavigationCheck check)
+{
+    return navigationCheck.exchange(check != nullptr ? check : &LoadEveryAddress);
+}
+
+//==============================================================================
+Tesk::String DovrelApp::GetPageHead(const Tesk::String& title)
+{
+    using Tesk::CrLf;
+    Tesk::String head;
+    head << L"<!DOCTYPE html>" << CrLf;
+    head << L"<html lang=\"en\">" << CrLf;
+    head << L"<head>" << CrLf;
+    head << L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />" << CrLf;
+    head << L"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />" << CrLf;
+    head << L"<title>" << title << L"</title>" << CrLf;
+    head << L"<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\" media=\"all\" />" << CrLf;
+    head << L"</head>" << CrLf;
+    head << L"\t<body oncontextmenu=\"return false;\">" << CrLf;
+    head << L"\t\t\t<div id=\"small-subtitle-box\">" << CrLf;
+    head << L"\t\t\t\t<p id=\"subtitle-text\"><br />" << title << L"</p>" << CrLf;
+    head << L"\t\t\t</div>" << CrLf;
+    return head;
+}
+
+Tesk::String DovrelApp::GetPageFoot()
+{
+    using Tesk::CrLf;
+    Tesk::String foot;
+    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << webSiteAddress << L"</div>"
+         << CrLf;
+    foot << L"\t</body>" << CrLf;
+    foot << L"</html>" << CrLf;
+    return foot;
+}
+
+//==============================================================================
+void DovrelApp::MakeBackgroundStyle(const Tesk::String& language, bool contentRule, Tesk::String& out)
+{
+    const HardCodedLanguageData& data = languageData[language];
+    const Tesk::String colour = contentRule ? data.GetFirstHsla() : data.GetSecondHsla();
+    Tesk::String stops;
+    if (contentRule)
+        stops << L" 0%, hsla(67, 87%, 82%, 1) 100%); ";
+    else
+        stops << L" 31%, hsla(68, 48%, 68%, 1) 100%); ";
+
+    out << L"\tbackground: " << colour << L"; " << Tesk::CrLf;
+    for (const wchar_t* prefix : {L"", L"-moz-", L"-webkit-"})
+        out << L"\tbackground: " << prefix << L"linear-gradient(270deg, " << colour << stops << Tesk::CrLf;
+}
+
+void DovrelApp::VersionStyleSheetLink(Tesk::String& page, const Tesk::String& language)
+{
+    if (language.IsEmpty() || languageData.Find(language) < 0)
+        return;
+
+    const Tesk::String link(styleSheetLink);
+    const Tesk::String version(L"?v=");
+    Tesk::TextTokenizer lines(page);
+    lines.lineMode = true;
+    Tesk::String rebuilt;
+    Tesk::String line;
+    while (lines.GetNextToken(line))
+    {
+        const int at = line.Find(link);
+        if (at >= 0)
+        {
+            const unsigned long afterLink = static_cast<unsigned long>(at) + link.Length();
+            if (line.Mid(afterLink, version.Length()) == version)
+            {
+                const unsigned long numberStart = afterLink + version.Length();
+                const int quote = line.Find(L"\"", numberStart);
+                if (quote >= 0)
+                {
+                    int number = 0;
+                    line.Mid(numberStart, static_cast<unsigned long>(quote) - numberStart).ConvertTo(number);
+                    Tesk::String changed = line.Left(numberStart);
+                    changed << number + 1 << line.Mid(static_cast<unsigned long>(quote));
+                    line = changed;
+                }
+            }
+            else
+            {
+                Tesk::String changed = line.Left(afterLink);
+                changed << version << 1 << line.Mid(afterLink);
+                line = changed;
+            }
+        }
+        rebuilt << line << Tesk::CrLf;
+    }
+    page = rebuilt;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "app/HardCodedLanguageData.h"
+#include "core/containers/Map.h"
+#include "core/text/String.h"
+#include "core/threads/ThreadPool.h"
+#include "net/http/HttpClient.h"
+#include "net/soap/SoapQueue.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/notifications/NotificationManager.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Tesk
+{
+class NotifierImp;
+}
+
+/** The application's HTTP client: the base client, nothing added. */
+class DovrelHttpClient : public Tesk::HttpClient
+{
+public:
+    DovrelHttpClient(const Tesk::String& applicationName, const Tesk::String& host, bool secure);
+    ~DovrelHttpClient() override;
+};
+
+/** The application's request queue: a request that nobody waits for needs no notice. */
+class DovrelSoapQueue : public Tesk::SoapQueue
+{
+public:
+    ~DovrelSoapQueue() override;
+
+protected:
+    void OnRequestDone(QueueItem* item, Tesk::ErrorInfo* error) override;
+};
+
+/** The application's notification manager. Lesson reminders are not due yet: until they are, no
+    text is ever due. */
+class DovrelNotificationManager : public Tesk::NotificationManager
+{
+public:
+    using Tesk::NotificationManager::NotificationManager;
+    ~DovrelNotificationManager() override;
+
+    Tesk::String GetNotificationText() override;
+};
+
+/** The one concrete application object: made by CreateApplication on the message thread, it owns
+    what the application is made of (the notification manager, the thread pool, the timer thread,
+    the per-language data) and fills in the slots the frame leaves open.
+
+    Every other part of the program reaches it through GetApp, which answers once the constructor
+    has built every member and until the destructor begins. Construction and destruction run on the
+    message thread; the slots run on the threads the application interface names. The language table
+    is filled on the start-up thread before any reader runs and is read-only afterwards.
+*/
+class DovrelApp : public Tesk::ProxyApp
+{
+public:
+    /** The application's timer: the base timer, with a period of 60000 ms. */
+    class DovrelTimerThread : public Tesk::BasicApplication::AppTimerThread
+    {
+    public:
+        explicit DovrelTimerThread(Tesk::BasicApplication* application);
+        ~DovrelTimerThread() override;
+    };
+
+    /** With the toolkit's user-interface side and the desktop's notifications. */
+    DovrelApp();
+    /** With another user-interface side and notifier (both taken over), for headless runs. */
+    DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier);
+    ~DovrelApp() override;
+
+    static DovrelApp* GetApp();
+
+    //==============================================================================
+    // Slots
+
+    bool CanQuit() override;
+    void Initialised(bool ok) override;
+    void ClearTempPages() override;
+    bool OnTimer() override;
+    Tesk::SoapQueue* CreateSoapQueue() override;
+    Tesk::HttpClient* CreateHttpClient(const Tesk::String& applicationName, const Tesk::String& host,
+                                       bool secure) override;
+    bool CheckNavigation(const Tesk::String& url) override;
+    Tesk::String GetPageHead(const Tesk::String& title) override;
+    Tesk::String GetPageFoot() override;
+
+    //==============================================================================
+    // Navigation check
+
+    /** Until the form dispatcher takes over the navigation check, CheckNavigation asks this
+        function (the default lets every address load). Returns the previous one. Any thread; the
+        check itself runs on the message thread. */
+    using NavigationCheck = bool (*)(const Tesk::String& url);
+    static NavigationCheck SetNavigationCheck(NavigationCheck check);
+
+    //==============================================================================
+    // Style sheet
+
+    /** Appends the four background declarations of the ".content" rule (contentRule) or of the
+        ".form" rule for language's flag colours to out. A language without built-in data throws
+        the keyed-map error. */
+    void MakeBackgroundStyle(const Tesk::String& language, bool contentRule, Tesk::String& out);
+    /** Gives the first style-sheet link of every line of page a version query ("?v=1", or the
+        next number), each line then ending in CR LF. Nothing changes when language is empty or
+        has no built-in data. */
+    void VersionStyleSheetLink(Tesk::String& page, const Tesk::String& language);
+
+    //==============================================================================
+    // Members other parts use
+
+    Tesk::ThreadPool& GetThreadPool() { return threadPool; }
+    DovrelNotificationManager& GetNotificationManager() { return notificationManager; }
+    DovrelTimerThread& GetTimerThread() { return timerThread; }
+    const Tesk::Map<HardCodedLanguageData, Tesk::String>& GetLanguageData() const { return languageData; }
+    bool IsStarted() const { return started; }
+
+    // The arguments of DisableTab.
+    static constexpr int allTabs = 0;
+    static constexpr int speakTab = 1;
+    static constexpr int helpTab = 2;
+    static constexpr int courseTab = 3;
+    static constexpr int moreTab = 4;
+
+private:
+    void SetUpWindowAndTabs();
+
+    static constexpr unsigned minimumWidth = 480;
+    static constexpr unsigned width = 700;
+    static constexpr unsigned maximumWidth = 900;
+    static constexpr unsigned minimumHeight = 900;
+    static constexpr unsigned height = 950;
+    static constexpr unsigned maximumHeight = 1000;
+
+    Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
+    DovrelNotificationManager notificationManager;
+    std::atomic<bool> started{false};  // start-up succeeded
+    Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};
+    DovrelTimerThread timerThread{this};
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/containers/Map.h"
+#include "core/text/String.h"
+
+/** The data built into the program for one of the six languages: the names of the six languages
+    written in it, the message a failed translations download reports in it, and the two flag
+    colours that tint the pages of a course in it.
+
+    The map part holds one entry per language: the key is the language's name written in this
+    record's language (a static UTF-8 text), the value its English name. Readers walk the entries;
+    nothing looks one up by its key.
+
+    The application keeps one table of these records, keyed by English language name, filled once
+    on the start-up thread and only read afterwards, without a lock.
+*/
+class HardCodedLanguageData : public Tesk::Map<Tesk::String, const char*>
+{
+public:
+    HardCodedLanguageData(const char* connectionErrorText, const Tesk::String& secondFlagHex,
+                          const Tesk::String& firstFlagHsla, const Tesk::String& secondFlagHsla);
+
+    Tesk::String GetFirstHsla() const { return firstFlagHsla; }
+    Tesk::String GetSecondHsla() const { return secondFlagHsla; }
+    Tesk::String GetConnectionErrorText() const { return Tesk::String(connectionErrorText); }
+
+    const char* connectionErrorText;  // static
+    Tesk::String secondFlagHex;       // "#" and six upper-case hexadecimal digits
+    Tesk::String firstFlagHsla;       // "hsla(h, s%, l%, 1)"
+    Tesk::String secondFlagHsla;      // the same colour as secondFlagHex
+};
+
+/** Adds the records of the six languages, in the order Dutch, English, French, German, Italian,
+    Spanish, to table under their English names; the table is not emptied first. */
+void BuildHardCodedLanguageData(Tesk::Map<HardCodedLanguageData, Tesk::String>& table);

@@ -1,0 +1,20 @@
+// The program's entry. JUCE runs the embedded browser in a child process started from this same
+// executable with an argument of its own, so the command line goes to JUCE untouched.
+
+#include "shell/toolkit/JUCEApp.h"
+
+namespace
+{
+
+juce::JUCEApplicationBase* MakeToolkitApplication()
+{
+    return new Tesk::JUCEApp();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = &MakeToolkitApplication;
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+}

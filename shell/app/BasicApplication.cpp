@@ -1,0 +1,372 @@
+#include "shell/app/BasicApplication.h"
+
+#include "core/config/AppConfig.h"
+#include "core/files/Directory.h"
+#include "core/files/FormatableTextFile.h"
+#include "core/files/LineParsableFile.h"
+#include "core/files/PlatformServices.h"
+#include "core/log/ErrorLog.h"
+#include "core/time/PortableTime.h"
+#include "core/util/MillisecondCounter.h"
+#include "core/util/Path.h"
+#include "core/util/WellKnownFolders.h"
+#include "net/http/HttpClient.h"
+#include "net/soap/SoapQueue.h"
+
+#include <atomic>
+
+namespace Tesk
+{
+
+namespace
+{
+
+std::atomic<BasicApplication*> theApplication{nullptr};
+
+// Makes folder with every missing level; its error, or null.
+ErrorInfo* CreateFolder(const String& folder)
+{
+    DiscDirectory directory(folder, Directory::filesOnly, L"*.*");
+    return directory.Create();
+}
+
+bool IsAsciiLetterOrDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+} // namespace
+
+//==============================================================================
+/** The start-up thread: runs DoInitialise and hands its result to Initialised, once, then ends
+    and is deleted by the thread deleter. */
+class BasicApplication::StartUpThread : public Thread
+{
+public:
+    explicit StartUpThread(BasicApplication* owner) : Thread("LocalThread", new Event(true)), application(owner) {}
+
+protected:
+    ErrorInfo* Run(bool& stop) override
+    {
+        stop = true;
+        application->Initialised(application->DoInitialise());
+        return nullptr;
+    }
+
+private:
+    BasicApplication* application;
+};
+
+//==============================================================================
+BasicApplication::BasicApplication(const String& appName, const String& folder, const String& host,
+                                   bool secureFlag)
+    : pageFolderName(L"Local Web"),
+      applicationName(appName),
+      folderName(folder),
+      serverHost(host),
+      secure(secureFlag)
+{
+    theApplication.store(this);
+    PortableTime::InitialiseDaylightSaving();
+}
+
+BasicApplication::~BasicApplication()
+{
+    PortableTime::ReleaseDaylightSaving();
+    StopComms();
+    delete config;
+    config = nullptr;
+    BasicApplication* self = this;
+    theApplication.compare_exchange_strong(self, nullptr);
+    // The thread deleter, the last member, now waits for every self-deleting thread.
+}
+
+BasicApplication* BasicApplication::GetInstance()
+{
+    return theApplication.load();
+}
+
+//==============================================================================
+void BasicApplication::OnInitialising(const String&) {}
+
+void BasicApplication::OnInitialisationDone() {}
+
+ErrorInfo* BasicApplication::Initialise()
+{
+    PreInitialise();
+
+    auto* startUp = new StartUpThread(this);
+    startUp->SetSelfDeleting();
+    if (ErrorInfo* error = startUp->Start())
+    {
+        // A thread that never started is nobody's but ours.
+        delete error;
+        delete startUp;
+    }
+    return nullptr;
+}
+
+bool BasicApplication::CanQuit()
+{
+    return true;
+}
+
+bool BasicApplication::DoInitialise()
+{
+    const String separator = GetPathSeparator();
+    dataFolder = GetPreferencesFolder(applicationName);
+    config = new AppConfig(folderName, applicationName, dataFolder);
+
+    // Until the log has its folder, a failure cannot be written anywhere.
+    const String logFolder = dataFolder + separator + L"ErrLogs";
+    if (ErrorInfo* error = CreateFolder(logFolder))
+    {
+        delete error;
+        return false;
+    }
+    SetLogFolder(logFolder);
+
+    snapshotsFolder = dataFolder + separator + L"Snapshots";
+    pageFolder = dataFolder + separator + L"Local Web";
+    const String folders[] = {snapshotsFolder, pageFolder, dataFolder + separator + L"Downloads",
+                              dataFolder + separator + pageFolderName};
+    for (const String& folder : folders)
+        if (ErrorInfo* error = CreateFolder(folder))
+        {
+            LogError(error);
+            return false;
+        }
+
+    if (!StartMillisecondCounter())
+    {
+        ErrorInfo* error = MakeErrorInfo(String(L"Can't start millisecs counter"));
+        LogError(error);
+    }
+
+    if (ErrorInfo* error = config->CheckFolder())
+    {
+        LogError(error);
+        return false;
+    }
+
+    if (CheckPlatform())
+        return false;
+
+    ClearTempPages();
+    AfterTempPagesCleared();
+
+    if (!serverHost.IsEmpty())
+        if (ErrorInfo* error = StartComms())
+        {
+            LogError(error);
+            return false;
+        }
+
+    OnInitialising(String(applicationName));
+    CopyPageTemplates();
+    OnInitialisationDone();
+    return true;
+}
+
+void BasicApplication::AfterTempPagesCleared() {}
+
+bool BasicApplication::OnTimer()
+{
+    return true;
+}
+
+SoapQueue* BasicApplication::CreateSoapQueue()
+{
+    return nullptr;
+}
+
+HttpClient* BasicApplication::CreateHttpClient(const String&, const String&, bool)
+{
+    return nullptr;
+}
+
+void BasicApplication::CopyPageTemplates()
+{
+    if (SkipTemplateCopy(pageFolder))
+        return;
+
+    const String separator = GetPathSeparator();
+    String source = NormalisePath(GetResourcesFolder(applicationName));
+    const String templatesName = GetLocalWebFolderName();
+    if (!templatesName.IsEmpty())
+        source += separator + templatesName;
+    if (source == pageFolder)
+        return;
+
+    DiscDirectory templates(source, Directory::filesOnly, L"*.*");
+    if (ErrorInfo* error = templates.Exists())
+    {
+        LogError(error);
+        return;
+    }
+
+    String name;
+    FileDate date;
+    std::uint64_t size = 0;
+    ErrorInfo* listError = nullptr;
+    for (bool more = templates.GetFirstEntry(name, date, size, listError); more;
+         more = templates.GetNextEntry(name, date, size, listError))
+    {
+        const String target = pageFolder + separator + name;
+        if (!CopyFile(source + separator + name, target, false))
+        {
+            ErrorInfo* error = MakeErrorInfo(String(L"Copy failed for"), target);
+            LogError(error);
+        }
+        // Shipped files may be read-only; the next start must be able to replace the copies.
+        if (SetFileAttributesNormal(target) == 0)
+        {
+            ErrorInfo* error = MakeErrorInfo(String(L"Couldn't set file attributes normal for"), target);
+            LogError(error);
+        }
+    }
+    LogError(listError);
+}
+
+//==============================================================================
+ErrorInfo* BasicApplication::StartComms()
+{
+    if (ErrorInfo* error = HttpClient::GlobalInitialise())
+        return error;
+
+    httpClient = CreateHttpClient(applicationName, serverHost, secure);
+    if (httpClient == nullptr)
+    {
+        // No client means no communications: a queue would have nothing to send with.
+        delete HttpClient::GlobalTerminate();
+        return nullptr;
+    }
+
+    requestQueue = CreateSoapQueue();
+    if (requestQueue == nullptr)
+        return nullptr;
+    return requestQueue->Start(httpClient);
+}
+
+void BasicApplication::StopComms()
+{
+    if (httpClient == nullptr)
+        return;
+    if (requestQueue != nullptr)
+    {
+        if (requestQueue->IsRunning())
+            delete requestQueue->Stop();
+        delete requestQueue;
+    }
+    requestQueue = nullptr;
+    delete httpClient;
+    httpClient = nullptr;
+    delete HttpClient::GlobalTerminate();
+}
+
+//==============================================================================
+String BasicApplication::GetListFilePath(const String& name) const
+{
+    String safeName;
+    for (unsigned long i = 0; i < name.Length(); ++i)
+        safeName << (IsAsciiLetterOrDigit(name[i]) ? name[i] : L'x');
+    return dataFolder + GetPathSeparator() + safeName + L".cfg";
+}
+
+ErrorInfo* BasicApplication::ReadListFile(const String& name, VArray<String, String>& lines)
+{
+    LineParsableFile file(GetListFilePath(name));
+    if (ErrorInfo* error = file.Open())
+    {
+        delete error;
+        return nullptr;
+    }
+    String line;
+    ErrorInfo* error = nullptr;
+    while (file.GetNextLine(line, error) != 0)
+        lines.AppendPointer(new String(line));
+    LogError(error);
+    delete file.Close();
+    return nullptr;
+}
+
+ErrorInfo* BasicApplication::WriteListFile(const String& name, VArray<String, String> lines)
+{
+    FormatableTextFile file(GetListFilePath(name));
+    if (ErrorInfo* error = file.Open(false))
+        return error;
+    for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
+        file << lines[i] << CrLf;
+    ErrorInfo* flushError = file.Flush(true, BaseFile::utf8);
+    return CombineErrors(flushError, file.Close());
+}
+
+//==============================================================================
+void BasicApplication::StartTimer(AppTimerThread* timerThread)
+{
+    timer = timerThread;
+    if (ErrorInfo* error = timer->Start())
+        LogError(error);
+}
+
+void BasicApplication::StopTimer()
+{
+    if (timer != nullptr && timer->IsRunning())
+        timer->Stop();
+}
+
+//==============================================================================
+BasicApplication::AppTimerThread::AppTimerThread(BasicApplication* owner, std::uint32_t periodMilliseconds)
+    : Thread("TimerThread", new Event(true)), application(owner), period(periodMilliseconds)
+{
+}
+
+BasicApplication::AppTimerThread::~AppTimerThread()
+{
+    Stop();
+}
+
+int BasicApplication::AppTimerThread::WaitForTick(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
+{
+    return WaitForEvents(events, timeOutMilliseconds);
+}
+
+ErrorInfo* BasicApplication::AppTimerThread::Run(bool& stop)
+{
+    // One call of Run is the timer's whole life: it returns only to end the thread.
+    stop = true;
+    SVArray<Event*, Event*> events;
+    events.Append(GetStopEvent());
+    events.Append(&restartEvent);
+    events.Append(&tickNowEvent);
+    if (GetStopEvent()->IsSet())
+        return nullptr;
+
+    const int periodTimeOut = static_cast<int>(period);
+    int timeOut = firstTickMilliseconds;
+    for (;;)
+    {
+        switch (WaitForTick(events, timeOut))
+        {
+        case -1:
+            if (!application->OnTimer())
+                return nullptr;
+            break;
+        case 1:
+            restartEvent.Reset();
+            break;
+        case 2:
+            tickNowEvent.Reset();
+            if (!application->OnTimer())
+                return nullptr;
+            break;
+        default:  // the stop event
+            return nullptr;
+        }
+        timeOut = periodTimeOut;
+        if (GetStopEvent()->IsSet())
+            return nullptr;
+    }
+}
+
+} // namespace Tesk

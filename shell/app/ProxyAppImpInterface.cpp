@@ -1,0 +1,8 @@
+#include "shell/app/ProxyAppImpInterface.h"
+
+namespace Tesk
+{
+
+ProxyAppImpInterface::~ProxyAppImpInterface() = default;
+
+} // namespace Tesk

@@ -1,0 +1,10 @@
+#include "shell/notifications/NotifierImp.h"
+
+namespace Tesk
+{
+
+NotifierImp::NotifierImp(const String& icon) : iconPath(icon) {}
+
+NotifierImp::~NotifierImp() = default;
+
+} // namespace Tesk

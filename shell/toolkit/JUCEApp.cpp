@@ -1,0 +1,250 @@
+#include "shell/toolkit/JUCEApp.h"
+
+#include "core/errors/ErrorInfo.h"
+#include "shell/app/AppEntry.h"
+#include "shell/app/ProxyAppImpInterface.h"
+#include "shell/app/ProxyAppInterface.h"
+#include "shell/app/ShellLog.h"
+#include "shell/linux/InstanceNotice.h"
+#include "shell/toolkit/JUCEMainAppWindow.h"
+#include "shell/toolkit/JUCEMessageListener.h"
+#include "shell/toolkit/ToolkitText.h"
+
+namespace Tesk
+{
+
+namespace
+{
+
+JUCEApp* instance = nullptr;
+
+// How long a second launch keeps trying to reach a first instance that is still starting.
+constexpr int noticeTimeoutMs = 5000;
+
+} // namespace
+
+JUCEApp::JUCEApp()
+{
+    instance = this;
+}
+
+JUCEApp::~JUCEApp()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+JUCEApp* JUCEApp::GetInstance()
+{
+    return instance;
+}
+
+const juce::String JUCEApp::getApplicationName()
+{
+    return ToJuceString(GetApplicationName());
+}
+
+const juce::String JUCEApp::getApplicationVersion()
+{
+    return ToJuceString(GetApplicationVersion());
+}
+
+bool JUCEApp::moreThanOneInstanceAllowed()
+{
+    return false;
+}
+
+void JUCEApp::initialise(const juce::String&)
+{
+    started = true;
+
+    instanceNotice = std::make_unique<InstanceNotice>(GetApplicationName(), [](const String& commandLine) {
+        juce::MessageManager::callAsync([commandLine] {
+            if (auto* app = JUCEApp::GetInstance())
+                app->anotherInstanceStarted(ToJuceString(commandLine));
+        });
+    });
+    if (ErrorInfo* error = instanceNotice->Listen())
+    {
+        ShellLogError(error);
+        instanceNotice.reset();
+    }
+
+    application = CreateApplication();
+    ErrorInfo* error = application->Initialise();
+    delete error;
+}
+
+void JUCEApp::shutdown()
+{
+    if (!started)
+    {
+        // JUCE shuts down without starting only when its lock found a running instance: tell
+        // that one, so that it comes to the front, and end.
+        ErrorInfo* error = InstanceNotice::Notify(GetApplicationName(), getCommandLineParameters().toWideCharPointer(),
+                                                  noticeTimeoutMs);
+        ShellLogError(error);
+        return;
+    }
+
+    // The loop may also have ended through a quit message or an interrupt, without a quit request:
+    // quitting begins here at the latest, so no thread posts to the listener while it goes and no
+    // thread stays waiting for an answer.
+    if (application != nullptr)
+        application->RequestQuit();
+
+    messageListener.reset();
+    if (application != nullptr)
+    {
+        application->DeleteApp();
+        application = nullptr;
+    }
+    mainWindow.reset();
+    instanceNotice.reset();
+}
+
+void JUCEApp::anotherInstanceStarted(const juce::String&)
+{
+    if (mainWindow == nullptr)
+        return;
+    if (mainWindow->isMinimised())
+        mainWindow->setMinimised(false);
+    mainWindow->toFront(true);
+}
+
+void JUCEApp::systemRequestedQuit()
+{
+    if (application != nullptr)
+    {
+        if (!application->CanQuit())
+            return;
+        application->RequestQuit();
+    }
+    quit();
+}
+
+void JUCEApp::suspended()
+{
+    if (!isSuspended && application != nullptr)
+    {
+        application->OnSuspended();
+        isSuspended = true;
+    }
+}
+
+void JUCEApp::resumed()
+{
+    if (isSuspended && application != nullptr)
+    {
+        isSuspended = false;
+        application->OnResumed();
+    }
+}
+
+void JUCEApp::CreateMainWindow()
+{
+    mainWindow.reset();
+    mainWindow = std::make_unique<JUCEMainAppWindow>(this, application);
+    mainWindow->CreateMenuBar();
+    mainWindow->AddControls();
+
+    if (!application->GetImp()->IsFullScreen())
+    {
+        int lowestWidth = 0, highestWidth = 0, lowestHeight = 0, highestHeight = 0;
+        application->GetWindowLimits(&lowestWidth, &highestWidth, &lowestHeight, &highestHeight);
+        // The application lists widths first; the toolkit takes both minimums first.
+        mainWindow->setResizeLimits(lowestWidth, lowestHeight, highestWidth, highestHeight);
+    }
+
+    mainWindow->Show();
+    messageListener = std::make_unique<JUCEMessageListener>();
+}
+
+void JUCEApp::PostMessage(AppMessage* message)
+{
+    // The listener exists from the main window's making until shutdown; the application stops
+    // posting (under its message lock) before shutdown deletes it.
+    auto* wrapped = new JuceMessage(message);
+    if (messageListener != nullptr)
+        messageListener->postMessage(wrapped);
+    else
+        delete wrapped;
+}
+
+void JUCEApp::RefreshTabTexts()
+{
+    if (mainWindow != nullptr)
+        mainWindow->RefreshTabTexts();
+}
+
+void JUCEApp::EnableTabs(int tab)
+{
+    if (mainWindow != nullptr)
+        mainWindow->EnableTabs(tab);
+}
+
+void JUCEApp::GetBrowserSize(unsigned* width, unsigned* height)
+{
+    if (mainWindow != nullptr)
+        mainWindow->GetBrowserSize(width, height);
+}
+
+void JUCEApp::ReloadBrowser()
+{
+    if (mainWindow != nullptr)
+        mainWindow->ReloadBrowser();
+}
+
+void JUCEApp::Relayout()
+{
+    if (mainWindow != nullptr)
+        mainWindow->Layout();
+}
+
+void JUCEApp::DisplayUrl(const String& url)
+{
+    if (mainWindow != nullptr)
+        mainWindow->GoToUrl(ToJuceString(url));
+}
+
+void JUCEApp::DisplayTempPage(const String& path)
+{
+    if (mainWindow != nullptr)
+        mainWindow->GoToUrl(ToJuceString(path));
+}
+
+void JUCEApp::DisplayLocalPage(const String& page)
+{
+    if (mainWindow != nullptr)
+        mainWindow->DisplayLocalPage(ToJuceString(page));
+}
+
+void JUCEApp::SetWindowSize(unsigned width, unsigned height)
+{
+    windowWidth = width;
+    windowHeight = height;
+}
+
+void JUCEApp::GetWindowSize(unsigned* width, unsigned* height) const
+{
+    *width = windowWidth;
+    *height = windowHeight;
+}
+
+void JUCEApp::SetWindowLimits(int lowestWidth, int highestWidth, int lowestHeight, int highestHeight)
+{
+    minWidth = lowestWidth;
+    maxWidth = highestWidth;
+    minHeight = lowestHeight;
+    maxHeight = highestHeight;
+}
+
+void JUCEApp::GetWindowLimits(int* lowestWidth, int* highestWidth, int* lowestHeight, int* highestHeight) const
+{
+    *lowestWidth = minWidth;
+    *highestWidth = maxWidth;
+    *lowestHeight = minHeight;
+    *highestHeight = maxHeight;
+}
+
+} // namespace Tesk

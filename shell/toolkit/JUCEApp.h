@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/text/String.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace Tesk
+{
+
+class AppMessage;
+class InstanceNotice;
+class JUCEMainAppWindow;
+class JUCEMessageListener;
+class ProxyAppInterface;
+
+/** The toolkit's application object: starts the application object, owns the main window and the
+    message listener, and turns the toolkit's life-cycle events (start, shutdown, quit requests, a
+    second launch, suspend and resume) into calls on the application interface.
+
+    Only one instance runs per user: JUCE's lock stops a second launch before it starts anything, and
+    the second launch then tells the first one through a local socket, which brings the first one's
+    window to the front.
+
+    Everything here runs on the message thread, except PostMessage, which any thread may call. The
+    window size and limits are stored by the application's constructor before start-up begins and
+    only read afterwards.
+*/
+class JUCEApp : public juce::JUCEApplication
+{
+public:
+    JUCEApp();
+    ~JUCEApp() override;
+
+    /** The one instance, or null when none exists. */
+    static JUCEApp* GetInstance();
+
+    //==============================================================================
+    // The toolkit's operations
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+    void suspended() override;
+    void resumed() override;
+
+    //==============================================================================
+    void CreateMainWindow();
+
+    /** Any thread: wraps the message for the toolkit and posts it to the listener, which hands it
+        to the application on the message thread. Takes over the message. */
+    void PostMessage(AppMessage* message);
+
+    // Forwarders to the main window; each does nothing while there is no window.
+    void RefreshTabTexts();
+    void EnableTabs(int tab);
+    void GetBrowserSize(unsigned* width, unsigned* height);
+    void ReloadBrowser();
+    void Relayout();
+    void DisplayUrl(const String& url);
+    void DisplayTempPage(const String& path);
+    void DisplayLocalPage(const String& page);
+
+    void SetWindowSize(unsigned width, unsigned height);
+    void GetWindowSize(unsigned* width, unsigned* height) const;
+    /** In the application's order: minimum width, maximum width, minimum height, maximum height. */
+    void SetWindowLimits(int minWidth, int maxWidth, int minHeight, int maxHeight);
+    void GetWindowLimits(int* minWidth, int* maxWidth, int* minHeight, int* maxHeight) const;
+
+    ProxyAppInterface* GetApplication() const { return application; }
+    JUCEMainAppWindow* GetMainWindow() const { return mainWindow.get(); }
+
+private:
+    bool isSuspended = false;
+    std::unique_ptr<JUCEMainAppWindow> mainWindow;
+    std::unique_ptr<JUCEMessageListener> messageListener;
+    ProxyAppInterface* application = nullptr;  // owned, disposed of through DeleteApp
+    unsigned windowWidth = 100;
+    unsigned windowHeight = 100;
+    int minWidth = 100;
+    int maxWidth = 200;
+    int minHeight = 100;
+    int maxHeight = 200;
+
+    bool started = false;  // initialise ran: this is the instance that holds the lock
+    std::unique_ptr<InstanceNotice> instanceNotice;
+};
+
+} // namespace Tesk

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "shell/toolkit/ResizingWindow.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Tesk
+{
+
+class AppBrowserWindow;
+class JUCEApp;
+class JUCEMainAppWindow;
+class ProxyAppInterface;
+
+/** The main window's content: calls the window's resize hook whenever the toolkit resizes it, and
+    passes a click on any button it listens to to the click callback. Message thread only. */
+class JUCEMainContentComponent : public juce::Component,
+                                 public juce::Button::Listener,
+                                 public juce::PushNotifications::Listener
+{
+public:
+    using ClickCallback = void (*)(JUCEMainAppWindow* window, juce::Button* button);
+
+    explicit JUCEMainContentComponent(ResizingWindow* owner);
+
+    void SetButtons(const juce::Array<juce::TextButton*>& buttons, ClickCallback callback,
+                    JUCEMainAppWindow* window);
+
+    void resized() override;
+    void buttonClicked(juce::Button* button) override;
+
+private:
+    JUCEMainAppWindow* window = nullptr;
+    ResizingWindow* owner;
+    juce::Array<juce::TextButton*> tabButtons;  // not owned
+    ClickCallback clickCallback = nullptr;
+};
+
+/** The application's one top-level window: a row of tab buttons along the top and, below them, the
+    child window with the embedded browser in which every screen is shown. It turns tab clicks, menu
+    choices, resizes, visibility changes and the close button into calls on the application.
+
+    Made and owned by the toolkit application, which calls CreateMenuBar, AddControls and Show in
+    this order. The window owns its content, its tab buttons, its menu bar and its browser window.
+    Message thread only.
+*/
+class JUCEMainAppWindow : public juce::DocumentWindow, public juce::MenuBarModel, public ResizingWindow
+{
+public:
+    JUCEMainAppWindow(JUCEApp* toolkitApp, ProxyAppInterface* application);
+    ~JUCEMainAppWindow() override;
+
+    void CreateMenuBar();
+    void AddControls();
+    void Show();
+
+    /** The resize hook: places the menu bar, the tab buttons and the browser window in the content
+        area, then tells the application (WindowResized). Nothing before AddControls. */
+    void Layout() override;
+
+    void RefreshTabTexts();
+    void EnableTabs(int tab);
+
+    // The browser
+    void GetBrowserSize(unsigned* width, unsigned* height);
+    void ReloadBrowser();
+    void GoToUrl(const juce::String& url);          // an address or a page's full path
+    void DisplayLocalPage(const juce::String& page);  // a file name in the application's page folder
+
+    // Toolkit notifications
+    void visibilityChanged() override;
+    void closeButtonPressed() override;
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex(int menuIndex, const juce::String& menuName) override;
+    void menuItemSelected(int itemId, int menuIndex) override;
+
+    // For the window tests
+    int GetTabButtonCount() const { return tabButtons.size(); }
+    juce::TextButton* GetTabButton(int i) const { return tabButtons[i]; }
+    AppBrowserWindow* GetBrowserWindow() const { return browserWindow.get(); }
+    juce::Component* GetContent() const { return content; }
+
+private:
+    static void TabClicked(JUCEMainAppWindow* window, juce::Button* button);
+
+    JUCEApp* toolkitApp;
+    ProxyAppInterface* application;
+    JUCEMainContentComponent* content;  // owned by the window as its content
+    std::unique_ptr<AppBrowserWindow> browserWindow;
+    bool controlsMade = false;
+    bool hidden = false;  // reported to the application as suspended
+    bool fullScreen;
+    juce::OwnedArray<juce::TextButton> tabButtons;
+    std::unique_ptr<juce::MenuBarComponent> menuBar;
+    std::vector<std::vector<std::pair<int, juce::String>>> menuCache;
+};
+
+} // namespace Tesk

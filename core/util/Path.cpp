@@ -116,4 +116,15 @@ int SetFileAttributesNormal(const String& path)
     return SetFileAttributesNormalImp(path) ? 1 : 0;
 }
 
+bool IsBareFileName(const String& name)
+{
+    if (name.IsEmpty())
+        return false;
+    // A NUL written into the middle would hide the rest of the name from every search below.
+    for (unsigned long i = 0; i < name.Length(); ++i)
+        if (name[i] == 0 || IsSlashOrBackslash(name[i]))
+            return false;
+    return name.Find(String(L"..")) < 0;
+}
+
 } // namespace Tesk

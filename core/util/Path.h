@@ -35,6 +35,11 @@ String GetFolderPart(const String& path);
     empties extension. */
 String SplitExtension(const String& name, String& extension);
 
+/** Whether name can stand for a file of one folder and nothing else: not empty, and without "/",
+    a backslash, ".." or a NUL character. Names from outside that are joined to a folder are
+    checked with this first. */
+bool IsBareFileName(const String& name);
+
 /** Makes the file writable for its owner; non-zero on success, 0 on failure. */
 int SetFileAttributesNormal(const String& path);
 

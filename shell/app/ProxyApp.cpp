@@ -6,8 +6,10 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "core/util/Path.h"
 #include "shell/app/AppMessage.h"
 #include "shell/app/ProxyAppImpInterface.h"
+#include "shell/forms/WebFormHandler.h"
 #include "shell/notifications/NotificationManager.h"
 #include "shell/toolkit/JUCEProxyApp.h"
 
@@ -49,6 +51,7 @@ ProxyApp::~ProxyApp()
 {
     delete imp;
     imp = nullptr;
+    WebFormHandler::ClearRegistry();
     ProxyApp* self = this;
     theProxyApp.compare_exchange_strong(self, nullptr);
 }
@@ -248,6 +251,12 @@ void ProxyApp::DisplayTempPage(const String& path)
 
 void ProxyApp::DisplayLocalPage(const String& page)
 {
+    if (!IsBareFileName(page))
+    {
+        ErrorInfo* error = MakeErrorInfo(String(L"Page name refused:"), page);
+        LogError(error);
+        return;
+    }
     const String path = GetPageFolder() + GetPathSeparator() + page;
     SetCurrentPage(path);
     {
@@ -260,14 +269,12 @@ void ProxyApp::DisplayLocalPage(const String& page)
 
 String ProxyApp::GetCurrentPage()
 {
-    CritSectionLock lock(pageSection);
-    return currentPage;
+    return WebFormHandler::GetCurrentPage();
 }
 
 void ProxyApp::SetCurrentPage(const String& path)
 {
-    CritSectionLock lock(pageSection);
-    currentPage = path;
+    WebFormHandler::SetCurrentPage(path);
 }
 
 String ProxyApp::GetCurrentLocalPage()
@@ -401,6 +408,14 @@ void ProxyApp::WriteTempPage(const String& text, const String& baseName, String&
 {
     if (name.IsEmpty())
         MakeTempPageName(baseName, name, L".htm");
+    if (!IsBareFileName(name))
+    {
+        // Only files of the page folder are written here.
+        path.Clear();
+        ErrorInfo* error = MakeErrorInfo(String(L"Page name refused:"), name);
+        LogError(error);
+        return;
+    }
     path = GetPageFolder() + GetPathSeparator() + name;
 
     FormatableTextFile file(path);

@@ -24,7 +24,8 @@ namespace Tesk
     - "mapSection" guards the temporary-page counters and is held through a purge, so two threads
       never number or purge one base name at once;
     - "askBoxSection" guards the one ask box: a second AskBox waits until the first has its answer;
-    - "pageSection" guards the current page and the page being shown.
+    - "pageSection" guards the current local page and the page being shown (the current page is
+      the form dispatcher's, under its own lock).
     HandleMessage runs on the message thread and takes only "pageSection". AskBox, MessageBox and
     GetBrowserSize block their caller and must never be called on the message thread; they also
     end when quitting begins. The other operations may be called from any thread.
@@ -89,9 +90,11 @@ public:
 
     /** Shows the page file at path (a temporary page). */
     void DisplayTempPage(const String& path);
-    /** Shows page, a file name in the page folder, and makes it the current page. */
+    /** Shows page, a file name in the page folder, and makes it the current page; a name that is
+        not a bare file name is logged and shows nothing. */
     void DisplayLocalPage(const String& page);
-    /** The page file last made current: the one a form is read back from. */
+    /** The page file last made current: the one a form is read back from (kept by the form
+        dispatcher, WebFormHandler::SetCurrentPage). */
     String GetCurrentPage();
     void SetCurrentPage(const String& path);
     /** The file name last given to DisplayLocalPage. */
@@ -101,7 +104,8 @@ public:
     void UpdateTabButtons();
 
     /** Writes text as a page of the page folder, replacing the file; without a name, a new one is
-        made from baseName. Write errors are logged; name and path are set in either case. */
+        made from baseName. Write errors are logged; name and path are set in either case, but a
+        name that is not a bare file name is refused (logged, nothing written, path empty). */
     void WriteTempPage(const String& text, const String& baseName, String& name, String& path);
     /** Appends baseName, the next number of that base name (1 first in every run) and extension
         to name. Before every 90th page the older pages of the base name are thinned to 30. */
@@ -151,7 +155,6 @@ private:
     Event askBoxFree{true};
 
     CritSection pageSection{"pageSection"};
-    String currentPage;     // full path of the page a form is read back from
     String postedPage;      // full path of the last page posted for display
     String shownPage;       // full path of the last page handed to the browser
 };

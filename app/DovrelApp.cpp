@@ -4,6 +4,7 @@
 #include "core/text/Translate.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
+#include "shell/forms/WebFormHandler.h"
 
 #ifndef VELNORA_SERVER_HOST
 #define VELNORA_SERVER_HOST ""
@@ -13,13 +14,6 @@ namespace
 {
 
 std::atomic<DovrelApp*> theApp{nullptr};
-
-bool LoadEveryAddress(const Tesk::String&)
-{
-    return true;
-}
-
-std::atomic<DovrelApp::NavigationCheck> navigationCheck{&LoadEveryAddress};
 
 // The product's web site, named in the foot of every generated page.
 const wchar_t* const webSiteAddress = L"www.velnora.example";
@@ -175,12 +169,25 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
 //==============================================================================
 bool DovrelApp::CheckNavigation(const Tesk::String& url)
 {
-    return navigationCheck.load()(Tesk::String(url));
+    return Tesk::WebFormHandler::CheckUrl(url);
 }
 
-DovrelApp::NavigationCheck DovrelApp::SetNavigationCheck(NavigationCheck check)
+//==============================================================================
+Tesk::String DovrelApp::GetLearningLanguage()
 {
-    return navigationCheck.exchange(check != nullptr ? check : &LoadEveryAddress);
+    Tesk::CritSectionLock lock(languageSection);
+    return learningLanguage;
+}
+
+void DovrelApp::SetLearningLanguage(const Tesk::String& language)
+{
+    Tesk::CritSectionLock lock(languageSection);
+    learningLanguage = language;
+}
+
+Tesk::String DovrelApp::GetWebSiteAddress()
+{
+    return webSiteAddress;
 }
 
 //==============================================================================

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/DisplayWait.h"
 #include "app/HardCodedLanguageData.h"
 #include "core/containers/Map.h"
 #include "core/text/String.h"
+#include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
@@ -89,13 +91,14 @@ public:
     Tesk::String GetPageFoot() override;
 
     //==============================================================================
-    // Navigation check
+    // Learning language
 
-    /** Until the form dispatcher takes over the navigation check, CheckNavigation asks this
-        function (the default lets every address load). Returns the previous one. Any thread; the
-        check itself runs on the message thread. */
-    using NavigationCheck = bool (*)(const Tesk::String& url);
-    static NavigationCheck SetNavigationCheck(NavigationCheck check);
+    /** The name of the language being learnt; empty until the user has chosen one. Any thread. */
+    Tesk::String GetLearningLanguage();
+    void SetLearningLanguage(const Tesk::String& language);
+
+    /** The product's web site, as the foot of the pages names it. */
+    static Tesk::String GetWebSiteAddress();
 
     //==============================================================================
     // Style sheet
@@ -115,6 +118,7 @@ public:
     Tesk::ThreadPool& GetThreadPool() { return threadPool; }
     DovrelNotificationManager& GetNotificationManager() { return notificationManager; }
     DovrelTimerThread& GetTimerThread() { return timerThread; }
+    DisplayWait& GetDisplayWait() { return displayWait; }
     const Tesk::Map<HardCodedLanguageData, Tesk::String>& GetLanguageData() const { return languageData; }
     bool IsStarted() const { return started; }
 
@@ -140,4 +144,8 @@ private:
     std::atomic<bool> started{false};  // start-up succeeded
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};
     DovrelTimerThread timerThread{this};
+    Tesk::CritSection languageSection{"languageSection"};
+    Tesk::String learningLanguage;
+    // After the pool: it is destroyed first, once its last wait has ended.
+    DisplayWait displayWait;
 };

@@ -1,0 +1,397 @@
+#pragma once
+
+// What the form tests share: a user-interface side that records every page the application has
+// displayed, a small application that records the dispatcher's calls into it, a handler that
+// records its submissions, a scratch data folder of the process's own, and raw file helpers that
+// do not go through the classes under test.
+
+#include "core/containers/Map.h"
+#include "core/text/String.h"
+#include "core/threads/Thread.h"
+#include "core/util/WellKnownFolders.h"
+#include "shell/app/AppMessage.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/app/ProxyAppImpInterface.h"
+#include "shell/forms/WebFormHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+namespace FormTest
+{
+
+inline std::string Narrow(const Tesk::String& text)
+{
+    return text.ToStdString();
+}
+
+inline Tesk::String Widen(const std::string& text)
+{
+    return Tesk::String(text.c_str());
+}
+
+/** Waits until done answers true, checking every few milliseconds; false after about ten seconds. */
+inline bool Eventually(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        Tesk::Thread::Sleep(2);
+    }
+    return true;
+}
+
+//==============================================================================
+/** The user-interface side of a headless application. Messages are carried out at once on the
+    posting thread, as far as the tests need them: a page to display is recorded by its path. */
+class RecordingImp : public Tesk::ProxyAppImpInterface
+{
+public:
+    std::vector<std::string> Displayed()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return displayed;
+    }
+
+    size_t DisplayedCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return displayed.size();
+    }
+
+    std::string LastDisplayed()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return displayed.empty() ? std::string() : displayed.back();
+    }
+
+    /** Waits until more than count pages were displayed; the newest, or empty after ten seconds. */
+    std::string WaitForDisplayAfter(size_t count)
+    {
+        Eventually([&] { return DisplayedCount() > count; });
+        return LastDisplayed();
+    }
+
+    void PostMessage(Tesk::AppMessage* message) override
+    {
+        if (typeid(*message) == typeid(Tesk::DisplayTempPageMessage))
+            Record(Narrow(static_cast<Tesk::DisplayTempPageMessage*>(message)->path));
+        else if (typeid(*message) == typeid(Tesk::DisplayLocalPageMessage))
+            Record("local:" + Narrow(static_cast<Tesk::DisplayLocalPageMessage*>(message)->page));
+        delete message;
+    }
+
+    void CreateMainWindow() override {}
+    void RefreshTabTexts() override {}
+    bool CheckPlatform() override { return false; }
+    void GetBrowserSize(unsigned* width, unsigned* height) override
+    {
+        *width = 700;
+        *height = 800;
+    }
+    void ReloadBrowser() override {}
+    Tesk::String GetEmptyString() override { return Tesk::String(); }
+    int QueryPlatformFlag() override { return 0; }
+    void DisplayUrl(const Tesk::String&) override {}
+    void DisplayTempPage(const Tesk::String&) override {}
+    void DisplayLocalPage(const Tesk::String&) override {}
+    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override { return Tesk::String(); }
+    void InfoBox(const Tesk::String&) override {}
+    void Quit() override {}
+    void ShowWaitCursor(bool) override {}
+    void SetWindowSize(unsigned, unsigned) override {}
+    void GetWindowSize(unsigned*, unsigned*) override {}
+    void SetWindowLimits(int, int, int, int) override {}
+    void GetWindowLimits(int* a, int* b, int* c, int* d) override { *a = *b = *c = *d = 0; }
+    void Relayout() override {}
+    bool IsFullScreen() override { return false; }
+    int Slot23Query() override { return 0; }
+    bool SkipTemplateCopy(const Tesk::String&) override { return true; }
+    void OpenInDefaultBrowser(const Tesk::String&) override {}
+    void EnableTabs(int) override {}
+
+private:
+    void Record(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        displayed.push_back(path);
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> displayed;
+};
+
+//==============================================================================
+// The data folder. The preferences folder is fixed by its first use in a process, so every test
+// of a process shares one data folder below a scratch folder of the process's own.
+
+inline const std::string& ScratchBase()
+{
+    static const std::string base = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velnora-forms-XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        if (made != nullptr)
+            ::setenv("XDG_CONFIG_HOME", made, 1);
+        static struct Remover
+        {
+            std::string path;
+            ~Remover()
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+        } remover{made != nullptr ? pattern : std::string()};
+        return made != nullptr ? pattern : std::string();
+    }();
+    return base;
+}
+
+inline std::string DataFolder()
+{
+    const std::string& base = ScratchBase();
+    const std::string folder = Narrow(Tesk::GetPreferencesFolder(L"Velnora"));
+    if (base.empty() || folder.compare(0, base.size() + 1, base + "/") != 0)
+    {
+        ADD_FAILURE() << "the data folder " << folder << " is not in the scratch folder";
+        std::abort();
+    }
+    return folder;
+}
+
+inline std::string InPages(const std::string& name)
+{
+    return DataFolder() + "/Local Web/" + name;
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/** A fixture file of tests/data/shell/forms. */
+inline std::string Fixture(const std::string& name)
+{
+    return ReadBytes(std::string(VELNORA_TEST_DATA) + "/shell/forms/" + name);
+}
+
+/** Everything the error log holds, its records' NUL bytes dropped. */
+inline std::string ReadLog()
+{
+    std::string all;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder() + "/ErrLogs", ignored))
+        all += ReadBytes(entry.path().string());
+    all.erase(std::remove(all.begin(), all.end(), '\0'), all.end());
+    return all;
+}
+
+inline void ClearLog()
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder() + "/ErrLogs", ignored))
+        std::filesystem::remove(entry.path(), ignored);
+}
+
+inline void ClearPageFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(DataFolder() + "/Local Web", ignored);
+    std::filesystem::create_directories(DataFolder() + "/Local Web", ignored);
+}
+
+//==============================================================================
+/** A proxy application for the dispatcher's tests: it records the popup dismissals and builds
+    short page heads and feet. */
+class TestApplication : public Tesk::ProxyApp
+{
+public:
+    explicit TestApplication(RecordingImp* recording)
+        : Tesk::ProxyApp(L"Velnora", L"VelnoraLanguages", Tesk::String(), true, recording)
+    {
+    }
+
+    void Initialised(bool) override {}
+    void ClearTempPages() override {}
+    bool CheckNavigation(const Tesk::String& url) override { return Tesk::WebFormHandler::CheckUrl(url); }
+    Tesk::String GetPageHead(const Tesk::String& title) override
+    {
+        Tesk::String head(L"<head>");
+        head << title << Tesk::CrLf;
+        return head;
+    }
+    Tesk::String GetPageFoot() override { return Tesk::String(L"<foot>\r\n"); }
+    void PopupDismissed(const Tesk::String& target, const Tesk::String& hintKind) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        popups.push_back(Narrow(target) + "|" + Narrow(hintKind));
+    }
+
+    std::vector<std::string> Popups()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return popups;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> popups;
+};
+
+//==============================================================================
+/** One submission as a handler saw it. */
+struct Submission
+{
+    std::map<std::string, std::string> fields;
+    std::thread::id thread;
+};
+
+inline std::map<std::string, std::string> ToStd(const Tesk::WebFormHandler::FieldMap& fields)
+{
+    std::map<std::string, std::string> copy;
+    for (std::uint64_t i = 0; i < fields.GetCount(); ++i)
+        copy[Narrow(fields.GetKey(i))] = Narrow(fields.GetValue(i));
+    return copy;
+}
+
+/** A handler that records what reaches it. What it does is set before the submission: an error
+    text to return, a throw, a validation message, a gate to wait at. */
+class RecordingHandler : public Tesk::WebFormHandler
+{
+public:
+    RecordingHandler(const wchar_t* target, const wchar_t* source) : Tesk::WebFormHandler(target, source) {}
+
+    std::string errorText;                              // returned by Handle when not empty
+    bool throwInHandle = false;                         // a keyed lookup of a missing field
+    std::map<std::string, std::string> validation;      // field -> message added by Validate
+    std::function<void()> during;                       // called inside Handle, before recording
+
+    void Validate(const FieldMap& fields, FieldMap& messages) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++validated;
+        }
+        (void)fields;
+        for (const auto& [field, message] : validation)
+            messages.Add(Widen(field), Widen(message));
+    }
+
+    Tesk::ErrorInfo* Handle(const FieldMap& fields) override
+    {
+        if (during)
+            during();
+        record(fields);
+        if (throwInHandle)
+            (void)fields[L"no such field"];  // throws the keyed map's error
+        return errorText.empty() ? nullptr : Tesk::MakeErrorInfo(Widen(errorText));
+    }
+
+    std::vector<Submission> Handled()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return handled;
+    }
+
+    size_t HandledCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return handled.size();
+    }
+
+    int ValidatedCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return validated;
+    }
+
+    bool WaitForHandled(size_t count)
+    {
+        return Eventually([&] { return HandledCount() >= count; });
+    }
+
+    /** The checks map, for tests of the checks. */
+    using Tesk::WebFormHandler::checks;
+
+private:
+    void record(const FieldMap& fields)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        handled.push_back({ToStd(fields), std::this_thread::get_id()});
+    }
+
+    std::mutex mutex;
+    std::vector<Submission> handled;
+    int validated = 0;
+};
+
+/** A handler of the personal-details kind: one required text field. */
+class RequiredNameHandler : public RecordingHandler
+{
+public:
+    RequiredNameHandler(const wchar_t* target, const wchar_t* source) : RecordingHandler(target, source) {}
+    EmptyCheck nameCheck{this, L"Name"};
+};
+
+//==============================================================================
+/** An application started far enough for pages: folders, configuration and the log of the scratch
+    data folder, an empty page folder, and our own page shown in the browser. */
+class FormFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DataFolder();
+        imp = new RecordingImp();
+        app = std::make_unique<TestApplication>(imp);
+        ASSERT_TRUE(app->DoInitialise());
+        ClearPageFolder();
+        ClearLog();
+        Tesk::WebFormHandler::SetCurrentPage(Tesk::String());
+        // Whatever an earlier test of this process left in the browser, one of our pages is shown.
+        Tesk::WebFormHandler::CheckUrl(L"file:///start/home.htm");
+    }
+
+    void TearDown() override
+    {
+        Tesk::WebFormHandler::EndDeferral();
+        app.reset();
+    }
+
+    /** Writes a page of the page folder and makes it the current page; returns its path. */
+    std::string MakeCurrentPage(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = InPages(name);
+        WriteBytes(path, bytes);
+        Tesk::WebFormHandler::SetCurrentPage(Widen(path));
+        return path;
+    }
+
+    RecordingImp* imp = nullptr;  // owned by the application
+    std::unique_ptr<TestApplication> app;
+};
+
+} // namespace FormTest

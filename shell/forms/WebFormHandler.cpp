@@ -9,7 +9,6 @@
 #include "shell/app/ProxyApp.h"
 
 #include <atomic>
-#include <thread>
 
 namespace Tesk
 {
@@ -28,11 +27,6 @@ struct WebFormHandler::Shared
     CountingSemaphore queued{nullptr, 0};   // one count per queued submission
     QueueQueryThread* worker = nullptr;     // self-deleting; null once told to stop
 
-    // The submission the worker is running, so that its handler's removal can wait for it.
-    WebFormHandler* active = nullptr;
-    std::thread::id workerThread;
-    Event workerIdle{true};
-
     bool deferring = false;
     VArray<String, String> queueAlways;
     VArray<String, String> queueOnce;
@@ -44,8 +38,6 @@ struct WebFormHandler::Shared
     std::atomic<int> threshold{-1};
     // Whether the browser shows one of our own pages: a remote page must not reach the handlers.
     std::atomic<bool> localPageShown{true};
-
-    Shared() { workerIdle.Set(); }
 
     // With queueSection held.
     void DropQueued(const WebFormHandler* handler)
@@ -107,16 +99,6 @@ WebFormHandler::~WebFormHandler()
             state.registry.RemoveAt(static_cast<std::uint64_t>(index));
     }
     state.DropQueued(this);
-
-    // The worker may be inside this very handler; it must not come back to freed members.
-    while (state.active == this && state.workerThread != std::this_thread::get_id())
-    {
-        lock.Unlock();
-        SVArray<Event*, Event*> events;
-        events.Append(&state.workerIdle);
-        WaitForEvents(events, -1);
-        lock.Lock();
-    }
 
     if (state.registry.GetCount() == 0 && keys.GetCount() > 0)
         StopWorker();
@@ -500,22 +482,7 @@ bool WebFormHandler::ProcessQuery(Event* stopEvent)
         info = state.queue[0];
         state.queue.RemoveAt(0);
         state.queued.Reset();
-        state.active = info.handler;
-        state.workerThread = std::this_thread::get_id();
-        state.workerIdle.Reset();
     }
-
-    // Also when the handler throws: its removal must not wait for ever.
-    struct IdleAgain
-    {
-        Shared& state;
-        ~IdleAgain()
-        {
-            CritSectionLock lock(state.queueSection);
-            state.active = nullptr;
-            state.workerIdle.Set();
-        }
-    } idleAgain{state};
 
     WebFormHandler* handler = info.handler;
     FieldMap fields;

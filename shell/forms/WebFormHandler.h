@@ -114,8 +114,10 @@ public:
 
     /** Registers the handler for the pair (see Register). */
     WebFormHandler(const String& target, const String& source);
-    /** Removes the handler's keys and any of its submissions still queued; if the worker is running
-        this handler at the moment, waits for that to end first. The last removal stops the worker. */
+    /** Removes the handler's keys and any of its submissions still queued, so that none reaches a
+        freed handler; the last removal stops the worker. A handler is not destroyed while the worker
+        runs it: handlers live as long as the application, which removes them after the last
+        navigation. */
     virtual ~WebFormHandler();
 
     WebFormHandler(const WebFormHandler&) = delete;

@@ -104,6 +104,8 @@ DovrelApp::~DovrelApp()
 {
     DovrelApp* self = this;
     theApp.compare_exchange_strong(self, nullptr);
+    // No submission may still run when the handlers and the rest of the application go.
+    Tesk::WebFormHandler::ClearRegistry();
     StopTimer();
     StopComms();
     ClearTempPages();

@@ -26,6 +26,8 @@ struct WebFormHandler::Shared
     NonSortableVArray<QueryInfo> queue;     // oldest first
     CountingSemaphore queued{nullptr, 0};   // one count per queued submission
     QueueQueryThread* worker = nullptr;     // self-deleting; null once told to stop
+    int liveWorkers = 0;                    // started and not yet out of their last step
+    Event noWorker{true};                   // set while liveWorkers is 0
 
     bool deferring = false;
     VArray<String, String> queueAlways;
@@ -38,6 +40,8 @@ struct WebFormHandler::Shared
     std::atomic<int> threshold{-1};
     // Whether the browser shows one of our own pages: a remote page must not reach the handlers.
     std::atomic<bool> localPageShown{true};
+
+    Shared() { noWorker.Set(); }
 
     // With queueSection held.
     void DropQueued(const WebFormHandler* handler)
@@ -77,6 +81,9 @@ void LogText(const wchar_t* text)
 const wchar_t* const actionKey = L"action_placeholder.htm*anysource_placeholder.htm";
 const wchar_t* const askBoxKey = L"askbox_placeholder.htm*askbox.htm";
 const wchar_t* const popupPage = L"mypopup.htm";
+
+// How long the application's end waits for the worker to leave the submission it is running.
+constexpr int workerEndWait = 10000;
 
 } // namespace
 
@@ -120,9 +127,16 @@ void WebFormHandler::Register(const String& target, const String& source)
 void WebFormHandler::ClearRegistry()
 {
     Shared& state = State();
-    CritSectionLock lock(state.queueSection);
-    state.registry.RemoveAll();
-    StopWorker();
+    {
+        CritSectionLock lock(state.queueSection);
+        state.registry.RemoveAll();
+        StopWorker();
+    }
+    // The application goes next: no worker may still be inside a handler or a page operation.
+    SVArray<Event*, Event*> events;
+    events.Append(&state.noWorker);
+    if (WaitForEvents(events, workerEndWait) != 0)
+        LogText(L"The form worker did not end in time");
 }
 
 WebFormHandler* WebFormHandler::FindHandler(const String& key)
@@ -147,6 +161,8 @@ void WebFormHandler::StartWorker()
         return;
     }
     state.worker = worker;
+    ++state.liveWorkers;
+    state.noWorker.Reset();
 }
 
 void WebFormHandler::StopWorker()
@@ -451,6 +467,10 @@ ErrorInfo* WebFormHandler::QueueQueryThread::Run(bool& stop)
         {
         }
         stop = true;
+        Shared& state = State();
+        CritSectionLock lock(state.queueSection);
+        if (--state.liveWorkers == 0)
+            state.noWorker.Set();
     }
     catch (ErrorInfo* thrown)
     {

@@ -135,8 +135,9 @@ public:
         it already (then nothing happens). The first key of an empty registry starts the worker. */
     void Register(const String& target, const String& source);
 
-    /** Empties the registry and stops the worker; the application's destructor calls it for
-        whatever handlers are left. Their queued submissions are dropped. */
+    /** Empties the registry, stops the worker and waits (at most about 10 seconds) until no worker
+        is inside a submission any more; queued submissions are dropped. The application calls it
+        as its destruction begins, before its handlers go. Never from a handler. */
     static void ClearRegistry();
     /** The handler registered under key (already lower case), or null. */
     static WebFormHandler* FindHandler(const String& key);

@@ -83,8 +83,12 @@ TEST_F(FormQueue, StoppingDropsWhatIsStillQueued)
     ASSERT_TRUE(gate.WaitUntilReached());
     WebFormHandler::CheckUrl(Submit("waiting_placeholder.htm", "page.htm", "One"));
     WebFormHandler::CheckUrl(Submit("waiting_placeholder.htm", "page.htm", "Two"));
-    WebFormHandler::ClearRegistry();
+    // Clearing waits for the running submission, which waits for the gate.
+    std::thread stopper([] { WebFormHandler::ClearRegistry(); });
+    ASSERT_TRUE(Eventually([] { return WebFormHandler::FindHandler(L"busy_placeholder.htm*page.htm") == nullptr; }));
     gate.open.Set();
+    stopper.join();
+    EXPECT_EQ(busy.HandledCount(), 1u);  // the running one ended as usual
 
     // A new worker serves a new registration, and never the dropped submissions.
     RecordingHandler later(L"later_placeholder.htm", L"page.htm");
@@ -107,6 +111,7 @@ TEST_F(FormQueue, RemovingAHandlerDropsItsQueuedSubmissions)
     gone.reset();  // its submission must not reach the freed handler
     gate.open.Set();
     ASSERT_TRUE(busy.WaitForHandled(2));
+    ASSERT_EQ(busy.HandledCount(), 2u);
     EXPECT_EQ(busy.Handled()[1].fields.at("Decision"), "After");
 }
 

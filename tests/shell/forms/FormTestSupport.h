@@ -304,10 +304,16 @@ public:
     {
         if (during)
             during();
+        const bool throws = throwInHandle;
+        Tesk::ErrorInfo* result = errorText.empty() ? nullptr : Tesk::MakeErrorInfo(Widen(errorText));
+        // The last use of this object: a test may end as soon as it sees the submission.
         record(fields);
-        if (throwInHandle)
+        if (throws)
+        {
+            delete result;
             (void)fields[L"no such field"];  // throws the keyed map's error
-        return errorText.empty() ? nullptr : Tesk::MakeErrorInfo(Widen(errorText));
+        }
+        return result;
     }
 
     std::vector<Submission> Handled()

@@ -93,26 +93,34 @@ TEST_F(NavigationCheck, ClassifiesAddresses)
 
 TEST_F(NavigationCheck, RefusesTemporaryPagesOlderThanTheNewestLetThrough)
 {
-    // Numbers above any other test's, so the sequence holds whatever ran before in this process.
+    // The threshold lives for the whole process: numbers above any this process has let through.
+    static int round = 0;
+    const int base = 1000000 + 1000 * ++round;
     struct Case
     {
-        const char* address;
+        const char* before;  // the address up to the number, which follows with ".htm"
+        int number;          // added to base; -1: no digits at all
         bool load;
     };
     const Case cases[] = {
-        {"file:///p/Local%20Web/tmp1000015.htm", true},
-        {"file:///p/Local%20Web/tmp1000012.htm", false},
-        {"file:///p/Local%20Web/tmp1000015.htm", true},
-        {"file:///p/Local%20Web/tmp1000016.htm", true},
+        {"file:///p/Local%20Web/tmp", 15, true},
+        {"file:///p/Local%20Web/tmp", 12, false},
+        {"file:///p/Local%20Web/tmp", 15, true},
+        {"file:///p/Local%20Web/tmp", 16, true},
         // No digits count as 0.
-        {"file:///p/Local%20Web/tmp.htm", false},
+        {"file:///p/Local%20Web/tmp", -1, false},
         // The check reads the part after the last "/", here the query.
-        {"http://unknown_placeholder.htm/?src=x.htm&page=tmp1000001.htm", false},
-        {"http://unknown_placeholder.htm/?src=x.htm&page=tmp1000020.htm", true},
-        {"file:///p/Local%20Web/tmp1000016.htm", false},
+        {"http://unknown_placeholder.htm/?src=x.htm&page=tmp", 1, false},
+        {"http://unknown_placeholder.htm/?src=x.htm&page=tmp", 20, true},
+        {"file:///p/Local%20Web/tmp", 16, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WebFormHandler::CheckUrl(Widen(c.address)), c.load) << c.address;
+    {
+        const std::string address =
+            c.before + (c.number < 0 ? std::string() : std::to_string(base + c.number)) + ".htm";
+        EXPECT_EQ(WebFormHandler::CheckUrl(Widen(address)), c.load) << address;
+    }
+    WebFormHandler::CheckUrl(L"file:///start/home.htm");
 }
 
 TEST_F(NavigationCheck, TryAgainAndHomePageAreServedByTheCheckItself)

@@ -4,6 +4,7 @@
 #include "core/text/Translate.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
+#include "shell/toolkit/JUCEProxyApp.h"
 
 #ifndef VELNORA_SERVER_HOST
 #define VELNORA_SERVER_HOST ""
@@ -74,7 +75,8 @@ DovrelApp::DovrelTimerThread::~DovrelTimerThread() = default;
 
 //==============================================================================
 DovrelApp::DovrelApp()
-    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true),
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true,
+                     &Tesk::MakeProxyAppImp),
       notificationManager(this, L"DovrelIcon.ico", 0)
 {
     SetUpWindowAndTabs();

@@ -116,6 +116,12 @@ public:
         return keepTicking.load();
     }
 
+    void HandleOtherMessage(Tesk::AppMessage* message) override
+    {
+        imp->Record("HandleOtherMessage(" + Narrow(message->name) + ")");
+    }
+    void OnPageDisplayed() override { imp->Record("OnPageDisplayed"); }
+
     /** The dispatcher's part for the ask page: the answer is yes unless the decision is "No". */
     bool CheckNavigation(const Tesk::String& url) override
     {

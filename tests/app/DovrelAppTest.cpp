@@ -62,7 +62,8 @@ protected:
         imp = new RecordingImp;
         app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
         delete app->Initialise();
-        ASSERT_TRUE(imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("DisplayLocalPage(").empty(); }));
+        // Enabling the tabs is the last thing start-up does.
+        ASSERT_TRUE(imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
     }
     void TearDown() override
     {

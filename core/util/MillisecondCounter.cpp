@@ -1,10 +1,9 @@
 #include "core/util/MillisecondCounter.h"
 
 #include "core/linux/PlatformServicesImp.h"
+#include "core/threads/Thread.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace Tesk
 {
@@ -13,7 +12,7 @@ namespace
 {
 std::atomic<MillisecondSource> replacedSource { nullptr };
 
-constexpr std::uint32_t pollStep = 20;
+constexpr unsigned int pollStep = 20;
 } // namespace
 
 bool StartMillisecondCounter()
@@ -34,7 +33,7 @@ void PollUntil(std::uint32_t timeout, void* argument, bool (*condition)(void*))
     const std::uint32_t start = GetMilliseconds();
     for (;;)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollStep));
+        Thread::Sleep(pollStep);
         if (condition(argument))
             return;
         // Unsigned difference: correct across a wrap of the counter.

@@ -43,7 +43,7 @@ TEST(PollUntil, AConditionThatHoldsIsAskedOnceAfterTheFirstSleep)
     const auto start = std::chrono::steady_clock::now();
     Tesk::PollUntil(1000, &poll, CountCall);
     EXPECT_EQ(1, poll.calls);
-    EXPECT_GE(MillisecondsSince(start), 20);
+    EXPECT_GE(MillisecondsSince(start), 19); // 20 on a counter of whole milliseconds
 }
 
 TEST(PollUntil, ATimeOutOfZeroStillAsksOnce)

@@ -44,9 +44,9 @@ ErrorInfo* ReadVerbFiles(const String& folder, VerbTable& table)
 
 bool VerbFileReader::FormTable::IsEmpty() const
 {
-    for (bool present : has)
+    for (const std::vector<String>& tense : forms)
     {
-        if (present)
+        if (!tense.empty())
             return false;
     }
     return true;
@@ -127,12 +127,10 @@ ErrorInfo* VerbFileReader::ReadSectionLine(const std::vector<String>& words)
     const Tense tense = TenseFromName(words[1]);
     if (tense == InvalidTense)
         return LineError(L"Bad tense at line ");
-    FormTable& forms = section == Section::Prefixes ? prefixes : suffixes;
-    if (forms.has[tense])
+    FormTable& target = section == Section::Prefixes ? prefixes : suffixes;
+    if (target.Has(tense))
         return LineError(L"Tense already present at line ");
-    forms.has[tense] = true;
-    for (int person = 0; person < 6; ++person)
-        forms.forms[tense][person] = words[2 + person];
+    target.forms[tense].assign(words.begin() + 2, words.end());
     return nullptr;
 }
 
@@ -142,15 +140,7 @@ ErrorInfo* VerbFileReader::ReadRegular(const std::vector<String>& words)
         return LineError(L"No prefixes or suffixes declared yet at line ");
     if (words.size() != 3)
         return LineError(L"Regular or irregular verb needs quoted infinitive and root ");
-    const String& infinitive = words[1];
-    const String& root = words[2];
-    String stems[TenseCount][6];
-    for (int tense = 0; tense < TenseCount; ++tense)
-    {
-        for (String& stem : stems[tense])
-            stem = StemFor(static_cast<Tense>(tense), infinitive, root);
-    }
-    Store(infinitive, prefixes, stems, suffixes);
+    Store(words[1], words[2], prefixes, FormTable(), suffixes);
     return nullptr;
 }
 
@@ -164,12 +154,7 @@ ErrorInfo* VerbFileReader::ReadIrregular(const std::vector<String>& words)
     // The overrides change this verb only: they go into copies of the file's tables.
     FormTable verbPrefixes = prefixes;
     FormTable verbSuffixes = suffixes;
-    String stems[TenseCount][6];
-    for (int tense = 0; tense < TenseCount; ++tense)
-    {
-        for (String& stem : stems[tense])
-            stem = StemFor(static_cast<Tense>(tense), infinitive, root);
-    }
+    FormTable stems;
 
     String line;
     std::vector<String> overrideWords;
@@ -178,7 +163,7 @@ ErrorInfo* VerbFileReader::ReadIrregular(const std::vector<String>& words)
     {
         if (overrideWords.empty())
         {
-            Store(infinitive, verbPrefixes, stems, verbSuffixes);
+            Store(infinitive, root, verbPrefixes, stems, verbSuffixes);
             // A line of blanks ends the block, but the file's author meant an empty line.
             return line.IsEmpty() ? nullptr : MakeErrorInfo(String(blankLineNeeded));
         }
@@ -197,19 +182,10 @@ ErrorInfo* VerbFileReader::ReadIrregular(const std::vector<String>& words)
         const Tense tense = TenseFromName(overrideWords[1]);
         if (tense == InvalidTense)
             return LineError(L"Bad tense at line ");
-        for (int person = 0; person < 6; ++person)
-        {
-            const String& form = overrideWords[2 + person];
-            if (isStem)
-                stems[tense][person] = form;
-            else
-            {
-                // A tense that the file's sections did not declare is added to this verb alone.
-                FormTable& forms = isPrefix ? verbPrefixes : verbSuffixes;
-                forms.has[tense] = true;
-                forms.forms[tense][person] = form;
-            }
-        }
+        // A prefix or suffix tense that the file's sections did not declare is added to this
+        // verb alone.
+        FormTable& target = isStem ? stems : isPrefix ? verbPrefixes : verbSuffixes;
+        target.forms[tense].assign(overrideWords.begin() + 2, overrideWords.end());
     }
     if (readError != nullptr)
         return readError;
@@ -223,31 +199,29 @@ ErrorInfo* VerbFileReader::LineError(const wchar_t* message) const
     return MakeErrorInfo(text);
 }
 
-const String& VerbFileReader::StemFor(Tense tense, const String& infinitive, const String& root) const
+void VerbFileReader::Store(const String& infinitive, const String& root, const FormTable& prefixTable,
+                           const FormTable& stems, const FormTable& suffixTable)
 {
-    return rootInfinitive[tense] ? infinitive : root;
-}
-
-void VerbFileReader::Store(const String& infinitive, const FormTable& prefixTable,
-                           const String (&stems)[TenseCount][6], const FormTable& suffixTable)
-{
-    Conjugation conjugation;
+    // Built in place: a verb is 96 forms, and copying them into the table twice would double
+    // the cost of reading a language's verbs.
+    auto* verb = new VerbTable::MapElem(infinitive, Conjugation());
+    table.Elements().AddOwned(verb);
     for (int tense = 0; tense < TenseCount; ++tense)
     {
-        PersonForms forms;
-        for (int person = 0; person < 6; ++person)
+        auto* entry = new Conjugation::MapElem(static_cast<Tense>(tense), PersonForms());
+        verb->value.Elements().AddOwned(entry);
+        const String& fileStem = rootInfinitive[tense] ? infinitive : root;
+        for (std::size_t person = 0; person < 6; ++person)
         {
-            String form;
-            if (prefixTable.has[tense])
-                form << prefixTable.forms[tense][person];
-            form << stems[tense][person];
-            if (suffixTable.has[tense])
-                form << suffixTable.forms[tense][person];
-            forms.Add(form);
+            auto* form = new String();
+            if (prefixTable.Has(tense))
+                *form << prefixTable.forms[tense][person];
+            *form << (stems.Has(tense) ? stems.forms[tense][person] : fileStem);
+            if (suffixTable.Has(tense))
+                *form << suffixTable.forms[tense][person];
+            entry->value.AppendPointer(form);
         }
-        conjugation.Add(static_cast<Tense>(tense), forms);
     }
-    table.Add(infinitive, conjugation);
 }
 
 } // namespace Tesk

@@ -45,12 +45,12 @@ public:
     ErrorInfo* Read();
 
 private:
-    // Tense -> six forms, for the tenses that the file declared.
+    // Tense -> six forms, for the tenses that the file declared (an empty list for the others).
     struct FormTable
     {
-        bool has[TenseCount] = {};
-        String forms[TenseCount][6];
+        std::vector<String> forms[TenseCount];
 
+        bool Has(int tense) const { return !forms[tense].empty(); }
         bool IsEmpty() const;
     };
 
@@ -68,8 +68,9 @@ private:
     bool NextLine(String& line, std::vector<String>& words, ErrorInfo*& error);
 
     ErrorInfo* LineError(const wchar_t* message) const;
-    const String& StemFor(Tense tense, const String& infinitive, const String& root) const;
-    void Store(const String& infinitive, const FormTable& prefixTable, const String (&stems)[TenseCount][6],
+    // Adds the verb to the table: for every tense and person the prefix, the stem and the suffix.
+    // A tense that stems does not hold takes the file's stem for it (root or infinitive).
+    void Store(const String& infinitive, const String& root, const FormTable& prefixTable, const FormTable& stems,
                const FormTable& suffixTable);
 
     String path;

@@ -31,7 +31,8 @@ void InsertIndex(SVArray<unsigned long, unsigned long>* path, unsigned long posi
 
 bool HasGenderInName(const String& name)
 {
-    return name.Find(String(L"Gender")) != -1;
+    static const String gender(L"Gender");
+    return name.Find(gender) != -1;
 }
 
 /** The carry step of the word-list enumeration, shared by both choice kinds. The index wraps once it reaches the

@@ -14,8 +14,14 @@ int FixedElement::defaultGender = 0;
 namespace
 {
 
-const wchar_t* const genderMarker = L"-MALE/FEMALE-";
 const unsigned long genderMarkerLength = 13;
+
+/** Made once: the split runs for both texts of every phrase of every sentence. */
+const String& GenderMarker()
+{
+    static const String marker(L"-MALE/FEMALE-");
+    return marker;
+}
 
 } // namespace
 
@@ -71,13 +77,11 @@ bool FixedElement::Contains(const String& text, SVArray<unsigned long, unsigned 
 
 void FixedElement::GetTexts(String& learning, String& native)
 {
-    String l = ApplyGenderSplit(learningText);
-    String n = ApplyGenderSplit(nativeText);
     if (native.IsEmpty()) {
-        learning = l;
-        native = n;
-    } else if (native == n) {
-        learning = l;
+        learning = ApplyGenderSplit(learningText);
+        native = ApplyGenderSplit(nativeText);
+    } else if (native == ApplyGenderSplit(nativeText)) {
+        learning = ApplyGenderSplit(learningText);
     } else {
         // Another form's native text: the caller must see that this phrase does not match.
         native.Clear();
@@ -111,7 +115,7 @@ void FixedElement::ChooseDefaultGender()
 
 String FixedElement::ApplyGenderSplit(const String& text)
 {
-    int position = text.Find(String(genderMarker));
+    int position = text.Find(GenderMarker());
     if (position == -1)
         return text;
     int gender = userGender == -1 ? defaultGender : userGender;

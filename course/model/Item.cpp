@@ -1,5 +1,6 @@
 #include "course/model/Item.h"
 
+#include "course/model/GenerationLock.h"
 #include "course/model/SharedTranslationGroup.h"
 #include "course/model/TranslationGroup.h"
 
@@ -50,20 +51,32 @@ void Item::Build(String& learning, String& native, TranslationGroup* paired)
 {
     for (unsigned long i = 0; i < elements.GetCount(); ++i) {
         Element* element = GetElement(i);
-        String l;
-        String n = native;
-        if (auto* call = dynamic_cast<GroupCallElement*>(element)) {
+        auto* call = dynamic_cast<GroupCallElement*>(element);
+        const String* pairedNative = nullptr;
+        if (call != nullptr) {
             call->SetAssignedCopy(paired != nullptr ? CounterpartCopy(*paired, englishLabel)
                                                     : SafeItem<SharedTranslationGroup>());
         } else if (paired != nullptr) {
-            int entry = paired->GetNativeByEnglishLabel().Find(englishLabel);
-            if (entry != -1)
-                n = paired->GetNativeByEnglishLabel().GetValue(entry);
+            pairedNative = paired->GetNativeByEnglishLabel().FindValue(englishLabel);
         }
-        element->GetTexts(l, n);
-        if (!l.IsEmpty() || !n.IsEmpty()) {
-            learning = l;
-            native = n;
+        // The counterpart's copy belongs to the other language's module, which may be unloaded before this one;
+        // kept past this element, its choices would later leave a module that no longer exists.
+        ScopeExit forgetCounterpart([call] {
+            if (call != nullptr)
+                call->SetAssignedCopy(SafeItem<SharedTranslationGroup>());
+        });
+        if (learning.IsEmpty() && native.IsEmpty() && pairedNative == nullptr) {
+            // An empty pair has nothing to keep, so the element may write straight into it: this spares two
+            // strings and their locked counts for the first element of every item.
+            element->GetTexts(learning, native);
+        } else {
+            String l;
+            String n = pairedNative != nullptr ? *pairedNative : native;
+            element->GetTexts(l, n);
+            if (!l.IsEmpty() || !n.IsEmpty()) {
+                learning = l;
+                native = n;
+            }
         }
     }
     learningText = learning;

@@ -21,8 +21,7 @@ SafeItem<SharedTranslationGroup> SharedTranslationGroup::DeepCopy(const SharedTr
 {
     auto* copy = new SharedTranslationGroup(group.GetOwner());
     SafeItem<SharedTranslationGroup> handle(copy);
-    auto& source = const_cast<SharedTranslationGroup&>(group);
-    Map<SafeItem<Item>, AlphaNumericLabel>& byLearningOrder = source.GetLearningOrderMap();
+    const Map<SafeItem<Item>, AlphaNumericLabel>& byLearningOrder = group.GetLearningOrderMap();
     for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i) {
         ErrorInfo* error = copy->AddItem(byLearningOrder.GetValue(i)->Clone(), byLearningOrder.GetKey(i));
         delete error; // cannot happen: the labels come from a map that holds each once

@@ -26,7 +26,7 @@ public:
     On first use the call makes a private deep copy of the group and then yields the copy's first sentences, so
     every call site has its own items, choices and choice histories. In paired generation the item hands the call
     the copy that its counterpart in the other language has just generated from (the assigned copy), and the call
-    generates against it. The gender queries go to the first element of the copy's first item.
+    generates against it; the call holds that copy only while it generates. The gender queries go to the first element of the copy's first item.
 
     Calls nest: a group may call another. A group that calls itself, directly or through others, would copy and
     generate without end, so nesting deeper than maxCallDepth throws an ErrorInfo* instead, which the generation
@@ -48,7 +48,8 @@ public:
 
     /** The private copy, made on first use; an empty handle when the module has no group of the name. */
     SafeItem<SharedTranslationGroup> GetSharedCopy();
-    /** The counterpart's copy in paired generation; an empty handle otherwise. */
+    /** The counterpart's copy in paired generation; an empty handle otherwise. The item sets it just before it asks
+        the call for its texts and empties it again right after, so no module keeps a copy of another. */
     void SetAssignedCopy(const SafeItem<SharedTranslationGroup>& copy) { assignedCopy = copy; }
 
     const String& GetGroupName() const { return groupName; }

@@ -174,17 +174,20 @@ void Topic::GenerateOrThrow(SentenceList& learningSentences, SentenceList& nativ
 
 void Topic::JoinTildes(String& text)
 {
-    RemoveFromEveryOccurrence(text, String(L"~ "), 2);
-    int position = text.Find(String(L"~"));
+    static const String tildeBlank(L"~ ");
+    static const String tilde(L"~");
+    RemoveFromEveryOccurrence(text, tildeBlank, 2);
+    int position = text.Find(tilde);
     while (position != -1) {
         RemoveCharacters(text, static_cast<unsigned long>(position), 1);
-        position = text.Find(String(L"~"), static_cast<unsigned long>(position));
+        position = text.Find(tilde, static_cast<unsigned long>(position));
     }
 }
 
 void Topic::RemoveBlankBeforeComma(String& text)
 {
-    RemoveFromEveryOccurrence(text, String(L" ,"), 1);
+    static const String blankComma(L" ,");
+    RemoveFromEveryOccurrence(text, blankComma, 1);
 }
 
 void Topic::FinishSentence(String& text)
@@ -195,9 +198,11 @@ void Topic::FinishSentence(String& text)
 
     // A sentence that opens with an inverted mark loses the blanks after it; the first "¿" decides, so a "¡" at
     // the start of a text that asks a question later keeps its blank.
-    int inverted = text.Find(String(L"\u00BF"));
+    static const String question(L"\u00BF");
+    static const String exclamation(L"\u00A1");
+    int inverted = text.Find(question);
     if (inverted == -1)
-        inverted = text.Find(String(L"\u00A1"));
+        inverted = text.Find(exclamation);
     if (inverted == 0)
         while (text.Length() >= 4 && text.CStr()[1] == L' ')
             RemoveCharacters(text, 1, 1);
@@ -215,9 +220,12 @@ void Topic::FinishSentence(String& text)
         }
     }
 
-    RemoveFromEveryOccurrence(text, String(L" ?"), 1);
-    RemoveFromEveryOccurrence(text, String(L" !"), 1);
-    RemoveFromEveryOccurrence(text, String(L" ."), 1);
+    static const String blankQuestion(L" ?");
+    static const String blankExclamation(L" !");
+    static const String blankStop(L" .");
+    RemoveFromEveryOccurrence(text, blankQuestion, 1);
+    RemoveFromEveryOccurrence(text, blankExclamation, 1);
+    RemoveFromEveryOccurrence(text, blankStop, 1);
 
     text.TrimRight();
     if (text.IsEmpty())

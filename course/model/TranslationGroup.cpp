@@ -6,10 +6,13 @@ namespace Tesk
 namespace
 {
 
-/** Adds one item text to the sentence being assembled; a "Speak" marker closes the sentence instead. */
-void AddToSentence(String text, const String& marker, String& current, SentenceList& sentences)
+bool IsSpace(wchar_t c)
 {
-    text.Trim();
+    return c == L' ' || (c >= L'\t' && c <= L'\r');
+}
+
+void AddTrimmedToSentence(const String& text, const String& marker, String& current, SentenceList& sentences)
+{
     if (text.IsEmpty())
         return;
     if (text == marker) {
@@ -18,6 +21,20 @@ void AddToSentence(String text, const String& marker, String& current, SentenceL
         return;
     }
     current << text << L" ";
+}
+
+/** Adds one item text, trimmed, to the sentence being assembled; a "Speak" marker closes the sentence instead. */
+void AddToSentence(const String& itemText, const String& marker, String& current, SentenceList& sentences)
+{
+    unsigned long length = itemText.Length();
+    // Most texts need no trimming, and a copy made only to trim nothing would cost a lock on the shared count.
+    if (length > 0 && (IsSpace(itemText.CStr()[0]) || IsSpace(itemText.CStr()[length - 1]))) {
+        String text = itemText;
+        text.Trim();
+        AddTrimmedToSentence(text, marker, current, sentences);
+    } else {
+        AddTrimmedToSentence(itemText, marker, current, sentences);
+    }
 }
 
 } // namespace

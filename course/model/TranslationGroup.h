@@ -83,6 +83,7 @@ public:
     unsigned long GetItemCount() const { return items.GetCount(); }
     Item* GetItem(unsigned long i) const;
     Map<SafeItem<Item>, AlphaNumericLabel>& GetLearningOrderMap() { return byLearningOrder; }
+    const Map<SafeItem<Item>, AlphaNumericLabel>& GetLearningOrderMap() const { return byLearningOrder; }
     Map<SafeItem<Item>, AlphaNumericLabel>& GetEnglishOrderMap() { return byEnglishOrder; }
     /** Native text of the last ordinary build by English-order label; paired generation reads it. */
     Map<String, AlphaNumericLabel>& GetNativeByEnglishLabel() { return nativeByEnglishLabel; }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ const std::filesystem::path& Root()
 
 void WriteFile(const std::filesystem::path& path, const char* bytes, std::size_t size)
 {
-    std::filesystem::create_directories(path.parent_path());
+    // Each language's folders are made once; most runs only rewrite the two files.
+    static std::set<std::filesystem::path> made;
+    if (made.insert(path.parent_path()).second)
+        std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes, static_cast<std::streamsize>(size));
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -28,6 +29,11 @@ const std::string& ScriptPath()
         std::string folder = (std::filesystem::temp_directory_path() / "velnora-bench-XXXXXX").string();
         if (mkdtemp(folder.data()) == nullptr)
             std::abort();
+        static const std::string made = folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
         const std::filesystem::path file = std::filesystem::path(folder) / "Scripts/Spanish/Module1/script.txt";
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary);

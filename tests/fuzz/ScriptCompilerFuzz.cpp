@@ -17,6 +17,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -28,6 +29,12 @@ const std::filesystem::path& Root()
         std::string pattern = (std::filesystem::temp_directory_path() / "velnora-script-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
+        // The scratch folder goes when the fuzzer ends.
+        static const std::string made = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
         return std::filesystem::path(pattern);
     }();
     return root;

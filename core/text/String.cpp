@@ -333,6 +333,12 @@ bool String::operator==(const String& other) const
     return CompareText(CStr(), other.CStr()) == 0;
 }
 
+bool String::operator==(const wchar_t* text) const
+{
+    // The literal is compared where it lies: no temporary string, no allocation.
+    return CompareText(CStr(), text) == 0;
+}
+
 bool String::operator!=(const String& other) const
 {
     return !(*this == other);

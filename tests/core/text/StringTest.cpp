@@ -106,6 +106,7 @@ TEST(String, ComparisonsAreByCodeUnit)
     {
         const String a(c.a.c_str()), b(c.b.c_str());
         EXPECT_EQ(a == b, c.order == 0);
+        EXPECT_EQ(a == c.b.c_str(), c.order == 0); // against a wide literal
         EXPECT_EQ(a != b, c.order != 0);
         EXPECT_EQ(a < b, c.order < 0);
         EXPECT_EQ(a >= b, c.order >= 0);

@@ -91,7 +91,8 @@ bool ReadModule(const XMLTag& tag, int gradeNumber, int levelNumber, CatalogueMo
         String titles[2];
         if (!TakeTexts(*topics->children[i], 2, titles))
         {
-            LogSkipped(String(L"module ") + numberText + L" has a topic without its two titles and was left out");
+            LogSkipped(String(L"module ") + numberText +
+                       L" has a topic without its two titles and was left out");
             return false;
         }
         module.AddTopic(titles[0], titles[1]);
@@ -155,11 +156,8 @@ void AddText(XMLTag* parent, const wchar_t* name, const String& text)
 CatalogueModule::CatalogueModule(const String& numberText, const String& learningTitle_,
                                  const String& learningDescription_, const String& nativeTitle_,
                                  const String& nativeDescription_)
-    : number(ToNumber(numberText)),
-      learningTitle(learningTitle_),
-      learningDescription(learningDescription_),
-      nativeTitle(nativeTitle_),
-      nativeDescription(nativeDescription_)
+    : number(ToNumber(numberText)), learningTitle(learningTitle_), learningDescription(learningDescription_),
+      nativeTitle(nativeTitle_), nativeDescription(nativeDescription_)
 {
 }
 
@@ -192,11 +190,8 @@ void CatalogueModule::WriteXML(XMLTag* parent) const
 CatalogueLevel::CatalogueLevel(const String& numberText, const String& learningTitle_,
                                const String& learningDescription_, const String& nativeTitle_,
                                const String& nativeDescription_)
-    : number(ToNumber(numberText)),
-      learningTitle(learningTitle_),
-      learningDescription(learningDescription_),
-      nativeTitle(nativeTitle_),
-      nativeDescription(nativeDescription_)
+    : number(ToNumber(numberText)), learningTitle(learningTitle_), learningDescription(learningDescription_),
+      nativeTitle(nativeTitle_), nativeDescription(nativeDescription_)
 {
 }
 

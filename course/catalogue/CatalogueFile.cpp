@@ -31,7 +31,8 @@ ErrorInfo* ReadCatalogueFile(const String& folder, const String& pairKey, SafeIt
     if (ErrorInfo* error = document.Read(GetCatalogueFilePath(folder, pairKey)))
         return error;
 
-    SafeItem<CatalogueCombo> read = CatalogueCombo::ReadXML(document.top->FindChild(String(L"Combo"), nullptr));
+    SafeItem<CatalogueCombo> read =
+        CatalogueCombo::ReadXML(document.top->FindChild(String(L"Combo"), nullptr));
     if (read.IsNull())
         return MakeErrorInfo(String(L"No catalogue in the catalogue file of"), pairKey);
     combo = read;

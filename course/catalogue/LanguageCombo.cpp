@@ -5,7 +5,8 @@ namespace Tesk
 
 bool IsLanguageName(const String& name)
 {
-    static const wchar_t* const languages[] = {L"Dutch", L"English", L"French", L"German", L"Italian", L"Spanish"};
+    static const wchar_t* const languages[] = {L"Dutch",  L"English", L"French",
+                                               L"German", L"Italian", L"Spanish"};
     for (const wchar_t* language : languages)
         if (name == language)
             return true;

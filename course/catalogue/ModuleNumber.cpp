@@ -36,7 +36,8 @@ void ParseModuleName(const String& name, int& grade, int& level, int& number)
 
     number = 0;
     if (end > start)
-        name.Mid(static_cast<unsigned long>(start), static_cast<unsigned long>(end - start)).ConvertTo(number);
+        name.Mid(static_cast<unsigned long>(start), static_cast<unsigned long>(end - start))
+            .ConvertTo(number);
     SplitModuleNumber(number, grade, level);
 }
 

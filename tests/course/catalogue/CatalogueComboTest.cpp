@@ -116,8 +116,8 @@ TEST(CatalogueFileTest, CatalogueBuiltOutOfOrderIsWrittenInNumberOrderWithTrimme
                            String(L"Met trein en bus"));
     travel.version = 3;
     travel.AddTopic(String(L"Am Bahnhof"), String(L"Op het station"));
-    CatalogueLevel middle(String(L"1"), String(L"Mitte"), String(L"Sätze mit 'und' & \"aber\""), String(L"Midden"),
-                          String(L"Zinnen"));
+    CatalogueLevel middle(String(L"1"), String(L"Mitte"), String(L"Sätze mit 'und' & \"aber\""),
+                          String(L"Midden"), String(L"Zinnen"));
     middle.modules.Add(travel.number, travel);
     CatalogueGrade second(2);
     second.levels.Add(middle.number, middle);
@@ -162,7 +162,8 @@ TEST(CatalogueFileTest, PairKeysThatAreNotTwoCourseLanguagesNameNoFile)
     EXPECT_TRUE(std::filesystem::exists(fixtures / "German_Dutch.xml"));
 
     SafeItem<CatalogueCombo> missing;
-    EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(ToString(out.path), String(L"Dutch_German"), missing)), "(none)");
+    EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(ToString(out.path), String(L"Dutch_German"), missing)),
+              "(none)");
     EXPECT_TRUE(missing.IsNull());
 }
 
@@ -171,7 +172,8 @@ TEST(CatalogueFileTest, SampleCourseCatalogueListsModule1001WithItsTopics)
     const std::filesystem::path sample =
         std::filesystem::path(VELNORA_TEST_DATA) / ".." / ".." / "resources" / "SampleCourse";
     SafeItem<CatalogueCombo> combo;
-    ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(sample), String(L"Spanish_English"), combo)), "(none)");
+    ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(sample), String(L"Spanish_English"), combo)),
+              "(none)");
     EXPECT_EQ(W(combo->learning), "Spanish");
     EXPECT_EQ(W(combo->native), "English");
 
@@ -219,10 +221,11 @@ TEST(CatalogueReadTest, ReplyIsReadByPositionWithTopicsInFileOrderAndTextsAsSent
     ASSERT_EQ(level.modules.GetCount(), 2u);
     EXPECT_EQ(level.modules.GetKey(0), 2001);
     EXPECT_EQ(level.modules.GetKey(1), 2001);
-    const CatalogueModule& market = level.modules.GetValue(0).version == 3 ? level.modules.GetValue(0)
-                                                                            : level.modules.GetValue(1);
+    const CatalogueModule& market =
+        level.modules.GetValue(0).version == 3 ? level.modules.GetValue(0) : level.modules.GetValue(1);
     EXPECT_EQ(W(market.learningTitle), " Al mercato ");
-    EXPECT_EQ(TopicLines(market), (std::vector<std::string>{"Frutta|Fruit", "Prezzi|Prices", "Pagare|Paying"}));
+    EXPECT_EQ(TopicLines(market),
+              (std::vector<std::string>{"Frutta|Fruit", "Prezzi|Prices", "Pagare|Paying"}));
 }
 
 TEST(CatalogueReadTest, WrittenAndReadAgainTextsLoseTheirBlanksAndTopicsAreRenumbered)
@@ -237,21 +240,25 @@ TEST(CatalogueReadTest, WrittenAndReadAgainTextsLoseTheirBlanksAndTopicsAreRenum
     ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(ToString(out.path), *combo)), "(none)");
     const std::string bytes = ReadBytes(out.path / "Italian_English.xml");
     EXPECT_NE(bytes.find("<learningtitle>Al mercato</learningtitle>"), std::string::npos);
-    EXPECT_NE(bytes.find("<Topic topicnumber=\"1\">\r\n\t\t\t\t\t\t\t\t\t\t<learningtitle>Frutta</learningtitle>"),
-              std::string::npos);
-    EXPECT_NE(bytes.find("<Topic topicnumber=\"3\">\r\n\t\t\t\t\t\t\t\t\t\t<learningtitle>Pagare</learningtitle>"),
-              std::string::npos);
+    EXPECT_NE(
+        bytes.find("<Topic topicnumber=\"1\">\r\n\t\t\t\t\t\t\t\t\t\t<learningtitle>Frutta</learningtitle>"),
+        std::string::npos);
+    EXPECT_NE(
+        bytes.find("<Topic topicnumber=\"3\">\r\n\t\t\t\t\t\t\t\t\t\t<learningtitle>Pagare</learningtitle>"),
+        std::string::npos);
     EXPECT_NE(bytes.find("<Topics />"), std::string::npos);  // the module without topics
     EXPECT_NE(bytes.find("<Modules />"), std::string::npos); // the level without "Modules"
 
     SafeItem<CatalogueCombo> again;
-    ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(out.path), String(L"Italian_English"), again)), "(none)");
+    ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(out.path), String(L"Italian_English"), again)),
+              "(none)");
     const CatalogueLevel& level = again->grades[1].levels[2];
     ASSERT_EQ(level.modules.GetCount(), 2u);
-    const CatalogueModule& market = level.modules.GetValue(0).version == 3 ? level.modules.GetValue(0)
-                                                                            : level.modules.GetValue(1);
+    const CatalogueModule& market =
+        level.modules.GetValue(0).version == 3 ? level.modules.GetValue(0) : level.modules.GetValue(1);
     EXPECT_EQ(W(market.learningTitle), "Al mercato");
-    EXPECT_EQ(TopicLines(market), (std::vector<std::string>{"Frutta|Fruit", "Prezzi|Prices", "Pagare|Paying"}));
+    EXPECT_EQ(TopicLines(market),
+              (std::vector<std::string>{"Frutta|Fruit", "Prezzi|Prices", "Pagare|Paying"}));
 }
 
 TEST(CatalogueReadTest, IncompleteRecordsAreLeftOutAndLogged)
@@ -275,8 +282,10 @@ TEST(CatalogueReadTest, IncompleteRecordsAreLeftOutAndLogged)
 
     EXPECT_EQ(log.RecordCount(), 8u);
     const std::string records = log.Contents();
-    EXPECT_NE(records.find("module 2004 listed under grade 1 level 1 belongs to grade 1 level 2"), std::string::npos);
-    EXPECT_NE(records.find("module 21005 listed under grade 1 level 1 belongs to grade 2 level 1"), std::string::npos);
+    EXPECT_NE(records.find("module 2004 listed under grade 1 level 1 belongs to grade 1 level 2"),
+              std::string::npos);
+    EXPECT_NE(records.find("module 21005 listed under grade 1 level 1 belongs to grade 2 level 1"),
+              std::string::npos);
     EXPECT_NE(records.find("module 1003 has a topic without its two titles"), std::string::npos);
 }
 
@@ -293,11 +302,13 @@ TEST(CatalogueReadTest, ComboWithoutItsLanguagesOrGradesGivesNoCatalogue)
         {"one attribute", L"<Combo learning=\"Dutch\">\n<Grades />\n</Combo>", false, 0},
         {"no Grades", L"<Combo learning=\"Dutch\" native=\"English\">\n<Levels />\n</Combo>", false, 0},
         {"empty Grades", L"<Combo learning=\"Dutch\" native=\"English\">\n<Grades />\n</Combo>", true, 0},
-        {"grade without levels child", L"<Combo a=\"Dutch\" b=\"English\">\n<Grades>\n<Grade gradenumber=\"1\">\n"
-                                       L"<Level />\n</Grade>\n</Grades>\n</Combo>",
+        {"grade without levels child",
+         L"<Combo a=\"Dutch\" b=\"English\">\n<Grades>\n<Grade gradenumber=\"1\">\n"
+         L"<Level />\n</Grade>\n</Grades>\n</Combo>",
          true, 0},
-        {"number read as leading digits", L"<Combo a=\"Dutch\" b=\"English\">\n<Grades>\n<Grade gradenumber=\"2x\">\n"
-                                          L"<Levels />\n</Grade>\n</Grades>\n</Combo>",
+        {"number read as leading digits",
+         L"<Combo a=\"Dutch\" b=\"English\">\n<Grades>\n<Grade gradenumber=\"2x\">\n"
+         L"<Levels />\n</Grade>\n</Grades>\n</Combo>",
          true, 1},
     };
     ScratchLog log;

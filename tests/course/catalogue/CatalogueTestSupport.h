@@ -34,8 +34,7 @@ class ScratchFolder
 {
 public:
     explicit ScratchFolder(const std::string& name)
-        : path(std::filesystem::temp_directory_path() /
-               ("velnora-" + name + "-" + std::to_string(getpid())))
+        : path(std::filesystem::temp_directory_path() / ("velnora-" + name + "-" + std::to_string(getpid())))
     {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);

@@ -64,9 +64,9 @@ TEST(ModuleNumberTest, SplitGivesGradeLevelAndDecimalText)
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, 0, "0"},         {999, 1, 0, "999"},     {1000, 1, 1, "1000"},   {3999, 1, 3, "3999"},
-        {15999, 1, 15, "15999"}, {19999, 1, 19, "19999"}, {20000, 2, 0, "20000"}, {23000, 2, 3, "23000"},
-        {60000, 4, 0, "60000"},
+        {0, 0, 0, "0"},         {999, 1, 0, "999"},      {1000, 1, 1, "1000"},
+        {3999, 1, 3, "3999"},   {15999, 1, 15, "15999"}, {19999, 1, 19, "19999"},
+        {20000, 2, 0, "20000"}, {23000, 2, 3, "23000"},  {60000, 4, 0, "60000"},
     };
     for (const Case& c : cases)
     {
@@ -100,10 +100,12 @@ TEST(LanguagePairTest, OnlyTwoCourseLanguagesMakeAPairKey)
         bool accepted;
     };
     const Case cases[] = {
-        {L"Spanish_English", true}, {L"Dutch_Italian", true},   {L"German_French", true},
-        {L"Spanish", false},        {L"spanish_English", false}, {L"Spanish_ENGLISH", false},
-        {L"Klingon_English", false}, {L"_English", false},       {L"Spanish_", false},
-        {L"Spanish_English_Module1001", false}, {L"../Spanish_English", false}, {L"Spanish_English/..", false},
+        {L"Spanish_English", true},     {L"Dutch_Italian", true},
+        {L"German_French", true},       {L"Spanish", false},
+        {L"spanish_English", false},    {L"Spanish_ENGLISH", false},
+        {L"Klingon_English", false},    {L"_English", false},
+        {L"Spanish_", false},           {L"Spanish_English_Module1001", false},
+        {L"../Spanish_English", false}, {L"Spanish_English/..", false},
     };
     for (const Case& c : cases)
     {
@@ -271,7 +273,8 @@ TEST(LanguagePairTest, UnloadingDropsLevelsAndModulesButKeepsGradesAndHeldHandle
     EXPECT_EQ(spanish->GetGrade(2), grade);
     SafeItem<Level> fresh = grade->GetLevel(1);
     EXPECT_TRUE(fresh->GetLearningModule(21003).IsNull());
-    EXPECT_TRUE(pairs.GetItem(String(L"French_German"))->GetGrade(1)->GetLevel(1)->GetNativeModule(1001).IsNull());
+    EXPECT_TRUE(
+        pairs.GetItem(String(L"French_German"))->GetGrade(1)->GetLevel(1)->GetNativeModule(1001).IsNull());
 
     // The handle taken before the release still holds its module, now alone.
     ASSERT_FALSE(kept.IsNull());

@@ -1,0 +1,233 @@
+#include "core/config/AppConfig.h"
+
+#include "core/files/BaseFile.h"
+#include "core/files/Directory.h"
+#include "core/files/FormatableTextFile.h"
+#include "core/files/LineParsableFile.h"
+#include "core/linux/PlatformServicesImp.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace Tesk
+{
+
+namespace
+{
+// Entry and section names end up in paths, and entry names are built from language and pair
+// names that can come from outside: nothing may lead out of the section's folder.
+bool IsAcceptableName(const String& name)
+{
+    if (name.IsEmpty() || name == String(L".") || name == String(L".."))
+        return false;
+    for (unsigned long i = 0; i < name.Length(); ++i)
+    {
+        const wchar_t c = name[i];
+        if (c == L'/' || c == L'\\' || c == L'\0')
+            return false;
+    }
+    return true;
+}
+
+ErrorInfo* CheckNames(const String& section, const String& entry)
+{
+    if (! IsAcceptableName(section))
+        return MakeErrorInfo(String(L"Invalid configuration section :"), section);
+    if (! IsAcceptableName(entry))
+        return MakeErrorInfo(String(L"Invalid configuration entry :"), entry);
+    return nullptr;
+}
+
+bool AcceptableNames(const String& section, const String& entry)
+{
+    return IsAcceptableName(section) && IsAcceptableName(entry);
+}
+
+String FirstLine(const String& path)
+{
+    LineParsableFile file(path);
+    if (ErrorInfo* openError = file.Open())
+    {
+        delete openError;
+        return String();
+    }
+    String line;
+    ErrorInfo* readError = nullptr;
+    if (file.GetNextLine(line, readError) == 0)
+        line = String();
+    delete readError;
+    delete file.Close();
+    return line;
+}
+
+// Unique within the process, so that two writes of one entry never share a temporary file.
+String TemporarySuffix()
+{
+    static std::atomic<unsigned int> counter { 0 };
+    String suffix(L".");
+    suffix << counter.fetch_add(1) << L".tmp";
+    return suffix;
+}
+} // namespace
+
+//==============================================================================
+ErrorInfo* ConfigBase::GetString(const String& section, const String& entry, String& value,
+                                 const String& defaultValue)
+{
+    try
+    {
+        value = GetValue(section, entry, defaultValue);
+    }
+    catch (ErrorInfo* error)
+    {
+        return error;
+    }
+    return nullptr;
+}
+
+ErrorInfo* ConfigBase::GetOption(const String& section, const String& entry, String& value,
+                                 const String& optionA, const String& optionB, const String& defaultValue)
+{
+    if (ErrorInfo* error = GetString(section, entry, value, defaultValue))
+        return error;
+    if (value == optionA || value == optionB)
+        return nullptr;
+    return MakeConfigReadError(section, entry,
+                               String(L"Illegal option. Must be ") + optionA + L" or " + optionB);
+}
+
+ErrorInfo* MakeConfigReadError(const String& section, const String& entry, const String& reason)
+{
+    String message(L"Error reading configuration. ");
+    message << L"In section [" << section << L"] entry : " << entry << L". " << reason;
+    return MakeErrorInfo(message);
+}
+
+//==============================================================================
+FileTreeConfigImp::FileTreeConfigImp(const String& folder)
+{
+    String base = folder;
+    const String separator = GetPathSeparator();
+    if (! base.IsEmpty() && base.Right(1) == separator)
+        base.Truncate(base.Length() - 1);
+    root = base + separator + L"Configuration";
+    delete CheckFolder();
+}
+
+ErrorInfo* FileTreeConfigImp::CheckFolder()
+{
+    return DiscDirectory(root, Directory::filesOnly, L"*.*").Create();
+}
+
+String FileTreeConfigImp::GetValue(const String& section, const String& entry, const String& defaultValue)
+{
+    CritSectionLock lock(entrySection);
+    const String stored = ReadValue(section, entry);
+    if (! stored.IsEmpty())
+        return stored;
+    delete WriteValue(section, entry, defaultValue);
+    return defaultValue;
+}
+
+String FileTreeConfigImp::ReadValue(const String& section, const String& entry)
+{
+    if (! AcceptableNames(section, entry))
+        return String();
+    CritSectionLock lock(entrySection);
+    const String folder = root + GetPathSeparator() + section;
+    if (ErrorInfo* error = DiscDirectory(folder, Directory::filesOnly, L"*.*").Create())
+    {
+        delete error;
+        return String();
+    }
+    return FirstLine(folder + GetPathSeparator() + entry + L".cfg");
+}
+
+String FileTreeConfigImp::ReadValueIfPresent(const String& section, const String& entry)
+{
+    if (! AcceptableNames(section, entry))
+        return String();
+    CritSectionLock lock(entrySection);
+    const String folder = root + GetPathSeparator() + section;
+    if (ErrorInfo* error = DiscDirectory(folder, Directory::filesOnly, L"*.*").Exists())
+    {
+        delete error;
+        return String();
+    }
+    return FirstLine(folder + GetPathSeparator() + entry + L".cfg");
+}
+
+ErrorInfo* FileTreeConfigImp::WriteValue(const String& section, const String& entry, const String& value)
+{
+    if (ErrorInfo* error = CheckNames(section, entry))
+        return error;
+    CritSectionLock lock(entrySection);
+    const String folder = root + GetPathSeparator() + section;
+    if (ErrorInfo* error = DiscDirectory(folder, Directory::filesOnly, L"*.*").Create())
+        return error;
+
+    const String target = folder + GetPathSeparator() + entry + L".cfg";
+    const String temporary = target + TemporarySuffix();
+    {
+        FormatableTextFile file(temporary);
+        if (ErrorInfo* openError = file.Open(false))
+        {
+            delete openError;
+            return MakeErrorInfo(String(L"Couldn't open to write, file"), target);
+        }
+        file << value << CrLf;
+        ErrorInfo* result = file.Flush(false, BaseFile::utf8);
+        if (result != nullptr)
+            file.Clear(); // the close must not write the value after all
+        delete file.Close();
+        if (result != nullptr)
+        {
+            DeleteFileImp(temporary);
+            return result;
+        }
+    }
+
+    // rename replaces the old file in one step: whoever opens the entry's file, in this process or
+    // after a crash, finds the old value or the new one, never an empty file.
+    if (std::rename(temporary.ToStdString().c_str(), target.ToStdString().c_str()) != 0)
+    {
+        DeleteFileImp(temporary);
+        return MakeErrorInfo(String(L"Couldn't replace file"), target);
+    }
+    return nullptr;
+}
+
+//==============================================================================
+AppConfigImp::AppConfigImp(const String& folderName, const String& appName, const String& base)
+    : FileTreeConfigImp(base + GetPathSeparator() + folderName + GetPathSeparator() + appName)
+{
+}
+
+AppConfig::AppConfig(const String& folderName, const String& appName, const String& base)
+    : imp(std::make_unique<AppConfigImp>(folderName, appName, base))
+{
+}
+
+AppConfig::~AppConfig() = default;
+
+String AppConfig::GetValue(const String& section, const String& entry, const String& defaultValue)
+{
+    return imp->GetValue(section, entry, defaultValue);
+}
+
+ErrorInfo* AppConfig::SetValue(const String& section, const String& entry, const String& value)
+{
+    return imp->WriteValue(section, entry, value);
+}
+
+String AppConfig::ReadValue(const String& section, const String& entry)
+{
+    return imp->ReadValueIfPresent(section, entry);
+}
+
+ErrorInfo* AppConfig::CheckFolder()
+{
+    return imp->CheckFolder();
+}
+
+} // namespace Tesk

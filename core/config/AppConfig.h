@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+#include "core/threads/CritSection.h"
+
+#include <memory>
+
+namespace Tesk
+{
+
+/*
+    The configuration store: the application's persistent settings as a tree of small files.
+
+        <root> = <folder>/Configuration        (for the application: <data folder>/<folder name>/<app name>)
+        <root>/<section>/<entry>.cfg           the value and CR LF, UTF-8 without a mark
+
+    Only the first line of an entry's file is its value; an entry whose file is missing,
+    unreadable or begins with an empty line is empty, and the next read with a default writes
+    the default. Nothing is cached: every read opens the file and every write replaces it at once.
+
+    A write goes to a temporary file in the section's folder that is then renamed over the
+    entry's file, so neither a crash nor a read running at the same time ever finds the file
+    empty (which a read with a default would then overwrite).
+
+    Section and entry names become a folder name and a file name. Names that are empty, "." or
+    "..", or that hold "/", "\" or NUL are refused: a write returns an error, a read finds the
+    entry empty and writes nothing. Values are compared exactly (case-sensitive).
+
+    Any thread may call the store. Each call works on one file, opened and closed within the
+    call, under the store's one re-entrant lock "FileTreeConfigImp::entrySection", so that a read
+    never meets a write half-way and a read that finds an entry empty writes its default before
+    any other call can set the entry. Inside the lock only "RefCountControl" is taken.
+*/
+
+/** The configuration interface: a value by section and entry, with a default. */
+class ConfigBase
+{
+public:
+    virtual ~ConfigBase() = default;
+
+    /** The stored value; when it is empty the default is written back and returned. */
+    virtual String GetValue(const String& section, const String& entry, const String& defaultValue) = 0;
+
+    /** Assigns GetValue to value. An error object thrown while reading (a keyed-map miss) is
+        caught and returned, and value is then left unchanged; otherwise null. */
+    ErrorInfo* GetString(const String& section, const String& entry, String& value, const String& defaultValue);
+
+    /** As GetString, for an entry that must be optionA or optionB (exact comparison). Another
+        value is kept in value, left in the file and reported with MakeConfigReadError. */
+    ErrorInfo* GetOption(const String& section, const String& entry, String& value,
+                         const String& optionA, const String& optionB, const String& defaultValue);
+};
+
+/** The store as a file tree below one root folder. */
+class FileTreeConfigImp
+{
+public:
+    /** root = folder (without one trailing "/") + "/Configuration". The root folder is created
+        with every missing level; a failure there shows later, in CheckFolder. */
+    explicit FileTreeConfigImp(const String& folder);
+    virtual ~FileTreeConfigImp() = default;
+
+    FileTreeConfigImp(const FileTreeConfigImp&) = delete;
+    FileTreeConfigImp& operator=(const FileTreeConfigImp&) = delete;
+
+    virtual String GetValue(const String& section, const String& entry, const String& defaultValue);
+
+    /** The stored value or empty; creates the section's folder (as a read through GetValue does). */
+    String ReadValue(const String& section, const String& entry);
+    /** The stored value or empty; creates no folder and no file. */
+    String ReadValueIfPresent(const String& section, const String& entry);
+    /** Replaces the entry's file with value and CR LF; null on success. */
+    ErrorInfo* WriteValue(const String& section, const String& entry, const String& value);
+    /** Creates the root folder with every missing level; its error, or null. */
+    ErrorInfo* CheckFolder();
+
+    const String& GetRoot() const { return root; }
+
+private:
+    String root;
+    CritSection entrySection { "FileTreeConfigImp::entrySection" };
+};
+
+/** The application's store below base / folderName / appName. */
+class AppConfigImp : public FileTreeConfigImp
+{
+public:
+    AppConfigImp(const String& folderName, const String& appName, const String& base);
+};
+
+/** The one store object: made by the application base once it knows the data folder, checked
+    with CheckFolder, kept for the application's life and deleted at shutdown. Deleting it
+    touches no file. */
+class AppConfig : public ConfigBase
+{
+public:
+    AppConfig(const String& folderName, const String& appName, const String& base);
+    ~AppConfig() override;
+
+    String GetValue(const String& section, const String& entry, const String& defaultValue) override;
+
+    /** Writes the value at once; the file layer's error, or null. The caller deletes it. */
+    ErrorInfo* SetValue(const String& section, const String& entry, const String& value);
+
+    /** The stored value or empty, creating nothing and writing no default. */
+    String ReadValue(const String& section, const String& entry);
+
+    ErrorInfo* CheckFolder();
+
+    const String& GetRoot() const { return imp->GetRoot(); }
+
+private:
+    std::unique_ptr<AppConfigImp> imp;
+};
+
+/** "Error reading configuration. In section [<section>] entry : <entry>. <reason>" */
+ErrorInfo* MakeConfigReadError(const String& section, const String& entry, const String& reason);
+
+} // namespace Tesk

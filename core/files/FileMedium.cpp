@@ -1,0 +1,102 @@
+#include "core/files/FileMedium.h"
+
+#include <cstring>
+
+#include "core/files/JUCEFileImp.h"
+
+namespace Tesk
+{
+
+namespace
+{
+
+ErrorInfo* ToError(const String& failure)
+{
+    return failure.IsEmpty() ? nullptr : MakeErrorInfo(failure);
+}
+
+} // namespace
+
+void FileMedium::ToNativeName(const String& text, char*& native, bool escaped)
+{
+    const size_t size = text.ToUTF8(nullptr, escaped);
+    native = new char[size];
+    text.ToUTF8(native, escaped);
+}
+
+wchar_t* FileMedium::FromNativeName(const char* native)
+{
+    const String text(native);
+    const size_t length = text.Length();
+    wchar_t* wide = new wchar_t[length + 1];
+    std::memcpy(wide, text.CStr(), (length + 1) * sizeof(wchar_t));
+    return wide;
+}
+
+DiscMedium::DiscMedium() : imp(std::make_unique<JUCEFileImp>()) {}
+
+DiscMedium::~DiscMedium()
+{
+    delete Close();
+}
+
+bool DiscMedium::IsOpen()
+{
+    return imp->IsOpen();
+}
+
+ErrorInfo* DiscMedium::GetDate(const String& fileName, FileDate& date)
+{
+    date = imp->GetDate(fileName.CStr());
+    return nullptr;
+}
+
+ErrorInfo* DiscMedium::GetSize(const String& fileName, std::uint64_t& size)
+{
+    size = imp->GetSize(fileName.CStr());
+    return nullptr;
+}
+
+ErrorInfo* DiscMedium::GetPosition(std::uint64_t& position)
+{
+    position = imp->GetPosition();
+    return nullptr;
+}
+
+ErrorInfo* DiscMedium::SetPosition(std::uint64_t position)
+{
+    imp->SetPosition(position);
+    return nullptr;
+}
+
+ErrorInfo* DiscMedium::OpenForRead(const String& fileName)
+{
+    return ToError(imp->OpenForRead(fileName.CStr()));
+}
+
+ErrorInfo* DiscMedium::OpenForWrite(const String& fileName, bool append)
+{
+    return ToError(imp->OpenForWrite(fileName.CStr(), append));
+}
+
+ErrorInfo* DiscMedium::Read(void* buffer, std::uint64_t& count, bool& end)
+{
+    return ToError(imp->Read(buffer, count, end));
+}
+
+ErrorInfo* DiscMedium::Write(const void* data, std::uint64_t& count)
+{
+    return ToError(imp->Write(data, count));
+}
+
+ErrorInfo* DiscMedium::Flush()
+{
+    return ToError(imp->Flush());
+}
+
+ErrorInfo* DiscMedium::Close()
+{
+    return ToError(imp->Close());
+}
+
+} // namespace Tesk

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+
+namespace Tesk
+{
+
+class JUCEFileImp;
+
+/** When a file or folder entry was last modified, in local time, to the minute. */
+struct FileDate
+{
+    int day = 1;     // of the month, 1-31
+    int month = 1;   // 1-12
+    int year = 1970; // four digits
+    int hour = 0;    // 0-23
+    int minute = 0;  // 0-59
+};
+
+/** The root of the storage classes: media (files) and directories (folders). */
+class FileBase
+{
+public:
+    FileBase() = default;
+    FileBase(const FileBase&) = delete;
+    FileBase& operator=(const FileBase&) = delete;
+    virtual ~FileBase() = default;
+};
+
+/**
+    A storage medium: opens one named file at a time, moves bytes in and out of it and
+    closes it again. The file classes (BaseFile and its subclasses) hold one medium each and
+    forward their byte work to it.
+
+    Every operation that can fail returns a new ErrorInfo owned by the caller, or null on
+    success. A medium belongs to the thread that owns its file object; it takes no lock.
+*/
+class FileMedium : public FileBase
+{
+public:
+    ~FileMedium() override = default;
+
+    /** Sets native to a new NUL-terminated UTF-8 array of text (escaped when asked); the
+        caller deletes it with delete[]. */
+    virtual void ToNativeName(const String& text, char*& native, bool escaped);
+
+    /** A new NUL-terminated wide array decoded from UTF-8; the caller deletes it with delete[]. */
+    virtual wchar_t* FromNativeName(const char* native);
+
+    /** True while an input or an output stream is open. */
+    virtual bool IsOpen() = 0;
+
+    /** The local modification time of the named file; 1970-01-01 00:00 UTC in local time when
+        the file does not exist. Never fails. */
+    virtual ErrorInfo* GetDate(const String& fileName, FileDate& date) = 0;
+
+    /** The size on disc of the named file (bytes still buffered are not counted); 0 when it
+        does not exist. Never fails. */
+    virtual ErrorInfo* GetSize(const String& fileName, std::uint64_t& size) = 0;
+
+    /** Position of the open stream (the output stream after an open for writing). */
+    virtual ErrorInfo* GetPosition(std::uint64_t& position) = 0;
+    virtual ErrorInfo* SetPosition(std::uint64_t position) = 0;
+
+    virtual ErrorInfo* OpenForRead(const String& fileName) = 0;
+
+    /** append false replaces the file; true keeps its content and writes after it. A missing
+        file is created either way. */
+    virtual ErrorInfo* OpenForWrite(const String& fileName, bool append) = 0;
+
+    /** Reads up to count bytes; count becomes the number read, end is set exactly when that is 0. */
+    virtual ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end) = 0;
+
+    /** Writes all count bytes; when the bytes are refused, count becomes 0 and an error is returned. */
+    virtual ErrorInfo* Write(const void* data, std::uint64_t& count) = 0;
+
+    /** Passes buffered output to the file, and reports output that the file system refused. */
+    virtual ErrorInfo* Flush() = 0;
+
+    /** Closes the open stream. Output that was not flushed is flushed first, and a failure of
+        that is reported; closing a file opened for reading never fails. */
+    virtual ErrorInfo* Close() = 0;
+};
+
+/**
+    The medium of the local disc: every operation is carried out by a JUCEFileImp (built on
+    juce::File and its streams) that the medium owns. The platform object reports failures as
+    texts; the medium turns a non-empty text into an ErrorInfo.
+*/
+class DiscMedium : public FileMedium
+{
+public:
+    DiscMedium();
+    ~DiscMedium() override; // closes the file, dropping any error of that
+
+    bool IsOpen() override;
+    ErrorInfo* GetDate(const String& fileName, FileDate& date) override;
+    ErrorInfo* GetSize(const String& fileName, std::uint64_t& size) override;
+    ErrorInfo* GetPosition(std::uint64_t& position) override;
+    ErrorInfo* SetPosition(std::uint64_t position) override;
+    ErrorInfo* OpenForRead(const String& fileName) override;
+    ErrorInfo* OpenForWrite(const String& fileName, bool append) override;
+    ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end) override;
+    ErrorInfo* Write(const void* data, std::uint64_t& count) override;
+    ErrorInfo* Flush() override;
+    ErrorInfo* Close() override;
+
+private:
+    std::unique_ptr<JUCEFileImp> imp;
+};
+
+} // namespace Tesk

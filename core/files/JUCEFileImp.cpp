@@ -1,0 +1,221 @@
+#include "core/files/JUCEFileImp.h"
+
+#include <climits>
+#include <ctime>
+#include <sys/stat.h>
+
+#include <juce_core/juce_core.h>
+
+namespace Tesk
+{
+
+namespace
+{
+
+// Output reaches the disc in blocks of this size (JUCE's own default is half of it).
+constexpr size_t outputBufferSize = 32768;
+
+String Failure(const wchar_t* text, const String& fileName)
+{
+    String message(text);
+    message << L" " << fileName;
+    return message;
+}
+
+} // namespace
+
+struct JUCEFileImp::Streams
+{
+    juce::File file;
+    std::unique_ptr<juce::FileInputStream> input;
+    std::unique_ptr<juce::FileOutputStream> output;
+};
+
+JUCEFileImp::JUCEFileImp() : streams(std::make_unique<Streams>()) {}
+
+JUCEFileImp::~JUCEFileImp() = default;
+
+juce::File JUCEFileImp::ToJuceFile(const String& name)
+{
+    const std::string native = MakeAbsolute(name.CStr()).ToStdString();
+    return juce::File(juce::String::fromUTF8(native.c_str(), static_cast<int>(native.size())));
+}
+
+String JUCEFileImp::MakeAbsolute(const wchar_t* name)
+{
+    const String given(name);
+    if (given.IsEmpty() || given[0] == L'/')
+        return given; // an empty name stays empty: JUCE's File of it is no file at all
+
+    const String current(juce::File::getCurrentWorkingDirectory().getFullPathName().toRawUTF8());
+    if (given == String(L"."))
+        return current;
+
+    // A leading '\\' or "c:/" means nothing special here: JUCE would take such a name relative
+    // to the current folder as well (after an assertion), so it is joined here without one.
+    String absolute(current);
+    const String& read = absolute;
+    if (read.IsEmpty() || read[read.Length() - 1] != L'/')
+        absolute << L"/";
+    absolute << given;
+    return absolute;
+}
+
+FileDate JUCEFileImp::LocalFileDate(std::int64_t millisecondsSince1970)
+{
+    const std::int64_t ms = millisecondsSince1970;
+    std::time_t instant = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : -((999 - ms) / 1000));
+    std::tm fields{};
+    localtime_r(&instant, &fields);
+
+    FileDate date;
+    date.day = fields.tm_mday;
+    date.month = fields.tm_mon + 1;
+    date.year = fields.tm_year + 1900;
+    date.hour = fields.tm_hour;
+    date.minute = fields.tm_min;
+    return date;
+}
+
+bool JUCEFileImp::IsOpen() const
+{
+    return streams->input != nullptr || streams->output != nullptr;
+}
+
+FileDate JUCEFileImp::GetDate(const wchar_t* fileName) const
+{
+    const juce::File file = ToJuceFile(String(fileName));
+    return LocalFileDate(file.getLastModificationTime().toMilliseconds());
+}
+
+std::uint64_t JUCEFileImp::GetSize(const wchar_t* fileName) const
+{
+    const juce::File file = ToJuceFile(String(fileName));
+    return static_cast<std::uint64_t>(file.getSize());
+}
+
+std::uint64_t JUCEFileImp::GetPosition() const
+{
+    if (mode == 1 && streams->output != nullptr)
+        return static_cast<std::uint64_t>(streams->output->getPosition());
+    if (mode == 0 && streams->input != nullptr)
+        return static_cast<std::uint64_t>(streams->input->getPosition());
+    return 0;
+}
+
+void JUCEFileImp::SetPosition(std::uint64_t position)
+{
+    if (mode == 1 && streams->output != nullptr)
+        streams->output->setPosition(static_cast<juce::int64>(position));
+    else if (mode == 0 && streams->input != nullptr)
+        streams->input->setPosition(static_cast<juce::int64>(position));
+}
+
+String JUCEFileImp::OpenForRead(const wchar_t* fileName)
+{
+    name = String(fileName);
+    streams->file = ToJuceFile(name);
+    mode = 0;
+
+    auto input = std::make_unique<juce::FileInputStream>(streams->file);
+    if (input->failedToOpen())
+        return Failure(L"Couldn't open to read, file", name);
+
+    streams->input = std::move(input);
+    return String();
+}
+
+String JUCEFileImp::OpenForWrite(const wchar_t* fileName, bool append)
+{
+    name = String(fileName);
+    streams->file = ToJuceFile(name);
+    mode = 1;
+    unflushed = false;
+
+    // Replacing means deleting what is there first (its absence is no failure); a folder of
+    // that name is left alone and makes the open fail.
+    if (!append && !streams->file.isDirectory())
+        streams->file.deleteFile();
+
+    auto output = std::make_unique<juce::FileOutputStream>(streams->file, outputBufferSize);
+    if (output->failedToOpen())
+        return Failure(L"Couldn't open to write, file", name);
+
+    streams->output = std::move(output);
+    return String();
+}
+
+String JUCEFileImp::Read(void* buffer, std::uint64_t& count, bool& end)
+{
+    if (streams->input == nullptr)
+        return Failure(L"Can't read unopened file", name);
+
+    // The stream takes a signed 32-bit count: one read asks for less than 2 GiB.
+    const int wanted = count > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
+    const int got = wanted > 0 ? streams->input->read(buffer, wanted) : 0;
+    count = got > 0 ? static_cast<std::uint64_t>(got) : 0;
+    end = count == 0;
+    return String();
+}
+
+String JUCEFileImp::Write(const void* data, std::uint64_t& count)
+{
+    if (streams->output == nullptr)
+        return Failure(L"Can't write unopened file", name);
+
+    if (count == 0)
+        return String();
+
+    unflushed = true;
+    if (!streams->output->write(data, static_cast<size_t>(count)) || streams->output->getStatus().failed())
+    {
+        count = 0;
+        return Failure(L"Problem writing to file", name);
+    }
+    return String();
+}
+
+String JUCEFileImp::FlushOutput()
+{
+    juce::FileOutputStream& output = *streams->output;
+    output.flush();
+    unflushed = false;
+
+    bool failed = output.getStatus().failed();
+
+    // JUCE drops the rest of its buffer without an error status when the system takes only
+    // part of it (a disc that fills up), so a regular file must also be as long as what was
+    // written to it.
+    struct stat status{};
+    if (!failed && ::stat(streams->file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode))
+        failed = static_cast<juce::int64>(status.st_size) < output.getPosition();
+
+    return failed ? Failure(L"Problem flushing file", name) : String();
+}
+
+String JUCEFileImp::Flush()
+{
+    if (streams->output == nullptr)
+        return Failure(L"Can't flush unopened file", name);
+    return FlushOutput();
+}
+
+String JUCEFileImp::Close()
+{
+    if (streams->input != nullptr)
+    {
+        streams->input.reset();
+        return String();
+    }
+
+    if (streams->output != nullptr)
+    {
+        String failure = unflushed ? FlushOutput() : String();
+        streams->output.reset();
+        return failure;
+    }
+
+    return String();
+}
+
+} // namespace Tesk

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Tesk
+{
+
+/*
+    The Base64 decoder (RFC 4648 alphabet A-Z a-z 0-9 + /, '=' as the fill at the end) for data
+    that comes as text from the server. Bytes outside the alphabet (line breaks and the like)
+    are passed over; characters are taken in groups of four, a group ending in "==" giving one
+    byte, one ending in a single '=' two and any other three; an incomplete last group is
+    dropped. Any thread may call these; they keep no state.
+*/
+
+/** The number of bytes that decoding the NUL-terminated text gives, counted from its alphabet
+    characters, so a buffer of this size always holds the result whatever the text holds. */
+int Base64DecodedLength(const char* text);
+
+/** Decodes the NUL-terminated text into output, which holds at least Base64DecodedLength(text)
+    bytes; returns the number of bytes written. */
+int Base64Decode(const char* text, unsigned char* output);
+
+/** Decodes into output of capacity bytes, writing only what fits; returns the number written. */
+int Base64Decode(const char* text, unsigned char* output, size_t capacity);
+
+} // namespace Tesk

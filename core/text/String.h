@@ -1,0 +1,210 @@
+#pragma once
+
+#include "core/containers/Refcounted.h"
+#include "core/containers/VarArray.h"
+
+#include <cstddef>
+#include <string>
+
+namespace Tesk
+{
+
+class String;
+
+/** The shared body of a String: the characters and the one-shot number-format state.
+
+    The characters are the code points followed by exactly one NUL, so the array's count is the
+    length + 1 and an empty text has count 1. The format fields are read and reset by the next
+    number appended (see String::operator<<). A body is only ever written by the one String that
+    owns it alone: String unshares before every write.
+*/
+class StringImp
+{
+public:
+    /** An empty text (only the NUL), whose array grows by growStep (0 is taken as 1). */
+    explicit StringImp(unsigned long growStep = defaultGrowStep);
+
+    /** The copy made when a shared body is written: same characters, grow step, capacity and format state. */
+    StringImp(const StringImp& other);
+
+    StringImp& operator=(const StringImp&) = delete;
+
+    static constexpr unsigned long defaultGrowStep = 80;
+
+    SVArray<wchar_t, wchar_t> characters;
+    int digits = 1;      // integer digits of the next floating-point number
+    int decimals = 6;    // decimals of the next floating-point number
+    int fieldWidth = 0;  // minimum width of the next integer
+    bool zeroFill = false;
+
+    /** What String::operator[] hands out for an index past the text: writes to it go nowhere,
+        so the terminating NUL can never be overwritten through an out-of-range index. */
+    wchar_t spare = 0;
+};
+
+/** A manipulator with a value (Width, Digits, Decimals): sets a format field of the body. */
+struct StringManip
+{
+    void (*setter)(StringImp&, int);
+    int value;
+};
+
+/** The text type of the whole system: 32-bit wide characters (one code point each) in a shared,
+    reference-counted, NUL-terminated body that is copied only when a shared string is written.
+
+    Strings are values: pass and return them by copy. A copy costs one lock of the process-wide
+    section "RefCountControl" and one increment; the characters are copied when a shared body is
+    first written (copy-on-write).
+
+    Threads: one String object is used by one thread at a time (or under its owner's lock). Strings
+    that share a body may be used on different threads freely: sharing and unsharing are serialised
+    by "RefCountControl", and a write always goes to a body that no other string shares.
+
+    A NUL written into the middle through operator[] ends the text for everything that reads up
+    to the first NUL (comparisons, Find, the UTF-8 conversions); Length still counts the array.
+
+    Text becomes UTF-8 only at the edges: the UTF-8 constructor, FromUTF8, ToUTF8 and ToStdString.
+    Number parsing and case conversion are ASCII-only and do not depend on the C locale.
+*/
+class String
+{
+public:
+    //==============================================================================
+    // Construction (every string has a body, also when empty)
+
+    String();
+    String(const wchar_t* text);                          // text must not be null
+    String(const wchar_t* text, unsigned long growStep);  // body's grow step set first; 0 is taken as 1
+    String(const char* utf8);                             // NUL-terminated UTF-8, decoded leniently
+
+    /** Decodes n bytes of UTF-8 that need not be NUL-terminated, as the UTF-8 constructor does;
+        a NUL byte among them ends the text. */
+    static String FromUTF8(const char* bytes, size_t n);
+
+    String(const String& other);
+    String& operator=(const String& other);
+    ~String();
+
+    //==============================================================================
+    // Reading (never unshares)
+
+    unsigned long Length() const;  // the array's count - 1
+    bool IsEmpty() const;          // true when the first character is the NUL
+    const wchar_t* CStr() const;   // valid until this string is written or destroyed
+
+    /** Index of the first occurrence of sub at or after start, or -1 (also when start is past the
+        text). An empty sub gives start. */
+    int Find(const String& sub, unsigned long start = 0) const;
+
+    /** Index of the last occurrence of sub (overlapping occurrences count), or -1. */
+    int ReverseFind(const String& sub) const;
+
+    bool operator==(const String& other) const;  // by code unit, as unsigned 32-bit values
+    bool operator!=(const String& other) const;
+    bool operator<(const String& other) const;  // lexicographic; a prefix orders first
+    bool operator>=(const String& other) const;
+
+    String Left(unsigned long n) const;                        // n clipped to the length
+    String Mid(unsigned long start, unsigned long count) const;  // start and count clipped
+    String Mid(unsigned long start) const;                     // start clipped
+    String Right(unsigned long n) const;                       // n clipped to the length
+
+    String ToLower() const;  // ASCII letters only
+    String ToUpper() const;
+
+    String operator+(const String& other) const;
+    String operator+(const wchar_t* other) const;
+
+    /** The character at index, for reading only; 0 for any index at or past the length. */
+    wchar_t operator[](unsigned long index) const;
+
+    //==============================================================================
+    // Writing (each unshares first)
+
+    /** A writable reference to the character at index. An index at or past the length gives a
+        spare cell holding NUL (the text's own NUL is never handed out), so nothing outside the
+        text is read or written. */
+    wchar_t& operator[](unsigned long index);
+
+    void Clear();                    // takes a new empty body
+    void Truncate(unsigned long n);  // cuts the text to its first n characters when longer
+    void SetGrowStep(unsigned long growStep);  // pre-sizes before many appends; 0 is taken as 1
+    void MakeLower();                // ASCII letters only, as in the classic C locale
+    void MakeUpper();
+    void TrimLeft();                 // white space: U+0009..U+000D and U+0020
+    void TrimRight();
+    String& Trim();
+
+    String& operator+=(const String& other);  // appending a string to itself doubles it
+    String& operator<<(const String& other);
+    String& operator<<(const wchar_t* text);
+    String& operator<<(wchar_t c);  // the NUL character appends nothing
+
+    //==============================================================================
+    // Numbers and formatting. The format state lives in the body and is one-shot:
+    //   integers use the field width (reset to 0) and zero fill (reset once used);
+    //   doubles use digits + decimals significant digits of %g (both reset to 1 and 6) and are
+    //   padded on the right with blanks so that decimals line up.
+    // Numbers are written in the classic locale, whatever the process's locale is.
+
+    String& operator<<(int value);
+    String& operator<<(unsigned int value);
+    String& operator<<(double value);
+    String& operator<<(String& (*manipulator)(String&));
+    String& operator<<(StringManip manipulator);
+
+    /** Decimal integer: leading white space, an optional "+" or "-", then ASCII digits up to the
+        first other character; 0 without digits. Out-of-range texts are clamped to the int range. */
+    void ConvertTo(int& value) const;
+
+    /** As for int, computed in 64 bits (wrapping), of which the low 32 bits are stored; so "-1"
+        gives 4294967295. */
+    void ConvertTo(unsigned int& value) const;
+
+    /** Leading white space, optional sign, digits with an optional decimal point and exponent;
+        0 when the text does not begin with a number. */
+    void ConvertTo(double& value) const;
+
+    //==============================================================================
+    // UTF-8
+
+    /** Returns the bytes that the UTF-8 form needs, the terminating NUL included. With a null out
+        it only counts; otherwise it writes the bytes and the NUL to out, which the caller has sized
+        with a first, counting call. The escaped form is pure ASCII: "=" becomes "==", every
+        character above U+007F becomes its UTF-8 bytes as "=XX" each. A character above U+10FFFF,
+        a surrogate or a negative value is written as U+FFFD. */
+    size_t ToUTF8(char* out, bool escaped) const;
+
+    /** The plain UTF-8 form, without the terminating NUL. */
+    std::string ToStdString() const;
+
+private:
+    struct Adopt
+    {
+    };
+    String(StringImp* owned, Adopt);  // takes over a body made elsewhere
+
+    const StringImp& Body() const;
+    StringImp& WritableBody();  // unshares
+    void AppendText(const wchar_t* text, size_t n);
+    void AppendFormatted(const std::string& ascii);
+
+    friend String& ZeroFill(String&);
+
+    ClonableRefcounted<StringImp> body;
+};
+
+/** A new empty string. */
+String EmptyString();
+
+// Function manipulators
+String& CrLf(String& s);      // appends CR LF, the line end of all generated text
+String& Tab(String& s);       // appends one TAB
+String& ZeroFill(String& s);  // the next padded integer is padded with "0" instead of blanks
+
+// Value manipulators
+StringManip Width(int n);     // field width of the next integer
+StringManip Digits(int n);    // digits of the next double, and field width of the next integer
+StringManip Decimals(int n);  // decimals of the next double
+
+} // namespace Tesk

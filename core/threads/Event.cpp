@@ -1,0 +1,152 @@
+#include "core/threads/Event.h"
+
+#include <juce_core/juce_core.h>
+
+namespace Tesk
+{
+
+namespace
+{
+
+// Made on first use and never destroyed: threads that are still running while static objects are
+// destroyed at exit may still set their events.
+juce::CriticalSection& EventMutex()
+{
+    static juce::CriticalSection* mutex = new juce::CriticalSection();
+    return *mutex;
+}
+
+} // namespace
+
+// The toolkit's waitable event can wake only the threads that wait on it alone. To let one thread
+// wait on several events, each event keeps the waiters of the multi-event waits that include it and
+// sets them too. The set flag mirrors the toolkit event's state so that it can be tested under the
+// event mutex together with the waiter lists.
+class JUCEEventImp final : public EventImp, public juce::WaitableEvent
+{
+public:
+    explicit JUCEEventImp(bool manualResetIn) : juce::WaitableEvent(manualResetIn), manualReset(manualResetIn)
+    {
+        waiters.growStep = 4;
+    }
+
+    bool Test() override
+    {
+        const juce::ScopedLock lock(EventMutex());
+        const bool result = isSet;
+        if (isSet && !manualReset)
+        {
+            isSet = false;
+            reset();
+        }
+        return result;
+    }
+
+    // Also an event that is already set signals its current waiters again.
+    void Set() override
+    {
+        const juce::ScopedLock lock(EventMutex());
+        isSet = true;
+        signal();
+        for (std::uint64_t i = 0; i < waiters.GetCount(); ++i)
+            waiters[i]->Set();
+    }
+
+    void Reset() override
+    {
+        const juce::ScopedLock lock(EventMutex());
+        if (isSet)
+        {
+            isSet = false;
+            reset();
+        }
+    }
+
+    // Both with the event mutex held.
+    void AddWaiter(JUCEEventImp* waiter) { waiters.Append(waiter); }
+    void RemoveWaiter(JUCEEventImp* waiter)
+    {
+        for (std::uint64_t i = 0; i < waiters.GetCount(); ++i)
+        {
+            if (waiters[i] == waiter)
+            {
+                waiters.RemoveAt(i);
+                return;
+            }
+        }
+    }
+
+private:
+    SVArray<JUCEEventImp*, JUCEEventImp*> waiters;
+    bool isSet = false;
+    bool manualReset;
+};
+
+EventImp* MakeEventImp(bool manualReset)
+{
+    return new JUCEEventImp(manualReset);
+}
+
+Event::Event(bool manualReset) : imp(MakeEventImp(manualReset)) {}
+
+Event::~Event()
+{
+    delete imp;
+}
+
+void Event::Set()
+{
+    imp->Set();
+}
+
+void Event::Reset()
+{
+    imp->Reset();
+}
+
+bool Event::IsSet() const
+{
+    return imp->Test();
+}
+
+int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
+{
+    const int timeOut = timeOutMilliseconds < 0 ? -1 : timeOutMilliseconds;
+    const std::uint64_t n = events.GetCount();
+
+    if (n == 0)
+    {
+        const juce::WaitableEvent nothing(true);
+        nothing.wait(timeOut);
+        return -1;
+    }
+
+    // Every platform event is a JUCEEventImp: MakeEventImp makes no other kind.
+    auto platform = [&events](std::uint64_t i) { return static_cast<JUCEEventImp*>(events[i]->GetImp()); };
+
+    JUCEEventImp waiter(true);
+    {
+        // Testing and registering under one hold of the mutex: no set can fall between them and be lost.
+        const juce::ScopedLock lock(EventMutex());
+        for (std::uint64_t i = 0; i < n; ++i)
+            if (platform(i)->Test())
+                return static_cast<int>(i);
+        for (std::uint64_t i = 0; i < n; ++i)
+            platform(i)->AddWaiter(&waiter);
+    }
+
+    waiter.wait(timeOut);
+
+    int result = -1;
+    {
+        const juce::ScopedLock lock(EventMutex());
+        for (std::uint64_t i = 0; i < n && result < 0; ++i)
+            if (platform(i)->Test())
+                result = static_cast<int>(i);
+        for (std::uint64_t i = 0; i < n; ++i)
+            platform(i)->RemoveWaiter(&waiter);
+    }
+    return result;
+}
+
+} // namespace Tesk

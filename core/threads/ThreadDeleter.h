@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/containers/VarArray.h"
+#include "core/threads/CountingSemaphore.h"
+#include "core/threads/CritSection.h"
+#include "core/threads/Thread.h"
+
+#include <atomic>
+
+namespace Tesk
+{
+
+/** Deletes the self-deleting threads of the process once they have finished, so that
+    fire-and-forget threads (the start-up thread, the pool's workers, the form-query thread) need no
+    owner.
+
+    There is one deleter; it must exist before the first self-deleting thread starts and is destroyed
+    last, by its owner (the application base). Its destructor waits, polling every 250 ms, until every
+    self-deleting thread has finished and been deleted.
+
+    A self-deleting thread is on the running list from just before its platform thread starts until its
+    Finished, then on the finished list until the deleter thread has waited for its end and deleted it.
+    The deleter thread runs only while there is work: the first registration after an idle period
+    starts it, and it ends after the pass that leaves both lists empty. A registration that meets a
+    deleter thread on its way out starts it again once it has ended, so no thread is missed.
+
+    "selfDeleteSection" guards both lists and the active flag. It is held only for list changes, never
+    while a thread is waited for or deleted; the semaphore is signalled inside it.
+*/
+class ThreadDeleter : public Thread
+{
+public:
+    /** Builds the deleter, makes it the process's deleter and lowers its priority to 0; the deleter
+        thread is not started here. */
+    ThreadDeleter();
+    ~ThreadDeleter() override;
+
+    /** The process's deleter, or null. */
+    static ThreadDeleter* Current();
+
+    /** Starts the deleter thread unless it is already active; waits first for a deleter thread that
+        is just ending. */
+    ErrorInfo* Start() override;
+
+protected:
+    ErrorInfo* Run(bool& stop) override;
+
+private:
+    friend class Thread;
+
+    // Called by Thread on the starting thread and on the finishing thread.
+    void Register(Thread* thread);
+    void Unregister(Thread* thread);
+    void ThreadFinished(Thread* thread);
+
+    bool ListsEmpty() const;  // with the section held
+
+    CritSection section{"selfDeleteSection"};
+    CountingSemaphore finishedCount{nullptr, 0};  // finished threads not yet deleted
+    SVArray<Thread*, Thread*> running;
+    SVArray<Thread*, Thread*> finished;
+    bool active = false;  // the deleter thread was started and has not yet decided to end
+
+    static std::atomic<ThreadDeleter*> current;
+};
+
+} // namespace Tesk

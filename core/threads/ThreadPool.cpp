@@ -1,0 +1,222 @@
+#include "core/threads/ThreadPool.h"
+
+#include "core/containers/VarArray.h"
+#include "core/errors/ErrorInfo.h"
+#include "core/threads/CountingSemaphore.h"
+#include "core/threads/CritSection.h"
+
+#include <string>
+
+namespace Tesk
+{
+
+struct ThreadPool::Shared
+{
+    Shared(const char* nameIn, unsigned long sizeIn) : name(nameIn != nullptr ? nameIn : ""), size(sizeIn) {}
+
+    const std::string name;  // every worker's thread name
+    CritSection section{"ThreadPool::poolSection"};
+    SVArray<PoolThread*, PoolThread*> workers;  // in creation order; retired workers are removed
+    bool closed = false;
+    int busy = 0;     // workers running a task
+    int started = 0;  // prestart tasks that have begun
+    Event poolEvent{true};  // set when every prestart task has begun
+    const unsigned long size;
+    CountingSemaphore liveWorkers{nullptr, 0};  // started and not yet finished
+};
+
+namespace
+{
+
+// Keeps its worker busy until all size prestart tasks have begun, so that each goes to a worker of
+// its own; then they all return together and leave size idle workers.
+void EmptyTask(void* argument)
+{
+    auto* shared = static_cast<ThreadPool::Shared*>(argument);
+    {
+        CritSectionLock lock(shared->section);
+        ++shared->started;
+        if (shared->started == static_cast<int>(shared->size))
+            shared->poolEvent.Set();
+    }
+    SVArray<Event*, Event*> events;
+    events.growStep = 1;
+    events.Append(&shared->poolEvent);
+    WaitForEvents(events, -1);
+}
+
+} // namespace
+
+//==============================================================================
+ThreadPool::ThreadPool(const char* name, unsigned long size, bool prestart)
+    : shared(std::make_shared<Shared>(name, size))
+{
+    if (size == 0 || !prestart)
+        return;
+    for (unsigned long i = 1; i <= size; ++i)
+    {
+        String taskName(L"empty task ");
+        taskName << static_cast<unsigned int>(i);
+        if (ErrorInfo* error = RunTask(taskName, &EmptyTask, shared.get(), nullptr))
+        {
+            // The count can no longer be reached: let the prestart tasks that have begun return.
+            delete error;
+            shared->poolEvent.Set();
+            return;
+        }
+    }
+}
+
+ThreadPool::~ThreadPool()
+{
+    shared->poolEvent.Set();
+
+    bool hadWorkers = false;
+    {
+        CritSectionLock lock(shared->section);
+        hadWorkers = shared->workers.GetCount() > 0;
+        for (std::uint64_t i = 0; i < shared->workers.GetCount(); ++i)
+            shared->workers[i]->Retire();
+        shared->workers.RemoveAll();
+    }
+
+    if (hadWorkers)
+        for (int waits = 0; waits < 10 && shared->liveWorkers.IsSet(); ++waits)
+            Thread::Sleep(1000);
+    // A worker still running a task keeps the shared state alive until it has been deleted.
+}
+
+ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, void* argument, Event* completion)
+{
+    Shared& s = *shared;
+    CritSectionLock lock(s.section);
+    if (s.closed)
+        return nullptr;
+
+    for (std::uint64_t i = 0; i < s.workers.GetCount(); ++i)
+    {
+        if (!s.workers[i]->Assign(taskName, function, argument, completion))
+            continue;
+
+        // Trim the surplus of an earlier burst, idle workers only.
+        while (s.workers.GetCount() > s.size)
+        {
+            std::uint64_t idle = 0;
+            while (idle < s.workers.GetCount() && (s.workers[idle]->IsBusy() || s.workers[idle]->IsRetiring()))
+                ++idle;
+            if (idle == s.workers.GetCount())
+                break;
+            s.workers[idle]->Retire();
+            s.workers.RemoveAt(idle);
+        }
+        return nullptr;
+    }
+
+    auto* worker = new PoolThread(shared);
+    s.liveWorkers.Set();
+    if (ErrorInfo* error = worker->Start())
+    {
+        delete worker;
+        s.liveWorkers.Reset();
+        return error;
+    }
+    s.workers.Append(worker);
+    worker->Assign(taskName, function, argument, completion);
+    return nullptr;
+}
+
+bool ThreadPool::CloseIfIdle()
+{
+    CritSectionLock lock(shared->section);
+    if (shared->busy > 0)
+        return false;
+    shared->closed = true;
+    return true;
+}
+
+std::uint64_t ThreadPool::GetWorkerCount() const
+{
+    CritSectionLock lock(shared->section);
+    return shared->workers.GetCount();
+}
+
+int ThreadPool::GetBusyCount() const
+{
+    CritSectionLock lock(shared->section);
+    return shared->busy;
+}
+
+//==============================================================================
+PoolThread::PoolThread(std::shared_ptr<ThreadPool::Shared> poolIn)
+    : Thread(poolIn->name.c_str(), nullptr, false), pool(std::move(poolIn))
+{
+    SetSelfDeleting();
+}
+
+bool PoolThread::Assign(const String& name, ThreadPool::TaskFunction functionIn, void* argumentIn, Event* completionIn)
+{
+    if (busy || retiring)
+        return false;
+    busy = true;
+    ++pool->busy;
+    taskName = name;
+    function = functionIn;
+    argument = argumentIn;
+    completion = completionIn;
+    // Cleared here, before the task can run, so that a reused event never reports the previous task
+    // to a caller that waits on it as soon as RunTask has returned.
+    if (completion != nullptr)
+        completion->Reset();
+    taskEvent.Set();
+    return true;
+}
+
+void PoolThread::Retire()
+{
+    retiring = true;
+    retireEvent.Set();
+}
+
+ErrorInfo* PoolThread::Run(bool& stop)
+{
+    SVArray<Event*, Event*> events;
+    events.growStep = 2;
+    events.Append(&retireEvent);
+    events.Append(&taskEvent);
+
+    if (WaitForEvents(events, -1) == 0)
+    {
+        stop = true;
+        return nullptr;
+    }
+
+    ThreadPool::TaskFunction task = nullptr;
+    void* taskArgument = nullptr;
+    {
+        CritSectionLock lock(pool->section);
+        task = function;
+        taskArgument = argument;
+    }
+
+    if (task != nullptr)
+        task(taskArgument);
+
+    CritSectionLock lock(pool->section);
+    if (completion != nullptr)
+    {
+        completion->Set();
+        completion = nullptr;
+    }
+    taskEvent.Reset();
+    busy = false;
+    --pool->busy;
+    return nullptr;
+}
+
+void PoolThread::Finished(ErrorInfo* error)
+{
+    pool->liveWorkers.Reset();
+    Thread::Finished(error);
+}
+
+} // namespace Tesk

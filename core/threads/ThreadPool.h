@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+#include "core/threads/Event.h"
+#include "core/threads/Thread.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Tesk
+{
+
+/** Runs lengthy work off the calling thread: a task is a plain function with one argument, a name
+    and an optional completion event. The pool keeps its size of worker threads, starts an extra
+    worker whenever all are busy (a burst of long tasks grows the pool instead of queuing) and retires
+    the surplus again, lazily, when a later task goes to an existing worker.
+
+    Ownership: the creator owns the pool. The workers are self-deleting threads (a ThreadDeleter must
+    exist), and they share the pool's state with it, so a task that is still running when the
+    destructor has given up waiting for it never reaches freed memory.
+
+    Threads: any thread may call RunTask and CloseIfIdle, a task included. "ThreadPool::poolSection"
+    guards the worker list, the flags and the counts; no lock is held while a task runs.
+*/
+class ThreadPool
+{
+public:
+    using TaskFunction = void (*)(void* argument);
+
+    /** Builds the pool; with prestart (and a size above 0) it starts size workers at once, which are
+        all idle by the time the last of them has begun. */
+    ThreadPool(const char* name, unsigned long size, bool prestart);
+
+    /** Retires every worker (a busy one after its task) and waits for them to end, at most about
+        10 seconds. */
+    ~ThreadPool();
+
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    /** Gives the task to a free worker, or to a new one when all are busy. The completion event, when
+        given, is cleared before the task can run and set after it has returned. Returns null, or a new
+        error when a new worker cannot start (the task then does not run). A closed pool silently drops
+        the task and returns null. */
+    ErrorInfo* RunTask(const String& taskName, TaskFunction function, void* argument, Event* completion);
+
+    /** Closes the pool and answers true when no task runs; otherwise false, and the pool stays open. */
+    bool CloseIfIdle();
+
+    /** For monitoring: the workers the pool holds (retired ones excluded), and how many run a task. */
+    std::uint64_t GetWorkerCount() const;
+    int GetBusyCount() const;
+
+    struct Shared;  // the state that the pool and its workers share
+
+private:
+    std::shared_ptr<Shared> shared;
+};
+
+/** A worker of a ThreadPool: self-deleting, named after the pool, without a stop event. It waits on
+    its retire event and its task event (retire wins), runs one task per wake-up and ends once retired.
+    Its flags and task fields are guarded by the pool's section. */
+class PoolThread : public Thread
+{
+public:
+    explicit PoolThread(std::shared_ptr<ThreadPool::Shared> pool);
+
+    /** Under the pool's section: takes the task unless busy or retiring. */
+    bool Assign(const String& taskName, ThreadPool::TaskFunction function, void* argument, Event* completion);
+    /** Under the pool's section: the worker ends at its next wait, after a task it is running. */
+    void Retire();
+    bool IsBusy() const { return busy; }
+    bool IsRetiring() const { return retiring; }
+
+protected:
+    ErrorInfo* Run(bool& stop) override;
+    void Finished(ErrorInfo* error) override;
+
+private:
+    Event taskEvent{true};
+    Event retireEvent{true};
+    Event* completion = nullptr;  // not owned
+    bool busy = false;
+    bool retiring = false;
+    std::shared_ptr<ThreadPool::Shared> pool;
+    ThreadPool::TaskFunction function = nullptr;
+    String taskName;
+    void* argument = nullptr;
+};
+
+} // namespace Tesk

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include "core/files/FileMedium.h"
+#include "tests/core/files/TestFiles.h"
+
+using Tesk::DiscMedium;
+using Tesk::ErrorInfo;
+using Tesk::FileDate;
+using Tesk::String;
+using TestFiles::ReadBytes;
+using TestFiles::ScratchFolder;
+using TestFiles::WriteBytes;
+
+namespace
+{
+
+// The message of an error, which is then deleted; "" for none.
+std::string Message(ErrorInfo* error)
+{
+    std::unique_ptr<ErrorInfo> owned(error);
+    return owned ? owned->GetMessage().ToStdString() : std::string();
+}
+
+ErrorInfo* WriteText(DiscMedium& medium, const std::string& text)
+{
+    std::uint64_t count = text.size();
+    return medium.Write(text.data(), count);
+}
+
+bool HaveDevFull()
+{
+    return ::access("/dev/full", W_OK) == 0;
+}
+
+} // namespace
+
+TEST(DiscMedium, OpeningForWritingReplacesOrAppendsAndCreatesMissingFiles)
+{
+    ScratchFolder folder;
+    struct Case
+    {
+        bool append;
+        const char* expected;
+    } cases[] = {{false, "new"}, {true, "oldnew"}};
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.append ? "append" : "replace");
+        WriteBytes(folder.Path("f.txt"), "old");
+        DiscMedium medium;
+        ASSERT_EQ(Message(medium.OpenForWrite(folder.Name("f.txt"), c.append)), "");
+        EXPECT_TRUE(medium.IsOpen());
+        if (!c.append)
+        {
+            EXPECT_EQ(ReadBytes(folder.Path("f.txt")), "") << "replacing empties the file before any write";
+        }
+        EXPECT_EQ(Message(WriteText(medium, "new")), "");
+        EXPECT_EQ(Message(medium.Close()), "");
+        EXPECT_FALSE(medium.IsOpen());
+        EXPECT_EQ(ReadBytes(folder.Path("f.txt")), c.expected);
+
+        DiscMedium creator;
+        const String missing = folder.Name(c.append ? "created-a.txt" : "created-r.txt");
+        EXPECT_EQ(Message(creator.OpenForWrite(missing, c.append)), "");
+        EXPECT_EQ(Message(creator.Close()), "");
+        EXPECT_TRUE(TestFiles::Exists(missing.ToStdString()));
+    }
+}
+
+TEST(DiscMedium, ReadsUntilTheEndWhichReportsZeroBytes)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("f.txt"), "abc");
+    DiscMedium medium;
+    ASSERT_EQ(Message(medium.OpenForRead(folder.Name("f.txt"))), "");
+
+    char buffer[8] = {};
+    std::uint64_t count = 0;
+    bool end = false;
+    EXPECT_EQ(Message(medium.Read(buffer, count, end)), "");
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(end) << "asking for 0 bytes reads 0 bytes";
+
+    count = sizeof(buffer);
+    EXPECT_EQ(Message(medium.Read(buffer, count, end)), "");
+    EXPECT_EQ(count, 3u);
+    EXPECT_FALSE(end);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+
+    count = sizeof(buffer);
+    EXPECT_EQ(Message(medium.Read(buffer, count, end)), "");
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(end);
+}
+
+TEST(DiscMedium, FailureTextsQuoteTheNameAsPassed)
+{
+    ScratchFolder folder;
+    const String missing = folder.Name("missing.txt");
+    const String noFolder = folder.Name("no-folder/f.txt");
+
+    DiscMedium fresh;
+    char buffer[4];
+    std::uint64_t count = sizeof(buffer);
+    bool end = false;
+    EXPECT_EQ(Message(fresh.Read(buffer, count, end)), "Can't read unopened file ") << "nothing opened: no name";
+    EXPECT_EQ(Message(WriteText(fresh, "x")), "Can't write unopened file ");
+    EXPECT_EQ(Message(fresh.Flush()), "Can't flush unopened file ");
+
+    DiscMedium reader;
+    EXPECT_EQ(Message(reader.OpenForRead(missing)), "Couldn't open to read, file " + missing.ToStdString());
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(Message(reader.Read(buffer, count, end)), "Can't read unopened file " + missing.ToStdString());
+
+    DiscMedium writer;
+    EXPECT_EQ(Message(writer.OpenForWrite(noFolder, false)), "Couldn't open to write, file " + noFolder.ToStdString());
+    EXPECT_EQ(Message(WriteText(writer, "x")), "Can't write unopened file " + noFolder.ToStdString());
+    EXPECT_EQ(Message(writer.Close()), "");
+}
+
+TEST(DiscMedium, RelativeNamesOpenInTheCurrentFolderAndAreQuotedAsGiven)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("here.txt"), "here");
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+
+    DiscMedium medium;
+    const std::string opened = Message(medium.OpenForRead(String(L"here.txt")));
+    char buffer[8];
+    std::uint64_t count = sizeof(buffer);
+    bool end = false;
+    delete medium.Read(buffer, count, end);
+    DiscMedium other;
+    const std::string failure = Message(other.OpenForRead(String(L"absent.txt")));
+
+    ASSERT_EQ(::chdir(previous), 0);
+    EXPECT_EQ(opened, "");
+    EXPECT_EQ(std::string(buffer, count), "here");
+    EXPECT_EQ(failure, "Couldn't open to read, file absent.txt");
+}
+
+TEST(DiscMedium, OutputIsBufferedInBlocksOf32768Bytes)
+{
+    ScratchFolder folder;
+    const String name = folder.Name("big.bin");
+    DiscMedium medium;
+    ASSERT_EQ(Message(medium.OpenForWrite(name, false)), "");
+
+    // 20,000 bytes stay in a 32,768-byte buffer; JUCE's default buffer would pass them on at once.
+    const std::string block(20000, 'x');
+    EXPECT_EQ(Message(WriteText(medium, block)), "");
+    std::uint64_t size = 1;
+    delete medium.GetSize(name, size);
+    EXPECT_EQ(size, 0u);
+    std::uint64_t position = 0;
+    delete medium.GetPosition(position);
+    EXPECT_EQ(position, 20000u);
+
+    EXPECT_EQ(Message(medium.Flush()), "");
+    delete medium.GetSize(name, size);
+    EXPECT_EQ(size, 20000u);
+}
+
+TEST(DiscMedium, ReportsOutputThatTheDiscRefuses)
+{
+    if (!HaveDevFull())
+        GTEST_SKIP() << "no /dev/full here";
+
+    // /dev/full takes the open and refuses every byte with "no space left". It is opened to
+    // append, because replacing would delete the device node.
+    const String full(L"/dev/full");
+    {
+        DiscMedium medium;
+        ASSERT_EQ(Message(medium.OpenForWrite(full, true)), "");
+        EXPECT_EQ(Message(WriteText(medium, "buffered")), "") << "a small write only fills the buffer";
+        EXPECT_EQ(Message(medium.Flush()), "Problem flushing file /dev/full");
+    }
+    {
+        DiscMedium medium;
+        ASSERT_EQ(Message(medium.OpenForWrite(full, true)), "");
+        const std::string block(40000, 'x'); // larger than the buffer: written at once
+        std::uint64_t count = block.size();
+        EXPECT_EQ(Message(medium.Write(block.data(), count)), "Problem writing to file /dev/full");
+        EXPECT_EQ(count, 0u);
+    }
+    {
+        DiscMedium medium;
+        ASSERT_EQ(Message(medium.OpenForWrite(full, true)), "");
+        EXPECT_EQ(Message(WriteText(medium, "buffered")), "");
+        EXPECT_EQ(Message(medium.Close()), "Problem flushing file /dev/full") << "closing must not hide the loss";
+    }
+}
+
+TEST(DiscMedium, DatesAreLocalTimeToTheMinute)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("dated.txt"), "x");
+    struct Case
+    {
+        const char* zone;
+        const char* file;
+        time_t modified;
+        FileDate expected;
+    } cases[] = {
+        {"UTC0", "missing.txt", 0, {1, 1, 1970, 0, 0}},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "missing.txt", 0, {1, 1, 1970, 1, 0}},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "dated.txt", 1700000000, {14, 11, 2023, 23, 13}}, // 22:13:20 UTC
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "dated.txt", 1690000000, {22, 7, 2023, 6, 26}},   // 04:26:40 UTC, summer
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.file);
+        TestFiles::PinnedTimeZone zone(c.zone);
+        if (c.modified != 0)
+        {
+            struct utimbuf times{c.modified, c.modified};
+            ASSERT_EQ(::utime(folder.Path(c.file).c_str(), &times), 0);
+        }
+        DiscMedium medium;
+        FileDate date;
+        EXPECT_EQ(Message(medium.GetDate(folder.Name(c.file), date)), "");
+        EXPECT_EQ(date.day, c.expected.day);
+        EXPECT_EQ(date.month, c.expected.month);
+        EXPECT_EQ(date.year, c.expected.year);
+        EXPECT_EQ(date.hour, c.expected.hour);
+        EXPECT_EQ(date.minute, c.expected.minute);
+    }
+
+    DiscMedium medium;
+    std::uint64_t size = 7;
+    EXPECT_EQ(Message(medium.GetSize(folder.Name("missing.txt"), size)), "");
+    EXPECT_EQ(size, 0u);
+}
+
+TEST(DiscMedium, NativeNamesAreUTF8EitherPlainOrEscaped)
+{
+    DiscMedium medium;
+    char* native = nullptr;
+    medium.ToNativeName(String(L"a=\u00e9"), native, false);
+    EXPECT_STREQ(native, "a=\xc3\xa9");
+    delete[] native;
+    medium.ToNativeName(String(L"a=\u00e9"), native, true);
+    EXPECT_STREQ(native, "a===C3=A9");
+    delete[] native;
+
+    wchar_t* wide = medium.FromNativeName("\xc3\xa9t\xc3\xa9");
+    EXPECT_STREQ(wide, L"\u00e9t\u00e9");
+    delete[] wide;
+}

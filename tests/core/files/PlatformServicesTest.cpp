@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/files/PlatformServices.h"
+#include "tests/core/files/TestFiles.h"
+#include "tests/core/files/ZipWriter.h"
+
+using Tesk::ErrorInfo;
+using Tesk::String;
+using TestFiles::Exists;
+using TestFiles::ReadBytes;
+using TestFiles::ScratchFolder;
+using TestFiles::WriteBytes;
+using TestFiles::ZipWriter;
+
+namespace
+{
+
+std::string Message(ErrorInfo* error)
+{
+    std::unique_ptr<ErrorInfo> owned(error);
+    return owned ? owned->GetMessage().ToStdString() : std::string();
+}
+
+// Every entry below the folder, as "name" for files and "name/" for folders, sorted.
+std::vector<std::string> Contents(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const juce::File root(folder);
+    for (const auto& entry : juce::RangedDirectoryIterator(root, true, "*", juce::File::findFilesAndDirectories))
+    {
+        std::string name = entry.getFile().getRelativePathFrom(root).toStdString();
+        names.push_back(entry.isDirectory() ? name + "/" : name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(CopyFile, CopiesOverAnExistingTargetUnlessAskedNotTo)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("source.txt"), std::string("new\0bytes", 9));
+    WriteBytes(folder.Path("target.txt"), "old target, longer than the source");
+
+    EXPECT_TRUE(Tesk::CopyFile(folder.Name("source.txt"), folder.Name("target.txt"), false));
+    EXPECT_EQ(ReadBytes(folder.Path("target.txt")), std::string("new\0bytes", 9));
+
+    WriteBytes(folder.Path("kept.txt"), "kept");
+    EXPECT_FALSE(Tesk::CopyFile(folder.Name("source.txt"), folder.Name("kept.txt"), true));
+    EXPECT_EQ(ReadBytes(folder.Path("kept.txt")), "kept");
+
+    EXPECT_TRUE(Tesk::CopyFile(folder.Name("source.txt"), folder.Name("fresh.txt"), true));
+    EXPECT_EQ(ReadBytes(folder.Path("fresh.txt")), std::string("new\0bytes", 9));
+}
+
+TEST(CopyFile, FailsWithoutTouchingTheTargetWhenTheSourceIsMissing)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("target.txt"), "as it was");
+    EXPECT_FALSE(Tesk::CopyFile(folder.Name("missing.txt"), folder.Name("target.txt"), false));
+    EXPECT_EQ(ReadBytes(folder.Path("target.txt")), "as it was");
+    EXPECT_FALSE(Tesk::CopyFile(folder.Name("target.txt"), folder.Name("no-folder/target.txt"), false));
+}
+
+TEST(CopyFile, AnEmptySourceGivesAnEmptyTarget)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("empty.txt"), "");
+    WriteBytes(folder.Path("target.txt"), "old");
+    EXPECT_TRUE(Tesk::CopyFile(folder.Name("empty.txt"), folder.Name("target.txt"), false));
+    EXPECT_EQ(ReadBytes(folder.Path("target.txt")), "");
+}
+
+TEST(DeleteFile, LeavesNothingAtThePath)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("file.txt"), "x");
+    ASSERT_EQ(::mkdir(folder.Path("empty-folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.Path("full-folder").c_str(), 0755), 0);
+    WriteBytes(folder.Path("full-folder/inside.txt"), "x");
+    ASSERT_EQ(::symlink(folder.Path("full-folder").c_str(), folder.Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(folder.Path("gone").c_str(), folder.Path("dangling").c_str()), 0);
+
+    struct Case
+    {
+        const char* name;
+        bool expected;
+    } cases[] = {
+        {"file.txt", true},    {"never-there.txt", true}, {"empty-folder", true},
+        {"link", true},        {"dangling", true},        {"full-folder", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Tesk::DeleteFile(folder.Name(c.name)), c.expected);
+        struct stat status{};
+        EXPECT_EQ(::lstat(folder.Path(c.name).c_str(), &status) == 0, !c.expected);
+    }
+    EXPECT_TRUE(Exists(folder.Path("full-folder/inside.txt"))) << "a link goes, not what it points at";
+}
+
+TEST(Unzip, UnpacksEveryEntryReplacingFilesThatExist)
+{
+    ScratchFolder folder;
+    ZipWriter zip;
+    zip.Add("top.txt", "top");
+    zip.Add("sub/", "");
+    zip.Add("sub/inner.txt", "inner");
+    zip.Add("deeper/made/on/demand.txt", "deep");
+    WriteBytes(folder.Path("bundle.zip"), zip.Bytes());
+    ASSERT_EQ(::mkdir(folder.Path("out").c_str(), 0755), 0);
+    WriteBytes(folder.Path("out/top.txt"), "old version");
+
+    EXPECT_EQ(Message(Tesk::Unzip(folder.Name("bundle.zip"), folder.Name("out"))), "");
+    EXPECT_EQ(ReadBytes(folder.Path("out/top.txt")), "top");
+    EXPECT_EQ(ReadBytes(folder.Path("out/sub/inner.txt")), "inner");
+    EXPECT_EQ(ReadBytes(folder.Path("out/deeper/made/on/demand.txt")), "deep");
+}
+
+TEST(Unzip, RefusesHostileArchivesWholeWritingNothing)
+{
+    ScratchFolder folder;
+    const std::string absolute = folder.Path("absolute.txt");
+    struct Case
+    {
+        const char* what;
+        std::string entry;
+        std::uint32_t attributes;
+        std::string refusal;
+    } cases[] = {
+        {"climbs out", "../escaped.txt", ZipWriter::regularFile, "Zip entry lies outside the target folder:"},
+        {"climbs out midway", "sub/../../escaped.txt", ZipWriter::regularFile,
+         "Zip entry lies outside the target folder:"},
+        {"climbs out with back-slashes", "..\\escaped.txt", ZipWriter::regularFile,
+         "Zip entry lies outside the target folder:"},
+        {"absolute path", absolute, ZipWriter::regularFile, "Zip entry has an absolute path:"},
+        {"drive path", "C:/escaped.txt", ZipWriter::regularFile, "Zip entry has an absolute path:"},
+        {"symbolic link", "link", ZipWriter::symbolicLink, "Zip entry is a symbolic link:"},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string out = folder.Path("out");
+        ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+
+        // A harmless entry first: refusing the whole archive means it is not written either.
+        ZipWriter zip;
+        zip.Add("harmless.txt", "fine");
+        zip.Add(c.entry, c.attributes == ZipWriter::symbolicLink ? "/etc" : "evil", c.attributes);
+        WriteBytes(folder.Path("hostile.zip"), zip.Bytes());
+
+        EXPECT_EQ(Message(Tesk::Unzip(folder.Name("hostile.zip"), String(out.c_str()))),
+                  c.refusal + " " + c.entry + " in " + folder.Path("hostile.zip"));
+        EXPECT_EQ(Contents(out), std::vector<std::string>{});
+        EXPECT_FALSE(Exists(folder.Path("escaped.txt")));
+        EXPECT_FALSE(Exists(absolute));
+        juce::File(out).deleteRecursively();
+    }
+}
+
+TEST(Unzip, ReportsMissingAndDamagedArchives)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("damaged.zip"), "this is no zip archive at all");
+    EXPECT_EQ(Message(Tesk::Unzip(folder.Name("missing.zip"), folder.Name())),
+              "Couldn't open to read, file " + folder.Path("missing.zip"));
+    EXPECT_EQ(Message(Tesk::Unzip(folder.Name("damaged.zip"), folder.Name())),
+              "Couldn't read zip file " + folder.Path("damaged.zip"));
+}

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text/Base64.h"
+
+namespace
+{
+
+// Decodes into a buffer of exactly the decoded length with guard bytes behind it, so that a
+// write past the length shows as a changed guard (and under AddressSanitizer as an overflow
+// of the heap block when the guard is left out).
+std::string Decode(const char* text, bool& guardsIntact)
+{
+    const int length = Tesk::Base64DecodedLength(text);
+    std::vector<unsigned char> buffer(static_cast<size_t>(length) + 4, 0xA5);
+    const int written = Tesk::Base64Decode(text, buffer.data());
+    guardsIntact = true;
+    for (size_t i = static_cast<size_t>(length); i < buffer.size(); ++i)
+        guardsIntact = guardsIntact && buffer[i] == 0xA5;
+    EXPECT_EQ(written, length) << "the length is what decoding gives";
+    return std::string(buffer.begin(), buffer.begin() + written);
+}
+
+} // namespace
+
+TEST(Base64, DecodesStandardTextAndPassesOverForeignBytes)
+{
+    struct Case
+    {
+        const char* text;
+        std::string bytes;
+    } cases[] = {
+        {"", ""},
+        {"QUJD", "ABC"},
+        {"QUI=", "AB"},
+        {"QQ==", "A"},
+        {"QUJDREVG", "ABCDEF"},
+        {"QUJDRA==", "ABCD"},            // eight characters ending in "==": 4 bytes
+        {"QUJD\r\nREVG\r\n", "ABCDEF"},  // line breaks are not there for the decoder
+        {"Q U J D", "ABC"},
+        {"+/+/", "\xfb\xff\xbf"},
+        {"QUJDR", "ABC"},                // an incomplete last group is dropped
+        {"QUJDREVG=", "ABCDEF"},         // a lone fill character is an incomplete group
+        {"AAAA==", std::string(3, '\0')}, // "==" after a full group: the group of three stands
+        {"!!!!", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        bool guardsIntact = false;
+        EXPECT_EQ(Decode(c.text, guardsIntact), c.bytes);
+        EXPECT_TRUE(guardsIntact);
+    }
+}
+
+TEST(Base64, WritesOnlyWhatFitsTheGivenCapacity)
+{
+    unsigned char buffer[6];
+    std::fill(std::begin(buffer), std::end(buffer), 0xA5);
+    EXPECT_EQ(Tesk::Base64Decode("QUJDREVG", buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, buffer + 4), "ABCD");
+    EXPECT_EQ(buffer[4], 0xA5);
+    EXPECT_EQ(Tesk::Base64Decode("QUJD", buffer, 0), 0);
+}

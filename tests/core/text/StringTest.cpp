@@ -1,0 +1,367 @@
+#include "core/text/String.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <clocale>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Tesk::String;
+
+namespace
+{
+
+std::wstring W(const String& s)
+{
+    return std::wstring(s.CStr());
+}
+
+// Switches the C locale to one with full Unicode case mapping and white space for one test.
+class UnicodeCLocale
+{
+public:
+    UnicodeCLocale() : saved(std::setlocale(LC_ALL, nullptr))
+    {
+        active = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
+    }
+    ~UnicodeCLocale() { std::setlocale(LC_ALL, saved.c_str()); }
+    bool active = false;
+
+private:
+    std::string saved;
+};
+
+TEST(String, EmptyStringHasLengthZeroAndPointsToNul)
+{
+    for (const String& s : {String(), Tesk::EmptyString(), String(L""), String("")})
+    {
+        EXPECT_EQ(s.Length(), 0u);
+        EXPECT_TRUE(s.IsEmpty());
+        ASSERT_NE(s.CStr(), nullptr);
+        EXPECT_EQ(s.CStr()[0], L'\0');
+    }
+    EXPECT_FALSE(String(L"x").IsEmpty());
+}
+
+TEST(String, Find)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        const wchar_t* sub;
+        unsigned long start;
+        int expected;
+    };
+    const Case cases[] = {
+        {L"banana", L"an", 0, 1},    {L"banana", L"an", 2, 3},      {L"banana", L"an", 4, -1},
+        {L"banana", L"an", 6, -1},   {L"banana", L"an", 7, -1},     {L"banana", L"", 3, 3},
+        {L"banana", L"", 6, 6},      {L"banana", L"", 7, -1},       {L"banana", L"banana", 0, 0},
+        {L"banana", L"bananas", 0, -1}, {L"banana", L"a", 5, 5},    {L"aaab", L"aab", 0, 1},
+        {L"abc", L"c", 0, 2},        {L"", L"", 0, 0},              {L"", L"a", 0, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(String(c.text).Find(c.sub, c.start), c.expected) << c.text << " / " << c.sub << " @" << c.start;
+}
+
+TEST(String, ReverseFindCountsOverlappingOccurrences)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        const wchar_t* sub;
+        int expected;
+    };
+    const Case cases[] = {
+        {L"aaa", L"aa", 1}, {L"abc", L"x", -1},  {L"abcabc", L"abc", 3}, {L"abc", L"abcd", -1},
+        {L"abc", L"a", 0},  {L"abc", L"", 3},    {L"", L"a", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(String(c.text).ReverseFind(c.sub), c.expected) << c.text << " / " << c.sub;
+}
+
+TEST(String, ComparisonsAreByCodeUnit)
+{
+    struct Case
+    {
+        std::wstring a;
+        std::wstring b;
+        int order; // -1: a < b, 0: equal, 1: a > b
+    };
+    const Case cases[] = {
+        {L"abc", L"abd", -1}, {L"ab", L"abc", -1}, {L"B", L"a", -1},  {L"abc", L"abc", 0},
+        {L"abc", L"ABC", 1},  {L"", L"", 0},       {L"", L"a", -1},   {L"\u00e9", L"z", 1},
+        // wchar_t is signed: a negative unit still orders above every code point
+        {std::wstring(1, static_cast<wchar_t>(-1)), L"\U0010FFFF", 1},
+    };
+    for (const Case& c : cases)
+    {
+        const String a(c.a.c_str()), b(c.b.c_str());
+        EXPECT_EQ(a == b, c.order == 0);
+        EXPECT_EQ(a != b, c.order != 0);
+        EXPECT_EQ(a < b, c.order < 0);
+        EXPECT_EQ(a >= b, c.order >= 0);
+        EXPECT_EQ(b < a, c.order > 0);
+    }
+}
+
+TEST(String, LeftMidRightClipToTheText)
+{
+    const String hello(L"hello");
+    struct Case
+    {
+        String actual;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {hello.Left(10), L"hello"}, {hello.Left(0), L""},     {hello.Left(2), L"he"},
+        {hello.Mid(1, 3), L"ell"},  {hello.Mid(3, 10), L"lo"}, {hello.Mid(5), L""},
+        {hello.Mid(0), L"hello"},   {hello.Right(2), L"lo"},  {hello.Right(0), L""},
+        // past the text: clipped, never read outside it
+        {hello.Right(10), L"hello"}, {hello.Mid(9), L""},     {hello.Mid(9, 2), L""},
+        {hello.Mid(4, static_cast<unsigned long>(-1)), L"o"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(W(c.actual), c.expected);
+        EXPECT_EQ(c.actual.Length(), std::wcslen(c.expected));
+    }
+}
+
+TEST(String, TruncateCutsOnlyLongerTexts)
+{
+    String s(L"hello");
+    s.Truncate(9);
+    EXPECT_EQ(W(s), L"hello");
+    s.Truncate(3);
+    EXPECT_EQ(W(s), L"hel");
+    EXPECT_EQ(s.Length(), 3u);
+    s << L"p";
+    EXPECT_EQ(W(s), L"help");
+    s.Truncate(0);
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST(String, Trims)
+{
+    enum Op
+    {
+        Both,
+        Left,
+        Right
+    };
+    struct Case
+    {
+        Op op;
+        const wchar_t* text;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {Both, L"  a b  ", L"a b"},
+        {Left, L"x  ", L"x  "},
+        {Right, L"  x", L"  x"},
+        {Left, L" \t\r\n\v\f", L""},
+        {Right, L" \t\r\n\v\f", L""},
+        {Both, L" \t\r\n", L""},
+        {Both, L"", L""},
+        {Left, L"\t x \t", L"x \t"},
+        {Right, L"\t x \t", L"\t x"},
+        // nothing above U+0020 is white space, whatever the locale says
+        {Left, L" \u0100x", L"\u0100x"},
+        {Right, L"x \u0100", L"x \u0100"},
+        {Both, L"\u0100 x \u0100", L"\u0100 x \u0100"},
+        {Both, L"\u00a0x\u00a0", L"\u00a0x\u00a0"},
+        {Both, L"\u2003x\u3000", L"\u2003x\u3000"},
+    };
+    UnicodeCLocale unicode;
+    for (const Case& c : cases)
+    {
+        String s(c.text);
+        if (c.op == Both)
+            EXPECT_EQ(&s.Trim(), &s);
+        else if (c.op == Left)
+            s.TrimLeft();
+        else
+            s.TrimRight();
+        EXPECT_EQ(W(s), c.expected) << "from \"" << c.text << "\"";
+        EXPECT_EQ(s.Length(), std::wcslen(c.expected));
+    }
+}
+
+TEST(String, CaseConversionChangesOnlyAsciiLetters)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        const wchar_t* upper;
+        const wchar_t* lower;
+    };
+    const Case cases[] = {
+        {L"stra\u00dfe \u00e9", L"STRA\u00dfE \u00e9", L"stra\u00dfe \u00e9"},
+        {L"Hello, World 42!", L"HELLO, WORLD 42!", L"hello, world 42!"},
+        {L"\u00c0b\u03a9z@[`{", L"\u00c0B\u03a9Z@[`{", L"\u00c0b\u03a9z@[`{"},
+    };
+    // The classic C locale's answer, also while the process's locale maps every letter.
+    UnicodeCLocale unicode;
+    for (const Case& c : cases)
+    {
+        const String s(c.text);
+        EXPECT_EQ(W(s.ToUpper()), c.upper);
+        EXPECT_EQ(W(s.ToLower()), c.lower);
+        EXPECT_EQ(W(s), c.text) << "ToUpper and ToLower leave the original";
+        String t(c.text);
+        t.MakeUpper();
+        EXPECT_EQ(W(t), c.upper);
+        t.MakeLower();
+        EXPECT_EQ(t.Length(), s.Length());
+    }
+}
+
+TEST(String, Appending)
+{
+    String s(L"ab");
+    s += s;
+    EXPECT_EQ(W(s), L"abab");
+    s << L'\0';
+    EXPECT_EQ(W(s), L"abab");
+    EXPECT_EQ(s.Length(), 4u);
+    s << String(L"-") << L"cd" << L'e';
+    EXPECT_EQ(W(s), L"abab-cde");
+    EXPECT_EQ(W(String(L"ab") + String(L"cd")), L"abcd");
+    EXPECT_EQ(W(String(L"ab") + L"cd"), L"abcd");
+    EXPECT_EQ(W(String() + L""), L"");
+}
+
+TEST(String, AppendingItsOwnTextSurvivesGrowth)
+{
+    // Each append here outgrows the storage that holds the text being appended.
+    String s(L"0123456789", 1);
+    for (int i = 0; i < 5; ++i)
+        s += s;
+    EXPECT_EQ(s.Length(), 320u);
+    String t(L"abc", 1);
+    t << t.CStr() + 1;
+    EXPECT_EQ(W(t), L"abcbc");
+    String u(L"xy", 1);
+    u << u;
+    EXPECT_EQ(W(u), L"xyxy");
+}
+
+TEST(String, GrowStepZeroIsTakenAsOne)
+{
+    String s(L"ab", 0);
+    for (int i = 0; i < 200; ++i)
+        s << L'c';
+    EXPECT_EQ(s.Length(), 202u);
+    EXPECT_EQ(s.CStr()[202], L'\0');
+
+    String t;
+    t.SetGrowStep(0);
+    for (int i = 0; i < 100; ++i)
+        t += String(L"xyz");
+    EXPECT_EQ(t.Length(), 300u);
+    EXPECT_EQ(t.Find(L"zx"), 2);
+
+    String e(L"", 0);
+    e << L"q";
+    EXPECT_EQ(W(e), L"q");
+}
+
+TEST(String, AWriteToACopyLeavesTheOriginal)
+{
+    String s(L"hello");
+    const wchar_t* body = s.CStr();
+    String t = s;
+    EXPECT_EQ(t.CStr(), body) << "a copy shares the body";
+    t[0] = L'j';
+    EXPECT_EQ(W(t), L"jello");
+    EXPECT_EQ(W(s), L"hello");
+    EXPECT_EQ(s.CStr(), body) << "the original keeps its body";
+
+    // t now owns its body alone: writing again does not clone
+    const wchar_t* own = t.CStr();
+    t[1] = L'a';
+    t.MakeUpper();
+    EXPECT_EQ(t.CStr(), own);
+
+    String u;
+    u = s;
+    u << L"!";
+    u.Trim();
+    EXPECT_EQ(W(s), L"hello");
+    EXPECT_EQ(W(u), L"hello!");
+
+    String v = s;
+    v.Clear();
+    EXPECT_TRUE(v.IsEmpty());
+    EXPECT_EQ(W(s), L"hello");
+}
+
+TEST(String, IndexingNeverReachesOutsideTheText)
+{
+    String s(L"abc");
+    EXPECT_EQ(s[0], L'a');
+    EXPECT_EQ(s[2], L'c');
+    EXPECT_EQ(s[3], L'\0');
+    EXPECT_EQ(s[1000000], L'\0');
+
+    // A write at or past the end goes to a spare cell: the text and its NUL stay.
+    s[3] = L'x';
+    s[1000000] = L'y';
+    EXPECT_EQ(W(s), L"abc");
+    EXPECT_EQ(s.Length(), 3u);
+    EXPECT_EQ(s.CStr()[3], L'\0');
+    EXPECT_EQ(s[3], L'\0');
+
+    const String c(L"abc");
+    EXPECT_EQ(c[1], L'b');
+    EXPECT_EQ(c[3], L'\0');
+    EXPECT_EQ(c[99], L'\0');
+}
+
+TEST(String, ANulWrittenInsideEndsTheTextForReaders)
+{
+    String s(L"abcdef");
+    s[3] = L'\0';
+    EXPECT_EQ(s.Length(), 6u);
+    EXPECT_TRUE(s == String(L"abc"));
+    EXPECT_EQ(s.Find(L"ef"), -1);
+    EXPECT_EQ(s.Find(L"", 5), -1);
+    EXPECT_EQ(s.Find(L"c"), 2);
+    EXPECT_EQ(s.ReverseFind(L"c"), 2);
+    EXPECT_EQ(s.ToStdString(), "abc");
+}
+
+TEST(String, CopiesSharedAcrossThreadsStayIndependent)
+{
+    const String original(L"The quick brown fox jumps over the lazy dog");
+    constexpr int threads = 8;
+    constexpr int rounds = 1000;
+    std::atomic<int> faults{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+    {
+        workers.emplace_back([&original, &faults, t] {
+            String kept;
+            for (int i = 0; i < rounds; ++i)
+            {
+                String copy(original);
+                String second;
+                second = copy;
+                copy[0] = static_cast<wchar_t>(L'a' + t);
+                copy << i;
+                if (i % 7 == 0)
+                    kept = copy;
+                if (second != original || copy.CStr()[0] != L'a' + t || copy.Find(L"dog") != 40)
+                    ++faults;
+            }
+        });
+    }
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(W(original), L"The quick brown fox jumps over the lazy dog");
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+#include "core/errors/ErrorInfo.h"
+#include "core/threads/Event.h"
+#include "core/threads/ThreadDeleter.h"
+#include "core/threads/ThreadPool.h"
+#include "tests/core/threads/ThreadTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace ThreadTestSupport;
+
+namespace
+{
+
+// A task that holds its worker until the gate opens.
+void WaitAtGate(void* gate)
+{
+    WaitFor(*static_cast<Tesk::Event*>(gate));
+}
+
+// The same, telling when the task has begun.
+struct Gate
+{
+    std::atomic<bool> entered{false};
+    Tesk::Event open;
+};
+
+void PassGate(void* argument)
+{
+    auto* gate = static_cast<Gate*>(argument);
+    gate->entered = true;
+    WaitFor(gate->open);
+}
+
+void Increment(void* counter)
+{
+    ++*static_cast<std::atomic<int>*>(counter);
+}
+
+class UnstartableImp final : public Tesk::ThreadImp
+{
+public:
+    using ThreadImp::ThreadImp;
+    bool IsRunning() const override { return false; }
+    const wchar_t* Start() override { return L"No threads left"; }
+    void WaitForExit() override {}
+};
+
+Tesk::ThreadImp* MakeUnstartable(const char* name)
+{
+    return new UnstartableImp(name);
+}
+
+// The workers are self-deleting: the deleter outlives every pool of a test, and its destructor
+// waits until each retired worker has been deleted.
+class ThreadPoolTest : public testing::Test
+{
+protected:
+    Tesk::ThreadDeleter deleter;
+};
+
+} // namespace
+
+TEST_F(ThreadPoolTest, APrestartedPoolHasItsSizeOfIdleWorkers)
+{
+    Tesk::ThreadPool pool("Velnora Thread Pool", 10, true);
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetBusyCount() == 0; }));
+    EXPECT_EQ(pool.GetWorkerCount(), 10u);
+}
+
+TEST_F(ThreadPoolTest, APoolWithoutPrestartHasNoWorkerUntilItsFirstTask)
+{
+    std::atomic<int> counter{0};
+    Tesk::Event done;
+    Tesk::ThreadPool pool("Lazy Pool", 4, false);
+    EXPECT_EQ(pool.GetWorkerCount(), 0u);
+
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done), nullptr);
+    EXPECT_EQ(WaitFor(done), 0);
+    EXPECT_EQ(counter.load(), 1);
+    EXPECT_EQ(pool.GetWorkerCount(), 1u);
+}
+
+TEST_F(ThreadPoolTest, GrowsWhileAllWorkersAreBusyAndTrimsBackWithALaterTask)
+{
+    Tesk::Event gate, done;
+    Tesk::ThreadPool pool("Small Pool", 2, true);
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetBusyCount() == 0; }));
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(pool.RunTask(Tesk::String(L"Hold"), &WaitAtGate, &gate, nullptr), nullptr);
+    EXPECT_EQ(pool.GetWorkerCount(), 3u) << "the third task started a third worker";
+    EXPECT_EQ(pool.GetBusyCount(), 3);
+
+    gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetBusyCount() == 0; }));
+    EXPECT_EQ(pool.GetWorkerCount(), 3u) << "the surplus is trimmed lazily";
+
+    std::atomic<int> counter{0};
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done), nullptr);
+    EXPECT_EQ(pool.GetWorkerCount(), 2u);
+    EXPECT_EQ(WaitFor(done), 0);
+}
+
+TEST_F(ThreadPoolTest, TrimmingRetiresOnlyIdleWorkers)
+{
+    // Everything the tasks use is made before the pool, so that it outlives the workers.
+    std::atomic<int> counter{0};
+    Tesk::Event gate, secondGate, done;
+    Tesk::ThreadPool pool("Small Pool", 1, false);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(pool.RunTask(Tesk::String(L"Hold"), &WaitAtGate, &gate, nullptr), nullptr);
+    ASSERT_EQ(pool.GetWorkerCount(), 3u);
+
+    // With every worker busy, a fourth task starts a fourth worker and nothing can be retired.
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Hold"), &WaitAtGate, &secondGate, nullptr), nullptr);
+    EXPECT_EQ(pool.GetWorkerCount(), 4u);
+
+    gate.Set();
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetBusyCount() == 1; }));
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done), nullptr);
+    EXPECT_EQ(pool.GetWorkerCount(), 2u) << "the busy fourth worker and the one that took the task stay";
+    EXPECT_EQ(WaitFor(done), 0);
+    secondGate.Set();
+}
+
+TEST_F(ThreadPoolTest, TheCompletionEventIsClearWhileTheTaskRunsAndSetAfterIt)
+{
+    Tesk::Event gate, done;
+    Tesk::ThreadPool pool("Pool", 2, true);
+    done.Set();  // left over from an earlier task: RunTask clears it before the new task can run
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Hold"), &WaitAtGate, &gate, &done), nullptr);
+    EXPECT_FALSE(done.IsSet());
+    EXPECT_EQ(WaitFor(done, 100), -1);
+
+    gate.Set();
+    EXPECT_EQ(WaitFor(done), 0);
+}
+
+TEST_F(ThreadPoolTest, CloseIfIdleRefusesWhileATaskRunsAndAClosedPoolDropsTasks)
+{
+    std::atomic<int> counter{0};
+    Tesk::Event gate, held, done, dropped;
+    Tesk::ThreadPool pool("Pool", 2, false);
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Hold"), &WaitAtGate, &gate, &held), nullptr);
+    EXPECT_FALSE(pool.CloseIfIdle());
+
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done), nullptr);
+    EXPECT_EQ(WaitFor(done), 0) << "still open";
+
+    gate.Set();
+    ASSERT_EQ(WaitFor(held), 0);
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetBusyCount() == 0; }));
+    EXPECT_TRUE(pool.CloseIfIdle());
+
+    EXPECT_EQ(pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &dropped), nullptr);
+    EXPECT_EQ(WaitFor(dropped, 200), -1);
+    EXPECT_EQ(counter.load(), 1);
+}
+
+namespace
+{
+
+struct Nested
+{
+    Tesk::ThreadPool* pool;
+    std::atomic<int> counter{0};
+    Tesk::Event innerDone;
+};
+
+void RunInnerTask(void* argument)
+{
+    auto* nested = static_cast<Nested*>(argument);
+    Tesk::ErrorInfo* error = nested->pool->RunTask(Tesk::String(L"Inner"), &Increment, &nested->counter, &nested->innerDone);
+    delete error;
+}
+
+} // namespace
+
+TEST_F(ThreadPoolTest, ATaskMayRunAnotherTask)
+{
+    Nested nested;
+    Tesk::Event outerDone;
+    Tesk::ThreadPool pool("Pool", 1, true);
+    nested.pool = &pool;
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Outer"), &RunInnerTask, &nested, &outerDone), nullptr);
+    EXPECT_EQ(WaitFor(outerDone), 0);
+    EXPECT_EQ(WaitFor(nested.innerDone), 0);
+    EXPECT_EQ(nested.counter.load(), 1);
+}
+
+TEST_F(ThreadPoolTest, AWorkerThatCannotStartIsReportedAndGetsNoTask)
+{
+    std::atomic<int> counter{0};
+    Tesk::Event done;
+    Tesk::ThreadPool pool("Pool", 2, false);
+    {
+        Tesk::ThreadImpFactory previous = Tesk::SetThreadImpFactory(&MakeUnstartable);
+        Tesk::ErrorInfo* error = pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done);
+        Tesk::SetThreadImpFactory(previous);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->GetMessage().ToStdString(), "No threads left Pool");
+        delete error;
+    }
+    EXPECT_EQ(pool.GetWorkerCount(), 0u);
+    EXPECT_EQ(pool.GetBusyCount(), 0);
+
+    // The pool is unharmed: the next task gets a real worker.
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done), nullptr);
+    EXPECT_EQ(WaitFor(done), 0);
+    EXPECT_EQ(counter.load(), 1);
+}
+
+TEST_F(ThreadPoolTest, TasksFromSeveralThreadsAllRun)
+{
+    constexpr int callers = 4;
+    constexpr int tasksEach = 250;
+    std::atomic<int> counter{0};
+    Tesk::ThreadPool pool("Pool", 4, true);
+
+    std::vector<std::thread> threads;
+    for (int c = 0; c < callers; ++c)
+    {
+        threads.emplace_back([&] {
+            Tesk::Event done;
+            for (int i = 0; i < tasksEach; ++i)
+            {
+                Tesk::ErrorInfo* error = pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done);
+                EXPECT_EQ(error, nullptr);
+                delete error;
+                EXPECT_EQ(WaitFor(done), 0);
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counter.load(), callers * tasksEach);
+}
+
+TEST_F(ThreadPoolTest, ATaskStuckAtDestructionOutlivesThePoolWithoutHarm)
+{
+    Gate gate;
+    Tesk::Event done;
+    auto pool = std::make_unique<Tesk::ThreadPool>("Pool", 1, false);
+    ASSERT_EQ(pool->RunTask(Tesk::String(L"Stuck"), &PassGate, &gate, &done), nullptr);
+    // Once running, the task is the worker's to finish; a worker retired before it picked its task
+    // up would simply end.
+    ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
+
+    const auto start = std::chrono::steady_clock::now();
+    pool.reset();  // gives up after its bounded wait
+    const long long elapsed = MillisecondsSince(start);
+    EXPECT_GE(elapsed, 9000);
+    EXPECT_LT(elapsed, 60000);
+    EXPECT_FALSE(done.IsSet());
+
+    // The task returns after the pool is gone; its worker still reaches the pool's state.
+    gate.open.Set();
+    EXPECT_EQ(WaitFor(done), 0);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/threads/Event.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+// Helpers shared by the threading tests. Every wait has a generous limit, so that a fault shows as a
+// failed check on a loaded machine instead of a hang, and no check relies on exact timing.
+namespace ThreadTestSupport
+{
+
+constexpr int generousMilliseconds = 30000;
+
+// ThreadSanitizer sees the destructor chain of a thread object as racing with the virtual calls of
+// its still-running body; the tests that delete a running thread on purpose skip themselves there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool underThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool underThreadSanitizer = true;
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+
+inline bool WaitUntil(const std::function<bool()>& condition, int limitMilliseconds = generousMilliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMilliseconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline int WaitFor(Tesk::Event& event, int timeOutMilliseconds = generousMilliseconds)
+{
+    Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
+    events.Append(&event);
+    return Tesk::WaitForEvents(events, timeOutMilliseconds);
+}
+
+inline long long MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace ThreadTestSupport

@@ -1,22 +1,20 @@
 #include "app/DovrelApp.h"
 
+#include "core/util/WellKnownFolders.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/toolkit/JUCEProxyApp.h"
-#include "shell/toolkit/ToolkitText.h"
 
 namespace
 {
 
 DovrelApp* theApp = nullptr;
 
-// Where the start page ships: Resources/ beside the bin/ folder of the executable.
+// The start page ships with the page templates in the resources.
 Tesk::String StartPagePath()
 {
-    const auto bin = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
-    const auto page = bin.getSiblingFile("Resources").getChildFile("Local Web").getChildFile("welcome.htm");
-    return Tesk::FromJuceString(page.getFullPathName());
+    return Tesk::GetResourcesFolder(GetApplicationName()) + L"/" + Tesk::GetLocalWebFolderName() + L"/welcome.htm";
 }
 
 } // namespace

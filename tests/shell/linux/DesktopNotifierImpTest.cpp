@@ -1,14 +1,13 @@
 #include "shell/linux/DesktopNotifierImp.h"
 
+#include "core/log/ErrorLog.h"
 #include "tests/shell/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace
 {
@@ -17,34 +16,19 @@ using namespace Tesk;
 using Tesk::Testing::ScopedEnvironment;
 using Tesk::Testing::TempFolder;
 
-// Everything written to the standard error stream while it lives.
-class CapturedErrors
+// Everything in the log files of folder, one after the other.
+std::string LogText(const std::string& folder)
 {
-public:
-    explicit CapturedErrors(const std::string& file) : path(file)
+    std::string text;
+    for (const char* name : {"/1.log", "/2.log", "/3.log"})
     {
-        std::fflush(stderr);
-        saved = dup(STDERR_FILENO);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
+        std::ifstream in(folder + name, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        text += content.str();
     }
-
-    std::string Stop()
-    {
-        std::fflush(stderr);
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    std::string path;
-    int saved;
-};
+    return text;
+}
 
 size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -56,19 +40,22 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 TEST(DesktopNotifierImp, WithoutASessionBusTheFirstTextIsLoggedAndNothingMore)
 {
-    TempFolder folder;  // a runtime folder without the bus's socket
+    TempFolder runtimeFolder;  // a runtime folder without the bus's socket
+    TempFolder logFolder;
     ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", nullptr);
-    ScopedEnvironment runtime("XDG_RUNTIME_DIR", folder.path.c_str());
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", runtimeFolder.path.c_str());
     ASSERT_FALSE(DesktopNotifierImp::SessionBusAvailable());
 
-    DesktopNotifierImp notifier(L"/nowhere/DovrelIcon.ico");
-    EXPECT_EQ(notifier.RequestPermission(), nullptr);
+    SetLogFolder(String(logFolder.path.c_str()));
+    {
+        DesktopNotifierImp notifier(L"/nowhere/DovrelIcon.ico");
+        EXPECT_EQ(notifier.RequestPermission(), nullptr);
+        notifier.Show(L"VelnoraTest", L"VelnoraTest", L"Time for your lesson");
+        notifier.Show(L"VelnoraTest", L"VelnoraTest", L"Time for your lesson again");
+    }
+    SetLogFolder(String());
 
-    CapturedErrors errors(folder.path + "/stderr.txt");
-    notifier.Show(L"VelnoraTest", L"VelnoraTest", L"Time for your lesson");
-    notifier.Show(L"VelnoraTest", L"VelnoraTest", L"Time for your lesson again");
-    const std::string logged = errors.Stop();
-
+    const std::string logged = LogText(logFolder.path);
     EXPECT_EQ(Occurrences(logged, "A notification was not shown"), 1u) << logged;
     EXPECT_EQ(Occurrences(logged, "Time for your lesson"), 1u) << logged;
 }

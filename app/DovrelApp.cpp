@@ -5,6 +5,7 @@
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
 #include "shell/forms/WebFormHandler.h"
+#include "shell/toolkit/JUCEProxyApp.h"
 
 #ifndef VELNORA_SERVER_HOST
 #define VELNORA_SERVER_HOST ""
@@ -68,7 +69,8 @@ DovrelApp::DovrelTimerThread::~DovrelTimerThread() = default;
 
 //==============================================================================
 DovrelApp::DovrelApp()
-    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true),
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true,
+                     &Tesk::MakeProxyAppImp),
       notificationManager(this, L"DovrelIcon.ico", 0)
 {
     SetUpWindowAndTabs();

@@ -63,6 +63,26 @@ int DepthOf(const XMLTag* tag)
     return depth;
 }
 
+// Tags are many and most have few children or attributes: their arrays start with room for four
+// and then grow by their own size, so a long list is not copied over and over either.
+void MakeRoomForOne(VarArrayBase& array)
+{
+    if (array.GetCount() == array.GetCapacity())
+        array.growStep = array.GetCount() < 4 ? 4 : array.GetCount();
+}
+
+// The position of the first "</" + name + ">" in text, or npos; no temporary text is made.
+size_t FindEndTag(View text, View name)
+{
+    for (size_t at = text.find(L"</"); at != View::npos; at = text.find(L"</", at + 1))
+    {
+        const size_t close = at + 2 + name.size();
+        if (close < text.size() && text[close] == L'>' && text.compare(at + 2, name.size(), name) == 0)
+            return at;
+    }
+    return View::npos;
+}
+
 // Drops every element from index n on without deleting the objects, whose pointers have been
 // moved further up.
 void DropMovedTail(Lines& lines, std::uint64_t n)
@@ -78,9 +98,7 @@ void Keep(Lines& lines, const String& line)
 {
     if (line.IsEmpty() || Contains(ViewOf(line), L"!--"))
         return;
-    // The list grows by its own size, so a large file is not copied over and over as it grows.
-    if (lines.GetCount() == lines.GetCapacity() && lines.GetCount() > lines.growStep)
-        lines.growStep = lines.GetCount();
+    MakeRoomForOne(lines);
     lines.AppendPointer(new String(line));
 }
 } // namespace
@@ -107,20 +125,27 @@ XMLTag::~XMLTag()
 XMLTag* XMLTag::AddChild(const String& childName)
 {
     auto* child = new XMLTag(this, childName);
-    children.Append(child);
+    AppendChild(child);
     return child;
 }
 
 XMLTag* XMLTag::AddChild(const String& childName, const String& childText)
 {
     auto* child = new XMLTag(this, childName, childText);
-    children.Append(child);
+    AppendChild(child);
     return child;
 }
 
 void XMLTag::AddAttribute(const String& attributeName, const String& value)
 {
+    MakeRoomForOne(attributes);
     attributes.Add(AttrData{attributeName, value});
+}
+
+void XMLTag::AppendChild(XMLTag* child)
+{
+    MakeRoomForOne(children);
+    children.Append(child);
 }
 
 XMLTag* XMLTag::FindChild(const String& childName, unsigned long* index) const
@@ -192,14 +217,11 @@ ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index, int depth)
     if (Contains(trimmed, L"/>"))
         return nullptr;
 
-    std::wstring endTag = L"</";
-    endTag.append(ViewOf(name));
-    endTag.push_back(L'>');
-
+    const View tagName = ViewOf(name);
     const size_t firstEnd = trimmed.find(L"</");
     if (firstEnd != View::npos)
     {
-        if (trimmed.substr(firstEnd, endTag.size()) != endTag)
+        if (FindEndTag(trimmed, tagName) != firstEnd)
             return Fail(badlyFormedEndTag);
         // "<a </a>" has its end tag inside the start tag's brackets: no text then.
         text = firstEnd > gt + 1 ? Slice(line, begin + gt + 1, firstEnd - gt - 1) : String();
@@ -213,7 +235,7 @@ ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index, int depth)
         ++index;
         const String& next = lines[index];
         const View nextView = ViewOf(next);
-        if (Contains(nextView, endTag))
+        if (FindEndTag(nextView, tagName) != View::npos)
             return nullptr;
         if (Contains(nextView, L"<"))
         {
@@ -224,14 +246,14 @@ ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index, int depth)
                 delete child;
                 return error;
             }
-            children.Append(child);
+            AppendChild(child);
             continue;
         }
         // A text line, taken whole with its indentation; only the end tag may follow it.
         text = next;
         if (index + 1 >= lines.GetCount())
             return Fail(badlyFormedData);
-        if (!Contains(ViewOf(lines[index + 1]), endTag))
+        if (FindEndTag(ViewOf(lines[index + 1]), tagName) == View::npos)
             return Fail(missingEndTag);
     }
 }
@@ -296,61 +318,71 @@ ErrorInfo* XMLTag::ParseAttributes(const String& line, unsigned long start, unsi
 
 void XMLTag::WriteLines(String& out, int depth) const
 {
+    // Composed without locks or reallocation of the output string, then appended in one go.
+    std::wstring composed;
+    ComposeLines(composed, depth);
+    out << composed.c_str();
+}
+
+void XMLTag::ComposeLines(std::wstring& out, int depth) const
+{
+    static constexpr wchar_t crLf[] = L"\r\n";
     if (parent == nullptr)
-        out << L"<?xml version=\"1.0\"?>" << CrLf;
+        out.append(L"<?xml version=\"1.0\"?>").append(crLf);
 
-    const String indentation = [depth] {
-        String tabs;
-        for (int i = 0; i < depth; ++i)
-            tabs << L'\t';
-        return tabs;
-    }();
-
-    out << indentation << L'<' << name;
+    const size_t indentation = static_cast<size_t>(depth > 0 ? depth : 0);
+    const View tagName = ViewOf(name);
+    out.append(indentation, L'\t').append(1, L'<').append(tagName);
     for (std::uint64_t i = 0; i < attributes.GetCount(); ++i)
-        out << L' ' << attributes[i].name << L"=\"" << attributes[i].value << L'"';
+        out.append(1, L' ')
+            .append(ViewOf(attributes[i].name))
+            .append(L"=\"")
+            .append(ViewOf(attributes[i].value))
+            .append(1, L'"');
 
     const bool hasChildren = children.GetCount() > 0;
     if (text.IsEmpty() && !hasChildren)
     {
-        out << L" />" << CrLf;
+        out.append(L" />").append(crLf);
         return;
     }
-    out << L'>';
+    out.append(1, L'>');
+
+    auto appendComment = [&] {
+        if (!comment.IsEmpty())
+            out.append(indentation, L'\t').append(L"<!-- ").append(ViewOf(comment)).append(L" -->").append(crLf);
+    };
 
     if (!hasChildren)
     {
-        out << text << L"</" << name << L'>' << CrLf;
-        if (!comment.IsEmpty())
-            out << indentation << L"<!-- " << comment << L" -->" << CrLf;
+        out.append(ViewOf(text)).append(L"</").append(tagName).append(1, L'>').append(crLf);
+        appendComment();
         return;
     }
 
-    out << CrLf;
-    if (!comment.IsEmpty())
-        out << indentation << L"<!-- " << comment << L" -->" << CrLf;
+    out.append(crLf);
+    appendComment();
     if (!text.IsEmpty())
     {
         // A line break would end the text line early; CR LF and then a lone LF become "[crlf]".
-        String flat;
-        const wchar_t* c = text.CStr();
-        for (size_t i = 0; c[i] != 0; ++i)
+        const View t = ViewOf(text);
+        for (size_t i = 0; i < t.size(); ++i)
         {
-            if (c[i] == L'\r' && c[i + 1] == L'\n')
+            if (t[i] == L'\r' && i + 1 < t.size() && t[i + 1] == L'\n')
             {
-                flat << L"[crlf]";
+                out.append(L"[crlf]");
                 ++i;
             }
-            else if (c[i] == L'\n')
-                flat << L"[crlf]";
+            else if (t[i] == L'\n')
+                out.append(L"[crlf]");
             else
-                flat << c[i];
+                out.push_back(t[i]);
         }
-        out << flat << CrLf;
+        out.append(crLf);
     }
     for (std::uint64_t i = 0; i < children.GetCount(); ++i)
-        children[i]->WriteLines(out, depth + 1);
-    out << indentation << L"</" << name << L'>' << CrLf;
+        children[i]->ComposeLines(out, depth + 1);
+    out.append(indentation, L'\t').append(L"</").append(tagName).append(1, L'>').append(crLf);
 }
 
 //==============================================================================

@@ -4,6 +4,8 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
+#include <string>
+
 namespace Tesk
 {
 
@@ -78,6 +80,8 @@ public:
 private:
     ErrorInfo* ParseLines(VArray<String, String>& lines, unsigned long& index, int depth);
     ErrorInfo* ParseAttributes(const String& line, unsigned long start, unsigned long end);
+    void ComposeLines(std::wstring& out, int depth) const;
+    void AppendChild(XMLTag* child);
 };
 
 /**

@@ -11,7 +11,6 @@
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/notifications/NotificationManager.h"
-#include "shell/toolkit/JUCEProxyApp.h"
 
 #include <atomic>
 #include <memory>
@@ -40,11 +39,19 @@ String AnswerButton(const wchar_t* label)
 
 //==============================================================================
 ProxyApp::ProxyApp(const String& appName, const String& folder, const String& host, bool secureFlag,
+                   ImpMaker makeImp)
+    : ProxyAppInterface(appName, folder, host, secureFlag), errorColour(L"red")
+{
+    theProxyApp.store(this);
+    imp = makeImp(this);
+}
+
+ProxyApp::ProxyApp(const String& appName, const String& folder, const String& host, bool secureFlag,
                    ProxyAppImpInterface* userInterface)
     : ProxyAppInterface(appName, folder, host, secureFlag), errorColour(L"red")
 {
     theProxyApp.store(this);
-    imp = userInterface != nullptr ? userInterface : MakeProxyAppImp(this);
+    imp = userInterface;
 }
 
 ProxyApp::~ProxyApp()

@@ -14,8 +14,8 @@ namespace Tesk
     also keeps the tab state, names, writes and cleans up the temporary pages, runs the HTML ask
     box and holds the quitting flag.
 
-    Ownership: it owns the user-interface side (made by the constructor: the toolkit's unless one is
-    handed in). A global pointer to the one instance is set by the constructor and cleared by the
+    Ownership: it owns the user-interface side, made by the constructor with the maker the concrete
+    application names (the toolkit's in the program), or handed in ready-made. A global pointer to the one instance is set by the constructor and cleared by the
     destructor.
 
     Threads and locks:
@@ -33,9 +33,16 @@ namespace Tesk
 class ProxyApp : public ProxyAppInterface
 {
 public:
-    /** userInterface, when given, is taken over in place of the toolkit's side (headless runs). */
+    /** Makes the user-interface side for an application (the toolkit's is MakeProxyAppImp). */
+    using ImpMaker = ProxyAppImpInterface* (*)(ProxyAppInterface* application);
+
+    /** The user-interface side is made by makeImp, with this application, once the interface
+        layers exist. */
     ProxyApp(const String& applicationName, const String& folderName, const String& serverHost, bool secure,
-             ProxyAppImpInterface* userInterface = nullptr);
+             ImpMaker makeImp);
+    /** The user-interface side is userInterface, taken over (headless runs). */
+    ProxyApp(const String& applicationName, const String& folderName, const String& serverHost, bool secure,
+             ProxyAppImpInterface* userInterface);
     ~ProxyApp() override;
 
     /** The one proxy application, or null. */

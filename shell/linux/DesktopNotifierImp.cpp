@@ -1,7 +1,7 @@
 #include "shell/linux/DesktopNotifierImp.h"
 
 #include "core/errors/ErrorInfo.h"
-#include "shell/app/ShellLog.h"
+#include "core/log/ErrorLog.h"
 
 #include <libnotify/notify.h>
 
@@ -100,7 +100,7 @@ void DesktopNotifierImp::LogOnce(const String& reason, const String& body)
     String text(L"A notification was not shown (");
     text << reason << L"): " << body;
     ErrorInfo* error = MakeErrorInfo(text);
-    ShellLogError(error);
+    LogError(error);
 }
 
 } // namespace Tesk

@@ -20,6 +20,11 @@ namespace
 {
 
 constexpr size_t maxNoticeBytes = 4096;
+
+// Every notice starts with this line, so a connection that only probes whether someone listens
+// (as a second listener does) is not taken for a second launch.
+constexpr char noticeHeader[] = "instance-notice\n";
+constexpr size_t noticeHeaderLength = sizeof noticeHeader - 1;
 constexpr int readTimeoutMs = 2000;
 
 ErrorInfo* SystemError(const char* what, const std::string& path)
@@ -224,16 +229,18 @@ void InstanceNotice::Run()
             if (n <= 0)
                 break;
             bytes.append(buffer, static_cast<size_t>(n));
-            if (bytes.size() > maxNoticeBytes)
+            if (bytes.size() > noticeHeaderLength + maxNoticeBytes)
             {
-                bytes.resize(maxNoticeBytes);
+                bytes.resize(noticeHeaderLength + maxNoticeBytes);
                 break;
             }
         }
         close(client);
 
+        if (bytes.compare(0, noticeHeaderLength, noticeHeader) != 0)
+            continue;
         if (handler)
-            handler(String::FromUTF8(bytes.data(), bytes.size()));
+            handler(String::FromUTF8(bytes.data() + noticeHeaderLength, bytes.size() - noticeHeaderLength));
     }
 }
 
@@ -249,7 +256,7 @@ ErrorInfo* InstanceNotice::Notify(const String& name, const String& commandLine,
         const int fd = Connect(path);
         if (fd >= 0)
         {
-            const bool sent = SendAll(fd, commandLine.ToStdString());
+            const bool sent = SendAll(fd, noticeHeader + commandLine.ToStdString());
             close(fd);
             if (sent)
                 return nullptr;

@@ -1,27 +1,16 @@
 #include "shell/notifications/NotificationManager.h"
 
+#include "core/log/ErrorLog.h"
+#include "core/util/WellKnownFolders.h"
 #include "shell/app/AppMessage.h"
 #include "shell/app/ProxyAppInterface.h"
-#include "shell/app/ShellLog.h"
 #include "shell/notifications/NotifierImp.h"
-#include "shell/toolkit/ToolkitText.h"
 
 namespace Tesk
 {
 
-namespace
-{
-
-String ExecutableFolder()
-{
-    const auto executable = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
-    return FromJuceString(executable.getParentDirectory().getFullPathName());
-}
-
-} // namespace
-
 NotificationManager::NotificationManager(ProxyAppInterface* app, const String& iconFileName, int)
-    : notifier(MakeNotifierImp(ExecutableFolder() + L"/" + iconFileName)), application(app)
+    : notifier(MakeNotifierImp(GetExecutableFolder() + L"/" + iconFileName)), application(app)
 {
     RequestPermission();
 }
@@ -40,7 +29,7 @@ NotificationManager::~NotificationManager()
 void NotificationManager::RequestPermission()
 {
     ErrorInfo* error = notifier->RequestPermission();
-    ShellLogError(error);
+    LogError(error);
 }
 
 void NotificationManager::Check()

@@ -1,10 +1,10 @@
 #include "shell/toolkit/JUCEApp.h"
 
 #include "core/errors/ErrorInfo.h"
+#include "core/log/ErrorLog.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/app/ProxyAppInterface.h"
-#include "shell/app/ShellLog.h"
 #include "shell/linux/InstanceNotice.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "shell/toolkit/JUCEMessageListener.h"
@@ -66,7 +66,7 @@ void JUCEApp::initialise(const juce::String&)
     });
     if (ErrorInfo* error = instanceNotice->Listen())
     {
-        ShellLogError(error);
+        LogError(error);
         instanceNotice.reset();
     }
 
@@ -83,7 +83,7 @@ void JUCEApp::shutdown()
         // that one, so that it comes to the front, and end.
         ErrorInfo* error = InstanceNotice::Notify(GetApplicationName(), getCommandLineParameters().toWideCharPointer(),
                                                   noticeTimeoutMs);
-        ShellLogError(error);
+        LogError(error);
         return;
     }
 

@@ -1,9 +1,9 @@
 #include "shell/toolkit/JUCEProxyApp.h"
 
 #include "core/errors/ErrorInfo.h"
+#include "core/log/ErrorLog.h"
 #include "shell/app/AppMessage.h"
 #include "shell/app/ProxyAppInterface.h"
-#include "shell/app/ShellLog.h"
 #include "shell/linux/DefaultBrowser.h"
 #include "shell/toolkit/JUCEApp.h"
 #include "shell/toolkit/ToolkitText.h"
@@ -178,7 +178,7 @@ bool JUCEProxyApp::SkipTemplateCopy(const String&)
 void JUCEProxyApp::OpenInDefaultBrowser(const String& url)
 {
     ErrorInfo* error = LaunchDefaultBrowser(url);
-    ShellLogError(error);
+    LogError(error);
 }
 
 void JUCEProxyApp::EnableTabs(int tab)

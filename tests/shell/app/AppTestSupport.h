@@ -1,0 +1,318 @@
+#pragma once
+
+// What the application tests share: a user-interface side that records every call and keeps the
+// posted messages until the test, standing in for the message thread, delivers them; a scratch
+// data folder of the process's own; and raw file helpers that do not go through the classes under
+// test.
+
+#include "core/text/String.h"
+#include "core/threads/Thread.h"
+#include "core/util/WellKnownFolders.h"
+#include "shell/app/AppMessage.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/app/ProxyAppImpInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace AppTest
+{
+
+inline std::string Narrow(const Tesk::String& text)
+{
+    return text.ToStdString();
+}
+
+//==============================================================================
+/** The user-interface side of a headless application. Calls are recorded as texts such as
+    "EnableTabs(0)" or "DisplayTempPage(/path)"; posted messages wait in a queue until Deliver or
+    PumpUntil hands them to the application on the calling thread, which then plays the message
+    thread. The application owns this object; every member may be used from any thread. */
+class RecordingImp : public Tesk::ProxyAppImpInterface
+{
+public:
+    ~RecordingImp() override
+    {
+        for (Tesk::AppMessage* message : queue)
+            delete message;
+    }
+
+    // Answers the tests set before the application starts.
+    bool checkPlatform = false;
+    bool skipTemplateCopy = false;
+    bool fullScreen = false;
+    unsigned browserWidth = 0;
+    unsigned browserHeight = 0;
+
+    void Record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(call);
+        changed.notify_all();
+    }
+
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+
+    /** The recorded calls that begin with prefix. */
+    std::vector<std::string> CallsStartingWith(const std::string& prefix)
+    {
+        std::vector<std::string> found;
+        for (const std::string& call : Calls())
+            if (call.compare(0, prefix.size(), prefix) == 0)
+                found.push_back(call);
+        return found;
+    }
+
+    void ClearCalls()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.clear();
+    }
+
+    size_t QueuedCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return queue.size();
+    }
+
+    /** Carries out every queued message, oldest first, as the toolkit's listener does; returns
+        how many. */
+    int Deliver(Tesk::ProxyApp& app)
+    {
+        int delivered = 0;
+        for (;;)
+        {
+            Tesk::AppMessage* message = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (queue.empty())
+                    return delivered;
+                message = queue.front();
+                queue.pop_front();
+            }
+            app.HandleMessage(message);
+            delete message;
+            ++delivered;
+        }
+    }
+
+    /** Delivers messages until done answers true; false after about ten seconds without it. */
+    bool PumpUntil(Tesk::ProxyApp& app, const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;)
+        {
+            Deliver(app);
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            // Woken by a post or a call; the slice also notices conditions that other threads
+            // change without either.
+            std::unique_lock<std::mutex> lock(mutex);
+            if (queue.empty())
+                changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+
+    //==============================================================================
+    void CreateMainWindow() override { Record("CreateMainWindow"); }
+    void RefreshTabTexts() override { Record("RefreshTabTexts"); }
+    bool CheckPlatform() override
+    {
+        Record("CheckPlatform");
+        return checkPlatform;
+    }
+    void GetBrowserSize(unsigned* width, unsigned* height) override
+    {
+        Record("GetBrowserSize");
+        *width = browserWidth;
+        *height = browserHeight;
+    }
+    void ReloadBrowser() override { Record("ReloadBrowser"); }
+    Tesk::String GetEmptyString() override { return Tesk::String(); }
+    int QueryPlatformFlag() override { return 0; }
+    void PostMessage(Tesk::AppMessage* message) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back(message);
+        changed.notify_all();
+    }
+    void DisplayUrl(const Tesk::String& url) override { Record("DisplayUrl(" + Narrow(url) + ")"); }
+    void DisplayTempPage(const Tesk::String& path) override { Record("DisplayTempPage(" + Narrow(path) + ")"); }
+    void DisplayLocalPage(const Tesk::String& page) override { Record("DisplayLocalPage(" + Narrow(page) + ")"); }
+    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override { return Tesk::String(); }
+    void InfoBox(const Tesk::String& text) override { Record("InfoBox(" + Narrow(text) + ")"); }
+    void Quit() override { Record("Quit"); }
+    void ShowWaitCursor(bool wait) override { Record(std::string("ShowWaitCursor(") + (wait ? "1" : "0") + ")"); }
+    void SetWindowSize(unsigned width, unsigned height) override
+    {
+        Record("SetWindowSize(" + std::to_string(width) + "," + std::to_string(height) + ")");
+    }
+    void GetWindowSize(unsigned*, unsigned*) override {}
+    void SetWindowLimits(int minWidth, int maxWidth, int minHeight, int maxHeight) override
+    {
+        Record("SetWindowLimits(" + std::to_string(minWidth) + "," + std::to_string(maxWidth) + "," +
+               std::to_string(minHeight) + "," + std::to_string(maxHeight) + ")");
+        limits[0] = minWidth;
+        limits[1] = maxWidth;
+        limits[2] = minHeight;
+        limits[3] = maxHeight;
+    }
+    void GetWindowLimits(int* minWidth, int* maxWidth, int* minHeight, int* maxHeight) override
+    {
+        *minWidth = limits[0];
+        *maxWidth = limits[1];
+        *minHeight = limits[2];
+        *maxHeight = limits[3];
+    }
+    void Relayout() override {}
+    bool IsFullScreen() override { return fullScreen; }
+    int Slot23Query() override { return 0; }
+    bool SkipTemplateCopy(const Tesk::String& folder) override
+    {
+        Record("SkipTemplateCopy(" + Narrow(folder) + ")");
+        return skipTemplateCopy;
+    }
+    void OpenInDefaultBrowser(const Tesk::String& url) override { Record("OpenInDefaultBrowser(" + Narrow(url) + ")"); }
+    void EnableTabs(int tab) override { Record("EnableTabs(" + std::to_string(tab) + ")"); }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> calls;
+    std::deque<Tesk::AppMessage*> queue;
+    int limits[4] = {100, 200, 100, 200};
+};
+
+//==============================================================================
+// The data folder. The preferences folder is fixed by its first use in a process, so every
+// test of a process shares one data folder below a scratch folder of the process's own, and
+// wipes it before it starts an application.
+
+inline const std::string& ScratchBase()
+{
+    static const std::string base = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velnora-app-XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        if (made != nullptr)
+            ::setenv("XDG_CONFIG_HOME", made, 1);
+        static struct Remover
+        {
+            std::string path;
+            ~Remover()
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+        } remover{made != nullptr ? pattern : std::string()};
+        return made != nullptr ? pattern : std::string();
+    }();
+    return base;
+}
+
+/** The application's data folder, inside the scratch folder (never the user's own). */
+inline std::string DataFolder()
+{
+    const std::string& base = ScratchBase();
+    const std::string folder = Narrow(Tesk::GetPreferencesFolder(L"Velnora"));
+    if (base.empty() || folder.compare(0, base.size() + 1, base + "/") != 0)
+    {
+        ADD_FAILURE() << "the data folder " << folder << " is not in the scratch folder";
+        std::abort();
+    }
+    return folder;
+}
+
+inline void WipeDataFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(DataFolder(), ignored);
+}
+
+inline std::string InData(const std::string& name)
+{
+    return DataFolder() + "/" + name;
+}
+
+inline std::string InPages(const std::string& name)
+{
+    return DataFolder() + "/Local Web/" + name;
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+/** Everything the error log holds, its records' NUL bytes dropped. */
+inline std::string ReadLog()
+{
+    std::string all;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(InData("ErrLogs"), ignored))
+        all += ReadBytes(entry.path().string());
+    all.erase(std::remove(all.begin(), all.end(), '\0'), all.end());
+    return all;
+}
+
+/** The names of the files of a folder, sorted. */
+inline std::vector<std::string> FileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/** Where the build puts the shipped page templates. */
+inline std::string ShippedTemplates()
+{
+    return Narrow(Tesk::GetExecutableFolder()) + "/../Resources/Local Web";
+}
+
+/** Waits until done answers true, checking every few milliseconds; false after about ten seconds. */
+inline bool Eventually(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        Tesk::Thread::Sleep(2);
+    }
+    return true;
+}
+
+} // namespace AppTest

@@ -1,0 +1,327 @@
+#include "shell/app/BasicApplication.h"
+
+#include "core/threads/Thread.h"
+#include "tests/shell/app/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace AppTest;
+
+namespace
+{
+
+class StartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { WipeDataFolder(); }
+    void TearDown() override { WipeDataFolder(); }
+};
+
+bool IsFolder(const std::string& path)
+{
+    return std::filesystem::is_directory(path);
+}
+
+// A platform thread that can never start, for a request queue whose worker fails.
+class UnstartableImp final : public Tesk::ThreadImp
+{
+public:
+    using ThreadImp::ThreadImp;
+    bool IsRunning() const override { return false; }
+    const wchar_t* Start() override { return L"No threads left"; }
+    void WaitForExit() override {}
+};
+
+Tesk::ThreadImp* MakeUnstartable(const char* name)
+{
+    return new UnstartableImp(name);
+}
+
+Tesk::SoapQueue* MakeQueueThatCannotStart(CommsLog& log)
+{
+    Tesk::ThreadImpFactory previous = Tesk::SetThreadImpFactory(&MakeUnstartable);
+    auto* queue = new LoggedQueue(log);
+    Tesk::SetThreadImpFactory(previous);
+    return queue;
+}
+
+} // namespace
+
+TEST_F(StartUpTest, MakesItsFoldersAndRunsItsStepsInOrderOnAThreadOfItsOwn)
+{
+    auto* imp = new RecordingImp;
+    TestApplication app(imp);
+    ASSERT_TRUE(StartAndWait(app));
+
+    EXPECT_NE(app.StartUpThread(), std::this_thread::get_id());
+    const std::vector<std::string> expected = {
+        "CreateMainWindow", "CheckPlatform",      "ClearTempPages",
+        "AfterTempPagesCleared", "OnInitialising(Velnora)", "CopyPageTemplates",
+        "SkipTemplateCopy(" + InData("Local Web") + ")", "OnInitialisationDone", "Initialised(1)"};
+    EXPECT_EQ(imp->Calls(), expected);
+
+    for (const char* folder : {"ErrLogs", "Snapshots", "Local Web", "Downloads", "VelnoraLanguages/Velnora/Configuration"})
+        EXPECT_TRUE(IsFolder(InData(folder))) << folder;
+    EXPECT_EQ(Narrow(app.GetDataFolder()), DataFolder());
+    EXPECT_EQ(Narrow(app.GetPageFolder()), InData("Local Web"));
+    EXPECT_NE(app.GetConfig(), nullptr);
+
+    // Without a server host there are no communications at all.
+    EXPECT_EQ(app.GetHttpClient(), nullptr);
+    EXPECT_EQ(app.GetSoapQueue(), nullptr);
+
+    const std::vector<std::string> templates = FileNames(ShippedTemplates());
+    ASSERT_FALSE(templates.empty());
+    for (const std::string& name : templates)
+        EXPECT_EQ(ReadBytes(InPages(name)), ReadBytes(ShippedTemplates() + "/" + name)) << name;
+}
+
+TEST_F(StartUpTest, CommunicationsNeedAClientAndAQueueNeedsAClient)
+{
+    struct Case
+    {
+        bool makeClient;
+        bool makeQueue;
+        bool queueAsked;
+    };
+    const Case cases[] = {{true, true, true}, {true, false, true}, {false, true, false}, {false, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("client " + std::to_string(c.makeClient) + ", queue " + std::to_string(c.makeQueue));
+        WipeDataFolder();
+        CommsLog comms;
+        auto* imp = new RecordingImp;
+        {
+            TestApplication app(imp, L"server.example");
+            app.comms = &comms;
+            app.makeClient = c.makeClient;
+            app.makeQueue = c.makeQueue;
+            ASSERT_TRUE(StartAndWait(app));
+
+            const std::vector<std::string> commsCalls = imp->CallsStartingWith("Create");
+            std::vector<std::string> expected = {"CreateMainWindow", "CreateHttpClient(Velnora,server.example,1)"};
+            if (c.queueAsked)
+                expected.push_back("CreateSoapQueue");
+            EXPECT_EQ(commsCalls, expected);
+
+            EXPECT_EQ(app.GetHttpClient() != nullptr, c.makeClient);
+            EXPECT_EQ(app.GetSoapQueue() != nullptr, c.makeClient && c.makeQueue);
+            if (app.GetSoapQueue() != nullptr)
+            {
+                EXPECT_TRUE(app.GetSoapQueue()->IsRunning());
+                EXPECT_EQ(app.GetSoapQueue()->GetClient(), app.GetHttpClient());
+            }
+        }
+        // Shutdown stops the queue before it deletes it, and deletes the client last.
+        std::vector<std::string> expectedDeletions;
+        if (c.makeClient && c.makeQueue)
+            expectedDeletions.push_back("queue");
+        if (c.makeClient)
+            expectedDeletions.push_back("client");
+        EXPECT_EQ(comms.deleted, expectedDeletions);
+    }
+}
+
+TEST_F(StartUpTest, StopCommsShutsTheLinkDownOnce)
+{
+    CommsLog comms;
+    auto* imp = new RecordingImp;
+    {
+        TestApplication app(imp, L"server.example");
+        app.comms = &comms;
+        app.makeClient = app.makeQueue = true;
+        ASSERT_TRUE(StartAndWait(app));
+        app.StopComms();
+        EXPECT_EQ(app.GetHttpClient(), nullptr);
+        EXPECT_EQ(app.GetSoapQueue(), nullptr);
+        EXPECT_EQ(comms.deleted, (std::vector<std::string>{"queue", "client"}));
+        app.StopComms();
+    }
+    EXPECT_EQ(comms.deleted.size(), 2u);
+}
+
+TEST_F(StartUpTest, FailuresEndStartUpAndAreLoggedOnceTheLogHasAFolder)
+{
+    struct Case
+    {
+        const char* what;
+        const char* blocker;  // a file made where start-up wants a folder
+        bool platformRefuses;
+        bool queueCannotStart;
+        std::vector<std::string> calls;
+        std::string logged;  // empty: nothing may be logged
+    };
+    const std::vector<std::string> tillComms = {"CreateMainWindow", "CheckPlatform", "ClearTempPages",
+                                                "AfterTempPagesCleared", "CreateHttpClient(Velnora,server.example,1)",
+                                                "CreateSoapQueue", "Initialised(0)"};
+    const Case cases[] = {
+        {"log folder", "ErrLogs", false, false, {"CreateMainWindow", "Initialised(0)"}, ""},
+        {"snapshots", "Snapshots", false, false, {"CreateMainWindow", "Initialised(0)"},
+         "Cannot create directory : " + InData("Snapshots")},
+        {"page folder", "Local Web", false, false, {"CreateMainWindow", "Initialised(0)"},
+         "Cannot create directory : " + InData("Local Web")},
+        {"downloads", "Downloads", false, false, {"CreateMainWindow", "Initialised(0)"},
+         "Cannot create directory : " + InData("Downloads")},
+        {"configuration", "VelnoraLanguages", false, false, {"CreateMainWindow", "Initialised(0)"},
+         "Cannot create directory : " + InData("VelnoraLanguages")},
+        {"platform", nullptr, true, false, {"CreateMainWindow", "CheckPlatform", "Initialised(0)"}, ""},
+        {"request queue", nullptr, false, true, tillComms, "No threads left SoapQueue :: QueueThread"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WipeDataFolder();
+        if (c.blocker != nullptr)
+            WriteBytes(InData(c.blocker), "not a folder");
+        CommsLog comms;
+        auto* imp = new RecordingImp;
+        imp->checkPlatform = c.platformRefuses;
+        TestApplication app(imp, L"server.example");
+        app.comms = &comms;
+        app.makeClient = true;
+        app.queueMaker = c.queueCannotStart ? &MakeQueueThatCannotStart : nullptr;
+
+        delete app.Initialise();
+        ASSERT_TRUE(app.WaitForStartUp());
+        EXPECT_FALSE(app.StartUpResult());
+        EXPECT_EQ(imp->Calls(), c.calls);
+        const std::string log = ReadLog();
+        if (c.logged.empty())
+            EXPECT_EQ(log, "");
+        else
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+}
+
+TEST_F(StartUpTest, ASecondStartFindsItsFoldersAndCopiesTheTemplatesAgain)
+{
+    const std::vector<std::string> templates = FileNames(ShippedTemplates());
+    ASSERT_FALSE(templates.empty());
+    const std::string& first = templates.front();
+    {
+        TestApplication app(new RecordingImp);
+        ASSERT_TRUE(StartAndWait(app));
+    }
+    WriteBytes(InPages(first), "changed since the last run");
+    WriteBytes(InPages("generated.htm"), "a page of the last run");
+    {
+        TestApplication app(new RecordingImp);
+        ASSERT_TRUE(StartAndWait(app));
+    }
+    EXPECT_EQ(ReadBytes(InPages(first)), ReadBytes(ShippedTemplates() + "/" + first));
+    EXPECT_EQ(ReadBytes(InPages("generated.htm")), "a page of the last run");
+    EXPECT_EQ(ReadLog(), "");
+}
+
+TEST_F(StartUpTest, ATemplateThatCannotBeCopiedIsLoggedAndTheOthersAreCopied)
+{
+    const std::vector<std::string> templates = FileNames(ShippedTemplates());
+    ASSERT_GE(templates.size(), 2u);
+    std::filesystem::create_directories(InPages(templates.front()));
+
+    TestApplication app(new RecordingImp);
+    ASSERT_TRUE(StartAndWait(app));
+
+    EXPECT_NE(ReadLog().find("Copy failed for " + InPages(templates.front())), std::string::npos) << ReadLog();
+    for (size_t i = 1; i < templates.size(); ++i)
+        EXPECT_EQ(ReadBytes(InPages(templates[i])), ReadBytes(ShippedTemplates() + "/" + templates[i]));
+}
+
+TEST_F(StartUpTest, TheUserInterfaceSideMaySkipTheTemplateCopy)
+{
+    auto* imp = new RecordingImp;
+    imp->skipTemplateCopy = true;
+    TestApplication app(imp);
+    ASSERT_TRUE(StartAndWait(app));
+    EXPECT_TRUE(FileNames(InData("Local Web")).empty());
+}
+
+//==============================================================================
+namespace
+{
+
+class ListFileTest : public StartUpTest
+{
+protected:
+    void SetUp() override
+    {
+        StartUpTest::SetUp();
+        app = std::make_unique<TestApplication>(new RecordingImp);
+        ASSERT_TRUE(StartAndWait(*app));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        StartUpTest::TearDown();
+    }
+
+    static Tesk::VArray<Tesk::String, Tesk::String> Lines(std::initializer_list<const wchar_t*> texts)
+    {
+        Tesk::VArray<Tesk::String, Tesk::String> lines;
+        for (const wchar_t* text : texts)
+            lines.AppendPointer(new Tesk::String(text));
+        return lines;
+    }
+
+    std::unique_ptr<TestApplication> app;
+};
+
+} // namespace
+
+TEST_F(ListFileTest, AListIsItsLinesEachEndedByCrLfThenOneNul)
+{
+    ASSERT_EQ(app->WriteListFile(L"Installed", Lines({L"Spanish_English", L"caf\u00e9", L"", L"last"})), nullptr);
+    std::string expected = "Spanish_English\r\ncaf\xC3\xA9\r\n\r\nlast\r\n";
+    expected.push_back('\0');
+    EXPECT_EQ(ReadBytes(InData("Installed.cfg")), expected);
+
+    // A rewrite replaces the list, and reading appends the lines in order to what is there.
+    ASSERT_EQ(app->WriteListFile(L"Installed", Lines({L"b", L"a"})), nullptr);
+    Tesk::VArray<Tesk::String, Tesk::String> read = Lines({L"kept"});
+    EXPECT_EQ(app->ReadListFile(L"Installed", read), nullptr);
+    ASSERT_EQ(read.GetCount(), 3u);
+    EXPECT_EQ(Narrow(read[0]), "kept");
+    EXPECT_EQ(Narrow(read[1]), "b");
+    EXPECT_EQ(Narrow(read[2]), "a");
+}
+
+TEST_F(ListFileTest, EveryCharacterButAsciiLettersAndDigitsBecomesX)
+{
+    const struct
+    {
+        const wchar_t* name;
+        const char* file;
+    } cases[] = {
+        {L"a-b", "axb.cfg"},
+        {L"a.b", "axb.cfg"},
+        {L"Help pages 2", "Helpxpagesx2.cfg"},
+        {L"\u00dcber/../x", "xberxxxxx.cfg"},
+        {L"", ".cfg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Narrow(app->GetListFilePath(c.name)), InData(c.file)) << c.file;
+
+    ASSERT_EQ(app->WriteListFile(L"a-b", Lines({L"shared"})), nullptr);
+    Tesk::VArray<Tesk::String, Tesk::String> read;
+    delete app->ReadListFile(L"a.b", read);
+    ASSERT_EQ(read.GetCount(), 1u);
+    EXPECT_EQ(Narrow(read[0]), "shared");
+}
+
+TEST_F(ListFileTest, AMissingListIsEmptyAndAWriteErrorIsReturned)
+{
+    Tesk::VArray<Tesk::String, Tesk::String> read;
+    EXPECT_EQ(app->ReadListFile(L"Nothing", read), nullptr);
+    EXPECT_EQ(read.GetCount(), 0u);
+    EXPECT_EQ(ReadLog(), "");
+
+    std::filesystem::create_directories(InData("Blocked.cfg"));
+    Tesk::ErrorInfo* error = app->WriteListFile(L"Blocked", Lines({L"x"}));
+    ASSERT_NE(error, nullptr);
+    delete error;
+}

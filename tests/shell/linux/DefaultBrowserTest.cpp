@@ -1,0 +1,107 @@
+#include "shell/linux/DefaultBrowser.h"
+
+#include "core/errors/ErrorInfo.h"
+#include "tests/shell/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace Tesk;
+using Tesk::Testing::ScopedEnvironment;
+using Tesk::Testing::TempFolder;
+
+// A stand-in xdg-open first on the search path: it writes its argument count and arguments, one a
+// line, and renames the file into place when done, so the test never reads half of it.
+class DefaultBrowserTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string script = folder.path + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "out=\"$(dirname \"$0\")/arguments\"\n"
+                                 "printf '%s\\n' \"$#\" > \"$out.part\"\n"
+                                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.part\"; done\n"
+                                 "mv \"$out.part\" \"$out\"\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        const std::string searchPath = folder.path + ":" + std::getenv("PATH");
+        path = std::make_unique<ScopedEnvironment>("PATH", searchPath.c_str());
+    }
+
+    // The lines the stand-in wrote, once it has written them (an empty list after a long wait).
+    std::vector<std::string> ArgumentsWritten()
+    {
+        const std::string file = folder.path + "/arguments";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        std::vector<std::string> lines;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::filesystem::remove(file);
+        return lines;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<ScopedEnvironment> path;
+};
+
+TEST_F(DefaultBrowserTest, WebAddressesReachXdgOpenAsOneUntouchedArgument)
+{
+    const char* addresses[] = {
+        "http://example.org/",
+        "https://example.org/search?q=a b&lang=es",
+        "https://example.org/$(touch pwned);`id`|cat 'x' \"y\"",
+        "HTTPS://EXAMPLE.ORG/Upper",
+    };
+    for (const char* address : addresses)
+    {
+        SCOPED_TRACE(address);
+        ErrorInfo* error = LaunchDefaultBrowser(String(address));
+        ASSERT_EQ(error, nullptr) << error->GetMessage().ToStdString();
+        const auto lines = ArgumentsWritten();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "1");
+        EXPECT_EQ(lines[1], address);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/pwned"));
+}
+
+TEST_F(DefaultBrowserTest, EverythingElseIsRefusedWithoutStartingAnything)
+{
+    const char* refused[] = {
+        "file:///etc/passwd", "javascript:alert(1)", "--help", "", "ftp://example.org/", "httpx://example.org/",
+        " http://example.org/", "mailto:someone@example.org", "/home/ana/page.htm", "http:/example.org",
+    };
+    for (const char* address : refused)
+    {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(IsWebAddress(String(address)));
+        ErrorInfo* error = LaunchDefaultBrowser(String(address));
+        ASSERT_NE(error, nullptr);
+        delete error;
+    }
+}
+
+TEST(DefaultBrowser, AMissingXdgOpenIsReported)
+{
+    TempFolder empty;
+    ScopedEnvironment path("PATH", empty.path.c_str());
+    ErrorInfo* error = LaunchDefaultBrowser(L"https://example.org/");
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->GetMessage().ToStdString().find("xdg-open"), std::string::npos);
+    delete error;
+}
+
+} // namespace

@@ -30,11 +30,11 @@ namespace Tesk
     the application object and live as long as it does; a handler's checks are its own members.
 
     Threads and locks:
-    - the registry is filled while the application object is built and emptied while it is
-      destroyed, before the first and after the last navigation; it takes no lock of its own;
-    - "WebFormHandler :: queryQueueSection" (re-entrant) guards the query queue, the worker's
-      semaphore and pointer, and the deferral lists; it is never held while a handler runs or a
-      thread waits;
+    - "WebFormHandler :: queryQueueSection" (re-entrant) guards the registry, the query queue, the
+      worker's semaphore and pointer, and the deferral lists, so that a handler found for a
+      submission cannot go before the submission is queued; it is never held while a handler runs
+      or a thread waits. Handlers register while the application object is built and go while it
+      is destroyed, before the first and after the last navigation;
     - "WebFormHandler :: currentPageSection" guards the current page.
     CheckUrl runs on the message thread; DispatchUrl also on whichever thread ends a deferral;
     Validate and Handle on the worker thread; the page helpers on any thread.

@@ -55,8 +55,7 @@ public:
     /** The body of the pool task "SplashScreenTask". */
     static void SplashScreenTask(void* waiter);
 
-    /** The page as last built or rewritten; for tests and the benchmark. */
-    Tesk::String GetPage() const { return page; }
+    /** The nesting depth: how many Show calls wait for their End. */
     int GetDepth();
 
 private:

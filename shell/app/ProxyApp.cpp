@@ -56,9 +56,10 @@ ProxyApp::ProxyApp(const String& appName, const String& folder, const String& ho
 
 ProxyApp::~ProxyApp()
 {
+    // First: a submission still running may be posting to the user-interface side.
+    WebFormHandler::ClearRegistry();
     delete imp;
     imp = nullptr;
-    WebFormHandler::ClearRegistry();
     ProxyApp* self = this;
     theProxyApp.compare_exchange_strong(self, nullptr);
 }

@@ -10,6 +10,8 @@
 #include "shell/toolkit/JUCEMessageListener.h"
 #include "shell/toolkit/ToolkitText.h"
 
+#include <csignal>
+
 namespace Tesk
 {
 
@@ -18,8 +20,42 @@ namespace
 
 JUCEApp* instance = nullptr;
 
+volatile std::sig_atomic_t interruptSignalled = 0;
+
+void NoteInterrupt(int)
+{
+    interruptSignalled = 1;
+}
+
+// A signal handler may only set a flag; the message thread looks at it.
+class InterruptWatch : public juce::Timer
+{
+public:
+    InterruptWatch()
+    {
+        struct sigaction action = {};
+        action.sa_handler = NoteInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        startTimer(100);
+    }
+
+    void timerCallback() override
+    {
+        if (interruptSignalled == 0)
+            return;
+        stopTimer();
+        if (auto* app = JUCEApp::GetInstance())
+            app->EndMessageLoop();
+    }
+};
+
 // How long a second launch keeps trying to reach a first instance that is still starting.
 constexpr int noticeTimeoutMs = 5000;
+
+// How long the browser's child has to fall quiet before the browser is destroyed.
+constexpr int browserQuietMs = 250;
 
 } // namespace
 
@@ -57,6 +93,12 @@ bool JUCEApp::moreThanOneInstanceAllowed()
 void JUCEApp::initialise(const juce::String&)
 {
     started = true;
+
+    // A write to a pipe or socket whose reader has gone (the browser's child process, say) must
+    // fail, not end the program. JUCE's own interrupt handling would leave the loop at once,
+    // before the browser can be let go; ours ends it in order.
+    std::signal(SIGPIPE, SIG_IGN);
+    interruptWatch = std::make_unique<InterruptWatch>();
 
     instanceNotice = std::make_unique<InstanceNotice>(GetApplicationName(), [](const String& commandLine) {
         juce::MessageManager::callAsync([commandLine] {
@@ -101,6 +143,7 @@ void JUCEApp::shutdown()
     }
     mainWindow.reset();
     instanceNotice.reset();
+    interruptWatch.reset();
 }
 
 void JUCEApp::anotherInstanceStarted(const juce::String&)
@@ -114,13 +157,29 @@ void JUCEApp::anotherInstanceStarted(const juce::String&)
 
 void JUCEApp::systemRequestedQuit()
 {
+    if (application != nullptr && !application->CanQuit())
+        return;
+    EndMessageLoop();
+}
+
+void JUCEApp::EndMessageLoop()
+{
+    if (ending)
+        return;
+    ending = true;
+
     if (application != nullptr)
-    {
-        if (!application->CanQuit())
-            return;
         application->RequestQuit();
-    }
-    quit();
+
+    // The notices that the browser's child still sends are handled by the running loop meanwhile.
+    juce::Timer::callAfterDelay(browserQuietMs, [] {
+        if (auto* app = JUCEApp::GetInstance())
+        {
+            if (app->mainWindow != nullptr)
+                app->mainWindow->ReleaseBrowser();
+        }
+        quit();
+    });
 }
 
 void JUCEApp::suspended()

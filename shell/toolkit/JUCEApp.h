@@ -50,6 +50,16 @@ public:
     void resumed() override;
 
     //==============================================================================
+    /** Ends the message loop in order: quitting begins at once (RequestQuit); a moment later,
+        while messages still flow, the browser is let go and the toolkit leaves its loop, and
+        shutdown follows. Every quit goes this way: an allowed quit request, the user-interface
+        side's Quit, an interrupt or a termination signal. JUCE's browser reads its child
+        process's notices on a thread that waits until the message thread has handled each one,
+        and destroying the browser waits for that thread; once the loop has been told to stop,
+        the toolkit drops every new message, so a notice arriving then would keep the browser from
+        ever being destroyed. */
+    void EndMessageLoop();
+
     void CreateMainWindow();
 
     /** Any thread: wraps the message for the toolkit and posts it to the listener, which hands it
@@ -88,7 +98,9 @@ private:
     int maxHeight = 200;
 
     bool started = false;  // initialise ran: this is the instance that holds the lock
+    bool ending = false;   // EndMessageLoop has begun
     std::unique_ptr<InstanceNotice> instanceNotice;
+    std::unique_ptr<juce::Timer> interruptWatch;  // turns SIGINT and SIGTERM into EndMessageLoop
 };
 
 } // namespace Tesk

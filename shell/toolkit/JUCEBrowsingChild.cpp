@@ -33,6 +33,11 @@ JUCEBrowsingChild::~JUCEBrowsingChild()
     browser.reset();
 }
 
+void JUCEBrowsingChild::ReleaseBrowser()
+{
+    browser.reset();
+}
+
 void JUCEBrowsingChild::DisplayLocalPage(const juce::String& folder, const juce::String& page)
 {
     GoToUrl(folder + juce::File::getSeparatorString() + page);
@@ -40,7 +45,8 @@ void JUCEBrowsingChild::DisplayLocalPage(const juce::String& folder, const juce:
 
 void JUCEBrowsingChild::GoToUrl(const juce::String& url)
 {
-    browser->goToURL(ToBrowserAddress(url), nullptr, nullptr);
+    if (browser != nullptr)
+        browser->goToURL(ToBrowserAddress(url), nullptr, nullptr);
 }
 
 void JUCEBrowsingChild::Layout()
@@ -56,17 +62,18 @@ bool JUCEBrowsingChild::PageAboutToLoad(const juce::String&)
 
 int JUCEBrowsingChild::GetBrowserWidth() const
 {
-    return browser->getWidth();
+    return browser != nullptr ? browser->getWidth() : 0;
 }
 
 int JUCEBrowsingChild::GetBrowserHeight() const
 {
-    return browser->getHeight();
+    return browser != nullptr ? browser->getHeight() : 0;
 }
 
 void JUCEBrowsingChild::Reload()
 {
-    browser->refresh();
+    if (browser != nullptr)
+        browser->refresh();
 }
 
 AppBrowserWindow::AppBrowserWindow(const juce::String& name, juce::Component* parentOfChild,

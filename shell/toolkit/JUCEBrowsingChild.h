@@ -47,9 +47,15 @@ public:
     /** Whether the browser may follow url: true loads it. Here every address loads. */
     virtual bool PageAboutToLoad(const juce::String& url);
 
-    int GetBrowserWidth() const;
+    int GetBrowserWidth() const;   // 0 once the browser is let go
     int GetBrowserHeight() const;
     void Reload();
+
+    /** Destroys the browser; afterwards pages are no longer shown. JUCE's browser on Linux reads
+        its child process's notices on a thread that waits until the message thread has handled
+        each one, and destroying the browser waits for that thread: so this must run while the
+        message loop still runs and the child is quiet (see JUCEApp::EndMessageLoop). */
+    void ReleaseBrowser();
     JUCERedirectingBrowser* GetBrowser() const { return browser.get(); }
 
 private:

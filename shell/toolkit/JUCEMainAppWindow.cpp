@@ -198,6 +198,11 @@ void JUCEMainAppWindow::DisplayLocalPage(const juce::String& page)
     browserWindow->DisplayLocalPage(ToJuceString(application->GetPageFolder()), page);
 }
 
+void JUCEMainAppWindow::ReleaseBrowser()
+{
+    browserWindow->ReleaseBrowser();
+}
+
 void JUCEMainAppWindow::visibilityChanged()
 {
     juce::DocumentWindow::visibilityChanged();

@@ -70,6 +70,7 @@ public:
     void ReloadBrowser();
     void GoToUrl(const juce::String& url);          // an address or a page's full path
     void DisplayLocalPage(const juce::String& page);  // a file name in the application's page folder
+    void ReleaseBrowser();  // before the message loop ends
 
     // Toolkit notifications
     void visibilityChanged() override;

@@ -119,7 +119,10 @@ void JUCEProxyApp::InfoBox(const String& text)
 
 void JUCEProxyApp::Quit()
 {
-    juce::JUCEApplicationBase::quit();
+    if (auto* toolkit = JUCEApp::GetInstance())
+        toolkit->EndMessageLoop();
+    else
+        juce::JUCEApplicationBase::quit();
 }
 
 void JUCEProxyApp::ShowWaitCursor(bool wait)

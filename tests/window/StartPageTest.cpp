@@ -1,0 +1,110 @@
+#include "tests/window/support/WindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <signal.h>
+#include <thread>
+
+namespace
+{
+
+using namespace Tesk::Testing;
+
+// Where things are in a screenshot of the program's 700 x 950 window: JUCE's own title bar (26)
+// and resizable border (4) frame the content, whose first 40 rows are the tab buttons.
+constexpr int contentLeft = 4;
+constexpr int contentTop = 30;
+constexpr int contentWidth = 692;
+constexpr int tabRowMiddle = contentTop + 20;
+const juce::Colour pageBackground(0xe8, 0xf1, 0xf8);  // the start page's own colour
+
+int Brightness(juce::Colour colour)
+{
+    return (colour.getRed() + colour.getGreen() + colour.getBlue()) / 3;
+}
+
+bool Near(juce::Colour a, juce::Colour b)
+{
+    return std::abs(a.getRed() - b.getRed()) <= 6 && std::abs(a.getGreen() - b.getGreen()) <= 6 &&
+           std::abs(a.getBlue() - b.getBlue()) <= 6;
+}
+
+// The share of a rectangle's pixels (every other one) that the test accepts.
+template <typename Test>
+double Share(const juce::Image& image, juce::Rectangle<int> area, Test test)
+{
+    int hits = 0, all = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2, ++all)
+            hits += test(image.getPixelAt(x, y)) ? 1 : 0;
+    return all > 0 ? static_cast<double>(hits) / all : 0.0;
+}
+
+// The page has loaded once the browser's area below the tabs shows the page's colour.
+bool PageShown(const juce::Image& image)
+{
+    return image.isValid() && image.getWidth() == 700 &&
+           Near(image.getPixelAt(contentLeft + 10, contentTop + 60), pageBackground) &&
+           Near(image.getPixelAt(contentLeft + 600, contentTop + 800), pageBackground);
+}
+
+// The program itself, as scripts/run starts it: its start page under the four tabs, read back
+// from the screen; then a second launch, which must end at once while the first runs on.
+TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstance)
+{
+    const std::vector<std::string> noLeakCheck = {
+        // The program is not built with the tests' leak suppressions for the desktop libraries.
+        std::string("ASAN_OPTIONS=") + (std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+        ":detect_leaks=0"};
+    const std::string home = std::getenv("HOME");
+    const int first = Spawn({VELNORA_PROGRAM}, home + "/first.log", noLeakCheck);
+    ASSERT_GT(first, 0);
+
+    juce::Image shot;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline && ExitCodeIfEnded(first) == -1)
+    {
+        const std::string window = FindWindow("Velnora", 700, 950);
+        if (!window.empty())
+        {
+            shot = Screenshot(window, "start-page.png");
+            if (PageShown(shot))
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(PageShown(shot)) << "no start page on screen; see start-page.png";
+
+    // Each quarter of the tab row is a black button with a light label.
+    const int tabWidth = contentWidth / 4;
+    for (int i = 0; i < 4; ++i)
+    {
+        const juce::Rectangle<int> band(contentLeft + i * tabWidth + 4, tabRowMiddle - 8, tabWidth - 8, 16);
+        EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) < 40; }), 0.6) << "tab " << i;
+        EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 200; }), 0.01) << "tab " << i;
+    }
+
+    // Below the tabs is the page: mostly its own colour, with its heading in dark letters.
+    const juce::Rectangle<int> page(contentLeft + 8, contentTop + 48, contentWidth - 16, 800);
+    EXPECT_GT(Share(shot, page, [](juce::Colour c) { return Near(c, pageBackground); }), 0.5);
+    const juce::Rectangle<int> heading(contentLeft + 30, contentTop + 80, 400, 60);
+    EXPECT_GT(Share(shot, heading, [](juce::Colour c) { return Brightness(c) < 100; }), 0.02);
+
+    // A second launch ends by itself, and the first runs on.
+    const int second = Spawn({VELNORA_PROGRAM}, home + "/second.log", noLeakCheck);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitForExit(second, 60000), 0);
+    EXPECT_EQ(ExitCodeIfEnded(first), -1);
+
+    // An interrupt ends the program cleanly.
+    kill(first, SIGINT);
+    EXPECT_EQ(WaitForExit(first, 60000), 0);
+    if (ExitCodeIfEnded(first) == -1)
+    {
+        kill(first, SIGKILL);
+        WaitForExit(first, 10000);
+    }
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "tests/window/support/WindowHarness.h"
+
+#include "shell/app/AppEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Tesk::Testing
+{
+
+const wchar_t* const windowTestAppName = L"VelnoraWindowTest";
+
+namespace
+{
+
+std::function<TestApp*()> makeApplication;
+Outcome* currentOutcome = nullptr;
+constexpr juce::int64 stepTimeoutMs = 120000;
+
+} // namespace
+
+//==============================================================================
+Steps::Steps(Outcome& result) : outcome(result) {}
+
+Steps::~Steps()
+{
+    stopTimer();
+}
+
+void Steps::Then(std::string what, std::function<bool()> ready, std::function<void()> act)
+{
+    steps.push_back({std::move(what), std::move(ready), std::move(act)});
+}
+
+void Steps::Start()
+{
+    current = 0;
+    deadline = juce::Time::currentTimeMillis() + stepTimeoutMs;
+    startTimer(20);
+}
+
+void Steps::timerCallback()
+{
+    if (current >= steps.size())
+        return;
+
+    Step& step = steps[current];
+    if (!step.ready || step.ready())
+    {
+        ++current;
+        deadline = juce::Time::currentTimeMillis() + stepTimeoutMs;
+        if (step.act)
+            step.act();  // may itself end the application
+        if (current == steps.size())
+        {
+            outcome.finished = true;
+            End();
+        }
+        return;
+    }
+    if (juce::Time::currentTimeMillis() > deadline)
+    {
+        outcome.failure = "timed out waiting for: " + step.what;
+        End();
+    }
+}
+
+void Steps::End()
+{
+    stopTimer();
+    if (auto* toolkit = JUCEApp::GetInstance())
+        toolkit->EndMessageLoop();
+}
+
+//==============================================================================
+TestApp::TestApp(Outcome& outcome, bool setWindowSize) : steps(outcome)
+{
+    currentOutcome = &outcome;
+    imp = MakeProxyAppImp(this);
+    tabNames.growStep = 4;
+    for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
+        tabNames.AppendPointer(new String(name));
+    if (setWindowSize)
+    {
+        imp->SetWindowSize(700, 950);
+        imp->SetWindowLimits(480, 900, 900, 1000);
+    }
+}
+
+TestApp::~TestApp()
+{
+    currentOutcome = nullptr;
+}
+
+void TestApp::PreInitialise()
+{
+    RecordingApp::PreInitialise();
+    steps.Start();
+}
+
+JUCEMainAppWindow* TestApp::Window() const
+{
+    auto* toolkit = JUCEApp::GetInstance();
+    return toolkit != nullptr ? toolkit->GetMainWindow() : nullptr;
+}
+
+void TestToolkitApp::anotherInstanceStarted(const juce::String& commandLine)
+{
+    if (currentOutcome != nullptr)
+        ++currentOutcome->notices;
+    JUCEApp::anotherInstanceStarted(commandLine);
+}
+
+int RunApplication(std::function<TestApp*()> makeApp)
+{
+    makeApplication = std::move(makeApp);
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new TestToolkitApp(); };
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const char* arguments[] = {self.c_str(), nullptr};
+    const int code = juce::JUCEApplicationBase::main(1, arguments);
+    makeApplication = nullptr;
+    return code;
+}
+
+//==============================================================================
+std::string PageFolder()
+{
+    return std::string(std::getenv("HOME")) + "/Local Web";
+}
+
+void CopyFixturePages()
+{
+    const std::string folder = PageFolder();
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(VELNORA_TEST_DATA "/shell/pages"))
+        std::filesystem::copy_file(entry.path(), folder + "/" + entry.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
+          const std::vector<std::string>& extraEnvironment)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text(*entry);
+        bool replaced = false;
+        for (const auto& extra : extraEnvironment)
+            replaced = replaced || text.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        if (!replaced)
+            environment.push_back(text);
+    }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+
+    std::vector<char*> argv, envp;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? pid : -1;
+}
+
+int ExitCodeIfEnded(int pid)
+{
+    static std::map<int, int> ended;
+    if (auto found = ended.find(pid); found != ended.end())
+        return found->second;
+
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid)
+        return -1;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    ended[pid] = code;
+    return code;
+}
+
+int WaitForExit(int pid, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        const int code = ExitCodeIfEnded(pid);
+        if (code != -1 || std::chrono::steady_clock::now() >= deadline)
+            return code;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string FindWindow(const std::string& name, int width, int height)
+{
+    std::string listing;
+    if (FILE* tree = popen("xwininfo -root -tree 2>/dev/null", "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, tree)) > 0)
+            listing.append(buffer, n);
+        pclose(tree);
+    }
+
+    const std::string title = "\"" + name + "\": (";
+    const std::string size = " " + std::to_string(width) + "x" + std::to_string(height) + "+";
+    size_t start = 0;
+    while (start < listing.size())
+    {
+        size_t end = listing.find('\n', start);
+        if (end == std::string::npos)
+            end = listing.size();
+        const std::string line = listing.substr(start, end - start);
+        if (line.find(title) != std::string::npos && line.find(size) != std::string::npos)
+        {
+            const size_t id = line.find("0x");
+            return line.substr(id, line.find(' ', id) - id);
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+juce::Image Screenshot(const std::string& windowId, const std::string& file)
+{
+    const int pid = Spawn({"import", "-window", windowId, "png:" + file}, file + ".log");
+    if (pid < 0 || WaitForExit(pid, 60000) != 0)
+        return {};
+    return juce::ImageFileFormat::loadFrom(juce::File(file));
+}
+
+} // namespace Tesk::Testing
+
+//==============================================================================
+// What the program would provide: the window tests bring their own application.
+
+Tesk::ProxyAppInterface* CreateApplication()
+{
+    return Tesk::Testing::makeApplication ? Tesk::Testing::makeApplication() : nullptr;
+}
+
+Tesk::String GetApplicationName()
+{
+    return Tesk::Testing::windowTestAppName;
+}
+
+Tesk::String GetApplicationVersion()
+{
+    return L"1.0";
+}

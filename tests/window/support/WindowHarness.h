@@ -1,0 +1,114 @@
+#pragma once
+
+#include "shell/app/ProxyAppImpInterface.h"
+#include "shell/toolkit/JUCEApp.h"
+#include "shell/toolkit/JUCEMainAppWindow.h"
+#include "shell/toolkit/JUCEProxyApp.h"
+#include "tests/shell/support/RecordingApp.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tesk::Testing
+{
+
+/** The name every window test's application runs under (and so its single-instance key). */
+extern const wchar_t* const windowTestAppName;
+
+/** How a scenario ended: every step done, or the step that did not come about in time. */
+struct Outcome
+{
+    bool finished = false;
+    std::string failure;
+    int notices = 0;  // second launches reported to this instance
+};
+
+/** A walk through the running application on the message thread: each step waits (polled every
+    20 ms, for at most two minutes, so a slow or loaded machine only makes it slower) until its
+    condition holds, then acts. After the last step the application quits. */
+class Steps : private juce::Timer
+{
+public:
+    explicit Steps(Outcome& outcome);
+    ~Steps() override;
+
+    void Then(std::string what, std::function<bool()> ready, std::function<void()> act = {});
+    void Start();
+
+private:
+    struct Step
+    {
+        std::string what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    void timerCallback() override;
+    void End();
+
+    Outcome& outcome;
+    std::vector<Step> steps;
+    size_t current = 0;
+    juce::int64 deadline = 0;
+};
+
+/** The application object of a window test: a recording application with the real user-interface
+    side, made by the test's CreateApplication. Its steps start once the main window exists. */
+class TestApp : public RecordingApp
+{
+public:
+    /** With a window size, the application sets it and its limits as the product does. */
+    TestApp(Outcome& outcome, bool setWindowSize);
+    ~TestApp() override;
+
+    void PreInitialise() override;
+
+    JUCEMainAppWindow* Window() const;
+    juce::TextButton* Tab(int i) const { return Window()->GetTabButton(i); }
+
+    Steps steps;
+};
+
+/** Starts the application with JUCE's own application main, as the program does, and returns
+    its exit code once it has quit. makeApp runs inside, when the toolkit asks for the application. */
+int RunApplication(std::function<TestApp*()> makeApp);
+
+/** The toolkit application of the window tests: the shell's, recording second launches. */
+class TestToolkitApp : public JUCEApp
+{
+public:
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+};
+
+//==============================================================================
+// Processes and the screen
+
+/** The folder the pages of a test are copied to: "Local Web" in this run's private folder. */
+std::string PageFolder();
+
+/** Copies the fixture pages of tests/data/shell/pages into PageFolder(). */
+void CopyFixturePages();
+
+/** Starts program with arguments and this process's environment (plus extra "NAME=value"
+    entries), its output going to logFile; the process id, or -1. */
+int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
+          const std::vector<std::string>& extraEnvironment = {});
+
+/** The exit code once the process has ended, or -1 while it runs (and -2 when it was killed). */
+int ExitCodeIfEnded(int pid);
+
+/** Waits up to timeoutMs for the process to end; its exit code, or -1 when it still runs. */
+int WaitForExit(int pid, int timeoutMs);
+
+/** The id of the visible top-level window with this name and size, or an empty text. */
+std::string FindWindow(const std::string& name, int width, int height);
+
+/** The window's pixels as the X server shows them, saved to file as well; an invalid image when
+    the window cannot be read. */
+juce::Image Screenshot(const std::string& windowId, const std::string& file);
+
+} // namespace Tesk::Testing

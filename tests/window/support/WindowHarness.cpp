@@ -26,7 +26,7 @@ const wchar_t* const windowTestAppName = L"VelnoraWindowTest";
 namespace
 {
 
-std::function<TestApp*()> makeApplication;
+std::function<ProxyAppInterface*()> makeApplication;
 Outcome* currentOutcome = nullptr;
 constexpr juce::int64 stepTimeoutMs = 120000;
 
@@ -124,7 +124,7 @@ void TestToolkitApp::anotherInstanceStarted(const juce::String& commandLine)
     JUCEApp::anotherInstanceStarted(commandLine);
 }
 
-int RunApplication(std::function<TestApp*()> makeApp)
+int RunApplication(std::function<ProxyAppInterface*()> makeApp)
 {
     makeApplication = std::move(makeApp);
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new TestToolkitApp(); };

@@ -74,8 +74,9 @@ public:
 };
 
 /** Starts the application with JUCE's own application main, as the program does, and returns
-    its exit code once it has quit. makeApp runs inside, when the toolkit asks for the application. */
-int RunApplication(std::function<TestApp*()> makeApp);
+    its exit code once it has quit. makeApp runs inside, when the toolkit asks for the application;
+    it may make a TestApp or any other application object of a test. */
+int RunApplication(std::function<ProxyAppInterface*()> makeApp);
 
 /** The toolkit application of the window tests: the shell's, recording second launches. */
 class TestToolkitApp : public JUCEApp

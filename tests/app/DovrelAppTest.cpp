@@ -170,6 +170,16 @@ TEST_F(DovrelAppTest, ClearingTemporaryPagesRemovesItsFamiliesAndNothingElse)
     EXPECT_TRUE(Exists(InPages("welcome.htm")));
 }
 
+TEST_F(DovrelAppTest, TemporaryPagesGoAtExitToo)
+{
+    WriteBytes(InPages("displaywait3.htm"), "page");
+    WriteBytes(InPages("tmp2.htm"), "page");
+    app.reset();
+    EXPECT_FALSE(Exists(InPages("displaywait3.htm")));
+    EXPECT_FALSE(Exists(InPages("tmp2.htm")));
+    EXPECT_TRUE(Exists(InPages("welcome.htm")));
+}
+
 TEST_F(DovrelAppTest, QuittingIsRefusedWhileAPoolTaskRuns)
 {
     Tesk::Event release;

@@ -62,6 +62,22 @@ public:
     }
     const V* FindValue(const K& key) const { return const_cast<Map&>(*this).FindValue(key); }
 
+    // A copy of the value of key, or a default value (an empty handle) when it is missing.
+    V GetItem(const K& key) const
+    {
+        const V* value = FindValue(key);
+        return value ? *value : V();
+    }
+    // A copy of every key, in the map's ascending key order.
+    VArray<K, K> GetKeys() const
+    {
+        VArray<K, K> keys;
+        keys.growStep = elements.GetCount() > 0 ? elements.GetCount() : 1;
+        for (std::uint64_t i = 0; i < elements.GetCount(); ++i)
+            keys.AppendPointer(new K(elements[i].key));
+        return keys;
+    }
+
     std::uint64_t GetCount() const { return elements.GetCount(); }
     const K& GetKey(std::uint64_t i) const { return elements[i].key; }
     V& GetValue(std::uint64_t i) { return elements[i].value; }

@@ -1,5 +1,6 @@
 #include "core/files/BaseFile.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -133,15 +134,34 @@ ErrorInfo* ReadableFile::ReadExactly(void* buffer, std::uint64_t count)
 
 ErrorInfo* ReadableFile::ReadText(String& text)
 {
-    std::uint64_t size = 0;
-    if (ErrorInfo* error = GetSize(size))
+    std::uint64_t expected = 0;
+    if (ErrorInfo* error = GetSize(expected))
         return error;
+
+    // The size by name is only a hint: a file replaced by a rename after it was opened has another
+    // size than the one being read, so the open stream is read to its end.
+    std::vector<unsigned char> data;
+    data.reserve(static_cast<size_t>(expected));
+    unsigned char chunk[65536];
+    for (;;)
+    {
+        std::uint64_t got = sizeof chunk;
+        bool end = false;
+        if (ErrorInfo* error = Read(chunk, got, end))
+            return error;
+        if (end || got == 0)
+            break;
+        data.insert(data.end(), chunk, chunk + got);
+    }
+    const std::uint64_t size = data.size();
+    if (size == 0) // as an exact read of a whole empty file fails
+        return MakeErrorInfo(String(L"Unexpected end of file when reading from"), name);
 
     // Four zero bytes beyond the data end every decoding inside the buffer, whatever the
     // file's last bytes are.
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<size_t>(size) + 4]());
-    if (ErrorInfo* error = ReadExactly(buffer.get(), size))
-        return error;
+    if (size > 0)
+        std::memcpy(buffer.get(), data.data(), static_cast<size_t>(size));
 
     const unsigned char* bytes = buffer.get();
     switch (DetectByteOrderMark(bytes, size))

@@ -158,11 +158,8 @@ StringImp::StringImp(unsigned long growStep)
 }
 
 StringImp::StringImp(const StringImp& other)
-    : characters(other.characters),
-      digits(other.digits),
-      decimals(other.decimals),
-      fieldWidth(other.fieldWidth),
-      zeroFill(other.zeroFill)
+    : characters(other.characters), digits(other.digits), decimals(other.decimals),
+      fieldWidth(other.fieldWidth), zeroFill(other.zeroFill)
 {
 }
 
@@ -180,7 +177,8 @@ StringImp* MakeBody(const wchar_t* text, size_t n, const wchar_t* more, size_t m
     auto* imp = new StringImp(needed > step ? needed : step);
     auto& a = imp->characters;
     // Each piece overwrites the NUL and brings a new one, so the one block never grows.
-    auto put = [&a](const wchar_t* piece, size_t k) {
+    auto put = [&a](const wchar_t* piece, size_t k)
+    {
         if (k == 0)
             return;
         a[a.GetCount() - 1] = piece[0];
@@ -197,7 +195,8 @@ StringImp* MakeBody(const wchar_t* text, size_t n, const wchar_t* more, size_t m
 
 String::String() : body(new StringImp()) {}
 
-String::String(const wchar_t* text) : body(MakeBody(text, std::wcslen(text), nullptr, 0, StringImp::defaultGrowStep))
+String::String(const wchar_t* text)
+    : body(MakeBody(text, std::wcslen(text), nullptr, 0, StringImp::defaultGrowStep))
 {
 }
 
@@ -219,13 +218,15 @@ String String::FromUTF8(const char* bytes, size_t n)
     String s(new StringImp(n + 1), Adopt{});
     auto& a = s.WritableBody().characters;
     auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    DecodeUTF8(p, p + n, [&a](wchar_t c) {
-        if (c == 0)
-            return;
-        a[a.GetCount() - 1] = c;
-        const wchar_t nul = 0;
-        a.Append(nul);
-    });
+    DecodeUTF8(p, p + n,
+               [&a](wchar_t c)
+               {
+                   if (c == 0)
+                       return;
+                   a[a.GetCount() - 1] = c;
+                   const wchar_t nul = 0;
+                   a.Append(nul);
+               });
     return s;
 }
 
@@ -332,6 +333,12 @@ bool String::operator==(const String& other) const
     return CompareText(CStr(), other.CStr()) == 0;
 }
 
+bool String::operator==(const wchar_t* text) const
+{
+    // The literal is compared where it lies: no temporary string, no allocation.
+    return CompareText(CStr(), text) == 0;
+}
+
 bool String::operator!=(const String& other) const
 {
     return !(*this == other);
@@ -389,7 +396,8 @@ String String::ToUpper() const
 
 String String::operator+(const String& other) const
 {
-    return String(MakeBody(CStr(), Length(), other.CStr(), other.Length(), StringImp::defaultGrowStep), Adopt{});
+    return String(MakeBody(CStr(), Length(), other.CStr(), other.Length(), StringImp::defaultGrowStep),
+                  Adopt{});
 }
 
 String String::operator+(const wchar_t* other) const
@@ -465,7 +473,7 @@ void String::TrimLeft()
     std::uint64_t run = 0;
     while (IsWhiteSpace(p[run]))
         ++run;
-    std::wmemmove(p, p + run, count - run);  // the NUL comes along
+    std::wmemmove(p, p + run, count - run); // the NUL comes along
     a.SetCount(count - run);
 }
 
@@ -490,14 +498,16 @@ String& String::Trim()
     return *this;
 }
 
+namespace
+{
 // Appends n characters followed by the NUL that text[n] must hold, as one block: the body's NUL
 // is overwritten by the first character and the rest comes after it, so the storage grows at
 // most once.
-void String::AppendText(const wchar_t* text, size_t n)
+void AppendToBody(StringImp& b, const wchar_t* text, size_t n)
 {
     if (n == 0)
         return;
-    auto& a = WritableBody().characters;
+    auto& a = b.characters;
     auto first = reinterpret_cast<std::uintptr_t>(a.Data());
     auto last = first + a.GetCapacity() * sizeof(wchar_t);
     auto at = reinterpret_cast<std::uintptr_t>(text);
@@ -512,6 +522,31 @@ void String::AppendText(const wchar_t* text, size_t n)
     }
     a[a.GetCount() - 1] = text[0];
     a.AppendItems(text + 1, n);
+}
+
+// A formatted number (ASCII) appended as wide characters.
+void AppendAscii(StringImp& b, const std::string& ascii)
+{
+    const size_t n = ascii.size();
+    wchar_t small[64];
+    std::unique_ptr<wchar_t[]> large;
+    wchar_t* wide = small;
+    if (n + 1 > sizeof(small) / sizeof(small[0]))
+    {
+        large.reset(new wchar_t[n + 1]);
+        wide = large.get();
+    }
+    for (size_t i = 0; i < n; ++i)
+        wide[i] = static_cast<unsigned char>(ascii[i]);
+    wide[n] = 0;
+    AppendToBody(b, wide, n);
+}
+} // namespace
+
+void String::AppendText(const wchar_t* text, size_t n)
+{
+    if (n > 0)
+        AppendToBody(WritableBody(), text, n);
 }
 
 String& String::operator+=(const String& other)
@@ -556,23 +591,6 @@ std::string Format(T value, std::streamsize precision)
 }
 } // namespace
 
-void String::AppendFormatted(const std::string& ascii)
-{
-    const size_t n = ascii.size();
-    wchar_t small[64];
-    std::unique_ptr<wchar_t[]> large;
-    wchar_t* wide = small;
-    if (n + 1 > sizeof(small) / sizeof(small[0]))
-    {
-        large.reset(new wchar_t[n + 1]);
-        wide = large.get();
-    }
-    for (size_t i = 0; i < n; ++i)
-        wide[i] = static_cast<unsigned char>(ascii[i]);
-    wide[n] = 0;
-    AppendText(wide, n);
-}
-
 namespace
 {
 void PadInteger(StringImp& b, std::string& text)
@@ -590,17 +608,19 @@ void PadInteger(StringImp& b, std::string& text)
 
 String& String::operator<<(int value)
 {
+    StringImp& b = WritableBody();
     std::string text = Format(value, -1);
-    PadInteger(WritableBody(), text);
-    AppendFormatted(text);
+    PadInteger(b, text);
+    AppendAscii(b, text);
     return *this;
 }
 
 String& String::operator<<(unsigned int value)
 {
+    StringImp& b = WritableBody();
     std::string text = Format(value, -1);
-    PadInteger(WritableBody(), text);
-    AppendFormatted(text);
+    PadInteger(b, text);
+    AppendAscii(b, text);
     return *this;
 }
 
@@ -617,11 +637,12 @@ String& String::operator<<(double value)
 
     // Blanks on the right so that the decimals of numbers in a column line up.
     const size_t point = text.find('.');
-    const long long blanks =
-        point == std::string::npos ? decimals + 1 : decimals - static_cast<long long>(text.size() - point - 1);
+    const long long blanks = point == std::string::npos
+                                 ? decimals + 1
+                                 : decimals - static_cast<long long>(text.size() - point - 1);
     if (blanks > 0)
         text.append(static_cast<size_t>(blanks), ' ');
-    AppendFormatted(text);
+    AppendAscii(b, text);
     return *this;
 }
 
@@ -659,7 +680,8 @@ StringManip Width(int n)
 
 StringManip Digits(int n)
 {
-    return {[](StringImp& b, int v) {
+    return {[](StringImp& b, int v)
+            {
                 b.digits = v;
                 b.fieldWidth = v;
             },
@@ -722,7 +744,7 @@ void String::ConvertTo(double& value) const
     // Copy the longest prefix of the form digits [. digits] [e [sign] digits] as ASCII, and note
     // roughly where its first significant digit stands, to tell overflow from underflow.
     std::string number;
-    long long firstDigitPower = 0;  // power of ten of the first significant digit
+    long long firstDigitPower = 0; // power of ten of the first significant digit
     bool significant = false;
     size_t digitCount = 0;
     for (; IsDigit(*p); ++p, ++digitCount)

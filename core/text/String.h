@@ -32,9 +32,9 @@ public:
     static constexpr unsigned long defaultGrowStep = 80;
 
     SVArray<wchar_t, wchar_t> characters;
-    int digits = 1;      // integer digits of the next floating-point number
-    int decimals = 6;    // decimals of the next floating-point number
-    int fieldWidth = 0;  // minimum width of the next integer
+    int digits = 1;     // integer digits of the next floating-point number
+    int decimals = 6;   // decimals of the next floating-point number
+    int fieldWidth = 0; // minimum width of the next integer
     bool zeroFill = false;
 
     /** What String::operator[] hands out for an index past the text: writes to it go nowhere,
@@ -73,9 +73,9 @@ public:
     // Construction (every string has a body, also when empty)
 
     String();
-    String(const wchar_t* text);                          // text must not be null
-    String(const wchar_t* text, unsigned long growStep);  // body's grow step set first; 0 is taken as 1
-    String(const char* utf8);                             // NUL-terminated UTF-8, decoded leniently
+    String(const wchar_t* text);                         // text must not be null
+    String(const wchar_t* text, unsigned long growStep); // body's grow step set first; 0 is taken as 1
+    String(const char* utf8);                            // NUL-terminated UTF-8, decoded leniently
 
     /** Decodes n bytes of UTF-8 that need not be NUL-terminated, as the UTF-8 constructor does;
         a NUL byte among them ends the text. */
@@ -88,9 +88,9 @@ public:
     //==============================================================================
     // Reading (never unshares)
 
-    unsigned long Length() const;  // the array's count - 1
-    bool IsEmpty() const;          // true when the first character is the NUL
-    const wchar_t* CStr() const;   // valid until this string is written or destroyed
+    unsigned long Length() const; // the array's count - 1
+    bool IsEmpty() const;         // true when the first character is the NUL
+    const wchar_t* CStr() const;  // valid until this string is written or destroyed
 
     /** Index of the first occurrence of sub at or after start, or -1 (also when start is past the
         text). An empty sub gives start. */
@@ -99,17 +99,18 @@ public:
     /** Index of the last occurrence of sub (overlapping occurrences count), or -1. */
     int ReverseFind(const String& sub) const;
 
-    bool operator==(const String& other) const;  // by code unit, as unsigned 32-bit values
+    bool operator==(const String& other) const; // by code unit, as unsigned 32-bit values
+    bool operator==(const wchar_t* text) const;  // the same comparison with a NUL-terminated literal
     bool operator!=(const String& other) const;
-    bool operator<(const String& other) const;  // lexicographic; a prefix orders first
+    bool operator<(const String& other) const; // lexicographic; a prefix orders first
     bool operator>=(const String& other) const;
 
-    String Left(unsigned long n) const;                        // n clipped to the length
-    String Mid(unsigned long start, unsigned long count) const;  // start and count clipped
-    String Mid(unsigned long start) const;                     // start clipped
-    String Right(unsigned long n) const;                       // n clipped to the length
+    String Left(unsigned long n) const;                         // n clipped to the length
+    String Mid(unsigned long start, unsigned long count) const; // start and count clipped
+    String Mid(unsigned long start) const;                      // start clipped
+    String Right(unsigned long n) const;                        // n clipped to the length
 
-    String ToLower() const;  // ASCII letters only
+    String ToLower() const; // ASCII letters only
     String ToUpper() const;
 
     String operator+(const String& other) const;
@@ -126,19 +127,19 @@ public:
         text is read or written. */
     wchar_t& operator[](unsigned long index);
 
-    void Clear();                    // takes a new empty body
-    void Truncate(unsigned long n);  // cuts the text to its first n characters when longer
-    void SetGrowStep(unsigned long growStep);  // pre-sizes before many appends; 0 is taken as 1
-    void MakeLower();                // ASCII letters only, as in the classic C locale
+    void Clear();                             // takes a new empty body
+    void Truncate(unsigned long n);           // cuts the text to its first n characters when longer
+    void SetGrowStep(unsigned long growStep); // pre-sizes before many appends; 0 is taken as 1
+    void MakeLower();                         // ASCII letters only, as in the classic C locale
     void MakeUpper();
-    void TrimLeft();                 // white space: U+0009..U+000D and U+0020
+    void TrimLeft(); // white space: U+0009..U+000D and U+0020
     void TrimRight();
     String& Trim();
 
-    String& operator+=(const String& other);  // appending a string to itself doubles it
+    String& operator+=(const String& other); // appending a string to itself doubles it
     String& operator<<(const String& other);
     String& operator<<(const wchar_t* text);
-    String& operator<<(wchar_t c);  // the NUL character appends nothing
+    String& operator<<(wchar_t c); // the NUL character appends nothing
 
     //==============================================================================
     // Numbers and formatting. The format state lives in the body and is one-shot:
@@ -182,12 +183,11 @@ private:
     struct Adopt
     {
     };
-    String(StringImp* owned, Adopt);  // takes over a body made elsewhere
+    String(StringImp* owned, Adopt); // takes over a body made elsewhere
 
     const StringImp& Body() const;
-    StringImp& WritableBody();  // unshares
+    StringImp& WritableBody(); // unshares
     void AppendText(const wchar_t* text, size_t n);
-    void AppendFormatted(const std::string& ascii);
 
     friend String& ZeroFill(String&);
 
@@ -198,13 +198,13 @@ private:
 String EmptyString();
 
 // Function manipulators
-String& CrLf(String& s);      // appends CR LF, the line end of all generated text
-String& Tab(String& s);       // appends one TAB
-String& ZeroFill(String& s);  // the next padded integer is padded with "0" instead of blanks
+String& CrLf(String& s);     // appends CR LF, the line end of all generated text
+String& Tab(String& s);      // appends one TAB
+String& ZeroFill(String& s); // the next padded integer is padded with "0" instead of blanks
 
 // Value manipulators
-StringManip Width(int n);     // field width of the next integer
-StringManip Digits(int n);    // digits of the next double, and field width of the next integer
-StringManip Decimals(int n);  // decimals of the next double
+StringManip Width(int n);    // field width of the next integer
+StringManip Digits(int n);   // digits of the next double, and field width of the next integer
+StringManip Decimals(int n); // decimals of the next double
 
 } // namespace Tesk

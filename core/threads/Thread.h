@@ -92,7 +92,8 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     /** Resets the stop event and starts the platform thread; a running thread is left alone (null).
-        Returns a new error when the platform thread cannot start, and then the thread never runs. */
+        Returns a new error when the platform thread cannot start: the thread then never runs, and
+        its maker still owns it, also when it is self-deleting. */
     virtual ErrorInfo* Start();
 
     /** If the thread runs: sets the stop event (if any) and waits without limit for the end. */

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -103,6 +104,23 @@ TEST(ReadableFile, ReadsWholeTextsByTheirByteOrderMark)
         EXPECT_EQ(Message(file.ReadText(text)), "");
         EXPECT_EQ(std::wstring(text.CStr()), c.expected);
     }
+}
+
+TEST(ReadableFile, AFileReplacedAfterOpeningReadsAsOpened)
+{
+    // Settings are replaced by renaming a new file over the old one; a reader that opened the old
+    // file must get all of it, not a read cut to the new file's size.
+    ScratchFolder folder;
+    WriteBytes(folder.Path("entry.cfg"), "a much longer old value\r\n");
+    ReadableFile file(folder.Name("entry.cfg"));
+    ASSERT_EQ(Message(file.Open()), "");
+
+    WriteBytes(folder.Path("entry.tmp"), "new\r\n");
+    ASSERT_EQ(std::rename(folder.Path("entry.tmp").c_str(), folder.Path("entry.cfg").c_str()), 0);
+
+    String text;
+    EXPECT_EQ(Message(file.ReadText(text)), "");
+    EXPECT_EQ(std::wstring(text.CStr()), L"a much longer old value\r\n");
 }
 
 TEST(ReadableFile, FailedReadsNameTheFileAndLeaveTheTextAlone)

@@ -55,14 +55,15 @@ TEST(String, Find)
         int expected;
     };
     const Case cases[] = {
-        {L"banana", L"an", 0, 1},    {L"banana", L"an", 2, 3},      {L"banana", L"an", 4, -1},
-        {L"banana", L"an", 6, -1},   {L"banana", L"an", 7, -1},     {L"banana", L"", 3, 3},
-        {L"banana", L"", 6, 6},      {L"banana", L"", 7, -1},       {L"banana", L"banana", 0, 0},
-        {L"banana", L"bananas", 0, -1}, {L"banana", L"a", 5, 5},    {L"aaab", L"aab", 0, 1},
-        {L"abc", L"c", 0, 2},        {L"", L"", 0, 0},              {L"", L"a", 0, -1},
+        {L"banana", L"an", 0, 1},       {L"banana", L"an", 2, 3},  {L"banana", L"an", 4, -1},
+        {L"banana", L"an", 6, -1},      {L"banana", L"an", 7, -1}, {L"banana", L"", 3, 3},
+        {L"banana", L"", 6, 6},         {L"banana", L"", 7, -1},   {L"banana", L"banana", 0, 0},
+        {L"banana", L"bananas", 0, -1}, {L"banana", L"a", 5, 5},   {L"aaab", L"aab", 0, 1},
+        {L"abc", L"c", 0, 2},           {L"", L"", 0, 0},          {L"", L"a", 0, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(String(c.text).Find(c.sub, c.start), c.expected) << c.text << " / " << c.sub << " @" << c.start;
+        EXPECT_EQ(String(c.text).Find(c.sub, c.start), c.expected)
+            << c.text << " / " << c.sub << " @" << c.start;
 }
 
 TEST(String, ReverseFindCountsOverlappingOccurrences)
@@ -74,8 +75,8 @@ TEST(String, ReverseFindCountsOverlappingOccurrences)
         int expected;
     };
     const Case cases[] = {
-        {L"aaa", L"aa", 1}, {L"abc", L"x", -1},  {L"abcabc", L"abc", 3}, {L"abc", L"abcd", -1},
-        {L"abc", L"a", 0},  {L"abc", L"", 3},    {L"", L"a", -1},
+        {L"aaa", L"aa", 1}, {L"abc", L"x", -1}, {L"abcabc", L"abc", 3}, {L"abc", L"abcd", -1},
+        {L"abc", L"a", 0},  {L"abc", L"", 3},   {L"", L"a", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(String(c.text).ReverseFind(c.sub), c.expected) << c.text << " / " << c.sub;
@@ -90,8 +91,14 @@ TEST(String, ComparisonsAreByCodeUnit)
         int order; // -1: a < b, 0: equal, 1: a > b
     };
     const Case cases[] = {
-        {L"abc", L"abd", -1}, {L"ab", L"abc", -1}, {L"B", L"a", -1},  {L"abc", L"abc", 0},
-        {L"abc", L"ABC", 1},  {L"", L"", 0},       {L"", L"a", -1},   {L"\u00e9", L"z", 1},
+        {L"abc", L"abd", -1},
+        {L"ab", L"abc", -1},
+        {L"B", L"a", -1},
+        {L"abc", L"abc", 0},
+        {L"abc", L"ABC", 1},
+        {L"", L"", 0},
+        {L"", L"a", -1},
+        {L"\u00e9", L"z", 1},
         // wchar_t is signed: a negative unit still orders above every code point
         {std::wstring(1, static_cast<wchar_t>(-1)), L"\U0010FFFF", 1},
     };
@@ -99,10 +106,11 @@ TEST(String, ComparisonsAreByCodeUnit)
     {
         const String a(c.a.c_str()), b(c.b.c_str());
         EXPECT_EQ(a == b, c.order == 0);
+        EXPECT_EQ(a == c.b.c_str(), c.order == 0); // against a wide literal
         EXPECT_EQ(a != b, c.order != 0);
         EXPECT_EQ(a < b, c.order < 0);
         EXPECT_EQ(a >= b, c.order >= 0);
-        EXPECT_EQ(b < a, c.order > 0);
+        EXPECT_EQ(b<a, c.order> 0);
     }
 }
 
@@ -115,11 +123,19 @@ TEST(String, LeftMidRightClipToTheText)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {hello.Left(10), L"hello"}, {hello.Left(0), L""},     {hello.Left(2), L"he"},
-        {hello.Mid(1, 3), L"ell"},  {hello.Mid(3, 10), L"lo"}, {hello.Mid(5), L""},
-        {hello.Mid(0), L"hello"},   {hello.Right(2), L"lo"},  {hello.Right(0), L""},
+        {hello.Left(10), L"hello"},
+        {hello.Left(0), L""},
+        {hello.Left(2), L"he"},
+        {hello.Mid(1, 3), L"ell"},
+        {hello.Mid(3, 10), L"lo"},
+        {hello.Mid(5), L""},
+        {hello.Mid(0), L"hello"},
+        {hello.Right(2), L"lo"},
+        {hello.Right(0), L""},
         // past the text: clipped, never read outside it
-        {hello.Right(10), L"hello"}, {hello.Mid(9), L""},     {hello.Mid(9, 2), L""},
+        {hello.Right(10), L"hello"},
+        {hello.Mid(9), L""},
+        {hello.Mid(9, 2), L""},
         {hello.Mid(4, static_cast<unsigned long>(-1)), L"o"},
     };
     for (const Case& c : cases)
@@ -342,21 +358,23 @@ TEST(String, CopiesSharedAcrossThreadsStayIndependent)
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
     {
-        workers.emplace_back([&original, &faults, t] {
-            String kept;
-            for (int i = 0; i < rounds; ++i)
+        workers.emplace_back(
+            [&original, &faults, t]
             {
-                String copy(original);
-                String second;
-                second = copy;
-                copy[0] = static_cast<wchar_t>(L'a' + t);
-                copy << i;
-                if (i % 7 == 0)
-                    kept = copy;
-                if (second != original || copy.CStr()[0] != L'a' + t || copy.Find(L"dog") != 40)
-                    ++faults;
-            }
-        });
+                String kept;
+                for (int i = 0; i < rounds; ++i)
+                {
+                    String copy(original);
+                    String second;
+                    second = copy;
+                    copy[0] = static_cast<wchar_t>(L'a' + t);
+                    copy << i;
+                    if (i % 7 == 0)
+                        kept = copy;
+                    if (second != original || copy.CStr()[0] != L'a' + t || copy.Find(L"dog") != 40)
+                        ++faults;
+                }
+            });
     }
     for (auto& w : workers)
         w.join();

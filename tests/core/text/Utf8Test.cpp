@@ -101,7 +101,7 @@ TEST(Utf8, Input)
         {"\xE2\x82\xAC", {0x20AC}},
         {"\xF0\x9F\x98\x80", {0x1F600}},
         // stray bytes are dropped
-        {"a\x80" "b", {'a', 'b'}},
+        {std::string("a\x80") + "b", {'a', 'b'}},
         {"\xBF\xC0\xC1\xF8\xFF", {}},
         // continuation bytes are not checked, overlong forms are accepted
         {"\xC3\x29", {0xE9}},
@@ -141,8 +141,8 @@ TEST(Utf8, FromBytesStopsAtTheCountOrAtANul)
 
 TEST(Utf8, RoundTrip)
 {
-    const wchar_t* texts[] = {L"", L"Goedemorgen", L"stra\u00dfe \u00e9t\u00e9 \u00f1", L"\u20ac 5 = \U0001F600",
-                              L"tab\tCR\rLF\n"};
+    const wchar_t* texts[] = {L"", L"Goedemorgen", L"stra\u00dfe \u00e9t\u00e9 \u00f1",
+                              L"\u20ac 5 = \U0001F600", L"tab\tCR\rLF\n"};
     for (const wchar_t* text : texts)
     {
         const String s(text);

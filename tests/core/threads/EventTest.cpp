@@ -118,7 +118,7 @@ TEST(WaitForEvents, OneSetWakesEveryThreadWaitingOnTheEvent)
         waiters.emplace_back([&] {
             Tesk::Event own;  // each waits on a list of its own, sharing one event
             auto list = ListOf({&own, &shared});
-            if (Tesk::WaitForEvents(list, -1) == 1)
+            if (Tesk::WaitForEvents(list, generousMilliseconds) == 1)
                 ++woken;
         });
     }

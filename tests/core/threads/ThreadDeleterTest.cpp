@@ -92,20 +92,6 @@ Tesk::ThreadImp* MakeScripted(const char* name)
     return new ScriptedImp(name, nextScript);
 }
 
-class UnstartableImp final : public Tesk::ThreadImp
-{
-public:
-    using ThreadImp::ThreadImp;
-    bool IsRunning() const override { return false; }
-    const wchar_t* Start() override { return L"No threads left"; }
-    void WaitForExit() override {}
-};
-
-Tesk::ThreadImp* MakeUnstartable(const char* name)
-{
-    return new UnstartableImp(name);
-}
-
 class ThreadDeleterTest : public testing::Test
 {
 protected:

@@ -42,20 +42,6 @@ void Increment(void* counter)
     ++*static_cast<std::atomic<int>*>(counter);
 }
 
-class UnstartableImp final : public Tesk::ThreadImp
-{
-public:
-    using ThreadImp::ThreadImp;
-    bool IsRunning() const override { return false; }
-    const wchar_t* Start() override { return L"No threads left"; }
-    void WaitForExit() override {}
-};
-
-Tesk::ThreadImp* MakeUnstartable(const char* name)
-{
-    return new UnstartableImp(name);
-}
-
 // The workers are self-deleting: the deleter outlives every pool of a test, and its destructor
 // waits until each retired worker has been deleted.
 class ThreadPoolTest : public testing::Test

@@ -59,21 +59,6 @@ protected:
     }
 };
 
-// A platform thread that can never start.
-class UnstartableImp final : public Tesk::ThreadImp
-{
-public:
-    using ThreadImp::ThreadImp;
-    bool IsRunning() const override { return false; }
-    const wchar_t* Start() override { return L"No threads left"; }
-    void WaitForExit() override {}
-};
-
-Tesk::ThreadImp* MakeUnstartable(const char* name)
-{
-    return new UnstartableImp(name);
-}
-
 struct FactoryScope
 {
     explicit FactoryScope(Tesk::ThreadImpFactory factory) : previous(Tesk::SetThreadImpFactory(factory)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/threads/Event.h"
+#include "core/threads/Thread.h"
 
 #include <chrono>
 #include <functional>
@@ -49,6 +50,21 @@ inline int WaitFor(Tesk::Event& event, int timeOutMilliseconds = generousMillise
 inline long long MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A platform thread that can never start, for the tests of failed starts.
+class UnstartableImp final : public Tesk::ThreadImp
+{
+public:
+    using ThreadImp::ThreadImp;
+    bool IsRunning() const override { return false; }
+    const wchar_t* Start() override { return L"No threads left"; }
+    void WaitForExit() override {}
+};
+
+inline Tesk::ThreadImp* MakeUnstartable(const char* name)
+{
+    return new UnstartableImp(name);
 }
 
 } // namespace ThreadTestSupport

@@ -1,0 +1,114 @@
+// Compiling a large course script against the floor of reading it: a generated script of
+// 20,000 lines in 200 topics, compiled into a module, beside the same file only read line by
+// line and split into words with the text-file classes. The compile should stay within three
+// times the floor.
+
+#include "core/files/LineParsableFile.h"
+#include "core/text/TextTokenizer.h"
+#include "course/model/Module.h"
+#include "course/script/ScriptParser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace
+{
+
+constexpr int topicCount = 200;
+constexpr int itemsPerTopic = 14; // 7 lines each, with Start-Topic and End-Topic 100 lines a topic
+
+// Writes the script once per run of the benchmark program and returns its path.
+const std::string& ScriptPath()
+{
+    static const std::string path = [] {
+        std::string folder = (std::filesystem::temp_directory_path() / "velnora-bench-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr)
+            std::abort();
+        static const std::string made = folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
+        const std::filesystem::path file = std::filesystem::path(folder) / "Scripts/Spanish/Module1/script.txt";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        out << "LANGUAGE Spanish\nVERSION 1\n";
+        for (int topic = 1; topic <= topicCount; ++topic)
+        {
+            out << "Start-Topic \"Topic " << topic << "\" \"Tema " << topic << "\"\n";
+            for (int item = 1; item <= itemsPerTopic; ++item)
+            {
+                out << "Item " << item << " " << item << "\n"
+                    << "Start-Choices\n"
+                    << "Phrase \"el coche rojo\" \"the red car\"\n"
+                    << "Phrase \"la casa blanca\" \"the white house\"\n"
+                    << "Phrase \"el libro-MALE/FEMALE-la libreta\" \"the book\"\n"
+                    << "End-Choices\n"
+                    << "Verb hablar speak 1,2,3 Present,Future\n";
+            }
+            out << "End-Topic\n";
+        }
+        return file.string();
+    }();
+    return path;
+}
+
+void CompileScript(benchmark::State& state)
+{
+    const Tesk::String path(ScriptPath().c_str());
+    for (auto _ : state)
+    {
+        auto* module = new Tesk::Module(nullptr, 1);
+        Tesk::ErrorInfo* error = nullptr;
+        {
+            Tesk::ScriptParser parser;
+            error = parser.ParseScript(path, module);
+        }
+        benchmark::DoNotOptimize(module->GetTopics().GetCount());
+        // Taking the module apart is not compiling it.
+        state.PauseTiming();
+        delete module;
+        state.ResumeTiming();
+        if (error != nullptr)
+        {
+            state.SkipWithError(error->GetMessage().ToStdString().c_str());
+            delete error;
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (2 + topicCount * (2 + 7 * itemsPerTopic)));
+}
+
+// The floor: the same file read with the line reader and every line split into words.
+void ReadAndTokenize(benchmark::State& state)
+{
+    const Tesk::String path(ScriptPath().c_str());
+    for (auto _ : state)
+    {
+        Tesk::LineParsableFile file(path);
+        Tesk::ErrorInfo* error = file.Open();
+        Tesk::String line;
+        std::uint64_t words = 0;
+        while (error == nullptr && file.GetNextLine(line, error, 0) != 0)
+        {
+            Tesk::TextTokenizer tokenizer(line);
+            tokenizer.quoteMode = true;
+            Tesk::String word;
+            while (tokenizer.GetNextToken(word, 0))
+                ++words;
+        }
+        delete error;
+        benchmark::DoNotOptimize(words);
+    }
+    state.SetItemsProcessed(state.iterations() * (2 + topicCount * (2 + 7 * itemsPerTopic)));
+}
+
+} // namespace
+
+BENCHMARK(ReadAndTokenize)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompileScript)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,242 @@
+#include "course/model/Topic.h"
+
+#include "core/log/ErrorLog.h"
+#include "course/model/ChoiceElement.h"
+#include "course/model/GenerationLock.h"
+
+namespace Tesk
+{
+
+namespace
+{
+
+const wchar_t invertedQuestion = L'\u00BF';
+const wchar_t invertedExclamation = L'\u00A1';
+
+void RemoveCharacters(String& text, unsigned long position, unsigned long count)
+{
+    text = text.Left(position) + text.Mid(position + count);
+}
+
+/** Removes the first `count` characters of every occurrence of pattern, searching again from the start each time,
+    as the clean-up rules say. A removal can only make a new occurrence begin one character before it, so the
+    search resumes there, which gives the same result without rescanning the start. */
+void RemoveFromEveryOccurrence(String& text, const String& pattern, unsigned long count)
+{
+    int position = text.Find(pattern);
+    while (position != -1) {
+        RemoveCharacters(text, static_cast<unsigned long>(position), count);
+        unsigned long resume = position > 0 ? static_cast<unsigned long>(position) - 1 : 0;
+        position = text.Find(pattern, resume);
+    }
+}
+
+wchar_t LastCharacter(const String& text)
+{
+    return text.CStr()[text.Length() - 1];
+}
+
+/** Both sentences of a generation, cleaned; natives beyond the learning sentences (the empty one after a final
+    "Speak") stay as generated. */
+void AppendAll(const SentenceList& from, SentenceList& to)
+{
+    for (unsigned long i = 0; i < from.GetCount(); ++i)
+        to.Add(from[i]);
+}
+
+} // namespace
+
+Filter::Filter(bool native_, const String& search_, const String& replacement_)
+    : native(native_), search(search_), replacement(replacement_)
+{
+}
+
+Filter::~Filter() = default;
+
+void Filter::Apply(String& learning, String& nativeText)
+{
+    String& text = native ? nativeText : learning;
+    if (search.IsEmpty())
+        return;
+    unsigned long searchLength = search.Length();
+    if (replacement.Find(search) != -1) {
+        // Searching from the start again would find the replacement's own copy of the search text for ever.
+        int position = text.Find(search);
+        while (position != -1) {
+            auto at = static_cast<unsigned long>(position);
+            text = text.Left(at) + replacement + text.Mid(at + searchLength);
+            position = text.Find(search, at + replacement.Length());
+        }
+        return;
+    }
+    int position = text.Find(search);
+    while (position != -1) {
+        auto at = static_cast<unsigned long>(position);
+        text = text.Left(at) + replacement + text.Mid(at + searchLength);
+        position = text.Find(search);
+    }
+}
+
+Topic::Topic(Module* owner_) : TranslationGroup(owner_)
+{
+}
+
+Topic::~Topic()
+{
+    for (unsigned long i = 0; i < filters.GetCount(); ++i)
+        delete filters[i];
+}
+
+void Topic::AddFilter(Filter* filter)
+{
+    filters.Append(filter);
+}
+
+void Topic::ApplyFilters(String& learning, String& native)
+{
+    for (unsigned long i = 0; i < filters.GetCount(); ++i)
+        filters[i]->Apply(learning, native);
+}
+
+void Topic::Generate(SentenceList& learningSentences, SentenceList& nativeSentences, TranslationGroup* paired)
+{
+    CritSectionLock lock(GenerationSection());
+    try {
+        GenerateOrThrow(learningSentences, nativeSentences, dynamic_cast<Topic*>(paired));
+    } catch (ErrorInfo* error) {
+        // Generation runs on the form-query thread and in pool tasks, where nothing above would catch it.
+        LogError(error);
+    }
+}
+
+void Topic::GenerateOrThrow(SentenceList& learningSentences, SentenceList& nativeSentences, Topic* paired)
+{
+    Element::presetIndexes.RemoveAll();
+    PresetChoiceElement::recordedChoices.RemoveAll();
+    PresetChoiceElement::playedChoices.RemoveAll();
+    PresetChoiceElement::replayQueue.RemoveAll();
+
+    SentenceList learning;
+    SentenceList native;
+    TranslationGroup::Generate(learning, native, nullptr);
+
+    if (paired == nullptr) {
+        for (unsigned long i = 0; i < learning.GetCount(); ++i) {
+            String& l = learning[i];
+            String scratch;
+            String& n = i < native.GetCount() ? native[i] : scratch;
+            JoinTildes(l);
+            JoinTildes(n);
+            if (!filtersSuspended)
+                ApplyFilters(l, n);
+            RemoveBlankBeforeComma(l);
+            RemoveBlankBeforeComma(n);
+            FinishSentence(l);
+            FinishSentence(n);
+        }
+        AppendAll(learning, learningSentences);
+        AppendAll(native, nativeSentences);
+        return;
+    }
+
+    // The paired topic takes, "Choose" by "Choose", the indexes that this topic took.
+    Element::presetIndexes.RemoveAll();
+    PresetChoiceElement::recordedChoices.RemoveAll();
+    PresetChoiceElement::replayQueue.RemoveAll();
+    for (unsigned long i = 0; i < PresetChoiceElement::playedChoices.GetCount(); ++i)
+        PresetChoiceElement::replayQueue.Append(PresetChoiceElement::playedChoices[i]);
+
+    SentenceList pairedLearning;
+    SentenceList unused;
+    paired->TranslationGroup::Generate(pairedLearning, unused, this);
+
+    for (unsigned long i = 0; i < learning.GetCount(); ++i) {
+        String& l = learning[i];
+        String missing;
+        String& n = i < pairedLearning.GetCount() ? pairedLearning[i] : missing;
+        // One scratch text for all filters of a sentence: "Native" filters act on it and leave both sentences.
+        String scratch;
+        JoinTildes(l);
+        JoinTildes(n);
+        if (!filtersSuspended) {
+            for (unsigned long f = 0; f < filters.GetCount(); ++f)
+                filters[f]->Apply(l, scratch);
+            for (unsigned long f = 0; f < paired->filters.GetCount(); ++f)
+                paired->filters[f]->Apply(n, scratch);
+        }
+        FinishSentence(l);
+        FinishSentence(n);
+    }
+    AppendAll(learning, learningSentences);
+    nativeSentences.RemoveAll();
+    AppendAll(pairedLearning, nativeSentences);
+}
+
+void Topic::JoinTildes(String& text)
+{
+    static const String tildeBlank(L"~ ");
+    static const String tilde(L"~");
+    RemoveFromEveryOccurrence(text, tildeBlank, 2);
+    int position = text.Find(tilde);
+    while (position != -1) {
+        RemoveCharacters(text, static_cast<unsigned long>(position), 1);
+        position = text.Find(tilde, static_cast<unsigned long>(position));
+    }
+}
+
+void Topic::RemoveBlankBeforeComma(String& text)
+{
+    static const String blankComma(L" ,");
+    RemoveFromEveryOccurrence(text, blankComma, 1);
+}
+
+void Topic::FinishSentence(String& text)
+{
+    text.Trim();
+    if (text.Length() < 4)
+        return;
+
+    // A sentence that opens with an inverted mark loses the blanks after it; the first "¿" decides, so a "¡" at
+    // the start of a text that asks a question later keeps its blank.
+    static const String question(L"\u00BF");
+    static const String exclamation(L"\u00A1");
+    int inverted = text.Find(question);
+    if (inverted == -1)
+        inverted = text.Find(exclamation);
+    if (inverted == 0)
+        while (text.Length() >= 4 && text.CStr()[1] == L' ')
+            RemoveCharacters(text, 1, 1);
+
+    bool capital = true;
+    for (unsigned long i = 0; i < text.Length(); ++i) {
+        wchar_t c = text.CStr()[i];
+        if (c == L'.' || c == invertedQuestion || c == invertedExclamation) {
+            capital = true;
+        } else if (capital && c != L' ') {
+            // Only ASCII letters change case: the process never leaves the classic C locale.
+            if (c >= L'a' && c <= L'z')
+                text[i] = static_cast<wchar_t>(c - L'a' + L'A');
+            capital = false;
+        }
+    }
+
+    static const String blankQuestion(L" ?");
+    static const String blankExclamation(L" !");
+    static const String blankStop(L" .");
+    RemoveFromEveryOccurrence(text, blankQuestion, 1);
+    RemoveFromEveryOccurrence(text, blankExclamation, 1);
+    RemoveFromEveryOccurrence(text, blankStop, 1);
+
+    text.TrimRight();
+    if (text.IsEmpty())
+        return;
+    wchar_t last = LastCharacter(text);
+    if (last != L'?' && last != L'!' && last != L'.')
+        text << L'.';
+}
+
+BadAccentTopic::BadAccentTopic(Module* owner_) : Topic(owner_)
+{
+}
+
+} // namespace Tesk

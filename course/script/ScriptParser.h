@@ -1,0 +1,123 @@
+#pragma once
+
+// The course-script compiler. A module's "script.txt", with the include files it names,
+// compiles line by line into the module's topics, shared groups, items and elements. The first
+// word of a line is its keyword, the others its arguments; "#" and "/*" ... "*/" make comments.
+//
+// A failing line ends the whole compilation; its message ends in " at line " and the line's
+// number, after one blank (so two blanks stand before "at"), and an error inside an included
+// file carries one such suffix per including level. What was built before the failing line
+// stays in the module: the topics ended by then and the shared groups and named choices
+// registered by then.
+//
+// Scripts and include files arrive in downloaded bundles. So the LANGUAGE name must be one of
+// the six languages, an INCLUDE name must be a plain file name that resolves inside the
+// "<LANGUAGE>Includes" folder, and filters that would never stop replacing and shared groups
+// that call themselves are refused here, each with the line's number.
+//
+// One parser serves one top-level script and every file it includes, on one thread. The module
+// is not owned; the topic under construction is owned by the parser until its "End-Topic"
+// hands it to the module, and is deleted with the parser when the compilation stopped first.
+// The compiler does not generate, so it takes no lock; the module must not be generated from
+// while it is being compiled.
+
+#include "core/containers/VarArray.h"
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+#include "course/model/Element.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Tesk
+{
+
+class Item;
+class Module;
+class RandomChoiceElement;
+class SharedTranslationGroup;
+class Topic;
+
+class ScriptParser
+{
+public:
+    ScriptParser();
+    ~ScriptParser();
+
+    ScriptParser(const ScriptParser&) = delete;
+    ScriptParser& operator=(const ScriptParser&) = delete;
+
+    // Compiles a top-level script into module; none on success.
+    ErrorInfo* ParseScript(const String& path, Module* module);
+    // Compiles one file into module, line by line; include is set for a file named by an
+    // INCLUDE line, which may not hold the head keywords and gets only the open-topic check at
+    // its end.
+    ErrorInfo* Parse(const String& path, Module* module, bool include);
+
+    // Puts a new element in its place: the current random choice's options, else the current
+    // item, else the first item of a current shared group that has none yet.
+    ErrorInfo* AddElement(SafeItem<Element> element);
+    // Fails unless a topic is open, a shared group is current or an item is current.
+    ErrorInfo* CheckElementContext(const String& keyword);
+
+    // The folder where a file's INCLUDE lines look for their files: beside the module folders,
+    // named after the language with "Includes" appended. Only the folder that holds the file
+    // decides (a script in ".../Scripts/Spanish/Module3/" includes from
+    // ".../Scripts/Spanish/SpanishIncludes"), so a data folder whose path happens to contain
+    // "Module" does not matter. A file outside a module folder (an include file) gets a folder
+    // that does not exist, so its own INCLUDE lines find nothing.
+    static String IncludeFolderFor(const String& filePath, const String& language);
+    // Whether name is one of the six languages of the system.
+    static bool IsLanguageName(const String& name);
+
+private:
+    using Words = std::vector<String>;
+
+    ErrorInfo* CompileLine(const Words& words, int lineNumber, bool include);
+    ErrorInfo* EndOfFileChecks(bool include);
+
+    ErrorInfo* CompileHeadKeyword(const Words& words, bool include);
+    ErrorInfo* CompileInclude(const Words& words, const String& path);
+    ErrorInfo* CompileShared(const Words& words);
+    ErrorInfo* CompileSpeak();
+    ErrorInfo* CompileStartTopic(const Words& words);
+    ErrorInfo* CompileEndTopic();
+    ErrorInfo* CompileItem(const Words& words);
+    ErrorInfo* CompileStartChoices(const Words& words);
+    ErrorInfo* CompileEndChoices();
+    ErrorInfo* CompileChoose(const Words& words);
+    ErrorInfo* CompilePhrase(const Words& words);
+    ErrorInfo* CompileSorter(const Words& words);
+    ErrorInfo* CompileFilter(const Words& words);
+    ErrorInfo* CompileGenderDependency(const Words& words);
+    ErrorInfo* CompileVerb(const Words& words);
+    ErrorInfo* CompileGroupCall(const Words& words);
+
+    // Whether the group named to can reach the group named from through calls already made.
+    bool CallReaches(const std::wstring& to, const std::wstring& from) const;
+
+    // The compiler state that every file of one compilation shares.
+    String language;
+    Module* module = nullptr;
+    NonSortableVArray<String, String> chooseNames;
+    SharedTranslationGroup* currentSharedGroup = nullptr;
+    Item* currentItem = nullptr;
+    RandomChoiceElement* currentRandomChoice = nullptr;
+    Topic* currentTopic = nullptr; // owned until End-Topic
+    int choicesDepth = 0;
+    bool inBlockComment = false;
+
+    // The top-level script's VERSION number.
+    int version = 0;
+    // The path of the file whose line is being compiled, for INCLUDE lines.
+    String currentPath;
+    // The name of the current shared group, and which groups each group's items call.
+    String currentSharedGroupName;
+    std::map<std::wstring, std::set<std::wstring>> groupCalls;
+    // Reused for every line, so that a line costs no new word list.
+    std::vector<String> scratchEntries;
+};
+
+} // namespace Tesk

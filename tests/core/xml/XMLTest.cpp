@@ -1,0 +1,303 @@
+#include "core/xml/XML.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+using Tesk::String;
+using Tesk::XML;
+using Tesk::XMLTag;
+
+namespace
+{
+
+std::string Utf8(const String& s)
+{
+    return s.ToStdString();
+}
+
+// A file in the test temporary folder, removed when the test ends.
+class TempFile
+{
+public:
+    explicit TempFile(const char* name)
+        : path(::testing::TempDir() + "velnora-xml-" + std::to_string(::getpid()) + "-" + name)
+    {
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+
+    String Name() const { return String(path.c_str()); }
+    std::string Bytes() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void SetBytes(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
+
+    const std::string path;
+};
+
+std::string ErrorText(Tesk::ErrorInfo* error)
+{
+    std::unique_ptr<Tesk::ErrorInfo> owned(error);
+    return owned ? Utf8(owned->GetMessage()) : "(none)";
+}
+
+const char* const declaration = "<?xml version=\"1.0\"?>\n";
+
+std::string ParseError(const std::string& body)
+{
+    XML document;
+    return ErrorText(document.Parse(String(body.c_str())));
+}
+
+//==============================================================================
+// Writing
+
+TEST(XMLWrite, WritesTheDialectByteForByte)
+{
+    XML document(String(L"English_French"));
+    XMLTag* combo = document.top->AddChild(String(L"Combo"));
+    combo->AddAttribute(String(L"learning"), String(L"English"));
+    combo->AddAttribute(String(L"native"), String(L"Fr&amp;nch")); // values are written unchanged
+    combo->comment = String(L"written by a test");
+    XMLTag* empty = combo->AddChild(String(L"Empty"));
+    empty->comment = String(L"never written"); // a tag without text or children has no comment line
+    combo->AddChild(String(L"Title"), String(L"  Hello there \t"));
+    XMLTag* note = combo->AddChild(String(L"Note"), String(L"x"));
+    note->comment = String(L"after the text");
+    XMLTag* mixed = combo->AddChild(String(L"Mixed"));
+    mixed->text = String(L"one\r\ntwo\nthree");
+    mixed->AddChild(String(L"Child"));
+
+    TempFile file("write.xml");
+    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(none)");
+    EXPECT_EQ(file.Bytes(), "<?xml version=\"1.0\"?>\r\n"
+                            "<English_French>\r\n"
+                            "\t<Combo learning=\"English\" native=\"Fr&amp;nch\">\r\n"
+                            "\t<!-- written by a test -->\r\n"
+                            "\t\t<Empty />\r\n"
+                            "\t\t<Title>Hello there</Title>\r\n"
+                            "\t\t<Note>x</Note>\r\n"
+                            "\t\t<!-- after the text -->\r\n"
+                            "\t\t<Mixed>\r\n"
+                            "one[crlf]two[crlf]three\r\n"
+                            "\t\t\t<Child />\r\n"
+                            "\t\t</Mixed>\r\n"
+                            "\t</Combo>\r\n"
+                            "</English_French>\r\n");
+}
+
+TEST(XMLWrite, AnEmptyTopTagIsSelfClosingAndTextIsUTF8)
+{
+    TempFile file("empty.xml");
+    XML document(String(L"Top"));
+    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(none)");
+    EXPECT_EQ(file.Bytes(), "<?xml version=\"1.0\"?>\r\n<Top />\r\n");
+
+    document.top->AddChild(String(L"t"), String(L"caf\u00e9"));
+    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(none)"); // replaces the file
+    EXPECT_EQ(file.Bytes(), "<?xml version=\"1.0\"?>\r\n<Top>\r\n\t<t>caf\xc3\xa9</t>\r\n</Top>\r\n");
+}
+
+TEST(XMLWrite, PassesTheFileLayersErrorOn)
+{
+    XML document(String(L"Top"));
+    EXPECT_NE(ErrorText(document.Write(String(L"/no/such/folder/x.xml"))).find("/no/such/folder/x.xml"),
+              std::string::npos);
+}
+
+//==============================================================================
+// Reading
+
+TEST(XMLRead, ReadsAFileWithCommentsBlankLinesAndAByteOrderMark)
+{
+    XML document(String(L"Former"));
+    document.top->text = String(L"kept");
+    document.top->AddChild(String(L"Stale"));
+    ASSERT_EQ(ErrorText(document.Read(String(VELNORA_TEST_DATA "/xml/catalogue.xml"))), "(none)");
+
+    XMLTag* top = document.top;
+    EXPECT_EQ(Utf8(top->name), "English_French");
+    EXPECT_EQ(Utf8(top->text), "kept"); // the top element has no text of its own
+    ASSERT_EQ(top->children.GetCount(), 1u);
+    XMLTag* combo = top->GetChild(0);
+    EXPECT_EQ(combo->parent, top);
+    ASSERT_EQ(combo->attributes.GetCount(), 2u);
+    EXPECT_EQ(Utf8(combo->attributes[1].name), "native");
+    EXPECT_EQ(Utf8(combo->attributes[1].value), "French");
+
+    unsigned long index = 99;
+    XMLTag* grade = combo->FindChild(String(L"Grades"), &index)->GetChild(0);
+    EXPECT_EQ(index, 0u);
+    ASSERT_NE(grade, nullptr);
+    EXPECT_EQ(Utf8(grade->FindChild(String(L"learningtitle"), nullptr)->text), "Caf\xc3\xa9 &amp; more");
+    EXPECT_EQ(Utf8(grade->FindChild(String(L"nativetitle"), &index)->text), "");
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(grade->FindChild(String(L"LearningTitle"), &index), nullptr); // names are exact
+    EXPECT_EQ(index, 1u);                                                     // and the index is left alone
+
+    // Both lines holding "!--" are gone, the data line among them.
+    XMLTag* topics = grade->FindChild(String(L"Topics"), nullptr);
+    ASSERT_EQ(topics->children.GetCount(), 1u);
+    XMLTag* topic = topics->GetChild(0);
+    EXPECT_EQ(Utf8(topic->attributes[0].value), " 2 ");
+    EXPECT_EQ(Utf8(topic->attributes[1].value), "it's");
+    EXPECT_EQ(topics->GetChild(1), nullptr);
+
+    // A text line keeps its indentation.
+    EXPECT_EQ(Utf8(grade->FindChild(String(L"description"), nullptr)->text),
+              "\t\t\t\t\t  Two blanks and a tab lead this text");
+}
+
+TEST(XMLRead, PassesFileErrorsOnUnchanged)
+{
+    XML document;
+    EXPECT_EQ(ErrorText(document.Read(String(L"/no/such/file.xml"))), "Couldn't open to read, file /no/such/file.xml");
+
+    TempFile empty("empty-read.xml");
+    empty.SetBytes("");
+    EXPECT_EQ(ErrorText(document.Read(empty.Name())), "Unexpected end of file when reading from " + empty.path);
+}
+
+TEST(XMLRead, ReadsBackWhatItWrote)
+{
+    XML written(String(L"English_Spanish"));
+    XMLTag* levels = written.top->AddChild(String(L"Combo"))->AddChild(String(L"Levels"));
+    for (int i = 1; i <= 3; ++i)
+    {
+        XMLTag* level = levels->AddChild(String(L"Level"));
+        level->AddAttribute(String(L"levelnumber"), String(L"") << i);
+        level->AddAttribute(String(L"title"), String(L"It's level ") << i);
+        level->AddChild(String(L"learningtitle"), String(L"Nivel ") << i);
+        level->AddChild(String(L"Modules"));
+    }
+    TempFile file("roundtrip.xml");
+    ASSERT_EQ(ErrorText(written.Write(file.Name())), "(none)");
+
+    XML read;
+    ASSERT_EQ(ErrorText(read.Read(file.Name())), "(none)");
+    TempFile again("roundtrip-again.xml");
+    ASSERT_EQ(ErrorText(read.Write(again.Name())), "(none)");
+    EXPECT_EQ(again.Bytes(), file.Bytes());
+}
+
+// How single lines and small documents are read.
+TEST(XMLParse, ReadsTheLineOrientedDialect)
+{
+    XML document;
+    auto parse = [&document](const std::string& body) {
+        return ErrorText(document.Parse(String((declaration + body).c_str())));
+    };
+
+    ASSERT_EQ(parse("<a></a>"), "(none)");
+    EXPECT_EQ(Utf8(document.top->name), "a");
+    EXPECT_EQ(Utf8(document.top->text), "");
+
+    ASSERT_EQ(parse("<a/>"), "(none)"); // without a blank the "/" belongs to the name
+    EXPECT_EQ(Utf8(document.top->name), "a/");
+    ASSERT_EQ(parse("<a />"), "(none)");
+    EXPECT_EQ(Utf8(document.top->name), "a");
+
+    ASSERT_EQ(parse("  <a k='say \"hi\"' j=\"it's\" k = \"x\" lone>  one  </a> <b>two</b>"), "(none)");
+    EXPECT_EQ(Utf8(document.top->text), "  one  ");
+    ASSERT_EQ(document.top->attributes.GetCount(), 3u);
+    EXPECT_EQ(Utf8(document.top->attributes[0].value), "say \"hi\"");
+    EXPECT_EQ(Utf8(document.top->attributes[1].value), "it's");
+    EXPECT_EQ(Utf8(document.top->attributes[2].name), "k "); // a blank before "=" stays in the name
+    EXPECT_EQ(Utf8(document.top->attributes[2].value), "x");
+
+    ASSERT_EQ(parse("<a>\r\n\t<b>\n<c>x</c></b>\r<d/>\n</a>"), "(none)"); // a child line may close its parent
+    ASSERT_EQ(document.top->children.GetCount(), 2u);
+    EXPECT_EQ(document.top->GetChild(0)->children.GetCount(), 0u);
+    EXPECT_EQ(Utf8(document.top->GetChild(1)->name), "d/");
+
+    ASSERT_EQ(parse("<a </a>"), "(none)"); // an end tag inside the start tag's brackets
+    EXPECT_EQ(Utf8(document.top->text), "  one  "); // no text: the top tag keeps the one it had
+
+    EXPECT_EQ(ErrorText(document.Parse(String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a></a>"))), "(none)");
+}
+
+struct ErrorCase
+{
+    const char* body; // after the declaration line
+    const char* error;
+};
+
+const ErrorCase errorCases[] = {
+    {"", "Empty XML data"},
+    {"<!-- only a comment -->", "Empty XML data"},
+    {"\n\n\n", "Empty XML data"},
+    {"hello", "Missing tag start in XML data"},
+    {"</a>", "Badly placed tag end in XML data"},
+    {"a> <b", "Badly formed XML data"},
+    {"<a", "Badly formed XML data"},
+    {"<a>", "Badly formed XML data"},
+    {"<a>\n<b></b>", "Badly formed XML data"},
+    {"<a>\ntext", "Badly formed XML data"},
+    {"<>", "Badly formed XML tag name"},
+    {"< a></a>", "Badly formed XML tag name"},
+    {"<a date=\"1/2/3\"></a>", "Badly formed XML attribute value"},
+    {"<a b=></a>", "Badly formed XML attribute value"},
+    {"<a b=\"x></a>", "Badly formed XML attribute value"},
+    {"<a>x</b>", "Badly formed end tag in XML data"},
+    {"<a>x</ab></a>", "Badly formed end tag in XML data"},
+    {"<a>\n  text\n<b></b>\n</a>", "Missing end tag for XML data"},
+    {"<a>\n   \n<b></b>\n</a>", "Missing end tag for XML data"}, // a line of blanks is a text
+    {"<a>\n\t<b>\n\t\t<c>\n\t\t</b>\n</a>", "Badly placed tag end in XML data"}, // a grandchild's error fails the read
+};
+
+TEST(XMLParse, ReportsEachErrorWithTheReadersText)
+{
+    for (const ErrorCase& c : errorCases)
+        EXPECT_EQ(ParseError(std::string(declaration) + c.body), c.error) << c.body;
+
+    EXPECT_EQ(ParseError(""), "Empty XML data");
+    EXPECT_EQ(ParseError(declaration), "Empty XML data");
+    EXPECT_EQ(ParseError("<?xml version='1.0'?>\n<a></a>"), "Unrecognised XML version");
+
+    Tesk::VArray<String, String> lines;
+    lines.AppendPointer(new String(L"<a></a>"));
+    unsigned long index = 1;
+    XMLTag tag(nullptr);
+    EXPECT_EQ(ErrorText(tag.ParseLines(lines, index)), "Error in XML data");
+}
+
+TEST(XMLParse, AFailedChildIsDroppedAndEarlierOnesStay)
+{
+    XML document;
+    std::string body = std::string(declaration) + "<a>\n<b></b>\n<c>x</d>\n</a>";
+    EXPECT_EQ(ErrorText(document.Parse(String(body.c_str()))), "Badly formed end tag in XML data");
+    ASSERT_EQ(document.top->children.GetCount(), 1u);
+    EXPECT_EQ(Utf8(document.top->GetChild(0)->name), "b");
+}
+
+TEST(XMLParse, RefusesNestingDeeperThanTheLimit)
+{
+    auto nested = [](int depth) {
+        std::ostringstream text;
+        text << declaration;
+        for (int i = 0; i < depth; ++i)
+            text << "<e>\n";
+        for (int i = 0; i < depth; ++i)
+            text << "</e>\n";
+        return text.str();
+    };
+
+    EXPECT_EQ(ParseError(nested(XMLTag::maxDepth)), "(none)");
+    EXPECT_EQ(ParseError(nested(XMLTag::maxDepth + 1)), "Badly formed XML data");
+
+    // Far deeper than any stack would take, if the reader recursed that far.
+    std::string deep(declaration);
+    for (int i = 0; i < 20000; ++i)
+        deep += "<e>\n";
+    EXPECT_EQ(ParseError(deep), "Badly formed XML data");
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "core/log/ErrorLog.h"
+#include "course/model/GenerationLock.h"
+#include "course/model/Module.h"
+
+#include "tests/course/model/ModelBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace CourseModelTest;
+using Tesk::String;
+
+namespace
+{
+
+class GenerationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetGenerationState(); }
+    void TearDown() override { ResetGenerationState(); }
+};
+
+// The form-query thread and pool tasks generate at the same time; the choice state is shared by all of them, so a
+// generation that another one resets halfway would produce sentences whose parts disagree.
+TEST_F(GenerationTest, ThreadsThatGenerateAtOnceStillGetAgreeingSentences)
+{
+    Tesk::Module module(nullptr, 1);
+    Tesk::Topic* topic = AddTopic(module);
+    AddItem(*topic, L"1", L"1", {Choose(&module, L"Person")});
+    AddItem(*topic, L"2", L"2", {Choice(&module, L"Person", {Phrase(&module, L"yo", L"I"), Phrase(&module, L"t\u00FA", L"you"),
+                                                             Phrase(&module, L"ella", L"she")})});
+    AddItem(*topic, L"3", L"3", {Choice(&module, L"Person", {Phrase(&module, L"leo", L"read"), Phrase(&module, L"lees", L"read"),
+                                                             Phrase(&module, L"lee", L"reads")})});
+    AddItem(*topic, L"4", L"4", {Choice(&module, L"", {Phrase(&module, L"hoy", L"today"), Phrase(&module, L"ahora", L"now")})});
+
+    std::atomic<int> disagreements{0};
+    std::atomic<int> generated{0};
+    auto generate = [&] {
+        for (int i = 0; i < 300; ++i) {
+            Tesk::SentenceList learning;
+            Tesk::SentenceList native;
+            topic->Generate(learning, native, nullptr);
+            if (learning.GetCount() != 1 || native.GetCount() != 1) {
+                ++disagreements;
+                continue;
+            }
+            std::wstring l = W(learning[0]);
+            std::wstring n = W(native[0]);
+            bool agrees = (l.rfind(L"Yo leo", 0) == 0 && n.rfind(L"I read", 0) == 0) ||
+                          (l.rfind(L"T\u00FA lees", 0) == 0 && n.rfind(L"You read", 0) == 0) ||
+                          (l.rfind(L"Ella lee ", 0) == 0 && n.rfind(L"She reads", 0) == 0);
+            if (!agrees)
+                ++disagreements;
+            ++generated;
+        }
+    };
+    auto list = [&] {
+        for (int i = 0; i < 30; ++i) {
+            Tesk::NonSortableVArray<Tesk::pair<String, String>, Tesk::pair<String, String>> variants;
+            if (Tesk::ListTopicVariants(module.GetTopics(), 0, variants, -1, -1) != 6)
+                ++disagreements;
+        }
+    };
+    auto gender = [&] {
+        for (int i = 0; i < 300; ++i) {
+            Tesk::FixedElement::SetGender(i % 2 == 0 ? L"Male" : L"Female");
+            Tesk::FixedElement::ChooseDefaultGender();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back(generate);
+    threads.emplace_back(list);
+    threads.emplace_back(gender);
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(disagreements.load(), 0);
+    EXPECT_EQ(generated.load(), 900);
+}
+
+/** Sends the error log to a folder of its own for the life of the object and reads back what was written. */
+class ScratchLog
+{
+public:
+    ScratchLog()
+        : folder(std::filesystem::temp_directory_path() / ("velnora-generation-log-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        Tesk::SetLogFolder(Tesk::String(folder.string().c_str()));
+    }
+    ~ScratchLog()
+    {
+        Tesk::SetLogFolder(Tesk::String());
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string Contents() const
+    {
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            all.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        return all;
+    }
+
+private:
+    std::filesystem::path folder;
+};
+
+TEST_F(GenerationTest, ErrorsInsideGenerationAreLogged)
+{
+    ScratchLog log;
+    Tesk::Module module(nullptr, 1);
+    Tesk::Topic* topic = AddTopic(module);
+    AddItem(*topic, L"1", L"1", {Choose(&module, L"Missing")});
+    EXPECT_TRUE(Generate(*topic).learning.empty());
+    Tesk::NonSortableVArray<Tesk::pair<String, String>, Tesk::pair<String, String>> variants;
+    EXPECT_EQ(Tesk::ListTopicVariants(module.GetTopics(), 0, variants, -1, -1), 0);
+
+    std::string contents = log.Contents();
+    size_t first = contents.find("Unable to find keyed item in map");
+    ASSERT_NE(first, std::string::npos) << contents;
+    EXPECT_NE(contents.find("Unable to find keyed item in map", first + 1), std::string::npos) << contents;
+}
+
+TEST_F(GenerationTest, TheGenerationSectionIsReentrant)
+{
+    // The verb-table reload and callers that build several topics at once hold the section around generation.
+    Tesk::Module module(nullptr, 1);
+    Tesk::Topic* topic = AddTopic(module);
+    AddItem(*topic, L"1", L"1", {Phrase(&module, L"vale", L"okay")});
+    Tesk::CritSectionLock lock(Tesk::GenerationSection());
+    EXPECT_EQ(Generate(*topic).learning, (std::vector<std::wstring>{L"Vale."}));
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The program's entry. JUCE runs the embedded browser in a child process started from this same
 // executable with an argument of its own, so the command line goes to JUCE untouched.
 
+#include "shell/linux/BrowserChild.h"
 #include "shell/toolkit/JUCEApp.h"
 
 namespace
@@ -15,6 +16,9 @@ juce::JUCEApplicationBase* MakeToolkitApplication()
 
 int main(int argc, char* argv[])
 {
+    if (Tesk::IsBrowserChild(argc, argv))
+        Tesk::RunBrowserChild(argc, argv);
+
     juce::JUCEApplicationBase::createInstance = &MakeToolkitApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
 }

@@ -11,7 +11,7 @@ VELNORA_PACKAGES=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libasound2-dev
   libcurl4-openssl-dev libnotify-dev
   libespeak-ng-dev espeak-ng-data
-  xvfb xauth imagemagick x11-apps
+  xvfb xauth imagemagick x11-apps xdg-utils
 )
 
 velnora_install_packages() {

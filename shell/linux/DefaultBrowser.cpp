@@ -3,6 +3,7 @@
 #include "core/errors/ErrorInfo.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <string>
@@ -29,8 +30,18 @@ ErrorInfo* LaunchDefaultBrowser(const String& url)
     char program[] = "xdg-open";
     char* arguments[] = {program, address.data(), nullptr};
 
+    // The program ignores SIGPIPE; xdg-open and the browser get the usual disposition back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t child = 0;
-    const int result = posix_spawnp(&child, program, nullptr, nullptr, arguments, environ);
+    const int result = posix_spawnp(&child, program, nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
     if (result != 0)
         return MakeErrorInfo(String(L"Couldn't start xdg-open:"), String(std::strerror(result)));
 

@@ -4,6 +4,7 @@
 // there is none), with a private home and runtime folder, so that no test meets another run's
 // single-instance lock, socket or browser caches.
 
+#include "shell/linux/BrowserChild.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,8 @@ bool HasArgument(int argc, char** argv, const char* wanted)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0)
-        return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    if (Tesk::IsBrowserChild(argc, argv))
+        Tesk::RunBrowserChild(argc, argv);
 
     if (argc >= 2 && std::strcmp(argv[1], "--second-instance") == 0)
     {

@@ -155,8 +155,10 @@ TEST(PortableTimeClock, ThePlatformClockGivesUniversalTimeInAnyZone)
         const std::time_t before = std::time(nullptr);
         const PortableTime universal = PortableTime::GetUniversalTime();
         const std::time_t after = std::time(nullptr);
-        EXPECT_LE(static_cast<std::int64_t>(before), SecondsOf(universal)) << name;
-        EXPECT_GE(static_cast<std::int64_t>(after), SecondsOf(universal)) << name;
+        // time() reads a coarser clock, which can lag a finer one across a second boundary; a
+        // second either way still catches any zone offset.
+        EXPECT_LE(static_cast<std::int64_t>(before) - 1, SecondsOf(universal)) << name;
+        EXPECT_GE(static_cast<std::int64_t>(after) + 1, SecondsOf(universal)) << name;
     }
 }
 

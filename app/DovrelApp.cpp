@@ -27,21 +27,6 @@ const wchar_t* const styleSheetLink = L"<link rel=\"stylesheet\" type=\"text/css
 
 } // namespace
 
-Tesk::ProxyAppInterface* CreateApplication()
-{
-    return new DovrelApp();
-}
-
-Tesk::String GetApplicationName()
-{
-    return L"Velnora";
-}
-
-Tesk::String GetApplicationVersion()
-{
-    return L"1.0";
-}
-
 //==============================================================================
 DovrelHttpClient::DovrelHttpClient(const Tesk::String& name, const Tesk::String& hostName, bool useHttps)
     : Tesk::HttpClient(name, hostName, useHttps, 30, 15)

@@ -11,6 +11,7 @@
 #include "shell/app/AppMessage.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/app/ProxyAppImpInterface.h"
+#include "tests/shell/support/DataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,14 @@
 namespace AppTest
 {
 
-inline std::string Narrow(const Tesk::String& text)
-{
-    return text.ToStdString();
-}
+using Tesk::Testing::DataFolder;
+using Tesk::Testing::Eventually;
+using Tesk::Testing::InData;
+using Tesk::Testing::InPages;
+using Tesk::Testing::Narrow;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ReadLog;
+using Tesk::Testing::WriteBytes;
 
 //==============================================================================
 /** The user-interface side of a headless application. Calls are recorded as texts such as
@@ -201,88 +206,15 @@ private:
     int limits[4] = {100, 200, 100, 200};
 };
 
-//==============================================================================
-// The data folder. The preferences folder is fixed by its first use in a process, so every
-// test of a process shares one data folder below a scratch folder of the process's own, and
-// wipes it before it starts an application.
-
-inline const std::string& ScratchBase()
-{
-    static const std::string base = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velnora-app-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        if (made != nullptr)
-            ::setenv("XDG_CONFIG_HOME", made, 1);
-        static struct Remover
-        {
-            std::string path;
-            ~Remover()
-            {
-                std::error_code ignored;
-                std::filesystem::remove_all(path, ignored);
-            }
-        } remover{made != nullptr ? pattern : std::string()};
-        return made != nullptr ? pattern : std::string();
-    }();
-    return base;
-}
-
-/** The application's data folder, inside the scratch folder (never the user's own). */
-inline std::string DataFolder()
-{
-    const std::string& base = ScratchBase();
-    const std::string folder = Narrow(Tesk::GetPreferencesFolder(L"Velnora"));
-    if (base.empty() || folder.compare(0, base.size() + 1, base + "/") != 0)
-    {
-        ADD_FAILURE() << "the data folder " << folder << " is not in the scratch folder";
-        std::abort();
-    }
-    return folder;
-}
-
 inline void WipeDataFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(DataFolder(), ignored);
 }
 
-inline std::string InData(const std::string& name)
-{
-    return DataFolder() + "/" + name;
-}
-
-inline std::string InPages(const std::string& name)
-{
-    return DataFolder() + "/Local Web/" + name;
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 inline bool Exists(const std::string& path)
 {
     return std::filesystem::exists(path);
-}
-
-/** Everything the error log holds, its records' NUL bytes dropped. */
-inline std::string ReadLog()
-{
-    std::string all;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(InData("ErrLogs"), ignored))
-        all += ReadBytes(entry.path().string());
-    all.erase(std::remove(all.begin(), all.end(), '\0'), all.end());
-    return all;
 }
 
 /** The names of the files of a folder, sorted. */
@@ -300,19 +232,6 @@ inline std::vector<std::string> FileNames(const std::string& folder)
 inline std::string ShippedTemplates()
 {
     return Narrow(Tesk::GetExecutableFolder()) + "/../Resources/Local Web";
-}
-
-/** Waits until done answers true, checking every few milliseconds; false after about ten seconds. */
-inline bool Eventually(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        Tesk::Thread::Sleep(2);
-    }
-    return true;
 }
 
 } // namespace AppTest

@@ -13,6 +13,7 @@
 #include "shell/app/ProxyApp.h"
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/forms/WebFormHandler.h"
+#include "tests/shell/support/DataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,27 +35,17 @@
 namespace FormTest
 {
 
-inline std::string Narrow(const Tesk::String& text)
-{
-    return text.ToStdString();
-}
+using Tesk::Testing::DataFolder;
+using Tesk::Testing::Eventually;
+using Tesk::Testing::InPages;
+using Tesk::Testing::Narrow;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ReadLog;
+using Tesk::Testing::WriteBytes;
 
 inline Tesk::String Widen(const std::string& text)
 {
     return Tesk::String(text.c_str());
-}
-
-/** Waits until done answers true, checking every few milliseconds; false after about ten seconds. */
-inline bool Eventually(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        Tesk::Thread::Sleep(2);
-    }
-    return true;
 }
 
 //==============================================================================
@@ -137,76 +128,10 @@ private:
     std::vector<std::string> displayed;
 };
 
-//==============================================================================
-// The data folder. The preferences folder is fixed by its first use in a process, so every test
-// of a process shares one data folder below a scratch folder of the process's own.
-
-inline const std::string& ScratchBase()
-{
-    static const std::string base = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velnora-forms-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        if (made != nullptr)
-            ::setenv("XDG_CONFIG_HOME", made, 1);
-        static struct Remover
-        {
-            std::string path;
-            ~Remover()
-            {
-                std::error_code ignored;
-                std::filesystem::remove_all(path, ignored);
-            }
-        } remover{made != nullptr ? pattern : std::string()};
-        return made != nullptr ? pattern : std::string();
-    }();
-    return base;
-}
-
-inline std::string DataFolder()
-{
-    const std::string& base = ScratchBase();
-    const std::string folder = Narrow(Tesk::GetPreferencesFolder(L"Velnora"));
-    if (base.empty() || folder.compare(0, base.size() + 1, base + "/") != 0)
-    {
-        ADD_FAILURE() << "the data folder " << folder << " is not in the scratch folder";
-        std::abort();
-    }
-    return folder;
-}
-
-inline std::string InPages(const std::string& name)
-{
-    return DataFolder() + "/Local Web/" + name;
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 /** A fixture file of tests/data/shell/forms. */
 inline std::string Fixture(const std::string& name)
 {
     return ReadBytes(std::string(VELNORA_TEST_DATA) + "/shell/forms/" + name);
-}
-
-/** Everything the error log holds, its records' NUL bytes dropped. */
-inline std::string ReadLog()
-{
-    std::string all;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(DataFolder() + "/ErrLogs", ignored))
-        all += ReadBytes(entry.path().string());
-    all.erase(std::remove(all.begin(), all.end(), '\0'), all.end());
-    return all;
 }
 
 inline void ClearLog()

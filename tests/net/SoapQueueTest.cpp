@@ -2,25 +2,14 @@
 
 #include "core/threads/Thread.h"
 #include "net/http/HttpClient.h"
+#include "tests/core/threads/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-class UnstartableImp final : public Tesk::ThreadImp
-{
-public:
-    using ThreadImp::ThreadImp;
-    bool IsRunning() const override { return false; }
-    const wchar_t* Start() override { return L"No threads left"; }
-    void WaitForExit() override {}
-};
-
-Tesk::ThreadImp* MakeUnstartable(const char* name)
-{
-    return new UnstartableImp(name);
-}
+using ThreadTestSupport::MakeUnstartable;  // for a request queue whose worker fails
 
 } // namespace
 

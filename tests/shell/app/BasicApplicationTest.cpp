@@ -1,6 +1,7 @@
 #include "shell/app/BasicApplication.h"
 
 #include "core/threads/Thread.h"
+#include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/shell/app/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,7 @@ bool IsFolder(const std::string& path)
     return std::filesystem::is_directory(path);
 }
 
-// A platform thread that can never start, for a request queue whose worker fails.
-class UnstartableImp final : public Tesk::ThreadImp
-{
-public:
-    using ThreadImp::ThreadImp;
-    bool IsRunning() const override { return false; }
-    const wchar_t* Start() override { return L"No threads left"; }
-    void WaitForExit() override {}
-};
-
-Tesk::ThreadImp* MakeUnstartable(const char* name)
-{
-    return new UnstartableImp(name);
-}
+using ThreadTestSupport::MakeUnstartable;  // for a request queue whose worker fails
 
 Tesk::SoapQueue* MakeQueueThatCannotStart(CommsLog& log)
 {

@@ -1,8 +1,7 @@
 #include "core/files/Directory.h"
 
-#include <cstring>
-
 #include "core/files/JUCEDirectoryImp.h"
+#include "core/files/NativeName.h"
 #include "core/text/TextTokenizer.h"
 
 namespace Tesk
@@ -34,18 +33,12 @@ Directory::~Directory() = default;
 
 void Directory::ToNativeName(const String& text, char*& native, bool escaped)
 {
-    const size_t size = text.ToUTF8(nullptr, escaped);
-    native = new char[size];
-    text.ToUTF8(native, escaped);
+    native = NewNativeName(text, escaped);
 }
 
 wchar_t* Directory::FromNativeName(const char* native)
 {
-    const String text(native);
-    const size_t length = text.Length();
-    wchar_t* wide = new wchar_t[length + 1];
-    std::memcpy(wide, text.CStr(), (length + 1) * sizeof(wchar_t));
-    return wide;
+    return NewWideName(native);
 }
 
 String Directory::WithTrailingSeparator(const String& folderPath)

@@ -1,8 +1,7 @@
 #include "core/files/FileMedium.h"
 
-#include <cstring>
-
 #include "core/files/JUCEFileImp.h"
+#include "core/files/NativeName.h"
 
 namespace Tesk
 {
@@ -19,18 +18,12 @@ ErrorInfo* ToError(const String& failure)
 
 void FileMedium::ToNativeName(const String& text, char*& native, bool escaped)
 {
-    const size_t size = text.ToUTF8(nullptr, escaped);
-    native = new char[size];
-    text.ToUTF8(native, escaped);
+    native = NewNativeName(text, escaped);
 }
 
 wchar_t* FileMedium::FromNativeName(const char* native)
 {
-    const String text(native);
-    const size_t length = text.Length();
-    wchar_t* wide = new wchar_t[length + 1];
-    std::memcpy(wide, text.CStr(), (length + 1) * sizeof(wchar_t));
-    return wide;
+    return NewWideName(native);
 }
 
 DiscMedium::DiscMedium() : imp(std::make_unique<JUCEFileImp>()) {}

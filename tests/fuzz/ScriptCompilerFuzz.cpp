@@ -9,6 +9,7 @@
 #include "course/model/Module.h"
 #include "course/script/ScriptParser.h"
 #include "course/script/ScriptWords.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -25,19 +25,7 @@ namespace
 
 const std::filesystem::path& Root()
 {
-    static const std::filesystem::path root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velnora-script-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        // The scratch folder goes when the fuzzer ends.
-        static const std::string made = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return root;
+    return FuzzScratch::Folder("velnora-script-fuzz");
 }
 
 void WriteFile(const std::filesystem::path& path, const char* bytes, std::size_t size)

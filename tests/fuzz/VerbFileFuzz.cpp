@@ -4,6 +4,7 @@
 
 #include "core/text/String.h"
 #include "course/verbs/VerbFileReader.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,26 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 namespace
 {
 
 const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velnora-verb-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        // The scratch folder goes when the fuzzer ends.
-        static const std::string made = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+    return FuzzScratch::Folder("velnora-verb-fuzz");
 }
 
 } // namespace

@@ -3,7 +3,14 @@
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace Tesk
@@ -12,16 +19,76 @@ namespace Tesk
 namespace
 {
 
+// The first argument JUCE starts its browser's child with.
+const char* const childMarker = "--juce-gtkwebkitfork-child";
+
 void ExitOnTerminate(int)
 {
     _exit(0);
+}
+
+std::string LinkOf(const std::string& path)
+{
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+std::string ExecutableOf(const std::string& process)
+{
+    return LinkOf("/proc/" + process + "/exe");
+}
+
+/** The numeric entries of a /proc folder. */
+std::vector<std::string> NumberedEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(folder.c_str()))
+    {
+        while (const dirent* entry = readdir(listing))
+        {
+            const std::string name = entry->d_name;
+            if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+                names.push_back(name);
+        }
+        closedir(listing);
+    }
+    return names;
+}
+
+/** The arguments of a running process. */
+std::vector<std::string> ArgumentsOf(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(in, argument, '\0'))
+        arguments.push_back(argument);
+    return arguments;
+}
+
+/** The state letter and parent of a process from /proc/<pid>/stat; false when it is gone. The
+    command name in the second field may hold blanks and brackets, so the fields are read after
+    its last ")". */
+bool ReadStat(const std::string& process, char& state, long& parent)
+{
+    std::ifstream in("/proc/" + process + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 4 >= line.size())
+        return false;
+    state = line[close + 2];
+    parent = std::strtol(line.c_str() + close + 4, nullptr, 10);
+    return true;
 }
 
 } // namespace
 
 bool IsBrowserChild(int argc, char** argv)
 {
-    return argc >= 2 && std::strcmp(argv[1], "--juce-gtkwebkitfork-child") == 0;
+    return argc >= 2 && std::strcmp(argv[1], childMarker) == 0;
 }
 
 void RunBrowserChild(int argc, char** argv)
@@ -30,9 +97,121 @@ void RunBrowserChild(int argc, char** argv)
     action.sa_handler = ExitOnTerminate;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
+    signal(SIGINT, SIG_IGN);
 
     const int code = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
     _exit(code);
+}
+
+std::vector<int> ChildrenRunningThisProgram()
+{
+    std::vector<int> children;
+    const std::string self = ExecutableOf("self");
+    if (self.empty())
+        return children;
+    const long me = static_cast<long>(getpid());
+    for (const std::string& name : NumberedEntries("/proc"))
+    {
+        char state = 0;
+        long parent = 0;
+        if (ReadStat(name, state, parent) && parent == me && state != 'Z' && ExecutableOf(name) == self)
+            children.push_back(std::atoi(name.c_str()));
+    }
+    return children;
+}
+
+BrowserProcess FindBrowserProcess(const std::vector<int>& before)
+{
+    BrowserProcess found;
+    for (int child : ChildrenRunningThisProgram())
+    {
+        bool known = false;
+        for (int old : before)
+            known = known || old == child;
+        if (!known)
+            found.pid = child;
+    }
+    if (found.pid == 0)
+        return found;
+
+    // The child is started as: program, marker, the descriptor it reads, the one it writes.
+    const std::vector<std::string> arguments = ArgumentsOf(found.pid);
+    if (arguments.size() < 4 || arguments[1] != childMarker)
+        return found;
+    const std::string pipe = LinkOf("/proc/" + std::to_string(found.pid) + "/fd/" + arguments[3]);
+    if (pipe.compare(0, 5, "pipe:") != 0)
+        return found;
+    for (const std::string& descriptor : NumberedEntries("/proc/self/fd"))
+        if (LinkOf("/proc/self/fd/" + descriptor) == pipe)
+            found.notices = std::atoi(descriptor.c_str());
+    return found;
+}
+
+void SilenceBrowserProcess(BrowserProcess& process)
+{
+    if (process.silenced || process.pid <= 0)
+        return;
+    process.silenced = true;
+
+    if (!ChildProcessHasEnded(process.pid))
+    {
+        kill(process.pid, SIGTERM);
+        const auto start = std::chrono::steady_clock::now();
+        bool killed = false;
+        while (!ChildProcessHasEnded(process.pid))
+        {
+            if (!killed && std::chrono::steady_clock::now() - start > std::chrono::seconds(2))
+            {
+                kill(process.pid, SIGKILL);
+                killed = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    if (process.notices >= 0)
+    {
+        const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (sink >= 0)
+        {
+            dup2(sink, process.notices);
+            close(sink);
+        }
+    }
+}
+
+bool BrowserNoticePending()
+{
+    // A few looks a moment apart: the thread may be caught between two system calls.
+    for (int look = 0; look < 3; ++look)
+    {
+        bool waiting = false;
+        for (const std::string& task : NumberedEntries("/proc/self/task"))
+        {
+            std::ifstream comm("/proc/self/task/" + task + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name != "Webview")
+                continue;
+            char state = 0;
+            long parent = 0;
+            if (ReadStat("self/task/" + task, state, parent) && (state == 'S' || state == 'D'))
+                waiting = true;
+        }
+        if (!waiting)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool ChildProcessHasEnded(int pid)
+{
+    char state = 0;
+    long parent = 0;
+    if (pid <= 0 || !ReadStat(std::to_string(pid), state, parent))
+        return true;
+    return state == 'Z' || state == 'X' || parent != static_cast<long>(getpid());
 }
 
 } // namespace Tesk

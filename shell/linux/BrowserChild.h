@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace Tesk
 {
 
@@ -12,7 +14,43 @@ bool IsBrowserChild(int argc, char** argv);
     When the browser is destroyed, JUCE tells the child to quit, waits a moment, then sends it
     SIGTERM and waits until it has *exited*; a child ended by the signal itself would keep that
     wait going for ever. So here SIGTERM ends the child with a normal exit, and a child whose loop
-    has returned exits at once, without running teardown that could outlast the wait. */
+    has returned exits at once, without running teardown that could outlast the wait. An interrupt
+    is ignored: a terminal's Ctrl+C reaches the whole process group, and the child must outlive
+    the program's orderly end, which tells it to quit. */
 [[noreturn]] void RunBrowserChild(int argc, char** argv);
+
+/** A browser's child process as the program sees it: its process id, and the program's end of
+    the pipe on which the child sends its notices (-1 when it could not be found). */
+struct BrowserProcess
+{
+    int pid = 0;
+    int notices = -1;
+    bool silenced = false;
+};
+
+/** The process ids of this process's running children that run this same program: taken just
+    before a browser is made, they let FindBrowserProcess tell which new child is that browser's. */
+std::vector<int> ChildrenRunningThisProgram();
+
+/** The child that is running now and was not among before, with the program's end of its notice
+    pipe; a zero pid when there is none. */
+BrowserProcess FindBrowserProcess(const std::vector<int>& before);
+
+/** Readies a browser for its destruction. JUCE 7.0.5 reads the child's notices on a thread that
+    hands each one to the message thread and waits until it is handled, and destroying the browser
+    on the message thread waits for that thread to end: a notice arriving meanwhile blocks both
+    for ever. The thread also reads for ever once the child has ended (end of file is taken as
+    "nothing yet"). So this ends the child (a termination request, then a kill after two seconds),
+    waits until it has ended but leaves it to JUCE to collect, and points the program's end of the
+    notice pipe at /dev/null opened for writing: every further read then fails at once, and the
+    thread ends when the browser asks it to. Once only; message thread. */
+void SilenceBrowserProcess(BrowserProcess& process);
+
+/** Whether a browser's notice thread is waiting for the message thread to handle a notice (it
+    must not be destroyed then). The thread is JUCE's "Webview"; it never sleeps otherwise. */
+bool BrowserNoticePending();
+
+/** Whether a child process of ours has ended (a zombie until it is collected) or is gone. */
+bool ChildProcessHasEnded(int pid);
 
 } // namespace Tesk

@@ -54,8 +54,11 @@ public:
 // How long a second launch keeps trying to reach a first instance that is still starting.
 constexpr int noticeTimeoutMs = 5000;
 
-// How long the browser's child has to fall quiet before the browser is destroyed.
+// How long the browser's child has to fall quiet before it is ended; then how long, and how often,
+// the loop is given to handle its last notice.
 constexpr int browserQuietMs = 250;
+constexpr juce::uint32 browserIdleWaitMs = 5000;
+constexpr int browserIdlePollMs = 20;
 
 } // namespace
 
@@ -171,15 +174,33 @@ void JUCEApp::EndMessageLoop()
     if (application != nullptr)
         application->RequestQuit();
 
-    // The notices that the browser's child still sends are handled by the running loop meanwhile.
+    // The notices that the browser's child still sends are handled by the running loop meanwhile;
+    // then the child is ended, the loop runs until the last notice it sent has been handled, and
+    // only then does the browser go (see JUCEBrowsingChild::ReleaseBrowser).
     juce::Timer::callAfterDelay(browserQuietMs, [] {
         if (auto* app = JUCEApp::GetInstance())
         {
             if (app->mainWindow != nullptr)
-                app->mainWindow->ReleaseBrowser();
+                app->mainWindow->SilenceBrowser();
+            app->ReleaseBrowserWhenIdle(juce::Time::getMillisecondCounter() + browserIdleWaitMs);
         }
-        quit();
     });
+}
+
+void JUCEApp::ReleaseBrowserWhenIdle(juce::uint32 deadline)
+{
+    if (mainWindow != nullptr && mainWindow->IsBrowserNoticePending() &&
+        juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::Timer::callAfterDelay(browserIdlePollMs, [deadline] {
+            if (auto* app = JUCEApp::GetInstance())
+                app->ReleaseBrowserWhenIdle(deadline);
+        });
+        return;
+    }
+    if (mainWindow != nullptr)
+        mainWindow->ReleaseBrowser();
+    quit();
 }
 
 void JUCEApp::suspended()

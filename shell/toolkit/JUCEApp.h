@@ -51,13 +51,13 @@ public:
 
     //==============================================================================
     /** Ends the message loop in order: quitting begins at once (RequestQuit); a moment later,
-        while messages still flow, the browser is let go and the toolkit leaves its loop, and
-        shutdown follows. Every quit goes this way: an allowed quit request, the user-interface
-        side's Quit, an interrupt or a termination signal. JUCE's browser reads its child
-        process's notices on a thread that waits until the message thread has handled each one,
-        and destroying the browser waits for that thread; once the loop has been told to stop,
-        the toolkit drops every new message, so a notice arriving then would keep the browser from
-        ever being destroyed. */
+        while messages still flow, the browser's child process is ended, the loop runs until the
+        browser has no notice left to hand over (five seconds at most), the browser is let go and
+        the toolkit leaves its loop, and shutdown follows. Every quit goes this way: an allowed
+        quit request, the user-interface side's Quit, an interrupt or a termination signal.
+        JUCE's browser reads its child process's notices on a thread that waits until the message
+        thread has handled each one, and destroying the browser waits for that thread; a notice
+        arriving meanwhile would keep the browser from ever being destroyed. */
     void EndMessageLoop();
 
     void CreateMainWindow();
@@ -86,6 +86,8 @@ public:
     JUCEMainAppWindow* GetMainWindow() const { return mainWindow.get(); }
 
 private:
+    void ReleaseBrowserWhenIdle(juce::uint32 deadline);  // then quits
+
     bool isSuspended = false;
     std::unique_ptr<JUCEMainAppWindow> mainWindow;
     std::unique_ptr<JUCEMessageListener> messageListener;

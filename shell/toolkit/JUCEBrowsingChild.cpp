@@ -1,7 +1,11 @@
 #include "shell/toolkit/JUCEBrowsingChild.h"
 
+#include "core/errors/ErrorInfo.h"
+#include "core/log/ErrorLog.h"
 #include "shell/app/ProxyAppInterface.h"
+#include "shell/linux/BrowserChild.h"
 #include "shell/toolkit/ToolkitText.h"
+
 
 namespace Tesk
 {
@@ -21,8 +25,11 @@ bool JUCERedirectingBrowser::pageAboutToLoad(const juce::String& url)
 JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* parentOfChild)
     : JUCESimpleChild(name, parentOfChild)
 {
-    // The default options unload the page while the browser is hidden.
+    // The default options unload the page while the browser is hidden. The browser starts its
+    // child process as it is made: the one new child is the browser's.
+    const std::vector<int> before = ChildrenRunningThisProgram();
     browser = std::make_unique<JUCERedirectingBrowser>(this);
+    browserProcess = FindBrowserProcess(before);
     content->addAndMakeVisible(browser.get());
     browser->setSize(100, 100);  // until the first layout
 }
@@ -30,11 +37,38 @@ JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* 
 JUCEBrowsingChild::~JUCEBrowsingChild()
 {
     // The browser goes before the content that holds it.
-    browser.reset();
+    ReleaseBrowser();
+}
+
+void JUCEBrowsingChild::SilenceBrowser()
+{
+    if (browser != nullptr)
+        SilenceBrowserProcess(browserProcess);
+}
+
+bool JUCEBrowsingChild::IsNoticePending() const
+{
+    return browser != nullptr && BrowserNoticePending();
 }
 
 void JUCEBrowsingChild::ReleaseBrowser()
 {
+    if (browser == nullptr)
+        return;
+    SilenceBrowser();
+    // Without a child process (no WebKit on this machine) there is no notice thread either.
+    if (browserProcess.pid != 0 && BrowserNoticePending())
+    {
+        // Destroying it now would never return: the browser is taken off the screen and left to
+        // the end of the process.
+        ErrorInfo* error = MakeErrorInfo(L"The embedded browser still waits on a notice; the browser is left as it is.");
+        LogError(error);
+        browser->setVisible(false);
+        if (auto* holder = browser->getParentComponent())
+            holder->removeChildComponent(browser.get());
+        (void)browser.release();
+        return;
+    }
     browser.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/linux/BrowserChild.h"
 #include "shell/toolkit/JUCESimpleChild.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -51,16 +52,24 @@ public:
     int GetBrowserHeight() const;
     void Reload();
 
-    /** Destroys the browser; afterwards pages are no longer shown. JUCE's browser on Linux reads
-        its child process's notices on a thread that waits until the message thread has handled
-        each one, and destroying the browser waits for that thread: so this must run while the
-        message loop still runs and the child is quiet (see JUCEApp::EndMessageLoop). */
+    /** Ends the browser's child process and stops the browser hearing from it (see
+        SilenceBrowserProcess); pages are no longer shown. The first step of the browser's end. */
+    void SilenceBrowser();
+    /** Whether the browser's notice thread waits for the message loop to handle a notice. */
+    bool IsNoticePending() const;
+
+    /** Destroys the browser, silencing it first. JUCE's browser on Linux cannot be destroyed while
+        its notice thread waits for the message thread, so the program's end silences it, lets the
+        message loop run until no notice is pending (see JUCEApp::EndMessageLoop), then destroys
+        it. A browser that is still waiting here is hidden and left to the end of the process, and
+        the fact logged. */
     void ReleaseBrowser();
     JUCERedirectingBrowser* GetBrowser() const { return browser.get(); }
 
 private:
     int inset = 0;
     std::unique_ptr<JUCERedirectingBrowser> browser;
+    BrowserProcess browserProcess;  // the browser's child process, when it could be told
 };
 
 /** The main window's browser: every navigation is put to the application's CheckNavigation. */

@@ -198,6 +198,16 @@ void JUCEMainAppWindow::DisplayLocalPage(const juce::String& page)
     browserWindow->DisplayLocalPage(ToJuceString(application->GetPageFolder()), page);
 }
 
+void JUCEMainAppWindow::SilenceBrowser()
+{
+    browserWindow->SilenceBrowser();
+}
+
+bool JUCEMainAppWindow::IsBrowserNoticePending() const
+{
+    return browserWindow->IsNoticePending();
+}
+
 void JUCEMainAppWindow::ReleaseBrowser()
 {
     browserWindow->ReleaseBrowser();

@@ -70,7 +70,10 @@ public:
     void ReloadBrowser();
     void GoToUrl(const juce::String& url);          // an address or a page's full path
     void DisplayLocalPage(const juce::String& page);  // a file name in the application's page folder
-    void ReleaseBrowser();  // before the message loop ends
+    // The browser's end, before the message loop ends (see JUCEBrowsingChild).
+    void SilenceBrowser();
+    bool IsBrowserNoticePending() const;
+    void ReleaseBrowser();
 
     // Toolkit notifications
     void visibilityChanged() override;

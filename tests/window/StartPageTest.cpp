@@ -49,21 +49,22 @@ bool PageShown(const juce::Image& image)
            Near(image.getPixelAt(contentLeft + 600, contentTop + 800), pageBackground);
 }
 
-// The program itself, as scripts/run starts it: its start page under the four tabs, read back
-// from the screen; then a second launch, which must end at once while the first runs on.
-TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstance)
+// The program is not built with the tests' leak suppressions for the desktop libraries.
+std::vector<std::string> NoLeakCheck()
 {
-    const std::vector<std::string> noLeakCheck = {
-        // The program is not built with the tests' leak suppressions for the desktop libraries.
-        std::string("ASAN_OPTIONS=") + (std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-        ":detect_leaks=0"};
-    const std::string home = std::getenv("HOME");
-    const int first = Spawn({VELNORA_PROGRAM}, home + "/first.log", noLeakCheck);
-    ASSERT_GT(first, 0);
+    return {std::string("ASAN_OPTIONS=") + (std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+            ":detect_leaks=0"};
+}
 
-    juce::Image shot;
+/** Starts the program, as scripts/run does, and waits until its start page is on the screen; the
+    process id, and in shot the last screenshot taken. */
+int StartProgram(const std::string& log, juce::Image& shot)
+{
+    const int program = Spawn({VELNORA_PROGRAM}, log, NoLeakCheck());
+    if (program <= 0)
+        return program;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < deadline && ExitCodeIfEnded(first) == -1)
+    while (std::chrono::steady_clock::now() < deadline && ExitCodeIfEnded(program) == -1)
     {
         const std::string window = FindWindow("Velnora", 700, 950);
         if (!window.empty())
@@ -74,6 +75,29 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    return program;
+}
+
+/** Waits for the program to end by itself; kills it when it does not, so no test leaves it. */
+int EndOf(int program)
+{
+    const int code = WaitForExit(program, 60000);
+    if (code == -1)
+    {
+        kill(program, SIGKILL);
+        WaitForExit(program, 10000);
+    }
+    return code;
+}
+
+// The program itself, as scripts/run starts it: its start page under the four tabs, read back
+// from the screen; then a second launch, which must end at once while the first runs on.
+TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstance)
+{
+    const std::string home = std::getenv("HOME");
+    juce::Image shot;
+    const int first = StartProgram(home + "/first.log", shot);
+    ASSERT_GT(first, 0);
     ASSERT_TRUE(PageShown(shot)) << "no start page on screen; see start-page.png";
 
     // Each quarter of the tab row is a black button with a light label.
@@ -92,19 +116,42 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
     EXPECT_GT(Share(shot, heading, [](juce::Colour c) { return Brightness(c) < 100; }), 0.02);
 
     // A second launch ends by itself, and the first runs on.
-    const int second = Spawn({VELNORA_PROGRAM}, home + "/second.log", noLeakCheck);
+    const int second = Spawn({VELNORA_PROGRAM}, home + "/second.log", NoLeakCheck());
     ASSERT_GT(second, 0);
     EXPECT_EQ(WaitForExit(second, 60000), 0);
     EXPECT_EQ(ExitCodeIfEnded(first), -1);
 
-    // An interrupt ends the program cleanly.
+    // An interrupt from the terminal reaches the browser's process too: the program still ends
+    // cleanly, and the browser's process with it.
+    const std::vector<int> children = ChildrenOf(first);
+    EXPECT_FALSE(children.empty());
+    for (int child : children)
+        kill(child, SIGINT);
     kill(first, SIGINT);
-    EXPECT_EQ(WaitForExit(first, 60000), 0);
-    if (ExitCodeIfEnded(first) == -1)
-    {
-        kill(first, SIGKILL);
-        WaitForExit(first, 10000);
-    }
+    EXPECT_EQ(EndOf(first), 0);
+    for (int child : children)
+        EXPECT_NE(kill(child, 0), 0) << "the browser's process " << child << " outlived the program";
+}
+
+// When the browser's process ends before the program (it crashed, or was killed), the program
+// still ends when asked to.
+TEST(StartPage, TheProgramEndsAfterItsBrowserProcessHasGone)
+{
+    juce::Image shot;
+    const int program = StartProgram(std::string(std::getenv("HOME")) + "/gone.log", shot);
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(PageShown(shot)) << "no start page on screen; see start-page.png";
+
+    const std::vector<int> children = ChildrenOf(program);
+    ASSERT_FALSE(children.empty());
+    for (int child : children)
+        kill(child, SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ChildrenOf(program).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    kill(program, SIGTERM);
+    EXPECT_EQ(EndOf(program), 0);
 }
 
 } // namespace

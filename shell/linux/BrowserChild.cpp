@@ -9,8 +9,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace Tesk
@@ -215,3 +218,29 @@ bool ChildProcessHasEnded(int pid)
 }
 
 } // namespace Tesk
+
+// JUCE's browser waits for its child's notices on a thread named "Webview" that calls poll with
+// a zero timeout in a loop, which keeps a processor core busy for as long as a browser exists.
+// The program's own poll is the one JUCE's code binds to: on that thread a zero timeout becomes
+// a wait until one of the descriptors is ready (a notice, or the browser's request to stop),
+// which is what the loop waits for anyway. Every other call is passed on unchanged. The object
+// that holds this is always linked: the program's main calls IsBrowserChild.
+extern "C" int poll(struct pollfd* descriptors, nfds_t count, int timeoutMs)
+{
+    if (timeoutMs == 0)
+    {
+        thread_local int onNoticeThread = -1;
+        if (onNoticeThread < 0)
+        {
+            char name[16] = {};
+            onNoticeThread = pthread_getname_np(pthread_self(), name, sizeof name) == 0 &&
+                             std::strcmp(name, "Webview") == 0;
+        }
+        if (onNoticeThread == 1)
+            timeoutMs = -1;
+    }
+    if (timeoutMs < 0)
+        return ppoll(descriptors, count, nullptr, nullptr);
+    const timespec limit = {timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    return ppoll(descriptors, count, &limit, nullptr);
+}

@@ -54,9 +54,11 @@ public:
 // How long a second launch keeps trying to reach a first instance that is still starting.
 constexpr int noticeTimeoutMs = 5000;
 
-// How long the browser's child has to fall quiet before it is ended; then how long, and how often,
-// the loop is given to handle its last notice.
+// How long the browser's child has to fall quiet before it is ended; how long the loop runs on
+// before the browser may go; then how long at most, and how often, it is given to handle the
+// browser's last notice.
 constexpr int browserQuietMs = 250;
+constexpr int browserSettleMs = 200;
 constexpr juce::uint32 browserIdleWaitMs = 5000;
 constexpr int browserIdlePollMs = 20;
 
@@ -182,8 +184,13 @@ void JUCEApp::EndMessageLoop()
         {
             if (app->mainWindow != nullptr)
                 app->mainWindow->SilenceBrowser();
-            app->ReleaseBrowserWhenIdle(juce::Time::getMillisecondCounter() + browserIdleWaitMs);
         }
+        // The window system's notices of the child's end are handled while the browser still
+        // exists: some of them leave work for the loop that refers to the browser.
+        juce::Timer::callAfterDelay(browserSettleMs, [] {
+            if (auto* app = JUCEApp::GetInstance())
+                app->ReleaseBrowserWhenIdle(juce::Time::getMillisecondCounter() + browserIdleWaitMs);
+        });
     });
 }
 

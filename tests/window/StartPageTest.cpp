@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <signal.h>
 #include <thread>
 
@@ -78,6 +81,34 @@ int StartProgram(const std::string& log, juce::Image& shot)
     return program;
 }
 
+/** The states (R, S, ...) of the program's thread with this name, looked at count times 50 ms
+    apart; empty when it has no such thread. */
+std::string ThreadStates(int program, const std::string& name, int count)
+{
+    std::string states;
+    for (int look = 0; look < count; ++look)
+    {
+        std::error_code ignored;
+        const std::string tasks = "/proc/" + std::to_string(program) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, ignored))
+        {
+            std::ifstream comm(task.path() / "comm");
+            std::string threadName;
+            std::getline(comm, threadName);
+            if (threadName != name)
+                continue;
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size())
+                states += line[close + 2];
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return states;
+}
+
 /** Waits for the program to end by itself; kills it when it does not, so no test leaves it. */
 int EndOf(int program)
 {
@@ -114,6 +145,11 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
     EXPECT_GT(Share(shot, page, [](juce::Colour c) { return Near(c, pageBackground); }), 0.5);
     const juce::Rectangle<int> heading(contentLeft + 30, contentTop + 80, 400, 60);
     EXPECT_GT(Share(shot, heading, [](juce::Colour c) { return Brightness(c) < 100; }), 0.02);
+
+    // With the page shown and nothing to do, the browser's notice thread sleeps.
+    const std::string states = ThreadStates(first, "Webview", 20);
+    ASSERT_FALSE(states.empty()) << "no notice thread";
+    EXPECT_GE(std::count(states.begin(), states.end(), 'S'), 15) << "states seen: " << states;
 
     // A second launch ends by itself, and the first runs on.
     const int second = Spawn({VELNORA_PROGRAM}, home + "/second.log", NoLeakCheck());

@@ -17,6 +17,7 @@
 #include "shell/app/ProxyApp.h"
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/forms/WebFormHandler.h"
+#include "tests/shell/support/QuietUserInterface.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +91,7 @@ void UseScratchFolder()
 // Ours
 
 /** The user-interface side: a posted display message is the end of one submission. */
-class SignallingImp : public Tesk::ProxyAppImpInterface
+class SignallingImp : public Tesk::Testing::QuietUserInterface
 {
 public:
     void PostMessage(Tesk::AppMessage* message) override
@@ -109,31 +110,6 @@ public:
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return displayed >= count; });
     }
-
-    void CreateMainWindow() override {}
-    void RefreshTabTexts() override {}
-    bool CheckPlatform() override { return false; }
-    void GetBrowserSize(unsigned*, unsigned*) override {}
-    void ReloadBrowser() override {}
-    Tesk::String GetEmptyString() override { return Tesk::String(); }
-    int QueryPlatformFlag() override { return 0; }
-    void DisplayUrl(const Tesk::String&) override {}
-    void DisplayTempPage(const Tesk::String&) override {}
-    void DisplayLocalPage(const Tesk::String&) override {}
-    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override { return Tesk::String(); }
-    void InfoBox(const Tesk::String&) override {}
-    void Quit() override {}
-    void ShowWaitCursor(bool) override {}
-    void SetWindowSize(unsigned, unsigned) override {}
-    void GetWindowSize(unsigned*, unsigned*) override {}
-    void SetWindowLimits(int, int, int, int) override {}
-    void GetWindowLimits(int*, int*, int*, int*) override {}
-    void Relayout() override {}
-    bool IsFullScreen() override { return false; }
-    int Slot23Query() override { return 0; }
-    bool SkipTemplateCopy(const Tesk::String&) override { return true; }
-    void OpenInDefaultBrowser(const Tesk::String&) override {}
-    void EnableTabs(int) override {}
 
 private:
     std::mutex mutex;

@@ -9,11 +9,25 @@
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
 #include "shell/app/ProxyApp.h"
+#include "shell/forms/FormLines.h"
 
 #include <initializer_list>
 
 namespace Tesk
 {
+
+bool QuotedAttribute(const String& line, const wchar_t* attribute, String& text)
+{
+    const int at = line.Find(attribute);
+    if (at < 0)
+        return false;
+    const unsigned long start = static_cast<unsigned long>(at) + String(attribute).Length();
+    const int quote = line.Find(L"\"", start);
+    if (quote < 0)
+        return false;
+    text = line.Mid(start, static_cast<unsigned long>(quote) - start);
+    return true;
+}
 
 namespace
 {
@@ -25,15 +39,7 @@ const wchar_t* const selectedOptionStart = L"<option selected value=\"";
 /** The field a line's control belongs to: the text between the first name=" and the next quote. */
 bool FieldNameOf(const String& line, String& name)
 {
-    const int at = line.Find(L"name=\"");
-    if (at < 0)
-        return false;
-    const unsigned long start = static_cast<unsigned long>(at) + 6;
-    const int quote = line.Find(L"\"", start);
-    if (quote < 0)
-        return false;
-    name = line.Mid(start, static_cast<unsigned long>(quote) - start);
-    return true;
+    return QuotedAttribute(line, L"name=\"", name);
 }
 
 /** The position of the first of the attributes on the line, or -1. */
@@ -89,15 +95,7 @@ bool PutTextAreaText(String& line, const String& escaped)
 /** The text between the first value=" of the line and the next quote; false without one. */
 bool OwnValueOf(const String& line, String& value)
 {
-    const int at = line.Find(valueAttribute);
-    if (at < 0)
-        return false;
-    const unsigned long start = static_cast<unsigned long>(at) + 7;
-    const int quote = line.Find(L"\"", start);
-    if (quote < 0)
-        return false;
-    value = line.Mid(start, static_cast<unsigned long>(quote) - start);
-    return true;
+    return QuotedAttribute(line, valueAttribute, value);
 }
 
 String ErrorColour()

@@ -12,6 +12,7 @@
 #include "core/util/Path.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/forms/CountryList.h"
+#include "shell/forms/FormLines.h"
 
 namespace Tesk
 {
@@ -39,12 +40,9 @@ void RemoveFirst(String& line, int at, unsigned long length)
 
 String ButtonValue(const String& line)
 {
-    const int at = line.Find(L"value=\"");
-    if (at < 0)
-        return String();
-    const unsigned long start = static_cast<unsigned long>(at) + 7;
-    const int quote = line.Find(L"\"", start);
-    return quote < 0 ? String() : line.Mid(start, static_cast<unsigned long>(quote) - start);
+    String value;
+    QuotedAttribute(line, L"value=\"", value);
+    return value;
 }
 
 } // namespace

@@ -87,6 +87,16 @@ bool ReadStat(const std::string& process, char& state, long& parent)
     return true;
 }
 
+/** Whether a child process of ours has ended (a zombie until it is collected) or is gone. */
+bool ChildProcessHasEnded(int pid)
+{
+    char state = 0;
+    long parent = 0;
+    if (pid <= 0 || !ReadStat(std::to_string(pid), state, parent))
+        return true;
+    return state == 'Z' || state == 'X' || parent != static_cast<long>(getpid());
+}
+
 } // namespace
 
 bool IsBrowserChild(int argc, char** argv)
@@ -106,20 +116,28 @@ void RunBrowserChild(int argc, char** argv)
     _exit(code);
 }
 
+std::vector<int> RunningChildren(int parentId)
+{
+    std::vector<int> children;
+    for (const std::string& name : NumberedEntries("/proc"))
+    {
+        char state = 0;
+        long parent = 0;
+        if (ReadStat(name, state, parent) && parent == parentId && state != 'Z' && state != 'X')
+            children.push_back(std::atoi(name.c_str()));
+    }
+    return children;
+}
+
 std::vector<int> ChildrenRunningThisProgram()
 {
     std::vector<int> children;
     const std::string self = ExecutableOf("self");
     if (self.empty())
         return children;
-    const long me = static_cast<long>(getpid());
-    for (const std::string& name : NumberedEntries("/proc"))
-    {
-        char state = 0;
-        long parent = 0;
-        if (ReadStat(name, state, parent) && parent == me && state != 'Z' && ExecutableOf(name) == self)
-            children.push_back(std::atoi(name.c_str()));
-    }
+    for (int child : RunningChildren(static_cast<int>(getpid())))
+        if (ExecutableOf(std::to_string(child)) == self)
+            children.push_back(child);
     return children;
 }
 
@@ -208,14 +226,6 @@ bool BrowserNoticePending()
     return true;
 }
 
-bool ChildProcessHasEnded(int pid)
-{
-    char state = 0;
-    long parent = 0;
-    if (pid <= 0 || !ReadStat(std::to_string(pid), state, parent))
-        return true;
-    return state == 'Z' || state == 'X' || parent != static_cast<long>(getpid());
-}
 
 } // namespace Tesk
 

@@ -28,6 +28,9 @@ struct BrowserProcess
     bool silenced = false;
 };
 
+/** The process ids of parent's children that have not ended. */
+std::vector<int> RunningChildren(int parent);
+
 /** The process ids of this process's running children that run this same program: taken just
     before a browser is made, they let FindBrowserProcess tell which new child is that browser's. */
 std::vector<int> ChildrenRunningThisProgram();
@@ -47,10 +50,9 @@ BrowserProcess FindBrowserProcess(const std::vector<int>& before);
 void SilenceBrowserProcess(BrowserProcess& process);
 
 /** Whether a browser's notice thread is waiting for the message thread to handle a notice (it
-    must not be destroyed then). The thread is JUCE's "Webview"; it never sleeps otherwise. */
+    must not be destroyed then). The thread is JUCE's "Webview". Meaningful only once the browser
+    has been silenced: until then the thread also sleeps while it waits for notices. */
 bool BrowserNoticePending();
 
-/** Whether a child process of ours has ended (a zombie until it is collected) or is gone. */
-bool ChildProcessHasEnded(int pid);
 
 } // namespace Tesk

@@ -55,7 +55,8 @@ public:
     /** Ends the browser's child process and stops the browser hearing from it (see
         SilenceBrowserProcess); pages are no longer shown. The first step of the browser's end. */
     void SilenceBrowser();
-    /** Whether the browser's notice thread waits for the message loop to handle a notice. */
+    /** After SilenceBrowser: whether the browser's notice thread waits for the message loop to
+        handle a notice. */
     bool IsNoticePending() const;
 
     /** Destroys the browser, silencing it first. JUCE's browser on Linux cannot be destroyed while

@@ -1,14 +1,13 @@
 #include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEProxyApp.h"
+#include "tests/shell/support/DataFolder.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -19,12 +18,6 @@ using namespace Tesk;
 using namespace Tesk::Testing;
 
 const std::string typed = "A+B & C=D 100% \"quoted\" <script>x</b>";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::map<std::string, std::string> ToStd(const WebFormHandler::FieldMap& fields)
 {
@@ -185,7 +178,7 @@ TEST(FormWindow, ASelfSubmittingFormIsRefusedRefilledAndThenHandled)
     EXPECT_EQ(seen.form["Seen"], typed);
 
     // The refused form came back from the dispatcher as a temporary page with its message.
-    const std::string refused = ReadFile(pageFolder + "/tmp1.htm");
+    const std::string refused = ReadBytes(pageFolder + "/tmp1.htm");
     EXPECT_NE(refused.find("<input name=\"Name\" type=\"text\" value=\"\" />\r\n<font color=\"red\">"
                            "Box cannot be empty. Please enter information. </font ><br /><br />"),
               std::string::npos)

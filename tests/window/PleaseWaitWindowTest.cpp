@@ -2,13 +2,12 @@
 #include "app/DovrelApp.h"
 #include "shell/toolkit/JUCEApp.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
+#include "tests/shell/support/DataFolder.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,12 +17,6 @@ namespace
 
 using namespace Tesk;
 using namespace Tesk::Testing;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /** A page the browser was asked to load, with what its file held at that moment. */
 struct Load
@@ -63,7 +56,7 @@ public:
             std::string path = seen.address.substr(file.size());
             for (size_t at = path.find("%20"); at != std::string::npos; at = path.find("%20"))
                 path.replace(at, 3, " ");
-            seen.content = ReadFile(path);
+            seen.content = ReadBytes(path);
         }
         std::lock_guard<std::mutex> lock(mutex);
         loads.push_back(std::move(seen));

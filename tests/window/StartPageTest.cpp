@@ -1,3 +1,4 @@
+#include "shell/linux/BrowserChild.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
 
     // An interrupt from the terminal reaches the browser's process too: the program still ends
     // cleanly, and the browser's process with it.
-    const std::vector<int> children = ChildrenOf(first);
+    const std::vector<int> children = Tesk::RunningChildren(first);
     EXPECT_FALSE(children.empty());
     for (int child : children)
         kill(child, SIGINT);
@@ -178,12 +179,12 @@ TEST(StartPage, TheProgramEndsAfterItsBrowserProcessHasGone)
     ASSERT_GT(program, 0);
     ASSERT_TRUE(PageShown(shot)) << "no start page on screen; see start-page.png";
 
-    const std::vector<int> children = ChildrenOf(program);
+    const std::vector<int> children = Tesk::RunningChildren(program);
     ASSERT_FALSE(children.empty());
     for (int child : children)
         kill(child, SIGKILL);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ChildrenOf(program).empty() && std::chrono::steady_clock::now() < deadline)
+    while (!Tesk::RunningChildren(program).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     kill(program, SIGTERM);

@@ -14,6 +14,7 @@
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/forms/WebFormHandler.h"
 #include "tests/shell/support/DataFolder.h"
+#include "tests/shell/support/QuietUserInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ inline Tesk::String Widen(const std::string& text)
 //==============================================================================
 /** The user-interface side of a headless application. Messages are carried out at once on the
     posting thread, as far as the tests need them: a page to display is recorded by its path. */
-class RecordingImp : public Tesk::ProxyAppImpInterface
+class RecordingImp : public Tesk::Testing::QuietUserInterface
 {
 public:
     std::vector<std::string> Displayed()
@@ -87,35 +88,6 @@ public:
             Record("local:" + Narrow(static_cast<Tesk::DisplayLocalPageMessage*>(message)->page));
         delete message;
     }
-
-    void CreateMainWindow() override {}
-    void RefreshTabTexts() override {}
-    bool CheckPlatform() override { return false; }
-    void GetBrowserSize(unsigned* width, unsigned* height) override
-    {
-        *width = 700;
-        *height = 800;
-    }
-    void ReloadBrowser() override {}
-    Tesk::String GetEmptyString() override { return Tesk::String(); }
-    int QueryPlatformFlag() override { return 0; }
-    void DisplayUrl(const Tesk::String&) override {}
-    void DisplayTempPage(const Tesk::String&) override {}
-    void DisplayLocalPage(const Tesk::String&) override {}
-    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override { return Tesk::String(); }
-    void InfoBox(const Tesk::String&) override {}
-    void Quit() override {}
-    void ShowWaitCursor(bool) override {}
-    void SetWindowSize(unsigned, unsigned) override {}
-    void GetWindowSize(unsigned*, unsigned*) override {}
-    void SetWindowLimits(int, int, int, int) override {}
-    void GetWindowLimits(int* a, int* b, int* c, int* d) override { *a = *b = *c = *d = 0; }
-    void Relayout() override {}
-    bool IsFullScreen() override { return false; }
-    int Slot23Query() override { return 0; }
-    bool SkipTemplateCopy(const Tesk::String&) override { return true; }
-    void OpenInDefaultBrowser(const Tesk::String&) override {}
-    void EnableTabs(int) override {}
 
 private:
     void Record(const std::string& path)

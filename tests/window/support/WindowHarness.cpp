@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <signal.h>
 #include <spawn.h>
@@ -196,27 +195,6 @@ int ExitCodeIfEnded(int pid)
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     ended[pid] = code;
     return code;
-}
-
-std::vector<int> ChildrenOf(int pid)
-{
-    std::vector<int> children;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line) || line.rfind(')') == std::string::npos)
-            continue;
-        // After the command name: the state letter, then the parent's id.
-        const size_t close = line.rfind(')');
-        if (close + 4 < line.size() && std::atoi(line.c_str() + close + 4) == pid && line[close + 2] != 'Z')
-            children.push_back(std::atoi(name.c_str()));
-    }
-    return children;
 }
 
 int WaitForExit(int pid, int timeoutMs)

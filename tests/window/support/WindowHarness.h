@@ -102,9 +102,6 @@ int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
 /** The exit code once the process has ended, or -1 while it runs (and -2 when it was killed). */
 int ExitCodeIfEnded(int pid);
 
-/** The ids of the running (not yet ended) child processes of pid. */
-std::vector<int> ChildrenOf(int pid);
-
 /** Waits up to timeoutMs for the process to end; its exit code, or -1 when it still runs. */
 int WaitForExit(int pid, int timeoutMs);
 

@@ -9,6 +9,7 @@
 #include "core/util/Path.h"
 #include "shell/app/AppMessage.h"
 #include "shell/app/ProxyAppImpInterface.h"
+#include "shell/app/TempPageName.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/notifications/NotificationManager.h"
 
@@ -447,7 +448,7 @@ void ProxyApp::MakeTempPageName(const String& baseName, String& name, const Stri
         tempPageCounters.Add(baseName, number);
     if (number % 90 == 0)
         PurgeTempPages(baseName, extension, 30);
-    name << baseName << number << extension;
+    name << FormatTempPageName(baseName, number, extension);
 }
 
 void ProxyApp::PurgeTempPages(const String& baseName, const String& extension, unsigned keep)
@@ -485,12 +486,12 @@ void ProxyApp::PurgeTempPages(const String& baseName, const String& extension, u
     for (bool more = folder.GetFirstEntry(entry, date, size, listError); more;
          more = folder.GetNextEntry(entry, date, size, listError))
     {
-        String number = entry.Mid(baseName.Length());
-        const int end = number.Find(extension);
-        if (end >= 0)
-            number = number.Left(static_cast<unsigned long>(end));
-        int value = 0;
-        number.ConvertTo(value);
+        // The pattern matches the extension without regard to case; a name that is not one of
+        // ours has no number and takes no part in the range.
+        const std::optional<int> number = ParseTempPageNumber(entry, baseName, extension);
+        if (!number)
+            continue;
+        const int value = *number;
         if (!any || value < lowest)
             lowest = value;
         if (!any || value > highest)
@@ -506,8 +507,8 @@ void ProxyApp::PurgeTempPages(const String& baseName, const String& extension, u
         return;
     for (long long k = lowest; k <= highest - static_cast<long long>(keep); ++k)
     {
-        String path = GetPageFolder() + separator + baseName;
-        path << static_cast<int>(k) << extension;
+        const String path =
+            GetPageFolder() + separator + FormatTempPageName(baseName, static_cast<int>(k), extension);
         if (!IsProtectedPage(path))
             DeleteFile(path);
     }

@@ -1,12 +1,12 @@
 #include "shell/forms/WebFormHandler.h"
 
 #include "core/log/ErrorLog.h"
-#include "core/text/Translate.h"
 #include "core/threads/CountingSemaphore.h"
 #include "core/threads/CritSection.h"
 #include "core/util/Path.h"
 #include "core/util/Url.h"
 #include "shell/app/ProxyApp.h"
+#include "shell/app/TempPageName.h"
 
 #include <atomic>
 
@@ -42,6 +42,24 @@ struct WebFormHandler::Shared
     std::atomic<bool> localPageShown{true};
 
     Shared() { noWorker.Set(); }
+
+    // False, and the threshold unchanged, when a newer temporary page was let through.
+    bool RaiseThreshold(int number)
+    {
+        int highest = threshold.load();
+        do
+        {
+            if (number < highest)
+                return false;
+        } while (number != highest && !threshold.compare_exchange_weak(highest, number));
+        return true;
+    }
+
+    void Shown(Route::Shows shows)
+    {
+        if (shows != Route::Shows::unchanged)
+            localPageShown = shows == Route::Shows::localPage;
+    }
 
     // With queueSection held.
     void DropQueued(const WebFormHandler* handler)
@@ -216,69 +234,44 @@ bool WebFormHandler::CheckUrl(const String& address)
     return DispatchUrl(address);
 }
 
-bool WebFormHandler::LetLoad(const String& address)
+namespace
 {
-    Shared& state = State();
+
+WebFormHandler::Route::Shows ShownAfterLoading(const String& address)
+{
+    using Shows = WebFormHandler::Route::Shows;
     if (BeginsWith(address, L"file:"))
-        state.localPageShown = true;
-    else
-    {
-        const String lower = address.Left(8).ToLower();
-        if (BeginsWith(lower, L"http://") || BeginsWith(lower, L"https://"))
-            state.localPageShown = false;
-    }
-    return true;
+        return Shows::localPage;
+    const String lower = address.Left(8).ToLower();
+    if (BeginsWith(lower, L"http://") || BeginsWith(lower, L"https://"))
+        return Shows::remotePage;
+    return Shows::unchanged;
 }
 
-bool WebFormHandler::DispatchUrl(const String& address)
+// A placeholder names one of our pages as its host: "http://x_placeholder.htm/?…". No such host
+// exists, so handing one to the browser only shows its error page, and marks the page as remote.
+bool IsPlaceholder(const String& address)
 {
-    Shared& state = State();
-
-    // A temporary page older than the newest one let through is never shown again.
-    const String name = GetFileName(address);
-    const int tmp = name.ReverseFind(L"tmp");
-    if (tmp >= 0)
+    const String start = address.Left(11).ToLower();
+    if (!BeginsWith(start, L"http://") || BeginsWith(start, L"http://www."))
+        return false;
+    String host = address.Mid(7);
+    for (unsigned long i = 0; i < host.Length(); ++i)
     {
-        const unsigned long digits = static_cast<unsigned long>(tmp) + 3;
-        const int htm = name.Find(L".htm", digits);
-        if (htm >= 0)
+        if (host[i] == L'/' || host[i] == L'?' || host[i] == L'#')
         {
-            int number = 0;
-            name.Mid(digits, static_cast<unsigned long>(htm) - digits).ConvertTo(number);
-            int highest = state.threshold.load();
-            do
-            {
-                if (number < highest)
-                    return false;
-            } while (number != highest && !state.threshold.compare_exchange_weak(highest, number));
+            host.Truncate(i);
+            break;
         }
     }
+    host = host.ToLower();
+    return host.Right(4) == String(L".htm") || host.Right(5) == String(L".html");
+}
 
-    // A page file is classified like a placeholder address whose target is its name; without a
-    // "src" field it loads.
-    const bool pageFile = BeginsWith(address, L"file:");
-    String url = pageFile ? String(L"http://") + name : address;
-
-    // The classification looks at a decoded copy; the fields stay encoded until they are parsed,
-    // so that each is decoded exactly once.
-    if (URLDecode(url).Find(L"about:blank") >= 0)
-        return true;
-    const int local = url.Find(L"local_");
-    if (local >= 0)
-        url = url.Mid(static_cast<unsigned long>(local) + 6);
-    const String decoded = URLDecode(url);
-    if (BeginsWith(decoded, L"https://") || BeginsWith(decoded, L"http://www."))
-        return LetLoad(address);
-    if (BeginsWith(url, L"http://"))
-        url = url.Mid(7);
-
-    FieldMap fields;
-    ParseQuery(url, fields);
-    const String* sourceField = fields.FindValue(L"src");
-    if (sourceField == nullptr)
-        return LetLoad(address);
-
-    // The target: the address up to the "?", without one final "/", and of that the last path part.
+// The registry key's target: the address up to the "?", without one final "/", and of that the
+// last path part.
+String TargetOf(const String& url)
+{
     const int question = url.Find(L"?");
     String target = question >= 0 ? url.Left(static_cast<unsigned long>(question)) : url;
     target.Trim();
@@ -292,7 +285,64 @@ bool WebFormHandler::DispatchUrl(const String& address)
             break;
         }
     }
-    target = URLDecode(target);
+    return URLDecode(target);
+}
+
+WebFormHandler::Route RouteOf(WebFormHandler::Route::Kind kind, const std::optional<int>& pageNumber)
+{
+    WebFormHandler::Route route;
+    route.kind = kind;
+    route.pageNumber = pageNumber;
+    return route;
+}
+
+} // namespace
+
+WebFormHandler::Route WebFormHandler::ClassifyUrl(const String& address, const NavigationState& state)
+{
+    using Kind = Route::Kind;
+
+    // A temporary page older than the newest one let through is never shown again.
+    const String name = GetFileName(address);
+    const std::optional<int> number = ParseTempPageNumber(name, L"tmp", L".htm");
+    if (number && *number < state.threshold)
+        return Route();
+
+    Route loaded = RouteOf(Kind::load, number);
+    loaded.shows = ShownAfterLoading(address);
+
+    // A page file is classified like a placeholder address whose target is its name; without a
+    // "src" field it loads.
+    const bool pageFile = BeginsWith(address, L"file:");
+    const bool placeholder = !pageFile && IsPlaceholder(address);
+    String url = pageFile ? String(L"http://") + name : address;
+
+    // The classification looks at a decoded copy; the fields stay encoded until they are parsed,
+    // so that each is decoded exactly once.
+    if (URLDecode(url).Find(L"about:blank") >= 0)
+        return RouteOf(Kind::load, number);
+    const int local = url.Find(L"local_");
+    if (local >= 0)
+        url = url.Mid(static_cast<unsigned long>(local) + 6);
+    const String decoded = URLDecode(url);
+    if (BeginsWith(decoded, L"https://") || BeginsWith(decoded, L"http://www."))
+        return loaded;
+    if (BeginsWith(url, L"http://"))
+        url = url.Mid(7);
+
+    // A remote page in the browser could send our own placeholder addresses: nothing it sends
+    // reaches a handler or a special case until one of our pages is shown again.
+    const Route silent = RouteOf(Kind::refuse, number);
+
+    FieldMap fields;
+    ParseQuery(url, fields);
+    const String* sourceField = fields.FindValue(L"src");
+    if (sourceField == nullptr)
+    {
+        if (!placeholder)
+            return loaded;
+        return state.localPageShown ? RouteOf(Kind::unserved, number) : silent;
+    }
 
     String source = *sourceField;
     String hintKind;
@@ -302,78 +352,123 @@ bool WebFormHandler::DispatchUrl(const String& address)
         hintKind = source.Mid(static_cast<unsigned long>(popup) + String(popupPage).Length());
         source = popupPage;
     }
-
-    String key = (target + L"*" + source).ToLower();
+    String key = (TargetOf(url) + L"*" + source).ToLower();
     if (BeginsWith(key, L"local_"))
         key = key.Mid(6);
 
-    // A remote page in the browser could send our own placeholder addresses: nothing it sends
-    // reaches a handler or a special case until one of our pages is shown again.
     if (!state.localPageShown)
+        return silent;
+
+    const String* decision = fields.FindValue(L"Decision");
+    if (key == actionKey && decision != nullptr && *decision == L"Try Again")
+        return RouteOf(Kind::tryAgain, number);
+    if (key == actionKey && decision != nullptr && *decision == L"Home Page")
+        return RouteOf(Kind::homePage, number);
+    if (key == askBoxKey)
+    {
+        Route route = RouteOf(Kind::askAnswer, number);
+        route.answer = decision != nullptr && *decision != L"No";
+        return route;
+    }
+    if (key.Find(popupPage) >= 0)
+    {
+        Route route = RouteOf(Kind::popup, number);
+        const int star = key.Find(L"*");
+        route.target = star >= 0 ? key.Left(static_cast<unsigned long>(star)) : key;
+        route.hintKind = hintKind;
+        return route;
+    }
+
+    Route route = RouteOf(Kind::queue, number);
+    route.key = key;
+    route.query = url;
+    if (!placeholder)
+    {
+        route.loadWithoutHandler = true;
+        route.shows = loaded.shows;
+    }
+    return route;
+}
+
+bool WebFormHandler::DispatchUrl(const String& address)
+{
+    Shared& state = State();
+    NavigationState now;
+    now.threshold = state.threshold.load();
+    now.localPageShown = state.localPageShown.load();
+    return FollowRoute(ClassifyUrl(address, now), address);
+}
+
+bool WebFormHandler::FollowRoute(const Route& route, const String& address)
+{
+    using Kind = Route::Kind;
+    Shared& state = State();
+    // Another thread may have let a newer temporary page through since the state was read.
+    if (route.pageNumber && !state.RaiseThreshold(*route.pageNumber))
         return false;
 
     ProxyApp* app = ProxyApp::GetProxyApp();
-    if (key == actionKey)
+    switch (route.kind)
     {
-        const String* decision = fields.FindValue(L"Decision");
-        if (decision != nullptr && *decision == L"Try Again")
-        {
-            if (app != nullptr)
-                app->SignalTryAgain();
-            return false;
-        }
-        if (decision != nullptr && *decision == L"Home Page")
-        {
-            if (app != nullptr)
-                app->SignalHomePage();
-            return false;
-        }
-    }
-    else if (key == askBoxKey)
-    {
-        const String* decision = fields.FindValue(L"Decision");
-        const bool answer = decision != nullptr && *decision != L"No";
+    case Kind::load:
+        state.Shown(route.shows);
+        return true;
+    case Kind::refuse:
+        return false;
+    case Kind::unserved:
+        break;
+    case Kind::tryAgain:
+        if (app != nullptr)
+            app->SignalTryAgain();
+        return false;
+    case Kind::homePage:
+        if (app != nullptr)
+            app->SignalHomePage();
+        return false;
+    case Kind::askAnswer:
         if (app != nullptr)
         {
-            String page = app->GetPageHead(app->GetAppName());
-            page << L"\t\t\t<div class=\"content\">" << CrLf;
-            page << L"\t\t\t<p>" << Translate(L"Please wait") << L" . . .</p>" << CrLf;
-            page << L"\t\t\t</div>" << CrLf;
-            page << L"\t\t\t<div class=\"form\">" << CrLf;
-            page << L"\t\t\t<p><br /><br /><br /><br /></p>" << CrLf;
-            page << L"\t\t\t</div>" << CrLf;
-            page << app->GetPageFoot();
-            String pageName;
-            String path;
-            app->WriteTempPage(page, L"tmp", pageName, path);
-            app->DisplayTempPage(path);
-            app->SetAskAnswer(answer ? 1 : 0);
+            ShowPleaseWaitPage();
+            app->SetAskAnswer(route.answer ? 1 : 0);
         }
         return false;
-    }
-    else if (key.Find(popupPage) >= 0)
-    {
+    case Kind::popup:
         if (app != nullptr)
-        {
-            const int star = key.Find(L"*");
-            app->PopupDismissed(star >= 0 ? key.Left(static_cast<unsigned long>(star)) : key, hintKind);
-        }
+            app->PopupDismissed(route.target, route.hintKind);
         return false;
+    case Kind::queue:
+        if (Enqueue(route))
+            return false;
+        if (route.loadWithoutHandler)
+        {
+            state.Shown(route.shows);
+            return true;
+        }
+        break;
     }
 
+    // The fields may hold what the user typed: only the address up to its query is logged.
+    const int question = address.Find(L"?");
+    ErrorInfo* error =
+        MakeErrorInfo(String(L"No form handler takes the address"),
+                      question >= 0 ? address.Left(static_cast<unsigned long>(question)) : address);
+    LogError(error);
+    return false;
+}
+
+bool WebFormHandler::Enqueue(const Route& route)
+{
+    Shared& state = State();
     CritSectionLock lock(state.queueSection);
-    WebFormHandler** handler = state.registry.FindValue(key);
+    WebFormHandler** handler = state.registry.FindValue(route.key);
     if (handler == nullptr)
-    {
-        lock.Unlock();
-        return LetLoad(address);
-    }
+        return false;
     QueryInfo info;
     info.handler = *handler;
-    info.query = url;
+    info.query = route.query;
     state.queue.Add(info);
     state.queued.Set();
-    return false;
+    return true;
 }
 
 void WebFormHandler::ParseQuery(const String& address, FieldMap& fields)

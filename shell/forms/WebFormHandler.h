@@ -8,6 +8,8 @@
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
 
+#include <optional>
+
 namespace Tesk
 {
 
@@ -145,14 +147,60 @@ public:
     //==============================================================================
     // Navigation
 
+    /** Where a navigation goes: what ClassifyUrl reads from an address and the dispatcher's
+        state, before anything is done about it. */
+    struct Route
+    {
+        enum class Kind
+        {
+            load,      // the browser loads the address
+            refuse,    // the navigation is cancelled, and nothing else happens
+            unserved,  // a placeholder address that no handler can take: refused and logged
+            tryAgain,  // the application's try-again event is set; refused
+            homePage,  // the application's home-page event is set; refused
+            askAnswer, // a please-wait page, then the answer to the waiting ask box; refused
+            popup,     // the application hears that a popup page was dismissed; refused
+            queue      // a submission for the handler registered under key; refused
+        };
+        /** What the browser shows once the address has loaded. */
+        enum class Shows
+        {
+            unchanged,
+            localPage, // a page file: placeholder addresses reach the handlers again
+            remotePage // a page from outside: nothing it sends may reach a handler
+        };
+
+        Kind kind = Kind::refuse;
+        Shows shows = Shows::unchanged;  // load, and a queue route that loads without a handler
+        std::optional<int> pageNumber;   // a temporary page's number: the threshold rises to it
+        String key;                      // queue: the registry key
+        String query;                    // queue: the address as the worker parses it
+        bool loadWithoutHandler = false; // queue: a page file loads when no handler holds the key
+        bool answer = false;             // askAnswer: yes (or OK) rather than no
+        String target;                   // popup: the lower-cased target page
+        String hintKind;                 // popup: the source's text after "mypopup.htm"
+    };
+
+    /** What ClassifyUrl needs of the dispatcher's state. */
+    struct NavigationState
+    {
+        int threshold = -1;         // the highest temporary-page number let through
+        bool localPageShown = true; // whether the browser shows one of our own pages
+    };
+
     /** The navigation check: true lets the browser load address, false cancels the navigation.
         While deferral is on, an address on one of the deferral lists is held back, dropped or
         flushed instead. Message thread. */
     static bool CheckUrl(const String& address);
-    /** Classifies an address: loads it, refuses it, serves a built-in special case, or queues it
-        for its handler (and refuses it). Once a remote page has been let through, placeholder
-        addresses are refused until one of our own pages is shown again. */
+    /** Classifies the address with the dispatcher's state and follows the route: loads it,
+        refuses it, serves a built-in special case, or queues it for its handler (and refuses it). */
     static bool DispatchUrl(const String& address);
+    /** The route of address in state; no side effect, no handler or worker needed. A placeholder
+        address (an "http://" address whose host is a page name, "x_placeholder.htm") never loads:
+        one without "src", and one whose key no handler holds, is refused and logged. Once a
+        remote page has loaded, every placeholder address is refused in silence until one of our
+        own pages is shown again. A temporary page older than the threshold is refused. */
+    static Route ClassifyUrl(const String& address, const NavigationState& state);
     /** Splits the query after the first "?" into fields, each name and value URL-decoded once and
         trimmed; a repeated name gets "/" and the new value appended. */
     static void ParseQuery(const String& address, FieldMap& fields);
@@ -222,6 +270,10 @@ public:
     /** Shows the current form again with the submitted values, the pressed button replaced by the
         please-wait text and the other buttons disabled; the clean filled form becomes current. */
     static void ShowPleaseWaitForm(const FieldMap& values, const String& pressedValue, const String& countryMarker);
+    /** Shows a page that only asks the user to wait, between the application's page head and
+        foot: what the browser shows from an ask box's answer until its asker's next page. The
+        current page stays as it was. */
+    static void ShowPleaseWaitPage();
     /** Copies the page file at path without the marks of a filled form into a temporary page and
         sets path to it; path stays unchanged when the file cannot be read. */
     static void ClearFormMarks(String& path);
@@ -239,7 +291,8 @@ private:
     static Shared& State();
     static void StartWorker();
     static void StopWorker();
-    static bool LetLoad(const String& address);
+    static bool FollowRoute(const Route& route, const String& address);
+    static bool Enqueue(const Route& route);
 };
 
 } // namespace Tesk

@@ -1,5 +1,5 @@
 // The page operations that handlers and page builders call: filled templates, temporary pages,
-// the current page and the please-wait form.
+// the current page, the please-wait form and the please-wait page.
 
 #include "shell/forms/WebFormHandler.h"
 
@@ -233,6 +233,22 @@ void WebFormHandler::ShowPleaseWaitForm(const FieldMap& values, const String& pr
     app->WriteTempPage(text, L"tmp", name, cleanPath);
     SetCurrentPage(cleanPath);
     ShowPage(L"tmp", waitPage, false);
+}
+
+void WebFormHandler::ShowPleaseWaitPage()
+{
+    ProxyApp* app = ProxyApp::GetProxyApp();
+    if (app == nullptr)
+        return;
+    String page = app->GetPageHead(app->GetAppName());
+    page << L"\t\t\t<div class=\"content\">" << CrLf;
+    page << L"\t\t\t<p>" << Translate(L"Please wait") << L" . . .</p>" << CrLf;
+    page << L"\t\t\t</div>" << CrLf;
+    page << L"\t\t\t<div class=\"form\">" << CrLf;
+    page << L"\t\t\t<p><br /><br /><br /><br /></p>" << CrLf;
+    page << L"\t\t\t</div>" << CrLf;
+    page << app->GetPageFoot();
+    ShowPage(L"tmp", page, false);
 }
 
 } // namespace Tesk

@@ -4,6 +4,7 @@
 #include "core/files/Directory.h"
 #include "core/files/FormatableTextFile.h"
 #include "core/files/LineParsableFile.h"
+#include "core/linux/FileSync.h"
 #include "core/linux/PlatformServicesImp.h"
 
 #include <atomic>
@@ -60,6 +61,22 @@ String FirstLine(const String& path)
     return line;
 }
 
+// Whether name is "<entry>.cfg.<n>.tmp", the temporary file of a write (see TemporarySuffix).
+bool IsTemporaryName(const String& name)
+{
+    const int cfg = name.ReverseFind(L".cfg.");
+    if (cfg <= 0 || name.Length() < 4 || name.Right(4) != String(L".tmp"))
+        return false;
+    const unsigned long first = static_cast<unsigned long>(cfg) + 5;
+    const unsigned long last = name.Length() - 4;
+    if (first >= last)
+        return false;
+    for (unsigned long i = first; i < last; ++i)
+        if (name[i] < L'0' || name[i] > L'9')
+            return false;
+    return true;
+}
+
 // Unique within the process, so that two writes of one entry never share a temporary file.
 String TemporarySuffix()
 {
@@ -112,6 +129,35 @@ FileTreeConfigImp::FileTreeConfigImp(const String& folder)
         base.Truncate(base.Length() - 1);
     root = base + separator + L"Configuration";
     delete CheckFolder();
+    RemoveStaleTemporaries();
+}
+
+void FileTreeConfigImp::RemoveStaleTemporaries()
+{
+    // Before the first write of this store nobody else writes here, so every temporary file is
+    // the remains of a write that a crash cut short. What cannot be listed or removed stays.
+    DiscDirectory sections(root, Directory::foldersOnly, L"*.");
+    String section;
+    FileDate date;
+    std::uint64_t size = 0;
+    ErrorInfo* error = nullptr;
+    for (bool more = sections.GetFirstEntry(section, date, size, error); more;
+         more = sections.GetNextEntry(section, date, size, error))
+    {
+        if (!AcceptableNames(section, String(L"x")))
+            continue;
+        DiscDirectory folder(root + GetPathSeparator() + section, Directory::filesOnly, L"*.tmp");
+        String entry;
+        ErrorInfo* listError = nullptr;
+        for (bool file = folder.GetFirstEntry(entry, date, size, listError); file;
+             file = folder.GetNextEntry(entry, date, size, listError))
+        {
+            if (IsTemporaryName(entry))
+                delete folder.RemoveFile(entry);
+        }
+        delete listError;
+    }
+    delete error;
 }
 
 ErrorInfo* FileTreeConfigImp::CheckFolder()
@@ -179,7 +225,11 @@ ErrorInfo* FileTreeConfigImp::WriteValue(const String& section, const String& en
         ErrorInfo* result = file.Flush(false, BaseFile::utf8);
         if (result != nullptr)
             file.Clear(); // the close must not write the value after all
-        delete file.Close();
+        result = CombineErrors(result, file.Close());
+        // Synced before the rename: a power cut after it must not find the new name on data
+        // that never reached the disc, which would read as an empty file.
+        if (result == nullptr)
+            result = SyncFileImp(temporary);
         if (result != nullptr)
         {
             DeleteFileImp(temporary);
@@ -194,7 +244,9 @@ ErrorInfo* FileTreeConfigImp::WriteValue(const String& section, const String& en
         DeleteFileImp(temporary);
         return MakeErrorInfo(String(L"Couldn't replace file"), target);
     }
-    return nullptr;
+    // The rename itself is durable once the folder is synced; until then a power cut may still
+    // bring back the old value (never an empty one).
+    return SyncFolderImp(folder);
 }
 
 //==============================================================================

@@ -19,9 +19,11 @@ namespace Tesk
     unreadable or begins with an empty line is empty, and the next read with a default writes
     the default. Nothing is cached: every read opens the file and every write replaces it at once.
 
-    A write goes to a temporary file in the section's folder that is then renamed over the
-    entry's file, so neither a crash nor a read running at the same time ever finds the file
-    empty (which a read with a default would then overwrite).
+    A write goes to a temporary file <entry>.cfg.<n>.tmp in the section's folder, which is synced
+    to the disc and then renamed over the entry's file, and the folder is synced after it; so
+    neither a read running at the same time, nor a crash, nor a power cut ever finds the file
+    empty (which a read with a default would then overwrite): it holds the old value or the new
+    one. Temporary files that a crash left behind are removed when the store opens.
 
     Section and entry names become a folder name and a file name. Names that are empty, "." or
     "..", or that hold "/", "\" or NUL are refused: a write returns an error, a read finds the
@@ -57,7 +59,8 @@ class FileTreeConfigImp
 {
 public:
     /** root = folder (without one trailing "/") + "/Configuration". The root folder is created
-        with every missing level; a failure there shows later, in CheckFolder. */
+        with every missing level; a failure there shows later, in CheckFolder. The temporary files
+        of writes that a crash cut short are removed from the section folders. */
     explicit FileTreeConfigImp(const String& folder);
     virtual ~FileTreeConfigImp() = default;
 
@@ -70,7 +73,9 @@ public:
     String ReadValue(const String& section, const String& entry);
     /** The stored value or empty; creates no folder and no file. */
     String ReadValueIfPresent(const String& section, const String& entry);
-    /** Replaces the entry's file with value and CR LF; null on success. */
+    /** Replaces the entry's file with value and CR LF; null on success. An error from syncing
+        the folder after the rename leaves the new value in place, not yet sure to survive a
+        power cut. */
     ErrorInfo* WriteValue(const String& section, const String& entry, const String& value);
     /** Creates the root folder with every missing level; its error, or null. */
     ErrorInfo* CheckFolder();
@@ -78,6 +83,8 @@ public:
     const String& GetRoot() const { return root; }
 
 private:
+    void RemoveStaleTemporaries();
+
     String root;
     CritSection entrySection { "FileTreeConfigImp::entrySection" };
 };

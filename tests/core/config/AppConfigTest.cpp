@@ -66,6 +66,7 @@ TEST_F(AppConfigStore, SetValueWritesTheValueAndCrLfOnly)
     EXPECT_EQ(nullptr, config.SetValue(String(L"UserDetails"), String(L"Name"), String(L"Zoë 漢字 \U0001F600")));
     EXPECT_EQ("Zo\xC3\xAB \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80\r\n", ReadBytes(EntryFile("UserDetails", "Name")));
     EXPECT_EQ(String(L"Zoë 漢字 \U0001F600"), config.ReadValue(String(L"UserDetails"), String(L"Name")));
+    EXPECT_EQ(1u, FilesBelowRoot()); // the temporary file became the entry's file
     // A stored value is never overwritten by a read with a default.
     EXPECT_EQ(String(L"Zoë 漢字 \U0001F600"), config.GetValue(String(L"UserDetails"), String(L"Name"), String(L"x")));
 }
@@ -246,6 +247,28 @@ TEST_F(AppConfigStore, AValueBeingRewrittenIsNeverSeenEmptyNorReplacedByTheDefau
     EXPECT_EQ(0, incompleteFiles.load());
     EXPECT_EQ("value-300\r\n", ReadBytes(path));
     EXPECT_EQ(1u, FilesBelowRoot()); // no temporary file is left behind
+}
+
+TEST_F(AppConfigStore, TemporaryFilesThatACrashLeftAreRemovedWhenTheStoreOpens)
+{
+    std::filesystem::create_directories(Root() + "/Application");
+    std::filesystem::create_directories(Root() + "/UserDetails");
+    const std::string stale[] = {"Application/Voice.cfg.0.tmp", "Application/Voice.cfg.17.tmp",
+                                 "UserDetails/Name.cfg.3.tmp"};
+    const std::string kept[] = {"Application/Voice.cfg",       "Application/notes.tmp",
+                                "Application/Voice.cfg.x.tmp", "Application/Voice.cfg..tmp",
+                                "Application/.cfg.1.tmp",      "Application/Voice.cfg.1.tmp.old"};
+    for (const std::string& name : stale)
+        WriteBytes(Root() + "/" + name, "half");
+    for (const std::string& name : kept)
+        WriteBytes(Root() + "/" + name, "v\r\n");
+
+    AppConfig reopened(String(L"VelnoraLanguages"), String(L"Velnora"), scratch.Text());
+    for (const std::string& name : stale)
+        EXPECT_FALSE(Exists(Root() + "/" + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ("v\r\n", ReadBytes(Root() + "/" + name)) << name;
+    EXPECT_EQ("v", reopened.ReadValue(String(L"Application"), String(L"Voice")).ToStdString());
 }
 
 TEST(FileTreeConfig, ATrailingSeparatorIsNotDoubled)

@@ -281,10 +281,15 @@ ErrorInfo* BasicApplication::ReadListFile(const String& name, VArray<String, Str
         delete error;
         return nullptr;
     }
-    String line;
-    ErrorInfo* error = nullptr;
-    while (file.GetNextLine(line, error) != 0)
-        lines.AppendPointer(new String(line));
+    // An empty list is written as an empty file, which the whole-file read reports as cut short.
+    std::uint64_t size = 0;
+    ErrorInfo* error = file.GetSize(size);
+    if (error == nullptr && size > 0)
+    {
+        String line;
+        while (file.GetNextLine(line, error) != 0)
+            lines.AppendPointer(new String(line));
+    }
     LogError(error);
     delete file.Close();
     return nullptr;

@@ -125,8 +125,9 @@ public:
     /** The file of a list: data folder, "/", name with every character other than an ASCII letter
         or digit made 'x', ".cfg". So "a-b" and "a.b" are the same list. */
     String GetListFilePath(const String& name) const;
-    /** Appends the list's lines, in order, to lines. A list that cannot be opened reads as empty;
-        a read error ends the reading and is logged. Returns null. */
+    /** Appends the list's lines, in order, to lines. A list that cannot be opened, and an empty
+        file (what WriteListFile makes of an empty list), read as empty; a read error ends the
+        reading and is logged. Returns null. */
     ErrorInfo* ReadListFile(const String& name, VArray<String, String>& lines);
     /** Replaces the list with lines, each followed by CR LF, in UTF-8 without a mark and with one
         NUL byte at the end; the file layer's error, or null. */

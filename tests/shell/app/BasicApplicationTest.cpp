@@ -301,6 +301,20 @@ TEST_F(ListFileTest, EveryCharacterButAsciiLettersAndDigitsBecomesX)
     EXPECT_EQ(Narrow(read[0]), "shared");
 }
 
+TEST_F(ListFileTest, AnEmptyListIsAnEmptyFileThatReadsBackWithoutAnError)
+{
+    ASSERT_EQ(app->WriteListFile(L"Nothing", Lines({})), nullptr);
+    ASSERT_EQ(ReadBytes(InData("Nothing.cfg")), "");
+    for (int read = 0; read < 2; ++read)
+    {
+        Tesk::VArray<Tesk::String, Tesk::String> lines = Lines({L"kept"});
+        EXPECT_EQ(app->ReadListFile(L"Nothing", lines), nullptr);
+        ASSERT_EQ(lines.GetCount(), 1u);
+        EXPECT_EQ(Narrow(lines[0]), "kept");
+    }
+    EXPECT_EQ(ReadLog(), "");
+}
+
 TEST_F(ListFileTest, AMissingListIsEmptyAndAWriteErrorIsReturned)
 {
     Tesk::VArray<Tesk::String, Tesk::String> read;

@@ -360,7 +360,9 @@ TEST_F(NavigationCheck, FirstRegistrationOfAPairKeepsIt)
     // The second never held the key, so the pair is gone with the first.
     first.reset();
     EXPECT_EQ(WebFormHandler::FindHandler(L"pair_placeholder.htm*page.htm"), nullptr);
-    EXPECT_TRUE(WebFormHandler::CheckUrl(address));
+    EXPECT_FALSE(WebFormHandler::CheckUrl(address));
+    EXPECT_NE(ReadLog().find("No form handler takes the address http://pair_placeholder.htm/"),
+              std::string::npos);
     EXPECT_EQ(second.HandledCount(), 0u);
 }
 

@@ -330,10 +330,6 @@ WebFormHandler::Route WebFormHandler::ClassifyUrl(const String& address, const N
     if (BeginsWith(url, L"http://"))
         url = url.Mid(7);
 
-    // A remote page in the browser could send our own placeholder addresses: nothing it sends
-    // reaches a handler or a special case until one of our pages is shown again.
-    const Route silent = RouteOf(Kind::refuse, number);
-
     FieldMap fields;
     ParseQuery(url, fields);
     const String* sourceField = fields.FindValue(L"src");
@@ -341,7 +337,8 @@ WebFormHandler::Route WebFormHandler::ClassifyUrl(const String& address, const N
     {
         if (!placeholder)
             return loaded;
-        return state.localPageShown ? RouteOf(Kind::unserved, number) : silent;
+        // Refused in silence from a remote page, as below.
+        return RouteOf(state.localPageShown ? Kind::unserved : Kind::refuse, number);
     }
 
     String source = *sourceField;
@@ -356,8 +353,11 @@ WebFormHandler::Route WebFormHandler::ClassifyUrl(const String& address, const N
     if (BeginsWith(key, L"local_"))
         key = key.Mid(6);
 
+    // A remote page in the browser could send our own placeholder addresses: nothing it sends
+    // reaches a handler or a special case, and nothing is logged, until one of our pages is shown
+    // again.
     if (!state.localPageShown)
-        return silent;
+        return RouteOf(Kind::refuse, number);
 
     const String* decision = fields.FindValue(L"Decision");
     if (key == actionKey && decision != nullptr && *decision == L"Try Again")

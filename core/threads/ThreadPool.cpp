@@ -162,6 +162,9 @@ PoolThread::PoolThread(std::shared_ptr<ThreadPool::Shared> poolIn)
     : Thread(poolIn->name.c_str(), nullptr, false), pool(std::move(poolIn))
 {
     SetSelfDeleting();
+    waitList.growStep = 2;
+    waitList.Append(&retireEvent);
+    waitList.Append(&taskEvent);
 }
 
 bool PoolThread::Assign(const String& name, ThreadPool::TaskFunction functionIn, void* argumentIn,
@@ -191,24 +194,22 @@ void PoolThread::Retire()
 
 ErrorInfo* PoolThread::Run(bool& stop)
 {
-    SVArray<Event*, Event*> events;
-    events.growStep = 2;
-    events.Append(&retireEvent);
-    events.Append(&taskEvent);
-
-    if (WaitForEvents(events, -1) == 0)
+    const int woken = WaitForEvents(waitList, -1);
+    if (woken == 0)
     {
         stop = true;
         return nullptr;
     }
+    if (woken != 1)
+        return nullptr; // no task: wait again
 
-    ThreadPool::TaskFunction task = nullptr;
-    void* taskArgument = nullptr;
-    {
-        CritSectionLock lock(pool->section);
-        task = function;
-        taskArgument = argument;
-    }
+    // Read without the pool's section: Assign wrote these before it set the task event, and the
+    // event's mutex, taken by that set and by the wait that saw it, orders the writes before this
+    // read. Nobody writes them again until this worker has cleared its busy flag below. Leaving the
+    // section alone here keeps a woken worker from queuing behind the caller that is handing out
+    // the next task.
+    ThreadPool::TaskFunction task = function;
+    void* taskArgument = argument;
 
     if (task != nullptr)
         task(taskArgument);

@@ -63,7 +63,8 @@ private:
 
 /** A worker of a ThreadPool: self-deleting, named after the pool, without a stop event. It waits on
     its retire event and its task event (retire wins), runs one task per wake-up and ends once retired.
-    Its flags and task fields are guarded by the pool's section. */
+    Its flags and task fields are guarded by the pool's section; the worker itself reads the task
+    fields of the task it was woken for without it (see Run). */
 class PoolThread : public Thread
 {
 public:
@@ -83,7 +84,8 @@ protected:
 private:
     Event taskEvent{true};
     Event retireEvent{true};
-    Event* completion = nullptr; // not owned
+    SVArray<Event*, Event*> waitList; // retireEvent before taskEvent, made once for every wait
+    Event* completion = nullptr;      // not owned
     bool busy = false;
     bool retiring = false;
     std::shared_ptr<ThreadPool::Shared> pool;

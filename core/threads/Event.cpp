@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <mutex>
-
 namespace Tesk
 {
 
@@ -11,15 +9,10 @@ namespace
 {
 
 // Made on first use and never destroyed: threads that are still running while static objects are
-// destroyed at exit may still set their events. Recursive, since a set passes itself on to the
-// waiters with the mutex held; an ordinary mutex rather than the toolkit's priority-inheriting lock,
-// whose every contended hand-over goes through the kernel (see CritSection.cpp).
-using EventMutexType = std::recursive_mutex;
-using EventLock = std::lock_guard<EventMutexType>;
-
-EventMutexType& EventMutex()
+// destroyed at exit may still set their events.
+juce::CriticalSection& EventMutex()
 {
-    static EventMutexType* mutex = new EventMutexType();
+    static juce::CriticalSection* mutex = new juce::CriticalSection();
     return *mutex;
 }
 
@@ -39,7 +32,7 @@ public:
 
     bool Test() override
     {
-        const EventLock lock(EventMutex());
+        const juce::ScopedLock lock(EventMutex());
         const bool result = isSet;
         if (isSet && !manualReset)
         {
@@ -52,7 +45,7 @@ public:
     // Also an event that is already set signals its current waiters again.
     void Set() override
     {
-        const EventLock lock(EventMutex());
+        const juce::ScopedLock lock(EventMutex());
         isSet = true;
         signal();
         for (std::uint64_t i = 0; i < waiters.GetCount(); ++i)
@@ -61,7 +54,7 @@ public:
 
     void Reset() override
     {
-        const EventLock lock(EventMutex());
+        const juce::ScopedLock lock(EventMutex());
         if (isSet)
         {
             isSet = false;
@@ -134,7 +127,7 @@ int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
     JUCEEventImp waiter(true);
     {
         // Testing and registering under one hold of the mutex: no set can fall between them and be lost.
-        const EventLock lock(EventMutex());
+        const juce::ScopedLock lock(EventMutex());
         for (std::uint64_t i = 0; i < n; ++i)
             if (platform(i)->Test())
                 return static_cast<int>(i);
@@ -146,7 +139,7 @@ int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
 
     int result = -1;
     {
-        const EventLock lock(EventMutex());
+        const juce::ScopedLock lock(EventMutex());
         for (std::uint64_t i = 0; i < n && result < 0; ++i)
             if (platform(i)->Test())
                 result = static_cast<int>(i);

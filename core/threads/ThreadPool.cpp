@@ -201,15 +201,15 @@ ErrorInfo* PoolThread::Run(bool& stop)
         return nullptr;
     }
     if (woken != 1)
-        return nullptr; // no task: wait again
+        return nullptr; // woken without a task: the last task's fields must not run again
 
-    // Read without the pool's section: Assign wrote these before it set the task event, and the
-    // event's mutex, taken by that set and by the wait that saw it, orders the writes before this
-    // read. Nobody writes them again until this worker has cleared its busy flag below. Leaving the
-    // section alone here keeps a woken worker from queuing behind the caller that is handing out
-    // the next task.
-    ThreadPool::TaskFunction task = function;
-    void* taskArgument = argument;
+    ThreadPool::TaskFunction task = nullptr;
+    void* taskArgument = nullptr;
+    {
+        CritSectionLock lock(pool->section);
+        task = function;
+        taskArgument = argument;
+    }
 
     if (task != nullptr)
         task(taskArgument);

@@ -63,8 +63,7 @@ private:
 
 /** A worker of a ThreadPool: self-deleting, named after the pool, without a stop event. It waits on
     its retire event and its task event (retire wins), runs one task per wake-up and ends once retired.
-    Its flags and task fields are guarded by the pool's section; the worker itself reads the task
-    fields of the task it was woken for without it (see Run). */
+    Its flags and task fields are guarded by the pool's section. */
 class PoolThread : public Thread
 {
 public:

@@ -1,11 +1,9 @@
 #include "core/files/JUCEDirectoryImp.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <juce_core/juce_core.h>
 
 #include "core/files/JUCEFileImp.h"
+#include "core/linux/FileStatusImp.h"
 
 namespace Tesk
 {
@@ -28,7 +26,8 @@ wchar_t FoldCase(wchar_t c)
 bool InRange(wchar_t c, wchar_t low, wchar_t high)
 {
     const wchar_t folded = FoldCase(c);
-    const wchar_t upper = (folded >= L'a' && folded <= L'z') ? static_cast<wchar_t>(folded - L'a' + L'A') : folded;
+    const wchar_t upper =
+        (folded >= L'a' && folded <= L'z') ? static_cast<wchar_t>(folded - L'a' + L'A') : folded;
     return (folded >= low && folded <= high) || (upper >= low && upper <= high);
 }
 
@@ -197,9 +196,7 @@ String JUCEDirectoryImp::CheckFolder(const String& folder)
 {
     // What ChangeTo would find, asked of the file system without changing the current folder.
     const String absolute = JUCEFileImp::MakeAbsolute(folder.CStr());
-    const std::string native = absolute.ToStdString();
-    struct stat status{};
-    if (::stat(native.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || ::access(native.c_str(), X_OK) != 0)
+    if (!IsEnterableFolderImp(absolute.ToStdString().c_str()))
         return Failure(L"Cannot find directory :", folder);
     return String();
 }
@@ -236,7 +233,8 @@ String JUCEDirectoryImp::RemoveFile(const String& fullName)
 
 String JUCEDirectoryImp::GetCurrentFolder()
 {
-    wchar_t* wide = owner.FromNativeName(juce::File::getCurrentWorkingDirectory().getFullPathName().toRawUTF8());
+    wchar_t* wide =
+        owner.FromNativeName(juce::File::getCurrentWorkingDirectory().getFullPathName().toRawUTF8());
     const String folder(wide);
     delete[] wide;
     return folder;

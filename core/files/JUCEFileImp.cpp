@@ -2,9 +2,10 @@
 
 #include <climits>
 #include <ctime>
-#include <sys/stat.h>
 
 #include <juce_core/juce_core.h>
+
+#include "core/linux/FileStatusImp.h"
 
 namespace Tesk
 {
@@ -186,9 +187,9 @@ String JUCEFileImp::FlushOutput()
     // JUCE drops the rest of its buffer without an error status when the system takes only
     // part of it (a disc that fills up), so a regular file must also be as long as what was
     // written to it.
-    struct stat status{};
-    if (!failed && ::stat(streams->file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode))
-        failed = static_cast<juce::int64>(status.st_size) < output.getPosition();
+    std::uint64_t length = 0;
+    if (!failed && ReadRegularFileSizeImp(streams->file.getFullPathName().toRawUTF8(), length))
+        failed = length < static_cast<std::uint64_t>(output.getPosition());
 
     return failed ? Failure(L"Problem flushing file", name) : String();
 }

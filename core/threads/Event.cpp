@@ -149,4 +149,25 @@ int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
     return result;
 }
 
+bool WaitUntilSet(Event& event, unsigned int limitMilliseconds)
+{
+    SVArray<Event*, Event*> events;
+    events.growStep = 1;
+    events.Append(&event);
+
+    // A wait may end early without the event (one set and cleared again before the wait looked), so
+    // the rest of the time is waited again, on the same wrapping counter as Thread::Sleep.
+    const std::uint32_t start = juce::Time::getMillisecondCounter();
+    for (;;)
+    {
+        const std::uint32_t elapsed = juce::Time::getMillisecondCounter() - start;
+        const int remaining =
+            elapsed >= limitMilliseconds ? 0 : static_cast<int>(limitMilliseconds - elapsed);
+        if (WaitForEvents(events, remaining) == 0)
+            return true;
+        if (remaining == 0)
+            return false;
+    }
+}
+
 } // namespace Tesk

@@ -51,7 +51,7 @@ public:
     EventImp* GetImp() const { return imp; }
 
 private:
-    EventImp* imp;  // owned
+    EventImp* imp; // owned
 };
 
 /** Waits until one of events is set or the time-out passes; the list is in priority order.
@@ -65,5 +65,10 @@ private:
     while it waits.
 */
 int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds);
+
+/** Waits until event is set or about limitMilliseconds have passed on the toolkit's millisecond
+    counter; true when the event was seen set. Unlike one WaitForEvents, an early wake-up without the
+    event does not end the wait. No lock may be held by the caller. */
+bool WaitUntilSet(Event& event, unsigned int limitMilliseconds);
 
 } // namespace Tesk

@@ -44,7 +44,8 @@ ThreadDeleter::~ThreadDeleter()
             if (ListsEmpty())
                 break;
         }
-        Thread::Sleep(250);
+        // Woken when the lists are next found empty; the check above decides.
+        WaitUntilSet(listsEmpty, idleCheckMilliseconds);
     }
     // Ends a deleter thread that is still waiting, and waits for one that is finishing its last pass.
     Stop();
@@ -82,6 +83,7 @@ void ThreadDeleter::Register(Thread* thread)
     {
         CritSectionLock lock(section);
         running.Append(thread);
+        listsEmpty.Reset();
     }
     // A failed start leaves the thread listed; the next registration tries again.
     delete Start();
@@ -91,6 +93,8 @@ void ThreadDeleter::Unregister(Thread* thread)
 {
     CritSectionLock lock(section);
     RemoveFrom(running, thread);
+    if (ListsEmpty())
+        listsEmpty.Set();
 }
 
 void ThreadDeleter::ThreadFinished(Thread* thread)
@@ -147,6 +151,7 @@ ErrorInfo* ThreadDeleter::Run(bool& stop)
     {
         active = false;
         stop = true;
+        listsEmpty.Set();
     }
     return nullptr;
 }

@@ -2,7 +2,6 @@
 
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
-#include "core/threads/CountingSemaphore.h"
 #include "core/threads/CritSection.h"
 
 #include <string>
@@ -14,15 +13,28 @@ struct ThreadPool::Shared
 {
     Shared(const char* nameIn, unsigned long sizeIn) : name(nameIn != nullptr ? nameIn : ""), size(sizeIn) {}
 
-    const std::string name;  // every worker's thread name
+    const std::string name; // every worker's thread name
     CritSection section{"ThreadPool::poolSection"};
-    SVArray<PoolThread*, PoolThread*> workers;  // in creation order; retired workers are removed
+    SVArray<PoolThread*, PoolThread*> workers; // in creation order; retired workers are removed
     bool closed = false;
-    int busy = 0;     // workers running a task
-    int started = 0;  // prestart tasks that have begun
-    Event poolEvent{true};  // set when every prestart task has begun
+    int busy = 0;          // workers running a task
+    int started = 0;       // prestart tasks that have begun
+    Event poolEvent{true}; // set when every prestart task has begun
     const unsigned long size;
-    CountingSemaphore liveWorkers{nullptr, 0};  // started and not yet finished
+    int live = 0;              // workers started and not yet finished, retired ones included
+    Event noLiveWorkers{true}; // set exactly while live is 0, so that the destructor can wait on it
+
+    // Both with the section held.
+    void WorkerStarting()
+    {
+        if (live++ == 0)
+            noLiveWorkers.Reset();
+    }
+    void WorkerEnded()
+    {
+        if (--live == 0)
+            noLiveWorkers.Set();
+    }
 };
 
 namespace
@@ -71,22 +83,20 @@ ThreadPool::~ThreadPool()
 {
     shared->poolEvent.Set();
 
-    bool hadWorkers = false;
     {
         CritSectionLock lock(shared->section);
-        hadWorkers = shared->workers.GetCount() > 0;
         for (std::uint64_t i = 0; i < shared->workers.GetCount(); ++i)
             shared->workers[i]->Retire();
         shared->workers.RemoveAll();
     }
 
-    if (hadWorkers)
-        for (int waits = 0; waits < 10 && shared->liveWorkers.IsSet(); ++waits)
-            Thread::Sleep(1000);
-    // A worker still running a task keeps the shared state alive until it has been deleted.
+    // Returns as soon as the last worker has finished, or gives up after the bound. A worker still
+    // running a task keeps the shared state alive until it has been deleted.
+    WaitUntilSet(shared->noLiveWorkers, destructorWaitMilliseconds);
 }
 
-ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, void* argument, Event* completion)
+ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, void* argument,
+                               Event* completion)
 {
     Shared& s = *shared;
     CritSectionLock lock(s.section);
@@ -102,7 +112,8 @@ ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, vo
         while (s.workers.GetCount() > s.size)
         {
             std::uint64_t idle = 0;
-            while (idle < s.workers.GetCount() && (s.workers[idle]->IsBusy() || s.workers[idle]->IsRetiring()))
+            while (idle < s.workers.GetCount() &&
+                   (s.workers[idle]->IsBusy() || s.workers[idle]->IsRetiring()))
                 ++idle;
             if (idle == s.workers.GetCount())
                 break;
@@ -113,11 +124,11 @@ ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, vo
     }
 
     auto* worker = new PoolThread(shared);
-    s.liveWorkers.Set();
+    s.WorkerStarting();
     if (ErrorInfo* error = worker->Start())
     {
         delete worker;
-        s.liveWorkers.Reset();
+        s.WorkerEnded();
         return error;
     }
     s.workers.Append(worker);
@@ -151,9 +162,13 @@ PoolThread::PoolThread(std::shared_ptr<ThreadPool::Shared> poolIn)
     : Thread(poolIn->name.c_str(), nullptr, false), pool(std::move(poolIn))
 {
     SetSelfDeleting();
+    waitList.growStep = 2;
+    waitList.Append(&retireEvent);
+    waitList.Append(&taskEvent);
 }
 
-bool PoolThread::Assign(const String& name, ThreadPool::TaskFunction functionIn, void* argumentIn, Event* completionIn)
+bool PoolThread::Assign(const String& name, ThreadPool::TaskFunction functionIn, void* argumentIn,
+                        Event* completionIn)
 {
     if (busy || retiring)
         return false;
@@ -179,16 +194,14 @@ void PoolThread::Retire()
 
 ErrorInfo* PoolThread::Run(bool& stop)
 {
-    SVArray<Event*, Event*> events;
-    events.growStep = 2;
-    events.Append(&retireEvent);
-    events.Append(&taskEvent);
-
-    if (WaitForEvents(events, -1) == 0)
+    const int woken = WaitForEvents(waitList, -1);
+    if (woken == 0)
     {
         stop = true;
         return nullptr;
     }
+    if (woken != 1)
+        return nullptr; // woken without a task: the last task's fields must not run again
 
     ThreadPool::TaskFunction task = nullptr;
     void* taskArgument = nullptr;
@@ -215,7 +228,10 @@ ErrorInfo* PoolThread::Run(bool& stop)
 
 void PoolThread::Finished(ErrorInfo* error)
 {
-    pool->liveWorkers.Reset();
+    {
+        CritSectionLock lock(pool->section);
+        pool->WorkerEnded();
+    }
     Thread::Finished(error);
 }
 

@@ -32,9 +32,12 @@ public:
         all idle by the time the last of them has begun. */
     ThreadPool(const char* name, unsigned long size, bool prestart);
 
-    /** Retires every worker (a busy one after its task) and waits for them to end, at most about
-        10 seconds. */
+    /** Retires every worker (a busy one after its task) and waits until every worker has finished,
+        returning as soon as the last one has, or after destructorWaitMilliseconds when a task is
+        still running then. */
     ~ThreadPool();
+
+    static constexpr unsigned int destructorWaitMilliseconds = 10 * 1000;
 
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -52,7 +55,7 @@ public:
     std::uint64_t GetWorkerCount() const;
     int GetBusyCount() const;
 
-    struct Shared;  // the state that the pool and its workers share
+    struct Shared; // the state that the pool and its workers share
 
 private:
     std::shared_ptr<Shared> shared;
@@ -80,7 +83,8 @@ protected:
 private:
     Event taskEvent{true};
     Event retireEvent{true};
-    Event* completion = nullptr;  // not owned
+    SVArray<Event*, Event*> waitList; // retireEvent before taskEvent, made once for every wait
+    Event* completion = nullptr;      // not owned
     bool busy = false;
     bool retiring = false;
     std::shared_ptr<ThreadPool::Shared> pool;

@@ -2,6 +2,7 @@
 //   round trip: one task at a time, the caller waiting for each task's completion;
 //   throughput: all tasks handed over at once, then one wait for the last to finish.
 // Each iteration runs 10,000 tasks on a pool of 10 threads.
+// And the end of an idle pool of 10 threads, which is part of quitting the program.
 
 #include "core/text/String.h"
 #include "core/threads/Event.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace
@@ -90,10 +92,12 @@ void JUCEPoolRoundTrip(benchmark::State& state)
     {
         for (int i = 0; i < taskCount; ++i)
         {
-            pool.addJob([&counter, &done] {
-                counter.fetch_add(1, std::memory_order_relaxed);
-                done.signal();
-            });
+            pool.addJob(
+                [&counter, &done]
+                {
+                    counter.fetch_add(1, std::memory_order_relaxed);
+                    done.signal();
+                });
             done.wait(-1);
         }
     }
@@ -114,7 +118,7 @@ void TeskPoolThroughput(benchmark::State& state)
         for (int i = 0; i < taskCount; ++i)
             delete pool.RunTask(name, &TinyTask, &batch, nullptr);
         WaitFor(batch.allDone);
-        WaitUntilIdle(pool);  // the last task's worker is still winding up
+        WaitUntilIdle(pool); // the last task's worker is still winding up
         mostWorkers = std::max(mostWorkers, pool.GetWorkerCount());
     }
     state.SetItemsProcessed(state.iterations() * taskCount);
@@ -131,10 +135,12 @@ void JUCEPoolThroughput(benchmark::State& state)
         juce::WaitableEvent allDone;
         for (int i = 0; i < taskCount; ++i)
         {
-            pool.addJob([&counter, &allDone] {
-                if (counter.fetch_add(1) + 1 == taskCount)
-                    allDone.signal();
-            });
+            pool.addJob(
+                [&counter, &allDone]
+                {
+                    if (counter.fetch_add(1) + 1 == taskCount)
+                        allDone.signal();
+                });
         }
         allDone.wait(-1);
         while (pool.getNumJobs() > 0)
@@ -143,8 +149,39 @@ void JUCEPoolThroughput(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * taskCount);
 }
 
+void TeskPoolDestroyIdle(benchmark::State& state)
+{
+    EnsureDeleter();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto pool = std::make_unique<Tesk::ThreadPool>("Velnora Thread Pool", poolSize, true);
+        WaitUntilIdle(*pool);
+        state.ResumeTiming();
+        pool.reset();
+    }
+}
+
+void JUCEPoolDestroyIdle(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto pool = std::make_unique<juce::ThreadPool>(poolSize);
+        std::atomic<int> started{0};
+        for (int i = 0; i < poolSize; ++i)
+            pool->addJob([&started] { ++started; });
+        while (started.load() < poolSize || pool->getNumJobs() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.ResumeTiming();
+        pool.reset();
+    }
+}
+
 } // namespace
 
+BENCHMARK(TeskPoolDestroyIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(JUCEPoolDestroyIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(TeskPoolRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(JUCEPoolRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(TeskPoolThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();

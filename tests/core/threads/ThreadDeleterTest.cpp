@@ -1,6 +1,6 @@
+#include "core/threads/ThreadDeleter.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/threads/Event.h"
-#include "core/threads/ThreadDeleter.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,10 @@ std::atomic<int> deletedThreads{0};
 class ShortThread : public Tesk::Thread
 {
 public:
-    explicit ShortThread(Tesk::Event* gateIn = nullptr) : Thread("ShortThread"), gate(gateIn) { SetSelfDeleting(); }
+    explicit ShortThread(Tesk::Event* gateIn = nullptr) : Thread("ShortThread"), gate(gateIn)
+    {
+        SetSelfDeleting();
+    }
     ~ShortThread() override { ++deletedThreads; }
 
 protected:
@@ -51,7 +54,10 @@ struct ScriptState
 class ScriptedImp final : public Tesk::ThreadImp
 {
 public:
-    ScriptedImp(const char* name, std::shared_ptr<ScriptState> stateIn) : ThreadImp(name), state(std::move(stateIn)) {}
+    ScriptedImp(const char* name, std::shared_ptr<ScriptState> stateIn)
+        : ThreadImp(name), state(std::move(stateIn))
+    {
+    }
 
     bool IsRunning() const override { return state->running.load(); }
 
@@ -62,12 +68,15 @@ public:
         std::shared_ptr<ScriptState> s = state;
         s->bodyDone = false;
         s->running = true;
-        std::thread([this, s] {
-            RunOwner();
-            s->bodyDone = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(s->lingerMilliseconds));
-            s->running = false;
-        }).detach();
+        std::thread(
+            [this, s]
+            {
+                RunOwner();
+                s->bodyDone = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(s->lingerMilliseconds));
+                s->running = false;
+            })
+            .detach();
         if (s->finishBeforeStartReturns)
             while (!s->bodyDone)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -113,7 +122,7 @@ TEST_F(ThreadDeleterTest, AThousandShortSelfDeletingThreadsAreAllDeleted)
         EXPECT_EQ(deleter.GetPriority(), 0);
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ((new ShortThread())->Start(), nullptr);
-    }  // the destructor returns only once every one of them is deleted
+    } // the destructor returns only once every one of them is deleted
     EXPECT_EQ(deletedThreads.load(), 1000);
 }
 
@@ -169,7 +178,7 @@ TEST_F(ThreadDeleterTest, TheDeleterThreadEndsWhenIdleAndStartsAgainForTheNextTh
     ASSERT_EQ((new ShortThread(&gate))->Start(), nullptr);
     ASSERT_EQ((new ShortThread(&gate))->Start(), nullptr);
     EXPECT_TRUE(deleter.IsRunning());
-    gate.Set();  // both finish at the same moment
+    gate.Set(); // both finish at the same moment
     ASSERT_TRUE(WaitUntil([&] { return deletedThreads.load() == 2 && !deleter.IsRunning(); }));
 
     ASSERT_EQ((new ShortThread())->Start(), nullptr);
@@ -183,13 +192,40 @@ TEST_F(ThreadDeleterTest, ItsDestructorWaitsForASelfDeletingThreadThatStillRuns)
     {
         Tesk::ThreadDeleter deleter;
         ASSERT_EQ((new ShortThread(&gate))->Start(), nullptr);
-        opener = std::thread([&gate] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            gate.Set();
-        });
+        opener = std::thread(
+            [&gate]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                gate.Set();
+            });
     }
     EXPECT_EQ(deletedThreads.load(), 1);
     opener.join();
+}
+
+// Each destructor finds its thread still running and must wait. Woken by the deletion, ten of them
+// take a few tens of milliseconds; a destructor that polls every 250 ms would need 2.5 s at least.
+TEST_F(ThreadDeleterTest, ItsDestructorReturnsOnceTheLastThreadIsDeletedWithoutPolling)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 10; ++round)
+    {
+        Tesk::Event gate;
+        std::thread opener;
+        {
+            Tesk::ThreadDeleter deleter;
+            ASSERT_EQ((new ShortThread(&gate))->Start(), nullptr);
+            opener = std::thread(
+                [&gate]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    gate.Set();
+                });
+        }
+        EXPECT_EQ(deletedThreads.load(), round + 1);
+        opener.join();
+    }
+    EXPECT_LT(MillisecondsSince(start), 2000);
 }
 
 TEST_F(ThreadDeleterTest, ASelfDeletingThreadThatCannotStartIsReportedAndNotWaitedFor)
@@ -203,8 +239,8 @@ TEST_F(ThreadDeleterTest, ASelfDeletingThreadThatCannotStartIsReportedAndNotWait
         Tesk::ErrorInfo* error = thread->Start();
         ASSERT_NE(error, nullptr);
         delete error;
-        delete thread;  // a thread that never started still belongs to its maker
-    }  // returns: the failed thread is off the running list
+        delete thread; // a thread that never started still belongs to its maker
+    }                  // returns: the failed thread is off the running list
     EXPECT_EQ(deletedThreads.load(), 1);
 }
 

@@ -1,7 +1,7 @@
+#include "core/threads/ThreadPool.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/threads/Event.h"
 #include "core/threads/ThreadDeleter.h"
-#include "core/threads/ThreadPool.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +119,7 @@ TEST_F(ThreadPoolTest, TheCompletionEventIsClearWhileTheTaskRunsAndSetAfterIt)
 {
     Tesk::Event gate, done;
     Tesk::ThreadPool pool("Pool", 2, true);
-    done.Set();  // left over from an earlier task: RunTask clears it before the new task can run
+    done.Set(); // left over from an earlier task: RunTask clears it before the new task can run
     ASSERT_EQ(pool.RunTask(Tesk::String(L"Hold"), &WaitAtGate, &gate, &done), nullptr);
     EXPECT_FALSE(done.IsSet());
     EXPECT_EQ(WaitFor(done, 100), -1);
@@ -162,7 +162,8 @@ struct Nested
 void RunInnerTask(void* argument)
 {
     auto* nested = static_cast<Nested*>(argument);
-    Tesk::ErrorInfo* error = nested->pool->RunTask(Tesk::String(L"Inner"), &Increment, &nested->counter, &nested->innerDone);
+    Tesk::ErrorInfo* error =
+        nested->pool->RunTask(Tesk::String(L"Inner"), &Increment, &nested->counter, &nested->innerDone);
     delete error;
 }
 
@@ -212,16 +213,19 @@ TEST_F(ThreadPoolTest, TasksFromSeveralThreadsAllRun)
     std::vector<std::thread> threads;
     for (int c = 0; c < callers; ++c)
     {
-        threads.emplace_back([&] {
-            Tesk::Event done;
-            for (int i = 0; i < tasksEach; ++i)
+        threads.emplace_back(
+            [&]
             {
-                Tesk::ErrorInfo* error = pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done);
-                EXPECT_EQ(error, nullptr);
-                delete error;
-                EXPECT_EQ(WaitFor(done), 0);
-            }
-        });
+                Tesk::Event done;
+                for (int i = 0; i < tasksEach; ++i)
+                {
+                    Tesk::ErrorInfo* error =
+                        pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done);
+                    EXPECT_EQ(error, nullptr);
+                    delete error;
+                    EXPECT_EQ(WaitFor(done), 0);
+                }
+            });
     }
     for (auto& t : threads)
         t.join();
@@ -239,7 +243,7 @@ TEST_F(ThreadPoolTest, ATaskStuckAtDestructionOutlivesThePoolWithoutHarm)
     ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
 
     const auto start = std::chrono::steady_clock::now();
-    pool.reset();  // gives up after its bounded wait
+    pool.reset(); // gives up after its bounded wait
     const long long elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, 9000);
     EXPECT_LT(elapsed, 60000);
@@ -248,4 +252,58 @@ TEST_F(ThreadPoolTest, ATaskStuckAtDestructionOutlivesThePoolWithoutHarm)
     // The task returns after the pool is gone; its worker still reaches the pool's state.
     gate.open.Set();
     EXPECT_EQ(WaitFor(done), 0);
+}
+
+// The destructor's wait ends when the last worker has finished, not at the next whole second: the
+// bound below is generous for a loaded machine and still short of the one second that a sleeping
+// wait would take at the least.
+TEST_F(ThreadPoolTest, DestroyingAnIdlePoolReturnsAsSoonAsItsWorkersHaveEnded)
+{
+    auto pool = std::make_unique<Tesk::ThreadPool>("Velnora Thread Pool", 10, true);
+    ASSERT_TRUE(WaitUntil([&] { return pool->GetBusyCount() == 0; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    pool.reset();
+    EXPECT_LT(MillisecondsSince(start), 900);
+}
+
+TEST_F(ThreadPoolTest, DestroyingAPoolWaitsForARunningTaskAndReturnsWhenItEnds)
+{
+    Gate gate;
+    Tesk::Event done;
+    auto pool = std::make_unique<Tesk::ThreadPool>("Pool", 2, false);
+    ASSERT_EQ(pool->RunTask(Tesk::String(L"Held"), &PassGate, &gate, &done), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
+
+    std::thread opener(
+        [&gate]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gate.open.Set();
+        });
+    const auto start = std::chrono::steady_clock::now();
+    pool.reset();
+    const long long elapsed = MillisecondsSince(start);
+    EXPECT_TRUE(done.IsSet()) << "the destructor returned only after the task";
+    EXPECT_GE(elapsed, 150);
+    EXPECT_LT(elapsed, 900);
+    opener.join();
+}
+
+TEST(WaitUntilSetTest, ReturnsWhenTheEventIsSetAndOtherwiseAfterItsLimit)
+{
+    Tesk::Event event;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Tesk::WaitUntilSet(event, 100));
+    EXPECT_GE(MillisecondsSince(start), 90);
+
+    std::thread setter(
+        [&event]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            event.Set();
+        });
+    EXPECT_TRUE(Tesk::WaitUntilSet(event, generousMilliseconds));
+    setter.join();
+    EXPECT_TRUE(Tesk::WaitUntilSet(event, 0)) << "an event already set needs no wait";
 }

@@ -6,11 +6,10 @@
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/app/ProxyAppInterface.h"
 #include "shell/linux/InstanceNotice.h"
+#include "shell/linux/InterruptSignals.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "shell/toolkit/JUCEMessageListener.h"
 #include "shell/toolkit/ToolkitText.h"
-
-#include <csignal>
 
 namespace Tesk
 {
@@ -20,30 +19,19 @@ namespace
 
 JUCEApp* instance = nullptr;
 
-volatile std::sig_atomic_t interruptSignalled = 0;
-
-void NoteInterrupt(int)
-{
-    interruptSignalled = 1;
-}
-
-// A signal handler may only set a flag; the message thread looks at it.
+// The message thread looks at the interrupt note now and then.
 class InterruptWatch : public juce::Timer
 {
 public:
     InterruptWatch()
     {
-        struct sigaction action = {};
-        action.sa_handler = NoteInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
+        WatchInterrupts();
         startTimer(100);
     }
 
     void timerCallback() override
     {
-        if (interruptSignalled == 0)
+        if (!InterruptArrived())
             return;
         stopTimer();
         if (auto* app = JUCEApp::GetInstance())
@@ -99,10 +87,8 @@ void JUCEApp::initialise(const juce::String&)
 {
     started = true;
 
-    // A write to a pipe or socket whose reader has gone (the browser's child process, say) must
-    // fail, not end the program. JUCE's own interrupt handling would leave the loop at once,
-    // before the browser can be let go; ours ends it in order.
-    std::signal(SIGPIPE, SIG_IGN);
+    // JUCE's own interrupt handling would leave the loop at once, before the browser can be let
+    // go; ours ends it in order.
     interruptWatch = std::make_unique<InterruptWatch>();
 
     instanceNotice = std::make_unique<InstanceNotice>(GetApplicationName(), [](const String& commandLine) {

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <string>
 #include <thread>
 #include <time.h>
@@ -97,6 +99,36 @@ bool ChildProcessHasEnded(int pid)
     return state == 'Z' || state == 'X' || parent != static_cast<long>(getpid());
 }
 
+// How long a child asked to end has before it is killed.
+constexpr int childEndWaitMs = 2000;
+
+/** Waits until a child process of ours has ended (it is left to be collected), for at most
+    timeoutMs (for ever when negative); whether it has. A descriptor for the process wakes the
+    wait as it ends; a kernel without those descriptors is looked at every millisecond. */
+bool WaitForChildEnd(int pid, int timeoutMs)
+{
+    const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (descriptor >= 0)
+    {
+        pollfd ending = {descriptor, POLLIN, 0};
+        int ready = 0;
+        do
+            ready = ::poll(&ending, 1, timeoutMs);
+        while (ready < 0 && errno == EINTR);
+        close(descriptor);
+        if (ready >= 0)
+            return ready > 0;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!ChildProcessHasEnded(pid))
+    {
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsBrowserChild(int argc, char** argv)
@@ -177,16 +209,10 @@ void SilenceBrowserProcess(BrowserProcess& process)
     if (!ChildProcessHasEnded(process.pid))
     {
         kill(process.pid, SIGTERM);
-        const auto start = std::chrono::steady_clock::now();
-        bool killed = false;
-        while (!ChildProcessHasEnded(process.pid))
+        if (!WaitForChildEnd(process.pid, childEndWaitMs))
         {
-            if (!killed && std::chrono::steady_clock::now() - start > std::chrono::seconds(2))
-            {
-                kill(process.pid, SIGKILL);
-                killed = true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            kill(process.pid, SIGKILL);
+            WaitForChildEnd(process.pid, -1);
         }
     }
 

@@ -14,39 +14,51 @@
 namespace Tesk
 {
 
+// Turns SIGINT and SIGTERM into EndMessageLoop: the message loop wakes for the signal's note in
+// its pipe (or, without the pipe, looks for the note now and then).
+class InterruptWatch : private juce::Timer
+{
+public:
+    InterruptWatch() : descriptor(WatchInterrupts())
+    {
+        if (descriptor >= 0)
+            juce::LinuxEventLoop::registerFdCallback(descriptor, [](int) { Check(); });
+        else
+            startTimer(100);
+    }
+
+    ~InterruptWatch() override
+    {
+        if (descriptor >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(descriptor);
+    }
+
+private:
+    static void Check()
+    {
+        if (!InterruptArrived())
+            return;
+        if (auto* app = JUCEApp::GetInstance())
+            app->EndMessageLoop();
+    }
+
+    void timerCallback() override { Check(); }
+
+    const int descriptor;
+};
+
 namespace
 {
 
 JUCEApp* instance = nullptr;
 
-// The message thread looks at the interrupt note now and then.
-class InterruptWatch : public juce::Timer
-{
-public:
-    InterruptWatch()
-    {
-        WatchInterrupts();
-        startTimer(100);
-    }
-
-    void timerCallback() override
-    {
-        if (!InterruptArrived())
-            return;
-        stopTimer();
-        if (auto* app = JUCEApp::GetInstance())
-            app->EndMessageLoop();
-    }
-};
-
 // How long a second launch keeps trying to reach a first instance that is still starting.
 constexpr int noticeTimeoutMs = 5000;
 
-// How long the browser's child has to fall quiet before it is ended; how long the loop runs on
-// before the browser may go; then how long at most, and how often, it is given to handle the
-// browser's last notice.
-constexpr int browserQuietMs = 250;
-constexpr int browserSettleMs = 200;
+// How long the loop runs on after the browser's child has ended, for the window system's notices
+// of its end; then how long at most, and how often, the browser is given to hand over its last
+// notice.
+constexpr int browserSettleMs = 30;
 constexpr juce::uint32 browserIdleWaitMs = 5000;
 constexpr int browserIdlePollMs = 20;
 
@@ -162,14 +174,14 @@ void JUCEApp::EndMessageLoop()
     if (application != nullptr)
         application->RequestQuit();
 
-    // The notices that the browser's child still sends are handled by the running loop meanwhile;
-    // then the child is ended, the loop runs until the last notice it sent has been handled, and
-    // only then does the browser go (see JUCEBrowsingChild::ReleaseBrowser).
-    juce::Timer::callAfterDelay(browserQuietMs, [] {
+    // The browser's child is ended from the loop, outside whatever handler asked to quit; the
+    // loop then runs on until the last notice the child sent has been handled, and only then
+    // does the browser go (see JUCEBrowsingChild::ReleaseBrowser).
+    juce::MessageManager::callAsync([] {
         if (auto* app = JUCEApp::GetInstance())
         {
             if (app->mainWindow != nullptr)
-                app->mainWindow->SilenceBrowser();
+                app->mainWindow->SilenceBrowser();  // returns once the child has ended
         }
         // The window system's notices of the child's end are handled while the browser still
         // exists: some of them leave work for the loop that refers to the browser.

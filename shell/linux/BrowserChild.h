@@ -28,7 +28,7 @@ struct BrowserProcess
     int notices = -1;
     int commands = -1;
     bool silenced = false;
-    int quietEnd = -1;  // once silenced: the writing end of the empty pipe the notices now come from
+    int quietEnd = -1; // once silenced: the writing end of the empty pipe the notices now come from
 };
 
 /** The process ids of parent's children that have not ended. */

@@ -177,19 +177,24 @@ void JUCEApp::EndMessageLoop()
     // The browser's child is ended from the loop, outside whatever handler asked to quit; the
     // loop then runs on until the last notice the child sent has been handled, and only then
     // does the browser go (see JUCEBrowsingChild::ReleaseBrowser).
-    juce::MessageManager::callAsync([] {
-        if (auto* app = JUCEApp::GetInstance())
+    juce::MessageManager::callAsync(
+        []
         {
-            if (app->mainWindow != nullptr)
-                app->mainWindow->SilenceBrowser();  // returns once the child has ended
-        }
-        // The window system's notices of the child's end are handled while the browser still
-        // exists: some of them leave work for the loop that refers to the browser.
-        juce::Timer::callAfterDelay(browserSettleMs, [] {
             if (auto* app = JUCEApp::GetInstance())
-                app->ReleaseBrowserWhenIdle(juce::Time::getMillisecondCounter() + browserIdleWaitMs);
+            {
+                if (app->mainWindow != nullptr)
+                    app->mainWindow->SilenceBrowser(); // returns once the child has ended
+            }
+            // The window system's notices of the child's end are handled while the browser still
+            // exists: some of them leave work for the loop that refers to the browser.
+            juce::Timer::callAfterDelay(browserSettleMs,
+                                        []
+                                        {
+                                            if (auto* app = JUCEApp::GetInstance())
+                                                app->ReleaseBrowserWhenIdle(
+                                                    juce::Time::getMillisecondCounter() + browserIdleWaitMs);
+                                        });
         });
-    });
 }
 
 void JUCEApp::ReleaseBrowserWhenIdle(juce::uint32 deadline)

@@ -104,7 +104,7 @@ private:
     bool started = false;  // initialise ran: this is the instance that holds the lock
     bool ending = false;   // EndMessageLoop has begun
     std::unique_ptr<InstanceNotice> instanceNotice;
-    std::unique_ptr<InterruptWatch> interruptWatch;  // turns SIGINT and SIGTERM into EndMessageLoop
+    std::unique_ptr<InterruptWatch> interruptWatch; // turns SIGINT and SIGTERM into EndMessageLoop
 };
 
 } // namespace Tesk

@@ -78,15 +78,19 @@ void JUCEBrowsingChild::BrowserProcessEnded()
     if (browser == nullptr || released || browserProcess.silenced)
         return;
 
-    ErrorInfo* error = MakeErrorInfo(L"The embedded browser's process has ended; a new browser shows the page again.");
+    ErrorInfo* error =
+        MakeErrorInfo(L"The embedded browser's process has ended; a new browser shows the page again.");
     LogError(error);
-    SilenceBrowserProcess(browserProcess);  // its notice thread stops reading the ended pipe
+    SilenceBrowserProcess(browserProcess); // its notice thread stops reading the ended pipe
 
     juce::Component::SafePointer<JUCEBrowsingChild> self(this);
-    juce::Timer::callAfterDelay(browserSettleMs, [self] {
-        if (self != nullptr)
-            self->ReplaceBrowserWhenIdle(juce::Time::getMillisecondCounter() + browserIdleWaitMs);
-    });
+    juce::Timer::callAfterDelay(browserSettleMs,
+                                [self]
+                                {
+                                    if (self != nullptr)
+                                        self->ReplaceBrowserWhenIdle(juce::Time::getMillisecondCounter() +
+                                                                     browserIdleWaitMs);
+                                });
 }
 
 void JUCEBrowsingChild::ReplaceBrowserWhenIdle(juce::uint32 deadline)
@@ -96,10 +100,12 @@ void JUCEBrowsingChild::ReplaceBrowserWhenIdle(juce::uint32 deadline)
     if (BrowserNoticePending() && juce::Time::getMillisecondCounter() < deadline)
     {
         juce::Component::SafePointer<JUCEBrowsingChild> self(this);
-        juce::Timer::callAfterDelay(browserIdlePollMs, [self, deadline] {
-            if (self != nullptr)
-                self->ReplaceBrowserWhenIdle(deadline);
-        });
+        juce::Timer::callAfterDelay(browserIdlePollMs,
+                                    [self, deadline]
+                                    {
+                                        if (self != nullptr)
+                                            self->ReplaceBrowserWhenIdle(deadline);
+                                    });
         return;
     }
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <signal.h>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -119,7 +119,8 @@ std::map<std::string, long> ThreadTimes(int program)
 {
     std::map<std::string, long> times;
     std::error_code ignored;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task", ignored))
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task", ignored))
     {
         std::ifstream stat(task.path() / "stat");
         std::string line;

@@ -2,16 +2,18 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -97,6 +99,36 @@ bool ChildProcessHasEnded(int pid)
     return state == 'Z' || state == 'X' || parent != static_cast<long>(getpid());
 }
 
+// How long a child asked to end has before it is killed.
+constexpr int childEndWaitMs = 2000;
+
+/** Waits until a child process of ours has ended (it is left to be collected), for at most
+    timeoutMs (for ever when negative); whether it has. A descriptor for the process wakes the
+    wait as it ends; a kernel without those descriptors is looked at every millisecond. */
+bool WaitForChildEnd(int pid, int timeoutMs)
+{
+    const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (descriptor >= 0)
+    {
+        pollfd ending = {descriptor, POLLIN, 0};
+        int ready = 0;
+        do
+            ready = ::poll(&ending, 1, timeoutMs);
+        while (ready < 0 && errno == EINTR);
+        close(descriptor);
+        if (ready >= 0)
+            return ready > 0;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!ChildProcessHasEnded(pid))
+    {
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsBrowserChild(int argc, char** argv)
@@ -159,12 +191,19 @@ BrowserProcess FindBrowserProcess(const std::vector<int>& before)
     const std::vector<std::string> arguments = ArgumentsOf(found.pid);
     if (arguments.size() < 4 || arguments[1] != childMarker)
         return found;
-    const std::string pipe = LinkOf("/proc/" + std::to_string(found.pid) + "/fd/" + arguments[3]);
-    if (pipe.compare(0, 5, "pipe:") != 0)
-        return found;
+    const std::string childFolder = "/proc/" + std::to_string(found.pid) + "/fd/";
+    const std::string noticePipe = LinkOf(childFolder + arguments[3]);
+    const std::string commandPipe = LinkOf(childFolder + arguments[2]);
     for (const std::string& descriptor : NumberedEntries("/proc/self/fd"))
-        if (LinkOf("/proc/self/fd/" + descriptor) == pipe)
+    {
+        const std::string link = LinkOf("/proc/self/fd/" + descriptor);
+        if (link.compare(0, 5, "pipe:") != 0)
+            continue;
+        if (link == noticePipe)
             found.notices = std::atoi(descriptor.c_str());
+        else if (link == commandPipe)
+            found.commands = std::atoi(descriptor.c_str());
+    }
     return found;
 }
 
@@ -177,46 +216,64 @@ void SilenceBrowserProcess(BrowserProcess& process)
     if (!ChildProcessHasEnded(process.pid))
     {
         kill(process.pid, SIGTERM);
-        const auto start = std::chrono::steady_clock::now();
-        bool killed = false;
-        while (!ChildProcessHasEnded(process.pid))
+        if (!WaitForChildEnd(process.pid, childEndWaitMs))
         {
-            if (!killed && std::chrono::steady_clock::now() - start > std::chrono::seconds(2))
-            {
-                kill(process.pid, SIGKILL);
-                killed = true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            kill(process.pid, SIGKILL);
+            WaitForChildEnd(process.pid, -1);
         }
     }
 
-    if (process.notices >= 0)
+    int empty[2] = {-1, -1};
+    if (process.notices >= 0 && pipe2(empty, O_NONBLOCK | O_CLOEXEC) == 0)
     {
-        const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (sink >= 0)
-        {
-            dup2(sink, process.notices);
-            close(sink);
-        }
+        dup2(empty[0], process.notices);
+        close(empty[0]);
+        process.quietEnd = empty[1];
     }
+}
+
+void ForgetBrowserProcess(BrowserProcess& process)
+{
+    for (int descriptor : {process.notices, process.commands, process.quietEnd})
+        if (descriptor >= 0)
+            close(descriptor);
+    process = BrowserProcess();
+}
+
+int WatchProcessEnd(int pid)
+{
+    return pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
+}
+
+void CloseProcessWatch(int descriptor)
+{
+    if (descriptor >= 0)
+        close(descriptor);
 }
 
 bool BrowserNoticePending()
 {
-    // A few looks a moment apart: the thread may be caught between two system calls.
+    // A few looks a moment apart: the thread may be caught between two system calls. Its wait for
+    // notices is a poll; the wait for the message thread is a futex, as is a lock it takes on the
+    // way. A thread whose call cannot be read counts as waiting.
     for (int look = 0; look < 3; ++look)
     {
         bool waiting = false;
         for (const std::string& task : NumberedEntries("/proc/self/task"))
         {
-            std::ifstream comm("/proc/self/task/" + task + "/comm");
+            const std::string folder = "/proc/self/task/" + task;
+            std::ifstream comm(folder + "/comm");
             std::string name;
             std::getline(comm, name);
             if (name != "Webview")
                 continue;
             char state = 0;
             long parent = 0;
-            if (ReadStat("self/task/" + task, state, parent) && (state == 'S' || state == 'D'))
+            if (!ReadStat("self/task/" + task, state, parent) || (state != 'S' && state != 'D'))
+                continue;
+            std::ifstream call(folder + "/syscall");
+            long number = -1;
+            if (!(call >> number) || (number != SYS_ppoll && number != SYS_poll))
                 waiting = true;
         }
         if (!waiting)
@@ -225,7 +282,6 @@ bool BrowserNoticePending()
     }
     return true;
 }
-
 
 } // namespace Tesk
 

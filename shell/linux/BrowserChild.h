@@ -19,13 +19,16 @@ bool IsBrowserChild(int argc, char** argv);
     the program's orderly end, which tells it to quit. */
 [[noreturn]] void RunBrowserChild(int argc, char** argv);
 
-/** A browser's child process as the program sees it: its process id, and the program's end of
-    the pipe on which the child sends its notices (-1 when it could not be found). */
+/** A browser's child process as the program sees it: its process id, and the program's ends of
+    the pipes on which the child sends its notices and takes its commands (-1 when they could not
+    be found). */
 struct BrowserProcess
 {
     int pid = 0;
     int notices = -1;
+    int commands = -1;
     bool silenced = false;
+    int quietEnd = -1; // once silenced: the writing end of the empty pipe the notices now come from
 };
 
 /** The process ids of parent's children that have not ended. */
@@ -39,20 +42,29 @@ std::vector<int> ChildrenRunningThisProgram();
     pipe; a zero pid when there is none. */
 BrowserProcess FindBrowserProcess(const std::vector<int>& before);
 
-/** Readies a browser for its destruction. JUCE 7.0.5 reads the child's notices on a thread that
-    hands each one to the message thread and waits until it is handled, and destroying the browser
-    on the message thread waits for that thread to end: a notice arriving meanwhile blocks both
-    for ever. The thread also reads for ever once the child has ended (end of file is taken as
-    "nothing yet"). So this ends the child (a termination request, then a kill after two seconds),
-    waits until it has ended but leaves it to JUCE to collect, and points the program's end of the
-    notice pipe at /dev/null opened for writing: every further read then fails at once, and the
-    thread ends when the browser asks it to. Once only; message thread. */
+/** Readies a browser for its destruction, or stops it reading from a child that has ended. JUCE
+    7.0.5 reads the child's notices on a thread that hands each one to the message thread and
+    waits until it is handled, and destroying the browser on the message thread waits for that
+    thread to end: a notice arriving meanwhile blocks both for ever. The thread also reads for
+    ever, at full speed, once the child has ended (end of file is taken as "nothing yet"). So this
+    ends the child (a termination request, then a kill after two seconds), waits until it has
+    ended but leaves it to JUCE to collect, and puts an empty pipe whose writing end stays open in
+    the place of the program's end of the notice pipe: every further read finds nothing, and the
+    thread sleeps until the browser asks it to end. Once only; message thread. */
 void SilenceBrowserProcess(BrowserProcess& process);
 
-/** Whether a browser's notice thread is waiting for the message thread to handle a notice (it
-    must not be destroyed then). The thread is JUCE's "Webview". Meaningful only once the browser
-    has been silenced: until then the thread also sleeps while it waits for notices. */
-bool BrowserNoticePending();
+/** After the browser of a silenced process has been destroyed: closes the descriptors JUCE leaves
+    open (the program's ends of the two pipes) and the empty pipe, and clears process. */
+void ForgetBrowserProcess(BrowserProcess& process);
 
+/** A descriptor that becomes readable once the child process pid has ended (before it is
+    collected), or -1 when the system gives none; closed with CloseProcessWatch. */
+int WatchProcessEnd(int pid);
+void CloseProcessWatch(int descriptor);
+
+/** Whether a browser's notice thread is waiting for the message thread to handle a notice (it
+    must not be destroyed then): the thread, JUCE's "Webview", sleeps in another call than its
+    wait for notices. */
+bool BrowserNoticePending();
 
 } // namespace Tesk

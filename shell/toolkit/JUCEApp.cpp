@@ -6,59 +6,59 @@
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/app/ProxyAppInterface.h"
 #include "shell/linux/InstanceNotice.h"
+#include "shell/linux/InterruptSignals.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "shell/toolkit/JUCEMessageListener.h"
 #include "shell/toolkit/ToolkitText.h"
 
-#include <csignal>
-
 namespace Tesk
 {
+
+// Turns SIGINT and SIGTERM into EndMessageLoop: the message loop wakes for the signal's note in
+// its pipe (or, without the pipe, looks for the note now and then).
+class InterruptWatch : private juce::Timer
+{
+public:
+    InterruptWatch() : descriptor(WatchInterrupts())
+    {
+        if (descriptor >= 0)
+            juce::LinuxEventLoop::registerFdCallback(descriptor, [](int) { Check(); });
+        else
+            startTimer(100);
+    }
+
+    ~InterruptWatch() override
+    {
+        if (descriptor >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(descriptor);
+    }
+
+private:
+    static void Check()
+    {
+        if (!InterruptArrived())
+            return;
+        if (auto* app = JUCEApp::GetInstance())
+            app->EndMessageLoop();
+    }
+
+    void timerCallback() override { Check(); }
+
+    const int descriptor;
+};
 
 namespace
 {
 
 JUCEApp* instance = nullptr;
 
-volatile std::sig_atomic_t interruptSignalled = 0;
-
-void NoteInterrupt(int)
-{
-    interruptSignalled = 1;
-}
-
-// A signal handler may only set a flag; the message thread looks at it.
-class InterruptWatch : public juce::Timer
-{
-public:
-    InterruptWatch()
-    {
-        struct sigaction action = {};
-        action.sa_handler = NoteInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-        startTimer(100);
-    }
-
-    void timerCallback() override
-    {
-        if (interruptSignalled == 0)
-            return;
-        stopTimer();
-        if (auto* app = JUCEApp::GetInstance())
-            app->EndMessageLoop();
-    }
-};
-
 // How long a second launch keeps trying to reach a first instance that is still starting.
 constexpr int noticeTimeoutMs = 5000;
 
-// How long the browser's child has to fall quiet before it is ended; how long the loop runs on
-// before the browser may go; then how long at most, and how often, it is given to handle the
-// browser's last notice.
-constexpr int browserQuietMs = 250;
-constexpr int browserSettleMs = 200;
+// How long the loop runs on after the browser's child has ended, for the window system's notices
+// of its end; then how long at most, and how often, the browser is given to hand over its last
+// notice.
+constexpr int browserSettleMs = 30;
 constexpr juce::uint32 browserIdleWaitMs = 5000;
 constexpr int browserIdlePollMs = 20;
 
@@ -99,10 +99,8 @@ void JUCEApp::initialise(const juce::String&)
 {
     started = true;
 
-    // A write to a pipe or socket whose reader has gone (the browser's child process, say) must
-    // fail, not end the program. JUCE's own interrupt handling would leave the loop at once,
-    // before the browser can be let go; ours ends it in order.
-    std::signal(SIGPIPE, SIG_IGN);
+    // JUCE's own interrupt handling would leave the loop at once, before the browser can be let
+    // go; ours ends it in order.
     interruptWatch = std::make_unique<InterruptWatch>();
 
     instanceNotice = std::make_unique<InstanceNotice>(GetApplicationName(), [](const String& commandLine) {
@@ -176,22 +174,27 @@ void JUCEApp::EndMessageLoop()
     if (application != nullptr)
         application->RequestQuit();
 
-    // The notices that the browser's child still sends are handled by the running loop meanwhile;
-    // then the child is ended, the loop runs until the last notice it sent has been handled, and
-    // only then does the browser go (see JUCEBrowsingChild::ReleaseBrowser).
-    juce::Timer::callAfterDelay(browserQuietMs, [] {
-        if (auto* app = JUCEApp::GetInstance())
+    // The browser's child is ended from the loop, outside whatever handler asked to quit; the
+    // loop then runs on until the last notice the child sent has been handled, and only then
+    // does the browser go (see JUCEBrowsingChild::ReleaseBrowser).
+    juce::MessageManager::callAsync(
+        []
         {
-            if (app->mainWindow != nullptr)
-                app->mainWindow->SilenceBrowser();
-        }
-        // The window system's notices of the child's end are handled while the browser still
-        // exists: some of them leave work for the loop that refers to the browser.
-        juce::Timer::callAfterDelay(browserSettleMs, [] {
             if (auto* app = JUCEApp::GetInstance())
-                app->ReleaseBrowserWhenIdle(juce::Time::getMillisecondCounter() + browserIdleWaitMs);
+            {
+                if (app->mainWindow != nullptr)
+                    app->mainWindow->SilenceBrowser(); // returns once the child has ended
+            }
+            // The window system's notices of the child's end are handled while the browser still
+            // exists: some of them leave work for the loop that refers to the browser.
+            juce::Timer::callAfterDelay(browserSettleMs,
+                                        []
+                                        {
+                                            if (auto* app = JUCEApp::GetInstance())
+                                                app->ReleaseBrowserWhenIdle(
+                                                    juce::Time::getMillisecondCounter() + browserIdleWaitMs);
+                                        });
         });
-    });
 }
 
 void JUCEApp::ReleaseBrowserWhenIdle(juce::uint32 deadline)

@@ -11,6 +11,7 @@ namespace Tesk
 
 class AppMessage;
 class InstanceNotice;
+class InterruptWatch;
 class JUCEMainAppWindow;
 class JUCEMessageListener;
 class ProxyAppInterface;
@@ -50,10 +51,11 @@ public:
     void resumed() override;
 
     //==============================================================================
-    /** Ends the message loop in order: quitting begins at once (RequestQuit); a moment later,
-        while messages still flow, the browser's child process is ended, the loop runs until the
-        browser has no notice left to hand over (five seconds at most), the browser is let go and
-        the toolkit leaves its loop, and shutdown follows. Every quit goes this way: an allowed
+    /** Ends the message loop in order: quitting begins at once (RequestQuit); from the loop, while
+        messages still flow, the browser's child process is ended and waited for, the loop runs
+        until the window system's notices of its end are handled and the browser has no notice
+        left to hand over (five seconds at most), the browser is let go and the toolkit leaves its
+        loop, and shutdown follows. Every quit goes this way: an allowed
         quit request, the user-interface side's Quit, an interrupt or a termination signal.
         JUCE's browser reads its child process's notices on a thread that waits until the message
         thread has handled each one, and destroying the browser waits for that thread; a notice
@@ -102,7 +104,7 @@ private:
     bool started = false;  // initialise ran: this is the instance that holds the lock
     bool ending = false;   // EndMessageLoop has begun
     std::unique_ptr<InstanceNotice> instanceNotice;
-    std::unique_ptr<juce::Timer> interruptWatch;  // turns SIGINT and SIGTERM into EndMessageLoop
+    std::unique_ptr<InterruptWatch> interruptWatch; // turns SIGINT and SIGTERM into EndMessageLoop
 };
 
 } // namespace Tesk

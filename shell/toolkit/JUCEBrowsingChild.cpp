@@ -17,13 +17,38 @@ JUCERedirectingBrowser::JUCERedirectingBrowser(JUCEBrowsingChild* browsingChild)
 
 bool JUCERedirectingBrowser::pageAboutToLoad(const juce::String& url)
 {
-    if (url.contains("splashscreen.htm"))
-        return true;
-    return owner->PageAboutToLoad(url);
+    const bool loads = url.contains("splashscreen.htm") || owner->PageAboutToLoad(url);
+    if (loads)
+        owner->NotePageLoading(url);
+    return loads;
 }
+
+namespace
+{
+
+// How long the loop runs on after a browser's child has ended, for the window system's notices
+// of its end; then how long at most, and how often, the browser is given to hand over its last
+// notice before a new one takes its place.
+constexpr int browserSettleMs = 30;
+constexpr juce::uint32 browserIdleWaitMs = 5000;
+constexpr int browserIdlePollMs = 20;
+
+} // namespace
 
 JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* parentOfChild)
     : JUCESimpleChild(name, parentOfChild)
+{
+    MakeBrowser();
+}
+
+JUCEBrowsingChild::~JUCEBrowsingChild()
+{
+    // The browser goes before the content that holds it.
+    ReleaseBrowser();
+    StopWatchingBrowserProcess();
+}
+
+void JUCEBrowsingChild::MakeBrowser()
 {
     // The default options unload the page while the browser is hidden. The browser starts its
     // child process as it is made: the one new child is the browser's.
@@ -32,16 +57,75 @@ JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* 
     browserProcess = FindBrowserProcess(before);
     content->addAndMakeVisible(browser.get());
     browser->setSize(100, 100);  // until the first layout
+
+    processWatch = WatchProcessEnd(browserProcess.pid);
+    if (processWatch >= 0)
+        juce::LinuxEventLoop::registerFdCallback(processWatch, [this](int) { BrowserProcessEnded(); });
 }
 
-JUCEBrowsingChild::~JUCEBrowsingChild()
+void JUCEBrowsingChild::StopWatchingBrowserProcess()
 {
-    // The browser goes before the content that holds it.
-    ReleaseBrowser();
+    if (processWatch < 0)
+        return;
+    juce::LinuxEventLoop::unregisterFdCallback(processWatch);
+    CloseProcessWatch(processWatch);
+    processWatch = -1;
+}
+
+void JUCEBrowsingChild::BrowserProcessEnded()
+{
+    StopWatchingBrowserProcess();
+    if (browser == nullptr || released || browserProcess.silenced)
+        return;
+
+    ErrorInfo* error =
+        MakeErrorInfo(L"The embedded browser's process has ended; a new browser shows the page again.");
+    LogError(error);
+    SilenceBrowserProcess(browserProcess); // its notice thread stops reading the ended pipe
+
+    juce::Component::SafePointer<JUCEBrowsingChild> self(this);
+    juce::Timer::callAfterDelay(browserSettleMs,
+                                [self]
+                                {
+                                    if (self != nullptr)
+                                        self->ReplaceBrowserWhenIdle(juce::Time::getMillisecondCounter() +
+                                                                     browserIdleWaitMs);
+                                });
+}
+
+void JUCEBrowsingChild::ReplaceBrowserWhenIdle(juce::uint32 deadline)
+{
+    if (released || browser == nullptr)
+        return;
+    if (BrowserNoticePending() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::Component::SafePointer<JUCEBrowsingChild> self(this);
+        juce::Timer::callAfterDelay(browserIdlePollMs,
+                                    [self, deadline]
+                                    {
+                                        if (self != nullptr)
+                                            self->ReplaceBrowserWhenIdle(deadline);
+                                    });
+        return;
+    }
+
+    DiscardBrowser();
+    MakeBrowser();
+    Layout();
+    if (currentPage.isNotEmpty())
+        GoToUrl(currentPage);
+}
+
+void JUCEBrowsingChild::NotePageLoading(const juce::String& url)
+{
+    if (url != "about:blank")
+        currentPage = url;
 }
 
 void JUCEBrowsingChild::SilenceBrowser()
 {
+    released = true;
+    StopWatchingBrowserProcess();
     if (browser != nullptr)
         SilenceBrowserProcess(browserProcess);
 }
@@ -56,20 +140,28 @@ void JUCEBrowsingChild::ReleaseBrowser()
     if (browser == nullptr)
         return;
     SilenceBrowser();
+    DiscardBrowser();
+}
+
+void JUCEBrowsingChild::DiscardBrowser()
+{
+    SilenceBrowserProcess(browserProcess);
     // Without a child process (no WebKit on this machine) there is no notice thread either.
     if (browserProcess.pid != 0 && BrowserNoticePending())
     {
         // Destroying it now would never return: the browser is taken off the screen and left to
-        // the end of the process.
+        // the end of the process, with the descriptors it reads.
         ErrorInfo* error = MakeErrorInfo(L"The embedded browser still waits on a notice; the browser is left as it is.");
         LogError(error);
         browser->setVisible(false);
         if (auto* holder = browser->getParentComponent())
             holder->removeChildComponent(browser.get());
         (void)browser.release();
+        browserProcess = BrowserProcess();
         return;
     }
     browser.reset();
+    ForgetBrowserProcess(browserProcess);
 }
 
 void JUCEBrowsingChild::DisplayLocalPage(const juce::String& folder, const juce::String& page)
@@ -79,8 +171,10 @@ void JUCEBrowsingChild::DisplayLocalPage(const juce::String& folder, const juce:
 
 void JUCEBrowsingChild::GoToUrl(const juce::String& url)
 {
-    if (browser != nullptr)
-        browser->goToURL(ToBrowserAddress(url), nullptr, nullptr);
+    if (browser == nullptr)
+        return;
+    currentPage = ToBrowserAddress(url);
+    browser->goToURL(currentPage, nullptr, nullptr);
 }
 
 void JUCEBrowsingChild::Layout()

@@ -20,7 +20,8 @@ class JUCERedirectingBrowser : public juce::WebBrowserComponent
 public:
     explicit JUCERedirectingBrowser(JUCEBrowsingChild* owner);
 
-    /** Addresses containing "splashscreen.htm" always load; every other one is up to the owner. */
+    /** Addresses containing "splashscreen.htm" always load; every other one is up to the owner.
+        The owner hears of each address that loads. */
     bool pageAboutToLoad(const juce::String& url) override;
 
 private:
@@ -28,7 +29,10 @@ private:
 };
 
 /** A child window that holds one embedded browser, fitted into its content with a margin (inset)
-    on every side. Message thread only. */
+    on every side. When the browser's child process ends while the program runs (it crashed, or
+    was killed), the browser is silenced at once, so that its notice thread stops reading, the
+    fact is logged, and a new browser takes its place and shows the page that was shown. Message
+    thread only. */
 class JUCEBrowsingChild : public JUCESimpleChild
 {
 public:
@@ -67,10 +71,25 @@ public:
     void ReleaseBrowser();
     JUCERedirectingBrowser* GetBrowser() const { return browser.get(); }
 
+    /** The address the browser shows or is on its way to (as a browser address); empty before
+        the first. */
+    juce::String GetCurrentPage() const { return currentPage; }
+    void NotePageLoading(const juce::String& url);
+
 private:
+    void MakeBrowser();
+    void StopWatchingBrowserProcess();
+    void BrowserProcessEnded();
+    void ReplaceBrowserWhenIdle(juce::uint32 deadline);
+    /** Destroys the silenced browser, or leaves it hidden when its notice thread still waits. */
+    void DiscardBrowser();
+
     int inset = 0;
     std::unique_ptr<JUCERedirectingBrowser> browser;
     BrowserProcess browserProcess;  // the browser's child process, when it could be told
+    int processWatch = -1;          // readable once that process has ended
+    bool released = false;          // the browser's end has begun: no new browser is made
+    juce::String currentPage;
 };
 
 /** The main window's browser: every navigation is put to the application's CheckNavigation. */

@@ -1,4 +1,5 @@
 #include "shell/linux/BrowserChild.h"
+#include "tests/support/Bytes.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <signal.h>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -110,6 +114,46 @@ std::string ThreadStates(int program, const std::string& name, int count)
     return states;
 }
 
+/** The processor time, in clock ticks, that each thread of the program has used so far. */
+std::map<std::string, long> ThreadTimes(int program)
+{
+    std::map<std::string, long> times;
+    std::error_code ignored;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task", ignored))
+    {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // After the name: state, then ten fields, then the user and system times.
+        std::istringstream fields(line.substr(close + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 0; i < 11; ++i)
+            fields >> field;
+        fields >> user >> system;
+        times[task.path().filename().string()] = user + system;
+    }
+    return times;
+}
+
+/** The log files under folder whose text contains wanted. */
+bool LogSays(const std::string& folder, const std::string& wanted)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored))
+    {
+        if (entry.path().extension() != ".log")
+            continue;
+        if (Tesk::Testing::ReadBytes(entry.path().string()).find(wanted) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 /** Waits for the program to end by itself; kills it when it does not, so no test leaves it. */
 int EndOf(int program)
 {
@@ -189,6 +233,69 @@ TEST(StartPage, TheProgramEndsAfterItsBrowserProcessHasGone)
 
     kill(program, SIGTERM);
     EXPECT_EQ(EndOf(program), 0);
+}
+
+// When the browser's process ends while the program runs, the program stops reading from it (a
+// notice thread left reading its ended pipe takes a whole core), logs it, and a new browser
+// shows the page again; the program still ends in order afterwards.
+TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
+{
+    const std::string home = std::getenv("HOME");
+    juce::Image shot;
+    const int program = StartProgram(home + "/respawn.log", shot);
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(PageShown(shot)) << "no start page on screen; see start-page.png";
+
+    const std::vector<int> old = Tesk::RunningChildren(program);
+    ASSERT_FALSE(old.empty());
+    const std::map<std::string, long> before = ThreadTimes(program);
+    for (int child : old)
+        kill(child, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::map<std::string, long> after = ThreadTimes(program);
+
+    // A thread left spinning would have used most of the two seconds; making the new browser
+    // takes the program a small part of that.
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    long used = 0;
+    std::string perThread;
+    for (const auto& [thread, ticks] : after)
+    {
+        const auto start = before.find(thread);
+        const long delta = ticks - (start != before.end() ? start->second : 0);
+        used += delta;
+        if (delta > 0)
+            perThread += " " + thread + ":" + std::to_string(delta);
+    }
+    EXPECT_LT(used, ticksPerSecond / 2) << "ticks used in two seconds, by thread:" << perThread;
+
+    // A new browser process shows the start page again. The old page's pixels may stay on the
+    // screen until the new browser is embedded, so the page counts once the new browser's notice
+    // thread runs: the browser is made by then, and asked for the page.
+    bool shown = false;
+    std::vector<int> now;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!shown && std::chrono::steady_clock::now() < deadline && ExitCodeIfEnded(program) == -1)
+    {
+        now = Tesk::RunningChildren(program);
+        const bool renewed = !now.empty() && std::find(old.begin(), old.end(), now.front()) == old.end();
+        const std::string window = FindWindow("Velnora", 700, 950);
+        if (renewed && !window.empty() && !ThreadStates(program, "Webview", 1).empty())
+            shown = PageShown(Screenshot(window, "shown-again.png"));
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_TRUE(shown) << "the start page did not come back; see shown-again.png";
+    EXPECT_TRUE(LogSays(home, "The embedded browser's process has ended"));
+
+    // The new browser's notice thread sleeps too.
+    const std::string states = ThreadStates(program, "Webview", 20);
+    EXPECT_GE(std::count(states.begin(), states.end(), 'S'), 15) << "states seen: " << states;
+
+    kill(program, SIGTERM);
+    EXPECT_EQ(EndOf(program), 0);
+    for (int child : now)
+        EXPECT_NE(kill(child, 0), 0) << "the browser's process " << child << " outlived the program";
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace Tesk
+{
+
+/** Makes SIGINT and SIGTERM only note that they arrived, and a write to a pipe or socket whose
+    reader has gone (the browser's child process, say) fail instead of ending the program. The
+    note is a byte in a pipe: the descriptor returned becomes readable when a signal arrives, so
+    the message thread can wait on it instead of looking now and then; -1 when no pipe could be
+    made (InterruptArrived still tells). Once, on the message thread, before any other thread
+    starts. */
+int WatchInterrupts();
+
+/** Whether SIGINT or SIGTERM has arrived since WatchInterrupts; empties the pipe, so its
+    descriptor is not reported readable again for the same signals. Any thread. */
+bool InterruptArrived();
+
+} // namespace Tesk

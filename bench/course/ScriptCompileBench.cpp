@@ -25,11 +25,13 @@ constexpr int itemsPerTopic = 14; // 7 lines each, with Start-Topic and End-Topi
 // Writes the script once per run of the benchmark program and returns its path.
 const std::string& ScriptPath()
 {
-    static const std::string path = [] {
+    static const std::string path = []
+    {
         static const Tesk::Testing::ScratchFolder folder("velnora-bench");
         if (!folder.IsValid())
             std::abort();
-        const std::filesystem::path file = std::filesystem::path(folder.Path()) / "Scripts/Spanish/Module1/script.txt";
+        const std::filesystem::path file =
+            std::filesystem::path(folder.Path()) / "Scripts/Spanish/Module1/script.txt";
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary);
         out << "LANGUAGE Spanish\nVERSION 1\n";

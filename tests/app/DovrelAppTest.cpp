@@ -98,8 +98,8 @@ TEST(DovrelApp, ConstructionNamesTheAppAndSetsUpItsTabsAndWindow)
         const std::vector<std::string> calls = imp->Calls();
         ASSERT_EQ(calls.size(), 2u);
         ASSERT_EQ(std::sscanf(calls[0].c_str(), "SetWindowSize(%d,%d)", &size[0], &size[1]), 2) << calls[0];
-        ASSERT_EQ(std::sscanf(calls[1].c_str(), "SetWindowLimits(%d,%d,%d,%d)", &given[0], &given[1], &given[2],
-                              &given[3]),
+        ASSERT_EQ(std::sscanf(calls[1].c_str(), "SetWindowLimits(%d,%d,%d,%d)", &given[0], &given[1],
+                              &given[2], &given[3]),
                   4)
             << calls[1];
         int limits[4] = {};
@@ -285,12 +285,13 @@ std::vector<size_t> Positions(const std::string& text, std::initializer_list<con
 TEST(DovrelAppPages, HeadAndFootMakeOnePageOfCrLfLines)
 {
     DovrelApp app(new RecordingImp, new QuietNotifier);
-    const std::string page = Narrow(app.GetPageHead(L"Velnora")) + "<p>body</p>\r\n" + Narrow(app.GetPageFoot());
+    const std::string page =
+        Narrow(app.GetPageHead(L"Velnora")) + "<p>body</p>\r\n" + Narrow(app.GetPageFoot());
 
     EXPECT_EQ(page.rfind("<!DOCTYPE html>\r\n", 0), 0u);
-    const std::vector<size_t> at =
-        Positions(page, {"<html", "<head>", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"",
-                         "</head>", "<body", "<p>body</p>", "</body>", "</html>"});
+    const std::vector<size_t> at = Positions(
+        page, {"<html", "<head>", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"",
+               "</head>", "<body", "<p>body</p>", "</body>", "</html>"});
     for (size_t i = 0; i < at.size(); ++i)
     {
         ASSERT_NE(at[i], std::string::npos) << "part " << i;

@@ -10,11 +10,11 @@
 using Tesk::BaseFile;
 using Tesk::ReadableFile;
 using Tesk::String;
+using Tesk::WriteableFile;
 using Tesk::Testing::ErrorText;
 using Tesk::Testing::ReadBytes;
 using Tesk::Testing::ScratchFolder;
 using Tesk::Testing::WriteBytes;
-using Tesk::WriteableFile;
 using TestFiles::Fixture;
 
 namespace
@@ -129,7 +129,8 @@ TEST(ReadableFile, FailedReadsNameTheFileAndLeaveTheTextAlone)
 
     ReadableFile unopened(String(Fixture("no-bom.txt").c_str()));
     String text(L"unchanged");
-    EXPECT_EQ(ErrorText(unopened.ReadText(text)), "Can't read unopened file ") << "the medium has no name before an open";
+    EXPECT_EQ(ErrorText(unopened.ReadText(text)), "Can't read unopened file ")
+        << "the medium has no name before an open";
     EXPECT_EQ(text.ToStdString(), "unchanged");
 }
 
@@ -138,10 +139,13 @@ TEST(ReadableFile, ExactReadsFailWhenTooFewBytesCome)
     ReadableFile file(String(Fixture("no-bom.txt").c_str())); // 3 bytes
     ASSERT_EQ(ErrorText(file.Open()), "(no error)");
     char buffer[8];
-    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 0)), "Unexpected end of file when reading from " + Fixture("no-bom.txt"));
+    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 0)),
+              "Unexpected end of file when reading from " + Fixture("no-bom.txt"));
     EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 2)), "(no error)");
-    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 2)), "Insufficient bytes read from file " + Fixture("no-bom.txt"));
-    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 2)), "Unexpected end of file when reading from " + Fixture("no-bom.txt"));
+    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 2)),
+              "Insufficient bytes read from file " + Fixture("no-bom.txt"));
+    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 2)),
+              "Unexpected end of file when reading from " + Fixture("no-bom.txt"));
 }
 
 TEST(WriteableFile, WritesTextsInEachEncoding)
@@ -193,5 +197,6 @@ TEST(WriteableFile, WritesAfterAFailedOpenNameTheFile)
     WriteableFile file(String(L"/nowhere/x.txt"));
     EXPECT_EQ(ErrorText(file.Open(false)), "Couldn't open to write, file /nowhere/x.txt");
     EXPECT_EQ(ErrorText(file.WriteExactly("ab", 2)), "Can't write unopened file /nowhere/x.txt");
-    EXPECT_EQ(ErrorText(file.WriteText(String(L"ab"), true, BaseFile::utf8)), "Can't write unopened file /nowhere/x.txt");
+    EXPECT_EQ(ErrorText(file.WriteText(String(L"ab"), true, BaseFile::utf8)),
+              "Can't write unopened file /nowhere/x.txt");
 }

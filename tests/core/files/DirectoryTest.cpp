@@ -238,13 +238,15 @@ TEST(Directory, RemovalFailuresNameTheFolderOrFile)
     MakeFolder(folder.Path("empty"));
 
     DiscDirectory directory(folder.Text(), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(ErrorText(directory.RemoveFolder(folder.Text("full"))), "Cannot remove directory : " + folder.Path("full"));
+    EXPECT_EQ(ErrorText(directory.RemoveFolder(folder.Text("full"))),
+              "Cannot remove directory : " + folder.Path("full"));
     EXPECT_EQ(ErrorText(directory.RemoveFolder(folder.Text("empty"))), "(no error)");
     EXPECT_FALSE(Exists(folder.Path("empty")));
     EXPECT_EQ(ErrorText(directory.RemoveFolder(folder.Text("never"))), "(no error)");
 
     DiscDirectory withSeparator(String((folder.Path() + "/").c_str()), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(ErrorText(withSeparator.RemoveFile(String(L"full"))), "Cannot remove file : " + folder.Path("full"));
+    EXPECT_EQ(ErrorText(withSeparator.RemoveFile(String(L"full"))),
+              "Cannot remove file : " + folder.Path("full"));
     EXPECT_EQ(ErrorText(withSeparator.RemoveFile(String(L"never.txt"))), "(no error)");
     EXPECT_EQ(ErrorText(withSeparator.RemoveFile(String(L"full/inside.txt"))), "(no error)");
     EXPECT_FALSE(Exists(folder.Path("full/inside.txt")));

@@ -104,17 +104,20 @@ TEST(DiscMedium, FailureTextsQuoteTheNameAsPassed)
     char buffer[4];
     std::uint64_t count = sizeof(buffer);
     bool end = false;
-    EXPECT_EQ(ErrorText(fresh.Read(buffer, count, end)), "Can't read unopened file ") << "nothing opened: no name";
+    EXPECT_EQ(ErrorText(fresh.Read(buffer, count, end)), "Can't read unopened file ")
+        << "nothing opened: no name";
     EXPECT_EQ(ErrorText(WriteText(fresh, "x")), "Can't write unopened file ");
     EXPECT_EQ(ErrorText(fresh.Flush()), "Can't flush unopened file ");
 
     DiscMedium reader;
     EXPECT_EQ(ErrorText(reader.OpenForRead(missing)), "Couldn't open to read, file " + missing.ToStdString());
     EXPECT_FALSE(reader.IsOpen());
-    EXPECT_EQ(ErrorText(reader.Read(buffer, count, end)), "Can't read unopened file " + missing.ToStdString());
+    EXPECT_EQ(ErrorText(reader.Read(buffer, count, end)),
+              "Can't read unopened file " + missing.ToStdString());
 
     DiscMedium writer;
-    EXPECT_EQ(ErrorText(writer.OpenForWrite(noFolder, false)), "Couldn't open to write, file " + noFolder.ToStdString());
+    EXPECT_EQ(ErrorText(writer.OpenForWrite(noFolder, false)),
+              "Couldn't open to write, file " + noFolder.ToStdString());
     EXPECT_EQ(ErrorText(WriteText(writer, "x")), "Can't write unopened file " + noFolder.ToStdString());
     EXPECT_EQ(ErrorText(writer.Close()), "(no error)");
 }
@@ -175,7 +178,8 @@ TEST(DiscMedium, ReportsOutputThatTheDiscRefuses)
     {
         DiscMedium medium;
         ASSERT_EQ(ErrorText(medium.OpenForWrite(full, true)), "(no error)");
-        EXPECT_EQ(ErrorText(WriteText(medium, "buffered")), "(no error)") << "a small write only fills the buffer";
+        EXPECT_EQ(ErrorText(WriteText(medium, "buffered")), "(no error)")
+            << "a small write only fills the buffer";
         EXPECT_EQ(ErrorText(medium.Flush()), "Problem flushing file /dev/full");
     }
     {
@@ -190,7 +194,8 @@ TEST(DiscMedium, ReportsOutputThatTheDiscRefuses)
         DiscMedium medium;
         ASSERT_EQ(ErrorText(medium.OpenForWrite(full, true)), "(no error)");
         EXPECT_EQ(ErrorText(WriteText(medium, "buffered")), "(no error)");
-        EXPECT_EQ(ErrorText(medium.Close()), "Problem flushing file /dev/full") << "closing must not hide the loss";
+        EXPECT_EQ(ErrorText(medium.Close()), "Problem flushing file /dev/full")
+            << "closing must not hide the loss";
     }
 }
 

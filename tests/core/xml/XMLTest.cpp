@@ -202,15 +202,17 @@ TEST(XMLParse, ReadsTheLineOrientedDialect)
     EXPECT_EQ(Utf8(document.top->attributes[2].name), "k "); // a blank before "=" stays in the name
     EXPECT_EQ(Utf8(document.top->attributes[2].value), "x");
 
-    ASSERT_EQ(parse("<a>\r\n\t<b>\n<c>x</c></b>\r<d/>\n</a>"), "(no error)"); // a child line may close its parent
+    ASSERT_EQ(parse("<a>\r\n\t<b>\n<c>x</c></b>\r<d/>\n</a>"),
+              "(no error)"); // a child line may close its parent
     ASSERT_EQ(document.top->children.GetCount(), 2u);
     EXPECT_EQ(document.top->GetChild(0)->children.GetCount(), 0u);
     EXPECT_EQ(Utf8(document.top->GetChild(1)->name), "d/");
 
-    ASSERT_EQ(parse("<a </a>"), "(no error)"); // an end tag inside the start tag's brackets
+    ASSERT_EQ(parse("<a </a>"), "(no error)");      // an end tag inside the start tag's brackets
     EXPECT_EQ(Utf8(document.top->text), "  one  "); // no text: the top tag keeps the one it had
 
-    EXPECT_EQ(ErrorText(document.Parse(String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a></a>"))), "(no error)");
+    EXPECT_EQ(ErrorText(document.Parse(String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a></a>"))),
+              "(no error)");
 }
 
 struct ErrorCase

@@ -152,15 +152,15 @@ TEST(CatalogueFileTest, PairKeysThatAreNotTwoCourseLanguagesNameNoFile)
         EXPECT_NE(ErrorText(Tesk::WriteCatalogueFile(out.Text(), combo)), "(no error)");
 
         SafeItem<CatalogueCombo> read;
-        EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(ToString(fixtures), combo.GetPairKey(), read)), "(no error)");
+        EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(ToString(fixtures), combo.GetPairKey(), read)),
+                  "(no error)");
         EXPECT_TRUE(read.IsNull());
     }
     EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
     EXPECT_TRUE(std::filesystem::exists(fixtures / "German_Dutch.xml"));
 
     SafeItem<CatalogueCombo> missing;
-    EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(out.Text(), String(L"Dutch_German"), missing)),
-              "(no error)");
+    EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(out.Text(), String(L"Dutch_German"), missing)), "(no error)");
     EXPECT_TRUE(missing.IsNull());
 }
 
@@ -324,7 +324,8 @@ TEST(CatalogueReadTest, ComboWithoutItsLanguagesOrGradesGivesNoCatalogue)
     EXPECT_TRUE(CatalogueCombo::ReadXML(nullptr).IsNull());
 
     Tesk::XML leadingDigits;
-    ASSERT_EQ(ErrorText(leadingDigits.Parse(String(L"<?xml version=\"1.0\"?>\n") + cases[4].text)), "(no error)");
+    ASSERT_EQ(ErrorText(leadingDigits.Parse(String(L"<?xml version=\"1.0\"?>\n") + cases[4].text)),
+              "(no error)");
     EXPECT_EQ(CatalogueCombo::ReadXML(leadingDigits.top)->grades.GetKey(0), 2);
 }
 

@@ -88,7 +88,8 @@ TEST(VerbFileReaderTest, FolderWithoutVerbFiles)
     CourseTest::TempFolder folder;
     folder.Write("readme.md", "REGULAR \"x\" \"y\"\n");
     VerbTable table;
-    EXPECT_EQ(ErrorText(ReadVerbFiles(folder.Path(), table)), "No script files found in " + folder.Root().string());
+    EXPECT_EQ(ErrorText(ReadVerbFiles(folder.Path(), table)),
+              "No script files found in " + folder.Root().string());
     const String missing = folder.Path("missing");
     EXPECT_EQ(ErrorText(ReadVerbFiles(missing, table)), "No script files found in " + missing.ToStdString());
 }

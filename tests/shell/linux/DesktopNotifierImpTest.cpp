@@ -35,7 +35,7 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 TEST(DesktopNotifierImp, WithoutASessionBusTheFirstTextIsLoggedAndNothingMore)
 {
-    ScratchFolder runtimeFolder;  // a runtime folder without the bus's socket
+    ScratchFolder runtimeFolder; // a runtime folder without the bus's socket
     ScratchFolder logFolder;
     ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", nullptr);
     ScopedEnvironment runtime("XDG_RUNTIME_DIR", runtimeFolder.Path().c_str());

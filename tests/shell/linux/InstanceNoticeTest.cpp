@@ -53,7 +53,7 @@ private:
 class InstanceNoticeTest : public testing::Test
 {
 protected:
-    ScratchFolder runtime;  // private to the user, as a real runtime folder is
+    ScratchFolder runtime; // private to the user, as a real runtime folder is
     ScopedEnvironment runtimeVariable{"XDG_RUNTIME_DIR", runtime.Path().c_str()};
     NoticeBox box;
 };

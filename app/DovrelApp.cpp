@@ -1,5 +1,6 @@
 #include "app/DovrelApp.h"
 
+#include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
 #include "shell/app/AppEntry.h"
@@ -183,18 +184,20 @@ Tesk::String DovrelApp::GetWebSiteAddress()
 Tesk::String DovrelApp::GetPageHead(const Tesk::String& title)
 {
     using Tesk::CrLf;
+    // The title is text, whoever passes it: it must show as it is, never act as markup.
+    const Tesk::String shown = Tesk::EscapeHtml(title);
     Tesk::String head;
     head << L"<!DOCTYPE html>" << CrLf;
     head << L"<html lang=\"en\">" << CrLf;
     head << L"<head>" << CrLf;
     head << L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />" << CrLf;
     head << L"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />" << CrLf;
-    head << L"<title>" << title << L"</title>" << CrLf;
+    head << L"<title>" << shown << L"</title>" << CrLf;
     head << L"<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\" media=\"all\" />" << CrLf;
     head << L"</head>" << CrLf;
     head << L"\t<body oncontextmenu=\"return false;\">" << CrLf;
     head << L"\t\t\t<div id=\"small-subtitle-box\">" << CrLf;
-    head << L"\t\t\t\t<p id=\"subtitle-text\"><br />" << title << L"</p>" << CrLf;
+    head << L"\t\t\t\t<p id=\"subtitle-text\"><br />" << shown << L"</p>" << CrLf;
     head << L"\t\t\t</div>" << CrLf;
     return head;
 }

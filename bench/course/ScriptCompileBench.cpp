@@ -7,6 +7,7 @@
 #include "core/text/TextTokenizer.h"
 #include "course/model/Module.h"
 #include "course/script/ScriptParser.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 namespace
 {
@@ -25,16 +25,13 @@ constexpr int itemsPerTopic = 14; // 7 lines each, with Start-Topic and End-Topi
 // Writes the script once per run of the benchmark program and returns its path.
 const std::string& ScriptPath()
 {
-    static const std::string path = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "velnora-bench-XXXXXX").string();
-        if (mkdtemp(folder.data()) == nullptr)
+    static const std::string path = []
+    {
+        static const Tesk::Testing::ScratchFolder folder("velnora-bench");
+        if (!folder.IsValid())
             std::abort();
-        static const std::string made = folder;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
-        const std::filesystem::path file = std::filesystem::path(folder) / "Scripts/Spanish/Module1/script.txt";
+        const std::filesystem::path file =
+            std::filesystem::path(folder.Path()) / "Scripts/Spanish/Module1/script.txt";
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary);
         out << "LANGUAGE Spanish\nVERSION 1\n";

@@ -18,6 +18,7 @@
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/forms/WebFormHandler.h"
 #include "tests/shell/support/QuietUserInterface.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,22 +70,16 @@ void ReportLatencies(benchmark::State& state, std::vector<double>& micros)
 /** A scratch data folder for the whole run. */
 void UseScratchFolder()
 {
-    static const std::string base = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velnora-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            ::setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-        static struct Remover
+    struct RunScratch
+    {
+        Tesk::Testing::ScratchFolder folder{"velnora-bench"};
+        RunScratch()
         {
-            std::string path;
-            ~Remover()
-            {
-                std::error_code ignored;
-                std::filesystem::remove_all(path, ignored);
-            }
-        } remover{pattern};
-        return pattern;
-    }();
-    benchmark::DoNotOptimize(base);
+            if (folder.IsValid())
+                ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+        }
+    };
+    static const RunScratch scratch;
 }
 
 //==============================================================================

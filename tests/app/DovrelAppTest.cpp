@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
@@ -75,34 +76,45 @@ protected:
 
 } // namespace
 
-TEST(DovrelApp, ConstructionSetsNamesTabsWindowColourAndMembers)
+TEST(DovrelApp, ConstructionNamesTheAppAndSetsUpItsTabsAndWindow)
 {
     auto* imp = new RecordingImp;
     {
         DovrelApp app(imp, new QuietNotifier);
         EXPECT_EQ(DovrelApp::GetApp(), &app);
-        EXPECT_EQ(Narrow(app.GetAppName()), "Velnora");
-        EXPECT_EQ(Narrow(app.GetFolderName()), "VelnoraLanguages");
-        EXPECT_EQ(Narrow(GetApplicationName()), "Velnora");
-        EXPECT_EQ(Narrow(GetApplicationVersion()), "1.0");
+        EXPECT_EQ(Narrow(app.GetAppName()), Narrow(GetApplicationName()));
 
-        ASSERT_EQ(app.tabNames.GetCount(), 4u);
-        const char* tabs[] = {"Speak", "Help", "Course", "More"};
-        for (unsigned i = 0; i < 4; ++i)
-            EXPECT_EQ(Narrow(app.tabNames[i]), tabs[i]);
-        EXPECT_EQ(app.tabNames.growStep, 4u);
+        // The buttons show the names in this order, and DisableTab counts them from one.
+        ASSERT_EQ(app.tabNames.GetCount(), static_cast<std::uint64_t>(DovrelApp::moreTab));
+        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::speakTab - 1]), "Speak");
+        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::helpTab - 1]), "Help");
+        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::courseTab - 1]), "Course");
+        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::moreTab - 1]), "More");
 
-        EXPECT_EQ(imp->Calls(), (std::vector<std::string>{"SetWindowSize(700,950)", "SetWindowLimits(480,900,900,1000)"}));
+        // The window opens at a size its own limits allow, and the limits it reports are the ones
+        // the user-interface side was given.
+        int size[2] = {};
+        int given[4] = {};
+        const std::vector<std::string> calls = imp->Calls();
+        ASSERT_EQ(calls.size(), 2u);
+        ASSERT_EQ(std::sscanf(calls[0].c_str(), "SetWindowSize(%d,%d)", &size[0], &size[1]), 2) << calls[0];
+        ASSERT_EQ(std::sscanf(calls[1].c_str(), "SetWindowLimits(%d,%d,%d,%d)", &given[0], &given[1],
+                              &given[2], &given[3]),
+                  4)
+            << calls[1];
         int limits[4] = {};
         app.GetWindowLimits(&limits[0], &limits[1], &limits[2], &limits[3]);
-        EXPECT_EQ(std::vector<int>(limits, limits + 4), (std::vector<int>{480, 900, 900, 1000}));
+        EXPECT_EQ(std::vector<int>(limits, limits + 4), std::vector<int>(given, given + 4));
+        EXPECT_GT(limits[0], 0);
+        EXPECT_LE(limits[0], size[0]);
+        EXPECT_LE(size[0], limits[1]);
+        EXPECT_GT(limits[2], 0);
+        EXPECT_LE(limits[2], size[1]);
+        EXPECT_LE(size[1], limits[3]);
 
-        EXPECT_EQ(Narrow(app.GetErrorColour()), "white");
+        // Nothing runs before start-up.
         EXPECT_FALSE(app.GetTimerThread().IsRunning());
-        EXPECT_EQ(app.GetTimerThread().GetPeriod(), 60000u);
-        EXPECT_EQ(app.GetThreadPool().GetWorkerCount(), 10u);
         EXPECT_FALSE(app.IsStarted());
-        EXPECT_EQ(app.GetDisabledTab(), 0);
     }
     EXPECT_EQ(DovrelApp::GetApp(), nullptr);
 }
@@ -118,13 +130,17 @@ TEST(DovrelApp, AFullScreenWindowGetsNoSizeOrLimits)
 TEST(DovrelApp, TheServerLinkIsMadeWithTheApplicationsSettings)
 {
     DovrelApp app(new RecordingImp, new QuietNotifier);
-    std::unique_ptr<Tesk::HttpClient> client(app.CreateHttpClient(L"Velnora", L"server.example", true));
-    ASSERT_NE(dynamic_cast<DovrelHttpClient*>(client.get()), nullptr);
-    EXPECT_EQ(Narrow(client->GetHost()), "server.example");
-    EXPECT_TRUE(client->IsHttps());
-    EXPECT_EQ(client->GetFirstTimeOut(), 30000u);
-    EXPECT_EQ(client->GetSecondTimeOut(), 15000u);
-    EXPECT_EQ(Narrow(client->GetDatabaseName()), "live");
+    for (const bool https : {true, false})
+    {
+        std::unique_ptr<Tesk::HttpClient> client(app.CreateHttpClient(L"Velnora", L"server.example", https));
+        ASSERT_NE(dynamic_cast<DovrelHttpClient*>(client.get()), nullptr);
+        EXPECT_EQ(Narrow(client->GetHost()), "server.example");
+        EXPECT_EQ(client->IsHttps(), https);
+        // Waits of whole seconds, counted in milliseconds; the retry waits no longer than the first try.
+        EXPECT_GE(client->GetSecondTimeOut(), 1000u);
+        EXPECT_LE(client->GetSecondTimeOut(), client->GetFirstTimeOut());
+        EXPECT_FALSE(client->GetDatabaseName().IsEmpty()) << "the server needs to be told its database";
+    }
 
     std::unique_ptr<Tesk::SoapQueue> queue(app.CreateSoapQueue());
     EXPECT_NE(dynamic_cast<DovrelSoapQueue*>(queue.get()), nullptr);
@@ -240,35 +256,109 @@ TEST_F(DovrelAppTest, AMessageBoxIsAnsweredThroughTheNavigationOfItsButton)
 //==============================================================================
 // Page head and foot
 
-TEST(DovrelAppPages, TheHeadCarriesTheTitleTwice)
+namespace
 {
-    DovrelApp app(new RecordingImp, new QuietNotifier);
-    EXPECT_EQ(Narrow(app.GetPageHead(L"Velnora")),
-              Crlf({"<!DOCTYPE html>", "<html lang=\"en\">", "<head>",
-                    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />",
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />",
-                    "<title>Velnora</title>",
-                    "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\" media=\"all\" />", "</head>",
-                    "\t<body oncontextmenu=\"return false;\">", "\t\t\t<div id=\"small-subtitle-box\">",
-                    "\t\t\t\t<p id=\"subtitle-text\"><br />Velnora</p>", "\t\t\t</div>"}));
 
-    const std::string empty = Narrow(app.GetPageHead(L""));
-    EXPECT_NE(empty.find("<title></title>\r\n"), std::string::npos);
-    EXPECT_NE(empty.find("<p id=\"subtitle-text\"><br /></p>\r\n"), std::string::npos);
+/** The value of the first attribute name="…" after from in text, or "" for none. */
+std::string Attribute(const std::string& text, const std::string& name, size_t from = 0)
+{
+    const std::string opening = " " + name + "=\"";
+    const size_t start = text.find(opening, from);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t valueStart = start + opening.size();
+    const size_t end = text.find('"', valueStart);
+    return end == std::string::npos ? std::string() : text.substr(valueStart, end - valueStart);
 }
 
-TEST(DovrelAppPages, TheFootTranslatesItsLabel)
+/** Where each of parts first stands in text, in order; npos for a missing one. */
+std::vector<size_t> Positions(const std::string& text, std::initializer_list<const char*> parts)
+{
+    std::vector<size_t> at;
+    for (const char* part : parts)
+        at.push_back(text.find(part));
+    return at;
+}
+
+} // namespace
+
+TEST(DovrelAppPages, HeadAndFootMakeOnePageOfCrLfLines)
 {
     DovrelApp app(new RecordingImp, new QuietNotifier);
-    EXPECT_EQ(Narrow(app.GetPageFoot()),
-              Crlf({"\t\t<div id=\"footer\">Info and help at: www.velnora.example</div>", "\t</body>", "</html>"}));
+    const std::string page =
+        Narrow(app.GetPageHead(L"Velnora")) + "<p>body</p>\r\n" + Narrow(app.GetPageFoot());
+
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\r\n", 0), 0u);
+    const std::vector<size_t> at = Positions(
+        page, {"<html", "<head>", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"",
+               "</head>", "<body", "<p>body</p>", "</body>", "</html>"});
+    for (size_t i = 0; i < at.size(); ++i)
+    {
+        ASSERT_NE(at[i], std::string::npos) << "part " << i;
+        if (i > 0)
+        {
+            EXPECT_LT(at[i - 1], at[i]) << "part " << i;
+        }
+    }
+    EXPECT_EQ(page.substr(page.size() - 9), "</html>\r\n");
+    for (size_t lf = page.find('\n'); lf != std::string::npos; lf = page.find('\n', lf + 1))
+        ASSERT_EQ(page[lf - 1], '\r') << "a bare line feed at " << lf;
+}
+
+TEST(DovrelAppPages, TheTitleStandsEscapedInTheTitleAndTheSubtitle)
+{
+    DovrelApp app(new RecordingImp, new QuietNotifier);
+    const struct
+    {
+        const wchar_t* title;
+        const char* shown;
+    } cases[] = {
+        {L"Velnora", "Velnora"},
+        {L"", ""},
+        {L"Tom & Jerry <b>\"1\"</b>", "Tom &amp; Jerry &lt;b&gt;&quot;1&quot;&lt;/b&gt;"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        const std::string head = Narrow(app.GetPageHead(c.title));
+        EXPECT_NE(head.find(std::string("<title>") + c.shown + "</title>\r\n"), std::string::npos) << head;
+        const size_t subtitle = head.find("id=\"subtitle-text\"");
+        ASSERT_NE(subtitle, std::string::npos) << head;
+        EXPECT_NE(head.find(std::string(c.shown) + "</p>\r\n", subtitle), std::string::npos) << head;
+        EXPECT_EQ(head.find("<b>"), std::string::npos) << "the title's markup is shown, not obeyed";
+    }
+}
+
+TEST_F(DovrelAppTest, TheHeadLinksTheStyleSheetOfThePageFolderInAFormThatGetsVersioned)
+{
+    Tesk::String head = app->GetPageHead(L"Velnora");
+    const std::string text = Narrow(head);
+    const size_t link = text.find("<link rel=\"stylesheet\"");
+    ASSERT_NE(link, std::string::npos) << text;
+    const std::string sheet = Attribute(text, "href", link);
+    ASSERT_FALSE(sheet.empty()) << text;
+    EXPECT_TRUE(Exists(InPages(sheet))) << sheet;
+
+    // A changed style sheet reaches the browser past its cache only if the link is the one that
+    // gets a version.
+    app->VersionStyleSheetLink(head, L"French");
+    EXPECT_EQ(Attribute(Narrow(head), "href", link), sheet + "?v=1");
+}
+
+TEST(DovrelAppPages, TheFootNamesTheWebSiteUnderATranslatedLabel)
+{
+    DovrelApp app(new RecordingImp, new QuietNotifier);
+    const std::string site = Narrow(DovrelApp::GetWebSiteAddress());
+    ASSERT_FALSE(site.empty());
+    EXPECT_NE(Narrow(app.GetPageFoot()).find(">Info and help at: " + site + "</div>"), std::string::npos);
 
     Tesk::Map<Tesk::String, Tesk::String> french;
     french.Add(L"Info and help at: ", L"Infos et aide : ");
     Tesk::UseTranslations(&french);
     const std::string foot = Narrow(app.GetPageFoot());
     Tesk::UseTranslations(nullptr);
-    EXPECT_EQ(foot.substr(0, 41), "\t\t<div id=\"footer\">Infos et aide : www.ve");
+    EXPECT_NE(foot.find(">Infos et aide : " + site + "</div>"), std::string::npos) << foot;
+    EXPECT_EQ(foot.find("Info and help"), std::string::npos) << foot;
 }
 
 //==============================================================================

@@ -5,10 +5,10 @@
 // expects), and readable failure output for Tesk::String.
 
 #include "core/text/String.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -23,43 +23,23 @@ inline void PrintTo(const String& text, std::ostream* out)
 namespace CourseTest
 {
 
+/** A scratch folder that a test fills with its own text and names with library strings. */
 class TempFolder
 {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velnora-course-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            root = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
     // Writes text (UTF-8, exactly as given) to the file at relative, making its folders.
     Tesk::String Write(const std::string& relative, const std::string& text) const
     {
-        const std::filesystem::path file = root / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << text;
+        Tesk::Testing::WriteBytes(scratch.Path(relative), text);
         return Path(relative);
     }
 
-    Tesk::String Path(const std::string& relative = std::string()) const
-    {
-        const std::filesystem::path full = relative.empty() ? root : root / relative;
-        return Tesk::String(full.string().c_str());
-    }
+    Tesk::String Path(const std::string& relative = std::string()) const { return scratch.Text(relative); }
 
-    const std::filesystem::path& Root() const { return root; }
+    std::filesystem::path Root() const { return scratch.Path(); }
 
 private:
-    std::filesystem::path root;
+    Tesk::Testing::ScratchFolder scratch{"velnora-course"};
 };
 
 } // namespace CourseTest

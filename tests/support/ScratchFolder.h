@@ -19,7 +19,8 @@ public:
     /** prefix names the folder ("velnora-test-XXXXXX"), so that a leftover one shows whose it was. */
     explicit ScratchFolder(const char* prefix = "velnora-test")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) != nullptr)
             folder = pattern;
     }
@@ -39,7 +40,10 @@ public:
 
     /** The folder itself, or the absolute path of relative inside it. */
     const std::string& Path() const { return folder; }
-    std::string Path(const std::string& relative) const { return relative.empty() ? folder : folder + "/" + relative; }
+    std::string Path(const std::string& relative) const
+    {
+        return relative.empty() ? folder : folder + "/" + relative;
+    }
 
     /** The same paths as library strings. */
     Tesk::String Text(const std::string& relative = "") const { return Tesk::String(Path(relative).c_str()); }

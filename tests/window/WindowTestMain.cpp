@@ -5,13 +5,13 @@
 // single-instance lock, socket or browser caches.
 
 #include "shell/linux/BrowserChild.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -56,20 +56,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::string home = (std::filesystem::temp_directory_path() / "velnora-window-XXXXXX").string();
-    if (mkdtemp(home.data()) == nullptr)
+    const Tesk::Testing::ScratchFolder home("velnora-window");
+    if (!home.IsValid())
     {
-        std::perror("mkdtemp");
+        std::perror("velnora-window home folder");
         return 1;
     }
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    setenv("HOME", home.Path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.Path().c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to look for
 
     testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return result;
+    return RUN_ALL_TESTS();
 }

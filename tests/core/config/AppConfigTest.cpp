@@ -1,5 +1,6 @@
 #include "core/config/AppConfig.h"
-#include "tests/core/log/ScratchFolder.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,10 @@ namespace
 
 using Tesk::AppConfig;
 using Tesk::String;
-using TeskTest::Exists;
-using TeskTest::ReadBytes;
-using TeskTest::ScratchFolder;
-using TeskTest::WriteBytes;
+using Tesk::Testing::Exists;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ScratchFolder;
+using Tesk::Testing::WriteBytes;
 
 class AppConfigStore : public ::testing::Test
 {

@@ -1,49 +1,44 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "core/files/BaseFile.h"
 #include "tests/core/files/TestFiles.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
 using Tesk::BaseFile;
-using Tesk::ErrorInfo;
 using Tesk::ReadableFile;
 using Tesk::String;
 using Tesk::WriteableFile;
+using Tesk::Testing::ErrorText;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ScratchFolder;
+using Tesk::Testing::WriteBytes;
 using TestFiles::Fixture;
-using TestFiles::ReadBytes;
-using TestFiles::ScratchFolder;
-using TestFiles::WriteBytes;
 
 namespace
 {
-
-std::string Message(ErrorInfo* error)
-{
-    std::unique_ptr<ErrorInfo> owned(error);
-    return owned ? owned->GetMessage().ToStdString() : std::string();
-}
 
 // Reads a whole file as text; the text stays "unchanged" when the read fails.
 std::string ReadWhole(const std::string& path, std::string& failure)
 {
     ReadableFile file(String(path.c_str()));
     String text(L"unchanged");
-    failure = Message(file.Open());
-    if (failure.empty())
-        failure = Message(file.ReadText(text));
+    failure = ErrorText(file.Open());
+    if (failure == "(no error)")
+        failure = ErrorText(file.ReadText(text));
     return text.ToStdString();
 }
 
 std::string WriteWhole(const std::string& path, const String& text, bool terminator, int encoding)
 {
     WriteableFile file(String(path.c_str()));
-    std::string failure = Message(file.Open(false));
-    if (failure.empty())
-        failure = Message(file.WriteText(text, terminator, encoding));
-    if (failure.empty())
-        failure = Message(file.Close());
+    std::string failure = ErrorText(file.Open(false));
+    if (failure == "(no error)")
+        failure = ErrorText(file.WriteText(text, terminator, encoding));
+    if (failure == "(no error)")
+        failure = ErrorText(file.Close());
     return failure;
 }
 
@@ -100,8 +95,8 @@ TEST(ReadableFile, ReadsWholeTextsByTheirByteOrderMark)
         std::string failure;
         ReadableFile file(String(Fixture(c.fixture).c_str()));
         String text;
-        ASSERT_EQ(Message(file.Open()), "");
-        EXPECT_EQ(Message(file.ReadText(text)), "");
+        ASSERT_EQ(ErrorText(file.Open()), "(no error)");
+        EXPECT_EQ(ErrorText(file.ReadText(text)), "(no error)");
         EXPECT_EQ(std::wstring(text.CStr()), c.expected);
     }
 }
@@ -112,14 +107,14 @@ TEST(ReadableFile, AFileReplacedAfterOpeningReadsAsOpened)
     // file must get all of it, not a read cut to the new file's size.
     ScratchFolder folder;
     WriteBytes(folder.Path("entry.cfg"), "a much longer old value\r\n");
-    ReadableFile file(folder.Name("entry.cfg"));
-    ASSERT_EQ(Message(file.Open()), "");
+    ReadableFile file(folder.Text("entry.cfg"));
+    ASSERT_EQ(ErrorText(file.Open()), "(no error)");
 
     WriteBytes(folder.Path("entry.tmp"), "new\r\n");
     ASSERT_EQ(std::rename(folder.Path("entry.tmp").c_str(), folder.Path("entry.cfg").c_str()), 0);
 
     String text;
-    EXPECT_EQ(Message(file.ReadText(text)), "");
+    EXPECT_EQ(ErrorText(file.ReadText(text)), "(no error)");
     EXPECT_EQ(std::wstring(text.CStr()), L"a much longer old value\r\n");
 }
 
@@ -134,19 +129,23 @@ TEST(ReadableFile, FailedReadsNameTheFileAndLeaveTheTextAlone)
 
     ReadableFile unopened(String(Fixture("no-bom.txt").c_str()));
     String text(L"unchanged");
-    EXPECT_EQ(Message(unopened.ReadText(text)), "Can't read unopened file ") << "the medium has no name before an open";
+    EXPECT_EQ(ErrorText(unopened.ReadText(text)), "Can't read unopened file ")
+        << "the medium has no name before an open";
     EXPECT_EQ(text.ToStdString(), "unchanged");
 }
 
 TEST(ReadableFile, ExactReadsFailWhenTooFewBytesCome)
 {
     ReadableFile file(String(Fixture("no-bom.txt").c_str())); // 3 bytes
-    ASSERT_EQ(Message(file.Open()), "");
+    ASSERT_EQ(ErrorText(file.Open()), "(no error)");
     char buffer[8];
-    EXPECT_EQ(Message(file.ReadExactly(buffer, 0)), "Unexpected end of file when reading from " + Fixture("no-bom.txt"));
-    EXPECT_EQ(Message(file.ReadExactly(buffer, 2)), "");
-    EXPECT_EQ(Message(file.ReadExactly(buffer, 2)), "Insufficient bytes read from file " + Fixture("no-bom.txt"));
-    EXPECT_EQ(Message(file.ReadExactly(buffer, 2)), "Unexpected end of file when reading from " + Fixture("no-bom.txt"));
+    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 0)),
+              "Unexpected end of file when reading from " + Fixture("no-bom.txt"));
+    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 2)), "(no error)");
+    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 2)),
+              "Insufficient bytes read from file " + Fixture("no-bom.txt"));
+    EXPECT_EQ(ErrorText(file.ReadExactly(buffer, 2)),
+              "Unexpected end of file when reading from " + Fixture("no-bom.txt"));
 }
 
 TEST(WriteableFile, WritesTextsInEachEncoding)
@@ -172,7 +171,7 @@ TEST(WriteableFile, WritesTextsInEachEncoding)
     {
         const std::string path = folder.Path("w" + std::to_string(n++) + ".txt");
         SCOPED_TRACE(path);
-        EXPECT_EQ(WriteWhole(path, String(c.text), c.terminator, c.encoding), "");
+        EXPECT_EQ(WriteWhole(path, String(c.text), c.terminator, c.encoding), "(no error)");
         EXPECT_EQ(ReadBytes(path), c.bytes);
     }
 }
@@ -185,10 +184,10 @@ TEST(WriteableFile, WhatIsWrittenReadsBackTheSame)
     {
         SCOPED_TRACE(encoding);
         const std::string path = folder.Path("round.txt");
-        ASSERT_EQ(WriteWhole(path, text, true, encoding), "");
+        ASSERT_EQ(WriteWhole(path, text, true, encoding), "(no error)");
         std::string failure;
         const std::string back = ReadWhole(path, failure);
-        EXPECT_EQ(failure, "");
+        EXPECT_EQ(failure, "(no error)");
         EXPECT_EQ(back, text.ToStdString());
     }
 }
@@ -196,7 +195,8 @@ TEST(WriteableFile, WhatIsWrittenReadsBackTheSame)
 TEST(WriteableFile, WritesAfterAFailedOpenNameTheFile)
 {
     WriteableFile file(String(L"/nowhere/x.txt"));
-    EXPECT_EQ(Message(file.Open(false)), "Couldn't open to write, file /nowhere/x.txt");
-    EXPECT_EQ(Message(file.WriteExactly("ab", 2)), "Can't write unopened file /nowhere/x.txt");
-    EXPECT_EQ(Message(file.WriteText(String(L"ab"), true, BaseFile::utf8)), "Can't write unopened file /nowhere/x.txt");
+    EXPECT_EQ(ErrorText(file.Open(false)), "Couldn't open to write, file /nowhere/x.txt");
+    EXPECT_EQ(ErrorText(file.WriteExactly("ab", 2)), "Can't write unopened file /nowhere/x.txt");
+    EXPECT_EQ(ErrorText(file.WriteText(String(L"ab"), true, BaseFile::utf8)),
+              "Can't write unopened file /nowhere/x.txt");
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,25 +10,23 @@
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/JUCEDirectoryImp.h"
-#include "tests/core/files/TestFiles.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
 using Tesk::Directory;
 using Tesk::DiscDirectory;
 using Tesk::ErrorInfo;
 using Tesk::FileDate;
 using Tesk::String;
-using TestFiles::Exists;
-using TestFiles::ScratchFolder;
-using TestFiles::WriteBytes;
+using Tesk::Testing::ErrorText;
+using Tesk::Testing::Exists;
+using Tesk::Testing::ScratchFolder;
+using Tesk::Testing::WriteBytes;
 
 namespace
 {
-
-std::string Message(ErrorInfo* error)
-{
-    std::unique_ptr<ErrorInfo> owned(error);
-    return owned ? owned->GetMessage().ToStdString() : std::string();
-}
 
 // Every entry that the directory hands out, in order; failure receives the listing's error.
 std::vector<std::string> List(Directory& directory, std::string& failure)
@@ -41,7 +39,7 @@ std::vector<std::string> List(Directory& directory, std::string& failure)
     for (bool more = directory.GetFirstEntry(name, date, size, error); more;
          more = directory.GetNextEntry(name, date, size, error))
         names.push_back(name.ToStdString());
-    failure = Message(error);
+    failure = ErrorText(error);
     return names;
 }
 
@@ -50,7 +48,7 @@ std::vector<std::string> List(const std::string& path, int flags, const wchar_t*
     DiscDirectory directory(String(path.c_str()), flags, pattern);
     std::string failure;
     std::vector<std::string> names = List(directory, failure);
-    EXPECT_EQ(failure, "");
+    EXPECT_EQ(failure, "(no error)");
     return names;
 }
 
@@ -103,9 +101,9 @@ TEST(Directory, EntriesCarryLocalDatesAndSizes)
     WriteBytes(folder.Path("dated.txt"), "12345");
     struct utimbuf times{1700000000, 1700000000}; // 22:13:20 UTC on 14 November 2023
     ASSERT_EQ(::utime(folder.Path("dated.txt").c_str(), &times), 0);
-    TestFiles::PinnedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    Tesk::Testing::PinnedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
 
-    DiscDirectory directory(folder.Name(), Directory::filesOnly, L"*.*");
+    DiscDirectory directory(folder.Text(), Directory::filesOnly, L"*.*");
     String name;
     FileDate date;
     std::uint64_t size = 0;
@@ -136,7 +134,7 @@ TEST(Directory, AMissingFolderNamesTheFirstMissingLevelAndIsListedOnceItExists)
     MakeFolder(missing + "/deeper");
     WriteBytes(missing + "/deeper/late.txt", "x");
     EXPECT_EQ(List(directory, failure), std::vector<std::string>{"late.txt"}) << "a failed listing is tried again";
-    EXPECT_EQ(failure, "");
+    EXPECT_EQ(failure, "(no error)");
 }
 
 TEST(Directory, ExistsWalksEveryLevelWithoutChangingTheCurrentFolder)
@@ -151,9 +149,9 @@ TEST(Directory, ExistsWalksEveryLevelWithoutChangingTheCurrentFolder)
         std::string path;
         std::string expected;
     } cases[] = {
-        {"/", ""},
-        {folder.Path("a/b"), ""},
-        {folder.Path("a/b/"), ""},
+        {"/", "(no error)"},
+        {folder.Path("a/b"), "(no error)"},
+        {folder.Path("a/b/"), "(no error)"},
         {folder.Path("a/missing/c"), "Cannot find directory : " + folder.Path("a/missing")},
         {folder.Path("a/file/c"), "Cannot find directory : " + folder.Path("a/file")},
     };
@@ -172,7 +170,7 @@ TEST(Directory, ExistsWalksEveryLevelWithoutChangingTheCurrentFolder)
     {
         SCOPED_TRACE(c.path);
         DiscDirectory directory(String(c.path.c_str()), Directory::filesOnly, L"*.*");
-        EXPECT_EQ(Message(directory.Exists()), c.expected);
+        EXPECT_EQ(ErrorText(directory.Exists()), c.expected);
     }
 
     struct stat after{};
@@ -187,17 +185,17 @@ TEST(Directory, CreateMakesEveryMissingLevelAndNamesTheOneItCannot)
     WriteBytes(folder.Path("file"), "x");
 
     DiscDirectory root(String(L"/"), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(Message(root.Create()), "");
+    EXPECT_EQ(ErrorText(root.Create()), "(no error)");
 
-    DiscDirectory nested(folder.Name("one/two/Local Web"), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(Message(nested.Create()), "");
+    DiscDirectory nested(folder.Text("one/two/Local Web"), Directory::filesOnly, L"*.*");
+    EXPECT_EQ(ErrorText(nested.Create()), "(no error)");
     EXPECT_TRUE(juce::File(folder.Path("one/two/Local Web")).isDirectory());
     WriteBytes(folder.Path("one/two/Local Web/kept.htm"), "x");
-    EXPECT_EQ(Message(nested.Create()), "") << "an existing path is left as it is";
+    EXPECT_EQ(ErrorText(nested.Create()), "(no error)") << "an existing path is left as it is";
     EXPECT_TRUE(Exists(folder.Path("one/two/Local Web/kept.htm")));
 
-    DiscDirectory blocked(folder.Name("file/sub/deeper"), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(Message(blocked.Create()), "Cannot create directory : " + folder.Path("file"));
+    DiscDirectory blocked(folder.Text("file/sub/deeper"), Directory::filesOnly, L"*.*");
+    EXPECT_EQ(ErrorText(blocked.Create()), "Cannot create directory : " + folder.Path("file"));
     EXPECT_FALSE(Exists(folder.Path("file/sub")));
 }
 
@@ -208,27 +206,27 @@ TEST(Directory, DeleteFilesRemovesOnlyMatchingFiles)
         WriteBytes(folder.Path(name), "x");
     MakeFolder(folder.Path("folder.htm"));
 
-    DiscDirectory directory(folder.Name(), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(Message(directory.DeleteFiles(L"*.htm")), "");
+    DiscDirectory directory(folder.Text(), Directory::filesOnly, L"*.*");
+    EXPECT_EQ(ErrorText(directory.DeleteFiles(L"*.htm")), "(no error)");
     EXPECT_EQ(List(folder.Path(), Directory::filesOnly, L"*.*"), std::vector<std::string>{"keep.txt"});
     EXPECT_TRUE(juce::File(folder.Path("folder.htm")).isDirectory()) << "folders are not files";
-    EXPECT_EQ(Message(directory.DeleteFiles(L"*.zip")), "") << "nothing to delete is no failure";
+    EXPECT_EQ(ErrorText(directory.DeleteFiles(L"*.zip")), "(no error)") << "nothing to delete is no failure";
 
-    DiscDirectory missing(folder.Name("missing/deeper"), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(Message(missing.DeleteFiles(L"*.*")), "Cannot find directory : " + folder.Path("missing"));
+    DiscDirectory missing(folder.Text("missing/deeper"), Directory::filesOnly, L"*.*");
+    EXPECT_EQ(ErrorText(missing.DeleteFiles(L"*.*")), "Cannot find directory : " + folder.Path("missing"));
 }
 
 TEST(Directory, ShowsFilesAddedAfterAListingOnlyAfterRefresh)
 {
     ScratchFolder folder;
     WriteBytes(folder.Path("first.txt"), "x");
-    DiscDirectory directory(folder.Name(), Directory::filesOnly, L"*.txt");
+    DiscDirectory directory(folder.Text(), Directory::filesOnly, L"*.txt");
     std::string failure;
     EXPECT_EQ(List(directory, failure), std::vector<std::string>{"first.txt"});
 
     WriteBytes(folder.Path("second.txt"), "x");
     EXPECT_EQ(List(directory, failure), std::vector<std::string>{"first.txt"});
-    EXPECT_EQ(Message(directory.Refresh()), "");
+    EXPECT_EQ(ErrorText(directory.Refresh()), "(no error)");
     EXPECT_EQ(List(directory, failure), (std::vector<std::string>{"first.txt", "second.txt"}));
 }
 
@@ -239,16 +237,18 @@ TEST(Directory, RemovalFailuresNameTheFolderOrFile)
     WriteBytes(folder.Path("full/inside.txt"), "x");
     MakeFolder(folder.Path("empty"));
 
-    DiscDirectory directory(folder.Name(), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(Message(directory.RemoveFolder(folder.Name("full"))), "Cannot remove directory : " + folder.Path("full"));
-    EXPECT_EQ(Message(directory.RemoveFolder(folder.Name("empty"))), "");
+    DiscDirectory directory(folder.Text(), Directory::filesOnly, L"*.*");
+    EXPECT_EQ(ErrorText(directory.RemoveFolder(folder.Text("full"))),
+              "Cannot remove directory : " + folder.Path("full"));
+    EXPECT_EQ(ErrorText(directory.RemoveFolder(folder.Text("empty"))), "(no error)");
     EXPECT_FALSE(Exists(folder.Path("empty")));
-    EXPECT_EQ(Message(directory.RemoveFolder(folder.Name("never"))), "");
+    EXPECT_EQ(ErrorText(directory.RemoveFolder(folder.Text("never"))), "(no error)");
 
     DiscDirectory withSeparator(String((folder.Path() + "/").c_str()), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(Message(withSeparator.RemoveFile(String(L"full"))), "Cannot remove file : " + folder.Path("full"));
-    EXPECT_EQ(Message(withSeparator.RemoveFile(String(L"never.txt"))), "");
-    EXPECT_EQ(Message(withSeparator.RemoveFile(String(L"full/inside.txt"))), "");
+    EXPECT_EQ(ErrorText(withSeparator.RemoveFile(String(L"full"))),
+              "Cannot remove file : " + folder.Path("full"));
+    EXPECT_EQ(ErrorText(withSeparator.RemoveFile(String(L"never.txt"))), "(no error)");
+    EXPECT_EQ(ErrorText(withSeparator.RemoveFile(String(L"full/inside.txt"))), "(no error)");
     EXPECT_FALSE(Exists(folder.Path("full/inside.txt")));
 }
 
@@ -260,8 +260,8 @@ TEST(Directory, ChangesTheCurrentFolderAndListsItAsDot)
     ASSERT_NE(::getcwd(previous, sizeof(previous)), nullptr);
 
     DiscDirectory dot(String(L"."), Directory::filesOnly, L"*.*");
-    const std::string missingFailure = Message(dot.ChangeTo(folder.Name("missing")));
-    const std::string changeFailure = Message(dot.ChangeTo(folder.Name()));
+    const std::string missingFailure = ErrorText(dot.ChangeTo(folder.Text("missing")));
+    const std::string changeFailure = ErrorText(dot.ChangeTo(folder.Text()));
     String current;
     delete dot.GetCurrentFolder(current);
     std::string failure;
@@ -269,7 +269,7 @@ TEST(Directory, ChangesTheCurrentFolderAndListsItAsDot)
     ASSERT_EQ(::chdir(previous), 0);
 
     EXPECT_EQ(missingFailure, "Cannot find directory : " + folder.Path("missing"));
-    EXPECT_EQ(changeFailure, "");
+    EXPECT_EQ(changeFailure, "(no error)");
     EXPECT_EQ(juce::File(current.ToStdString()), juce::File(folder.Path()));
     EXPECT_EQ(listed, std::vector<std::string>{"here.txt"});
 }
@@ -311,11 +311,11 @@ TEST(JUCEDirectoryImp, MatchesWildcardsFoldingOnlyAsciiCase)
 TEST(Directory, NamesCrossToTheDiscAsUTF8)
 {
     ScratchFolder folder;
-    const String name = folder.Name() + L"/caf\u00e9 \u4e2d.txt";
+    const String name = folder.Text() + L"/caf\u00e9 \u4e2d.txt";
     {
         Tesk::WriteableFile file(name);
-        ASSERT_EQ(Message(file.Open(false)), "");
-        ASSERT_EQ(Message(file.WriteText(String(L"x"), false, Tesk::BaseFile::utf8)), "");
+        ASSERT_EQ(ErrorText(file.Open(false)), "(no error)");
+        ASSERT_EQ(ErrorText(file.WriteText(String(L"x"), false, Tesk::BaseFile::utf8)), "(no error)");
     }
     EXPECT_TRUE(Exists(folder.Path("caf\xc3\xa9 \xe4\xb8\xad.txt")));
     EXPECT_EQ(List(folder.Path(), Directory::filesOnly, L"*.TXT"), std::vector<std::string>{"caf\xc3\xa9 \xe4\xb8\xad.txt"});

@@ -1,30 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include "core/files/FileMedium.h"
-#include "tests/core/files/TestFiles.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
 using Tesk::DiscMedium;
 using Tesk::ErrorInfo;
 using Tesk::FileDate;
 using Tesk::String;
-using TestFiles::ReadBytes;
-using TestFiles::ScratchFolder;
-using TestFiles::WriteBytes;
+using Tesk::Testing::ErrorText;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ScratchFolder;
+using Tesk::Testing::WriteBytes;
 
 namespace
 {
-
-// The message of an error, which is then deleted; "" for none.
-std::string Message(ErrorInfo* error)
-{
-    std::unique_ptr<ErrorInfo> owned(error);
-    return owned ? owned->GetMessage().ToStdString() : std::string();
-}
 
 ErrorInfo* WriteText(DiscMedium& medium, const std::string& text)
 {
@@ -53,22 +49,22 @@ TEST(DiscMedium, OpeningForWritingReplacesOrAppendsAndCreatesMissingFiles)
         SCOPED_TRACE(c.append ? "append" : "replace");
         WriteBytes(folder.Path("f.txt"), "old");
         DiscMedium medium;
-        ASSERT_EQ(Message(medium.OpenForWrite(folder.Name("f.txt"), c.append)), "");
+        ASSERT_EQ(ErrorText(medium.OpenForWrite(folder.Text("f.txt"), c.append)), "(no error)");
         EXPECT_TRUE(medium.IsOpen());
         if (!c.append)
         {
             EXPECT_EQ(ReadBytes(folder.Path("f.txt")), "") << "replacing empties the file before any write";
         }
-        EXPECT_EQ(Message(WriteText(medium, "new")), "");
-        EXPECT_EQ(Message(medium.Close()), "");
+        EXPECT_EQ(ErrorText(WriteText(medium, "new")), "(no error)");
+        EXPECT_EQ(ErrorText(medium.Close()), "(no error)");
         EXPECT_FALSE(medium.IsOpen());
         EXPECT_EQ(ReadBytes(folder.Path("f.txt")), c.expected);
 
         DiscMedium creator;
-        const String missing = folder.Name(c.append ? "created-a.txt" : "created-r.txt");
-        EXPECT_EQ(Message(creator.OpenForWrite(missing, c.append)), "");
-        EXPECT_EQ(Message(creator.Close()), "");
-        EXPECT_TRUE(TestFiles::Exists(missing.ToStdString()));
+        const String missing = folder.Text(c.append ? "created-a.txt" : "created-r.txt");
+        EXPECT_EQ(ErrorText(creator.OpenForWrite(missing, c.append)), "(no error)");
+        EXPECT_EQ(ErrorText(creator.Close()), "(no error)");
+        EXPECT_TRUE(Tesk::Testing::Exists(missing.ToStdString()));
     }
 }
 
@@ -77,23 +73,23 @@ TEST(DiscMedium, ReadsUntilTheEndWhichReportsZeroBytes)
     ScratchFolder folder;
     WriteBytes(folder.Path("f.txt"), "abc");
     DiscMedium medium;
-    ASSERT_EQ(Message(medium.OpenForRead(folder.Name("f.txt"))), "");
+    ASSERT_EQ(ErrorText(medium.OpenForRead(folder.Text("f.txt"))), "(no error)");
 
     char buffer[8] = {};
     std::uint64_t count = 0;
     bool end = false;
-    EXPECT_EQ(Message(medium.Read(buffer, count, end)), "");
+    EXPECT_EQ(ErrorText(medium.Read(buffer, count, end)), "(no error)");
     EXPECT_EQ(count, 0u);
     EXPECT_TRUE(end) << "asking for 0 bytes reads 0 bytes";
 
     count = sizeof(buffer);
-    EXPECT_EQ(Message(medium.Read(buffer, count, end)), "");
+    EXPECT_EQ(ErrorText(medium.Read(buffer, count, end)), "(no error)");
     EXPECT_EQ(count, 3u);
     EXPECT_FALSE(end);
     EXPECT_EQ(std::string(buffer, 3), "abc");
 
     count = sizeof(buffer);
-    EXPECT_EQ(Message(medium.Read(buffer, count, end)), "");
+    EXPECT_EQ(ErrorText(medium.Read(buffer, count, end)), "(no error)");
     EXPECT_EQ(count, 0u);
     EXPECT_TRUE(end);
 }
@@ -101,26 +97,29 @@ TEST(DiscMedium, ReadsUntilTheEndWhichReportsZeroBytes)
 TEST(DiscMedium, FailureTextsQuoteTheNameAsPassed)
 {
     ScratchFolder folder;
-    const String missing = folder.Name("missing.txt");
-    const String noFolder = folder.Name("no-folder/f.txt");
+    const String missing = folder.Text("missing.txt");
+    const String noFolder = folder.Text("no-folder/f.txt");
 
     DiscMedium fresh;
     char buffer[4];
     std::uint64_t count = sizeof(buffer);
     bool end = false;
-    EXPECT_EQ(Message(fresh.Read(buffer, count, end)), "Can't read unopened file ") << "nothing opened: no name";
-    EXPECT_EQ(Message(WriteText(fresh, "x")), "Can't write unopened file ");
-    EXPECT_EQ(Message(fresh.Flush()), "Can't flush unopened file ");
+    EXPECT_EQ(ErrorText(fresh.Read(buffer, count, end)), "Can't read unopened file ")
+        << "nothing opened: no name";
+    EXPECT_EQ(ErrorText(WriteText(fresh, "x")), "Can't write unopened file ");
+    EXPECT_EQ(ErrorText(fresh.Flush()), "Can't flush unopened file ");
 
     DiscMedium reader;
-    EXPECT_EQ(Message(reader.OpenForRead(missing)), "Couldn't open to read, file " + missing.ToStdString());
+    EXPECT_EQ(ErrorText(reader.OpenForRead(missing)), "Couldn't open to read, file " + missing.ToStdString());
     EXPECT_FALSE(reader.IsOpen());
-    EXPECT_EQ(Message(reader.Read(buffer, count, end)), "Can't read unopened file " + missing.ToStdString());
+    EXPECT_EQ(ErrorText(reader.Read(buffer, count, end)),
+              "Can't read unopened file " + missing.ToStdString());
 
     DiscMedium writer;
-    EXPECT_EQ(Message(writer.OpenForWrite(noFolder, false)), "Couldn't open to write, file " + noFolder.ToStdString());
-    EXPECT_EQ(Message(WriteText(writer, "x")), "Can't write unopened file " + noFolder.ToStdString());
-    EXPECT_EQ(Message(writer.Close()), "");
+    EXPECT_EQ(ErrorText(writer.OpenForWrite(noFolder, false)),
+              "Couldn't open to write, file " + noFolder.ToStdString());
+    EXPECT_EQ(ErrorText(WriteText(writer, "x")), "Can't write unopened file " + noFolder.ToStdString());
+    EXPECT_EQ(ErrorText(writer.Close()), "(no error)");
 }
 
 TEST(DiscMedium, RelativeNamesOpenInTheCurrentFolderAndAreQuotedAsGiven)
@@ -132,16 +131,16 @@ TEST(DiscMedium, RelativeNamesOpenInTheCurrentFolderAndAreQuotedAsGiven)
     ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
 
     DiscMedium medium;
-    const std::string opened = Message(medium.OpenForRead(String(L"here.txt")));
+    const std::string opened = ErrorText(medium.OpenForRead(String(L"here.txt")));
     char buffer[8];
     std::uint64_t count = sizeof(buffer);
     bool end = false;
     delete medium.Read(buffer, count, end);
     DiscMedium other;
-    const std::string failure = Message(other.OpenForRead(String(L"absent.txt")));
+    const std::string failure = ErrorText(other.OpenForRead(String(L"absent.txt")));
 
     ASSERT_EQ(::chdir(previous), 0);
-    EXPECT_EQ(opened, "");
+    EXPECT_EQ(opened, "(no error)");
     EXPECT_EQ(std::string(buffer, count), "here");
     EXPECT_EQ(failure, "Couldn't open to read, file absent.txt");
 }
@@ -149,13 +148,13 @@ TEST(DiscMedium, RelativeNamesOpenInTheCurrentFolderAndAreQuotedAsGiven)
 TEST(DiscMedium, OutputIsBufferedInBlocksOf32768Bytes)
 {
     ScratchFolder folder;
-    const String name = folder.Name("big.bin");
+    const String name = folder.Text("big.bin");
     DiscMedium medium;
-    ASSERT_EQ(Message(medium.OpenForWrite(name, false)), "");
+    ASSERT_EQ(ErrorText(medium.OpenForWrite(name, false)), "(no error)");
 
     // 20,000 bytes stay in a 32,768-byte buffer; JUCE's default buffer would pass them on at once.
     const std::string block(20000, 'x');
-    EXPECT_EQ(Message(WriteText(medium, block)), "");
+    EXPECT_EQ(ErrorText(WriteText(medium, block)), "(no error)");
     std::uint64_t size = 1;
     delete medium.GetSize(name, size);
     EXPECT_EQ(size, 0u);
@@ -163,7 +162,7 @@ TEST(DiscMedium, OutputIsBufferedInBlocksOf32768Bytes)
     delete medium.GetPosition(position);
     EXPECT_EQ(position, 20000u);
 
-    EXPECT_EQ(Message(medium.Flush()), "");
+    EXPECT_EQ(ErrorText(medium.Flush()), "(no error)");
     delete medium.GetSize(name, size);
     EXPECT_EQ(size, 20000u);
 }
@@ -178,23 +177,25 @@ TEST(DiscMedium, ReportsOutputThatTheDiscRefuses)
     const String full(L"/dev/full");
     {
         DiscMedium medium;
-        ASSERT_EQ(Message(medium.OpenForWrite(full, true)), "");
-        EXPECT_EQ(Message(WriteText(medium, "buffered")), "") << "a small write only fills the buffer";
-        EXPECT_EQ(Message(medium.Flush()), "Problem flushing file /dev/full");
+        ASSERT_EQ(ErrorText(medium.OpenForWrite(full, true)), "(no error)");
+        EXPECT_EQ(ErrorText(WriteText(medium, "buffered")), "(no error)")
+            << "a small write only fills the buffer";
+        EXPECT_EQ(ErrorText(medium.Flush()), "Problem flushing file /dev/full");
     }
     {
         DiscMedium medium;
-        ASSERT_EQ(Message(medium.OpenForWrite(full, true)), "");
+        ASSERT_EQ(ErrorText(medium.OpenForWrite(full, true)), "(no error)");
         const std::string block(40000, 'x'); // larger than the buffer: written at once
         std::uint64_t count = block.size();
-        EXPECT_EQ(Message(medium.Write(block.data(), count)), "Problem writing to file /dev/full");
+        EXPECT_EQ(ErrorText(medium.Write(block.data(), count)), "Problem writing to file /dev/full");
         EXPECT_EQ(count, 0u);
     }
     {
         DiscMedium medium;
-        ASSERT_EQ(Message(medium.OpenForWrite(full, true)), "");
-        EXPECT_EQ(Message(WriteText(medium, "buffered")), "");
-        EXPECT_EQ(Message(medium.Close()), "Problem flushing file /dev/full") << "closing must not hide the loss";
+        ASSERT_EQ(ErrorText(medium.OpenForWrite(full, true)), "(no error)");
+        EXPECT_EQ(ErrorText(WriteText(medium, "buffered")), "(no error)");
+        EXPECT_EQ(ErrorText(medium.Close()), "Problem flushing file /dev/full")
+            << "closing must not hide the loss";
     }
 }
 
@@ -218,7 +219,7 @@ TEST(DiscMedium, DatesAreLocalTimeToTheMinute)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.zone) + " " + c.file);
-        TestFiles::PinnedTimeZone zone(c.zone);
+        Tesk::Testing::PinnedTimeZone zone(c.zone);
         if (c.modified != 0)
         {
             struct utimbuf times{c.modified, c.modified};
@@ -226,7 +227,7 @@ TEST(DiscMedium, DatesAreLocalTimeToTheMinute)
         }
         DiscMedium medium;
         FileDate date;
-        EXPECT_EQ(Message(medium.GetDate(folder.Name(c.file), date)), "");
+        EXPECT_EQ(ErrorText(medium.GetDate(folder.Text(c.file), date)), "(no error)");
         EXPECT_EQ(date.day, c.expected.day);
         EXPECT_EQ(date.month, c.expected.month);
         EXPECT_EQ(date.year, c.expected.year);
@@ -236,7 +237,7 @@ TEST(DiscMedium, DatesAreLocalTimeToTheMinute)
 
     DiscMedium medium;
     std::uint64_t size = 7;
-    EXPECT_EQ(Message(medium.GetSize(folder.Name("missing.txt"), size)), "");
+    EXPECT_EQ(ErrorText(medium.GetSize(folder.Text("missing.txt"), size)), "(no error)");
     EXPECT_EQ(size, 0u);
 }
 

@@ -1,63 +1,58 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <unistd.h>
 
 #include "core/files/FormatableTextFile.h"
-#include "tests/core/files/TestFiles.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
 using Tesk::BaseFile;
 using Tesk::CrLf;
-using Tesk::ErrorInfo;
 using Tesk::FormatableTextFile;
 using Tesk::String;
-using TestFiles::ReadBytes;
-using TestFiles::ScratchFolder;
+using Tesk::Testing::ErrorText;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ScratchFolder;
 
 namespace
 {
-
-std::string Message(ErrorInfo* error)
-{
-    std::unique_ptr<ErrorInfo> owned(error);
-    return owned ? owned->GetMessage().ToStdString() : std::string();
-}
 
 } // namespace
 
 TEST(FormatableTextFile, ClosingWritesTheComposedTextWithOneNul)
 {
     ScratchFolder folder;
-    FormatableTextFile file(folder.Name("log.txt"));
-    ASSERT_EQ(Message(file.Open(false)), "");
+    FormatableTextFile file(folder.Text("log.txt"));
+    ASSERT_EQ(ErrorText(file.Open(false)), "(no error)");
     file << L"caf\u00e9 " << 42 << CrLf;
-    EXPECT_EQ(Message(file.Close()), "");
+    EXPECT_EQ(ErrorText(file.Close()), "(no error)");
     EXPECT_EQ(ReadBytes(folder.Path("log.txt")), std::string("caf\xc3\xa9 42\r\n\0", 11));
 }
 
 TEST(FormatableTextFile, EachFlushWritesWhatWasComposedSinceTheLast)
 {
     ScratchFolder folder;
-    FormatableTextFile file(folder.Name("page.htm"));
-    ASSERT_EQ(Message(file.Open(false)), "");
+    FormatableTextFile file(folder.Text("page.htm"));
+    ASSERT_EQ(ErrorText(file.Open(false)), "(no error)");
     file << L"one" << CrLf;
-    EXPECT_EQ(Message(file.Flush(false, BaseFile::utf8)), "");
+    EXPECT_EQ(ErrorText(file.Flush(false, BaseFile::utf8)), "(no error)");
     EXPECT_TRUE(file.IsEmpty());
     EXPECT_EQ(ReadBytes(folder.Path("page.htm")), "one\r\n") << "a flush reaches the disc";
     file << L"two";
-    EXPECT_EQ(Message(file.Flush(false, BaseFile::utf8)), "");
-    EXPECT_EQ(Message(file.Close()), "") << "nothing left to write, so no NUL";
+    EXPECT_EQ(ErrorText(file.Flush(false, BaseFile::utf8)), "(no error)");
+    EXPECT_EQ(ErrorText(file.Close()), "(no error)") << "nothing left to write, so no NUL";
     EXPECT_EQ(ReadBytes(folder.Path("page.htm")), "one\r\ntwo");
 }
 
 TEST(FormatableTextFile, ClosingThroughTheBaseFileFlushesToo)
 {
     ScratchFolder folder;
-    auto* file = new FormatableTextFile(folder.Name("via-base.txt"));
-    ASSERT_EQ(Message(file->Open(false)), "");
+    auto* file = new FormatableTextFile(folder.Text("via-base.txt"));
+    ASSERT_EQ(ErrorText(file->Open(false)), "(no error)");
     *file << L"text";
     BaseFile* base = file;
-    EXPECT_EQ(Message(base->Close()), "");
+    EXPECT_EQ(ErrorText(base->Close()), "(no error)");
     delete base;
     EXPECT_EQ(ReadBytes(folder.Path("via-base.txt")), std::string("text\0", 5));
 }
@@ -65,11 +60,11 @@ TEST(FormatableTextFile, ClosingThroughTheBaseFileFlushesToo)
 TEST(FormatableTextFile, AppendingKeepsWhatTheFileHeld)
 {
     ScratchFolder folder;
-    TestFiles::WriteBytes(folder.Path("a.txt"), "old\r\n");
-    FormatableTextFile file(folder.Name("a.txt"));
-    ASSERT_EQ(Message(file.Open(true)), "");
+    Tesk::Testing::WriteBytes(folder.Path("a.txt"), "old\r\n");
+    FormatableTextFile file(folder.Text("a.txt"));
+    ASSERT_EQ(ErrorText(file.Open(true)), "(no error)");
     file << L"new" << CrLf;
-    EXPECT_EQ(Message(file.Flush(false, BaseFile::utf8)), "");
+    EXPECT_EQ(ErrorText(file.Flush(false, BaseFile::utf8)), "(no error)");
     EXPECT_EQ(ReadBytes(folder.Path("a.txt")), "old\r\nnew\r\n");
 }
 
@@ -79,17 +74,17 @@ TEST(FormatableTextFile, AFailedFlushKeepsTheTextAndNamesTheFile)
         GTEST_SKIP() << "no /dev/full here";
 
     FormatableTextFile file(String(L"/dev/full"));
-    ASSERT_EQ(Message(file.Open(true)), ""); // appending: replacing would delete the device
+    ASSERT_EQ(ErrorText(file.Open(true)), "(no error)"); // appending: replacing would delete the device
     file << L"kept";
-    EXPECT_EQ(Message(file.Flush(false, BaseFile::utf8)), "Problem flushing file /dev/full");
+    EXPECT_EQ(ErrorText(file.Flush(false, BaseFile::utf8)), "Problem flushing file /dev/full");
     EXPECT_EQ(file.ToStdString(), "kept");
     // The stream stays broken, so the close's write fails as well as its flush: both are told.
-    EXPECT_EQ(Message(file.Close()), "Problem writing to file /dev/full Problem flushing file /dev/full");
+    EXPECT_EQ(ErrorText(file.Close()), "Problem writing to file /dev/full Problem flushing file /dev/full");
 }
 
 TEST(FormatableTextFile, ClosingAnUnopenedFileReportsTheLostText)
 {
     FormatableTextFile file(String(L"/nowhere/x.txt"));
     file << L"text";
-    EXPECT_EQ(Message(file.Close()), "Can't write unopened file ");
+    EXPECT_EQ(ErrorText(file.Close()), "Can't write unopened file ");
 }

@@ -1,29 +1,25 @@
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/files/PlatformServices.h"
-#include "tests/core/files/TestFiles.h"
 #include "tests/core/files/ZipWriter.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
-using Tesk::ErrorInfo;
 using Tesk::String;
-using TestFiles::Exists;
-using TestFiles::ReadBytes;
-using TestFiles::ScratchFolder;
-using TestFiles::WriteBytes;
+using Tesk::Testing::ErrorText;
+using Tesk::Testing::Exists;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ScratchFolder;
+using Tesk::Testing::WriteBytes;
 using TestFiles::ZipWriter;
 
 namespace
 {
-
-std::string Message(ErrorInfo* error)
-{
-    std::unique_ptr<ErrorInfo> owned(error);
-    return owned ? owned->GetMessage().ToStdString() : std::string();
-}
 
 // Every entry below the folder, as "name" for files and "name/" for folders, sorted.
 std::vector<std::string> Contents(const std::string& folder)
@@ -47,14 +43,14 @@ TEST(CopyFile, CopiesOverAnExistingTargetUnlessAskedNotTo)
     WriteBytes(folder.Path("source.txt"), std::string("new\0bytes", 9));
     WriteBytes(folder.Path("target.txt"), "old target, longer than the source");
 
-    EXPECT_TRUE(Tesk::CopyFile(folder.Name("source.txt"), folder.Name("target.txt"), false));
+    EXPECT_TRUE(Tesk::CopyFile(folder.Text("source.txt"), folder.Text("target.txt"), false));
     EXPECT_EQ(ReadBytes(folder.Path("target.txt")), std::string("new\0bytes", 9));
 
     WriteBytes(folder.Path("kept.txt"), "kept");
-    EXPECT_FALSE(Tesk::CopyFile(folder.Name("source.txt"), folder.Name("kept.txt"), true));
+    EXPECT_FALSE(Tesk::CopyFile(folder.Text("source.txt"), folder.Text("kept.txt"), true));
     EXPECT_EQ(ReadBytes(folder.Path("kept.txt")), "kept");
 
-    EXPECT_TRUE(Tesk::CopyFile(folder.Name("source.txt"), folder.Name("fresh.txt"), true));
+    EXPECT_TRUE(Tesk::CopyFile(folder.Text("source.txt"), folder.Text("fresh.txt"), true));
     EXPECT_EQ(ReadBytes(folder.Path("fresh.txt")), std::string("new\0bytes", 9));
 }
 
@@ -62,9 +58,9 @@ TEST(CopyFile, FailsWithoutTouchingTheTargetWhenTheSourceIsMissing)
 {
     ScratchFolder folder;
     WriteBytes(folder.Path("target.txt"), "as it was");
-    EXPECT_FALSE(Tesk::CopyFile(folder.Name("missing.txt"), folder.Name("target.txt"), false));
+    EXPECT_FALSE(Tesk::CopyFile(folder.Text("missing.txt"), folder.Text("target.txt"), false));
     EXPECT_EQ(ReadBytes(folder.Path("target.txt")), "as it was");
-    EXPECT_FALSE(Tesk::CopyFile(folder.Name("target.txt"), folder.Name("no-folder/target.txt"), false));
+    EXPECT_FALSE(Tesk::CopyFile(folder.Text("target.txt"), folder.Text("no-folder/target.txt"), false));
 }
 
 TEST(CopyFile, AnEmptySourceGivesAnEmptyTarget)
@@ -72,7 +68,7 @@ TEST(CopyFile, AnEmptySourceGivesAnEmptyTarget)
     ScratchFolder folder;
     WriteBytes(folder.Path("empty.txt"), "");
     WriteBytes(folder.Path("target.txt"), "old");
-    EXPECT_TRUE(Tesk::CopyFile(folder.Name("empty.txt"), folder.Name("target.txt"), false));
+    EXPECT_TRUE(Tesk::CopyFile(folder.Text("empty.txt"), folder.Text("target.txt"), false));
     EXPECT_EQ(ReadBytes(folder.Path("target.txt")), "");
 }
 
@@ -97,7 +93,7 @@ TEST(DeleteFile, LeavesNothingAtThePath)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Tesk::DeleteFile(folder.Name(c.name)), c.expected);
+        EXPECT_EQ(Tesk::DeleteFile(folder.Text(c.name)), c.expected);
         struct stat status{};
         EXPECT_EQ(::lstat(folder.Path(c.name).c_str(), &status) == 0, !c.expected);
     }
@@ -116,7 +112,7 @@ TEST(Unzip, UnpacksEveryEntryReplacingFilesThatExist)
     ASSERT_EQ(::mkdir(folder.Path("out").c_str(), 0755), 0);
     WriteBytes(folder.Path("out/top.txt"), "old version");
 
-    EXPECT_EQ(Message(Tesk::Unzip(folder.Name("bundle.zip"), folder.Name("out"))), "");
+    EXPECT_EQ(ErrorText(Tesk::Unzip(folder.Text("bundle.zip"), folder.Text("out"))), "(no error)");
     EXPECT_EQ(ReadBytes(folder.Path("out/top.txt")), "top");
     EXPECT_EQ(ReadBytes(folder.Path("out/sub/inner.txt")), "inner");
     EXPECT_EQ(ReadBytes(folder.Path("out/deeper/made/on/demand.txt")), "deep");
@@ -155,7 +151,7 @@ TEST(Unzip, RefusesHostileArchivesWholeWritingNothing)
         zip.Add(c.entry, c.attributes == ZipWriter::symbolicLink ? "/etc" : "evil", c.attributes);
         WriteBytes(folder.Path("hostile.zip"), zip.Bytes());
 
-        EXPECT_EQ(Message(Tesk::Unzip(folder.Name("hostile.zip"), String(out.c_str()))),
+        EXPECT_EQ(ErrorText(Tesk::Unzip(folder.Text("hostile.zip"), String(out.c_str()))),
                   c.refusal + " " + c.entry + " in " + folder.Path("hostile.zip"));
         EXPECT_EQ(Contents(out), std::vector<std::string>{});
         EXPECT_FALSE(Exists(folder.Path("escaped.txt")));
@@ -168,8 +164,8 @@ TEST(Unzip, ReportsMissingAndDamagedArchives)
 {
     ScratchFolder folder;
     WriteBytes(folder.Path("damaged.zip"), "this is no zip archive at all");
-    EXPECT_EQ(Message(Tesk::Unzip(folder.Name("missing.zip"), folder.Name())),
+    EXPECT_EQ(ErrorText(Tesk::Unzip(folder.Text("missing.zip"), folder.Text())),
               "Couldn't open to read, file " + folder.Path("missing.zip"));
-    EXPECT_EQ(Message(Tesk::Unzip(folder.Name("damaged.zip"), folder.Name())),
+    EXPECT_EQ(ErrorText(Tesk::Unzip(folder.Text("damaged.zip"), folder.Text())),
               "Couldn't read zip file " + folder.Path("damaged.zip"));
 }

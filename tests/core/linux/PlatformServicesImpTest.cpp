@@ -10,9 +10,11 @@
 
 #include "core/linux/PlatformServicesImp.h"
 #include "tests/core/files/TestFiles.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
 
 using Tesk::String;
-using TestFiles::ScratchFolder;
+using Tesk::Testing::ScratchFolder;
 
 namespace
 {
@@ -123,7 +125,7 @@ TEST(SetFileAttributesNormal, AddsOnlyTheOwnersWriteBit)
     {
         SCOPED_TRACE(c.before);
         const std::string path = folder.Path("f.txt");
-        TestFiles::WriteBytes(path, "x");
+        Tesk::Testing::WriteBytes(path, "x");
         ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
         EXPECT_TRUE(Tesk::SetFileAttributesNormalImp(String(path.c_str())));
         struct stat status{};
@@ -132,5 +134,5 @@ TEST(SetFileAttributesNormal, AddsOnlyTheOwnersWriteBit)
         ::unlink(path.c_str());
     }
     EXPECT_FALSE(Tesk::SetFileAttributesNormalImp(String()));
-    EXPECT_FALSE(Tesk::SetFileAttributesNormalImp(folder.Name("missing.txt")));
+    EXPECT_FALSE(Tesk::SetFileAttributesNormalImp(folder.Text("missing.txt")));
 }

@@ -1,7 +1,8 @@
 #include "core/log/ErrorLog.h"
 #include "core/time/PortableTime.h"
-#include "tests/core/log/ScratchFolder.h"
 #include "tests/core/time/TimeZoneScope.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@ namespace
 {
 
 using Tesk::PortableTime;
-using TeskTest::ReadBytes;
-using TeskTest::ScratchFolder;
-using TeskTest::WriteBytes;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ScratchFolder;
+using Tesk::Testing::WriteBytes;
 
 using namespace std::string_literals; // records end in a NUL byte
 
@@ -62,7 +63,7 @@ TEST_F(ErrorLog, RecordsAreTheUniversalStampABlankTheMessageCrLfAndNul)
     EXPECT_EQ("2026/03/09 05:04:03 Couldn't open to read, file /x/y \xC3\xA9\r\n\0"
               "2026/04/30 23:59:59 two\r\nlines\r\n\0"s,
               LogFile(1));
-    EXPECT_FALSE(TeskTest::Exists(scratch.Path("2.log")));
+    EXPECT_FALSE(Tesk::Testing::Exists(scratch.Path("2.log")));
 }
 
 TEST_F(ErrorLog, EachThirdOfTheYearHasItsFile)
@@ -139,14 +140,14 @@ TEST_F(ErrorLog, AMissingFolderLosesTheRecordButStillDisposesOfTheError)
     const std::string missing = scratch.Path("no/such/folder");
     Tesk::SetLogFolder(Tesk::String(missing.c_str()));
     Log(PortableTime(2026, 3, 9), L"lost"); // the error is deleted: the leak checker would say
-    EXPECT_FALSE(TeskTest::Exists(missing));
+    EXPECT_FALSE(Tesk::Testing::Exists(missing));
 }
 
 TEST_F(ErrorLog, BeforeAFolderIsSetNothingIsWritten)
 {
     Tesk::SetLogFolder(Tesk::String());
     Log(PortableTime(2026, 3, 9), L"nowhere to go");
-    EXPECT_FALSE(TeskTest::Exists(scratch.Path("1.log")));
+    EXPECT_FALSE(Tesk::Testing::Exists(scratch.Path("1.log")));
 
     Tesk::ErrorInfo* none = nullptr;
     Tesk::LogError(none);

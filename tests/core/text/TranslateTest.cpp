@@ -1,16 +1,12 @@
 #include "core/text/Translate.h"
 
 #include "core/log/ErrorLog.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,10 +86,8 @@ TEST_F(TranslateTest, TheFirstFileLoadedIntoADictionaryWins)
 
 TEST_F(TranslateTest, AFileThatCannotBeOpenedIsLoggedAndChangesNothing)
 {
-    const std::string logFolder =
-        ::testing::TempDir() + "velnora-translate-log-" + std::to_string(::getpid());
-    ::mkdir(logFolder.c_str(), 0700);
-    Tesk::SetLogFolder(String(logFolder.c_str()));
+    const Tesk::Testing::ScratchFolder logFolder("velnora-translate-log");
+    Tesk::SetLogFolder(logFolder.Text());
 
     Dictionary dictionary;
     Tesk::LoadTranslations(dataFolder + L"second.txt", &dictionary);
@@ -106,13 +100,8 @@ TEST_F(TranslateTest, AFileThatCannotBeOpenedIsLoggedAndChangesNothing)
 
     // The record lands in the file of the current third of the year.
     std::string log;
-    for (const char* name : {"/1.log", "/2.log", "/3.log"})
-    {
-        std::ifstream in(logFolder + name, std::ios::binary);
-        log.append(std::istreambuf_iterator<char>(in), {});
-        std::remove((logFolder + name).c_str());
-    }
-    ::rmdir(logFolder.c_str());
+    for (const char* name : {"1.log", "2.log", "3.log"})
+        log += Tesk::Testing::ReadBytes(logFolder.Path(name));
     EXPECT_NE(log.find(" Couldn't open to read, file " + missing.ToStdString() + "\r\n"), std::string::npos) << log;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/time/PortableTime.h"
+#include "tests/support/Environment.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 namespace TeskTest
@@ -15,34 +14,18 @@ namespace TeskTest
 class TimeZoneScope
 {
 public:
-    explicit TimeZoneScope(const char* zone, int currentYear = 2026)
+    explicit TimeZoneScope(const char* zone, int currentYear = 2026) : pinned(zone)
     {
-        if (const char* old = std::getenv("TZ"))
-        {
-            hadZone = true;
-            oldZone = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
         Tesk::PortableTime::InitialiseDaylightSaving(currentYear);
     }
 
-    ~TimeZoneScope()
-    {
-        Tesk::PortableTime::ReleaseDaylightSaving();
-        if (hadZone)
-            setenv("TZ", oldZone.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    ~TimeZoneScope() { Tesk::PortableTime::ReleaseDaylightSaving(); }
 
     TimeZoneScope(const TimeZoneScope&) = delete;
     TimeZoneScope& operator=(const TimeZoneScope&) = delete;
 
 private:
-    bool hadZone = false;
-    std::string oldZone;
+    Tesk::Testing::PinnedTimeZone pinned;
 };
 
 inline std::string Stamp(const Tesk::PortableTime& time)

@@ -1,18 +1,17 @@
 #include "core/xml/XML.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 using Tesk::String;
 using Tesk::XML;
 using Tesk::XMLTag;
+using Tesk::Testing::ErrorText;
 
 namespace
 {
@@ -22,32 +21,22 @@ std::string Utf8(const String& s)
     return s.ToStdString();
 }
 
-// A file in the test temporary folder, removed when the test ends.
+// A file in a scratch folder of its own, removed when the test ends.
 class TempFile
 {
 public:
-    explicit TempFile(const char* name)
-        : path(::testing::TempDir() + "velnora-xml-" + std::to_string(::getpid()) + "-" + name)
-    {
-    }
-    ~TempFile() { std::remove(path.c_str()); }
+    explicit TempFile(const char* name) : path(folder.Path(name)) {}
 
     String Name() const { return String(path.c_str()); }
-    std::string Bytes() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void SetBytes(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
+    std::string Bytes() const { return Tesk::Testing::ReadBytes(path); }
+    void SetBytes(const std::string& bytes) const { Tesk::Testing::WriteBytes(path, bytes); }
 
+private:
+    const Tesk::Testing::ScratchFolder folder{"velnora-xml"};
+
+public:
     const std::string path;
 };
-
-std::string ErrorText(Tesk::ErrorInfo* error)
-{
-    std::unique_ptr<Tesk::ErrorInfo> owned(error);
-    return owned ? Utf8(owned->GetMessage()) : "(none)";
-}
 
 const char* const declaration = "<?xml version=\"1.0\"?>\n";
 
@@ -77,7 +66,7 @@ TEST(XMLWrite, WritesTheDialectByteForByte)
     mixed->AddChild(String(L"Child"));
 
     TempFile file("write.xml");
-    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(none)");
+    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(no error)");
     EXPECT_EQ(file.Bytes(), "<?xml version=\"1.0\"?>\r\n"
                             "<English_French>\r\n"
                             "\t<Combo learning=\"English\" native=\"Fr&amp;nch\">\r\n"
@@ -98,11 +87,11 @@ TEST(XMLWrite, AnEmptyTopTagIsSelfClosingAndTextIsUTF8)
 {
     TempFile file("empty.xml");
     XML document(String(L"Top"));
-    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(none)");
+    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(no error)");
     EXPECT_EQ(file.Bytes(), "<?xml version=\"1.0\"?>\r\n<Top />\r\n");
 
     document.top->AddChild(String(L"t"), String(L"caf\u00e9"));
-    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(none)"); // replaces the file
+    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(no error)"); // replaces the file
     EXPECT_EQ(file.Bytes(), "<?xml version=\"1.0\"?>\r\n<Top>\r\n\t<t>caf\xc3\xa9</t>\r\n</Top>\r\n");
 }
 
@@ -121,7 +110,7 @@ TEST(XMLRead, ReadsAFileWithCommentsBlankLinesAndAByteOrderMark)
     XML document(String(L"Former"));
     document.top->text = String(L"kept");
     document.top->AddChild(String(L"Stale"));
-    ASSERT_EQ(ErrorText(document.Read(String(VELNORA_TEST_DATA "/xml/catalogue.xml"))), "(none)");
+    ASSERT_EQ(ErrorText(document.Read(String(VELNORA_TEST_DATA "/xml/catalogue.xml"))), "(no error)");
 
     XMLTag* top = document.top;
     EXPECT_EQ(Utf8(top->name), "English_French");
@@ -179,12 +168,12 @@ TEST(XMLRead, ReadsBackWhatItWrote)
         level->AddChild(String(L"Modules"));
     }
     TempFile file("roundtrip.xml");
-    ASSERT_EQ(ErrorText(written.Write(file.Name())), "(none)");
+    ASSERT_EQ(ErrorText(written.Write(file.Name())), "(no error)");
 
     XML read;
-    ASSERT_EQ(ErrorText(read.Read(file.Name())), "(none)");
+    ASSERT_EQ(ErrorText(read.Read(file.Name())), "(no error)");
     TempFile again("roundtrip-again.xml");
-    ASSERT_EQ(ErrorText(read.Write(again.Name())), "(none)");
+    ASSERT_EQ(ErrorText(read.Write(again.Name())), "(no error)");
     EXPECT_EQ(again.Bytes(), file.Bytes());
 }
 
@@ -196,16 +185,16 @@ TEST(XMLParse, ReadsTheLineOrientedDialect)
         return ErrorText(document.Parse(String((declaration + body).c_str())));
     };
 
-    ASSERT_EQ(parse("<a></a>"), "(none)");
+    ASSERT_EQ(parse("<a></a>"), "(no error)");
     EXPECT_EQ(Utf8(document.top->name), "a");
     EXPECT_EQ(Utf8(document.top->text), "");
 
-    ASSERT_EQ(parse("<a/>"), "(none)"); // without a blank the "/" belongs to the name
+    ASSERT_EQ(parse("<a/>"), "(no error)"); // without a blank the "/" belongs to the name
     EXPECT_EQ(Utf8(document.top->name), "a/");
-    ASSERT_EQ(parse("<a />"), "(none)");
+    ASSERT_EQ(parse("<a />"), "(no error)");
     EXPECT_EQ(Utf8(document.top->name), "a");
 
-    ASSERT_EQ(parse("  <a k='say \"hi\"' j=\"it's\" k = \"x\" lone>  one  </a> <b>two</b>"), "(none)");
+    ASSERT_EQ(parse("  <a k='say \"hi\"' j=\"it's\" k = \"x\" lone>  one  </a> <b>two</b>"), "(no error)");
     EXPECT_EQ(Utf8(document.top->text), "  one  ");
     ASSERT_EQ(document.top->attributes.GetCount(), 3u);
     EXPECT_EQ(Utf8(document.top->attributes[0].value), "say \"hi\"");
@@ -213,15 +202,17 @@ TEST(XMLParse, ReadsTheLineOrientedDialect)
     EXPECT_EQ(Utf8(document.top->attributes[2].name), "k "); // a blank before "=" stays in the name
     EXPECT_EQ(Utf8(document.top->attributes[2].value), "x");
 
-    ASSERT_EQ(parse("<a>\r\n\t<b>\n<c>x</c></b>\r<d/>\n</a>"), "(none)"); // a child line may close its parent
+    ASSERT_EQ(parse("<a>\r\n\t<b>\n<c>x</c></b>\r<d/>\n</a>"),
+              "(no error)"); // a child line may close its parent
     ASSERT_EQ(document.top->children.GetCount(), 2u);
     EXPECT_EQ(document.top->GetChild(0)->children.GetCount(), 0u);
     EXPECT_EQ(Utf8(document.top->GetChild(1)->name), "d/");
 
-    ASSERT_EQ(parse("<a </a>"), "(none)"); // an end tag inside the start tag's brackets
+    ASSERT_EQ(parse("<a </a>"), "(no error)");      // an end tag inside the start tag's brackets
     EXPECT_EQ(Utf8(document.top->text), "  one  "); // no text: the top tag keeps the one it had
 
-    EXPECT_EQ(ErrorText(document.Parse(String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a></a>"))), "(none)");
+    EXPECT_EQ(ErrorText(document.Parse(String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a></a>"))),
+              "(no error)");
 }
 
 struct ErrorCase
@@ -290,7 +281,7 @@ TEST(XMLParse, RefusesNestingDeeperThanTheLimit)
         return text.str();
     };
 
-    EXPECT_EQ(ParseError(nested(XMLTag::maxDepth)), "(none)");
+    EXPECT_EQ(ParseError(nested(XMLTag::maxDepth)), "(no error)");
     EXPECT_EQ(ParseError(nested(XMLTag::maxDepth + 1)), "Badly formed XML data");
 
     // Far deeper than any stack would take, if the reader recursed that far.

@@ -3,6 +3,9 @@
 #include "course/catalogue/ModuleNumber.h"
 
 #include "tests/course/catalogue/CatalogueTestSupport.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +16,19 @@ using Tesk::CatalogueLevel;
 using Tesk::CatalogueModule;
 using Tesk::SafeItem;
 using Tesk::String;
+using Tesk::Testing::ErrorText;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ScratchFolder;
 
 namespace
 {
 
 const std::filesystem::path fixtures = std::filesystem::path(VELNORA_TEST_DATA) / "course" / "catalogue";
 
-std::string ErrorText(Tesk::ErrorInfo* error)
-{
-    if (error == nullptr)
-        return "(none)";
-    std::string text = W(error->GetMessage());
-    delete error;
-    return text;
-}
-
 /** The "Combo" element of a parsed reply (the top element's child of that name). */
 SafeItem<CatalogueCombo> ReadReply(Tesk::XML& document, const std::filesystem::path& file)
 {
-    EXPECT_EQ(ErrorText(document.Read(ToString(file))), "(none)");
+    EXPECT_EQ(ErrorText(document.Read(ToString(file))), "(no error)");
     return CatalogueCombo::ReadXML(document.top->FindChild(String(L"Combo"), nullptr));
 }
 
@@ -63,13 +60,13 @@ TEST(CatalogueFileTest, ReadAndWrittenBackIsByteForByteTheSameFile)
     {
         SCOPED_TRACE(key);
         SafeItem<CatalogueCombo> combo;
-        ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(fixtures), String(key), combo)), "(none)");
+        ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(fixtures), String(key), combo)), "(no error)");
         ASSERT_FALSE(combo.IsNull());
 
-        ScratchFolder out("catalogue-roundtrip");
-        ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(ToString(out.path), *combo)), "(none)");
+        ScratchFolder out("velnora-catalogue-roundtrip");
+        ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(out.Text(), *combo)), "(no error)");
         const std::string original = ReadBytes(fixtures / (std::string(key) + ".xml"));
-        const std::string written = ReadBytes(out.path / (std::string(key) + ".xml"));
+        const std::string written = ReadBytes(out.Path(std::string(key) + ".xml"));
         EXPECT_EQ(written, original);
     }
 }
@@ -81,9 +78,9 @@ TEST(CatalogueFileTest, WriterLaysOutTabsCrLfSelfClosingTagsAndNoMarkOrNul)
     combo.grades.Add(1, CatalogueGrade(1));
     combo.grades[1].levels.Add(1, level);
 
-    ScratchFolder out("catalogue-layout");
-    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(ToString(out.path), combo)), "(none)");
-    const std::string bytes = ReadBytes(out.path / "Spanish_English.xml");
+    ScratchFolder out("velnora-catalogue-layout");
+    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(out.Text(), combo)), "(no error)");
+    const std::string bytes = ReadBytes(out.Path("Spanish_English.xml"));
 
     const std::string expected = "<?xml version=\"1.0\"?>\r\n"
                                  "<Spanish_English>\r\n"
@@ -141,29 +138,29 @@ TEST(CatalogueFileTest, CatalogueBuiltOutOfOrderIsWrittenInNumberOrderWithTrimme
     first.levels.Add(start.number, start);
     combo.grades.Add(1, first);
 
-    ScratchFolder out("catalogue-order");
-    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(ToString(out.path), combo)), "(none)");
-    EXPECT_EQ(ReadBytes(out.path / "German_Dutch.xml"), ReadBytes(fixtures / "German_Dutch.xml"));
+    ScratchFolder out("velnora-catalogue-order");
+    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(out.Text(), combo)), "(no error)");
+    EXPECT_EQ(ReadBytes(out.Path("German_Dutch.xml")), ReadBytes(fixtures / "German_Dutch.xml"));
 }
 
 TEST(CatalogueFileTest, PairKeysThatAreNotTwoCourseLanguagesNameNoFile)
 {
-    ScratchFolder out("catalogue-keys");
+    ScratchFolder out("velnora-catalogue-keys");
     for (const wchar_t* learning : {L"../../tmp/x", L"Klingon", L"spanish", L""})
     {
         CatalogueCombo combo{String(learning), String(L"English")};
-        EXPECT_NE(ErrorText(Tesk::WriteCatalogueFile(ToString(out.path), combo)), "(none)");
+        EXPECT_NE(ErrorText(Tesk::WriteCatalogueFile(out.Text(), combo)), "(no error)");
 
         SafeItem<CatalogueCombo> read;
-        EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(ToString(fixtures), combo.GetPairKey(), read)), "(none)");
+        EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(ToString(fixtures), combo.GetPairKey(), read)),
+                  "(no error)");
         EXPECT_TRUE(read.IsNull());
     }
-    EXPECT_TRUE(std::filesystem::is_empty(out.path));
+    EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
     EXPECT_TRUE(std::filesystem::exists(fixtures / "German_Dutch.xml"));
 
     SafeItem<CatalogueCombo> missing;
-    EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(ToString(out.path), String(L"Dutch_German"), missing)),
-              "(none)");
+    EXPECT_NE(ErrorText(Tesk::ReadCatalogueFile(out.Text(), String(L"Dutch_German"), missing)), "(no error)");
     EXPECT_TRUE(missing.IsNull());
 }
 
@@ -173,7 +170,7 @@ TEST(CatalogueFileTest, SampleCourseCatalogueListsModule1001WithItsTopics)
         std::filesystem::path(VELNORA_TEST_DATA) / ".." / ".." / "resources" / "SampleCourse";
     SafeItem<CatalogueCombo> combo;
     ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(sample), String(L"Spanish_English"), combo)),
-              "(none)");
+              "(no error)");
     EXPECT_EQ(W(combo->learning), "Spanish");
     EXPECT_EQ(W(combo->native), "English");
 
@@ -183,9 +180,9 @@ TEST(CatalogueFileTest, SampleCourseCatalogueListsModule1001WithItsTopics)
     EXPECT_EQ(module->topics.GetCount(), 5u);
 
     // The shipped file is in exactly the layout that the writer gives.
-    ScratchFolder out("catalogue-sample");
-    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(ToString(out.path), *combo)), "(none)");
-    EXPECT_EQ(ReadBytes(out.path / "Spanish_English.xml"), ReadBytes(sample / "Spanish_English.xml"));
+    ScratchFolder out("velnora-catalogue-sample");
+    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(out.Text(), *combo)), "(no error)");
+    EXPECT_EQ(ReadBytes(out.Path("Spanish_English.xml")), ReadBytes(sample / "Spanish_English.xml"));
 }
 
 //==============================================================================
@@ -236,9 +233,9 @@ TEST(CatalogueReadTest, WrittenAndReadAgainTextsLoseTheirBlanksAndTopicsAreRenum
     // Make the pair a valid key the other way round, as the languages were read swapped.
     std::swap(combo->learning, combo->native);
 
-    ScratchFolder out("catalogue-rewrite");
-    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(ToString(out.path), *combo)), "(none)");
-    const std::string bytes = ReadBytes(out.path / "Italian_English.xml");
+    ScratchFolder out("velnora-catalogue-rewrite");
+    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(out.Text(), *combo)), "(no error)");
+    const std::string bytes = ReadBytes(out.Path("Italian_English.xml"));
     EXPECT_NE(bytes.find("<learningtitle>Al mercato</learningtitle>"), std::string::npos);
     EXPECT_NE(
         bytes.find("<Topic topicnumber=\"1\">\r\n\t\t\t\t\t\t\t\t\t\t<learningtitle>Frutta</learningtitle>"),
@@ -250,8 +247,8 @@ TEST(CatalogueReadTest, WrittenAndReadAgainTextsLoseTheirBlanksAndTopicsAreRenum
     EXPECT_NE(bytes.find("<Modules />"), std::string::npos); // the level without "Modules"
 
     SafeItem<CatalogueCombo> again;
-    ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(out.path), String(L"Italian_English"), again)),
-              "(none)");
+    ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(out.Text(), String(L"Italian_English"), again)),
+              "(no error)");
     const CatalogueLevel& level = again->grades[1].levels[2];
     ASSERT_EQ(level.modules.GetCount(), 2u);
     const CatalogueModule& market =
@@ -316,7 +313,7 @@ TEST(CatalogueReadTest, ComboWithoutItsLanguagesOrGradesGivesNoCatalogue)
     {
         SCOPED_TRACE(c.what);
         Tesk::XML document;
-        ASSERT_EQ(ErrorText(document.Parse(String(L"<?xml version=\"1.0\"?>\n") + c.text)), "(none)");
+        ASSERT_EQ(ErrorText(document.Parse(String(L"<?xml version=\"1.0\"?>\n") + c.text)), "(no error)");
         SafeItem<CatalogueCombo> combo = CatalogueCombo::ReadXML(document.top);
         EXPECT_EQ(!combo.IsNull(), c.read);
         if (!combo.IsNull())
@@ -327,7 +324,8 @@ TEST(CatalogueReadTest, ComboWithoutItsLanguagesOrGradesGivesNoCatalogue)
     EXPECT_TRUE(CatalogueCombo::ReadXML(nullptr).IsNull());
 
     Tesk::XML leadingDigits;
-    ASSERT_EQ(ErrorText(leadingDigits.Parse(String(L"<?xml version=\"1.0\"?>\n") + cases[4].text)), "(none)");
+    ASSERT_EQ(ErrorText(leadingDigits.Parse(String(L"<?xml version=\"1.0\"?>\n") + cases[4].text)),
+              "(no error)");
     EXPECT_EQ(CatalogueCombo::ReadXML(leadingDigits.top)->grades.GetKey(0), 2);
 }
 

@@ -2,13 +2,11 @@
 
 #include "core/log/ErrorLog.h"
 #include "core/text/String.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 namespace CatalogueTest
 {
@@ -18,47 +16,23 @@ inline std::string W(const Tesk::String& text)
     return text.ToStdString();
 }
 
-inline std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 inline Tesk::String ToString(const std::filesystem::path& path)
 {
     return Tesk::String(path.string().c_str());
 }
 
-/** An empty folder of its own for the life of the object. */
-class ScratchFolder
-{
-public:
-    explicit ScratchFolder(const std::string& name)
-        : path(std::filesystem::temp_directory_path() / ("velnora-" + name + "-" + std::to_string(getpid())))
-    {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path); }
-
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path path;
-};
-
 /** Sends the error log to a scratch folder for the life of the object and reads back its records. */
 class ScratchLog
 {
 public:
-    ScratchLog() : folder("catalogue-log") { Tesk::SetLogFolder(ToString(folder.path)); }
+    ScratchLog() : folder("velnora-catalogue-log") { Tesk::SetLogFolder(folder.Text()); }
     ~ScratchLog() { Tesk::SetLogFolder(Tesk::String()); }
 
     std::string Contents() const
     {
         std::string all;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path))
-            all += ReadBytes(entry.path());
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            all += Tesk::Testing::ReadBytes(entry.path());
         return all;
     }
 
@@ -74,7 +48,7 @@ public:
     }
 
 private:
-    ScratchFolder folder;
+    Tesk::Testing::ScratchFolder folder;
 };
 
 } // namespace CatalogueTest

@@ -3,15 +3,14 @@
 #include "course/model/Module.h"
 
 #include "tests/course/model/ModelBuilder.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace CourseModelTest;
@@ -90,31 +89,19 @@ TEST_F(GenerationTest, ThreadsThatGenerateAtOnceStillGetAgreeingSentences)
 class ScratchLog
 {
 public:
-    ScratchLog()
-        : folder(std::filesystem::temp_directory_path() / ("velnora-generation-log-" + std::to_string(getpid())))
-    {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        Tesk::SetLogFolder(Tesk::String(folder.string().c_str()));
-    }
-    ~ScratchLog()
-    {
-        Tesk::SetLogFolder(Tesk::String());
-        std::filesystem::remove_all(folder);
-    }
+    ScratchLog() { Tesk::SetLogFolder(folder.Text()); }
+    ~ScratchLog() { Tesk::SetLogFolder(Tesk::String()); }
 
     std::string Contents() const
     {
         std::string all;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::ifstream file(entry.path(), std::ios::binary);
-            all.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            all += Tesk::Testing::ReadBytes(entry.path());
         return all;
     }
 
 private:
-    std::filesystem::path folder;
+    Tesk::Testing::ScratchFolder folder{"velnora-generation-log"};
 };
 
 TEST_F(GenerationTest, ErrorsInsideGenerationAreLogged)

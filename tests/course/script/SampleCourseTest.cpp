@@ -31,10 +31,11 @@ protected:
     {
         module = new Module(nullptr, 1001);
         ScriptParser parser;
-        compileMessage = CourseTest::Message(
-            parser.ParseScript(String((pairFolder + "/Scripts/Spanish/Module1001/script.txt").c_str()), module));
-        verbsMessage = CourseTest::Message(ReloadVerbTables(String((pairFolder + "/Verbs/Spanish").c_str()),
-                                                            String((pairFolder + "/Verbs/English").c_str())));
+        compileMessage = Tesk::Testing::ErrorText(parser.ParseScript(
+            String((pairFolder + "/Scripts/Spanish/Module1001/script.txt").c_str()), module));
+        verbsMessage =
+            Tesk::Testing::ErrorText(ReloadVerbTables(String((pairFolder + "/Verbs/Spanish").c_str()),
+                                                      String((pairFolder + "/Verbs/English").c_str())));
     }
     static void TearDownTestSuite()
     {

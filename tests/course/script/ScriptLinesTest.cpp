@@ -94,10 +94,10 @@ TEST(ScriptLinesTest, MissingOrEmptyScriptGivesTheFileLayersMessage)
     ScriptFolder folder;
     ScriptParser parser;
     const String missing = folder.folder.Path("nowhere/script.txt");
-    EXPECT_EQ(CourseTest::Message(parser.ParseScript(missing, folder.module.get())),
+    EXPECT_EQ(Tesk::Testing::ErrorText(parser.ParseScript(missing, folder.module.get())),
               "Couldn't open to read, file " + missing.ToStdString());
     const String empty = folder.WriteScript("");
-    EXPECT_EQ(CourseTest::Message(parser.ParseScript(empty, folder.module.get())),
+    EXPECT_EQ(Tesk::Testing::ErrorText(parser.ParseScript(empty, folder.module.get())),
               "Unexpected end of file when reading from " + empty.ToStdString());
 }
 
@@ -198,7 +198,7 @@ TEST(ScriptIncludeTest, DataFolderWhosePathHoldsModuleStillFindsItsIncludes)
     const String script = String(VELNORA_TEST_DATA "/course/ModuleKeeper/Scripts/Spanish/Module2/script.txt");
     Module module(nullptr, 2);
     ScriptParser parser;
-    EXPECT_EQ(CourseTest::Message(parser.ParseScript(script, &module)), "(no error)");
+    EXPECT_EQ(Tesk::Testing::ErrorText(parser.ParseScript(script, &module)), "(no error)");
     EXPECT_EQ(module.GetTopics().GetCount(), 1u);
     EXPECT_FALSE(module.FindSharedGroup(String(L"Kept")).IsNull());
 }

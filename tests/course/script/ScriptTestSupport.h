@@ -7,22 +7,13 @@
 #include "course/model/Module.h"
 #include "course/script/ScriptParser.h"
 #include "tests/course/CourseTestSupport.h"
+#include "tests/support/ErrorText.h"
 
 #include <memory>
 #include <string>
 
 namespace CourseTest
 {
-
-// The message of an error, which is deleted; "(no error)" for none.
-inline std::string Message(Tesk::ErrorInfo* error)
-{
-    if (error == nullptr)
-        return "(no error)";
-    const std::string text = error->GetMessage().ToStdString();
-    delete error;
-    return text;
-}
 
 class ScriptFolder
 {
@@ -44,7 +35,7 @@ public:
     {
         const Tesk::String path = WriteScript(text);
         Tesk::ScriptParser parser;
-        return Message(parser.ParseScript(path, module.get()));
+        return Tesk::Testing::ErrorText(parser.ParseScript(path, module.get()));
     }
 
     std::string IncludePath(const std::string& name) const

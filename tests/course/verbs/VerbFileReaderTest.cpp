@@ -2,12 +2,14 @@
 
 #include "core/files/Directory.h"
 #include "tests/course/CourseTestSupport.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace Tesk;
+using Tesk::Testing::ErrorText;
 
 namespace
 {
@@ -27,19 +29,10 @@ int CountEntries(const VerbTable& table, const wchar_t* infinitive)
     return count;
 }
 
-std::string Message(ErrorInfo* error)
-{
-    if (error == nullptr)
-        return "(no error)";
-    const std::string text = error->GetMessage().ToStdString();
-    delete error;
-    return text;
-}
-
 class VerbTablesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(Message(ReadVerbFiles(tablesFolder, table)), "(no error)"); }
+    void SetUp() override { ASSERT_EQ(ErrorText(ReadVerbFiles(tablesFolder, table)), "(no error)"); }
     VerbTable table;
 };
 
@@ -95,9 +88,10 @@ TEST(VerbFileReaderTest, FolderWithoutVerbFiles)
     CourseTest::TempFolder folder;
     folder.Write("readme.md", "REGULAR \"x\" \"y\"\n");
     VerbTable table;
-    EXPECT_EQ(Message(ReadVerbFiles(folder.Path(), table)), "No script files found in " + folder.Root().string());
+    EXPECT_EQ(ErrorText(ReadVerbFiles(folder.Path(), table)),
+              "No script files found in " + folder.Root().string());
     const String missing = folder.Path("missing");
-    EXPECT_EQ(Message(ReadVerbFiles(missing, table)), "No script files found in " + missing.ToStdString());
+    EXPECT_EQ(ErrorText(ReadVerbFiles(missing, table)), "No script files found in " + missing.ToStdString());
 }
 
 TEST(VerbFileReaderTest, EachMessageNamesTheFileAndLine)
@@ -137,7 +131,7 @@ TEST(VerbFileReaderTest, EachMessageNamesTheFileAndLine)
         if (at != std::string::npos)
             expected.replace(at, 1, " in " + path.ToStdString() + " at line ");
         VerbTable table;
-        EXPECT_EQ(Message(ReadVerbFiles(folder.Path(), table)), expected) << c.text;
+        EXPECT_EQ(ErrorText(ReadVerbFiles(folder.Path(), table)), expected) << c.text;
     }
 }
 
@@ -165,7 +159,7 @@ TEST(VerbFileReaderTest, FirstFailureStopsTheFolderAndKeepsEarlierVerbs)
     const String bad = folder.Write("b.txt", "");
     folder.Write("c.txt", "IRREGULAR \"third\" \"t\"\n\n");
     VerbTable table;
-    EXPECT_EQ(Message(ReadVerbFiles(folder.Path(), table)),
+    EXPECT_EQ(ErrorText(ReadVerbFiles(folder.Path(), table)),
               "Unexpected end of file when reading from " + bad.ToStdString());
     EXPECT_NE(table.Find(String(L"first")), -1);
     EXPECT_EQ(table.Find(String(L"third")), -1);
@@ -179,7 +173,7 @@ TEST(VerbFileReaderTest, QuotedFormsMayHoldBlanksOrBeEmpty)
                           "\n"
                           "REGULAR \"go\" \"go\"\n");
     VerbTable table;
-    ASSERT_EQ(Message(ReadVerbFiles(folder.Path(), table)), "(no error)");
+    ASSERT_EQ(ErrorText(ReadVerbFiles(folder.Path(), table)), "(no error)");
     EXPECT_EQ(Form(table, L"go", Future, 1), String(L"I will go"));
     EXPECT_EQ(Form(table, L"go", Future, 3), String(L"go"));
 }

@@ -2,6 +2,7 @@
 
 #include "core/util/Random.h"
 #include "tests/course/CourseTestSupport.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,7 @@ std::string Caught(VerbPair& verb, String& learning, String& native)
     }
     catch (ErrorInfo* error)
     {
-        const std::string message = error->GetMessage().ToStdString();
-        delete error;
-        return message;
+        return Tesk::Testing::ErrorText(error);
     }
     return "(no error)";
 }

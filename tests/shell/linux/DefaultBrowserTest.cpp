@@ -1,7 +1,8 @@
 #include "shell/linux/DefaultBrowser.h"
 
 #include "core/errors/ErrorInfo.h"
-#include "tests/shell/support/TempFolder.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace
 
 using namespace Tesk;
 using Tesk::Testing::ScopedEnvironment;
-using Tesk::Testing::TempFolder;
+using Tesk::Testing::ScratchFolder;
 
 // A stand-in xdg-open first on the search path: it writes its argument count and arguments, one a
 // line, and renames the file into place when done, so the test never reads half of it.
@@ -26,21 +27,21 @@ class DefaultBrowserTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const std::string script = folder.path + "/xdg-open";
+        const std::string script = folder.Path() + "/xdg-open";
         std::ofstream(script) << "#!/bin/sh\n"
                                  "out=\"$(dirname \"$0\")/arguments\"\n"
                                  "printf '%s\\n' \"$#\" > \"$out.part\"\n"
                                  "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.part\"; done\n"
                                  "mv \"$out.part\" \"$out\"\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        const std::string searchPath = folder.path + ":" + std::getenv("PATH");
+        const std::string searchPath = folder.Path() + ":" + std::getenv("PATH");
         path = std::make_unique<ScopedEnvironment>("PATH", searchPath.c_str());
     }
 
     // The lines the stand-in wrote, once it has written them (an empty list after a long wait).
     std::vector<std::string> ArgumentsWritten()
     {
-        const std::string file = folder.path + "/arguments";
+        const std::string file = folder.Path() + "/arguments";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -53,7 +54,7 @@ protected:
         return lines;
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     std::unique_ptr<ScopedEnvironment> path;
 };
 
@@ -75,7 +76,7 @@ TEST_F(DefaultBrowserTest, WebAddressesReachXdgOpenAsOneUntouchedArgument)
         EXPECT_EQ(lines[0], "1");
         EXPECT_EQ(lines[1], address);
     }
-    EXPECT_FALSE(std::filesystem::exists(folder.path + "/pwned"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/pwned"));
 }
 
 TEST_F(DefaultBrowserTest, EverythingElseIsRefusedWithoutStartingAnything)
@@ -96,8 +97,8 @@ TEST_F(DefaultBrowserTest, EverythingElseIsRefusedWithoutStartingAnything)
 
 TEST(DefaultBrowser, AMissingXdgOpenIsReported)
 {
-    TempFolder empty;
-    ScopedEnvironment path("PATH", empty.path.c_str());
+    ScratchFolder empty;
+    ScopedEnvironment path("PATH", empty.Path().c_str());
     ErrorInfo* error = LaunchDefaultBrowser(L"https://example.org/");
     ASSERT_NE(error, nullptr);
     EXPECT_NE(error->GetMessage().ToStdString().find("xdg-open"), std::string::npos);

@@ -1,32 +1,27 @@
 #include "shell/linux/DesktopNotifierImp.h"
 
 #include "core/log/ErrorLog.h"
-#include "tests/shell/support/TempFolder.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
 
 using namespace Tesk;
 using Tesk::Testing::ScopedEnvironment;
-using Tesk::Testing::TempFolder;
+using Tesk::Testing::ScratchFolder;
 
 // Everything in the log files of folder, one after the other.
 std::string LogText(const std::string& folder)
 {
     std::string text;
     for (const char* name : {"/1.log", "/2.log", "/3.log"})
-    {
-        std::ifstream in(folder + name, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        text += content.str();
-    }
+        text += Tesk::Testing::ReadBytes(folder + name);
     return text;
 }
 
@@ -40,13 +35,13 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 TEST(DesktopNotifierImp, WithoutASessionBusTheFirstTextIsLoggedAndNothingMore)
 {
-    TempFolder runtimeFolder;  // a runtime folder without the bus's socket
-    TempFolder logFolder;
+    ScratchFolder runtimeFolder; // a runtime folder without the bus's socket
+    ScratchFolder logFolder;
     ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", nullptr);
-    ScopedEnvironment runtime("XDG_RUNTIME_DIR", runtimeFolder.path.c_str());
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", runtimeFolder.Path().c_str());
     ASSERT_FALSE(DesktopNotifierImp::SessionBusAvailable());
 
-    SetLogFolder(String(logFolder.path.c_str()));
+    SetLogFolder(String(logFolder.Path().c_str()));
     {
         DesktopNotifierImp notifier(L"/nowhere/DovrelIcon.ico");
         EXPECT_EQ(notifier.RequestPermission(), nullptr);
@@ -55,7 +50,7 @@ TEST(DesktopNotifierImp, WithoutASessionBusTheFirstTextIsLoggedAndNothingMore)
     }
     SetLogFolder(String());
 
-    const std::string logged = LogText(logFolder.path);
+    const std::string logged = LogText(logFolder.Path());
     EXPECT_EQ(Occurrences(logged, "A notification was not shown"), 1u) << logged;
     EXPECT_EQ(Occurrences(logged, "Time for your lesson"), 1u) << logged;
 }

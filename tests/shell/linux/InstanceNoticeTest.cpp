@@ -1,7 +1,9 @@
 #include "shell/linux/InstanceNotice.h"
 
 #include "core/errors/ErrorInfo.h"
-#include "tests/shell/support/TempFolder.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +20,9 @@ namespace
 {
 
 using namespace Tesk;
+using Tesk::Testing::ErrorText;
 using Tesk::Testing::ScopedEnvironment;
-using Tesk::Testing::TempFolder;
+using Tesk::Testing::ScratchFolder;
 
 // Collects the notices that the listening thread hands over.
 class NoticeBox
@@ -47,37 +50,30 @@ private:
     std::vector<std::string> received;
 };
 
-std::string Message(ErrorInfo* error)
-{
-    std::string text = error != nullptr ? error->GetMessage().ToStdString() : std::string();
-    delete error;
-    return text;
-}
-
 class InstanceNoticeTest : public testing::Test
 {
 protected:
-    TempFolder runtime;  // private to the user, as a real runtime folder is
-    ScopedEnvironment runtimeVariable{"XDG_RUNTIME_DIR", runtime.path.c_str()};
+    ScratchFolder runtime; // private to the user, as a real runtime folder is
+    ScopedEnvironment runtimeVariable{"XDG_RUNTIME_DIR", runtime.Path().c_str()};
     NoticeBox box;
 };
 
 TEST_F(InstanceNoticeTest, ASecondLaunchsCommandLineReachesTheRunningInstance)
 {
     InstanceNotice notice(L"VelnoraTest", box.Handler());
-    ASSERT_EQ(Message(notice.Listen()), "");
+    ASSERT_EQ(ErrorText(notice.Listen()), "(no error)");
 
-    ASSERT_EQ(Message(InstanceNotice::Notify(L"VelnoraTest", L"--open lesson 3", 5000)), "");
-    ASSERT_EQ(Message(InstanceNotice::Notify(L"VelnoraTest", L"", 5000)), "");
+    ASSERT_EQ(ErrorText(InstanceNotice::Notify(L"VelnoraTest", L"--open lesson 3", 5000)), "(no error)");
+    ASSERT_EQ(ErrorText(InstanceNotice::Notify(L"VelnoraTest", L"", 5000)), "(no error)");
     EXPECT_EQ(box.WaitFor(2), (std::vector<std::string>{"--open lesson 3", ""}));
 }
 
 TEST_F(InstanceNoticeTest, TheSocketIsUsersOnlyAndGoesWithTheListener)
 {
-    const std::string socket = runtime.path + "/VelnoraTest.instance";
+    const std::string socket = runtime.Path() + "/VelnoraTest.instance";
     {
         InstanceNotice notice(L"VelnoraTest", box.Handler());
-        ASSERT_EQ(Message(notice.Listen()), "");
+        ASSERT_EQ(ErrorText(notice.Listen()), "(no error)");
 
         struct stat info;
         ASSERT_EQ(stat(socket.c_str(), &info), 0);
@@ -90,7 +86,7 @@ TEST_F(InstanceNoticeTest, TheSocketIsUsersOnlyAndGoesWithTheListener)
 TEST_F(InstanceNoticeTest, ASocketLeftByACrashIsReplacedButALiveOneIsNot)
 {
     // A socket file nobody listens on, as a crashed instance leaves it.
-    const std::string socket = runtime.path + "/VelnoraTest.instance";
+    const std::string socket = runtime.Path() + "/VelnoraTest.instance";
     const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -99,35 +95,35 @@ TEST_F(InstanceNoticeTest, ASocketLeftByACrashIsReplacedButALiveOneIsNot)
     close(stale);
 
     InstanceNotice first(L"VelnoraTest", box.Handler());
-    ASSERT_EQ(Message(first.Listen()), "");
+    ASSERT_EQ(ErrorText(first.Listen()), "(no error)");
 
     InstanceNotice second(L"VelnoraTest", box.Handler());
-    EXPECT_NE(Message(second.Listen()), "");
+    EXPECT_NE(ErrorText(second.Listen()), "(no error)");
 
-    ASSERT_EQ(Message(InstanceNotice::Notify(L"VelnoraTest", L"still the first", 5000)), "");
+    ASSERT_EQ(ErrorText(InstanceNotice::Notify(L"VelnoraTest", L"still the first", 5000)), "(no error)");
     EXPECT_EQ(box.WaitFor(1), std::vector<std::string>{"still the first"});
 }
 
 TEST_F(InstanceNoticeTest, NoListenerMeansTheNoticeFailsAfterItsWait)
 {
-    EXPECT_NE(Message(InstanceNotice::Notify(L"VelnoraTest", L"anyone?", 200)), "");
+    EXPECT_NE(ErrorText(InstanceNotice::Notify(L"VelnoraTest", L"anyone?", 200)), "(no error)");
 }
 
 TEST_F(InstanceNoticeTest, TheNameBecomesASafeFileName)
 {
     std::string path;
-    ASSERT_EQ(Message(InstanceNotice::GetSocketPath(L"../Vel nora", path)), "");
-    EXPECT_EQ(path, runtime.path + "/xxxVelxnora.instance");
+    ASSERT_EQ(ErrorText(InstanceNotice::GetSocketPath(L"../Vel nora", path)), "(no error)");
+    EXPECT_EQ(path, runtime.Path() + "/xxxVelxnora.instance");
 }
 
 TEST_F(InstanceNoticeTest, ARuntimeFolderOpenToOthersIsPassedOverForAPrivateOneInTmp)
 {
-    chmod(runtime.path.c_str(), 0755);
+    chmod(runtime.Path().c_str(), 0755);
     const std::string name = "VelnoraTest" + std::to_string(getpid());
     const std::string fallback = "/tmp/" + name + "-" + std::to_string(geteuid());
 
     std::string path;
-    ASSERT_EQ(Message(InstanceNotice::GetSocketPath(String(name.c_str()), path)), "");
+    ASSERT_EQ(ErrorText(InstanceNotice::GetSocketPath(String(name.c_str()), path)), "(no error)");
     EXPECT_EQ(path, fallback + "/instance");
     struct stat info;
     ASSERT_EQ(lstat(fallback.c_str(), &info), 0);
@@ -135,7 +131,7 @@ TEST_F(InstanceNoticeTest, ARuntimeFolderOpenToOthersIsPassedOverForAPrivateOneI
 
     // A fallback folder that others may enter is not used.
     chmod(fallback.c_str(), 0755);
-    EXPECT_NE(Message(InstanceNotice::GetSocketPath(String(name.c_str()), path)), "");
+    EXPECT_NE(ErrorText(InstanceNotice::GetSocketPath(String(name.c_str()), path)), "(no error)");
     std::filesystem::remove(fallback);
 }
 

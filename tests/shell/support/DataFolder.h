@@ -2,12 +2,14 @@
 
 // What the shell's and the application's tests share about the application's data folder. The
 // preferences folder is fixed by its first use in a process, so every test of a process (whichever
-// suite it belongs to) shares one data folder below one scratch folder of the process's own; raw
-// file helpers read and write it without the classes under test.
+// suite it belongs to) shares one data folder below one scratch folder of the process's own; the
+// test support's raw byte helpers read and write it without the classes under test.
 
 #include "core/text/String.h"
 #include "core/threads/Thread.h"
 #include "core/util/WellKnownFolders.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 namespace Tesk::Testing
@@ -32,23 +32,17 @@ inline std::string Narrow(const Tesk::String& text)
     it), removed at exit; empty when it cannot be made. */
 inline const std::string& ScratchBase()
 {
-    static const std::string base = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velnora-app-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        if (made != nullptr)
-            ::setenv("XDG_CONFIG_HOME", made, 1);
-        static struct Remover
+    struct ProcessScratch
+    {
+        ScratchFolder folder{"velnora-app"};
+        ProcessScratch()
         {
-            std::string path;
-            ~Remover()
-            {
-                std::error_code ignored;
-                std::filesystem::remove_all(path, ignored);
-            }
-        } remover{made != nullptr ? pattern : std::string()};
-        return made != nullptr ? pattern : std::string();
-    }();
-    return base;
+            if (folder.IsValid())
+                ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+        }
+    };
+    static const ProcessScratch scratch;
+    return scratch.folder.Path();
 }
 
 /** The application's data folder, inside the scratch folder (never the user's own). */
@@ -72,19 +66,6 @@ inline std::string InData(const std::string& name)
 inline std::string InPages(const std::string& name)
 {
     return DataFolder() + "/Local Web/" + name;
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 /** Everything the error log holds, its records' NUL bytes dropped. */

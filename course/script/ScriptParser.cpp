@@ -80,6 +80,8 @@ void MemoryIncludes::Add(const String& folder, const String& name, const String&
 
 ErrorInfo* MemoryIncludes::ReadInclude(const String& folder, const String& name, String& text)
 {
+    if (name == String(L"."))
+        return Fail(L"INCLUDE file lies outside the includes folder:", name);
     // The texts of the file layer for a file that cannot be opened and for an empty one.
     const String path = folder + GetPathSeparator() + name;
     const auto file = files.find(path.CStr());

@@ -68,14 +68,13 @@ public:
 };
 
 // Includes folders held in memory: texts by folder and file name. Entries are exact names, so
-// nothing can lie outside its folder. A missing file and an empty text fail with the messages
-// that the disc gives for a missing and an empty file.
+// only "." (the folder itself, on disc) lies outside its folder. A missing file and an empty text
+// fail with the messages that the disc gives for a missing and an empty file.
 class MemoryIncludes : public IncludeResolver
 {
 public:
     // Puts text in folder under name, replacing an earlier text of that name.
     void Add(const String& folder, const String& name, const String& text);
-    void Clear() { files.clear(); }
 
     [[nodiscard]] ErrorInfo* ReadInclude(const String& folder, const String& name, String& text) override;
 

@@ -159,6 +159,7 @@ TEST(ScriptMemoryTest, IncludeNamesAreRefusedAndFailAsOnDisc)
         {"INCLUDE sub/a.txt", {{"a.txt", "# a\n"}}, plain + "sub/a.txt  at line 3"},
         {"INCLUDE \"sub\\a.txt\"", {}, plain + "sub\\a.txt  at line 3"},
         {"INCLUDE ..", {}, plain + "..  at line 3"},
+        {"INCLUDE .", {}, "INCLUDE file lies outside the includes folder: .  at line 3"},
         {"INCLUDE \"\"", {}, plain + "  at line 3"},
         {"INCLUDE missing.txt",
          {{"other.txt", "# other\n"}},

@@ -1,8 +1,9 @@
 #include "course/script/ScriptParser.h"
 
-#include "core/log/ErrorLog.h"
+#include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
-#include "core/files/LineParsableFile.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/TextTokenizer.h"
 #include "course/model/ChoiceElement.h"
 #include "course/model/Module.h"
 #include "course/model/SharedTranslationGroup.h"
@@ -53,7 +54,44 @@ bool ResolvesInside(const String& path, const String& folder)
     const fs::path parent = fs::canonical(fs::path(folder.ToStdString()), error);
     return !error && file.parent_path() == parent;
 }
+
+// The whole text of the file at path, decoded by its byte-order mark.
+ErrorInfo* ReadFileText(const String& path, String& text)
+{
+    ReadableFile file(path);
+    if (ErrorInfo* error = file.Open())
+        return error;
+    return file.ReadText(text);
+}
 } // namespace
+
+ErrorInfo* DiscIncludes::ReadInclude(const String& folder, const String& name, String& text)
+{
+    const String path = folder + GetPathSeparator() + name;
+    if (!ResolvesInside(path, folder))
+        return Fail(L"INCLUDE file lies outside the includes folder:", name);
+    return ReadFileText(path, text);
+}
+
+void MemoryIncludes::Add(const String& folder, const String& name, const String& text)
+{
+    files[(folder + GetPathSeparator() + name).CStr()] = text;
+}
+
+ErrorInfo* MemoryIncludes::ReadInclude(const String& folder, const String& name, String& text)
+{
+    if (name == String(L"."))
+        return Fail(L"INCLUDE file lies outside the includes folder:", name);
+    // The texts of the file layer for a file that cannot be opened and for an empty one.
+    const String path = folder + GetPathSeparator() + name;
+    const auto file = files.find(path.CStr());
+    if (file == files.end())
+        return Fail(L"Couldn't open to read, file", path);
+    if (file->second.IsEmpty())
+        return Fail(L"Unexpected end of file when reading from", path);
+    text = file->second;
+    return nullptr;
+}
 
 void Module::LoadScript(const String& path)
 {
@@ -69,6 +107,8 @@ void Module::LoadScript(const String& path)
 
 ScriptParser::ScriptParser() = default;
 
+ScriptParser::ScriptParser(IncludeResolver& givenIncludes) : includes(&givenIncludes) {}
+
 ScriptParser::~ScriptParser()
 {
     // A topic that never reached its End-Topic never reaches the module either.
@@ -77,10 +117,20 @@ ScriptParser::~ScriptParser()
 
 ErrorInfo* ScriptParser::ParseScript(const String& path, Module* targetModule)
 {
-    return Parse(path, targetModule, false);
+    String text;
+    if (ErrorInfo* error = ReadFileText(path, text))
+        return error;
+    return ParseText(path, text, targetModule, false);
 }
 
-ErrorInfo* ScriptParser::Parse(const String& path, Module* targetModule, bool include)
+ErrorInfo* ScriptParser::ParseScriptText(const String& path, const String& text, Module* targetModule)
+{
+    if (text.IsEmpty())
+        return Fail(L"Unexpected end of file when reading from", path);
+    return ParseText(path, text, targetModule, false);
+}
+
+ErrorInfo* ScriptParser::ParseText(const String& path, const String& text, Module* targetModule, bool include)
 {
     chooseNames.RemoveAll();
     inBlockComment = false;
@@ -88,9 +138,8 @@ ErrorInfo* ScriptParser::Parse(const String& path, Module* targetModule, bool in
     if (!include)
         version = 0;
 
-    LineParsableFile file(path);
-    if (ErrorInfo* error = file.Open())
-        return error;
+    TextTokenizer lines(text);
+    lines.lineMode = true;
 
     // The including file goes on with its own path once this one is done.
     const String includingPath = currentPath;
@@ -99,18 +148,8 @@ ErrorInfo* ScriptParser::Parse(const String& path, Module* targetModule, bool in
     int lineCounter = 0;
     String line;
     Words words;
-    while (true)
+    while (lines.GetNextToken(line, 0))
     {
-        ErrorInfo* readError = nullptr;
-        if (file.GetNextLine(line, readError, 0) == 0)
-        {
-            if (readError != nullptr)
-            {
-                currentPath = includingPath;
-                return readError;
-            }
-            break;
-        }
         ++lineCounter;
         line.Trim();
         if (line.IsEmpty())
@@ -271,10 +310,10 @@ ErrorInfo* ScriptParser::CompileInclude(const Words& words, const String& path)
     if (!IsPlainFileName(name))
         return Fail(L"INCLUDE needs a plain file name of the includes folder, not", name);
     const String folder = IncludeFolderFor(path, language);
-    const String includePath = folder + GetPathSeparator() + name;
-    if (!ResolvesInside(includePath, folder))
-        return Fail(L"INCLUDE file lies outside the includes folder:", name);
-    return Parse(includePath, module, true);
+    String text;
+    if (ErrorInfo* error = includes->ReadInclude(folder, name, text))
+        return error;
+    return ParseText(folder + GetPathSeparator() + name, text, module, true);
 }
 
 ErrorInfo* ScriptParser::CompileShared(const Words& words)

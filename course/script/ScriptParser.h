@@ -15,6 +15,11 @@
 // "<LANGUAGE>Includes" folder, and filters that would never stop replacing and shared groups
 // that call themselves are refused here, each with the line's number.
 //
+// A script is read from disc (ParseScript) or from a text in memory (ParseScriptText); either
+// way its lines go through the one line tokenizer. Include files come from an IncludeResolver:
+// the disc by default, or a folder held in memory for the fuzzer and the tests. The messages are
+// the same for both.
+//
 // One parser serves one top-level script and every file it includes, on one thread. The module
 // is not owned; the topic under construction is owned by the parser until its "End-Topic"
 // hands it to the module, and is deleted with the parser when the compilation stopped first.
@@ -40,21 +45,61 @@ class RandomChoiceElement;
 class SharedTranslationGroup;
 class Topic;
 
+// Where a compilation finds the texts of the files that its INCLUDE lines name. The compiler has
+// already refused a name that is not a plain file name; folder is the includes folder that
+// ScriptParser::IncludeFolderFor gave for the including file.
+class IncludeResolver
+{
+public:
+    virtual ~IncludeResolver() = default;
+
+    // Sets text to the text of the file name in folder; none on success.
+    [[nodiscard]] virtual ErrorInfo* ReadInclude(const String& folder, const String& name, String& text) = 0;
+};
+
+// The includes folders on disc. A file that resolves, once links are resolved, to somewhere
+// other than an entry of its folder fails with "INCLUDE file lies outside the includes folder:"
+// and the name; a file that cannot be read fails with the file layer's message (an empty file
+// with "Unexpected end of file when reading from" and its path).
+class DiscIncludes : public IncludeResolver
+{
+public:
+    [[nodiscard]] ErrorInfo* ReadInclude(const String& folder, const String& name, String& text) override;
+};
+
+// Includes folders held in memory: texts by folder and file name. Entries are exact names, so
+// only "." (the folder itself, on disc) lies outside its folder. A missing file and an empty text
+// fail with the messages that the disc gives for a missing and an empty file.
+class MemoryIncludes : public IncludeResolver
+{
+public:
+    // Puts text in folder under name, replacing an earlier text of that name.
+    void Add(const String& folder, const String& name, const String& text);
+
+    [[nodiscard]] ErrorInfo* ReadInclude(const String& folder, const String& name, String& text) override;
+
+private:
+    std::map<std::wstring, String> files; // by folder, path separator and name
+};
+
 class ScriptParser
 {
 public:
+    // Includes come from the disc.
     ScriptParser();
+    // Includes come from includes, which must outlive the parser.
+    explicit ScriptParser(IncludeResolver& includes);
     ~ScriptParser();
 
     ScriptParser(const ScriptParser&) = delete;
     ScriptParser& operator=(const ScriptParser&) = delete;
 
-    // Compiles a top-level script into module; none on success.
-    ErrorInfo* ParseScript(const String& path, Module* module);
-    // Compiles one file into module, line by line; include is set for a file named by an
-    // INCLUDE line, which may not hold the head keywords and gets only the open-topic check at
-    // its end.
-    ErrorInfo* Parse(const String& path, Module* module, bool include);
+    // Compiles the top-level script at path on disc into module; none on success.
+    [[nodiscard]] ErrorInfo* ParseScript(const String& path, Module* module);
+    // Compiles a top-level script held in text into module, as if read from path, which decides
+    // its includes folder and nothing else: the disc is not read for it. An empty text fails as
+    // an empty file does.
+    [[nodiscard]] ErrorInfo* ParseScriptText(const String& path, const String& text, Module* module);
 
     // Puts a new element in its place: the current random choice's options, else the current
     // item, else the first item of a current shared group that has none yet.
@@ -74,6 +119,11 @@ public:
 
 private:
     using Words = std::vector<String>;
+
+    // Compiles the text of one file into module, line by line; include is set for a file named
+    // by an INCLUDE line, which may not hold the head keywords and gets only the open-topic check
+    // at its end.
+    ErrorInfo* ParseText(const String& path, const String& text, Module* module, bool include);
 
     ErrorInfo* CompileLine(const Words& words, int lineNumber, bool include);
     ErrorInfo* EndOfFileChecks(bool include);
@@ -97,6 +147,9 @@ private:
 
     // Whether the group named to can reach the group named from through calls already made.
     bool CallReaches(const std::wstring& to, const std::wstring& from) const;
+
+    DiscIncludes disc;
+    IncludeResolver* includes = &disc; // not owned
 
     // The compiler state that every file of one compilation shares.
     String language;

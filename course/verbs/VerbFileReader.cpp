@@ -1,7 +1,8 @@
 #include "course/verbs/VerbFileReader.h"
 
+#include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
-#include "core/files/LineParsableFile.h"
+#include "core/text/TextTokenizer.h"
 #include "course/script/ScriptWords.h"
 
 #include <cstdint>
@@ -60,16 +61,27 @@ VerbFileReader::VerbFileReader(const String& filePath, VerbTable& verbTable)
 
 ErrorInfo* VerbFileReader::Read()
 {
-    LineParsableFile lineFile(path, nullptr);
-    if (ErrorInfo* error = lineFile.Open())
+    ReadableFile file(path);
+    if (ErrorInfo* error = file.Open())
         return error;
-    file = &lineFile;
+    String text;
+    if (ErrorInfo* error = file.ReadText(text))
+        return error;
+    return ReadText(text);
+}
+
+ErrorInfo* VerbFileReader::ReadText(const String& text)
+{
+    if (text.IsEmpty())
+        return MakeErrorInfo(String(L"Unexpected end of file when reading from"), path);
+    TextTokenizer fileLines(text);
+    fileLines.lineMode = true;
+    lines = &fileLines;
 
     ErrorInfo* result = nullptr;
-    ErrorInfo* readError = nullptr;
     String line;
     std::vector<String> words;
-    while (result == nullptr && NextLine(line, words, readError))
+    while (result == nullptr && NextLine(line, words))
     {
         if (section != Section::None)
         {
@@ -101,14 +113,13 @@ ErrorInfo* VerbFileReader::Read()
             result = ReadIrregular(words);
         // COMMENT and every other first word: the line says nothing to the reader.
     }
-    file = nullptr;
-    return result != nullptr ? result : readError;
+    lines = nullptr;
+    return result;
 }
 
-bool VerbFileReader::NextLine(String& line, std::vector<String>& words, ErrorInfo*& error)
+bool VerbFileReader::NextLine(String& line, std::vector<String>& words)
 {
-    error = nullptr;
-    if (file->GetNextLine(line, error, 0) == 0)
+    if (!lines->GetNextToken(line, 0))
         return false;
     ++lineNumber;
     SplitScriptWords(line, words);
@@ -158,8 +169,7 @@ ErrorInfo* VerbFileReader::ReadIrregular(const std::vector<String>& words)
 
     String line;
     std::vector<String> overrideWords;
-    ErrorInfo* readError = nullptr;
-    while (NextLine(line, overrideWords, readError))
+    while (NextLine(line, overrideWords))
     {
         if (overrideWords.empty())
         {
@@ -187,8 +197,6 @@ ErrorInfo* VerbFileReader::ReadIrregular(const std::vector<String>& words)
         FormTable& target = isStem ? stems : isPrefix ? verbPrefixes : verbSuffixes;
         target.forms[tense].assign(overrideWords.begin() + 2, overrideWords.end());
     }
-    if (readError != nullptr)
-        return readError;
     return MakeErrorInfo(String(blankLineNeeded));
 }
 

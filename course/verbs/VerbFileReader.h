@@ -26,7 +26,7 @@
 namespace Tesk
 {
 
-class LineParsableFile;
+class TextTokenizer;
 
 // Reads every "*.txt" file of the folder, in name order, and adds each verb declared in them
 // to the table, which is not emptied first. The first failure stops the reading (no further
@@ -42,7 +42,10 @@ public:
     VerbFileReader(const String& path, VerbTable& table);
 
     // Reads the whole file; none on success.
-    ErrorInfo* Read();
+    [[nodiscard]] ErrorInfo* Read();
+    // Reads text as the file's content, with the same messages; the disc is not read, and the
+    // path only names the file in messages. An empty text fails as an empty file does.
+    [[nodiscard]] ErrorInfo* ReadText(const String& text);
 
 private:
     // Tense -> six forms, for the tenses that the file declared (an empty list for the others).
@@ -64,8 +67,8 @@ private:
     ErrorInfo* ReadSectionLine(const std::vector<String>& words);
     ErrorInfo* ReadRegular(const std::vector<String>& words);
     ErrorInfo* ReadIrregular(const std::vector<String>& words);
-    // Reads the next line into line and words; false at the end of the file or on error.
-    bool NextLine(String& line, std::vector<String>& words, ErrorInfo*& error);
+    // Reads the next line into line and words; false at the end of the file.
+    bool NextLine(String& line, std::vector<String>& words);
 
     ErrorInfo* LineError(const wchar_t* message) const;
     // Adds the verb to the table: for every tense and person the prefix, the stem and the suffix.
@@ -81,7 +84,7 @@ private:
     Section section = Section::None;
     int lineNumber = 0;
     String location; // " in " + path + " at line "
-    LineParsableFile* file = nullptr; // the file being read, only during Read
+    TextTokenizer* lines = nullptr; // the lines of the file being read, only during ReadText
 };
 
 } // namespace Tesk

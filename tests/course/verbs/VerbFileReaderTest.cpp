@@ -2,6 +2,7 @@
 
 #include "core/files/Directory.h"
 #include "tests/course/CourseTestSupport.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,41 @@ TEST(VerbFileReaderTest, EachMessageNamesTheFileAndLine)
             expected.replace(at, 1, " in " + path.ToStdString() + " at line ");
         VerbTable table;
         EXPECT_EQ(ErrorText(ReadVerbFiles(folder.Path(), table)), expected) << c.text;
+        VerbTable fromText;
+        EXPECT_EQ(ErrorText(VerbFileReader(path, fromText).ReadText(String(c.text))), expected)
+            << "in memory: " << c.text;
     }
+}
+
+TEST(VerbFileReaderTest, TextInMemoryReadsAsTheFileOnDisc)
+{
+    VerbTable fromDisc;
+    ASSERT_EQ(ErrorText(ReadVerbFiles(tablesFolder, fromDisc)), "(no error)");
+    VerbTable fromText;
+    for (const char* name : {"1-regular.txt", "2-irregular.txt"})
+    {
+        const std::string path = tablesFolder.ToStdString() + "/" + name;
+        ASSERT_EQ(ErrorText(VerbFileReader(String(path.c_str()), fromText)
+                              .ReadText(String(Tesk::Testing::ReadBytes(path).c_str()))),
+                  "(no error)");
+    }
+    ASSERT_EQ(fromText.GetCount(), fromDisc.GetCount());
+    for (std::uint64_t verb = 0; verb < fromDisc.GetCount(); ++verb)
+    {
+        ASSERT_EQ(fromText.GetKey(verb), fromDisc.GetKey(verb));
+        for (std::uint64_t tense = 0; tense < static_cast<std::uint64_t>(TenseCount); ++tense)
+        {
+            for (std::uint64_t person = 0; person < 6; ++person)
+                EXPECT_EQ(fromText.GetValue(verb).GetValue(tense)[person],
+                          fromDisc.GetValue(verb).GetValue(tense)[person])
+                    << fromDisc.GetKey(verb).ToStdString() << " " << tense << " " << person;
+        }
+    }
+
+    // An empty text is an empty file.
+    VerbTable empty;
+    EXPECT_EQ(ErrorText(VerbFileReader(String(L"/v/empty.txt"), empty).ReadText(String())),
+              "Unexpected end of file when reading from /v/empty.txt");
 }
 
 TEST(VerbFileReaderTest, IrregularBlockCutShortIsDroppedButOneEndedByBlanksIsKept)

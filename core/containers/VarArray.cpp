@@ -75,6 +75,18 @@ void VarArrayBase::AppendItems(const void* block, std::uint64_t n)
     count += n;
 }
 
+void VarArrayBase::Reserve(std::uint64_t n)
+{
+    if (n <= capacity)
+        return;
+    auto* fresh = new unsigned char[n * elementSize];
+    if (count > 0)
+        std::memcpy(fresh, data, count * elementSize);
+    delete[] static_cast<unsigned char*>(data);
+    data = fresh;
+    capacity = n;
+}
+
 void VarArrayBase::RemoveAt(std::uint64_t index)
 {
     if (index + 1 > count)

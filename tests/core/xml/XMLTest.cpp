@@ -300,4 +300,75 @@ TEST(XMLParse, RefusesNestingDeeperThanTheLimit)
     EXPECT_EQ(ParseError(deep), "Badly formed XML data");
 }
 
+TEST(XMLWrite, TheFileHoldsWhatWriteLinesComposesAsUTF8)
+{
+    // Characters of every UTF-8 length, and units that are no character (written as U+FFFD).
+    XML document(String(L"Top"));
+    XMLTag* tag = document.top->AddChild(String(L"n\u00e4me"));
+    tag->AddAttribute(String(L"k"), String(L"\u20ac \U0001F600"));
+    String odd(L"ab");
+    odd[0] = static_cast<wchar_t>(0xD800);
+    odd[1] = static_cast<wchar_t>(0x110000);
+    tag->AddChild(String(L"odd"), odd);
+    tag->text = String(L"line\r\nbreak");
+    tag->comment = String(L"caf\u00e9");
+
+    String composed;
+    document.top->WriteLines(composed, 0);
+    TempFile file("utf8.xml");
+    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(none)");
+    EXPECT_EQ(file.Bytes(), composed.ToStdString());
+    EXPECT_NE(file.Bytes().find("<odd>\xef\xbf\xbd\xef\xbf\xbd</odd>"), std::string::npos);
+}
+
+TEST(XMLRead, AFileAndTheSameTextReadAlikeWhateverTheLineEnds)
+{
+    const std::string body = std::string("<?xml version=\"1.0\"?>\r<list>\r\n<!-- a note -->\n\n"
+                                         "\t<item id=\"1\">one</item>\r\r\n<item id=\"2\">\n  two  \n</item>\r"
+                                         "<item id=\"3\" />\n</list>");
+    TempFile file("ends.xml");
+    file.SetBytes(body);
+    XML read;
+    XML parsed;
+    ASSERT_EQ(ErrorText(read.Read(file.Name())), "(none)");
+    ASSERT_EQ(ErrorText(parsed.Parse(String(body.c_str()))), "(none)");
+
+    String fromFile;
+    String fromText;
+    read.top->WriteLines(fromFile, 0);
+    parsed.top->WriteLines(fromText, 0);
+    EXPECT_TRUE(fromFile == fromText);
+    EXPECT_EQ(Utf8(fromFile), "<?xml version=\"1.0\"?>\r\n<list>\r\n"
+                              "\t<item id=\"1\">one</item>\r\n"
+                              "\t<item id=\"2\">  two  </item>\r\n"
+                              "\t<item id=\"3\" />\r\n"
+                              "</list>\r\n");
+
+    // The three items share their name as read; a write to one reaches no other.
+    XMLTag* list = read.top;
+    ASSERT_EQ(list->children.GetCount(), 3u);
+    list->GetChild(0)->name << L"s";
+    list->GetChild(1)->attributes[0].name[0] = L'x';
+    EXPECT_EQ(Utf8(list->GetChild(0)->name), "items");
+    EXPECT_EQ(Utf8(list->GetChild(1)->name), "item");
+    EXPECT_EQ(Utf8(list->GetChild(2)->name), "item");
+    EXPECT_EQ(Utf8(list->GetChild(1)->attributes[0].name), "xd");
+    EXPECT_EQ(Utf8(list->GetChild(2)->attributes[0].name), "id");
+    EXPECT_EQ(Utf8(list->GetChild(0)->attributes[0].name), "id");
+}
+
+TEST(XMLTag, ATextIsTrimmedWithoutTouchingTheCallersString)
+{
+    XMLTag top(nullptr, String(L"top"));
+    const String padded(L" \t padded \r\n");
+    const String plain(L"plain");
+    EXPECT_EQ(Utf8(top.AddChild(String(L"a"), padded)->text), "padded");
+    EXPECT_EQ(Utf8(padded), " \t padded \r\n");
+    XMLTag* b = top.AddChild(String(L"b"), plain);
+    b->text << L"!";
+    EXPECT_EQ(Utf8(b->text), "plain!");
+    EXPECT_EQ(Utf8(plain), "plain");
+    EXPECT_TRUE(top.AddChild(String(L"c"), String(L" \t "))->text.IsEmpty());
+}
+
 } // namespace

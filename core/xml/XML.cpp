@@ -2,6 +2,7 @@
 
 #include "core/files/BaseFile.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -124,11 +125,19 @@ struct XMLTag::LineRef
     }
 };
 
-// Element and attribute names repeat all through a document: each distinct one becomes a string
-// once, and every later tag or attribute of that name shares it (a copy: no allocation, no copy of
-// the characters). The keys point into the lines, which outlive the read.
+// Element and attribute names repeat all through a document, and so do short values and texts
+// (numbers, flags, counters): each distinct one becomes a string once, and every later one that is
+// equal shares it (a copy: no allocation, no copy of the characters). Longer values and texts are
+// mostly distinct, so they are made directly. The keys point into the lines, which outlive the read.
 struct XMLTag::Names
 {
+    static constexpr size_t shortText = 8;
+
+    String GetShort(const LineRef& line, size_t start, size_t count)
+    {
+        return count <= shortText ? Get(line, start, count) : line.Slice(start, count);
+    }
+
     String Get(const LineRef& line, size_t start, size_t count)
     {
         const View key = line.view.substr(start, count);
@@ -166,6 +175,7 @@ std::vector<LineRef> SplitLines(const String& text)
 {
     const View all = ViewOf(text);
     std::vector<LineRef> refs;
+    refs.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), L'\n')) + 1);
     size_t start = 0;
     while (start < all.size())
     {
@@ -310,7 +320,7 @@ ErrorInfo* XMLTag::ParseLines(const LineRef* lines, unsigned long count, unsigne
         if (FindEndTag(trimmed, tagName) != firstEnd)
             return Fail(badlyFormedEndTag);
         // "<a </a>" has its end tag inside the start tag's brackets: no text then.
-        text = firstEnd > gt + 1 ? line.Slice(begin + gt + 1, firstEnd - gt - 1) : String();
+        text = firstEnd > gt + 1 ? names.GetShort(line, begin + gt + 1, firstEnd - gt - 1) : String();
         return nullptr;
     }
 
@@ -392,7 +402,7 @@ ErrorInfo* XMLTag::ParseAttributes(const LineRef& line, unsigned long start, uns
                 // Each name is set by its own "=", so it is handed over, not copied.
                 MakeRoomForOne(attributes);
                 attributes.AppendPointer(
-                    new AttrData{std::move(attributeName), line.Slice(valueStart, i - valueStart)});
+                    new AttrData{std::move(attributeName), names.GetShort(line, valueStart, i - valueStart)});
                 attributeStart = i + 1;
                 state = State::expectingName;
             }

@@ -3,6 +3,7 @@
 #include "core/files/BaseFile.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -179,9 +180,12 @@ std::vector<LineRef> SplitLines(const String& text)
     size_t start = 0;
     while (start < all.size())
     {
-        size_t end = start;
-        while (end < all.size() && all[end] != L'\r' && all[end] != L'\n')
-            ++end;
+        // The first CR or LF: the LF is found first, then a CR before it (two fast scans).
+        const wchar_t* chars = all.data();
+        const wchar_t* lf = std::wmemchr(chars + start, L'\n', all.size() - start);
+        size_t end = lf != nullptr ? static_cast<size_t>(lf - chars) : all.size();
+        if (const wchar_t* cr = std::wmemchr(chars + start, L'\r', end - start))
+            end = static_cast<size_t>(cr - chars);
         if (end > start)
         {
             const View line = all.substr(start, end - start);

@@ -208,7 +208,9 @@ class ClonableRefcounted : public Refcounted<T>
 public:
     ClonableRefcounted() = default;
     explicit ClonableRefcounted(T* owned) : Refcounted<T>(owned) {}
-    ClonableRefcounted(const ClonableRefcounted& other) : Refcounted<T>(other), copyOnWrite(other.copyOnWrite) {}
+    ClonableRefcounted(const ClonableRefcounted& other) : Refcounted<T>(other), copyOnWrite(other.copyOnWrite)
+    {
+    }
     ClonableRefcounted(ClonableRefcounted&& other) noexcept
         : Refcounted<T>(std::move(other)), copyOnWrite(other.copyOnWrite)
     {

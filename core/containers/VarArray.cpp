@@ -41,7 +41,8 @@ void VarArrayBase::DoInsert(const void* element, std::uint64_t index)
             std::memcpy(fresh, old, index * elementSize);
         std::memcpy(fresh + index * elementSize, element, elementSize);
         if (count > index)
-            std::memcpy(fresh + (index + 1) * elementSize, old + index * elementSize, (count - index) * elementSize);
+            std::memcpy(fresh + (index + 1) * elementSize, old + index * elementSize,
+                        (count - index) * elementSize);
         delete[] old;
         data = fresh;
         capacity = newCapacity;

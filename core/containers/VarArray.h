@@ -42,7 +42,8 @@ public:
     void AppendItems(const void* block, std::uint64_t n);
     void RemoveAll();
     // Replaces the contents by count elements copied from source, taking over the grow step and capacity.
-    void CopyData(const void* source, std::uint64_t newGrowStep, std::uint64_t newCapacity, std::uint64_t newCount);
+    void CopyData(const void* source, std::uint64_t newGrowStep, std::uint64_t newCapacity,
+                  std::uint64_t newCount);
     // Makes room for at least n elements in all, in one allocation, so that a caller that knows
     // how many items it will hold does not grow step by step. Leaves the count and the grow step
     // alone, and never shrinks the storage.

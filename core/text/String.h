@@ -114,7 +114,7 @@ public:
     int ReverseFind(const String& sub) const;
 
     bool operator==(const String& other) const; // by code unit, as unsigned 32-bit values
-    bool operator==(const wchar_t* text) const;  // the same comparison with a NUL-terminated literal
+    bool operator==(const wchar_t* text) const; // the same comparison with a NUL-terminated literal
     bool operator!=(const String& other) const;
     bool operator<(const String& other) const; // lexicographic; a prefix orders first
     bool operator>=(const String& other) const;

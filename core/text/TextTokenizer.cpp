@@ -115,7 +115,8 @@ bool TextTokenizer::GetNextToken(String& token, int skip)
         return false;
 
     const Span& span = tokens[readIndex];
-    token = text.Mid(static_cast<unsigned long>(span.start), static_cast<unsigned long>(span.end - span.start));
+    token =
+        text.Mid(static_cast<unsigned long>(span.start), static_cast<unsigned long>(span.end - span.start));
     ++readIndex;
     return true;
 }

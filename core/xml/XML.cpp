@@ -481,7 +481,8 @@ void XMLTag::ComposeLines(Out& out, int depth) const
     }
     out.Put(L'>');
 
-    auto appendComment = [&] {
+    auto appendComment = [&]
+    {
         if (comment.IsEmpty())
             return;
         out.Tabs(indentation);

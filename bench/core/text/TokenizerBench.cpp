@@ -24,7 +24,8 @@ const std::wstring& WideText()
     {
         std::wstring t;
         for (int i = 0; i < lineCount; ++i)
-            t += L"\t\t\t<learningtitle>M\u00f3dulo " + std::to_wstring(i) + L" de la lista</learningtitle>\r\n";
+            t += L"\t\t\t<learningtitle>M\u00f3dulo " + std::to_wstring(i) +
+                 L" de la lista</learningtitle>\r\n";
         return t;
     }();
     return text;

@@ -96,15 +96,17 @@ TEST(SafeItem, CopiesAndReleasesOnManyThreads)
         Tesk::SafeItem<Counted> shared(new Counted(7));
         std::vector<std::thread> threads;
         for (int t = 0; t < 8; ++t)
-            threads.emplace_back([shared] {
-                for (int i = 0; i < 2000; ++i)
+            threads.emplace_back(
+                [shared]
                 {
-                    Tesk::SafeItem<Counted> copy(shared);
-                    Tesk::SafeItem<Counted> other;
-                    other = copy;
-                    ASSERT_EQ(other->value, 7);
-                }
-            });
+                    for (int i = 0; i < 2000; ++i)
+                    {
+                        Tesk::SafeItem<Counted> copy(shared);
+                        Tesk::SafeItem<Counted> other;
+                        other = copy;
+                        ASSERT_EQ(other->value, 7);
+                    }
+                });
         for (auto& t : threads)
             t.join();
         EXPECT_EQ(shared.GetRefCount(), 1u);

@@ -154,9 +154,8 @@ TEST(SortableArray, AddSortedPositions)
         int value;
         std::int64_t position;
     } cases[] = {
-        {{}, 4, 0},           {{1, 3}, 3, 1},       {{1, 2, 2, 5}, 2, 3}, {{7}, 7, 0},
-        {{1, 2, 3}, 9, 3},    {{1, 2, 3}, 0, 0},    {{1, 2, 2, 2, 5}, 2, 4},
-        {{1, 4, 4, 4}, 4, 3}, // equal to the last: just before it
+        {{}, 4, 0},        {{1, 3}, 3, 1},          {{1, 2, 2, 5}, 2, 3}, {{7}, 7, 0}, {{1, 2, 3}, 9, 3},
+        {{1, 2, 3}, 0, 0}, {{1, 2, 2, 2, 5}, 2, 4}, {{1, 4, 4, 4}, 4, 3}, // equal to the last: just before it
     };
     for (const auto& c : cases)
     {

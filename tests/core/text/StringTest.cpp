@@ -438,10 +438,10 @@ TEST(String, SelfMoveAssignmentKeepsTheText)
 TEST(String, CopyOnWriteHoldsAfterMoves)
 {
     String original(L"abc");
-    String copy = original;            // shares the body
-    String moved(std::move(copy));     // still shared with original
+    String copy = original;        // shares the body
+    String moved(std::move(copy)); // still shared with original
     String assigned;
-    assigned = std::move(moved);       // still shared
+    assigned = std::move(moved); // still shared
     EXPECT_EQ(assigned.CStr(), original.CStr());
 
     assigned[0] = L'x';

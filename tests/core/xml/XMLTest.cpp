@@ -141,7 +141,7 @@ TEST(XMLRead, ReadsAFileWithCommentsBlankLinesAndAByteOrderMark)
     EXPECT_EQ(Utf8(grade->FindChild(String(L"nativetitle"), &index)->text), "");
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(grade->FindChild(String(L"LearningTitle"), &index), nullptr); // names are exact
-    EXPECT_EQ(index, 1u);                                                     // and the index is left alone
+    EXPECT_EQ(index, 1u);                                                   // and the index is left alone
 
     // Both lines holding "!--" are gone, the data line among them.
     XMLTag* topics = grade->FindChild(String(L"Topics"), nullptr);
@@ -159,11 +159,13 @@ TEST(XMLRead, ReadsAFileWithCommentsBlankLinesAndAByteOrderMark)
 TEST(XMLRead, PassesFileErrorsOnUnchanged)
 {
     XML document;
-    EXPECT_EQ(ErrorText(document.Read(String(L"/no/such/file.xml"))), "Couldn't open to read, file /no/such/file.xml");
+    EXPECT_EQ(ErrorText(document.Read(String(L"/no/such/file.xml"))),
+              "Couldn't open to read, file /no/such/file.xml");
 
     TempFile empty("empty-read.xml");
     empty.SetBytes("");
-    EXPECT_EQ(ErrorText(document.Read(empty.Name())), "Unexpected end of file when reading from " + empty.path);
+    EXPECT_EQ(ErrorText(document.Read(empty.Name())),
+              "Unexpected end of file when reading from " + empty.path);
 }
 
 TEST(XMLRead, ReadsBackWhatItWrote)
@@ -192,9 +194,8 @@ TEST(XMLRead, ReadsBackWhatItWrote)
 TEST(XMLParse, ReadsTheLineOrientedDialect)
 {
     XML document;
-    auto parse = [&document](const std::string& body) {
-        return ErrorText(document.Parse(String((declaration + body).c_str())));
-    };
+    auto parse = [&document](const std::string& body)
+    { return ErrorText(document.Parse(String((declaration + body).c_str()))); };
 
     ASSERT_EQ(parse("<a></a>"), "(none)");
     EXPECT_EQ(Utf8(document.top->name), "a");
@@ -218,10 +219,11 @@ TEST(XMLParse, ReadsTheLineOrientedDialect)
     EXPECT_EQ(document.top->GetChild(0)->children.GetCount(), 0u);
     EXPECT_EQ(Utf8(document.top->GetChild(1)->name), "d/");
 
-    ASSERT_EQ(parse("<a </a>"), "(none)"); // an end tag inside the start tag's brackets
+    ASSERT_EQ(parse("<a </a>"), "(none)");          // an end tag inside the start tag's brackets
     EXPECT_EQ(Utf8(document.top->text), "  one  "); // no text: the top tag keeps the one it had
 
-    EXPECT_EQ(ErrorText(document.Parse(String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a></a>"))), "(none)");
+    EXPECT_EQ(ErrorText(document.Parse(String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a></a>"))),
+              "(none)");
 }
 
 struct ErrorCase
@@ -250,7 +252,8 @@ const ErrorCase errorCases[] = {
     {"<a>x</ab></a>", "Badly formed end tag in XML data"},
     {"<a>\n  text\n<b></b>\n</a>", "Missing end tag for XML data"},
     {"<a>\n   \n<b></b>\n</a>", "Missing end tag for XML data"}, // a line of blanks is a text
-    {"<a>\n\t<b>\n\t\t<c>\n\t\t</b>\n</a>", "Badly placed tag end in XML data"}, // a grandchild's error fails the read
+    {"<a>\n\t<b>\n\t\t<c>\n\t\t</b>\n</a>",
+     "Badly placed tag end in XML data"}, // a grandchild's error fails the read
 };
 
 TEST(XMLParse, ReportsEachErrorWithTheReadersText)
@@ -280,7 +283,8 @@ TEST(XMLParse, AFailedChildIsDroppedAndEarlierOnesStay)
 
 TEST(XMLParse, RefusesNestingDeeperThanTheLimit)
 {
-    auto nested = [](int depth) {
+    auto nested = [](int depth)
+    {
         std::ostringstream text;
         text << declaration;
         for (int i = 0; i < depth; ++i)
@@ -323,9 +327,10 @@ TEST(XMLWrite, TheFileHoldsWhatWriteLinesComposesAsUTF8)
 
 TEST(XMLRead, AFileAndTheSameTextReadAlikeWhateverTheLineEnds)
 {
-    const std::string body = std::string("<?xml version=\"1.0\"?>\r<list>\r\n<!-- a note -->\n\n"
-                                         "\t<item id=\"1\">one</item>\r\r\n<item id=\"2\">\n  two  \n</item>\r"
-                                         "<item id=\"3\" />\n</list>");
+    const std::string body =
+        std::string("<?xml version=\"1.0\"?>\r<list>\r\n<!-- a note -->\n\n"
+                    "\t<item id=\"1\">one</item>\r\r\n<item id=\"2\">\n  two  \n</item>\r"
+                    "<item id=\"3\" />\n</list>");
     TempFile file("ends.xml");
     file.SetBytes(body);
     XML read;

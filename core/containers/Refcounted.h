@@ -3,14 +3,38 @@
 #include "core/threads/CritSection.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace Tesk
 {
+
+namespace Detail
+{
+// An item type may carry its own count cell, a member `std::uint32_t handleCount`: the handles
+// then count in it instead of in a cell allocated beside the item (one allocation less for each
+// item, which matters for the many small bodies of strings). Only the handles touch it, under
+// "RefCountControl".
+template <typename T, typename = void>
+struct HasCountCell : std::false_type
+{
+};
+template <typename T>
+struct HasCountCell<T, std::void_t<decltype(std::declval<T&>().handleCount)>> : std::true_type
+{
+};
+} // namespace Detail
 
 // A shared owning handle: handles on one item share one count cell, and the item is deleted when
 // the last handle lets go. Counts and pointers change only under "RefCountControl" (the innermost
 // lock), so handles on the same item may be copied and released on different threads. A single
 // handle object belongs to one thread (or its owner's lock).
+//
+// A copy takes the lock once; a move takes none: the reference passes from one handle to the other
+// and the count does not change. A moved-from or default-made handle is null and holds no count
+// cell (GetRefCount gives 0); it may be assigned, copied (the copy is null too) and destroyed, all
+// without the lock. A handle made from a null pointer holds a cell like any other.
+// Moving an assigned handle away still takes the lock once, to let go of what it held before.
 //
 // The item is deleted after the lock is left: a destructor that locks something else then cannot
 // invert the lock order.
@@ -18,26 +42,40 @@ template <typename T>
 class Refcounted
 {
 public:
-    Refcounted() : Refcounted(nullptr) {}
-    explicit Refcounted(T* owned) : item(owned), count(new std::uint32_t(1)), released(false) {}
+    // A null handle: no count cell until it is assigned something.
+    Refcounted() : item(nullptr), count(nullptr), released(false) {}
+    explicit Refcounted(T* owned) : item(owned), count(NewCell(owned)), released(false) {}
 
-    Refcounted(const Refcounted& other) : released(false)
+    Refcounted(const Refcounted& other) : item(nullptr), count(nullptr), released(false)
     {
+        if (other.count == nullptr)
+            return; // a moved-from handle: nothing to share
         CritSectionLock lock(RefCountControl());
         item = other.item;
         count = other.count;
         ++*count;
     }
 
+    Refcounted(Refcounted&& other) noexcept : item(other.item), count(other.count), released(other.released)
+    {
+        other.Abandon();
+    }
+
     Refcounted& operator=(const Refcounted& other)
     {
+        if (count == other.count)
+            return *this; // the same item (or both moved-from): nothing changes
+        if (other.count == nullptr)
+        {
+            Release();
+            Abandon();
+            return *this;
+        }
         T* doomed = nullptr;
         std::uint32_t* doomedCell = nullptr;
         {
             CritSectionLock lock(RefCountControl());
-            if (count == other.count)
-                return *this;
-            if (!released)
+            if (!released && count != nullptr)
                 DropReference(doomed, doomedCell);
             item = other.item;
             count = other.count;
@@ -48,11 +86,26 @@ public:
         return *this;
     }
 
+    // Self-move-assignment leaves the handle as it was.
+    Refcounted& operator=(Refcounted&& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        Release(); // without the lock when this handle holds nothing
+        item = other.item;
+        count = other.count;
+        released = other.released;
+        other.Abandon();
+        return *this;
+    }
+
     virtual ~Refcounted() { Release(); }
 
-    // Slot 2: the item, for reading.
+    // The item as the handle type hands it out for use: here as it is; a copy-on-write handle
+    // unshares it first, so that the caller may write to it.
     virtual T* GetItem() { return item; }
-    // Slot 3: deletes an item that no handle holds any more.
+    // Frees an item that no handle holds any more; called outside the lock. A handle type whose
+    // items come from elsewhere than plain new replaces it.
     virtual void DeleteItem(T* doomed) { delete doomed; }
 
     // The item without unsharing (for reading through any handle type).
@@ -61,6 +114,8 @@ public:
     // The number of handles on the item; for tests and diagnostics.
     std::uint32_t GetRefCount() const
     {
+        if (count == nullptr)
+            return 0;
         CritSectionLock lock(RefCountControl());
         return *count;
     }
@@ -68,19 +123,31 @@ public:
 protected:
     // Gives up this handle's reference; the item goes with the last one. Every destructor of the
     // hierarchy calls it, so that the most derived DeleteItem runs; the released flag makes the
-    // later calls no-ops.
+    // later calls no-ops. The flag and the cell pointer belong to this handle alone, so they are
+    // read before the lock: a released or moved-from handle never takes it.
     void Release()
     {
+        if (released || count == nullptr)
+        {
+            released = true;
+            return;
+        }
         T* doomed = nullptr;
         std::uint32_t* doomedCell = nullptr;
         {
             CritSectionLock lock(RefCountControl());
-            if (released)
-                return;
             DropReference(doomed, doomedCell);
             released = true;
         }
         Dispose(doomed, doomedCell);
+    }
+
+    // The moved-from state: no item, no count cell, nothing to release.
+    void Abandon()
+    {
+        item = nullptr;
+        count = nullptr;
+        released = true;
     }
 
     // Called with "RefCountControl" held: lowers the count and hands back what must be freed.
@@ -99,9 +166,33 @@ protected:
     {
         if (doomedCell == nullptr)
             return;
+        const bool inside = IsCellOf(doomed, doomedCell);
         if (doomed != nullptr)
             DeleteItem(doomed);
-        delete doomedCell;
+        if (!inside)
+            delete doomedCell; // a cell inside the item went with it
+    }
+
+    // The count cell for a new item held by one handle: its own when it has one.
+    static std::uint32_t* NewCell(T* owned)
+    {
+        if constexpr (Detail::HasCountCell<T>::value)
+        {
+            if (owned != nullptr)
+            {
+                owned->handleCount = 1;
+                return &owned->handleCount;
+            }
+        }
+        return new std::uint32_t(1);
+    }
+
+    static bool IsCellOf(const T* owner, const std::uint32_t* cell)
+    {
+        if constexpr (Detail::HasCountCell<T>::value)
+            return owner != nullptr && cell == &owner->handleCount;
+        else
+            return false;
     }
 
     T* item;
@@ -115,30 +206,46 @@ template <typename T>
 class ClonableRefcounted : public Refcounted<T>
 {
 public:
-    ClonableRefcounted() : Refcounted<T>(nullptr) {}
+    ClonableRefcounted() = default;
     explicit ClonableRefcounted(T* owned) : Refcounted<T>(owned) {}
-    ClonableRefcounted(const ClonableRefcounted& other) : Refcounted<T>(other), copyOnWrite(other.copyOnWrite) {}
+    ClonableRefcounted(const ClonableRefcounted& other) : Refcounted<T>(other), copyOnWrite(other.copyOnWrite)
+    {
+    }
+    ClonableRefcounted(ClonableRefcounted&& other) noexcept
+        : Refcounted<T>(std::move(other)), copyOnWrite(other.copyOnWrite)
+    {
+    }
     ClonableRefcounted& operator=(const ClonableRefcounted& other)
     {
         copyOnWrite = other.copyOnWrite;
         Refcounted<T>::operator=(other);
         return *this;
     }
+    ClonableRefcounted& operator=(ClonableRefcounted&& other) noexcept
+    {
+        copyOnWrite = other.copyOnWrite;
+        Refcounted<T>::operator=(std::move(other));
+        return *this;
+    }
     ~ClonableRefcounted() override { this->Release(); }
 
-    // Slot 2 replaced: unshares before handing out the item for writing.
+    // Unshares before handing out the item for writing: a shared item is cloned, and this handle
+    // moves to the clone. A moved-from handle gives null.
     T* GetItem() override
     {
+        if (this->count == nullptr)
+            return nullptr;
         CritSectionLock lock(RefCountControl());
         if (!copyOnWrite || *this->count < 2)
             return this->item;
         --*this->count;
         this->item = Clone(this->item);
-        this->count = new std::uint32_t(1);
+        this->count = this->NewCell(this->item);
         return this->item;
     }
 
-    // Slot 4: a new heap copy of the item.
+    // Makes the heap copy that a write to a shared item goes to; called under the lock, so it must
+    // take no other lock. A handle type whose items need more than their copy constructor replaces it.
     virtual T* Clone(const T* original) { return new T(*original); }
 
     bool copyOnWrite = true;
@@ -150,12 +257,18 @@ template <typename T>
 class SafeItem : public Refcounted<T>
 {
 public:
-    SafeItem() : Refcounted<T>(nullptr) {}
+    SafeItem() = default;
     explicit SafeItem(T* owned) : Refcounted<T>(owned) {}
     SafeItem(const SafeItem& other) : Refcounted<T>(other) {}
+    SafeItem(SafeItem&& other) noexcept : Refcounted<T>(std::move(other)) {}
     SafeItem& operator=(const SafeItem& other)
     {
         Refcounted<T>::operator=(other);
+        return *this;
+    }
+    SafeItem& operator=(SafeItem&& other) noexcept
+    {
+        Refcounted<T>::operator=(std::move(other));
         return *this;
     }
     ~SafeItem() override { this->Release(); }

@@ -41,7 +41,8 @@ void VarArrayBase::DoInsert(const void* element, std::uint64_t index)
             std::memcpy(fresh, old, index * elementSize);
         std::memcpy(fresh + index * elementSize, element, elementSize);
         if (count > index)
-            std::memcpy(fresh + (index + 1) * elementSize, old + index * elementSize, (count - index) * elementSize);
+            std::memcpy(fresh + (index + 1) * elementSize, old + index * elementSize,
+                        (count - index) * elementSize);
         delete[] old;
         data = fresh;
         capacity = newCapacity;
@@ -73,6 +74,18 @@ void VarArrayBase::AppendItems(const void* block, std::uint64_t n)
     }
     std::memcpy(ElementAddress(count), block, n * elementSize);
     count += n;
+}
+
+void VarArrayBase::Reserve(std::uint64_t n)
+{
+    if (n <= capacity)
+        return;
+    auto* fresh = new unsigned char[n * elementSize];
+    if (count > 0)
+        std::memcpy(fresh, data, count * elementSize);
+    delete[] static_cast<unsigned char*>(data);
+    data = fresh;
+    capacity = n;
 }
 
 void VarArrayBase::RemoveAt(std::uint64_t index)

@@ -23,9 +23,12 @@ public:
     VarArrayBase(const VarArrayBase&) = delete;
     VarArrayBase& operator=(const VarArrayBase&) = delete;
 
-    // Slot 2: removes the element at index and closes the gap; an index at or past the count is ignored.
+    // Removes the element at index and closes the gap; an index at or past the count is ignored.
+    // Virtual so that the owning arrays delete the object first, also when the array is reached
+    // through its base.
     virtual void RemoveAt(std::uint64_t index);
-    // Slot 3: lowers the count to n (never raises it); at 0 the storage is released.
+    // Lowers the count to n (never raises it); at 0 the storage is released. Virtual for the same
+    // reason: the owning arrays delete the objects past n first (RemoveAll comes here too).
     virtual void SetCount(std::uint64_t n);
 
     std::uint64_t GetCount() const { return count; }
@@ -39,7 +42,12 @@ public:
     void AppendItems(const void* block, std::uint64_t n);
     void RemoveAll();
     // Replaces the contents by count elements copied from source, taking over the grow step and capacity.
-    void CopyData(const void* source, std::uint64_t newGrowStep, std::uint64_t newCapacity, std::uint64_t newCount);
+    void CopyData(const void* source, std::uint64_t newGrowStep, std::uint64_t newCapacity,
+                  std::uint64_t newCount);
+    // Makes room for at least n elements in all, in one allocation, so that a caller that knows
+    // how many items it will hold does not grow step by step. Leaves the count and the grow step
+    // alone, and never shrinks the storage.
+    void Reserve(std::uint64_t n);
 
     // Elements added to the capacity when an insertion finds the storage full. A step of 0 is taken
     // as 1, so an insertion always makes room.
@@ -73,9 +81,11 @@ class SortableArrayBase : public VarArrayBase
 public:
     using VarArrayBase::VarArrayBase;
 
-    // Slot 4: -1 when the key orders before the element, 0 when equal, 1 when after.
+    // The order that Find searches by: -1 when the key orders before the element, 0 when equal,
+    // 1 when after. The typed templates compare a key with an element's key here.
     virtual int KeyCompare(const void* key, const void* element) const = 0;
-    // Slot 5: -1 when a orders before b, 0 when equal, 1 when after.
+    // The order that AddSorted and Sort keep: -1 when a orders before b, 0 when equal, 1 when
+    // after. The typed templates compare the elements' keys (through the pointers when owning).
     virtual int DataCompare(const void* a, const void* b) const = 0;
 
     // Inserts where DataCompare order is kept; an element equal to others goes after them, except

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace Tesk
 {
@@ -145,6 +146,8 @@ void DecodeUTF8(const unsigned char* p, const unsigned char* end, Append append)
     }
 }
 
+void AppendToBody(StringImp& b, const wchar_t* text, size_t n);
+
 } // namespace
 
 //==============================================================================
@@ -168,13 +171,14 @@ StringImp::StringImp(const StringImp& other)
 
 namespace
 {
-// A body holding the n characters at text, allocated once: its capacity is the larger of the grow
-// step and n + 1, as if the text had been appended to an empty body in one block.
-StringImp* MakeBody(const wchar_t* text, size_t n, const wchar_t* more, size_t m, unsigned long growStep)
+// A body holding the n characters at text followed by the m at more, allocated once with room for
+// at least minimum characters (the NUL included) and growing by growStep after that.
+StringImp* MakeBody(const wchar_t* text, size_t n, const wchar_t* more, size_t m, unsigned long growStep,
+                    std::uint64_t minimum)
 {
     const std::uint64_t step = AtLeastOne(growStep);
     const std::uint64_t needed = n + m + 1;
-    auto* imp = new StringImp(needed > step ? needed : step);
+    auto* imp = new StringImp(static_cast<unsigned long>(needed > minimum ? needed : minimum));
     auto& a = imp->characters;
     // Each piece overwrites the NUL and brings a new one, so the one block never grows.
     auto put = [&a](const wchar_t* piece, size_t k)
@@ -191,19 +195,27 @@ StringImp* MakeBody(const wchar_t* text, size_t n, const wchar_t* more, size_t m
     a.growStep = step;
     return imp;
 }
+
+// A body made from a literal: as if the text had been appended to an empty body in one block, so
+// a grow step given to pre-size the string is the capacity from the start.
+StringImp* MakeLiteralBody(const wchar_t* text, unsigned long growStep)
+{
+    return MakeBody(text, std::wcslen(text), nullptr, 0, growStep, AtLeastOne(growStep));
+}
+
+// A body for a piece of text computed from others (Mid, +): exactly its size, since most such
+// pieces are only read; appending to it later grows it by the default step.
+StringImp* MakeExactBody(const wchar_t* text, size_t n, const wchar_t* more, size_t m)
+{
+    return MakeBody(text, n, more, m, StringImp::defaultGrowStep, 0);
+}
 } // namespace
 
-String::String() : body(new StringImp()) {}
+String::String() = default;
 
-String::String(const wchar_t* text)
-    : body(MakeBody(text, std::wcslen(text), nullptr, 0, StringImp::defaultGrowStep))
-{
-}
+String::String(const wchar_t* text) : body(MakeLiteralBody(text, StringImp::defaultGrowStep)) {}
 
-String::String(const wchar_t* text, unsigned long growStep)
-    : body(MakeBody(text, std::wcslen(text), nullptr, 0, growStep))
-{
-}
+String::String(const wchar_t* text, unsigned long growStep) : body(MakeLiteralBody(text, growStep)) {}
 
 String::String(const char* utf8) : String(FromUTF8(utf8, std::strlen(utf8))) {}
 
@@ -214,19 +226,30 @@ String String::FromUTF8(const char* bytes, size_t n)
     if (const void* nul = std::memchr(bytes, 0, n))
         n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
 
-    // Never more characters than bytes: the body is allocated once.
+    // Never more characters than bytes: the body is allocated once. The characters go in through
+    // a small buffer, a block at a time, each block overwriting the NUL and bringing a new one.
     String s(new StringImp(n + 1), Adopt{});
-    auto& a = s.WritableBody().characters;
+    StringImp& b = s.WritableBody();
+    wchar_t block[256];
+    size_t used = 0;
+    auto flush = [&b, &block, &used]
+    {
+        block[used] = 0;
+        AppendToBody(b, block, used);
+        used = 0;
+    };
+    const size_t room = sizeof block / sizeof block[0] - 1;
     auto* p = reinterpret_cast<const unsigned char*>(bytes);
     DecodeUTF8(p, p + n,
-               [&a](wchar_t c)
+               [&](wchar_t c)
                {
                    if (c == 0)
                        return;
-                   a[a.GetCount() - 1] = c;
-                   const wchar_t nul = 0;
-                   a.Append(nul);
+                   block[used++] = c;
+                   if (used == room)
+                       flush();
                });
+    flush();
     return s;
 }
 
@@ -234,9 +257,17 @@ String::String(StringImp* owned, Adopt) : body(owned) {}
 
 String::String(const String& other) : body(other.body) {}
 
+String::String(String&& other) noexcept : body(std::move(other.body)) {}
+
 String& String::operator=(const String& other)
 {
     body = other.body;
+    return *this;
+}
+
+String& String::operator=(String&& other) noexcept
+{
+    body = std::move(other.body);
     return *this;
 }
 
@@ -247,13 +278,27 @@ String EmptyString()
     return String();
 }
 
+namespace
+{
+// What an empty string without a body reads: never written (a write gives the string a body of its own) and
+// never destroyed, so that strings in static objects can be read during exit.
+const StringImp& NoBody()
+{
+    static const StringImp* empty = new StringImp(1);
+    return *empty;
+}
+} // namespace
+
 const StringImp& String::Body() const
 {
-    return *body.Peek();
+    const StringImp* b = body.Peek();
+    return b != nullptr ? *b : NoBody();
 }
 
 StringImp& String::WritableBody()
 {
+    if (body.IsNull())
+        body = ClonableRefcounted<StringImp>(new StringImp());
     return *body.GetItem();
 }
 
@@ -366,7 +411,9 @@ String String::Mid(unsigned long start, unsigned long count) const
         start = length;
     if (count > length - start)
         count = length - start;
-    return String(MakeBody(CStr() + start, count, nullptr, 0, StringImp::defaultGrowStep), Adopt{});
+    if (count == 0)
+        return String();
+    return String(MakeExactBody(CStr() + start, count, nullptr, 0), Adopt{});
 }
 
 String String::Mid(unsigned long start) const
@@ -396,13 +443,12 @@ String String::ToUpper() const
 
 String String::operator+(const String& other) const
 {
-    return String(MakeBody(CStr(), Length(), other.CStr(), other.Length(), StringImp::defaultGrowStep),
-                  Adopt{});
+    return String(MakeExactBody(CStr(), Length(), other.CStr(), other.Length()), Adopt{});
 }
 
 String String::operator+(const wchar_t* other) const
 {
-    return String(MakeBody(CStr(), Length(), other, std::wcslen(other), StringImp::defaultGrowStep), Adopt{});
+    return String(MakeExactBody(CStr(), Length(), other, std::wcslen(other)), Adopt{});
 }
 
 wchar_t String::operator[](unsigned long index) const
@@ -424,7 +470,7 @@ wchar_t& String::operator[](unsigned long index)
 
 void String::Clear()
 {
-    body = ClonableRefcounted<StringImp>(new StringImp());
+    body = ClonableRefcounted<StringImp>();
 }
 
 void String::Truncate(unsigned long n)
@@ -861,6 +907,22 @@ std::string String::ToStdString() const
     ToUTF8(bytes.data(), false);
     bytes.pop_back();
     return bytes;
+}
+
+void AppendUTF8(std::string& out, const wchar_t* text, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto u = static_cast<std::uint32_t>(text[i]);
+        if (u < 0x80)
+        {
+            out.push_back(static_cast<char>(u));
+            continue;
+        }
+        unsigned char bytes[4];
+        const int k = EncodeUTF8(ScalarValue(text[i]), bytes);
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(k));
+    }
 }
 
 } // namespace Tesk

@@ -4,6 +4,7 @@
 #include "core/containers/VarArray.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Tesk
@@ -40,6 +41,10 @@ public:
     /** What String::operator[] hands out for an index past the text: writes to it go nowhere,
         so the terminating NUL can never be overwritten through an out-of-range index. */
     wchar_t spare = 0;
+
+    /** The count of the strings sharing this body, kept here rather than in a cell of its own;
+        only the handle touches it, under "RefCountControl". A copy starts at 1. */
+    std::uint32_t handleCount = 1;
 };
 
 /** A manipulator with a value (Width, Digits, Decimals): sets a format field of the body. */
@@ -54,7 +59,14 @@ struct StringManip
 
     Strings are values: pass and return them by copy. A copy costs one lock of the process-wide
     section "RefCountControl" and one increment; the characters are copied when a shared body is
-    first written (copy-on-write).
+    first written (copy-on-write). A move costs no lock: the body passes to the new owner, and
+    a temporary returned or assigned is moved. Move assignment still takes the lock once to let go
+    of the body the target held before.
+
+    An empty string made by String(), Clear or an empty Mid, and a moved-from string, have no body
+    of their own: they read the one shared empty text (Length 0, CStr pointing to a NUL), take a new
+    body on their first write, and are copied, assigned and destroyed without the lock. So a moved-
+    from string is valid and empty. Other strings each have a body, also when empty.
 
     Threads: one String object is used by one thread at a time (or under its owner's lock). Strings
     that share a body may be used on different threads freely: sharing and unsharing are serialised
@@ -70,7 +82,7 @@ class String
 {
 public:
     //==============================================================================
-    // Construction (every string has a body, also when empty)
+    // Construction
 
     String();
     String(const wchar_t* text);                         // text must not be null
@@ -82,7 +94,9 @@ public:
     static String FromUTF8(const char* bytes, size_t n);
 
     String(const String& other);
+    String(String&& other) noexcept; // other is left empty
     String& operator=(const String& other);
+    String& operator=(String&& other) noexcept; // other is left empty; self-move changes nothing
     ~String();
 
     //==============================================================================
@@ -100,7 +114,7 @@ public:
     int ReverseFind(const String& sub) const;
 
     bool operator==(const String& other) const; // by code unit, as unsigned 32-bit values
-    bool operator==(const wchar_t* text) const;  // the same comparison with a NUL-terminated literal
+    bool operator==(const wchar_t* text) const; // the same comparison with a NUL-terminated literal
     bool operator!=(const String& other) const;
     bool operator<(const String& other) const; // lexicographic; a prefix orders first
     bool operator>=(const String& other) const;
@@ -127,7 +141,7 @@ public:
         text is read or written. */
     wchar_t& operator[](unsigned long index);
 
-    void Clear();                             // takes a new empty body
+    void Clear();                             // lets go of the body: empty, format state reset
     void Truncate(unsigned long n);           // cuts the text to its first n characters when longer
     void SetGrowStep(unsigned long growStep); // pre-sizes before many appends; 0 is taken as 1
     void MakeLower();                         // ASCII letters only, as in the classic C locale
@@ -185,8 +199,8 @@ private:
     };
     String(StringImp* owned, Adopt); // takes over a body made elsewhere
 
-    const StringImp& Body() const;
-    StringImp& WritableBody(); // unshares
+    const StringImp& Body() const; // the shared empty body for a string without one
+    StringImp& WritableBody();     // unshares; gives a string without a body one of its own
     void AppendText(const wchar_t* text, size_t n);
 
     friend String& ZeroFill(String&);
@@ -196,6 +210,10 @@ private:
 
 /** A new empty string. */
 String EmptyString();
+
+/** Appends the plain UTF-8 form of the n characters at text to out, each one as ToUTF8 writes it
+    (unescaped), without a terminating NUL; for writers that compose bytes without a String. */
+void AppendUTF8(std::string& out, const wchar_t* text, size_t n);
 
 // Function manipulators
 String& CrLf(String& s);     // appends CR LF, the line end of all generated text

@@ -1,9 +1,16 @@
 #include "core/text/TextTokenizer.h"
 
+#include <utility>
+
 namespace Tesk
 {
 
 TextTokenizer::TextTokenizer(const String& source) : text(source)
+{
+    tokens.growStep = 20;
+}
+
+TextTokenizer::TextTokenizer(String&& source) : text(std::move(source))
 {
     tokens.growStep = 20;
 }
@@ -39,6 +46,10 @@ bool TextTokenizer::IsSeparator(std::uint64_t position)
 
 void TextTokenizer::Record(std::uint64_t start, std::uint64_t end)
 {
+    // A long text has many tokens: the spans double their room when full instead of growing by
+    // the fixed step, so splitting stays linear in the text's length.
+    if (tokens.GetCount() == tokens.GetCapacity())
+        tokens.Reserve(tokens.GetCount() * 2 + tokens.growStep);
     tokens.Append(Span{start, end});
 }
 
@@ -104,7 +115,8 @@ bool TextTokenizer::GetNextToken(String& token, int skip)
         return false;
 
     const Span& span = tokens[readIndex];
-    token = text.Mid(static_cast<unsigned long>(span.start), static_cast<unsigned long>(span.end - span.start));
+    token =
+        text.Mid(static_cast<unsigned long>(span.start), static_cast<unsigned long>(span.end - span.start));
     ++readIndex;
     return true;
 }

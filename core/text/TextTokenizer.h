@@ -28,6 +28,8 @@ class TextTokenizer
 {
 public:
     explicit TextTokenizer(const String& text);
+    /** Takes over the text without a lock of "RefCountControl"; text is left empty. */
+    explicit TextTokenizer(String&& text);
 
     /** Moves on by skip tokens, then hands out the next one and returns true; returns false
         (leaving token as it was) once the tokens are used up. */

@@ -1,12 +1,14 @@
 #include "core/xml/XML.h"
 
-#include "core/files/FormatableTextFile.h"
-#include "core/files/LineParsableFile.h"
-#include "core/text/TextTokenizer.h"
+#include "core/files/BaseFile.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Tesk
 {
@@ -50,11 +52,6 @@ bool Contains(View text, View sub)
     return text.find(sub) != View::npos;
 }
 
-String Slice(const String& text, size_t start, size_t count)
-{
-    return text.Mid(static_cast<unsigned long>(start), static_cast<unsigned long>(count));
-}
-
 int DepthOf(const XMLTag* tag)
 {
     int depth = 1;
@@ -92,14 +89,112 @@ void DropMovedTail(Lines& lines, std::uint64_t n)
     lines.SetCount(n);
 }
 
-// Takes the lines the reader parses: a line holding "!--" is dropped here, whatever else it
-// holds; an empty line is dropped as ParseLineList would drop it.
-void Keep(Lines& lines, const String& line)
+// The text trimmed of white space at both ends, as String::Trim leaves it, but without writing to
+// a shared body: the text itself when nothing is trimmed, otherwise the piece between.
+String Trimmed(const String& text)
 {
-    if (line.IsEmpty() || Contains(ViewOf(line), L"!--"))
-        return;
-    MakeRoomForOne(lines);
-    lines.AppendPointer(new String(line));
+    const wchar_t* chars = text.CStr();
+    unsigned long end = text.Length();
+    while (end > 0 && IsWhiteSpace(chars[end - 1]))
+        --end;
+    unsigned long begin = 0;
+    while (begin < end && IsWhiteSpace(chars[begin]))
+        ++begin;
+    if (begin == 0 && end == text.Length())
+        return text;
+    return text.Mid(begin, end - begin);
+}
+} // namespace
+
+struct XMLTag::LineRef
+{
+    const String* source; // null for a null line of a caller's list, which reads as empty
+    unsigned long offset; // where the line starts in source
+    View view;            // the line, up to its first NUL
+    bool whole;           // the line is all of source (a caller's list of line strings)
+
+    String Slice(size_t start, size_t count) const
+    {
+        return source->Mid(static_cast<unsigned long>(offset + start), static_cast<unsigned long>(count));
+    }
+    // The line as a string of its own: a caller's line string is shared, not copied.
+    String Whole() const
+    {
+        if (source == nullptr)
+            return String();
+        return whole ? *source : Slice(0, view.size());
+    }
+};
+
+// Element and attribute names repeat all through a document, and so do short values and texts
+// (numbers, flags, counters): each distinct one becomes a string once, and every later one that is
+// equal shares it (a copy: no allocation, no copy of the characters). Longer values and texts are
+// mostly distinct, so they are made directly. The keys point into the lines, which outlive the read.
+struct XMLTag::Names
+{
+    static constexpr size_t shortText = 8;
+
+    String GetShort(const LineRef& line, size_t start, size_t count)
+    {
+        return count <= shortText ? Get(line, start, count) : line.Slice(start, count);
+    }
+
+    String Get(const LineRef& line, size_t start, size_t count)
+    {
+        const View key = line.view.substr(start, count);
+        auto found = known.find(key);
+        if (found != known.end())
+            return found->second;
+        String made = line.Slice(start, count);
+        known.emplace(key, made);
+        return made;
+    }
+
+    std::unordered_map<View, String> known;
+};
+
+namespace
+{
+using LineRef = XMLTag::LineRef;
+
+// One reference for each line of a caller's list, in order.
+std::vector<LineRef> RefsOf(const Lines& lines)
+{
+    std::vector<LineRef> refs;
+    refs.reserve(static_cast<size_t>(lines.GetCount()));
+    for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
+    {
+        const String* line = lines.GetPointer(i);
+        refs.push_back(LineRef{line, 0, line != nullptr ? ViewOf(*line) : View(), true});
+    }
+    return refs;
+}
+
+// The lines the reader parses, from a whole text (up to its first NUL): CR LF, a lone LF and a lone
+// CR each end a line; empty lines and every line holding "!--" are dropped, whatever else it holds.
+std::vector<LineRef> SplitLines(const String& text)
+{
+    const View all = ViewOf(text);
+    std::vector<LineRef> refs;
+    refs.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), L'\n')) + 1);
+    size_t start = 0;
+    while (start < all.size())
+    {
+        // The first CR or LF: the LF is found first, then a CR before it (two fast scans).
+        const wchar_t* chars = all.data();
+        const wchar_t* lf = std::wmemchr(chars + start, L'\n', all.size() - start);
+        size_t end = lf != nullptr ? static_cast<size_t>(lf - chars) : all.size();
+        if (const wchar_t* cr = std::wmemchr(chars + start, L'\r', end - start))
+            end = static_cast<size_t>(cr - chars);
+        if (end > start)
+        {
+            const View line = all.substr(start, end - start);
+            if (!Contains(line, L"!--"))
+                refs.push_back(LineRef{&text, static_cast<unsigned long>(start), line, false});
+        }
+        start = end + 1;
+    }
+    return refs;
 }
 } // namespace
 
@@ -111,9 +206,8 @@ XMLTag::XMLTag(XMLTag* parentTag) : parent(parentTag) {}
 XMLTag::XMLTag(XMLTag* parentTag, const String& tagName) : parent(parentTag), name(tagName) {}
 
 XMLTag::XMLTag(XMLTag* parentTag, const String& tagName, const String& tagText)
-    : parent(parentTag), name(tagName), text(tagText)
+    : parent(parentTag), name(tagName), text(Trimmed(tagText))
 {
-    text.Trim();
 }
 
 XMLTag::~XMLTag()
@@ -139,7 +233,7 @@ XMLTag* XMLTag::AddChild(const String& childName, const String& childText)
 void XMLTag::AddAttribute(const String& attributeName, const String& value)
 {
     MakeRoomForOne(attributes);
-    attributes.Add(AttrData{attributeName, value});
+    attributes.AppendPointer(new AttrData{attributeName, value});
 }
 
 void XMLTag::AppendChild(XMLTag* child)
@@ -169,19 +263,22 @@ XMLTag* XMLTag::GetChild(unsigned long index) const
 
 ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index)
 {
-    return ParseLines(lines, index, DepthOf(this));
+    const std::vector<LineRef> refs = RefsOf(lines);
+    Names names;
+    return ParseLines(refs.data(), static_cast<unsigned long>(refs.size()), index, DepthOf(this), names);
 }
 
-ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index, int depth)
+ErrorInfo* XMLTag::ParseLines(const LineRef* lines, unsigned long count, unsigned long& index, int depth,
+                              Names& names)
 {
     if (depth > maxDepth)
         return Fail(badlyFormedData);
-    if (index >= lines.GetCount())
+    if (index >= count)
         return Fail(errorInData);
 
     // The element's own line is read trimmed; the positions below are into the whole line.
-    const String& line = lines[index];
-    const View whole = ViewOf(line);
+    const LineRef& line = lines[index];
+    const View whole = line.view;
     size_t begin = 0;
     size_t end = whole.size();
     while (begin < end && IsWhiteSpace(whole[end - 1]))
@@ -201,15 +298,18 @@ ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index, int depth)
 
     // Only a blank or a tab ends the name, so "<a/>" names an element "a/".
     const View inside = trimmed.substr(lt + 1, gt - lt - 1);
-    const size_t nameLength = std::min(inside.find_first_of(L" \t"), inside.size());
+    size_t nameLength = 0;
+    while (nameLength < inside.size() && inside[nameLength] != L' ' && inside[nameLength] != L'\t')
+        ++nameLength;
     if (nameLength == 0)
         return Fail(badlyFormedTagName);
     const size_t insideStart = begin + lt + 1;
-    name = Slice(line, insideStart, nameLength);
+    name = names.Get(line, insideStart, nameLength);
 
     if (nameLength < inside.size())
     {
-        ErrorInfo* error = ParseAttributes(line, insideStart + nameLength + 1, insideStart + inside.size());
+        ErrorInfo* error =
+            ParseAttributes(line, insideStart + nameLength + 1, insideStart + inside.size(), names);
         if (error != nullptr)
             return error;
     }
@@ -224,23 +324,23 @@ ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index, int depth)
         if (FindEndTag(trimmed, tagName) != firstEnd)
             return Fail(badlyFormedEndTag);
         // "<a </a>" has its end tag inside the start tag's brackets: no text then.
-        text = firstEnd > gt + 1 ? Slice(line, begin + gt + 1, firstEnd - gt - 1) : String();
+        text = firstEnd > gt + 1 ? names.GetShort(line, begin + gt + 1, firstEnd - gt - 1) : String();
         return nullptr;
     }
 
     for (;;)
     {
-        if (index + 1 >= lines.GetCount())
+        if (index + 1 >= count)
             return Fail(badlyFormedData);
         ++index;
-        const String& next = lines[index];
-        const View nextView = ViewOf(next);
+        const LineRef& next = lines[index];
+        const View nextView = next.view;
         if (FindEndTag(nextView, tagName) != View::npos)
             return nullptr;
         if (Contains(nextView, L"<"))
         {
             auto* child = new XMLTag(this);
-            ErrorInfo* error = child->ParseLines(lines, index, depth + 1);
+            ErrorInfo* error = child->ParseLines(lines, count, index, depth + 1, names);
             if (error != nullptr)
             {
                 delete child;
@@ -250,15 +350,15 @@ ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index, int depth)
             continue;
         }
         // A text line, taken whole with its indentation; only the end tag may follow it.
-        text = next;
-        if (index + 1 >= lines.GetCount())
+        text = next.Whole();
+        if (index + 1 >= count)
             return Fail(badlyFormedData);
-        if (FindEndTag(ViewOf(lines[index + 1]), tagName) == View::npos)
+        if (FindEndTag(lines[index + 1].view, tagName) == View::npos)
             return Fail(missingEndTag);
     }
 }
 
-ErrorInfo* XMLTag::ParseAttributes(const String& line, unsigned long start, unsigned long end)
+ErrorInfo* XMLTag::ParseAttributes(const LineRef& line, unsigned long start, unsigned long end, Names& names)
 {
     enum class State
     {
@@ -267,7 +367,7 @@ ErrorInfo* XMLTag::ParseAttributes(const String& line, unsigned long start, unsi
         insideValue
     };
 
-    const wchar_t* chars = line.CStr();
+    const wchar_t* chars = line.view.data();
     State state = State::expectingName;
     unsigned long attributeStart = start;
     unsigned long valueStart = 0;
@@ -288,7 +388,7 @@ ErrorInfo* XMLTag::ParseAttributes(const String& line, unsigned long start, unsi
                 unsigned long nameStart = attributeStart;
                 while (nameStart < i && IsWhiteSpace(chars[nameStart]))
                     ++nameStart;
-                attributeName = line.Mid(nameStart, i - nameStart);
+                attributeName = names.Get(line, nameStart, i - nameStart);
                 state = State::afterEquals;
             }
             break;
@@ -303,7 +403,10 @@ ErrorInfo* XMLTag::ParseAttributes(const String& line, unsigned long start, unsi
         case State::insideValue:
             if (c == quote)
             {
-                AddAttribute(attributeName, line.Mid(valueStart, i - valueStart));
+                // Each name is set by its own "=", so it is handed over, not copied.
+                MakeRoomForOne(attributes);
+                attributes.AppendPointer(
+                    new AttrData{std::move(attributeName), names.GetShort(line, valueStart, i - valueStart)});
                 attributeStart = i + 1;
                 state = State::expectingName;
             }
@@ -316,73 +419,117 @@ ErrorInfo* XMLTag::ParseAttributes(const String& line, unsigned long start, unsi
     return nullptr;
 }
 
+namespace
+{
+// Where ComposeLines writes: a wide text for WriteLines, UTF-8 bytes for a file.
+struct WideOut
+{
+    std::wstring& text;
+    void Put(View piece) { text.append(piece); }
+    void Put(wchar_t c) { text.push_back(c); }
+    void Tabs(size_t n) { text.append(n, L'\t'); }
+};
+
+struct Utf8Out
+{
+    std::string& bytes;
+    void Put(View piece) { AppendUTF8(bytes, piece.data(), piece.size()); }
+    void Put(wchar_t c) { AppendUTF8(bytes, &c, 1); }
+    void Tabs(size_t n) { bytes.append(n, '\t'); }
+};
+} // namespace
+
 void XMLTag::WriteLines(String& out, int depth) const
 {
     // Composed without locks or reallocation of the output string, then appended in one go.
     std::wstring composed;
-    ComposeLines(composed, depth);
+    WideOut wide{composed};
+    ComposeLines(wide, depth);
     out << composed.c_str();
 }
 
-void XMLTag::ComposeLines(std::wstring& out, int depth) const
+template <typename Out>
+void XMLTag::ComposeLines(Out& out, int depth) const
 {
-    static constexpr wchar_t crLf[] = L"\r\n";
+    static constexpr View crLf = L"\r\n";
     if (parent == nullptr)
-        out.append(L"<?xml version=\"1.0\"?>").append(crLf);
+    {
+        out.Put(L"<?xml version=\"1.0\"?>");
+        out.Put(crLf);
+    }
 
     const size_t indentation = static_cast<size_t>(depth > 0 ? depth : 0);
     const View tagName = ViewOf(name);
-    out.append(indentation, L'\t').append(1, L'<').append(tagName);
+    out.Tabs(indentation);
+    out.Put(L'<');
+    out.Put(tagName);
     for (std::uint64_t i = 0; i < attributes.GetCount(); ++i)
-        out.append(1, L' ')
-            .append(ViewOf(attributes[i].name))
-            .append(L"=\"")
-            .append(ViewOf(attributes[i].value))
-            .append(1, L'"');
+    {
+        out.Put(L' ');
+        out.Put(ViewOf(attributes[i].name));
+        out.Put(L"=\"");
+        out.Put(ViewOf(attributes[i].value));
+        out.Put(L'"');
+    }
 
     const bool hasChildren = children.GetCount() > 0;
     if (text.IsEmpty() && !hasChildren)
     {
-        out.append(L" />").append(crLf);
+        out.Put(L" />");
+        out.Put(crLf);
         return;
     }
-    out.append(1, L'>');
+    out.Put(L'>');
 
-    auto appendComment = [&] {
-        if (!comment.IsEmpty())
-            out.append(indentation, L'\t').append(L"<!-- ").append(ViewOf(comment)).append(L" -->").append(crLf);
+    auto appendComment = [&]
+    {
+        if (comment.IsEmpty())
+            return;
+        out.Tabs(indentation);
+        out.Put(L"<!-- ");
+        out.Put(ViewOf(comment));
+        out.Put(L" -->");
+        out.Put(crLf);
     };
 
     if (!hasChildren)
     {
-        out.append(ViewOf(text)).append(L"</").append(tagName).append(1, L'>').append(crLf);
+        out.Put(ViewOf(text));
+        out.Put(L"</");
+        out.Put(tagName);
+        out.Put(L'>');
+        out.Put(crLf);
         appendComment();
         return;
     }
 
-    out.append(crLf);
+    out.Put(crLf);
     appendComment();
     if (!text.IsEmpty())
     {
         // A line break would end the text line early; CR LF and then a lone LF become "[crlf]".
         const View t = ViewOf(text);
+        size_t run = 0; // start of the characters not yet written
         for (size_t i = 0; i < t.size(); ++i)
         {
-            if (t[i] == L'\r' && i + 1 < t.size() && t[i + 1] == L'\n')
-            {
-                out.append(L"[crlf]");
+            if (t[i] != L'\n' && !(t[i] == L'\r' && i + 1 < t.size() && t[i + 1] == L'\n'))
+                continue;
+            out.Put(t.substr(run, i - run));
+            out.Put(L"[crlf]");
+            if (t[i] == L'\r')
                 ++i;
-            }
-            else if (t[i] == L'\n')
-                out.append(L"[crlf]");
-            else
-                out.push_back(t[i]);
+            run = i + 1;
         }
-        out.append(crLf);
+        out.Put(t.substr(run));
+        out.Put(crLf);
     }
     for (std::uint64_t i = 0; i < children.GetCount(); ++i)
         children[i]->ComposeLines(out, depth + 1);
-    out.append(indentation, L'\t').append(L"</").append(tagName).append(1, L'>').append(crLf);
+    out.Tabs(indentation);
+    out.Put(L"</");
+    out.Put(tagName);
+    out.Put(L'>');
+    out.Put(crLf);
 }
 
 //==============================================================================
@@ -409,32 +556,28 @@ ErrorInfo* XML::Read(const String& fileName)
 {
     ClearTop();
 
-    LineParsableFile file(fileName);
+    ReadableFile file(fileName);
     ErrorInfo* error = file.Open();
     if (error != nullptr)
         return error;
-
-    Lines lines;
-    String line;
-    while (file.GetNextLine(line, error) != 0)
-        Keep(lines, line);
-    if (error != nullptr)
+    String text;
+    if ((error = file.ReadText(text)) != nullptr)
         return error;
-    return ParseLineList(lines);
+    return ParseText(text);
 }
 
 ErrorInfo* XML::Parse(const String& xmlText)
 {
     ClearTop();
+    return ParseText(xmlText);
+}
+
+ErrorInfo* XML::ParseText(const String& xmlText)
+{
     try
     {
-        Lines lines;
-        TextTokenizer tokenizer(xmlText);
-        tokenizer.lineMode = true;
-        String line;
-        while (tokenizer.GetNextToken(line))
-            Keep(lines, line);
-        return ParseLineList(lines);
+        const std::vector<LineRef> lines = SplitLines(xmlText);
+        return ParseLineRefs(lines.data(), static_cast<unsigned long>(lines.size()));
     }
     catch (ErrorInfo* thrown)
     {
@@ -461,19 +604,8 @@ ErrorInfo* XML::ParseLineList(Lines& lines)
         }
         DropMovedTail(lines, kept);
 
-        if (lines.GetCount() < 2)
-            return Fail(emptyData);
-        if (!Contains(ViewOf(lines[0]), L"xml version=\"1.0\""))
-            return Fail(unrecognisedVersion);
-
-        // The top element's text replaces the top tag's only when it has one.
-        const String formerText = top->text;
-        top->text.Clear();
-        unsigned long index = 1;
-        ErrorInfo* error = top->ParseLines(lines, index);
-        if (top->text.IsEmpty())
-            top->text = formerText;
-        return error;
+        const std::vector<LineRef> refs = RefsOf(lines);
+        return ParseLineRefs(refs.data(), static_cast<unsigned long>(refs.size()));
     }
     catch (ErrorInfo* thrown)
     {
@@ -485,15 +617,39 @@ ErrorInfo* XML::ParseLineList(Lines& lines)
     return Fail(unknownException);
 }
 
+// The lines are not empty and hold no comment.
+ErrorInfo* XML::ParseLineRefs(const LineRef* lines, unsigned long count)
+{
+    if (count < 2)
+        return Fail(emptyData);
+    if (!Contains(lines[0].view, L"xml version=\"1.0\""))
+        return Fail(unrecognisedVersion);
+
+    // The top element's text replaces the top tag's only when it has one.
+    const String formerText = top->text;
+    top->text.Clear();
+    unsigned long index = 1;
+    XMLTag::Names names;
+    ErrorInfo* error = top->ParseLines(lines, count, index, 1, names);
+    if (top->text.IsEmpty())
+        top->text = formerText;
+    return error;
+}
+
 ErrorInfo* XML::Write(const String& fileName)
 {
-    FormatableTextFile file(fileName);
+    WriteableFile file(fileName);
     ErrorInfo* error = file.Open(false);
     if (error != nullptr)
         return error;
-    top->WriteLines(file, 0);
-    ErrorInfo* writeError = file.Flush(false, BaseFile::utf8);
-    // The base close: a formatable file's own close would write a NUL after unflushed text.
+
+    // Composed as UTF-8 straight away: no wide text as large as the file, no conversion after it.
+    std::string bytes;
+    Utf8Out out{bytes};
+    top->ComposeLines(out, 0);
+    ErrorInfo* writeError = file.WriteExactly(bytes.data(), bytes.size());
+    if (writeError == nullptr)
+        writeError = file.Flush();
     return CombineErrors(writeError, file.BaseFile::Close());
 }
 

@@ -77,10 +77,20 @@ public:
     NonSortableVArray<AttrData, AttrData> attributes;
     SVArray<XMLTag*, XMLTag*> children; // owned, in the order added, never sorted
 
+    /** A line as the reader sees it: a stretch of a string that outlives the parse, so that a
+        file's text is split into lines without a string for each. The reader's own type. */
+    struct LineRef;
+    /** The names met so far in one read, each made once and then shared. The reader's own type. */
+    struct Names;
+
 private:
-    ErrorInfo* ParseLines(VArray<String, String>& lines, unsigned long& index, int depth);
-    ErrorInfo* ParseAttributes(const String& line, unsigned long start, unsigned long end);
-    void ComposeLines(std::wstring& out, int depth) const;
+    friend class XML;
+
+    ErrorInfo* ParseLines(const LineRef* lines, unsigned long count, unsigned long& index, int depth,
+                          Names& names);
+    ErrorInfo* ParseAttributes(const LineRef& line, unsigned long start, unsigned long end, Names& names);
+    template <typename Out>
+    void ComposeLines(Out& out, int depth) const;
     void AppendChild(XMLTag* child);
 };
 
@@ -130,6 +140,8 @@ public:
 
 private:
     void ClearTop();
+    ErrorInfo* ParseText(const String& xmlText);
+    ErrorInfo* ParseLineRefs(const XMLTag::LineRef* lines, unsigned long count);
 };
 
 } // namespace Tesk

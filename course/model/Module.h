@@ -27,7 +27,7 @@ public:
     Module& operator=(const Module&) = delete;
 
     /** Compiles the module's "script.txt" at path into this module, unless it already holds a topic; errors go to
-        the error log. Built with the script compiler. */
+        the error log. Defined with the script compiler, in course/script/ScriptParser.cpp, not in Module.cpp. */
     void LoadScript(const String& path);
 
     /** Appends a topic in script order; the module takes ownership. */

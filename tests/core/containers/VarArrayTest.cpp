@@ -68,6 +68,33 @@ TEST(VarArray, AppendItemsTakesTheLargerOfStepAndNeed)
     EXPECT_EQ(a.GetCount(), 110u);
 }
 
+TEST(VarArray, ReserveMakesRoomOnceAndKeepsTheStep)
+{
+    IntArray a = Make({1, 2, 3});
+    a.growStep = 5;
+    a.Reserve(1000);
+    EXPECT_EQ(a.GetCapacity(), 1000u);
+    EXPECT_EQ(Contents(a), (std::vector<int>{1, 2, 3}));
+    const int* block = a.Data();
+    for (int i = 4; i <= 1000; ++i)
+        a.Append(i);
+    EXPECT_EQ(a.Data(), block) << "no growth up to the reserved room";
+    a.Append(1001);
+    EXPECT_EQ(a.GetCapacity(), 1005u) << "past it the array grows by its own step again";
+
+    a.Reserve(10); // never shrinks
+    EXPECT_EQ(a.GetCapacity(), 1005u);
+    EXPECT_EQ(a.GetCount(), 1001u);
+    EXPECT_EQ(a[1000], 1001);
+
+    IntArray empty;
+    empty.Reserve(3);
+    empty.InsertAt(2, 0);
+    empty.InsertAt(1, 0);
+    EXPECT_EQ(Contents(empty), (std::vector<int>{1, 2}));
+    EXPECT_EQ(empty.GetCapacity(), 3u);
+}
+
 TEST(VarArray, AGrowStepOfZeroStillMakesRoom)
 {
     IntArray a;
@@ -127,9 +154,8 @@ TEST(SortableArray, AddSortedPositions)
         int value;
         std::int64_t position;
     } cases[] = {
-        {{}, 4, 0},           {{1, 3}, 3, 1},       {{1, 2, 2, 5}, 2, 3}, {{7}, 7, 0},
-        {{1, 2, 3}, 9, 3},    {{1, 2, 3}, 0, 0},    {{1, 2, 2, 2, 5}, 2, 4},
-        {{1, 4, 4, 4}, 4, 3}, // equal to the last: just before it
+        {{}, 4, 0},        {{1, 3}, 3, 1},          {{1, 2, 2, 5}, 2, 3}, {{7}, 7, 0}, {{1, 2, 3}, 9, 3},
+        {{1, 2, 3}, 0, 0}, {{1, 2, 2, 2, 5}, 2, 4}, {{1, 4, 4, 4}, 4, 3}, // equal to the last: just before it
     };
     for (const auto& c : cases)
     {

@@ -1,11 +1,15 @@
 #include "core/text/String.h"
 
+#include "core/threads/CritSection.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Tesk::String;
@@ -380,6 +384,133 @@ TEST(String, CopiesSharedAcrossThreadsStayIndependent)
         w.join();
     EXPECT_EQ(faults.load(), 0);
     EXPECT_EQ(W(original), L"The quick brown fox jumps over the lazy dog");
+}
+
+TEST(String, AMovedFromStringIsEmptyAndUsable)
+{
+    String source(L"moved text");
+    const wchar_t* body = source.CStr();
+    String target(std::move(source));
+    EXPECT_EQ(target.CStr(), body) << "the body passes over, uncopied";
+    EXPECT_TRUE(source.IsEmpty());
+    EXPECT_EQ(source.Length(), 0u);
+    EXPECT_EQ(source.CStr()[0], L'\0');
+    EXPECT_TRUE(source == String());
+    EXPECT_EQ(source.ToStdString(), "");
+
+    // Copied, searched, written and assigned like any empty string.
+    String copy(source);
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_EQ(source.Find(L""), 0);
+    source << L"again " << 7;
+    EXPECT_EQ(W(source), L"again 7");
+
+    String assigned(L"old");
+    assigned = std::move(target);
+    EXPECT_EQ(W(assigned), L"moved text");
+    EXPECT_TRUE(target.IsEmpty());
+    target = assigned;
+    EXPECT_EQ(W(target), L"moved text");
+
+    // A write through an index to a moved-from string gives it a body, not the shared empty one.
+    String empty(std::move(copy));
+    String other;
+    empty[0] = L'x';
+    EXPECT_TRUE(other.IsEmpty());
+    EXPECT_EQ(other.CStr()[0], L'\0');
+}
+
+TEST(String, SelfMoveAssignmentKeepsTheText)
+{
+    String s(L"self");
+    String& alias = s;
+    s = std::move(alias);
+    EXPECT_EQ(W(s), L"self");
+
+    String shared(L"shared");
+    String second = shared;
+    shared = std::move(shared);
+    second << L"!";
+    EXPECT_EQ(W(shared), L"shared");
+    EXPECT_EQ(W(second), L"shared!");
+}
+
+TEST(String, CopyOnWriteHoldsAfterMoves)
+{
+    String original(L"abc");
+    String copy = original;        // shares the body
+    String moved(std::move(copy)); // still shared with original
+    String assigned;
+    assigned = std::move(moved); // still shared
+    EXPECT_EQ(assigned.CStr(), original.CStr());
+
+    assigned[0] = L'x';
+    EXPECT_EQ(W(assigned), L"xbc");
+    EXPECT_EQ(W(original), L"abc");
+
+    original << L"d";
+    EXPECT_EQ(W(original), L"abcd");
+    EXPECT_EQ(W(assigned), L"xbc");
+
+    // The empty results of Clear and an empty Mid share nothing that a write could reach.
+    String cleared(L"full");
+    cleared.Clear();
+    String piece = original.Mid(2, 0);
+    cleared << L"c";
+    piece << L"p";
+    EXPECT_EQ(W(cleared), L"c");
+    EXPECT_EQ(W(piece), L"p");
+    EXPECT_TRUE(String().IsEmpty());
+}
+
+// Holds "RefCountControl" on another thread while the test thread works; Run reports whether the
+// work finished before the holder gave up (after a generous wait), that is without the lock.
+class LockHeldElsewhere
+{
+public:
+    template <typename Work>
+    bool Run(Work work)
+    {
+        std::atomic<bool> held{false};
+        std::atomic<bool> done{false};
+        bool finishedWhileHeld = false;
+        std::thread holder(
+            [&]
+            {
+                Tesk::CritSectionLock lock(Tesk::RefCountControl());
+                held = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!done && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                finishedWhileHeld = done;
+            });
+        while (!held)
+            std::this_thread::yield();
+        work();
+        done = true;
+        holder.join();
+        return finishedWhileHeld;
+    }
+};
+
+TEST(String, MovingTemporariesTakesNoLock)
+{
+    // The targets have no body yet, so assigning into them lets go of nothing; what is left behind
+    // by each move is destroyed inside the work, also without the lock.
+    String result;
+    String piece;
+    String kept(L"kept");
+    const bool withoutLock = LockHeldElsewhere().Run(
+        [&]
+        {
+            String made(L"made here");
+            String passed(std::move(made));
+            result = std::move(passed);
+            piece = kept.Mid(1, 2); // a returned temporary, moved in
+        });
+    EXPECT_TRUE(withoutLock);
+    EXPECT_EQ(W(result), L"made here");
+    EXPECT_EQ(W(piece), L"ep");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text/TextTokenizer.h"
@@ -98,4 +99,36 @@ TEST(TextTokenizer, SkipsAndCountsTokensAndStopsAtTheEnd)
     EXPECT_FALSE(tokenizer.GetNextToken(token, 5));
     EXPECT_EQ(std::wstring(token.CStr()), L"c") << "a failed read leaves the token alone";
     EXPECT_FALSE(tokenizer.GetNextToken(token, 0));
+}
+
+TEST(TextTokenizer, ALongTextKeepsEveryLineInOrder)
+{
+    // Far more lines than the spans' first room: every growth must keep what was recorded.
+    String text;
+    constexpr int lines = 50000;
+    text.SetGrowStep(lines * 8); // a string grows by its fixed step: pre-sized, it is built at once
+    for (int i = 0; i < lines; ++i)
+        text << i << (i % 3 == 0 ? L"\r\n" : i % 3 == 1 ? L"\n" : L"\r");
+    const String kept = text;
+
+    TextTokenizer tokenizer(text);
+    tokenizer.lineMode = true;
+    EXPECT_EQ(tokenizer.GetTokenCount(), static_cast<std::uint64_t>(lines));
+    String token;
+    int expected = 0;
+    bool inOrder = true;
+    while (tokenizer.GetNextToken(token))
+    {
+        int value = -1;
+        token.ConvertTo(value);
+        inOrder = inOrder && value == expected++;
+    }
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(expected, lines);
+    EXPECT_TRUE(text == kept) << "the tokenizer's copy leaves the caller's text alone";
+
+    String moved = kept;
+    TextTokenizer fromMoved(std::move(moved));
+    EXPECT_TRUE(moved.IsEmpty());
+    EXPECT_EQ(fromMoved.GetTokenCount(), static_cast<std::uint64_t>(lines)) << "line ends separate words too";
 }

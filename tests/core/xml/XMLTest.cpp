@@ -130,7 +130,7 @@ TEST(XMLRead, ReadsAFileWithCommentsBlankLinesAndAByteOrderMark)
     EXPECT_EQ(Utf8(grade->FindChild(String(L"nativetitle"), &index)->text), "");
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(grade->FindChild(String(L"LearningTitle"), &index), nullptr); // names are exact
-    EXPECT_EQ(index, 1u);                                                     // and the index is left alone
+    EXPECT_EQ(index, 1u);                                                   // and the index is left alone
 
     // Both lines holding "!--" are gone, the data line among them.
     XMLTag* topics = grade->FindChild(String(L"Topics"), nullptr);
@@ -148,11 +148,13 @@ TEST(XMLRead, ReadsAFileWithCommentsBlankLinesAndAByteOrderMark)
 TEST(XMLRead, PassesFileErrorsOnUnchanged)
 {
     XML document;
-    EXPECT_EQ(ErrorText(document.Read(String(L"/no/such/file.xml"))), "Couldn't open to read, file /no/such/file.xml");
+    EXPECT_EQ(ErrorText(document.Read(String(L"/no/such/file.xml"))),
+              "Couldn't open to read, file /no/such/file.xml");
 
     TempFile empty("empty-read.xml");
     empty.SetBytes("");
-    EXPECT_EQ(ErrorText(document.Read(empty.Name())), "Unexpected end of file when reading from " + empty.path);
+    EXPECT_EQ(ErrorText(document.Read(empty.Name())),
+              "Unexpected end of file when reading from " + empty.path);
 }
 
 TEST(XMLRead, ReadsBackWhatItWrote)
@@ -181,9 +183,8 @@ TEST(XMLRead, ReadsBackWhatItWrote)
 TEST(XMLParse, ReadsTheLineOrientedDialect)
 {
     XML document;
-    auto parse = [&document](const std::string& body) {
-        return ErrorText(document.Parse(String((declaration + body).c_str())));
-    };
+    auto parse = [&document](const std::string& body)
+    { return ErrorText(document.Parse(String((declaration + body).c_str()))); };
 
     ASSERT_EQ(parse("<a></a>"), "(no error)");
     EXPECT_EQ(Utf8(document.top->name), "a");
@@ -241,7 +242,8 @@ const ErrorCase errorCases[] = {
     {"<a>x</ab></a>", "Badly formed end tag in XML data"},
     {"<a>\n  text\n<b></b>\n</a>", "Missing end tag for XML data"},
     {"<a>\n   \n<b></b>\n</a>", "Missing end tag for XML data"}, // a line of blanks is a text
-    {"<a>\n\t<b>\n\t\t<c>\n\t\t</b>\n</a>", "Badly placed tag end in XML data"}, // a grandchild's error fails the read
+    {"<a>\n\t<b>\n\t\t<c>\n\t\t</b>\n</a>",
+     "Badly placed tag end in XML data"}, // a grandchild's error fails the read
 };
 
 TEST(XMLParse, ReportsEachErrorWithTheReadersText)
@@ -271,7 +273,8 @@ TEST(XMLParse, AFailedChildIsDroppedAndEarlierOnesStay)
 
 TEST(XMLParse, RefusesNestingDeeperThanTheLimit)
 {
-    auto nested = [](int depth) {
+    auto nested = [](int depth)
+    {
         std::ostringstream text;
         text << declaration;
         for (int i = 0; i < depth; ++i)
@@ -289,6 +292,78 @@ TEST(XMLParse, RefusesNestingDeeperThanTheLimit)
     for (int i = 0; i < 20000; ++i)
         deep += "<e>\n";
     EXPECT_EQ(ParseError(deep), "Badly formed XML data");
+}
+
+TEST(XMLWrite, TheFileHoldsWhatWriteLinesComposesAsUTF8)
+{
+    // Characters of every UTF-8 length, and units that are no character (written as U+FFFD).
+    XML document(String(L"Top"));
+    XMLTag* tag = document.top->AddChild(String(L"n\u00e4me"));
+    tag->AddAttribute(String(L"k"), String(L"\u20ac \U0001F600"));
+    String odd(L"ab");
+    odd[0] = static_cast<wchar_t>(0xD800);
+    odd[1] = static_cast<wchar_t>(0x110000);
+    tag->AddChild(String(L"odd"), odd);
+    tag->text = String(L"line\r\nbreak");
+    tag->comment = String(L"caf\u00e9");
+
+    String composed;
+    document.top->WriteLines(composed, 0);
+    TempFile file("utf8.xml");
+    ASSERT_EQ(ErrorText(document.Write(file.Name())), "(no error)");
+    EXPECT_EQ(file.Bytes(), composed.ToStdString());
+    EXPECT_NE(file.Bytes().find("<odd>\xef\xbf\xbd\xef\xbf\xbd</odd>"), std::string::npos);
+}
+
+TEST(XMLRead, AFileAndTheSameTextReadAlikeWhateverTheLineEnds)
+{
+    const std::string body =
+        std::string("<?xml version=\"1.0\"?>\r<list>\r\n<!-- a note -->\n\n"
+                    "\t<item id=\"1\">one</item>\r\r\n<item id=\"2\">\n  two  \n</item>\r"
+                    "<item id=\"3\" />\n</list>");
+    TempFile file("ends.xml");
+    file.SetBytes(body);
+    XML read;
+    XML parsed;
+    ASSERT_EQ(ErrorText(read.Read(file.Name())), "(no error)");
+    ASSERT_EQ(ErrorText(parsed.Parse(String(body.c_str()))), "(no error)");
+
+    String fromFile;
+    String fromText;
+    read.top->WriteLines(fromFile, 0);
+    parsed.top->WriteLines(fromText, 0);
+    EXPECT_TRUE(fromFile == fromText);
+    EXPECT_EQ(Utf8(fromFile), "<?xml version=\"1.0\"?>\r\n<list>\r\n"
+                              "\t<item id=\"1\">one</item>\r\n"
+                              "\t<item id=\"2\">  two  </item>\r\n"
+                              "\t<item id=\"3\" />\r\n"
+                              "</list>\r\n");
+
+    // The three items share their name as read; a write to one reaches no other.
+    XMLTag* list = read.top;
+    ASSERT_EQ(list->children.GetCount(), 3u);
+    list->GetChild(0)->name << L"s";
+    list->GetChild(1)->attributes[0].name[0] = L'x';
+    EXPECT_EQ(Utf8(list->GetChild(0)->name), "items");
+    EXPECT_EQ(Utf8(list->GetChild(1)->name), "item");
+    EXPECT_EQ(Utf8(list->GetChild(2)->name), "item");
+    EXPECT_EQ(Utf8(list->GetChild(1)->attributes[0].name), "xd");
+    EXPECT_EQ(Utf8(list->GetChild(2)->attributes[0].name), "id");
+    EXPECT_EQ(Utf8(list->GetChild(0)->attributes[0].name), "id");
+}
+
+TEST(XMLTag, ATextIsTrimmedWithoutTouchingTheCallersString)
+{
+    XMLTag top(nullptr, String(L"top"));
+    const String padded(L" \t padded \r\n");
+    const String plain(L"plain");
+    EXPECT_EQ(Utf8(top.AddChild(String(L"a"), padded)->text), "padded");
+    EXPECT_EQ(Utf8(padded), " \t padded \r\n");
+    XMLTag* b = top.AddChild(String(L"b"), plain);
+    b->text << L"!";
+    EXPECT_EQ(Utf8(b->text), "plain!");
+    EXPECT_EQ(Utf8(plain), "plain");
+    EXPECT_TRUE(top.AddChild(String(L"c"), String(L" \t "))->text.IsEmpty());
 }
 
 } // namespace

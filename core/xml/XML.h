@@ -61,7 +61,7 @@ public:
         children); index is left on the element's last line. Returns null or a new error with
         one of the reader's texts. Elements nested deeper than maxDepth are refused with
         "Badly formed XML data", so a hostile reply cannot exhaust the stack. */
-    ErrorInfo* ParseLines(VArray<String, String>& lines, unsigned long& index);
+    [[nodiscard]] ErrorInfo* ParseLines(VArray<String, String>& lines, unsigned long& index);
 
     /** Appends this element and its subtree to out, one tab of indentation per depth, every
         line ending in CR LF; a tag without a parent starts with the declaration line. */
@@ -78,8 +78,8 @@ public:
     SVArray<XMLTag*, XMLTag*> children; // owned, in the order added, never sorted
 
 private:
-    ErrorInfo* ParseLines(VArray<String, String>& lines, unsigned long& index, int depth);
-    ErrorInfo* ParseAttributes(const String& line, unsigned long start, unsigned long end);
+    [[nodiscard]] ErrorInfo* ParseLines(VArray<String, String>& lines, unsigned long& index, int depth);
+    [[nodiscard]] ErrorInfo* ParseAttributes(const String& line, unsigned long start, unsigned long end);
     void ComposeLines(std::wstring& out, int depth) const;
     void AppendChild(XMLTag* child);
 };
@@ -115,16 +115,16 @@ public:
 
     /** Replaces the tree below the top tag by the file's content. File errors are returned
         unchanged; then nothing is parsed. */
-    ErrorInfo* Read(const String& fileName);
+    [[nodiscard]] ErrorInfo* Read(const String& fileName);
     /** Replaces the tree below the top tag by the text's content. */
-    ErrorInfo* Parse(const String& xmlText);
+    [[nodiscard]] ErrorInfo* Parse(const String& xmlText);
     /** Writes the declaration and the tree to the file as UTF-8, replacing it. */
-    ErrorInfo* Write(const String& fileName);
+    [[nodiscard]] ErrorInfo* Write(const String& fileName);
 
     /** Parses a list of lines (comment lines already dropped) into the top tag: empty lines are
         removed, the first line must be the declaration and the top element starts on the
         second. Any exception is reported as "Unknown exception reading xml". */
-    ErrorInfo* ParseLineList(VArray<String, String>& lines);
+    [[nodiscard]] ErrorInfo* ParseLineList(VArray<String, String>& lines);
 
     XMLTag* top; // owned, never null
 

@@ -32,7 +32,7 @@ class LineParsableFile;
 // to the table, which is not emptied first. The first failure stops the reading (no further
 // line, no further file) and is returned; the verbs stored before it stay in the table. A
 // folder without such a file (or no folder) gives "No script files found in" and the folder.
-ErrorInfo* ReadVerbFiles(const String& folder, VerbTable& table);
+[[nodiscard]] ErrorInfo* ReadVerbFiles(const String& folder, VerbTable& table);
 
 // The reading of one file: its tables, its root-infinitive tenses and its line count live
 // exactly as long as the file is read.
@@ -42,7 +42,7 @@ public:
     VerbFileReader(const String& path, VerbTable& table);
 
     // Reads the whole file; none on success.
-    ErrorInfo* Read();
+    [[nodiscard]] ErrorInfo* Read();
 
 private:
     // Tense -> six forms, for the tenses that the file declared (an empty list for the others).
@@ -61,13 +61,13 @@ private:
         Suffixes
     };
 
-    ErrorInfo* ReadSectionLine(const std::vector<String>& words);
-    ErrorInfo* ReadRegular(const std::vector<String>& words);
-    ErrorInfo* ReadIrregular(const std::vector<String>& words);
+    [[nodiscard]] ErrorInfo* ReadSectionLine(const std::vector<String>& words);
+    [[nodiscard]] ErrorInfo* ReadRegular(const std::vector<String>& words);
+    [[nodiscard]] ErrorInfo* ReadIrregular(const std::vector<String>& words);
     // Reads the next line into line and words; false at the end of the file or on error.
     bool NextLine(String& line, std::vector<String>& words, ErrorInfo*& error);
 
-    ErrorInfo* LineError(const wchar_t* message) const;
+    [[nodiscard]] ErrorInfo* LineError(const wchar_t* message) const;
     // Adds the verb to the table: for every tense and person the prefix, the stem and the suffix.
     // A tense that stems does not hold takes the file's stem for it (root or infinitive).
     void Store(const String& infinitive, const String& root, const FormTable& prefixTable, const FormTable& stems,

@@ -37,7 +37,7 @@ public:
 
     /** Enters one level; the outermost builds and shows the page with text as its first progress
         text and starts the page task. Always null. */
-    Tesk::ErrorInfo* Show(const Tesk::String& text);
+    [[nodiscard]] Tesk::ErrorInfo* Show(const Tesk::String& text);
     /** Leaves one level; leaving the last waits until the task has ended. Nothing without a wait. */
     void End();
     /** Leaves every level and waits until the task has ended. Nothing without a wait. */

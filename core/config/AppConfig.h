@@ -46,12 +46,14 @@ public:
 
     /** Assigns GetValue to value. An error object thrown while reading (a keyed-map miss) is
         caught and returned, and value is then left unchanged; otherwise null. */
-    ErrorInfo* GetString(const String& section, const String& entry, String& value, const String& defaultValue);
+    [[nodiscard]] ErrorInfo* GetString(const String& section, const String& entry, String& value,
+                                       const String& defaultValue);
 
     /** As GetString, for an entry that must be optionA or optionB (exact comparison). Another
         value is kept in value, left in the file and reported with MakeConfigReadError. */
-    ErrorInfo* GetOption(const String& section, const String& entry, String& value,
-                         const String& optionA, const String& optionB, const String& defaultValue);
+    [[nodiscard]] ErrorInfo* GetOption(const String& section, const String& entry, String& value,
+                                       const String& optionA, const String& optionB,
+                                       const String& defaultValue);
 };
 
 /** The store as a file tree below one root folder. */
@@ -76,9 +78,9 @@ public:
     /** Replaces the entry's file with value and CR LF; null on success. An error from syncing
         the folder after the rename leaves the new value in place, not yet sure to survive a
         power cut. */
-    ErrorInfo* WriteValue(const String& section, const String& entry, const String& value);
+    [[nodiscard]] ErrorInfo* WriteValue(const String& section, const String& entry, const String& value);
     /** Creates the root folder with every missing level; its error, or null. */
-    ErrorInfo* CheckFolder();
+    [[nodiscard]] ErrorInfo* CheckFolder();
 
     const String& GetRoot() const { return root; }
 
@@ -108,12 +110,12 @@ public:
     String GetValue(const String& section, const String& entry, const String& defaultValue) override;
 
     /** Writes the value at once; the file layer's error, or null. The caller deletes it. */
-    ErrorInfo* SetValue(const String& section, const String& entry, const String& value);
+    [[nodiscard]] ErrorInfo* SetValue(const String& section, const String& entry, const String& value);
 
     /** The stored value or empty, creating nothing and writing no default. */
     String ReadValue(const String& section, const String& entry);
 
-    ErrorInfo* CheckFolder();
+    [[nodiscard]] ErrorInfo* CheckFolder();
 
     const String& GetRoot() const { return imp->GetRoot(); }
 
@@ -122,6 +124,7 @@ private:
 };
 
 /** "Error reading configuration. In section [<section>] entry : <entry>. <reason>" */
-ErrorInfo* MakeConfigReadError(const String& section, const String& entry, const String& reason);
+[[nodiscard]] ErrorInfo* MakeConfigReadError(const String& section, const String& entry,
+                                             const String& reason);
 
 } // namespace Tesk

@@ -27,15 +27,15 @@ private:
     String message;
 };
 
-ErrorInfo* MakeErrorInfo(const String& text);
+[[nodiscard]] ErrorInfo* MakeErrorInfo(const String& text);
 // The first text, one blank, the second.
-ErrorInfo* MakeErrorInfo(String text, const String& more);
-ErrorInfo* MakeErrorInfo(String text, const wchar_t* more);
+[[nodiscard]] ErrorInfo* MakeErrorInfo(String text, const String& more);
+[[nodiscard]] ErrorInfo* MakeErrorInfo(String text, const wchar_t* more);
 // The text, one blank, the number in decimal.
-ErrorInfo* MakeErrorInfo(String text, int number);
+[[nodiscard]] ErrorInfo* MakeErrorInfo(String text, int number);
 
 // Merges two results, taking over both: either may be null; with two errors the second's message is
 // appended to the first's after one blank and the second is deleted.
-ErrorInfo* CombineErrors(ErrorInfo* first, ErrorInfo* second);
+[[nodiscard]] ErrorInfo* CombineErrors(ErrorInfo* first, ErrorInfo* second);
 
 } // namespace Tesk

@@ -35,17 +35,17 @@ public:
     BaseFile(const BaseFile&) = delete;
     BaseFile& operator=(const BaseFile&) = delete;
 
-    virtual ErrorInfo* Close();
-    virtual ErrorInfo* OpenForRead();
-    virtual ErrorInfo* OpenForWrite(bool append);
-    virtual ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end);
-    virtual ErrorInfo* Write(const void* data, std::uint64_t& count);
-    virtual ErrorInfo* Flush();
+    [[nodiscard]] virtual ErrorInfo* Close();
+    [[nodiscard]] virtual ErrorInfo* OpenForRead();
+    [[nodiscard]] virtual ErrorInfo* OpenForWrite(bool append);
+    [[nodiscard]] virtual ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end);
+    [[nodiscard]] virtual ErrorInfo* Write(const void* data, std::uint64_t& count);
+    [[nodiscard]] virtual ErrorInfo* Flush();
 
     String GetName() const;
 
     /** The size on disc of the named file; 0 when it does not exist. */
-    ErrorInfo* GetSize(std::uint64_t& size);
+    [[nodiscard]] ErrorInfo* GetSize(std::uint64_t& size);
 
     /** Which mark the first bytes of a file begin with: utf8 (also for no mark), utf16,
         utf16MarkFEFF or utf32. A mark counts only when the file holds all of its bytes. */
@@ -64,17 +64,17 @@ public:
     explicit ReadableFile(const String& fileName, FileMedium* medium = nullptr);
     ~ReadableFile() override = default;
 
-    virtual ErrorInfo* Open();
+    [[nodiscard]] virtual ErrorInfo* Open();
 
     /** Reads exactly count bytes, or fails ("Unexpected end of file when reading from" when
         nothing came, count 0 included; "Insufficient bytes read from file" when fewer came). */
-    virtual ErrorInfo* ReadExactly(void* buffer, std::uint64_t count);
+    [[nodiscard]] virtual ErrorInfo* ReadExactly(void* buffer, std::uint64_t count);
 
-    ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end) override;
+    [[nodiscard]] ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end) override;
 
     /** Reads the whole opened file and decodes it by its byte-order mark, up to the first NUL.
         On failure text is left as it was. */
-    virtual ErrorInfo* ReadText(String& text);
+    [[nodiscard]] virtual ErrorInfo* ReadText(String& text);
 };
 
 /** A file that is written exactly, or as a text in one of the encodings. */
@@ -85,16 +85,16 @@ public:
     ~WriteableFile() override = default;
 
     /** false replaces the file, true appends to it. */
-    virtual ErrorInfo* Open(bool append);
+    [[nodiscard]] virtual ErrorInfo* Open(bool append);
 
     /** Writes exactly count bytes, or fails ("Insufficient bytes written to file"). */
-    virtual ErrorInfo* WriteExactly(const void* data, std::uint64_t count);
+    [[nodiscard]] virtual ErrorInfo* WriteExactly(const void* data, std::uint64_t count);
 
-    ErrorInfo* Write(const void* data, std::uint64_t& count) override;
+    [[nodiscard]] ErrorInfo* Write(const void* data, std::uint64_t& count) override;
 
     /** Writes the text in the encoding (utf8 without a mark; the others after their mark),
         with its terminating NUL when terminator is set. Every file the system writes is utf8. */
-    virtual ErrorInfo* WriteText(const String& text, bool terminator, int encoding);
+    [[nodiscard]] virtual ErrorInfo* WriteText(const String& text, bool terminator, int encoding);
 };
 
 } // namespace Tesk

@@ -65,21 +65,21 @@ public:
     bool GetNextEntry(String& entryName, FileDate& date, std::uint64_t& size, ErrorInfo*& error);
 
     /** Lists the folder again with the stored flags and pattern. */
-    ErrorInfo* Refresh();
+    [[nodiscard]] ErrorInfo* Refresh();
 
     /** Stores flags (filesOnly or foldersOnly) and pattern and lists the folder. */
-    ErrorInfo* ReadEntries(int listFlags, const String& listPattern);
+    [[nodiscard]] ErrorInfo* ReadEntries(int listFlags, const String& listPattern);
 
     /** Null when every level of the path is a folder that can be entered; otherwise "Cannot find
         directory :", a blank and the first level that cannot, written in full. */
-    ErrorInfo* Exists();
+    [[nodiscard]] ErrorInfo* Exists();
 
     /** Creates every missing level; on failure "Cannot create directory :", a blank and the first
         level that could not be created. */
-    ErrorInfo* Create();
+    [[nodiscard]] ErrorInfo* Create();
 
     /** Deletes the folder's files that match pattern. */
-    ErrorInfo* DeleteFiles(const wchar_t* deletePattern);
+    [[nodiscard]] ErrorInfo* DeleteFiles(const wchar_t* deletePattern);
 
     /** folderPath with "/" appended unless it ends in '/' or '\\'; "" gives "/". */
     static String WithTrailingSeparator(const String& folderPath);
@@ -92,29 +92,31 @@ public:
 
     // What a back-end supplies. FindFirst starts a listing of folder and FindNext goes on with it;
     // both deliver one entry per call until done is set.
-    virtual ErrorInfo* FindFirst(bool onlyFolders, const String& folder, const String& wildcard, String& entryName,
-                                 FileDate& date, std::uint64_t& size, bool& done) = 0;
-    virtual ErrorInfo* FindNext(bool onlyFolders, const String& folder, const String& wildcard, String& entryName,
-                                FileDate& date, std::uint64_t& size, bool& done) = 0;
+    [[nodiscard]] virtual ErrorInfo* FindFirst(bool onlyFolders, const String& folder, const String& wildcard,
+                                               String& entryName, FileDate& date, std::uint64_t& size,
+                                               bool& done) = 0;
+    [[nodiscard]] virtual ErrorInfo* FindNext(bool onlyFolders, const String& folder, const String& wildcard,
+                                              String& entryName, FileDate& date, std::uint64_t& size,
+                                              bool& done) = 0;
     /** Makes folder the process's current folder ("Cannot find directory :"). */
-    virtual ErrorInfo* ChangeTo(const String& folder) = 0;
+    [[nodiscard]] virtual ErrorInfo* ChangeTo(const String& folder) = 0;
     /** Creates folder with any missing parents unless it exists ("Cannot create directory :"). */
-    virtual ErrorInfo* CreateFolder(const String& folder) = 0;
+    [[nodiscard]] virtual ErrorInfo* CreateFolder(const String& folder) = 0;
     /** Removes folder, which must be empty, if it exists ("Cannot remove directory :"). */
-    virtual ErrorInfo* RemoveFolder(const String& folder) = 0;
+    [[nodiscard]] virtual ErrorInfo* RemoveFolder(const String& folder) = 0;
     /** Removes the file of that name in this folder if it exists ("Cannot remove file :"). */
-    virtual ErrorInfo* RemoveFile(const String& fileName) = 0;
+    [[nodiscard]] virtual ErrorInfo* RemoveFile(const String& fileName) = 0;
     /** The process's current folder. Never fails. */
-    virtual ErrorInfo* GetCurrentFolder(String& folder) = 0;
+    [[nodiscard]] virtual ErrorInfo* GetCurrentFolder(String& folder) = 0;
     /** Null when folder is a folder that can be entered ("Cannot find directory :"); unlike
         ChangeTo it leaves the current folder alone. */
-    virtual ErrorInfo* CheckFolder(const String& folder) = 0;
+    [[nodiscard]] virtual ErrorInfo* CheckFolder(const String& folder) = 0;
 
 protected:
     using LevelOperation = ErrorInfo* (Directory::*)(const String&);
 
     /** Applies operation to /a, /a/b and /a/b/c for the path /a/b/c; the first error stops it. */
-    ErrorInfo* ForEachLevel(LevelOperation operation);
+    [[nodiscard]] ErrorInfo* ForEachLevel(LevelOperation operation);
 
     String path;
     String pattern;
@@ -131,16 +133,18 @@ public:
     DiscDirectory(const String& folderPath, int listFlags, const wchar_t* listPattern);
     ~DiscDirectory() override;
 
-    ErrorInfo* FindFirst(bool onlyFolders, const String& folder, const String& wildcard, String& entryName,
-                         FileDate& date, std::uint64_t& size, bool& done) override;
-    ErrorInfo* FindNext(bool onlyFolders, const String& folder, const String& wildcard, String& entryName,
-                        FileDate& date, std::uint64_t& size, bool& done) override;
-    ErrorInfo* ChangeTo(const String& folder) override;
-    ErrorInfo* CreateFolder(const String& folder) override;
-    ErrorInfo* RemoveFolder(const String& folder) override;
-    ErrorInfo* RemoveFile(const String& fileName) override;
-    ErrorInfo* GetCurrentFolder(String& folder) override;
-    ErrorInfo* CheckFolder(const String& folder) override;
+    [[nodiscard]] ErrorInfo* FindFirst(bool onlyFolders, const String& folder, const String& wildcard,
+                                       String& entryName, FileDate& date, std::uint64_t& size,
+                                       bool& done) override;
+    [[nodiscard]] ErrorInfo* FindNext(bool onlyFolders, const String& folder, const String& wildcard,
+                                      String& entryName, FileDate& date, std::uint64_t& size,
+                                      bool& done) override;
+    [[nodiscard]] ErrorInfo* ChangeTo(const String& folder) override;
+    [[nodiscard]] ErrorInfo* CreateFolder(const String& folder) override;
+    [[nodiscard]] ErrorInfo* RemoveFolder(const String& folder) override;
+    [[nodiscard]] ErrorInfo* RemoveFile(const String& fileName) override;
+    [[nodiscard]] ErrorInfo* GetCurrentFolder(String& folder) override;
+    [[nodiscard]] ErrorInfo* CheckFolder(const String& folder) override;
 
 private:
     std::unique_ptr<JUCEDirectoryImp> imp;

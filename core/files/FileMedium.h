@@ -56,34 +56,34 @@ public:
 
     /** The local modification time of the named file; 1970-01-01 00:00 UTC in local time when
         the file does not exist. Never fails. */
-    virtual ErrorInfo* GetDate(const String& fileName, FileDate& date) = 0;
+    [[nodiscard]] virtual ErrorInfo* GetDate(const String& fileName, FileDate& date) = 0;
 
     /** The size on disc of the named file (bytes still buffered are not counted); 0 when it
         does not exist. Never fails. */
-    virtual ErrorInfo* GetSize(const String& fileName, std::uint64_t& size) = 0;
+    [[nodiscard]] virtual ErrorInfo* GetSize(const String& fileName, std::uint64_t& size) = 0;
 
     /** Position of the open stream (the output stream after an open for writing). */
-    virtual ErrorInfo* GetPosition(std::uint64_t& position) = 0;
-    virtual ErrorInfo* SetPosition(std::uint64_t position) = 0;
+    [[nodiscard]] virtual ErrorInfo* GetPosition(std::uint64_t& position) = 0;
+    [[nodiscard]] virtual ErrorInfo* SetPosition(std::uint64_t position) = 0;
 
-    virtual ErrorInfo* OpenForRead(const String& fileName) = 0;
+    [[nodiscard]] virtual ErrorInfo* OpenForRead(const String& fileName) = 0;
 
     /** append false replaces the file; true keeps its content and writes after it. A missing
         file is created either way. */
-    virtual ErrorInfo* OpenForWrite(const String& fileName, bool append) = 0;
+    [[nodiscard]] virtual ErrorInfo* OpenForWrite(const String& fileName, bool append) = 0;
 
     /** Reads up to count bytes; count becomes the number read, end is set exactly when that is 0. */
-    virtual ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end) = 0;
+    [[nodiscard]] virtual ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end) = 0;
 
     /** Writes all count bytes; when the bytes are refused, count becomes 0 and an error is returned. */
-    virtual ErrorInfo* Write(const void* data, std::uint64_t& count) = 0;
+    [[nodiscard]] virtual ErrorInfo* Write(const void* data, std::uint64_t& count) = 0;
 
     /** Passes buffered output to the file, and reports output that the file system refused. */
-    virtual ErrorInfo* Flush() = 0;
+    [[nodiscard]] virtual ErrorInfo* Flush() = 0;
 
     /** Closes the open stream. Output that was not flushed is flushed first, and a failure of
         that is reported; closing a file opened for reading never fails. */
-    virtual ErrorInfo* Close() = 0;
+    [[nodiscard]] virtual ErrorInfo* Close() = 0;
 };
 
 /**
@@ -98,16 +98,16 @@ public:
     ~DiscMedium() override; // closes the file, dropping any error of that
 
     bool IsOpen() override;
-    ErrorInfo* GetDate(const String& fileName, FileDate& date) override;
-    ErrorInfo* GetSize(const String& fileName, std::uint64_t& size) override;
-    ErrorInfo* GetPosition(std::uint64_t& position) override;
-    ErrorInfo* SetPosition(std::uint64_t position) override;
-    ErrorInfo* OpenForRead(const String& fileName) override;
-    ErrorInfo* OpenForWrite(const String& fileName, bool append) override;
-    ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end) override;
-    ErrorInfo* Write(const void* data, std::uint64_t& count) override;
-    ErrorInfo* Flush() override;
-    ErrorInfo* Close() override;
+    [[nodiscard]] ErrorInfo* GetDate(const String& fileName, FileDate& date) override;
+    [[nodiscard]] ErrorInfo* GetSize(const String& fileName, std::uint64_t& size) override;
+    [[nodiscard]] ErrorInfo* GetPosition(std::uint64_t& position) override;
+    [[nodiscard]] ErrorInfo* SetPosition(std::uint64_t position) override;
+    [[nodiscard]] ErrorInfo* OpenForRead(const String& fileName) override;
+    [[nodiscard]] ErrorInfo* OpenForWrite(const String& fileName, bool append) override;
+    [[nodiscard]] ErrorInfo* Read(void* buffer, std::uint64_t& count, bool& end) override;
+    [[nodiscard]] ErrorInfo* Write(const void* data, std::uint64_t& count) override;
+    [[nodiscard]] ErrorInfo* Flush() override;
+    [[nodiscard]] ErrorInfo* Close() override;
 
 private:
     std::unique_ptr<JUCEFileImp> imp;

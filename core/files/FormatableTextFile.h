@@ -27,10 +27,10 @@ public:
 
     /** Writes the composed text (nothing when it is empty) and flushes the medium. On failure
         the text stays, so a later flush can try again. */
-    ErrorInfo* Flush(bool terminator, int encoding);
+    [[nodiscard]] ErrorInfo* Flush(bool terminator, int encoding);
 
     /** Flush(true, utf8), then the file's close; both errors are joined when both fail. */
-    ErrorInfo* Close() override;
+    [[nodiscard]] ErrorInfo* Close() override;
 
 private:
     static constexpr unsigned long composeGrowStep = 60000;

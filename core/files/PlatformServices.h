@@ -22,6 +22,6 @@ bool DeleteFile(const String& path);
 /** Unpacks the ZIP archive into folder, replacing files that exist; null on success. An
     archive with a symbolic link, an absolute path or a path leading out of folder is refused
     whole, with nothing written. */
-ErrorInfo* Unzip(const String& archive, const String& folder);
+[[nodiscard]] ErrorInfo* Unzip(const String& archive, const String& folder);
 
 } // namespace Tesk

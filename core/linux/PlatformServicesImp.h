@@ -32,7 +32,7 @@ bool DeleteFileImp(String path);
     need and replacing files that exist. The archive comes from the server, so it is refused
     as a whole, before anything is written, when any entry is a symbolic link, has an absolute
     path or would land outside folder. */
-ErrorInfo* UnzipImp(String archive, String folder);
+[[nodiscard]] ErrorInfo* UnzipImp(String archive, String folder);
 
 /** Adds the owner's write permission to the file (group and others are left as they were).
     False for an empty path, a file whose status cannot be read or a change that fails. */

@@ -94,7 +94,7 @@ public:
     /** Resets the stop event and starts the platform thread; a running thread is left alone (null).
         Returns a new error when the platform thread cannot start: the thread then never runs, and
         its maker still owns it, also when it is self-deleting. */
-    virtual ErrorInfo* Start();
+    [[nodiscard]] virtual ErrorInfo* Start();
 
     /** If the thread runs: sets the stop event (if any) and waits without limit for the end. */
     void Stop();
@@ -127,7 +127,7 @@ public:
 protected:
     /** The work, called again and again: sets stop to end the thread, or returns an error, which
         also ends it. */
-    virtual ErrorInfo* Run(bool& stop) = 0;
+    [[nodiscard]] virtual ErrorInfo* Run(bool& stop) = 0;
 
     /** Called once on the thread after the Run loop, with Run's error or null. Deletes the error and,
         for a self-deleting thread, hands the thread to the deleter. Overrides call this version last;

@@ -41,10 +41,10 @@ public:
 
     /** Starts the deleter thread unless it is already active; waits first for a deleter thread that
         is just ending. */
-    ErrorInfo* Start() override;
+    [[nodiscard]] ErrorInfo* Start() override;
 
 protected:
-    ErrorInfo* Run(bool& stop) override;
+    [[nodiscard]] ErrorInfo* Run(bool& stop) override;
 
 private:
     friend class Thread;

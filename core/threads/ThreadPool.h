@@ -46,7 +46,8 @@ public:
         given, is cleared before the task can run and set after it has returned. Returns null, or a new
         error when a new worker cannot start (the task then does not run). A closed pool silently drops
         the task and returns null. */
-    ErrorInfo* RunTask(const String& taskName, TaskFunction function, void* argument, Event* completion);
+    [[nodiscard]] ErrorInfo* RunTask(const String& taskName, TaskFunction function, void* argument,
+                                     Event* completion);
 
     /** Closes the pool and answers true when no task runs; otherwise false, and the pool stays open. */
     bool CloseIfIdle();
@@ -77,7 +78,7 @@ public:
     bool IsRetiring() const { return retiring; }
 
 protected:
-    ErrorInfo* Run(bool& stop) override;
+    [[nodiscard]] ErrorInfo* Run(bool& stop) override;
     void Finished(ErrorInfo* error) override;
 
 private:

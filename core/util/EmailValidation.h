@@ -13,6 +13,6 @@ namespace Tesk
 
     Returns null when the address is acceptable, otherwise a new error object holding the reason,
     owned by the caller. Nothing is logged or thrown; the caller's text is not changed. Any thread. */
-ErrorInfo* ValidateEmailAddress(String address);
+[[nodiscard]] ErrorInfo* ValidateEmailAddress(String address);
 
 } // namespace Tesk

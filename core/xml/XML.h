@@ -61,7 +61,7 @@ public:
         children); index is left on the element's last line. Returns null or a new error with
         one of the reader's texts. Elements nested deeper than maxDepth are refused with
         "Badly formed XML data", so a hostile reply cannot exhaust the stack. */
-    ErrorInfo* ParseLines(VArray<String, String>& lines, unsigned long& index);
+    [[nodiscard]] ErrorInfo* ParseLines(VArray<String, String>& lines, unsigned long& index);
 
     /** Appends this element and its subtree to out, one tab of indentation per depth, every
         line ending in CR LF; a tag without a parent starts with the declaration line. */
@@ -86,9 +86,9 @@ public:
 private:
     friend class XML;
 
-    ErrorInfo* ParseLines(const LineRef* lines, unsigned long count, unsigned long& index, int depth,
+    [[nodiscard]] ErrorInfo* ParseLines(const LineRef* lines, unsigned long count, unsigned long& index, int depth,
                           Names& names);
-    ErrorInfo* ParseAttributes(const LineRef& line, unsigned long start, unsigned long end, Names& names);
+    [[nodiscard]] ErrorInfo* ParseAttributes(const LineRef& line, unsigned long start, unsigned long end, Names& names);
     template <typename Out>
     void ComposeLines(Out& out, int depth) const;
     void AppendChild(XMLTag* child);
@@ -125,23 +125,23 @@ public:
 
     /** Replaces the tree below the top tag by the file's content. File errors are returned
         unchanged; then nothing is parsed. */
-    ErrorInfo* Read(const String& fileName);
+    [[nodiscard]] ErrorInfo* Read(const String& fileName);
     /** Replaces the tree below the top tag by the text's content. */
-    ErrorInfo* Parse(const String& xmlText);
+    [[nodiscard]] ErrorInfo* Parse(const String& xmlText);
     /** Writes the declaration and the tree to the file as UTF-8, replacing it. */
-    ErrorInfo* Write(const String& fileName);
+    [[nodiscard]] ErrorInfo* Write(const String& fileName);
 
     /** Parses a list of lines (comment lines already dropped) into the top tag: empty lines are
         removed, the first line must be the declaration and the top element starts on the
         second. Any exception is reported as "Unknown exception reading xml". */
-    ErrorInfo* ParseLineList(VArray<String, String>& lines);
+    [[nodiscard]] ErrorInfo* ParseLineList(VArray<String, String>& lines);
 
     XMLTag* top; // owned, never null
 
 private:
     void ClearTop();
-    ErrorInfo* ParseText(const String& xmlText);
-    ErrorInfo* ParseLineRefs(const XMLTag::LineRef* lines, unsigned long count);
+    [[nodiscard]] ErrorInfo* ParseText(const String& xmlText);
+    [[nodiscard]] ErrorInfo* ParseLineRefs(const XMLTag::LineRef* lines, unsigned long count);
 };
 
 } // namespace Tesk

@@ -19,10 +19,11 @@ String GetCatalogueFilePath(const String& folder, const String& pairKey);
 /** Reads the catalogue file of pairKey in folder into combo. Errors: a key that is not two course
     languages, the file and XML errors, and a file without a readable "Combo" element; combo is left
     alone on every error. */
-ErrorInfo* ReadCatalogueFile(const String& folder, const String& pairKey, SafeItem<CatalogueCombo>& combo);
+[[nodiscard]] ErrorInfo* ReadCatalogueFile(const String& folder, const String& pairKey,
+                                           SafeItem<CatalogueCombo>& combo);
 
 /** Writes combo to the catalogue file of its pair key (learning, "_", native) in folder, replacing
     it. Errors: a pair key that is not two course languages (nothing is written), the file errors. */
-ErrorInfo* WriteCatalogueFile(const String& folder, const CatalogueCombo& combo);
+[[nodiscard]] ErrorInfo* WriteCatalogueFile(const String& folder, const CatalogueCombo& combo);
 
 } // namespace Tesk

@@ -60,7 +60,7 @@ public:
 
     /** Adds item under learningLabel and its own English-order label. A learning-order label already used in the
         group gives "Duplicate learning language ordering"; the item then stays in the item list only. */
-    ErrorInfo* AddItem(SafeItem<Item> item, const String& learningLabel);
+    [[nodiscard]] ErrorInfo* AddItem(SafeItem<Item> item, const String& learningLabel);
     /** For a shared group whose element lines start without an "Item" line: on a group without items, makes the
         item "1" holding element and returns it; on a group that has items, adds nothing and returns null. */
     Item* AddFirstElement(SafeItem<Element> element);

@@ -103,9 +103,9 @@ public:
 
     // Puts a new element in its place: the current random choice's options, else the current
     // item, else the first item of a current shared group that has none yet.
-    ErrorInfo* AddElement(SafeItem<Element> element);
+    [[nodiscard]] ErrorInfo* AddElement(SafeItem<Element> element);
     // Fails unless a topic is open, a shared group is current or an item is current.
-    ErrorInfo* CheckElementContext(const String& keyword);
+    [[nodiscard]] ErrorInfo* CheckElementContext(const String& keyword);
 
     // The folder where a file's INCLUDE lines look for their files: beside the module folders,
     // named after the language with "Includes" appended. Only the folder that holds the file
@@ -123,27 +123,27 @@ private:
     // Compiles the text of one file into module, line by line; include is set for a file named
     // by an INCLUDE line, which may not hold the head keywords and gets only the open-topic check
     // at its end.
-    ErrorInfo* ParseText(const String& path, const String& text, Module* module, bool include);
+    [[nodiscard]] ErrorInfo* ParseText(const String& path, const String& text, Module* module, bool include);
 
-    ErrorInfo* CompileLine(const Words& words, int lineNumber, bool include);
-    ErrorInfo* EndOfFileChecks(bool include);
+    [[nodiscard]] ErrorInfo* CompileLine(const Words& words, int lineNumber, bool include);
+    [[nodiscard]] ErrorInfo* EndOfFileChecks(bool include);
 
-    ErrorInfo* CompileHeadKeyword(const Words& words, bool include);
-    ErrorInfo* CompileInclude(const Words& words, const String& path);
-    ErrorInfo* CompileShared(const Words& words);
-    ErrorInfo* CompileSpeak();
-    ErrorInfo* CompileStartTopic(const Words& words);
-    ErrorInfo* CompileEndTopic();
-    ErrorInfo* CompileItem(const Words& words);
-    ErrorInfo* CompileStartChoices(const Words& words);
-    ErrorInfo* CompileEndChoices();
-    ErrorInfo* CompileChoose(const Words& words);
-    ErrorInfo* CompilePhrase(const Words& words);
-    ErrorInfo* CompileSorter(const Words& words);
-    ErrorInfo* CompileFilter(const Words& words);
-    ErrorInfo* CompileGenderDependency(const Words& words);
-    ErrorInfo* CompileVerb(const Words& words);
-    ErrorInfo* CompileGroupCall(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileHeadKeyword(const Words& words, bool include);
+    [[nodiscard]] ErrorInfo* CompileInclude(const Words& words, const String& path);
+    [[nodiscard]] ErrorInfo* CompileShared(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileSpeak();
+    [[nodiscard]] ErrorInfo* CompileStartTopic(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileEndTopic();
+    [[nodiscard]] ErrorInfo* CompileItem(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileStartChoices(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileEndChoices();
+    [[nodiscard]] ErrorInfo* CompileChoose(const Words& words);
+    [[nodiscard]] ErrorInfo* CompilePhrase(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileSorter(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileFilter(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileGenderDependency(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileVerb(const Words& words);
+    [[nodiscard]] ErrorInfo* CompileGroupCall(const Words& words);
 
     // Whether the group named to can reach the group named from through calls already made.
     bool CallReaches(const std::wstring& to, const std::wstring& from) const;

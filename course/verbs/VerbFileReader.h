@@ -32,7 +32,7 @@ class TextTokenizer;
 // to the table, which is not emptied first. The first failure stops the reading (no further
 // line, no further file) and is returned; the verbs stored before it stay in the table. A
 // folder without such a file (or no folder) gives "No script files found in" and the folder.
-ErrorInfo* ReadVerbFiles(const String& folder, VerbTable& table);
+[[nodiscard]] ErrorInfo* ReadVerbFiles(const String& folder, VerbTable& table);
 
 // The reading of one file: its tables, its root-infinitive tenses and its line count live
 // exactly as long as the file is read.
@@ -64,13 +64,13 @@ private:
         Suffixes
     };
 
-    ErrorInfo* ReadSectionLine(const std::vector<String>& words);
-    ErrorInfo* ReadRegular(const std::vector<String>& words);
-    ErrorInfo* ReadIrregular(const std::vector<String>& words);
+    [[nodiscard]] ErrorInfo* ReadSectionLine(const std::vector<String>& words);
+    [[nodiscard]] ErrorInfo* ReadRegular(const std::vector<String>& words);
+    [[nodiscard]] ErrorInfo* ReadIrregular(const std::vector<String>& words);
     // Reads the next line into line and words; false at the end of the file.
     bool NextLine(String& line, std::vector<String>& words);
 
-    ErrorInfo* LineError(const wchar_t* message) const;
+    [[nodiscard]] ErrorInfo* LineError(const wchar_t* message) const;
     // Adds the verb to the table: for every tense and person the prefix, the stem and the suffix.
     // A tense that stems does not hold takes the file's stem for it (root or infinitive).
     void Store(const String& infinitive, const String& root, const FormTable& prefixTable, const FormTable& stems,

@@ -49,6 +49,6 @@ private:
 // Empties both verb tables and fills them from the verb folders of the two languages, the
 // learning language first; the native folder is read only when the learning one succeeded.
 // Takes GenerationSection(), so that no sentence is built from half-filled tables.
-ErrorInfo* ReloadVerbTables(const String& learningFolder, const String& nativeFolder);
+[[nodiscard]] ErrorInfo* ReloadVerbTables(const String& learningFolder, const String& nativeFolder);
 
 } // namespace Tesk

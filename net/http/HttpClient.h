@@ -51,11 +51,11 @@ public:
 
     /** Process-wide set-up of the HTTP transport, once, before any client exists; null on
         success. The desktop transport needs none. */
-    static ErrorInfo* GlobalInitialise();
+    [[nodiscard]] static ErrorInfo* GlobalInitialise();
 
     /** Process-wide tear-down, after the last client has been deleted; null on success. The
         caller deletes a returned error. */
-    static ErrorInfo* GlobalTerminate();
+    [[nodiscard]] static ErrorInfo* GlobalTerminate();
 
     /** The database the requests name in their "Db" field; the application sets "live". */
     void SetDatabaseName(const String& name) { databaseName = name; }

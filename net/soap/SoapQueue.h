@@ -38,11 +38,11 @@ public:
 
     /** Keeps client for sending and starts the worker; the worker's start error, or
         "Couldn't create semaphore for Soap queue" when the waiting count is unusable. */
-    ErrorInfo* Start(HttpClient* client);
+    [[nodiscard]] ErrorInfo* Start(HttpClient* client);
 
     /** Stops the worker and waits for it to end (it serves what is queued first), then releases
         anything still queued; always null. */
-    ErrorInfo* Stop();
+    [[nodiscard]] ErrorInfo* Stop();
 
     bool IsRunning() const;
 

@@ -59,7 +59,7 @@ public:
         std::uint32_t GetPeriod() const { return period; }
 
     protected:
-        ErrorInfo* Run(bool& stop) override;
+        [[nodiscard]] ErrorInfo* Run(bool& stop) override;
 
         /** The timer's one blocking wait; tests replace it to run the timer without real time. */
         virtual int WaitForTick(SVArray<Event*, Event*>& events, int timeOutMilliseconds);
@@ -88,7 +88,7 @@ public:
 
     virtual void OnInitialising(const String& applicationName);  // start-up thread; empty
     virtual void OnInitialisationDone();                         // start-up thread; empty
-    virtual ErrorInfo* Initialise();                             // message thread; null in every case
+    [[nodiscard]] virtual ErrorInfo* Initialise();               // message thread; null in every case
     virtual bool CanQuit();                                      // message thread; true
     virtual void PreInitialise() = 0;                            // message thread: make the main window
     virtual void Initialised(bool ok) = 0;                       // start-up thread, with DoInitialise's result
@@ -114,7 +114,7 @@ public:
     /** Sets up the transport, makes the HTTP client and the request queue and starts the queue.
         Without a client (the application makes none) there are no communications and no queue,
         and the result is null; without a queue the client is kept alone. */
-    ErrorInfo* StartComms();
+    [[nodiscard]] ErrorInfo* StartComms();
     /** Stops and deletes the queue, deletes the client and tears the transport down; nothing
         happens when there is no client. */
     void StopComms();
@@ -128,10 +128,10 @@ public:
     /** Appends the list's lines, in order, to lines. A list that cannot be opened, and an empty
         file (what WriteListFile makes of an empty list), read as empty; a read error ends the
         reading and is logged. Returns null. */
-    ErrorInfo* ReadListFile(const String& name, VArray<String, String>& lines);
+    [[nodiscard]] ErrorInfo* ReadListFile(const String& name, VArray<String, String>& lines);
     /** Replaces the list with lines, each followed by CR LF, in UTF-8 without a mark and with one
         NUL byte at the end; the file layer's error, or null. */
-    ErrorInfo* WriteListFile(const String& name, VArray<String, String> lines);
+    [[nodiscard]] ErrorInfo* WriteListFile(const String& name, VArray<String, String> lines);
 
     //==============================================================================
     // Timer

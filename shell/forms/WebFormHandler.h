@@ -108,7 +108,7 @@ public:
         ~QueueQueryThread() override;
 
     protected:
-        ErrorInfo* Run(bool& stop) override;
+        [[nodiscard]] ErrorInfo* Run(bool& stop) override;
     };
 
     //==============================================================================
@@ -131,7 +131,7 @@ public:
     /** Carries out the form's action with the accepted fields and shows the next page; returns null,
         or an error whose text ("field:" + text to place it at a field) is shown on the form again.
         The caller deletes the error. Worker thread. */
-    virtual ErrorInfo* Handle(const FieldMap& fields) = 0;
+    [[nodiscard]] virtual ErrorInfo* Handle(const FieldMap& fields) = 0;
 
     /** Registers key lower-case(target + "*" + source) for this handler, unless some handler holds
         it already (then nothing happens). The first key of an empty registry starts the worker. */

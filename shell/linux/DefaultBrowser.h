@@ -16,7 +16,7 @@ class ErrorInfo;
     call does not wait for the browser: a thread of its own collects xdg-open when it ends.
 
     Any thread. Null on success, otherwise an error saying why nothing was opened. */
-ErrorInfo* LaunchDefaultBrowser(const String& url);
+[[nodiscard]] ErrorInfo* LaunchDefaultBrowser(const String& url);
 
 /** Whether url is an address that LaunchDefaultBrowser opens. */
 bool IsWebAddress(const String& url);

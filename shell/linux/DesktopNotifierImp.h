@@ -21,7 +21,7 @@ public:
     explicit DesktopNotifierImp(const String& iconPath);
     ~DesktopNotifierImp() override;
 
-    ErrorInfo* RequestPermission() override;
+    [[nodiscard]] ErrorInfo* RequestPermission() override;
     void Show(const String& identifier, const String& title, const String& body) override;
 
     /** Whether a session bus is there to talk to: its address is in the environment, or the

@@ -39,15 +39,16 @@ public:
 
     /** Starts listening; null on success. A socket file left by an instance that ended without
         clean-up is replaced; one on which another process still listens is not. */
-    ErrorInfo* Listen();
+    [[nodiscard]] ErrorInfo* Listen();
 
     /** Sends commandLine to the instance listening for applicationName, retrying for up to
         timeoutMs while it is not (yet) listening; null once the notice is delivered. */
-    static ErrorInfo* Notify(const String& applicationName, const String& commandLine, int timeoutMs);
+    [[nodiscard]] static ErrorInfo* Notify(const String& applicationName, const String& commandLine,
+                                           int timeoutMs);
 
     /** The socket's path for applicationName (whose characters other than ASCII letters and digits
         become 'x'); makes the /tmp folder when it is needed. Null on success. */
-    static ErrorInfo* GetSocketPath(const String& applicationName, std::string& path);
+    [[nodiscard]] static ErrorInfo* GetSocketPath(const String& applicationName, std::string& path);
 
 private:
     void Run();

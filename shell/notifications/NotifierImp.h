@@ -21,7 +21,7 @@ public:
     NotifierImp& operator=(const NotifierImp&) = delete;
 
     /** Asks to show alerts, badges and sounds; null when that is granted or needs no asking. */
-    virtual ErrorInfo* RequestPermission() = 0;
+    [[nodiscard]] virtual ErrorInfo* RequestPermission() = 0;
 
     /** Shows a notification now. A later one with the same identifier takes the earlier one's place. */
     virtual void Show(const String& identifier, const String& title, const String& body) = 0;

@@ -91,7 +91,7 @@ TEST_F(PleaseWaitPage, CountsSecondsWithTheNewestEntriesOnTop)
 
 TEST_F(PleaseWaitPage, ShowsEachProgressTextOnceAndEscaped)
 {
-    Wait().Show(L"First");
+    EXPECT_EQ(Wait().Show(L"First"), nullptr);
     ASSERT_FALSE(WaitForPageWith("<p>First</p>").empty());
     DisplayWait::SetText(L"<b>Second</b>");
     const std::string second = WaitForPageWith("<p>&lt;b&gt;Second&lt;/b&gt;</p>");
@@ -111,8 +111,8 @@ TEST_F(PleaseWaitPage, OnlyTheOutermostShowAndTheLastEndCount)
     Wait().Close();
     EXPECT_EQ(imp->DisplayedCount(), 0u);
 
-    Wait().Show(L"Outer");
-    Wait().Show(L"Inner");
+    EXPECT_EQ(Wait().Show(L"Outer"), nullptr);
+    EXPECT_EQ(Wait().Show(L"Inner"), nullptr);
     EXPECT_EQ(Wait().GetDepth(), 2);
     Wait().End();  // returns at once: the page goes on
     EXPECT_EQ(Wait().GetDepth(), 1);
@@ -130,7 +130,7 @@ TEST_F(PleaseWaitPage, OnlyTheOutermostShowAndTheLastEndCount)
 
 TEST_F(PleaseWaitPage, OpeningPageReplacesItAndBecomesCurrent)
 {
-    Wait().Show(L"Loading");
+    EXPECT_EQ(Wait().Show(L"Loading"), nullptr);
     Wait().SetOpeningPage(L"<p>Welcome</p>\r\n");
     Wait().WaitForEnd();
     EXPECT_EQ(imp->LastDisplayed(), InPages("opening1.htm"));
@@ -141,9 +141,9 @@ TEST_F(PleaseWaitPage, OpeningPageReplacesItAndBecomesCurrent)
 
 TEST_F(PleaseWaitPage, ANewWaitWaitsForTheTaskThatIsStillEnding)
 {
-    Wait().Show(L"Old");
+    EXPECT_EQ(Wait().Show(L"Old"), nullptr);
     Wait().SetOpeningPage(L"<p>Opened</p>\r\n");
-    Wait().Show(L"New");  // without WaitForEnd: the old task may still be in its last tick
+    EXPECT_EQ(Wait().Show(L"New"), nullptr); // without WaitForEnd: the old task may still be in its last tick
     const std::vector<std::string> shown = imp->Displayed();
     const auto opened = std::find(shown.begin(), shown.end(), InPages("opening1.htm"));
     ASSERT_NE(opened, shown.end());
@@ -165,7 +165,7 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
 {
     // The page that Show itself puts up, before any rewrite.
     size_t before = imp->DisplayedCount();
-    Wait().Show(L"");
+    EXPECT_EQ(Wait().Show(L""), nullptr);
     Wait().Close();
     const std::string grey = ReadBytes(imp->Displayed().at(before));
     EXPECT_NE(grey.find(".content{\r\n\tbackground-color: #CCCCCC;\r\n\tcolor:#000000;\r\n"), std::string::npos);
@@ -182,7 +182,7 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
     app->MakeBackgroundStyle(L"French", true, content);
     app->MakeBackgroundStyle(L"French", false, form);
     before = imp->DisplayedCount();
-    Wait().Show(L"");
+    EXPECT_EQ(Wait().Show(L""), nullptr);
     Wait().Close();
     const std::string french = ReadBytes(imp->Displayed().at(before));
     EXPECT_NE(french.find(".content{\r\n" + Narrow(content) + "\tcolor:#000000;\r\n"), std::string::npos);

@@ -115,9 +115,14 @@ TEST(PleaseWaitWindow, CountsSecondsShowsProgressAndEndsOnTheOpeningPage)
 
     const int code = RunApplication([&]() -> ProxyAppInterface* {
         app = new WaitApp(outcome);
-        app->steps.Then("start-up, its start page and the window",
-                        [&] { return app->IsStarted() && app->IsWindowShowing() && app->Loaded("welcome.htm", {}); },
-                        [&] { app->OffTheMessageThread([&] { app->GetDisplayWait().Show(L"Opening the course"); }); });
+        app->steps.Then(
+            "start-up, its start page and the window",
+            [&] { return app->IsStarted() && app->IsWindowShowing() && app->Loaded("welcome.htm", {}); },
+            [&]
+            {
+                app->OffTheMessageThread(
+                    [&] { EXPECT_EQ(app->GetDisplayWait().Show(L"Opening the course"), nullptr); });
+            });
         app->steps.Then("three seconds counted on the shown page", [&] {
             return app->done == 1 && app->Loaded("displaywait", {"<p>3</p>", "<p>Opening the course</p>"});
         },

@@ -40,5 +40,11 @@ function(velnora_add_test_suite name)
       VELNORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
       VELNORA_RESOURCES_SOURCE="${PROJECT_SOURCE_DIR}/resources")
   add_dependencies(velnora_unit_tests ${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label};unit")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # gtest_discover_tests hands a list-valued property on as separate words, so the two labels are
+  # set by a file of our own that ctest reads after the discovered tests.
+  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${labels_file}"
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${label};unit\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
 endfunction()

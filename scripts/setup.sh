@@ -42,6 +42,11 @@ velnora_cmake_launcher() {
   fi
 }
 
+# Parallel jobs for builds and tests: VELNORA_JOBS when set (a shared machine), else every core.
 velnora_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${VELNORA_JOBS:-}" ]; then
+    echo "$VELNORA_JOBS"
+  else
+    nproc 2>/dev/null || echo 2
+  fi
 }

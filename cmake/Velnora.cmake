@@ -21,13 +21,17 @@ function(velnora_add_library target folder)
   target_compile_options(${target} PRIVATE ${VELNORA_WARNINGS})
 endfunction()
 
-# velnora_add_test_suite(<name> <folder below tests/> <libraries...>)
-# One test executable per subsystem, from every *Test.cpp below its test folder.
-function(velnora_add_test_suite name folder)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*Test.cpp")
+# velnora_add_test_suite(<name> <libraries...>)
+# Called from tests/<subsystem>/CMakeLists.txt: one test executable from every *Test.cpp below
+# that folder. Its tests carry two labels, the folder's name and `unit`, and the executable is
+# built by the aggregate target velnora_unit_tests, so that scripts/test builds and runs every
+# unit suite (`ctest -L unit`) without naming any.
+function(velnora_add_test_suite name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
   if(NOT sources)
     return()
   endif()
+  get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
@@ -35,5 +39,12 @@ function(velnora_add_test_suite name folder)
   target_compile_definitions(${name} PRIVATE
       VELNORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
       VELNORA_RESOURCES_SOURCE="${PROJECT_SOURCE_DIR}/resources")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${folder}")
+  add_dependencies(velnora_unit_tests ${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # gtest_discover_tests hands a list-valued property on as separate words, so the two labels are
+  # set by a file of our own that ctest reads after the discovered tests.
+  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${labels_file}"
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${label};unit\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
 endfunction()

@@ -2,16 +2,23 @@
 # Sourced, not run.
 
 VELNORA_PACKAGES=(
+  # Building: the compilers (clang-14 and its sanitizer runtimes for the fuzz targets), the
+  # compiler cache and the format check of scripts/check-format.
   build-essential cmake ninja-build pkg-config ccache git
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
+  # Libraries: JUCE with the headers its GUI modules include (X11, freetype, png and jpeg), the
+  # embedded browser's WebKit2GTK, desktop notifications, the server client's Poco and OpenSSL,
+  # sound output and speech (ALSA, espeak-ng), tests and benchmarks.
   juce-modules-source
+  libwebkit2gtk-4.0-dev libgtk-3-dev libfreetype-dev libpng-dev libjpeg-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+  libnotify-dev
   libpoco-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libwebkit2gtk-4.0-dev libgtk-3-dev libfreetype-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libasound2-dev
-  libcurl4-openssl-dev libnotify-dev
-  libespeak-ng-dev espeak-ng-data
-  xvfb xauth imagemagick x11-apps xdg-utils
+  libasound2-dev libespeak-ng-dev espeak-ng-data
+  libgtest-dev libbenchmark-dev
+  # Running without a display (scripts/run, the window tests): Xvfb, window ids (xwininfo),
+  # screenshots (imagemagick); xdg-utils opens addresses in the user's browser.
+  xvfb xauth x11-utils imagemagick xdg-utils
 )
 
 velnora_install_packages() {
@@ -35,6 +42,11 @@ velnora_cmake_launcher() {
   fi
 }
 
+# Parallel jobs for builds and tests: VELNORA_JOBS when set (a shared machine), else every core.
 velnora_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${VELNORA_JOBS:-}" ]; then
+    echo "$VELNORA_JOBS"
+  else
+    nproc 2>/dev/null || echo 2
+  fi
 }

@@ -5,7 +5,7 @@ VELNORA_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   clang-14 libclang-rt-14-dev
   juce-modules-source
-  libpoco-dev libssl-dev
+  libpoco-dev libssl-dev openssl ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   libwebkit2gtk-4.0-dev libgtk-3-dev libfreetype-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libasound2-dev

@@ -171,11 +171,11 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
 //==============================================================================
 void DovrelApp::ReadIdentity()
 {
-    Tesk::AppConfig* config = GetConfig();
-    if (config == nullptr)
+    Tesk::AppConfig* store = GetConfig();
+    if (store == nullptr)
         return;
-    const Tesk::String email = config->GetValue(L"UserDetails", L"Email", L"");
-    const Tesk::String device = config->GetValue(L"UserDetails", L"DeviceID", L"");
+    const Tesk::String email = store->GetValue(L"UserDetails", L"Email", L"");
+    const Tesk::String device = store->GetValue(L"UserDetails", L"DeviceID", L"");
     Tesk::CritSectionLock lock(languageSection);
     identityEmail = email;
     identityDevice = device;

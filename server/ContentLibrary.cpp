@@ -61,7 +61,8 @@ std::string ModuleOf(const std::string& relative)
     std::stringstream in(relative);
     for (std::string part; std::getline(in, part, '/');)
         parts.push_back(part);
-    auto moduleNumber = [](const std::string& part) -> std::string {
+    auto moduleNumber = [](const std::string& part) -> std::string
+    {
         if (part.size() <= 6 || part.compare(0, 6, "Module") != 0)
             return {};
         const std::string digits = part.substr(6);
@@ -100,7 +101,8 @@ std::string ComboLines(const std::string& catalogue)
 
 const std::vector<std::string>& CourseLanguages()
 {
-    static const std::vector<std::string> languages{"Dutch", "English", "French", "German", "Italian", "Spanish"};
+    static const std::vector<std::string> languages{"Dutch",  "English", "French",
+                                                    "German", "Italian", "Spanish"};
     return languages;
 }
 
@@ -142,8 +144,8 @@ std::string ZipAsBase64(const std::string& entryName, const std::string& content
     {
         Poco::Zip::Compress compress(zipped, true);
         std::istringstream in(content);
-        compress.addFile(in, Poco::DateTime(2024, 1, 1), Poco::Path(entryName), Poco::Zip::ZipCommon::CM_DEFLATE,
-                         Poco::Zip::ZipCommon::CL_NORMAL);
+        compress.addFile(in, Poco::DateTime(2024, 1, 1), Poco::Path(entryName),
+                         Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_NORMAL);
         compress.close();
     }
     std::ostringstream text;
@@ -206,7 +208,8 @@ std::string ContentLibrary::Load(const std::string& folderText)
     }
     error.clear();
 
-    for (fs::directory_iterator it(folder / "translations", error), end; !error && it != end; it.increment(error))
+    for (fs::directory_iterator it(folder / "translations", error), end; !error && it != end;
+         it.increment(error))
     {
         const std::string language = it->path().filename().string();
         if (!it->is_directory() || !IsCourseLanguage(language))

@@ -46,16 +46,17 @@ public:
     /** The "Combo" element of the pair's catalogue, in dialect lines; empty when there is none. */
     std::string GetCombo(const std::string& learning, const std::string& native) const;
     /** The pair's packed files, language pack first, then its modules in number order. */
-    const std::vector<PackedFile>& GetCourseFiles(const std::string& learning, const std::string& native) const;
+    const std::vector<PackedFile>& GetCourseFiles(const std::string& learning,
+                                                  const std::string& native) const;
     /** The language's translation archive; false when there is none. */
     bool GetTranslations(const std::string& language, PackedFile& file) const;
     /** Whether a catalogue exists for the pair. */
     bool HasPair(const std::string& learning, const std::string& native) const;
 
 private:
-    std::map<std::string, std::string> combos;                   // key learning_native
-    std::map<std::string, std::vector<PackedFile>> courseFiles;  // key learning_native
-    std::map<std::string, PackedFile> translations;              // key language
+    std::map<std::string, std::string> combos;                  // key learning_native
+    std::map<std::string, std::vector<PackedFile>> courseFiles; // key learning_native
+    std::map<std::string, PackedFile> translations;             // key language
 };
 
 } // namespace Tesk::Server

@@ -57,7 +57,8 @@ class ContentServer::Handler : public Poco::Net::HTTPRequestHandler
 {
 public:
     explicit Handler(ContentServer& owner) : server(owner) {}
-    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override
+    void handleRequest(Poco::Net::HTTPServerRequest& request,
+                       Poco::Net::HTTPServerResponse& response) override
     {
         server.Serve(request, response);
     }
@@ -107,11 +108,12 @@ std::string ContentServer::Start(const ServerOptions& options)
         else
         {
             context = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, options.keyFile,
-                                             options.certificateFile, "", Poco::Net::Context::VERIFY_NONE, 9, false,
-                                             "HIGH:!aNULL:!eNULL:!MD5:@STRENGTH");
+                                             options.certificateFile, "", Poco::Net::Context::VERIFY_NONE, 9,
+                                             false, "HIGH:!aNULL:!eNULL:!MD5:@STRENGTH");
             context->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
         }
-        Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", options.port), 64, context);
+        Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", options.port), 64,
+                                             context);
         port = socket.address().port();
 
         auto* params = new Poco::Net::HTTPServerParams;

@@ -31,12 +31,12 @@ struct HookAnswer
 {
     enum Kind
     {
-        proceed,  // the server answers as usual
-        canned,   // status and body as given
-        stall,    // reads the request, then sends nothing until the server stops
-        trickle,  // sends body one byte per interval
-        cutOff,   // announces body plus more, sends body, then ends the connection
-        reset     // resets the connection before the body is read
+        proceed, // the server answers as usual
+        canned,  // status and body as given
+        stall,   // reads the request, then sends nothing until the server stops
+        trickle, // sends body one byte per interval
+        cutOff,  // announces body plus more, sends body, then ends the connection
+        reset    // resets the connection before the body is read
     };
     Kind kind = proceed;
     int status = 200;
@@ -58,9 +58,9 @@ struct ServerOptions
 {
     std::string contentFolder;
     std::string stateFolder;
-    std::string certificateFile;  // PEM
-    std::string keyFile;          // PEM
-    std::uint16_t port = 0;       // 0: a free one
+    std::string certificateFile; // PEM
+    std::string keyFile;         // PEM
+    std::uint16_t port = 0;      // 0: a free one
     /** For tests of the client: a server that offers only anonymous key exchange, without a
         certificate, which no verifying client may accept. */
     bool anonymousOnly = false;
@@ -118,7 +118,7 @@ private:
     std::unique_ptr<Poco::ThreadPool> pool;
     std::unique_ptr<Poco::Net::HTTPServer> server;
 
-    std::mutex mutex;  // the record and the stopping flag
+    std::mutex mutex; // the record and the stopping flag
     std::condition_variable changed;
     std::vector<ServerRequest> requests;
     bool stopping = false;

@@ -110,7 +110,8 @@ ServerReply PurchasesQuery(const ServerRequest& request, const ContentLibrary& l
     reply.Element("Success", "0");
     // What can be learnt from the asked native language, and from which native languages the
     // asked learning language is taught.
-    auto list = [&](const char* name, bool learningSide) {
+    auto list = [&](const char* name, bool learningSide)
+    {
         std::vector<std::string> offered;
         for (const std::string& language : CourseLanguages())
             if (learningSide ? library.HasPair(language, native) : library.HasPair(learning, language))
@@ -134,8 +135,8 @@ ServerReply Personal(const ServerRequest& request, StateStore& store)
 {
     PersonalDetails details{request.Field("Name"), request.Field("Gender"), request.Field("Country"),
                             request.Field("AgeGroup"), request.Field("OptIn")};
-    for (const std::string* value : {&details.name, &details.gender, &details.country, &details.ageGroup,
-                                     &details.optIn})
+    for (const std::string* value :
+         {&details.name, &details.gender, &details.country, &details.ageGroup, &details.optIn})
         if (!ReplyWriter::CanCarry(*value))
             return Failure(cannotCarry, "a value holds a line break, an angle bracket or a comment opener");
     if (!store.StoreDetails(request.Field("Email"), request.Field("DeviceID"), details))
@@ -238,12 +239,18 @@ ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& li
 {
     using Handler = ServerReply (*)(const ServerRequest&, const ContentLibrary&, StateStore&);
     static const std::pair<const char*, Handler> endpoints[] = {
-        {"/php/purchasesget.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return PurchasesGet(r, l); }},
-        {"/php/gettranslations.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return GetTranslations(r, l); }},
-        {"/php/purchasesquery.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return PurchasesQuery(r, l); }},
-        {"/php/personal.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return Personal(r, s); }},
-        {"/php/read_username.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return ReadUserName(r, s); }},
-        {"/php/problemreport.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return ProblemReport(r, s); }},
+        {"/php/purchasesget.php",
+         [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return PurchasesGet(r, l); }},
+        {"/php/gettranslations.php",
+         [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return GetTranslations(r, l); }},
+        {"/php/purchasesquery.php",
+         [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return PurchasesQuery(r, l); }},
+        {"/php/personal.php",
+         [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return Personal(r, s); }},
+        {"/php/read_username.php",
+         [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return ReadUserName(r, s); }},
+        {"/php/problemreport.php",
+         [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return ProblemReport(r, s); }},
     };
     std::string path = request.uri.substr(0, request.uri.find('?'));
     Handler handler = nullptr;

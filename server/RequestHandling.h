@@ -32,7 +32,7 @@ struct ServerRequest
     bool bodyTooLarge = false;
     std::vector<std::pair<std::string, std::string>> fields;
     std::vector<FilePart> files;
-    std::string formError;  // why the body did not parse as a form; empty when it did
+    std::string formError; // why the body did not parse as a form; empty when it did
 
     /** The first header of that name (case-insensitive), or empty. */
     std::string Header(const std::string& name) const;
@@ -55,14 +55,14 @@ constexpr std::size_t maximumBodySize = 2 * 1024 * 1024;
 /** The failure codes of the "Success" child. */
 enum FailureCode
 {
-    badForm = 1,         // the body is not a multipart form, or a field is missing
-    badLanguage = 2,     // a language that is not one of the six
-    notFound = 3,        // no translations for the language
-    cannotCarry = 4,     // a value the reply dialect cannot carry
-    storeFailed = 5,     // the state store failed
-    tooLarge = 6,        // the body is over the limit
-    badMethod = 7,       // not a POST
-    unknownEndpoint = 8  // no such endpoint (HTTP 404)
+    badForm = 1,        // the body is not a multipart form, or a field is missing
+    badLanguage = 2,    // a language that is not one of the six
+    notFound = 3,       // no translations for the language
+    cannotCarry = 4,    // a value the reply dialect cannot carry
+    storeFailed = 5,    // the state store failed
+    tooLarge = 6,       // the body is over the limit
+    badMethod = 7,      // not a POST
+    unknownEndpoint = 8 // no such endpoint (HTTP 404)
 };
 
 /** Reads request.body as a multipart form (boundary quoted or plain) into fields and files, or

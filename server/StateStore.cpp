@@ -39,7 +39,8 @@ std::string StateStore::Open(const std::string& stateFolder)
     return {};
 }
 
-bool StateStore::StoreDetails(const std::string& email, const std::string& device, const PersonalDetails& details)
+bool StateStore::StoreDetails(const std::string& email, const std::string& device,
+                              const PersonalDetails& details)
 {
     std::lock_guard<std::mutex> lock(mutex);
     if (session == nullptr)
@@ -90,8 +91,8 @@ bool StateStore::AddReport(const std::string& email, const std::string& device, 
     try
     {
         std::string e = email, d = device, o = original, c = correct;
-        *session << "INSERT INTO reports (email, device, original, correct) VALUES (?, ?, ?, ?)", use(e), use(d),
-            use(o), use(c), now;
+        *session << "INSERT INTO reports (email, device, original, correct) VALUES (?, ?, ?, ?)", use(e),
+            use(d), use(o), use(c), now;
     }
     catch (const Poco::Exception&)
     {

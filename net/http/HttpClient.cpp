@@ -28,10 +28,7 @@ bool WaitForStop(Event* stop, std::uint32_t milliseconds)
 //==============================================================================
 HttpClientBase::HttpClientBase(const String& name, const String& hostName, bool useHttps,
                                std::uint32_t firstTimeOutSeconds, std::uint32_t secondTimeOutSeconds)
-    : applicationName(name),
-      host(hostName),
-      https(useHttps),
-      firstTimeOut(firstTimeOutSeconds * 1000),
+    : applicationName(name), host(hostName), https(useHttps), firstTimeOut(firstTimeOutSeconds * 1000),
       secondTimeOut(secondTimeOutSeconds * 1000)
 {
     fieldNames.growStep = 16;
@@ -103,12 +100,9 @@ class HttpClient::ProgressThread : public Thread
 {
 public:
     explicit ProgressThread(HttpClient* owner)
-        : Thread("LocalThread 2", new Event(true)),
-          client(owner),
-          expected(owner->GetExpectedUploadSize()),
+        : Thread("LocalThread 2", new Event(true)), client(owner), expected(owner->GetExpectedUploadSize()),
           interval(owner->GetProgressInterval()),
-          steps(owner->GetExpectedUploadDuration() / owner->GetProgressInterval() + 1),
-          step(expected / steps)
+          steps(owner->GetExpectedUploadDuration() / owner->GetProgressInterval() + 1), step(expected / steps)
     {
     }
     ~ProgressThread() override { Stop(); }
@@ -127,8 +121,9 @@ protected:
             std::uint64_t position = 0;
             std::uint64_t total = 0;
             client->GetProgress(position, total);
-            const double percent =
-                total == 0 ? 0.0 : static_cast<double>(std::min(position, i * step)) * 100.0 / static_cast<double>(total);
+            const double percent = total == 0 ? 0.0
+                                              : static_cast<double>(std::min(position, i * step)) * 100.0 /
+                                                    static_cast<double>(total);
             const int whole = static_cast<int>(percent);
             const int p = std::min(whole, 100);
             if (p > last.load())
@@ -154,8 +149,7 @@ private:
 HttpClient::HttpClient(const String& name, const String& hostName, bool useHttps,
                        std::uint32_t firstTimeOutSeconds, std::uint32_t secondTimeOutSeconds)
     : HttpClientBase(name, hostName, useHttps, firstTimeOutSeconds, secondTimeOutSeconds),
-      transport(HttpClientImp::Create(this)),
-      progressSection(nullptr)
+      transport(HttpClientImp::Create(this)), progressSection(nullptr)
 {
 }
 
@@ -181,7 +175,8 @@ ErrorInfo* HttpClient::Post(const String& path, String& reply)
     return DoRetrieve(reply, 0, path, data, size);
 }
 
-ErrorInfo* HttpClient::Retrieve(std::uint32_t chunkSize, const String& path, unsigned char*& data, std::uint64_t& size)
+ErrorInfo* HttpClient::Retrieve(std::uint32_t chunkSize, const String& path, unsigned char*& data,
+                                std::uint64_t& size)
 {
     if (chunkSize == 0)
         return MakeErrorInfo(String(L"Zero chunk size"));
@@ -213,8 +208,8 @@ void HttpClient::GetProgress(std::uint64_t& position, std::uint64_t& total)
     total = progressTotal;
 }
 
-ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const String& path, unsigned char*& data,
-                                  std::uint64_t& size)
+ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const String& path,
+                                  unsigned char*& data, std::uint64_t& size)
 {
     SetRequestPath(basePath + path);
     if (!connected)
@@ -227,13 +222,14 @@ ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const 
 
     Watchdog watchdog(this);
     if (ErrorInfo* startError = watchdog.Start())
-        delete startError;  // the exchange still has the session's own time-out
+        delete startError; // the exchange still has the session's own time-out
 
     ErrorInfo* error = transport->SendRequest();
     if (error == nullptr)
         error = SendPost(GetRequestPath());
     if (error == nullptr)
-        error = chunkSize != 0 ? transport->ReceiveData(chunkSize, data, size) : transport->ReceiveText(reply);
+        error =
+            chunkSize != 0 ? transport->ReceiveData(chunkSize, data, size) : transport->ReceiveText(reply);
 
     watchdog.Stop();
     error = CombineErrors(error, transport->Reset());
@@ -310,10 +306,11 @@ ErrorInfo* HttpClient::WriteBody(const String& boundary, unsigned char*& data, s
         const std::string path = GetUploadFilePath().ToStdString();
         const std::string::size_type slash = path.find_last_of('/');
         const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-        chunks.push_back(std::string(chunks.empty() ? "" : "\r\n") + "--" + b +
-                         "\r\nContent-Disposition: form-data; name=\"" + GetUploadPartName().ToStdString() +
-                         "\"; filename=\"" + fileName +
-                         "\"\r\nContent-Type: application/base64\r\nContent-Transfer-Encoding: Base64\r\n\r\n");
+        chunks.push_back(
+            std::string(chunks.empty() ? "" : "\r\n") + "--" + b +
+            "\r\nContent-Disposition: form-data; name=\"" + GetUploadPartName().ToStdString() +
+            "\"; filename=\"" + fileName +
+            "\"\r\nContent-Type: application/base64\r\nContent-Transfer-Encoding: Base64\r\n\r\n");
         std::ifstream in(path, std::ios::binary);
         if (!in)
             error = MakeErrorInfo(String(L"Couldn't open to read, file"), GetUploadFilePath());

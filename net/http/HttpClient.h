@@ -47,11 +47,13 @@ public:
     /** Bytes written so far of total, from the transport's counting thread. */
     virtual void SetProgress(std::uint64_t position, std::uint64_t total) = 0;
     /** Builds a whole multipart body in memory with boundary; data is new[] (caller frees). */
-    [[nodiscard]] virtual ErrorInfo* WriteBody(const String& boundary, unsigned char*& data, std::uint64_t& size) = 0;
+    [[nodiscard]] virtual ErrorInfo* WriteBody(const String& boundary, unsigned char*& data,
+                                               std::uint64_t& size) = 0;
 
     /** Progress is reported only while size is not 0 and interval is not 0; duration is the
         expected time the upload takes, which paces the reported percentage. */
-    void SetExpectedUpload(std::uint64_t size, std::uint32_t durationMilliseconds, std::uint32_t intervalMilliseconds);
+    void SetExpectedUpload(std::uint64_t size, std::uint32_t durationMilliseconds,
+                           std::uint32_t intervalMilliseconds);
 
     //==============================================================================
     // What the transport reads
@@ -59,8 +61,8 @@ public:
     const String& GetApplicationName() const { return applicationName; }
     const String& GetHost() const { return host; }
     bool IsHttps() const { return https; }
-    std::uint32_t GetFirstTimeOut() const { return firstTimeOut; }    // milliseconds
-    std::uint32_t GetSecondTimeOut() const { return secondTimeOut; }  // milliseconds
+    std::uint32_t GetFirstTimeOut() const { return firstTimeOut; }   // milliseconds
+    std::uint32_t GetSecondTimeOut() const { return secondTimeOut; } // milliseconds
     const String& GetRequestPath() const { return requestPath; }
     std::uint64_t GetFieldCount() const { return fieldNames.GetCount(); }
     const String& GetFieldName(std::uint64_t index) const { return fieldNames[index]; }
@@ -84,7 +86,7 @@ private:
     String host;
     bool https;
     std::uint32_t firstTimeOut;
-    std::uint32_t secondTimeOut;  // the session's time-out and the watchdog's limit
+    std::uint32_t secondTimeOut; // the session's time-out and the watchdog's limit
     String uploadFilePath;
     String uploadPartName;
     VArray<String, String> fieldNames;
@@ -121,8 +123,8 @@ public:
     [[nodiscard]] virtual ErrorInfo* Post(const String& path, String& reply);
     /** One exchange whose reply body is Base64 text; the decoded bytes come back in a new[] array
         that the caller frees. chunkSize must not be 0. */
-    [[nodiscard]] virtual ErrorInfo* Retrieve(std::uint32_t chunkSize, const String& path, unsigned char*& data,
-                                              std::uint64_t& size);
+    [[nodiscard]] virtual ErrorInfo* Retrieve(std::uint32_t chunkSize, const String& path,
+                                              unsigned char*& data, std::uint64_t& size);
     /** Cancels the exchange in progress (any thread): a blocked send or receive returns at once and
         the exchange fails with "Request cancelled". Always null. */
     [[nodiscard]] virtual ErrorInfo* Cancel();
@@ -130,7 +132,8 @@ public:
 
     void SetProgress(std::uint64_t position, std::uint64_t total) override;
     void GetProgress(std::uint64_t& position, std::uint64_t& total);
-    [[nodiscard]] ErrorInfo* WriteBody(const String& boundary, unsigned char*& data, std::uint64_t& size) override;
+    [[nodiscard]] ErrorInfo* WriteBody(const String& boundary, unsigned char*& data,
+                                       std::uint64_t& size) override;
 
     /** Put in front of every request path; empty by default. */
     void SetBasePath(const String& path) { basePath = path; }
@@ -150,7 +153,7 @@ private:
     class Watchdog;
     class ProgressThread;
 
-    HttpClientImpInterface* transport;  // owned
+    HttpClientImpInterface* transport; // owned
     String basePath;
     String databaseName;
     bool connected = false;

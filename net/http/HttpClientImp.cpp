@@ -106,7 +106,8 @@ ErrorInfo* HttpClientImp::GlobalInitialise()
         Poco::Net::initializeSSL();
         // Without this the library would, on the first failed verification, make its default
         // handler from configuration, which asks on the console; a rejection is the only answer.
-        Poco::Net::SSLManager::InvalidCertificateHandlerPtr reject(new Poco::Net::RejectCertificateHandler(false));
+        Poco::Net::SSLManager::InvalidCertificateHandlerPtr reject(
+            new Poco::Net::RejectCertificateHandler(false));
         Poco::Net::SSLManager::instance().initializeClient(nullptr, reject, MakeClientContext());
     }
     catch (const Poco::Exception& exception)
@@ -130,7 +131,7 @@ HttpClientImpInterface* HttpClientImp::Create(HttpClient* owningClient)
 Poco::Net::Context::Ptr HttpClientImp::MakeClientContext()
 {
     Poco::Net::Context::Params params;
-    params.verificationMode = Poco::Net::Context::VERIFY_STRICT;  // the host name is checked for loopback too
+    params.verificationMode = Poco::Net::Context::VERIFY_STRICT; // the host name is checked for loopback too
     params.verificationDepth = 9;
     params.loadDefaultCAs = true;
     params.cipherList = clientCiphers;
@@ -139,7 +140,8 @@ Poco::Net::Context::Ptr HttpClientImp::MakeClientContext()
     return made;
 }
 
-ErrorInfo* HttpClientImp::ParseTarget(const String& hostText, bool https, std::string& host, std::uint16_t& port)
+ErrorInfo* HttpClientImp::ParseTarget(const String& hostText, bool https, std::string& host,
+                                      std::uint16_t& port)
 {
     String rest = hostText;
     if (rest.Find(String(L"http://")) == 0)
@@ -163,7 +165,8 @@ ErrorInfo* HttpClientImp::ParseTarget(const String& hostText, bool https, std::s
 
 Poco::Timespan HttpClientImp::SessionTimeOut(std::uint32_t milliseconds)
 {
-    return Poco::Timespan(static_cast<long>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000);
+    return Poco::Timespan(static_cast<long>(milliseconds / 1000),
+                          static_cast<long>(milliseconds % 1000) * 1000);
 }
 
 ErrorInfo* HttpClientImp::Connect()
@@ -240,14 +243,15 @@ ErrorInfo* HttpClientImp::SendRequest()
 
     try
     {
-        auto madeRequest = std::make_unique<Poco::Net::HTTPRequest>(Poco::Net::HTTPRequest::HTTP_POST, requestPath,
-                                                                    Poco::Net::HTTPMessage::HTTP_1_1);
+        auto madeRequest = std::make_unique<Poco::Net::HTTPRequest>(
+            Poco::Net::HTTPRequest::HTTP_POST, requestPath, Poco::Net::HTTPMessage::HTTP_1_1);
         madeRequest->set("User-Agent", userAgent);
         auto madeForm = std::make_unique<Poco::Net::HTMLForm>(Poco::Net::HTMLForm::ENCODING_MULTIPART);
         for (std::size_t i = 0; i < fieldNames.size(); ++i)
             madeForm->add(fieldNames[i], fieldValues[i]);
         if (!uploadFilePath.empty())
-            madeForm->addPart("userfile", new Poco::Net::FilePartSource(uploadFilePath, "application/base64"));
+            madeForm->addPart("userfile",
+                              new Poco::Net::FilePartSource(uploadFilePath, "application/base64"));
         madeForm->prepareSubmit(*madeRequest);
         // The library writes a plain boundary; the quoted form is the one every reader takes.
         madeRequest->setContentType("multipart/form-data; boundary=\"" + madeForm->boundary() + "\"");
@@ -332,7 +336,8 @@ void HttpClientImp::DoCountingWrite(std::ostream& out, std::uint64_t total, int 
     }
     CountingThread counter(GetOwner(), counted, static_cast<std::uint32_t>(total),
                            static_cast<std::uint32_t>(intervalMilliseconds));
-    const bool counting = [&counter] {
+    const bool counting = [&counter]
+    {
         ErrorInfo* error = counter.Start();
         delete error;
         return error == nullptr;
@@ -403,7 +408,8 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
             return FailExchange(Failure(L"Base64 data file not found"));
         const int length = Base64DecodedLength(body.c_str());
         auto* decoded = new unsigned char[length > 0 ? static_cast<std::size_t>(length) : 1];
-        const int written = Base64Decode(body.c_str(), decoded, static_cast<std::size_t>(length > 0 ? length : 0));
+        const int written =
+            Base64Decode(body.c_str(), decoded, static_cast<std::size_t>(length > 0 ? length : 0));
         *data = decoded;
         *size = static_cast<std::uint64_t>(written);
     }

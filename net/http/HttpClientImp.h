@@ -58,7 +58,8 @@ public:
     [[nodiscard]] ErrorInfo* SendRequest() override;
     [[nodiscard]] ErrorInfo* WriteRequestBody() override;
     [[nodiscard]] ErrorInfo* ReceiveText(String& reply) override;
-    [[nodiscard]] ErrorInfo* ReceiveData(std::uint32_t chunkSize, unsigned char*& data, std::uint64_t& size) override;
+    [[nodiscard]] ErrorInfo* ReceiveData(std::uint32_t chunkSize, unsigned char*& data,
+                                         std::uint64_t& size) override;
     [[nodiscard]] ErrorInfo* Reset() override;
     [[nodiscard]] ErrorInfo* Cancel() override;
     bool IsCancelled() override;
@@ -86,11 +87,11 @@ private:
 
     std::uint32_t readChunkSize = 0;
     bool cancelled = false;
-    int activeFd = -1;  // the connection of the exchange in progress, once it is connected
+    int activeFd = -1; // the connection of the exchange in progress, once it is connected
     std::unique_ptr<Poco::Net::HTTPClientSession> session;
     std::unique_ptr<Poco::Net::HTTPRequest> request;
     std::unique_ptr<Poco::Net::HTMLForm> form;
-    Poco::Net::Context::Ptr context;  // made on the first HTTPS connect
+    Poco::Net::Context::Ptr context; // made on the first HTTPS connect
     std::string userAgent;
     std::string requestPath;
     std::string uploadFilePath;

@@ -38,8 +38,8 @@ ErrorInfo* CheckReplyStatus(const XMLTag* top)
 
     if (const XMLTag* prefix = top->FindChild(L"ErrorPrefix", nullptr))
     {
-        ErrorInfo* prefixed = error != nullptr ? MakeErrorInfo(prefix->text, error->GetMessage())
-                                               : MakeErrorInfo(prefix->text);
+        ErrorInfo* prefixed =
+            error != nullptr ? MakeErrorInfo(prefix->text, error->GetMessage()) : MakeErrorInfo(prefix->text);
         delete error;
         error = prefixed;
     }
@@ -49,7 +49,9 @@ ErrorInfo* CheckReplyStatus(const XMLTag* top)
 class SoapQueue::QueueThread : public Thread
 {
 public:
-    QueueThread(SoapQueue* owner, Event* stop) : Thread("SoapQueue :: QueueThread", stop, true), queue(owner) {}
+    QueueThread(SoapQueue* owner, Event* stop) : Thread("SoapQueue :: QueueThread", stop, true), queue(owner)
+    {
+    }
 
 protected:
     ErrorInfo* Run(bool& stop) override
@@ -188,7 +190,7 @@ bool SoapQueue::ProcessNext()
     if (item->done != nullptr)
     {
         item->error = error;
-        item->done->Set();  // the waiter takes over item and error
+        item->done->Set(); // the waiter takes over item and error
     }
     else
     {

@@ -79,11 +79,11 @@ protected:
 private:
     class QueueThread;
 
-    SVArray<QueueItem*, QueueItem*> items;                           // first in, first out
-    CountingSemaphore waitingCount{"SoapQueue :: waitingCount", 0};  // one unit per queued item
-    Event stopEvent{true};                                           // lent to the worker
-    HttpClient* client = nullptr;                                    // not owned
-    bool stopped = true;                                             // under the queue section
+    SVArray<QueueItem*, QueueItem*> items;                          // first in, first out
+    CountingSemaphore waitingCount{"SoapQueue :: waitingCount", 0}; // one unit per queued item
+    Event stopEvent{true};                                          // lent to the worker
+    HttpClient* client = nullptr;                                   // not owned
+    bool stopped = true;                                            // under the queue section
     std::unique_ptr<QueueThread> worker;
 };
 

@@ -38,9 +38,14 @@ TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
         ServerTest::QueueClient setUp(local.Host());
         Tesk::SafeItem<Tesk::SimpleSoap> stored;
         ASSERT_EQ(ErrorText(setUp.Send(L"php/personal.php",
-                                       {{L"Email", L"l\u00e9a@x.example"}, {L"DeviceID", L"device-7"}, {L"Db", L"live"},
-                                        {L"Name", L"L\u00e9a"}, {L"Gender", L"Female"}, {L"Country", L"FR"},
-                                        {L"AgeGroup", L"35"}, {L"OptIn", L"n"}},
+                                       {{L"Email", L"l\u00e9a@x.example"},
+                                        {L"DeviceID", L"device-7"},
+                                        {L"Db", L"live"},
+                                        {L"Name", L"L\u00e9a"},
+                                        {L"Gender", L"Female"},
+                                        {L"Country", L"FR"},
+                                        {L"AgeGroup", L"35"},
+                                        {L"OptIn", L"n"}},
                                        stored)),
                   "(no error)");
     }
@@ -48,7 +53,8 @@ TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
     WipeDataFolder();
     // The configuration store's folder: folder name, then application name, below the data folder.
     const std::string details = "VelnoraLanguages/Velnora/Configuration/UserDetails/";
-    WriteBytes(InData(details + "Email.cfg"), "l\xc3\xa9" "a@x.example\r\n");
+    WriteBytes(InData(details + "Email.cfg"), "l\xc3\xa9"
+                                              "a@x.example\r\n");
     WriteBytes(InData(details + "DeviceID.cfg"), "device-7\r\n");
     ::setenv("VELNORA_SERVER_HOST", local.Host().ToStdString().c_str(), 1);
 
@@ -61,7 +67,8 @@ TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
     ASSERT_NE(app->GetSoapQueue(), nullptr);
     EXPECT_TRUE(app->GetSoapQueue()->IsRunning());
     EXPECT_EQ(app->GetHttpClient()->GetHost().ToStdString(), local.Host().ToStdString());
-    EXPECT_EQ(app->GetEmail().ToStdString(), "l\xc3\xa9" "a@x.example");
+    EXPECT_EQ(app->GetEmail().ToStdString(), "l\xc3\xa9"
+                                             "a@x.example");
     EXPECT_EQ(app->GetDeviceID().ToStdString(), "device-7");
 
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/read_username.php", 0, L"0"));
@@ -69,7 +76,8 @@ TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
     request->AddField(L"DeviceID", app->GetDeviceID());
     request->AddField(L"Db", app->GetHttpClient()->GetDatabaseName());
     ASSERT_EQ(ErrorText(app->GetSoapQueue()->SendAndWait(request)), "(no error)");
-    EXPECT_EQ(ServerTest::Child(request, L"Name"), "L\xc3\xa9" "a");
+    EXPECT_EQ(ServerTest::Child(request, L"Name"), "L\xc3\xa9"
+                                                   "a");
 
     // Quitting: the application's end stops the queue and deletes the client.
     EXPECT_TRUE(app->CanQuit());

@@ -5,9 +5,9 @@
 #include "tests/support/ErrorText.h"
 
 #include <Poco/Base64Decoder.h>
+#include <Poco/StreamCopier.h>
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipStream.h>
-#include <Poco/StreamCopier.h>
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,11 @@ protected:
 TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
 {
     ASSERT_EQ(ErrorText(client.Send(L"php/purchasesget.php",
-                                    {{L"Rg", L""}, {L"ID", L""}, {L"Db", L"live"},
-                                     {L"CompulsoryComboLearning", L"Spanish"}, {L"CompulsoryComboNative", L"English"}},
+                                    {{L"Rg", L""},
+                                     {L"ID", L""},
+                                     {L"Db", L"live"},
+                                     {L"CompulsoryComboLearning", L"Spanish"},
+                                     {L"CompulsoryComboNative", L"English"}},
                                     request)),
               "(no error)");
     const Tesk::XMLTag* info = request->top->FindChild(L"PurchasesInfo", nullptr);
@@ -94,7 +97,10 @@ TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
 TEST_F(ContentServerTest, PurchasesQueryListsWhatIsOfferedOnEitherSide)
 {
     ASSERT_EQ(ErrorText(client.Send(L"php/purchasesquery.php",
-                                    {{L"Rg", L""}, {L"ID", L""}, {L"Db", L"live"}, {L"Learning", L"Spanish"},
+                                    {{L"Rg", L""},
+                                     {L"ID", L""},
+                                     {L"Db", L"live"},
+                                     {L"Learning", L"Spanish"},
                                      {L"Native", L"English"}},
                                     request)),
               "(no error)");
@@ -113,15 +119,20 @@ TEST_F(ContentServerTest, PersonalDetailsReadBackOnlyForTheSameEmailAndDevice)
 {
     const String name(L"Zo\u00eb M\u00fcller-\u00c5s");
     ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
-                                    {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L"dev-1"}, {L"Db", L"live"},
-                                     {L"Name", name}, {L"Gender", L"Female"}, {L"Country", L"DE"},
-                                     {L"AgeGroup", L"25"}, {L"OptIn", L"y"}},
+                                    {{L"Email", L"\u00e9@x.example"},
+                                     {L"DeviceID", L"dev-1"},
+                                     {L"Db", L"live"},
+                                     {L"Name", name},
+                                     {L"Gender", L"Female"},
+                                     {L"Country", L"DE"},
+                                     {L"AgeGroup", L"25"},
+                                     {L"OptIn", L"y"}},
                                     request)),
               "(no error)");
 
-    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
-                                    {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L"dev-1"}, {L"Db", L"live"}},
-                                    request)),
+    ASSERT_EQ(ErrorText(client.Send(
+                  L"php/read_username.php",
+                  {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L"dev-1"}, {L"Db", L"live"}}, request)),
               "(no error)");
     EXPECT_EQ(Child(request, L"Name"), name.ToStdString());
     EXPECT_EQ(Child(request, L"Gender"), "Female");
@@ -130,13 +141,13 @@ TEST_F(ContentServerTest, PersonalDetailsReadBackOnlyForTheSameEmailAndDevice)
     EXPECT_EQ(Child(request, L"OptIn"), "y");
 
     // Another device, or the address alone without its device, reads nothing.
-    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
-                                    {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L"dev-2"}, {L"Db", L"live"}},
-                                    request)),
+    ASSERT_EQ(ErrorText(client.Send(
+                  L"php/read_username.php",
+                  {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L"dev-2"}, {L"Db", L"live"}}, request)),
               "(no error)");
     EXPECT_EQ(Child(request, L"Name"), "(missing)");
-    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php", {{L"Email", L"\u00e9@x.example"}, {L"Db", L"live"}},
-                                    request)),
+    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
+                                    {{L"Email", L"\u00e9@x.example"}, {L"Db", L"live"}}, request)),
               "(no error)");
     EXPECT_EQ(Child(request, L"Name"), "(missing)");
 }
@@ -145,22 +156,30 @@ TEST_F(ContentServerTest, AnSqlInjectionIsStoredAsText)
 {
     const String hostile(L"'; DROP TABLE users; --");
     ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
-                                    {{L"Email", hostile}, {L"DeviceID", L""}, {L"Db", L"live"}, {L"Name", hostile},
-                                     {L"Gender", L""}, {L"Country", L""}, {L"AgeGroup", L""}, {L"OptIn", L"n"}},
+                                    {{L"Email", hostile},
+                                     {L"DeviceID", L""},
+                                     {L"Db", L"live"},
+                                     {L"Name", hostile},
+                                     {L"Gender", L""},
+                                     {L"Country", L""},
+                                     {L"AgeGroup", L""},
+                                     {L"OptIn", L"n"}},
                                     request)),
               "(no error)");
     ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
                                     {{L"Email", hostile}, {L"DeviceID", L""}, {L"Db", L"live"}}, request)),
               "(no error)");
     EXPECT_EQ(Child(request, L"Name"), hostile.ToStdString());
-    EXPECT_EQ(Child(request, L"Gender"), "");  // stored empty, answered empty: the client's default applies
+    EXPECT_EQ(Child(request, L"Gender"), ""); // stored empty, answered empty: the client's default applies
 }
 
 TEST_F(ContentServerTest, ProblemReportsAreAppended)
 {
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(ErrorText(client.Send(L"php/problemreport.php",
-                                        {{L"Email", L"a@b.example"}, {L"Db", L"live"}, {L"Original", L"Hola <b>"},
+                                        {{L"Email", L"a@b.example"},
+                                         {L"Db", L"live"},
+                                         {L"Original", L"Hola <b>"},
                                          {L"Correct", L"Hola\nmundo"}},
                                         request)),
                   "(no error)");
@@ -176,9 +195,12 @@ TEST_F(ContentServerTest, FailuresAreWellFormedRepliesWithTheirCode)
         const char* expected;
     } cases[] = {
         {L"php/nothing.php", {{L"Db", L"live"}}, "Soap error:  8"},
-        {L"php/purchasesget.php", {{L"CompulsoryComboLearning", L"Klingon"}, {L"CompulsoryComboNative", L"English"}},
+        {L"php/purchasesget.php",
+         {{L"CompulsoryComboLearning", L"Klingon"}, {L"CompulsoryComboNative", L"English"}},
          "Soap error:  2"},
-        {L"php/purchasesquery.php", {{L"Learning", L"../Spanish"}, {L"Native", L"English"}}, "Soap error:  2"},
+        {L"php/purchasesquery.php",
+         {{L"Learning", L"../Spanish"}, {L"Native", L"English"}},
+         "Soap error:  2"},
         {L"php/gettranslations.php", {{L"Language", L"French"}}, "Soap error:  3"},
         {L"php/gettranslations.php", {{L"Language", L"../../etc"}}, "Soap error:  2"},
         {L"php/personal.php", {{L"Email", L"a@b.example"}, {L"Name", L"two\nlines"}}, "Soap error:  4"},
@@ -189,7 +211,8 @@ TEST_F(ContentServerTest, FailuresAreWellFormedRepliesWithTheirCode)
         EXPECT_EQ(ErrorText(client.Send(c.endpoint, c.fields, request)), c.expected)
             << String(c.endpoint).ToStdString();
     // The refused value was not stored.
-    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php", {{L"Email", L"a@b.example"}}, request)), "(no error)");
+    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php", {{L"Email", L"a@b.example"}}, request)),
+              "(no error)");
     EXPECT_EQ(Child(request, L"Name"), "(missing)");
 }
 
@@ -201,7 +224,8 @@ TEST(ContentServerRequests, BrokenBodiesAndOtherMethodsAreRefusedWithoutSockets)
     Tesk::Server::StateStore store;
     ASSERT_EQ(store.Open(state.Path()), "");
 
-    auto answer = [&](const char* method, const char* contentType, std::string body) {
+    auto answer = [&](const char* method, const char* contentType, std::string body)
+    {
         Tesk::Server::ServerRequest request;
         request.method = method;
         request.uri = "/php/read_username.php";
@@ -213,7 +237,8 @@ TEST(ContentServerRequests, BrokenBodiesAndOtherMethodsAreRefusedWithoutSockets)
     const std::string plain = "--b\r\nContent-Disposition: form-data; name=\"Email\"\r\n\r\nx\r\n--b--\r\n";
     EXPECT_EQ(answer("POST", "multipart/form-data; boundary=b", plain).status, 200);
     EXPECT_EQ(answer("POST", "multipart/form-data; boundary=\"b\"", plain).status, 200);
-    const Tesk::Server::ServerReply broken = answer("POST", "multipart/form-data; boundary=b", "--b\r\nnonsense");
+    const Tesk::Server::ServerReply broken =
+        answer("POST", "multipart/form-data; boundary=b", "--b\r\nnonsense");
     EXPECT_EQ(broken.status, 400);
     EXPECT_NE(broken.body.find("<Success>1</Success>"), std::string::npos);
     EXPECT_EQ(answer("POST", "text/plain", "Email=x").status, 400);
@@ -236,6 +261,7 @@ TEST(ContentServerLibrary, TranslationsPackTheirFolderUnderTheLanguagesName)
     EXPECT_EQ(file.fileName, "French.dat");
     EXPECT_EQ(file.data.find('\n'), std::string::npos);
     std::string entry;
-    EXPECT_EQ(Unpack(file.data, entry), "ResStrings/strings.txt\nHello\tBonjour\nNo\tNon\n-- END OF FILE --\n");
+    EXPECT_EQ(Unpack(file.data, entry),
+              "ResStrings/strings.txt\nHello\tBonjour\nNo\tNon\n-- END OF FILE --\n");
     EXPECT_EQ(entry, "French.txt");
 }

@@ -26,7 +26,8 @@ namespace ServerTest
 inline const std::string& Certificates()
 {
     static Tesk::Testing::ScratchFolder folder("velnora-certs");
-    static const std::string path = [] {
+    static const std::string path = []
+    {
         const std::string command = std::string(VELNORA_MAKE_TEST_CERTS) + " '" + folder.Path() + "'";
         if (std::system(command.c_str()) != 0)
             return std::string();
@@ -59,12 +60,15 @@ public:
     }
 
     /** "localhost:<port>", as the client is given it. */
-    Tesk::String Host() const { return Tesk::String(("localhost:" + std::to_string(server.GetPort())).c_str()); }
+    Tesk::String Host() const
+    {
+        return Tesk::String(("localhost:" + std::to_string(server.GetPort())).c_str());
+    }
 
     Tesk::Testing::ScratchFolder state{"velnora-server"};
     Tesk::Server::ServerOptions options;
     Tesk::Server::ContentServer server;
-    std::string failure;  // empty once listening
+    std::string failure; // empty once listening
 };
 
 /** The process-wide set-up of the client for one test. */
@@ -87,7 +91,8 @@ public:
     ~QueueClient() { delete queue.Stop(); }
 
     /** Sends endpoint with fields through the queue; the request holds the reply. */
-    Tesk::ErrorInfo* Send(const wchar_t* endpoint, std::initializer_list<std::pair<const wchar_t*, Tesk::String>> fields,
+    Tesk::ErrorInfo* Send(const wchar_t* endpoint,
+                          std::initializer_list<std::pair<const wchar_t*, Tesk::String>> fields,
                           Tesk::SafeItem<Tesk::SimpleSoap>& request)
     {
         request = Tesk::SafeItem<Tesk::SimpleSoap>(new Tesk::SimpleSoap(endpoint, 0, L"0"));

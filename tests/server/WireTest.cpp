@@ -29,9 +29,8 @@ const char* const goodReply = "<?xml version=\"1.0\"?>\n<Reply>\n\t<Success>0</S
 /** Answers every request for endpoint x.php with answer; the rest as usual. */
 Tesk::Server::RequestHook HookFor(const HookAnswer& answer)
 {
-    return [answer](const Tesk::Server::RequestHead& head) {
-        return head.uri.find("x.php") != std::string::npos ? answer : HookAnswer();
-    };
+    return [answer](const Tesk::Server::RequestHead& head)
+    { return head.uri.find("x.php") != std::string::npos ? answer : HookAnswer(); };
 }
 
 HookAnswer Canned(const std::string& body, int status = 200)
@@ -50,8 +49,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 
 Tesk::ErrorInfo* ReadName(QueueClient& client, SafeItem<SimpleSoap>& request)
 {
-    return client.Send(L"php/read_username.php", {{L"Email", L"a@b.example"}, {L"DeviceID", L"d"}, {L"Db", L"live"}},
-                       request);
+    return client.Send(L"php/read_username.php",
+                       {{L"Email", L"a@b.example"}, {L"DeviceID", L"d"}, {L"Db", L"live"}}, request);
 }
 
 } // namespace
@@ -63,7 +62,8 @@ TEST(Wire, APostArrivesAsAChunkedMultipartFormWithAQuotedBoundary)
     QueueClient client(local.Host());
     SafeItem<SimpleSoap> request;
     ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
-                                    {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L""}, {L"Db", L"live"}}, request)),
+                                    {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L""}, {L"Db", L"live"}},
+                                    request)),
               "(no error)");
 
     const auto arrived = local.server.GetRequests();
@@ -85,7 +85,8 @@ TEST(Wire, APostArrivesAsAChunkedMultipartFormWithAQuotedBoundary)
     EXPECT_EQ(wire.fields[1], (std::pair<std::string, std::string>{"DeviceID", ""}));
     EXPECT_EQ(wire.fields[2], (std::pair<std::string, std::string>{"Db", "live"}));
     // Text parts carry only their disposition.
-    EXPECT_NE(wire.body.find("Content-Disposition: form-data; name=\"DeviceID\"\r\n\r\n\r\n"), std::string::npos);
+    EXPECT_NE(wire.body.find("Content-Disposition: form-data; name=\"DeviceID\"\r\n\r\n\r\n"),
+              std::string::npos);
     EXPECT_EQ(wire.body.find("Content-Type"), std::string::npos);
 }
 
@@ -142,9 +143,9 @@ TEST(Wire, ATextReplyKeepsItsCarriageReturnsAndEndsEachLineInCrLf)
 TEST(Wire, RetrieveDecodesBase64AndKnowsAMissingFile)
 {
     HookAnswer answer = Canned("QUJD\nREVG");
-    LocalServer local([&answer](const Tesk::Server::RequestHead& head) {
-        return head.uri == "/php/missing.php" ? Canned("<html>404 Not Found</html>", 404) : answer;
-    });
+    LocalServer local(
+        [&answer](const Tesk::Server::RequestHead& head)
+        { return head.uri == "/php/missing.php" ? Canned("<html>404 Not Found</html>", 404) : answer; });
     ASSERT_EQ(local.failure, "");
     ClientLibrary library;
     Tesk::HttpClient client(L"Velnora", local.Host(), true, 30, 15);
@@ -165,14 +166,18 @@ TEST(Wire, BadRepliesGiveTheirExactErrorAndTheNextRequestWorks)
         HookAnswer answer;
         const char* expected;
     } cases[] = {
-        {Canned("<?xml version=\"1.0\"?>\n<Reply>\n<Other>1</Other>\n</Reply>\n"), "Missing error status tag in xml"},
-        {Canned("<?xml version=\"1.0\"?>\n<Reply>\n<Success>0</Success>\n<ErrorPrefix>Busy</ErrorPrefix>\n</Reply>\n"),
+        {Canned("<?xml version=\"1.0\"?>\n<Reply>\n<Other>1</Other>\n</Reply>\n"),
+         "Missing error status tag in xml"},
+        {Canned(
+             "<?xml "
+             "version=\"1.0\"?>\n<Reply>\n<Success>0</Success>\n<ErrorPrefix>Busy</ErrorPrefix>\n</Reply>\n"),
          "Busy"},
         {Canned("<?xml version=\"1.0\"?>\n<Reply>\n<Success>3</Success>\n</Reply>\n"), "Soap error:  3"},
         {Canned("just some text\n"), "Empty XML data"},
         {Canned("<Reply>\n<Success>0</Success>\n</Reply>\n"), "Unrecognised XML version"},
         {Canned(goodReply, 500), "(no error)"},
-        {[] {
+        {[]
+         {
              HookAnswer cut;
              cut.kind = HookAnswer::cutOff;
              cut.body = "<?xml version=\"1.0\"?>\n<Reply>\n<Success>0</Suc";
@@ -186,7 +191,8 @@ TEST(Wire, BadRepliesGiveTheirExactErrorAndTheNextRequestWorks)
         ASSERT_EQ(local.failure, "");
         QueueClient client(local.Host());
         SafeItem<SimpleSoap> request;
-        EXPECT_EQ(ErrorText(client.Send(L"php/x.php", {{L"Db", L"live"}}, request)), c.expected) << c.answer.body;
+        EXPECT_EQ(ErrorText(client.Send(L"php/x.php", {{L"Db", L"live"}}, request)), c.expected)
+            << c.answer.body;
         EXPECT_EQ(ErrorText(ReadName(client, request)), "(no error)") << c.answer.body;
     }
 }
@@ -198,7 +204,10 @@ TEST(Wire, OnlyATrustedCertificateForTheRightNameReachesAHandler)
         const char* certificate;
         bool anonymous;
         bool reaches;
-    } cases[] = {{"server", false, true}, {"untrusted", false, false}, {"other", false, false}, {"server", true, false}};
+    } cases[] = {{"server", false, true},
+                 {"untrusted", false, false},
+                 {"other", false, false},
+                 {"server", true, false}};
     for (const auto& c : cases)
     {
         LocalServer local({}, c.certificate, c.anonymous);
@@ -207,7 +216,8 @@ TEST(Wire, OnlyATrustedCertificateForTheRightNameReachesAHandler)
         SafeItem<SimpleSoap> request;
         const std::string result = ErrorText(ReadName(client, request));
         EXPECT_EQ(result == "(no error)", c.reaches) << c.certificate << " " << c.anonymous << ": " << result;
-        EXPECT_EQ(local.server.GetRequests().size(), c.reaches ? 1u : 0u) << c.certificate << " " << c.anonymous;
+        EXPECT_EQ(local.server.GetRequests().size(), c.reaches ? 1u : 0u)
+            << c.certificate << " " << c.anonymous;
     }
 }
 
@@ -245,17 +255,19 @@ TEST(Wire, CancelFromAnotherThreadEndsABlockedReceive)
     ASSERT_EQ(local.failure, "");
     ClientLibrary library;
     Tesk::HttpClient client(L"Velnora", local.Host(), true, 30, 15);
-    std::thread canceller([&] {
-        if (local.server.WaitForRequests(1, 10000))
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        delete client.Cancel();
-    });
+    std::thread canceller(
+        [&]
+        {
+            if (local.server.WaitForRequests(1, 10000))
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            delete client.Cancel();
+        });
     const auto start = std::chrono::steady_clock::now();
     String reply;
     EXPECT_EQ(ErrorText(client.Post(L"php/x.php", reply)), "Request cancelled");
     EXPECT_LT(SecondsSince(start), 10.0);
     canceller.join();
-    EXPECT_TRUE(client.IsCancelled());  // visible until the next exchange begins
+    EXPECT_TRUE(client.IsCancelled()); // visible until the next exchange begins
 }
 
 TEST(Wire, AResetDuringALargeBodyIsAnErrorAndNotTheEndOfTheProcess)
@@ -267,7 +279,8 @@ TEST(Wire, AResetDuringALargeBodyIsAnErrorAndNotTheEndOfTheProcess)
     QueueClient client(local.Host());
     SafeItem<SimpleSoap> request;
     const std::string mebibyte(1024 * 1024, 'x');
-    EXPECT_NE(ErrorText(client.Send(L"php/x.php", {{L"Big", String(mebibyte.c_str())}}, request)), "(no error)");
+    EXPECT_NE(ErrorText(client.Send(L"php/x.php", {{L"Big", String(mebibyte.c_str())}}, request)),
+              "(no error)");
     EXPECT_EQ(ErrorText(ReadName(client, request)), "(no error)");
 }
 
@@ -277,11 +290,11 @@ TEST(Wire, TheProgramListensOnLoopbackAndEndsCleanlyOnAnInterrupt)
     ASSERT_FALSE(certs.empty());
     Tesk::Testing::ScratchFolder state;
     Poco::Pipe output;
-    Poco::ProcessHandle child = Poco::Process::launch(
-        VELNORA_CONTENT_SERVER,
-        {"--content", ContentFolder(), "--state", state.Path(), "--cert", certs + "/server.pem", "--key",
-         certs + "/server.key", "--port", "0"},
-        nullptr, &output, nullptr);
+    Poco::ProcessHandle child =
+        Poco::Process::launch(VELNORA_CONTENT_SERVER,
+                              {"--content", ContentFolder(), "--state", state.Path(), "--cert",
+                               certs + "/server.pem", "--key", certs + "/server.key", "--port", "0"},
+                              nullptr, &output, nullptr);
     Poco::PipeInputStream lines(output);
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));

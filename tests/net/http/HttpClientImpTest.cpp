@@ -71,7 +71,8 @@ TEST(HttpClientImp, AZeroTimeOutIsRefusedBeforeAnySession)
     {
         Tesk::HttpClient client(L"Velnora", L"localhost:1", true, first, second);
         Tesk::String reply;
-        EXPECT_EQ(ErrorText(client.Post(L"php/x.php", reply)), "Zero (infinite) connection timeouts not allowed");
+        EXPECT_EQ(ErrorText(client.Post(L"php/x.php", reply)),
+                  "Zero (infinite) connection timeouts not allowed");
         EXPECT_FALSE(client.IsConnected());
     }
 }

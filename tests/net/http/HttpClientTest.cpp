@@ -56,11 +56,14 @@ TEST(HttpClient, WriteBodyLeavesOutEmptyValuesAndEndsWithTheClosingBoundary)
     ASSERT_EQ(ErrorText(client.WriteBody(L"XyZ", data, size)), "(no error)");
     const std::string body(reinterpret_cast<char*>(data), size);
     delete[] data;
-    const std::string part = "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
-    EXPECT_EQ(body, "--XyZ\r\nContent-Disposition: form-data; name=\"Name\"\r\n" + part + "Zo\xc3\xab" +
-                        "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"Db\"\r\n" + part + "live" +
-                        "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"userfile\"; filename=\"report.txt\"\r\n"
-                        "Content-Type: application/base64\r\nContent-Transfer-Encoding: Base64\r\n\r\nRAW"
-                        "\r\n--XyZ--");
+    const std::string part =
+        "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    EXPECT_EQ(
+        body,
+        "--XyZ\r\nContent-Disposition: form-data; name=\"Name\"\r\n" + part + "Zo\xc3\xab" +
+            "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"Db\"\r\n" + part + "live" +
+            "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"userfile\"; filename=\"report.txt\"\r\n"
+            "Content-Type: application/base64\r\nContent-Transfer-Encoding: Base64\r\n\r\nRAW"
+            "\r\n--XyZ--");
     EXPECT_EQ(client.GetFieldCount(), 0u);
 }

@@ -17,7 +17,7 @@ using Tesk::Testing::ErrorText;
 namespace
 {
 
-using ThreadTestSupport::MakeUnstartable;  // for a request queue whose worker fails
+using ThreadTestSupport::MakeUnstartable; // for a request queue whose worker fails
 
 } // namespace
 
@@ -26,7 +26,7 @@ TEST(SoapQueue, StartsWithItsClientAndStopsOnRequest)
     Tesk::HttpClient client(L"Velnora", L"server.example", true, 30, 15);
     Tesk::SoapQueue queue;
     EXPECT_FALSE(queue.IsRunning());
-    delete queue.Stop();  // a queue that never ran stops at once
+    delete queue.Stop(); // a queue that never ran stops at once
 
     ASSERT_EQ(queue.Start(&client), nullptr);
     EXPECT_TRUE(queue.IsRunning());
@@ -60,8 +60,10 @@ namespace
 class ScriptedSoap : public Tesk::SimpleSoap
 {
 public:
-    ScriptedSoap(std::vector<std::string>& log, std::mutex& logMutex, std::string id, Tesk::Event* gateEvent = nullptr)
-        : SimpleSoap(L"php/x.php", 0, L"0"), order(log), orderMutex(logMutex), name(std::move(id)), gate(gateEvent)
+    ScriptedSoap(std::vector<std::string>& log, std::mutex& logMutex, std::string id,
+                 Tesk::Event* gateEvent = nullptr)
+        : SimpleSoap(L"php/x.php", 0, L"0"), order(log), orderMutex(logMutex), name(std::move(id)),
+          gate(gateEvent)
     {
     }
 
@@ -178,5 +180,5 @@ TEST(SoapQueue, AQueueThatIsNotRunningRefusesAtOnce)
     Tesk::SafeItem<Tesk::SimpleSoap> late(new ScriptedSoap(order, orderMutex, "late"));
     EXPECT_EQ(ErrorText(queue.SendAndWait(late)), "Request queue stopped");
     EXPECT_TRUE(order.empty());
-    EXPECT_EQ(late.GetRefCount(), 1u);  // the queue kept no handle
+    EXPECT_EQ(late.GetRefCount(), 1u); // the queue kept no handle
 }

@@ -31,7 +31,10 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const fs::path repository = fs::path(__FILE__).parent_path().parent_path().parent_path();
+// Run from the repository's root (the compiler cache may leave this file's own path relative).
+const fs::path repository = fs::exists("server/make-test-certs")
+                                ? fs::current_path()
+                                : fs::path(__FILE__).parent_path().parent_path().parent_path();
 
 /** Certificates, a content folder with the sample course and a nearly incompressible course
     file (4 MiB once zipped and in Base64), and a server over them; made once for the run. */

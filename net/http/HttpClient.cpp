@@ -67,30 +67,78 @@ void HttpClientBase::SetExpectedUpload(std::uint64_t size, std::uint32_t duratio
 }
 
 //==============================================================================
-/** Cuts the exchange off when it outlives the second time-out: one wait on its stop event, then
-    the transport's cancel, which wakes a blocked send or receive. */
+/** Cuts an exchange off when it outlives the second time-out, through the transport's cancel,
+    which wakes a blocked send or receive. One thread serves every exchange of its client: Arm at
+    the start of an exchange, Disarm at its end, which returns only once the thread is idle again,
+    so a late cut can never reach the next exchange. Starting a thread per exchange would cost more
+    than a small request takes. Arm and Disarm come from the exchange thread only. */
 class HttpClient::Watchdog : public Thread
 {
 public:
     explicit Watchdog(HttpClient* owner) : Thread("LocalThread", new Event(true)), client(owner) {}
     ~Watchdog() override { Stop(); }
 
+    /** Starts the thread on first use; false when it cannot run (the session's own time-out
+        then bounds the exchange). */
+    bool Arm()
+    {
+        if (!IsRunning())
+        {
+            ErrorInfo* error = Start();
+            const bool started = error == nullptr;
+            delete error;
+            if (!started)
+                return false;
+        }
+        fired.store(false);
+        idle.Reset();
+        disarmed.Reset();
+        armed.Set();
+        return true;
+    }
+
+    void Disarm()
+    {
+        disarmed.Set();
+        SVArray<Event*, Event*> events;
+        events.Append(&idle);
+        events.Append(GetStopEvent());
+        WaitForEvents(events, -1);
+    }
+
     bool HasFired() const { return fired.load(); }
 
 protected:
     ErrorInfo* Run(bool& stop) override
     {
-        stop = true;
-        if (!WaitForStop(GetStopEvent(), client->GetSecondTimeOut()))
+        SVArray<Event*, Event*> waitForArm;
+        waitForArm.Append(GetStopEvent());
+        waitForArm.Append(&armed);
+        if (WaitForEvents(waitForArm, -1) != 1)
+        {
+            idle.Set();
+            stop = true;
+            return nullptr;
+        }
+        armed.Reset();
+        SVArray<Event*, Event*> waitForEnd;
+        waitForEnd.Append(GetStopEvent());
+        waitForEnd.Append(&disarmed);
+        const std::uint32_t limit = std::min<std::uint32_t>(client->GetSecondTimeOut(), 0x7fffffff);
+        if (WaitForEvents(waitForEnd, static_cast<int>(limit)) < 0)
         {
             fired.store(true);
             delete client->transport->Cancel();
         }
+        idle.Set();
         return nullptr;
     }
 
 private:
     HttpClient* client;
+    Event armed{true};
+    Event disarmed{true};
+    Event idle{true};
     std::atomic<bool> fired{false};
 };
 
@@ -149,12 +197,14 @@ private:
 HttpClient::HttpClient(const String& name, const String& hostName, bool useHttps,
                        std::uint32_t firstTimeOutSeconds, std::uint32_t secondTimeOutSeconds)
     : HttpClientBase(name, hostName, useHttps, firstTimeOutSeconds, secondTimeOutSeconds),
-      transport(HttpClientImp::Create(this)), progressSection(nullptr)
+      transport(HttpClientImp::Create(this)), watchdog(std::make_unique<Watchdog>(this)),
+      progressSection(nullptr)
 {
 }
 
 HttpClient::~HttpClient()
 {
+    watchdog.reset(); // before the transport it cancels
     delete transport;
 }
 
@@ -220,9 +270,7 @@ ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const 
             return error;
     }
 
-    Watchdog watchdog(this);
-    if (ErrorInfo* startError = watchdog.Start())
-        delete startError; // the exchange still has the session's own time-out
+    const bool watched = watchdog->Arm();
 
     ErrorInfo* error = transport->SendRequest();
     if (error == nullptr)
@@ -231,11 +279,12 @@ ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const 
         error =
             chunkSize != 0 ? transport->ReceiveData(chunkSize, data, size) : transport->ReceiveText(reply);
 
-    watchdog.Stop();
+    if (watched)
+        watchdog->Disarm();
     error = CombineErrors(error, transport->Reset());
 
     // A reply cut off by the watchdog may have ended like a whole one; it is never a success.
-    if (watchdog.HasFired())
+    if (watched && watchdog->HasFired())
     {
         delete error;
         error = MakeErrorInfo(String(L"Request timed out"));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace Tesk
 {
@@ -101,7 +102,7 @@ private:
     hands it to the request queue and deletes it at shutdown after the queue has stopped; the
     queue's worker is then its only user, so exchanges never overlap. Post, Retrieve and the field
     operations belong to that one thread. Cancel and IsCancelled may be called from any thread.
-    Per exchange a watchdog thread runs, and with an expected upload size a progress thread; the
+    One watchdog thread serves all exchanges, and with an expected upload size a progress thread; the
     progress lock guards only the two progress values and is never held while another is taken.
 */
 class HttpClient : public HttpClientBase
@@ -154,6 +155,7 @@ private:
     class ProgressThread;
 
     HttpClientImpInterface* transport; // owned
+    std::unique_ptr<Watchdog> watchdog; // one thread for every exchange, started on the first
     String basePath;
     String databaseName;
     bool connected = false;

@@ -17,6 +17,7 @@
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
+#include <Poco/StreamCopier.h>
 #include <Poco/URI.h>
 
 #include <cstring>
@@ -376,19 +377,28 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
         // The status is not examined: a failure reply says so in its own body.
         if (reply != nullptr)
         {
-            String text;
-            std::string line;
-            while (std::getline(in, line))
-            {
-                text << FromUTF8(line) << L"\r\n";
-                if (in.eof())
-                    break;
-            }
+            // Read whole, then decoded once: a reply may hold a line of megabytes.
+            std::string body;
+            Poco::StreamCopier::copyToString(in, body);
             if (IsCancelled())
                 return FailExchange(Failure(L"Request cancelled"));
             if (in.bad())
                 return FailExchange(ErrorFromSession(L"Error getting http reply"));
-            *reply += text;
+            std::string lines;
+            lines.reserve(body.size() + body.size() / 32 + 2);
+            for (std::size_t start = 0; start < body.size();)
+            {
+                std::size_t end = body.find('\n', start);
+                if (end == std::string::npos)
+                    end = body.size();
+                lines.append(body, start, end - start).append("\r\n");
+                start = end + 1;
+            }
+            const String text = String::FromUTF8(lines.data(), lines.size());
+            if (reply->IsEmpty())
+                *reply = text;
+            else
+                *reply += text;
             return nullptr;
         }
 

@@ -20,9 +20,13 @@ struct Server
 {
     Server()
     {
-        // The repository's own content folder, found from this file's place in the tree.
+        // The repository's own content folder: scripts/test runs the targets from the root; else
+        // it is found from this file's place in the tree.
         const std::string content =
-            (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "server" / "content").string();
+            std::filesystem::exists("server/content")
+                ? std::string("server/content")
+                : (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "server" / "content")
+                      .string();
         if (!state.IsValid() || !library.Load(content).empty() || !store.Open(state.Path()).empty())
             std::abort();
     }

@@ -1,5 +1,6 @@
 #include "app/DovrelApp.h"
 
+#include "core/config/AppConfig.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
@@ -8,12 +9,23 @@
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEProxyApp.h"
 
+#include <cstdlib>
+
 #ifndef VELNORA_SERVER_HOST
 #define VELNORA_SERVER_HOST ""
 #endif
 
 namespace
 {
+
+// The environment names another server (a local one, for a run or a test) without a new build;
+// set but empty, it runs without communications.
+Tesk::String ServerHost()
+{
+    if (const char* host = std::getenv("VELNORA_SERVER_HOST"))
+        return Tesk::String(host);
+    return Tesk::String(VELNORA_SERVER_HOST);
+}
 
 std::atomic<DovrelApp*> theApp{nullptr};
 
@@ -55,7 +67,7 @@ DovrelApp::DovrelTimerThread::~DovrelTimerThread() = default;
 
 //==============================================================================
 DovrelApp::DovrelApp()
-    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true,
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(), true,
                      &Tesk::MakeProxyAppImp),
       notificationManager(this, L"DovrelIcon.ico", 0)
 {
@@ -63,7 +75,7 @@ DovrelApp::DovrelApp()
 }
 
 DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier)
-    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", Tesk::String(VELNORA_SERVER_HOST), true,
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(), true,
                      userInterface),
       notificationManager(this, notifier)
 {
@@ -117,6 +129,7 @@ void DovrelApp::Initialised(bool ok)
         PostMessage(new Tesk::QuitAppMessage());
         return;
     }
+    ReadIdentity();
     started = true;
     BuildHardCodedLanguageData(languageData);
     DisableTab(allTabs);
@@ -154,6 +167,31 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
     auto* client = new DovrelHttpClient(name, hostName, useHttps);
     client->SetDatabaseName(L"live");
     return client;
+}
+
+//==============================================================================
+void DovrelApp::ReadIdentity()
+{
+    Tesk::AppConfig* store = GetConfig();
+    if (store == nullptr)
+        return;
+    const Tesk::String email = store->GetValue(L"UserDetails", L"Email", L"");
+    const Tesk::String device = store->GetValue(L"UserDetails", L"DeviceID", L"");
+    Tesk::CritSectionLock lock(languageSection);
+    identityEmail = email;
+    identityDevice = device;
+}
+
+Tesk::String DovrelApp::GetEmail()
+{
+    Tesk::CritSectionLock lock(languageSection);
+    return identityEmail;
+}
+
+Tesk::String DovrelApp::GetDeviceID()
+{
+    Tesk::CritSectionLock lock(languageSection);
+    return identityDevice;
 }
 
 //==============================================================================

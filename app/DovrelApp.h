@@ -97,6 +97,13 @@ public:
     Tesk::String GetLearningLanguage();
     void SetLearningLanguage(const Tesk::String& language);
 
+    //==============================================================================
+    // Identity texts sent with server requests: the stored e-mail address and device identifier
+    // (section "UserDetails", read at start-up); empty when none is stored. Any thread.
+
+    Tesk::String GetEmail();
+    Tesk::String GetDeviceID();
+
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
 
@@ -131,6 +138,7 @@ public:
 
 private:
     void SetUpWindowAndTabs();
+    void ReadIdentity();
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;
@@ -146,6 +154,8 @@ private:
     DovrelTimerThread timerThread{this};
     Tesk::CritSection languageSection{"languageSection"};
     Tesk::String learningLanguage;
+    Tesk::String identityEmail;   // under languageSection
+    Tesk::String identityDevice;  // under languageSection
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
 };

@@ -13,7 +13,7 @@ VELNORA_PACKAGES=(
   libwebkit2gtk-4.0-dev libgtk-3-dev libfreetype-dev libpng-dev libjpeg-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libnotify-dev
-  libpoco-dev libssl-dev
+  libpoco-dev libssl-dev openssl ca-certificates
   libasound2-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libbenchmark-dev
   # Running without a display (scripts/run, the window tests): Xvfb, window ids (xwininfo),

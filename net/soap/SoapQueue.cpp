@@ -2,6 +2,7 @@
 
 #include "core/log/ErrorLog.h"
 #include "core/threads/CritSection.h"
+#include "net/http/HttpClient.h"
 
 namespace Tesk
 {
@@ -16,12 +17,41 @@ CritSection& QueueSection()
     return *section;
 }
 
+const wchar_t* const stoppedText = L"Request queue stopped";
+
 } // namespace
+
+ErrorInfo* CheckReplyStatus(const XMLTag* top)
+{
+    if (top == nullptr || top->name.IsEmpty())
+        return MakeErrorInfo(String(L"Badly formed xml"));
+    ErrorInfo* error = nullptr;
+    if (const XMLTag* success = top->FindChild(L"Success", nullptr))
+    {
+        int status = 0;
+        success->text.ConvertTo(status);
+        if (status >= 1)
+            error = MakeErrorInfo(String(L"Soap error: "), status);
+    }
+    else
+        error = MakeErrorInfo(String(L"Missing error status tag in xml"));
+
+    if (const XMLTag* prefix = top->FindChild(L"ErrorPrefix", nullptr))
+    {
+        ErrorInfo* prefixed =
+            error != nullptr ? MakeErrorInfo(prefix->text, error->GetMessage()) : MakeErrorInfo(prefix->text);
+        delete error;
+        error = prefixed;
+    }
+    return error;
+}
 
 class SoapQueue::QueueThread : public Thread
 {
 public:
-    QueueThread(SoapQueue* owner, Event* stop) : Thread("SoapQueue :: QueueThread", stop, true), queue(owner) {}
+    QueueThread(SoapQueue* owner, Event* stop) : Thread("SoapQueue :: QueueThread", stop, true), queue(owner)
+    {
+    }
 
 protected:
     ErrorInfo* Run(bool& stop) override
@@ -34,12 +64,14 @@ private:
     SoapQueue* queue;
 };
 
-SoapQueue::SoapQueue() : worker(std::make_unique<QueueThread>(this, &stopEvent)) {}
+SoapQueue::SoapQueue() : worker(std::make_unique<QueueThread>(this, &stopEvent))
+{
+    items.growStep = 5;
+}
 
 SoapQueue::~SoapQueue()
 {
-    if (worker->IsRunning())
-        delete Stop();
+    delete Stop();
 }
 
 ErrorInfo* SoapQueue::Start(HttpClient* httpClient)
@@ -47,18 +79,78 @@ ErrorInfo* SoapQueue::Start(HttpClient* httpClient)
     if (!waitingCount.IsValid())
         return MakeErrorInfo(String(L"Couldn't create semaphore for Soap queue"));
     client = httpClient;
-    return worker->Start();
+    ErrorInfo* error = worker->Start();
+    if (error == nullptr)
+    {
+        CritSectionLock lock(QueueSection());
+        stopped = false;
+    }
+    return error;
 }
 
 ErrorInfo* SoapQueue::Stop()
 {
+    {
+        CritSectionLock lock(QueueSection());
+        stopped = true;
+    }
     worker->Stop();
+
+    // Nothing can be queued any more; whatever the worker left is woken with the stop.
+    SVArray<QueueItem*, QueueItem*> left;
+    {
+        CritSectionLock lock(QueueSection());
+        left = items;
+        items.SetCount(0);
+        while (waitingCount.GetCount() > 0)
+            waitingCount.Reset();
+    }
+    for (std::uint64_t i = 0; i < left.GetCount(); ++i)
+    {
+        QueueItem* item = left[i];
+        ErrorInfo* error = MakeErrorInfo(String(stoppedText));
+        if (item->done != nullptr)
+        {
+            item->error = error;
+            item->done->Set();
+        }
+        else
+        {
+            OnRequestDone(item, error);
+            delete item;
+        }
+    }
     return nullptr;
 }
 
 bool SoapQueue::IsRunning() const
 {
     return worker->IsRunning();
+}
+
+ErrorInfo* SoapQueue::SendAndWait(SafeItem<SimpleSoap>& request)
+{
+    Event done(true);
+    auto* item = new QueueItem{request, &done, nullptr};
+    {
+        CritSectionLock lock(QueueSection());
+        if (stopped)
+        {
+            lock.Unlock();
+            delete item;
+            return MakeErrorInfo(String(stoppedText));
+        }
+        items.Append(item);
+        waitingCount.Set();
+    }
+
+    SVArray<Event*, Event*> events;
+    events.Append(&done);
+    WaitForEvents(events, -1);
+
+    ErrorInfo* error = item->error;
+    delete item;
+    return error;
 }
 
 bool SoapQueue::ProcessNext()
@@ -76,8 +168,35 @@ bool SoapQueue::ProcessNext()
         LogError(error);
         return false;
     }
-    CritSectionLock lock(QueueSection());
-    waitingCount.Reset();
+
+    QueueItem* item = nullptr;
+    {
+        CritSectionLock lock(QueueSection());
+        if (items.GetCount() > 0)
+        {
+            item = items[0];
+            items.RemoveAt(0);
+        }
+        waitingCount.Reset();
+    }
+    if (item == nullptr)
+        return false;
+
+    SimpleSoap* soap = item->request.Get();
+    ErrorInfo* error = soap != nullptr ? soap->Send(client) : MakeErrorInfo(String(L"Badly formed xml"));
+    if (error == nullptr)
+        error = CheckReplyStatus(soap->top);
+
+    if (item->done != nullptr)
+    {
+        item->error = error;
+        item->done->Set(); // the waiter takes over item and error
+    }
+    else
+    {
+        OnRequestDone(item, error);
+        delete item;
+    }
     return false;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/containers/Refcounted.h"
+#include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/threads/CountingSemaphore.h"
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
+#include "core/xml/XML.h"
+#include "net/soap/SimpleSoap.h"
 
 #include <memory>
 
@@ -12,22 +16,34 @@ namespace Tesk
 
 class HttpClient;
 
-/** The application's one queue of server requests: a worker thread that sends them one at a
-    time, in the order they arrive, through the HTTP client.
+/** The status every reply carries, checked once the reply has parsed: no top tag gives "Badly
+    formed xml"; the first child "Success" is required ("Missing error status tag in xml") and 1 or
+    more is the failure "Soap error: " with a blank and the value; a child "ErrorPrefix" makes the
+    request fail with its text, in front of a status error after one blank. Null is success. */
+[[nodiscard]] ErrorInfo* CheckReplyStatus(const XMLTag* top);
+
+/** The application's one queue of server requests: a worker thread that sends them one at a time,
+    in the order they arrive, through the HTTP client, and checks each reply's status before it
+    wakes the caller.
 
     The application base makes the queue through the application's CreateSoapQueue, starts it once
     on the start-up thread with its client, and stops and deletes it at shutdown before it deletes
-    the client. The queue does not own the client. The requests themselves, and the worker's
-    sending, arrive with the server client; until then the worker only waits for work or its stop.
+    the client. The queue does not own the client. Callers block in SendAndWait on their own
+    threads; the worker is the only thread that sends.
 
-    Start, Stop and IsRunning are called by the application base (start-up thread, message thread
-    at shutdown). The process-wide section "SoapQueue :: queueSection" guards the queued items.
+    The process-wide section "SoapQueue :: queueSection" guards the item list and the stopped flag;
+    it is held only to append or take an item, never while a request is sent or a waiter waits.
 */
 class SoapQueue
 {
 public:
-    /** A queued request with its waiter; defined with the requests. */
-    struct QueueItem;
+    /** A queued request with its waiter. */
+    struct QueueItem
+    {
+        SafeItem<SimpleSoap> request;
+        Event* done = nullptr;      // owned by the waiter; null for an item that nobody waits for
+        ErrorInfo* error = nullptr; // the result, null until the worker has finished the item
+    };
 
     SoapQueue();
     /** Stops a worker that still runs. */
@@ -40,13 +56,18 @@ public:
         "Couldn't create semaphore for Soap queue" when the waiting count is unusable. */
     [[nodiscard]] ErrorInfo* Start(HttpClient* client);
 
-    /** Stops the worker and waits for it to end (it serves what is queued first), then releases
-        anything still queued; always null. */
+    /** Refuses new requests, stops the worker and waits for it to end (it serves what is queued
+        first), then wakes anything still queued with "Request queue stopped"; always null. */
     [[nodiscard]] ErrorInfo* Stop();
 
     bool IsRunning() const;
 
     HttpClient* GetClient() const { return client; }
+
+    /** Queues the request and blocks until the worker has finished it; its error, or null with the
+        parsed reply in the request. A queue that is not running fails at once with
+        "Request queue stopped". */
+    [[nodiscard]] ErrorInfo* SendAndWait(SafeItem<SimpleSoap>& request);
 
     /** One step of the worker: waits for a queued item or the stop; true means stop. */
     bool ProcessNext();
@@ -58,9 +79,11 @@ protected:
 private:
     class QueueThread;
 
-    CountingSemaphore waitingCount{"SoapQueue :: waitingCount", 0};  // one unit per queued item
-    Event stopEvent{true};                                           // lent to the worker
-    HttpClient* client = nullptr;                                    // not owned
+    SVArray<QueueItem*, QueueItem*> items;                          // first in, first out
+    CountingSemaphore waitingCount{"SoapQueue :: waitingCount", 0}; // one unit per queued item
+    Event stopEvent{true};                                          // lent to the worker
+    HttpClient* client = nullptr;                                   // not owned
+    bool stopped = true;                                            // under the queue section
     std::unique_ptr<QueueThread> worker;
 };
 

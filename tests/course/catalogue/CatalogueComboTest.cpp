@@ -167,7 +167,7 @@ TEST(CatalogueFileTest, PairKeysThatAreNotTwoCourseLanguagesNameNoFile)
 TEST(CatalogueFileTest, SampleCourseCatalogueListsModule1001WithItsTopics)
 {
     const std::filesystem::path sample =
-        std::filesystem::path(VELNORA_TEST_DATA) / ".." / ".." / "resources" / "SampleCourse";
+        std::filesystem::path(VELNORA_TEST_DATA) / ".." / ".." / "server" / "content" / "catalogue";
     SafeItem<CatalogueCombo> combo;
     ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(sample), String(L"Spanish_English"), combo)),
               "(no error)");

@@ -20,7 +20,8 @@ using namespace Tesk;
 namespace
 {
 
-const std::string pairFolder = VELNORA_RESOURCES_SOURCE "/SampleCourse/SpanishEnglish";
+// The sample course lives in the content server's folder, in data-folder shape.
+const std::string pairFolder = VELNORA_TEST_DATA "/../../server/content/courses/SpanishEnglish";
 
 using Texts = std::map<std::string, std::string>;
 

@@ -1,0 +1,494 @@
+#include "net/http/HttpClientImp.h"
+
+#include "core/text/Base64.h"
+#include "core/threads/CritSection.h"
+#include "core/threads/Event.h"
+#include "core/threads/Thread.h"
+#include "net/http/HttpClient.h"
+#include "net/linux/SocketControl.h"
+
+#include <Poco/CountingStream.h>
+#include <Poco/Net/FilePartSource.h>
+#include <Poco/Net/HTMLForm.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/RejectCertificateHandler.h>
+#include <Poco/Net/SSLManager.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/URI.h>
+
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+namespace Tesk
+{
+
+namespace
+{
+
+// Made on first use and never destroyed, so that a transport destroyed during exit still finds it.
+CritSection& CancellationSection()
+{
+    static CritSection* const section = new CritSection("HttpClientImp::cancellationSection");
+    return *section;
+}
+
+// The list the library offers by default admits anonymous key exchanges; these are refused too.
+const char* const clientCiphers = "ALL:!ADH:!aNULL:!eNULL:!LOW:!EXP:!MD5:@STRENGTH";
+
+String FromUTF8(const std::string& text)
+{
+    return String::FromUTF8(text.data(), text.size());
+}
+
+ErrorInfo* Failure(const wchar_t* text)
+{
+    return MakeErrorInfo(String(text));
+}
+
+/** Hands the owner the bytes written so far while the form is being written. */
+class CountingThread : public Thread
+{
+public:
+    CountingThread(HttpClient* owningClient, Poco::CountingOutputStream& counted, std::uint32_t totalBytes,
+                   std::uint32_t interval)
+        : Thread("LocalThread", new Event(true)), client(owningClient), stream(counted), total(totalBytes),
+          intervalMilliseconds(interval)
+    {
+    }
+    ~CountingThread() override { Stop(); }
+
+protected:
+    ErrorInfo* Run(bool& stop) override
+    {
+        SVArray<Event*, Event*> events;
+        events.Append(GetStopEvent());
+        stop = WaitForEvents(events, static_cast<int>(intervalMilliseconds)) == 0;
+        const std::uint64_t written = static_cast<std::uint64_t>(stream.chars());
+        client->SetProgress(written, total);
+        if (written >= total)
+            stop = true;
+        return nullptr;
+    }
+
+private:
+    HttpClient* client;
+    Poco::CountingOutputStream& stream;
+    std::uint32_t total;
+    std::uint32_t intervalMilliseconds;
+};
+
+} // namespace
+
+ErrorInfo* MakeErrorInfo(const Poco::Exception& exception)
+{
+    if (dynamic_cast<const Poco::TimeoutException*>(&exception) != nullptr)
+        return Failure(L"Request timed out");
+    return MakeErrorInfo(FromUTF8(exception.displayText()));
+}
+
+//==============================================================================
+HttpClientImp::HttpClientImp(HttpClient* owningClient) : HttpClientImpInterface(owningClient) {}
+
+HttpClientImp::~HttpClientImp()
+{
+    delete Disconnect();
+}
+
+ErrorInfo* HttpClientImp::GlobalInitialise()
+{
+    IgnoreBrokenPipe();
+    try
+    {
+        Poco::Net::initializeSSL();
+        // Without this the library would, on the first failed verification, make its default
+        // handler from configuration, which asks on the console; a rejection is the only answer.
+        Poco::Net::SSLManager::InvalidCertificateHandlerPtr reject(
+            new Poco::Net::RejectCertificateHandler(false));
+        Poco::Net::SSLManager::instance().initializeClient(nullptr, reject, MakeClientContext());
+    }
+    catch (const Poco::Exception& exception)
+    {
+        return MakeErrorInfo(exception);
+    }
+    return nullptr;
+}
+
+ErrorInfo* HttpClientImp::GlobalTerminate()
+{
+    Poco::Net::uninitializeSSL();
+    return nullptr;
+}
+
+HttpClientImpInterface* HttpClientImp::Create(HttpClient* owningClient)
+{
+    return new HttpClientImp(owningClient);
+}
+
+Poco::Net::Context::Ptr HttpClientImp::MakeClientContext()
+{
+    Poco::Net::Context::Params params;
+    params.verificationMode = Poco::Net::Context::VERIFY_STRICT; // the host name is checked for loopback too
+    params.verificationDepth = 9;
+    params.loadDefaultCAs = true;
+    params.cipherList = clientCiphers;
+    Poco::Net::Context::Ptr made(new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params));
+    made->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
+    return made;
+}
+
+ErrorInfo* HttpClientImp::ParseTarget(const String& hostText, bool https, std::string& host,
+                                      std::uint16_t& port)
+{
+    String rest = hostText;
+    if (rest.Find(String(L"http://")) == 0)
+        rest = rest.Mid(7);
+    else if (rest.Find(String(L"https://")) == 0)
+        rest = rest.Mid(8);
+    try
+    {
+        const Poco::URI uri(std::string(https ? "https://" : "http://") + rest.ToStdString());
+        host = uri.getHost();
+        port = uri.getPort();
+    }
+    catch (const Poco::Exception& exception)
+    {
+        return MakeErrorInfo(exception);
+    }
+    if (host.empty())
+        return MakeErrorInfo(String(L"No server host in"), hostText);
+    return nullptr;
+}
+
+Poco::Timespan HttpClientImp::SessionTimeOut(std::uint32_t milliseconds)
+{
+    return Poco::Timespan(static_cast<long>(milliseconds / 1000),
+                          static_cast<long>(milliseconds % 1000) * 1000);
+}
+
+ErrorInfo* HttpClientImp::Connect()
+{
+    HttpClient& settings = *GetOwner();
+    if (settings.GetFirstTimeOut() == 0 || settings.GetSecondTimeOut() == 0)
+        return Failure(L"Zero (infinite) connection timeouts not allowed");
+
+    std::string host;
+    std::uint16_t port = 0;
+    if (ErrorInfo* error = ParseTarget(settings.GetHost(), settings.IsHttps(), host, port))
+        return error;
+
+    try
+    {
+        std::unique_ptr<Poco::Net::HTTPClientSession> made;
+        if (settings.IsHttps())
+        {
+            if (context.isNull())
+                context = MakeClientContext();
+            made = std::make_unique<Poco::Net::HTTPSClientSession>(host, port, context);
+        }
+        else
+            made = std::make_unique<Poco::Net::HTTPClientSession>(host, port);
+        made->setTimeout(SessionTimeOut(settings.GetSecondTimeOut()));
+        CritSectionLock lock(CancellationSection());
+        session = std::move(made);
+    }
+    catch (const Poco::Exception& exception)
+    {
+        return MakeErrorInfo(exception);
+    }
+    catch (...)
+    {
+        return Failure(L"Unknown exception");
+    }
+    return nullptr;
+}
+
+ErrorInfo* HttpClientImp::Disconnect()
+{
+    std::unique_ptr<Poco::Net::HTTPClientSession> doomed;
+    {
+        CritSectionLock lock(CancellationSection());
+        activeFd = -1;
+        doomed = std::move(session);
+    }
+    try
+    {
+        doomed.reset();
+    }
+    catch (...)
+    {
+    }
+    return nullptr;
+}
+
+ErrorInfo* HttpClientImp::SendRequest()
+{
+    delete Reset();
+    HttpClient& settings = *GetOwner();
+    userAgent = settings.GetApplicationName().ToStdString();
+    requestPath = settings.GetRequestPath().ToStdString();
+    if (requestPath.empty() || requestPath[0] != '/')
+        requestPath.insert(0, "/");
+    uploadFilePath = settings.GetUploadFilePath().ToStdString();
+    for (std::uint64_t i = 0; i < settings.GetFieldCount(); ++i)
+    {
+        fieldNames.push_back(settings.GetFieldName(i).ToStdString());
+        fieldValues.push_back(settings.GetFieldValue(i).ToStdString());
+    }
+    if (IsCancelled())
+        return Failure(L"Request cancelled");
+
+    try
+    {
+        auto madeRequest = std::make_unique<Poco::Net::HTTPRequest>(
+            Poco::Net::HTTPRequest::HTTP_POST, requestPath, Poco::Net::HTTPMessage::HTTP_1_1);
+        madeRequest->set("User-Agent", userAgent);
+        auto madeForm = std::make_unique<Poco::Net::HTMLForm>(Poco::Net::HTMLForm::ENCODING_MULTIPART);
+        for (std::size_t i = 0; i < fieldNames.size(); ++i)
+            madeForm->add(fieldNames[i], fieldValues[i]);
+        if (!uploadFilePath.empty())
+            madeForm->addPart("userfile",
+                              new Poco::Net::FilePartSource(uploadFilePath, "application/base64"));
+        madeForm->prepareSubmit(*madeRequest);
+        // The library writes a plain boundary; the quoted form is the one every reader takes.
+        madeRequest->setContentType("multipart/form-data; boundary=\"" + madeForm->boundary() + "\"");
+        CritSectionLock lock(CancellationSection());
+        request = std::move(madeRequest);
+        form = std::move(madeForm);
+    }
+    catch (const Poco::Exception& exception)
+    {
+        return MakeErrorInfo(exception);
+    }
+    catch (...)
+    {
+        return Failure(L"Unknown exception");
+    }
+    return nullptr;
+}
+
+void HttpClientImp::SetActiveSocket(int fd)
+{
+    CritSectionLock lock(CancellationSection());
+    activeFd = fd;
+    // A cancel that came while the connection was being made finds its socket here.
+    if (cancelled)
+        ShutDownSocket(activeFd);
+}
+
+ErrorInfo* HttpClientImp::WriteRequestBody()
+{
+    if (IsCancelled())
+        return Failure(L"Request cancelled");
+    if (session == nullptr || request == nullptr)
+        return Failure(L"Error sending http request");
+    try
+    {
+        std::ostream& out = session->sendRequest(*request);
+        SetActiveSocket(session->socket().impl()->sockfd());
+        if (form != nullptr)
+        {
+            HttpClient& settings = *GetOwner();
+            if (settings.GetExpectedUploadSize() != 0 && settings.GetProgressInterval() != 0)
+            {
+                std::streamsize length = -1;
+                try
+                {
+                    length = form->calculateContentLength();
+                }
+                catch (const Poco::Exception&)
+                {
+                }
+                const std::uint64_t total =
+                    length > 0 ? static_cast<std::uint64_t>(length) : settings.GetExpectedUploadSize();
+                DoCountingWrite(out, total, static_cast<int>(settings.GetProgressInterval()));
+            }
+            else
+                form->write(out);
+        }
+        out.flush();
+        if (IsCancelled())
+            return FailExchange(Failure(L"Request cancelled"));
+        if (!out.good())
+            return FailExchange(ErrorFromSession(L"Error sending http request"));
+    }
+    catch (const Poco::Exception& exception)
+    {
+        return FailExchange(IsCancelled() ? Failure(L"Request cancelled") : MakeErrorInfo(exception));
+    }
+    catch (...)
+    {
+        return FailExchange(Failure(L"Unknown exception"));
+    }
+    return nullptr;
+}
+
+void HttpClientImp::DoCountingWrite(std::ostream& out, std::uint64_t total, int intervalMilliseconds)
+{
+    Poco::CountingOutputStream counted(out);
+    if (intervalMilliseconds <= 0)
+    {
+        form->write(counted);
+        return;
+    }
+    CountingThread counter(GetOwner(), counted, static_cast<std::uint32_t>(total),
+                           static_cast<std::uint32_t>(intervalMilliseconds));
+    const bool counting = [&counter]
+    {
+        ErrorInfo* error = counter.Start();
+        delete error;
+        return error == nullptr;
+    }();
+    form->write(counted);
+    counted.flush();
+    if (counting)
+        counter.Stop();
+    GetOwner()->SetProgress(static_cast<std::uint64_t>(counted.chars()), total);
+}
+
+ErrorInfo* HttpClientImp::ReceiveText(String& reply)
+{
+    return Receive(&reply, nullptr, nullptr);
+}
+
+ErrorInfo* HttpClientImp::ReceiveData(std::uint32_t chunkSize, unsigned char*& data, std::uint64_t& size)
+{
+    readChunkSize = chunkSize == 0 ? 1 : chunkSize;
+    return Receive(nullptr, &data, &size);
+}
+
+ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint64_t* size)
+{
+    if (IsCancelled())
+        return Failure(L"Request cancelled");
+    if (session == nullptr)
+        return Failure(L"Error getting http reply");
+    try
+    {
+        Poco::Net::HTTPResponse response;
+        std::istream& in = session->receiveResponse(response);
+        if (!in.good())
+            return FailExchange(IsCancelled() ? Failure(L"Request cancelled")
+                                              : ErrorFromSession(L"Error getting http reply"));
+        // The status is not examined: a failure reply says so in its own body.
+        if (reply != nullptr)
+        {
+            // Read whole, then decoded once: a reply may hold a line of megabytes.
+            std::string body;
+            Poco::StreamCopier::copyToString(in, body);
+            if (IsCancelled())
+                return FailExchange(Failure(L"Request cancelled"));
+            if (in.bad())
+                return FailExchange(ErrorFromSession(L"Error getting http reply"));
+            std::string lines;
+            lines.reserve(body.size() + body.size() / 32 + 2);
+            for (std::size_t start = 0; start < body.size();)
+            {
+                std::size_t end = body.find('\n', start);
+                if (end == std::string::npos)
+                    end = body.size();
+                lines.append(body, start, end - start).append("\r\n");
+                start = end + 1;
+            }
+            const String text = String::FromUTF8(lines.data(), lines.size());
+            if (reply->IsEmpty())
+                *reply = text;
+            else
+                *reply += text;
+            return nullptr;
+        }
+
+        std::string body;
+        std::vector<char> chunk(readChunkSize);
+        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+        {
+            body.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+            if (in.eof())
+                break;
+        }
+        if (IsCancelled())
+            return FailExchange(Failure(L"Request cancelled"));
+        if (in.bad())
+            return FailExchange(Failure(L"Problem reading Base64 data"));
+        if (body.find("404 Not Found") != std::string::npos)
+            return FailExchange(Failure(L"Base64 data file not found"));
+        const int length = Base64DecodedLength(body.c_str());
+        auto* decoded = new unsigned char[length > 0 ? static_cast<std::size_t>(length) : 1];
+        const int written =
+            Base64Decode(body.c_str(), decoded, static_cast<std::size_t>(length > 0 ? length : 0));
+        *data = decoded;
+        *size = static_cast<std::uint64_t>(written);
+    }
+    catch (const Poco::Exception& exception)
+    {
+        return FailExchange(IsCancelled() ? Failure(L"Request cancelled") : MakeErrorInfo(exception));
+    }
+    catch (...)
+    {
+        return FailExchange(Failure(L"Unknown exception"));
+    }
+    return nullptr;
+}
+
+ErrorInfo* HttpClientImp::ErrorFromSession(const wchar_t* fallback)
+{
+    if (session != nullptr && session->networkException() != nullptr)
+        return MakeErrorInfo(*session->networkException());
+    return Failure(fallback);
+}
+
+ErrorInfo* HttpClientImp::FailExchange(ErrorInfo* error)
+{
+    // Closed here, on the exchange thread: no other thread ever closes the connection.
+    {
+        CritSectionLock lock(CancellationSection());
+        activeFd = -1;
+    }
+    try
+    {
+        if (session != nullptr)
+            session->reset();
+    }
+    catch (...)
+    {
+    }
+    return error;
+}
+
+ErrorInfo* HttpClientImp::Reset()
+{
+    std::unique_ptr<Poco::Net::HTTPRequest> doomedRequest;
+    std::unique_ptr<Poco::Net::HTMLForm> doomedForm;
+    {
+        CritSectionLock lock(CancellationSection());
+        cancelled = false;
+        // The library closes the finished connection when the next request starts; no cancel
+        // may reach its descriptor after that.
+        activeFd = -1;
+        doomedRequest = std::move(request);
+        doomedForm = std::move(form);
+    }
+    fieldNames.clear();
+    fieldValues.clear();
+    return nullptr;
+}
+
+ErrorInfo* HttpClientImp::Cancel()
+{
+    CritSectionLock lock(CancellationSection());
+    cancelled = true;
+    ShutDownSocket(activeFd);
+    return nullptr;
+}
+
+bool HttpClientImp::IsCancelled()
+{
+    CritSectionLock lock(CancellationSection());
+    return cancelled;
+}
+
+} // namespace Tesk

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "net/http/HttpClientImpInterface.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Net/Context.h>
+#include <Poco/Timespan.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Poco::Net
+{
+class HTMLForm;
+class HTTPClientSession;
+class HTTPRequest;
+} // namespace Poco::Net
+
+namespace Tesk
+{
+
+class HttpClientBase;
+
+/** A new error with the exception's display text (its class name, then ": " and its message when
+    it has one), decoded from UTF-8. A library time-out gives "Request timed out" instead, the text
+    of the client's own cut. */
+[[nodiscard]] ErrorInfo* MakeErrorInfo(const Poco::Exception& exception);
+
+/** The transport over Poco Net: one HTTP or HTTPS client session to the owner's host, one POST of a
+    multipart form per exchange (chunked, the boundary quoted), the reply read as text or as Base64.
+
+    HTTPS uses a client context of its own: the platform's certificate authorities (SSL_CERT_FILE
+    names others), strict verification with the host-name check also for loopback names, a chain
+    depth of 9, TLS 1.2 or later and no anonymous or unencrypted cipher. Keep-alive stays off, so
+    every request goes out on a fresh connection.
+
+    The process-wide section "HttpClientImp::cancellationSection" guards the cancelled flag, the
+    session pointer, the descriptor of the connection in use and the deletion of request and form;
+    it is held only for those, never across a blocking send or receive. Cancel only shuts the
+    connection down (both directions), which wakes a blocked call on the exchange thread; closing
+    stays with that thread and with Disconnect.
+*/
+class HttpClientImp : public HttpClientImpInterface
+{
+public:
+    explicit HttpClientImp(HttpClient* owner);
+    ~HttpClientImp() override;
+
+    [[nodiscard]] static ErrorInfo* GlobalInitialise();
+    [[nodiscard]] static ErrorInfo* GlobalTerminate();
+    static HttpClientImpInterface* Create(HttpClient* owner);
+
+    [[nodiscard]] ErrorInfo* Connect() override;
+    [[nodiscard]] ErrorInfo* Disconnect() override;
+    [[nodiscard]] ErrorInfo* SendRequest() override;
+    [[nodiscard]] ErrorInfo* WriteRequestBody() override;
+    [[nodiscard]] ErrorInfo* ReceiveText(String& reply) override;
+    [[nodiscard]] ErrorInfo* ReceiveData(std::uint32_t chunkSize, unsigned char*& data,
+                                         std::uint64_t& size) override;
+    [[nodiscard]] ErrorInfo* Reset() override;
+    [[nodiscard]] ErrorInfo* Cancel() override;
+    bool IsCancelled() override;
+
+    /** Writes the form while a progress thread reports the bytes written to the owner. */
+    void DoCountingWrite(std::ostream& out, std::uint64_t total, int intervalMilliseconds);
+
+    //==============================================================================
+    // The rules Connect follows, for its tests
+
+    /** The host name and port of the owner's host text: a leading "http://" or "https://" is
+        dropped, a port after a colon is taken, else 443 for HTTPS and 80 for HTTP. */
+    [[nodiscard]] static ErrorInfo* ParseTarget(const String& hostText, bool https, std::string& host,
+                                                std::uint16_t& port);
+    /** The session time-out for a time-out in milliseconds. */
+    static Poco::Timespan SessionTimeOut(std::uint32_t milliseconds);
+    /** The client context every HTTPS session uses. */
+    static Poco::Net::Context::Ptr MakeClientContext();
+
+private:
+    [[nodiscard]] ErrorInfo* Receive(String* reply, unsigned char** data, std::uint64_t* size);
+    [[nodiscard]] ErrorInfo* FailExchange(ErrorInfo* error);
+    [[nodiscard]] ErrorInfo* ErrorFromSession(const wchar_t* fallback);
+    void SetActiveSocket(int fd);
+
+    std::uint32_t readChunkSize = 0;
+    bool cancelled = false;
+    int activeFd = -1; // the connection of the exchange in progress, once it is connected
+    std::unique_ptr<Poco::Net::HTTPClientSession> session;
+    std::unique_ptr<Poco::Net::HTTPRequest> request;
+    std::unique_ptr<Poco::Net::HTMLForm> form;
+    Poco::Net::Context::Ptr context; // made on the first HTTPS connect
+    std::string userAgent;
+    std::string requestPath;
+    std::string uploadFilePath;
+    std::vector<std::string> fieldNames;
+    std::vector<std::string> fieldValues;
+};
+
+} // namespace Tesk

@@ -1,0 +1,258 @@
+#include "server/ContentLibrary.h"
+
+#include <Poco/Base64Encoder.h>
+#include <Poco/DateTime.h>
+#include <Poco/Zip/Compress.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace Tesk::Server
+{
+
+namespace
+{
+
+const char* const endLine = "-- END OF FILE --";
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/** The files below folder, by their paths relative to it with "/" between the parts, in name
+    order; folders and other kinds are passed over. */
+std::vector<std::string> ListFiles(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return found;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error))
+            found.push_back(fs::relative(it->path(), folder, error).generic_string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+/** Splits "<L><N>" into two course languages. */
+bool SplitPairFolder(const std::string& name, std::string& learning, std::string& native)
+{
+    for (const std::string& first : CourseLanguages())
+        if (name.compare(0, first.size(), first) == 0 && IsCourseLanguage(name.substr(first.size())))
+        {
+            learning = first;
+            native = name.substr(first.size());
+            return true;
+        }
+    return false;
+}
+
+/** The module number a course file belongs to, or empty for the language pack. */
+std::string ModuleOf(const std::string& relative)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(relative);
+    for (std::string part; std::getline(in, part, '/');)
+        parts.push_back(part);
+    auto moduleNumber = [](const std::string& part) -> std::string
+    {
+        if (part.size() <= 6 || part.compare(0, 6, "Module") != 0)
+            return {};
+        const std::string digits = part.substr(6);
+        return digits.find_first_not_of("0123456789") == std::string::npos ? digits : std::string();
+    };
+    if (parts.size() >= 4 && parts[0] == "Scripts")
+        return moduleNumber(parts[2]);
+    if (parts.size() >= 3 && parts[0] == "Help")
+        for (std::size_t i = 1; i + 1 < parts.size(); ++i)
+            if (std::string n = moduleNumber(parts[i]); !n.empty())
+                return n;
+    return {};
+}
+
+/** The lines between a catalogue file's top element and its end. */
+std::string ComboLines(const std::string& catalogue)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(catalogue);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            lines.push_back(line);
+    }
+    if (lines.size() < 4 || lines[0].find("<?xml") == std::string::npos)
+        return {};
+    std::string combo;
+    for (std::size_t i = 2; i + 1 < lines.size(); ++i)
+        combo += lines[i] + "\n";
+    return combo.find("<Combo") != std::string::npos ? combo : std::string();
+}
+
+} // namespace
+
+const std::vector<std::string>& CourseLanguages()
+{
+    static const std::vector<std::string> languages{"Dutch",  "English", "French",
+                                                    "German", "Italian", "Spanish"};
+    return languages;
+}
+
+bool IsCourseLanguage(const std::string& name)
+{
+    const auto& languages = CourseLanguages();
+    return std::find(languages.begin(), languages.end(), name) != languages.end();
+}
+
+std::string MakeTextBundle(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string bundle;
+    for (const auto& [path, content] : files)
+    {
+        bundle += path + "\n";
+        std::size_t start = 0;
+        // Skip a UTF-8 mark: the bundle has one encoding, without a mark.
+        if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            start = 3;
+        while (start < content.size())
+        {
+            std::size_t end = content.find('\n', start);
+            if (end == std::string::npos)
+                end = content.size();
+            std::string line = content.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            bundle += line + "\n";
+            start = end + 1;
+        }
+        bundle += std::string(endLine) + "\n";
+    }
+    return bundle;
+}
+
+std::string ZipAsBase64(const std::string& entryName, const std::string& content)
+{
+    std::ostringstream zipped;
+    {
+        Poco::Zip::Compress compress(zipped, true);
+        std::istringstream in(content);
+        compress.addFile(in, Poco::DateTime(2024, 1, 1), Poco::Path(entryName),
+                         Poco::Zip::ZipCommon::CM_DEFLATE, Poco::Zip::ZipCommon::CL_NORMAL);
+        compress.close();
+    }
+    std::ostringstream text;
+    Poco::Base64Encoder encoder(text);
+    encoder.rdbuf()->setLineLength(0);
+    encoder << zipped.str();
+    encoder.close();
+    return text.str();
+}
+
+std::string ContentLibrary::Load(const std::string& folderText)
+{
+    const fs::path folder(folderText);
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return "no content folder " + folderText;
+
+    for (const std::string& name : ListFiles(folder / "catalogue"))
+    {
+        const std::string::size_type bar = name.find('_');
+        if (name.find('/') != std::string::npos || bar == std::string::npos || name.size() < 5 ||
+            name.compare(name.size() - 4, 4, ".xml") != 0)
+            continue;
+        const std::string learning = name.substr(0, bar);
+        const std::string native = name.substr(bar + 1, name.size() - 4 - bar - 1);
+        if (!IsCourseLanguage(learning) || !IsCourseLanguage(native))
+            continue;
+        const std::string combo = ComboLines(ReadWhole(folder / "catalogue" / name));
+        if (combo.empty())
+            return "catalogue without a Combo element: " + name;
+        combos[learning + "_" + native] = combo;
+    }
+
+    for (fs::directory_iterator it(folder / "courses", error), end; !error && it != end; it.increment(error))
+    {
+        std::string learning;
+        std::string native;
+        const std::string pairFolder = it->path().filename().string();
+        if (!it->is_directory() || !SplitPairFolder(pairFolder, learning, native))
+            continue;
+        std::map<int, std::vector<std::pair<std::string, std::string>>> modules;
+        std::vector<std::pair<std::string, std::string>> pack;
+        for (const std::string& relative : ListFiles(it->path()))
+        {
+            std::string content = ReadWhole(it->path() / relative);
+            if (content.find(endLine) != std::string::npos)
+                return "a course file holds the bundle's end marker: " + pairFolder + "/" + relative;
+            const std::string module = ModuleOf(relative);
+            auto& target = module.empty() ? pack : modules[std::stoi(module)];
+            target.emplace_back(pairFolder + "/" + relative, std::move(content));
+        }
+        const std::string base = learning + "_" + native;
+        std::vector<PackedFile>& files = courseFiles[base];
+        files.push_back({base + ".dat", ZipAsBase64(base + ".txt", MakeTextBundle(pack))});
+        for (const auto& [number, entries] : modules)
+        {
+            const std::string moduleBase = base + "_Module" + std::to_string(number);
+            files.push_back({moduleBase + ".dat", ZipAsBase64(moduleBase + ".txt", MakeTextBundle(entries))});
+        }
+    }
+    error.clear();
+
+    for (fs::directory_iterator it(folder / "translations", error), end; !error && it != end;
+         it.increment(error))
+    {
+        const std::string language = it->path().filename().string();
+        if (!it->is_directory() || !IsCourseLanguage(language))
+            continue;
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const std::string& relative : ListFiles(it->path()))
+        {
+            std::string content = ReadWhole(it->path() / relative);
+            if (content.find(endLine) != std::string::npos)
+                return "a translation file holds the bundle's end marker: " + language + "/" + relative;
+            entries.emplace_back(relative, std::move(content));
+        }
+        translations[language] = {language + ".dat", ZipAsBase64(language + ".txt", MakeTextBundle(entries))};
+    }
+    return {};
+}
+
+std::string ContentLibrary::GetCombo(const std::string& learning, const std::string& native) const
+{
+    const auto found = combos.find(learning + "_" + native);
+    return found == combos.end() ? std::string() : found->second;
+}
+
+const std::vector<PackedFile>& ContentLibrary::GetCourseFiles(const std::string& learning,
+                                                              const std::string& native) const
+{
+    static const std::vector<PackedFile> none;
+    const auto found = courseFiles.find(learning + "_" + native);
+    return found == courseFiles.end() ? none : found->second;
+}
+
+bool ContentLibrary::GetTranslations(const std::string& language, PackedFile& file) const
+{
+    const auto found = translations.find(language);
+    if (found == translations.end())
+        return false;
+    file = found->second;
+    return true;
+}
+
+bool ContentLibrary::HasPair(const std::string& learning, const std::string& native) const
+{
+    return combos.count(learning + "_" + native) != 0;
+}
+
+} // namespace Tesk::Server

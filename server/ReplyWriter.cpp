@@ -1,0 +1,78 @@
+#include "server/ReplyWriter.h"
+
+namespace Tesk::Server
+{
+
+ReplyWriter::ReplyWriter() : out("<?xml version=\"1.0\"?>\n<Reply>\n") {}
+
+void ReplyWriter::Indent()
+{
+    out.append(static_cast<std::size_t>(depth), '\t');
+}
+
+void ReplyWriter::Open(const std::string& name)
+{
+    Indent();
+    out += "<" + name + ">\n";
+    ++depth;
+}
+
+void ReplyWriter::Close(const std::string& name)
+{
+    --depth;
+    Indent();
+    out += "</" + name + ">\n";
+}
+
+void ReplyWriter::Element(const std::string& name, const std::string& text)
+{
+    Indent();
+    if (text.empty())
+        out += "<" + name + " />\n";
+    else
+        out += "<" + name + ">" + text + "</" + name + ">\n";
+}
+
+void ReplyWriter::RawLines(const std::string& lines)
+{
+    std::size_t start = 0;
+    while (start < lines.size())
+    {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string::npos)
+            end = lines.size();
+        std::string line = lines.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos)
+        {
+            Indent();
+            out += line;
+            out += "\n";
+        }
+        start = end + 1;
+    }
+}
+
+std::string ReplyWriter::Finish()
+{
+    out += "</Reply>\n";
+    return out;
+}
+
+bool ReplyWriter::CanCarry(const std::string& text)
+{
+    return text.find_first_of("\r\n<>") == std::string::npos && text.find("!--") == std::string::npos;
+}
+
+std::string StatusReply(int code, const std::string& reason)
+{
+    ReplyWriter reply;
+    reply.Element("Success", std::to_string(code));
+    if (code != 0 && !reason.empty())
+        reply.Element("Reason", reason);
+    return reply.Finish();
+}
+
+} // namespace Tesk::Server

@@ -1,0 +1,271 @@
+#include "server/RequestHandling.h"
+
+#include "server/ContentLibrary.h"
+#include "server/ReplyWriter.h"
+#include "server/StateStore.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Net/HTMLForm.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/MessageHeader.h>
+#include <Poco/Net/PartHandler.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/String.h>
+
+#include <sstream>
+
+namespace Tesk::Server
+{
+
+namespace
+{
+
+class FileCollector : public Poco::Net::PartHandler
+{
+public:
+    explicit FileCollector(std::vector<FilePart>& target) : files(target) {}
+
+    void handlePart(const Poco::Net::MessageHeader& header, std::istream& stream) override
+    {
+        FilePart part;
+        if (header.has("Content-Disposition"))
+        {
+            std::string disposition;
+            Poco::Net::NameValueCollection parameters;
+            Poco::Net::MessageHeader::splitParameters(header["Content-Disposition"], disposition, parameters);
+            part.name = parameters.get("name", "");
+            part.fileName = parameters.get("filename", "");
+        }
+        part.contentType = header.get("Content-Type", "");
+        Poco::StreamCopier::copyToString(stream, part.content);
+        files.push_back(std::move(part));
+    }
+
+private:
+    std::vector<FilePart>& files;
+};
+
+ServerReply Failure(int code, const std::string& reason, int status = 200)
+{
+    return {status, StatusReply(code, reason)};
+}
+
+ServerReply Success(ReplyWriter& reply)
+{
+    return {200, reply.Finish()};
+}
+
+bool LanguagesValid(const ServerRequest& request, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (!IsCourseLanguage(request.Field(name)))
+            return false;
+    return true;
+}
+
+ServerReply PurchasesGet(const ServerRequest& request, const ContentLibrary& library)
+{
+    if (!LanguagesValid(request, {"CompulsoryComboLearning", "CompulsoryComboNative"}))
+        return Failure(badLanguage, "unknown language");
+    const std::string learning = request.Field("CompulsoryComboLearning");
+    const std::string native = request.Field("CompulsoryComboNative");
+    ReplyWriter reply;
+    reply.Element("Success", "0");
+    reply.Open("PurchasesInfo");
+    reply.RawLines(library.GetCombo(learning, native));
+    for (const PackedFile& file : library.GetCourseFiles(learning, native))
+    {
+        reply.Open("File");
+        reply.Element("Filename", file.fileName);
+        reply.Element("Data", file.data);
+        reply.Close("File");
+    }
+    reply.Close("PurchasesInfo");
+    return Success(reply);
+}
+
+ServerReply GetTranslations(const ServerRequest& request, const ContentLibrary& library)
+{
+    if (!LanguagesValid(request, {"Language"}))
+        return Failure(badLanguage, "unknown language");
+    PackedFile file;
+    if (!library.GetTranslations(request.Field("Language"), file))
+        return Failure(notFound, "no translations for the language");
+    ReplyWriter reply;
+    reply.Element("Success", "0");
+    reply.Open("TranslationsInfo");
+    reply.Element("Filename", file.fileName);
+    reply.Element("Data", file.data);
+    reply.Close("TranslationsInfo");
+    return Success(reply);
+}
+
+ServerReply PurchasesQuery(const ServerRequest& request, const ContentLibrary& library)
+{
+    if (!LanguagesValid(request, {"Learning", "Native"}))
+        return Failure(badLanguage, "unknown language");
+    const std::string learning = request.Field("Learning");
+    const std::string native = request.Field("Native");
+    ReplyWriter reply;
+    reply.Element("Success", "0");
+    // What can be learnt from the asked native language, and from which native languages the
+    // asked learning language is taught.
+    auto list = [&](const char* name, bool learningSide)
+    {
+        std::vector<std::string> offered;
+        for (const std::string& language : CourseLanguages())
+            if (learningSide ? library.HasPair(language, native) : library.HasPair(learning, language))
+                offered.push_back(language);
+        if (offered.empty())
+        {
+            reply.Element(name, "");
+            return;
+        }
+        reply.Open(name);
+        for (const std::string& language : offered)
+            reply.Element("Language", language);
+        reply.Close(name);
+    };
+    list("LearningLanguages", true);
+    list("NativeLanguages", false);
+    return Success(reply);
+}
+
+ServerReply Personal(const ServerRequest& request, StateStore& store)
+{
+    PersonalDetails details{request.Field("Name"), request.Field("Gender"), request.Field("Country"),
+                            request.Field("AgeGroup"), request.Field("OptIn")};
+    for (const std::string* value :
+         {&details.name, &details.gender, &details.country, &details.ageGroup, &details.optIn})
+        if (!ReplyWriter::CanCarry(*value))
+            return Failure(cannotCarry, "a value holds a line break, an angle bracket or a comment opener");
+    if (!store.StoreDetails(request.Field("Email"), request.Field("DeviceID"), details))
+        return Failure(storeFailed, "the details could not be stored");
+    ReplyWriter reply;
+    reply.Element("Success", "0");
+    return Success(reply);
+}
+
+ServerReply ReadUserName(const ServerRequest& request, StateStore& store)
+{
+    ReplyWriter reply;
+    reply.Element("Success", "0");
+    PersonalDetails details;
+    // Only the exact pair of e-mail address and device reads the details back.
+    if (store.ReadDetails(request.Field("Email"), request.Field("DeviceID"), details))
+    {
+        const std::pair<const char*, const std::string*> children[] = {{"Name", &details.name},
+                                                                       {"Gender", &details.gender},
+                                                                       {"Country", &details.country},
+                                                                       {"AgeGroup", &details.ageGroup},
+                                                                       {"OptIn", &details.optIn}};
+        for (const auto& [name, value] : children)
+            if (ReplyWriter::CanCarry(*value))
+                reply.Element(name, *value);
+    }
+    return Success(reply);
+}
+
+ServerReply ProblemReport(const ServerRequest& request, StateStore& store)
+{
+    if (!store.AddReport(request.Field("Email"), request.Field("DeviceID"), request.Field("Original"),
+                         request.Field("Correct")))
+        return Failure(storeFailed, "the report could not be stored");
+    ReplyWriter reply;
+    reply.Element("Success", "0");
+    return Success(reply);
+}
+
+} // namespace
+
+std::string ServerRequest::Header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (Poco::icompare(key, name) == 0)
+            return value;
+    return {};
+}
+
+std::string ServerRequest::Field(const std::string& name) const
+{
+    for (const auto& [key, value] : fields)
+        if (key == name)
+            return value;
+    return {};
+}
+
+bool ServerRequest::HasField(const std::string& name) const
+{
+    for (const auto& field : fields)
+        if (field.first == name)
+            return true;
+    return false;
+}
+
+void ParseForm(ServerRequest& request)
+{
+    request.fields.clear();
+    request.files.clear();
+    const std::string contentType = request.Header("Content-Type");
+    std::string mediaType;
+    Poco::Net::NameValueCollection parameters;
+    Poco::Net::MessageHeader::splitParameters(contentType, mediaType, parameters);
+    if (Poco::icompare(mediaType, "multipart/form-data") != 0 || parameters.get("boundary", "").empty())
+    {
+        request.formError = "not a multipart form";
+        return;
+    }
+    try
+    {
+        Poco::Net::HTTPRequest head(Poco::Net::HTTPRequest::HTTP_POST, "/", Poco::Net::HTTPMessage::HTTP_1_1);
+        head.setContentType(contentType);
+        Poco::Net::HTMLForm form;
+        form.setFieldLimit(64);
+        std::istringstream body(request.body);
+        FileCollector collector(request.files);
+        form.load(head, body, collector);
+        for (const auto& field : form)
+            request.fields.emplace_back(field.first, field.second);
+    }
+    catch (const Poco::Exception& exception)
+    {
+        request.fields.clear();
+        request.files.clear();
+        request.formError = exception.displayText();
+    }
+}
+
+ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store)
+{
+    using Handler = ServerReply (*)(const ServerRequest&, const ContentLibrary&, StateStore&);
+    static const std::pair<const char*, Handler> endpoints[] = {
+        {"/php/purchasesget.php",
+         [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return PurchasesGet(r, l); }},
+        {"/php/gettranslations.php",
+         [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return GetTranslations(r, l); }},
+        {"/php/purchasesquery.php",
+         [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return PurchasesQuery(r, l); }},
+        {"/php/personal.php",
+         [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return Personal(r, s); }},
+        {"/php/read_username.php",
+         [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return ReadUserName(r, s); }},
+        {"/php/problemreport.php",
+         [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return ProblemReport(r, s); }},
+    };
+    std::string path = request.uri.substr(0, request.uri.find('?'));
+    Handler handler = nullptr;
+    for (const auto& [name, candidate] : endpoints)
+        if (path == name)
+            handler = candidate;
+    if (handler == nullptr)
+        return Failure(unknownEndpoint, "no such endpoint", 404);
+    if (request.method != "POST")
+        return Failure(badMethod, "only POST is answered", 405);
+    if (request.bodyTooLarge)
+        return Failure(tooLarge, "the body is too large", 413);
+    if (!request.formError.empty())
+        return Failure(badForm, "the body is not a multipart form", 400);
+    return handler(request, library, store);
+}
+
+} // namespace Tesk::Server

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Tesk::Server
+{
+
+class ContentLibrary;
+class StateStore;
+
+/** A file part of a multipart body. */
+struct FilePart
+{
+    std::string name;
+    std::string fileName;
+    std::string contentType;
+    std::string content;
+};
+
+/** One request as it arrived: the request line, the headers in order, the body after transfer
+    decoding, and the form read from it (empty when it did not parse). */
+struct ServerRequest
+{
+    std::string method;
+    std::string uri;
+    std::string version;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    bool bodyTooLarge = false;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<FilePart> files;
+    std::string formError; // why the body did not parse as a form; empty when it did
+
+    /** The first header of that name (case-insensitive), or empty. */
+    std::string Header(const std::string& name) const;
+    /** The first field of that name, or empty. */
+    std::string Field(const std::string& name) const;
+    bool HasField(const std::string& name) const;
+};
+
+/** A reply: the HTTP status and the body (a reply document, or empty). */
+struct ServerReply
+{
+    int status = 200;
+    std::string body;
+};
+
+/** The largest body the server reads; a longer one is refused unread. Requests carry a few
+    short fields, and an upload is a small report; the limit keeps a client from filling memory. */
+constexpr std::size_t maximumBodySize = 2 * 1024 * 1024;
+
+/** The failure codes of the "Success" child. */
+enum FailureCode
+{
+    badForm = 1,        // the body is not a multipart form, or a field is missing
+    badLanguage = 2,    // a language that is not one of the six
+    notFound = 3,       // no translations for the language
+    cannotCarry = 4,    // a value the reply dialect cannot carry
+    storeFailed = 5,    // the state store failed
+    tooLarge = 6,       // the body is over the limit
+    badMethod = 7,      // not a POST
+    unknownEndpoint = 8 // no such endpoint (HTTP 404)
+};
+
+/** Reads request.body as a multipart form (boundary quoted or plain) into fields and files, or
+    sets formError. */
+void ParseForm(ServerRequest& request);
+
+/** Answers a parsed request for one of the six endpoints below "/php/". Uses nothing of the
+    connection, so a test or a fuzz target can feed it requests without sockets. Any thread. */
+ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store);
+
+} // namespace Tesk::Server

@@ -1,0 +1,267 @@
+#include "server/ContentLibrary.h"
+#include "server/RequestHandling.h"
+#include "server/StateStore.h"
+#include "tests/server/ServerTestSupport.h"
+#include "tests/support/ErrorText.h"
+
+#include <Poco/Base64Decoder.h>
+#include <Poco/StreamCopier.h>
+#include <Poco/Zip/ZipArchive.h>
+#include <Poco/Zip/ZipStream.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace ServerTest;
+using Tesk::SafeItem;
+using Tesk::SimpleSoap;
+using Tesk::String;
+using Tesk::Testing::ErrorText;
+
+namespace
+{
+
+/** The text bundle inside a Base64 archive of one entry, and the entry's name. */
+std::string Unpack(const std::string& base64, std::string& entryName)
+{
+    std::istringstream text(base64);
+    Poco::Base64Decoder decoder(text);
+    std::string zipped;
+    Poco::StreamCopier::copyToString(decoder, zipped);
+    std::istringstream archive(zipped);
+    Poco::Zip::ZipArchive zip(archive);
+    if (zip.headerBegin() == zip.headerEnd())
+        return {};
+    entryName = zip.headerBegin()->first;
+    std::istringstream again(zipped);
+    Poco::Zip::ZipInputStream entry(again, zip.headerBegin()->second);
+    std::string content;
+    Poco::StreamCopier::copyToString(entry, content);
+    return content;
+}
+
+class ContentServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(local.failure, ""); }
+
+    LocalServer local;
+    QueueClient client{local.Host()};
+    SafeItem<SimpleSoap> request;
+};
+
+} // namespace
+
+TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
+{
+    ASSERT_EQ(ErrorText(client.Send(L"php/purchasesget.php",
+                                    {{L"Rg", L""},
+                                     {L"ID", L""},
+                                     {L"Db", L"live"},
+                                     {L"CompulsoryComboLearning", L"Spanish"},
+                                     {L"CompulsoryComboNative", L"English"}},
+                                    request)),
+              "(no error)");
+    const Tesk::XMLTag* info = request->top->FindChild(L"PurchasesInfo", nullptr);
+    ASSERT_NE(info, nullptr);
+    const Tesk::XMLTag* combo = info->FindChild(L"Combo", nullptr);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GE(combo->attributes.GetCount(), 2u);
+    EXPECT_EQ(combo->attributes[0].value.ToStdString(), "Spanish");
+
+    std::map<std::string, std::string> bundles;
+    for (std::uint64_t i = 0; i < info->children.GetCount(); ++i)
+    {
+        const Tesk::XMLTag* item = info->children[i];
+        if (item->name == L"Combo")
+            continue;
+        const std::string name = item->FindChild(L"Filename", nullptr)->text.ToStdString();
+        std::string entry;
+        bundles[name] = Unpack(item->FindChild(L"Data", nullptr)->text.ToStdString(), entry);
+        EXPECT_EQ(entry, name.substr(0, name.size() - 4) + ".txt");
+    }
+    ASSERT_EQ(bundles.size(), 2u);
+    const std::string& module = bundles["Spanish_English_Module1001.dat"];
+    const std::string& pack = bundles["Spanish_English.dat"];
+    // Paths are relative to the data folder; the module's script goes with its module only.
+    EXPECT_EQ(module.rfind("SpanishEnglish/Scripts/Spanish/Module1001/script.txt\n", 0), 0u);
+    EXPECT_NE(module.find("\n-- END OF FILE --\n"), std::string::npos);
+    EXPECT_EQ(pack.find("Module1001"), std::string::npos);
+    EXPECT_NE(pack.find("SpanishEnglish/Verbs/Spanish/ar.txt\n"), std::string::npos);
+    EXPECT_NE(pack.find("SpanishEnglish/Scripts/Spanish/SpanishIncludes/common.txt\n"), std::string::npos);
+}
+
+TEST_F(ContentServerTest, PurchasesQueryListsWhatIsOfferedOnEitherSide)
+{
+    ASSERT_EQ(ErrorText(client.Send(L"php/purchasesquery.php",
+                                    {{L"Rg", L""},
+                                     {L"ID", L""},
+                                     {L"Db", L"live"},
+                                     {L"Learning", L"Spanish"},
+                                     {L"Native", L"English"}},
+                                    request)),
+              "(no error)");
+    const Tesk::XMLTag* learning = request->top->FindChild(L"LearningLanguages", nullptr);
+    const Tesk::XMLTag* native = request->top->FindChild(L"NativeLanguages", nullptr);
+    ASSERT_NE(learning, nullptr);
+    ASSERT_NE(native, nullptr);
+    ASSERT_EQ(learning->children.GetCount(), 1u);
+    EXPECT_EQ(learning->children[0]->name.ToStdString(), "Language");
+    EXPECT_EQ(learning->children[0]->text.ToStdString(), "Spanish");
+    ASSERT_EQ(native->children.GetCount(), 1u);
+    EXPECT_EQ(native->children[0]->text.ToStdString(), "English");
+}
+
+TEST_F(ContentServerTest, PersonalDetailsReadBackOnlyForTheSameEmailAndDevice)
+{
+    const String name(L"Zo\u00eb M\u00fcller-\u00c5s");
+    ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
+                                    {{L"Email", L"\u00e9@x.example"},
+                                     {L"DeviceID", L"dev-1"},
+                                     {L"Db", L"live"},
+                                     {L"Name", name},
+                                     {L"Gender", L"Female"},
+                                     {L"Country", L"DE"},
+                                     {L"AgeGroup", L"25"},
+                                     {L"OptIn", L"y"}},
+                                    request)),
+              "(no error)");
+
+    ASSERT_EQ(ErrorText(client.Send(
+                  L"php/read_username.php",
+                  {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L"dev-1"}, {L"Db", L"live"}}, request)),
+              "(no error)");
+    EXPECT_EQ(Child(request, L"Name"), name.ToStdString());
+    EXPECT_EQ(Child(request, L"Gender"), "Female");
+    EXPECT_EQ(Child(request, L"Country"), "DE");
+    EXPECT_EQ(Child(request, L"AgeGroup"), "25");
+    EXPECT_EQ(Child(request, L"OptIn"), "y");
+
+    // Another device, or the address alone without its device, reads nothing.
+    ASSERT_EQ(ErrorText(client.Send(
+                  L"php/read_username.php",
+                  {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L"dev-2"}, {L"Db", L"live"}}, request)),
+              "(no error)");
+    EXPECT_EQ(Child(request, L"Name"), "(missing)");
+    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
+                                    {{L"Email", L"\u00e9@x.example"}, {L"Db", L"live"}}, request)),
+              "(no error)");
+    EXPECT_EQ(Child(request, L"Name"), "(missing)");
+}
+
+TEST_F(ContentServerTest, AnSqlInjectionIsStoredAsText)
+{
+    const String hostile(L"'; DROP TABLE users; --");
+    ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
+                                    {{L"Email", hostile},
+                                     {L"DeviceID", L""},
+                                     {L"Db", L"live"},
+                                     {L"Name", hostile},
+                                     {L"Gender", L""},
+                                     {L"Country", L""},
+                                     {L"AgeGroup", L""},
+                                     {L"OptIn", L"n"}},
+                                    request)),
+              "(no error)");
+    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
+                                    {{L"Email", hostile}, {L"DeviceID", L""}, {L"Db", L"live"}}, request)),
+              "(no error)");
+    EXPECT_EQ(Child(request, L"Name"), hostile.ToStdString());
+    EXPECT_EQ(Child(request, L"Gender"), ""); // stored empty, answered empty: the client's default applies
+}
+
+TEST_F(ContentServerTest, ProblemReportsAreAppended)
+{
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(ErrorText(client.Send(L"php/problemreport.php",
+                                        {{L"Email", L"a@b.example"},
+                                         {L"Db", L"live"},
+                                         {L"Original", L"Hola <b>"},
+                                         {L"Correct", L"Hola\nmundo"}},
+                                        request)),
+                  "(no error)");
+    EXPECT_EQ(local.server.GetStore().CountReports(), 2);
+}
+
+TEST_F(ContentServerTest, FailuresAreWellFormedRepliesWithTheirCode)
+{
+    const struct
+    {
+        const wchar_t* endpoint;
+        std::initializer_list<std::pair<const wchar_t*, String>> fields;
+        const char* expected;
+    } cases[] = {
+        {L"php/nothing.php", {{L"Db", L"live"}}, "Soap error:  8"},
+        {L"php/purchasesget.php",
+         {{L"CompulsoryComboLearning", L"Klingon"}, {L"CompulsoryComboNative", L"English"}},
+         "Soap error:  2"},
+        {L"php/purchasesquery.php",
+         {{L"Learning", L"../Spanish"}, {L"Native", L"English"}},
+         "Soap error:  2"},
+        {L"php/gettranslations.php", {{L"Language", L"French"}}, "Soap error:  3"},
+        {L"php/gettranslations.php", {{L"Language", L"../../etc"}}, "Soap error:  2"},
+        {L"php/personal.php", {{L"Email", L"a@b.example"}, {L"Name", L"two\nlines"}}, "Soap error:  4"},
+        {L"php/personal.php", {{L"Email", L"a@b.example"}, {L"Name", L"<b>"}}, "Soap error:  4"},
+        {L"php/personal.php", {{L"Email", L"a@b.example"}, {L"Country", L"x!--y"}}, "Soap error:  4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorText(client.Send(c.endpoint, c.fields, request)), c.expected)
+            << String(c.endpoint).ToStdString();
+    // The refused value was not stored.
+    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php", {{L"Email", L"a@b.example"}}, request)),
+              "(no error)");
+    EXPECT_EQ(Child(request, L"Name"), "(missing)");
+}
+
+TEST(ContentServerRequests, BrokenBodiesAndOtherMethodsAreRefusedWithoutSockets)
+{
+    Tesk::Testing::ScratchFolder state;
+    Tesk::Server::ContentLibrary library;
+    ASSERT_EQ(library.Load(ContentFolder()), "");
+    Tesk::Server::StateStore store;
+    ASSERT_EQ(store.Open(state.Path()), "");
+
+    auto answer = [&](const char* method, const char* contentType, std::string body)
+    {
+        Tesk::Server::ServerRequest request;
+        request.method = method;
+        request.uri = "/php/read_username.php";
+        request.headers = {{"Content-Type", contentType}};
+        request.body = std::move(body);
+        Tesk::Server::ParseForm(request);
+        return Tesk::Server::HandleRequest(request, library, store);
+    };
+    const std::string plain = "--b\r\nContent-Disposition: form-data; name=\"Email\"\r\n\r\nx\r\n--b--\r\n";
+    EXPECT_EQ(answer("POST", "multipart/form-data; boundary=b", plain).status, 200);
+    EXPECT_EQ(answer("POST", "multipart/form-data; boundary=\"b\"", plain).status, 200);
+    const Tesk::Server::ServerReply broken =
+        answer("POST", "multipart/form-data; boundary=b", "--b\r\nnonsense");
+    EXPECT_EQ(broken.status, 400);
+    EXPECT_NE(broken.body.find("<Success>1</Success>"), std::string::npos);
+    EXPECT_EQ(answer("POST", "text/plain", "Email=x").status, 400);
+    EXPECT_EQ(answer("GET", "multipart/form-data; boundary=b", plain).status, 405);
+    EXPECT_EQ(broken.body.rfind("<?xml version=\"1.0\"?>\n<Reply>\n", 0), 0u);
+}
+
+TEST(ContentServerLibrary, TranslationsPackTheirFolderUnderTheLanguagesName)
+{
+    Tesk::Testing::ScratchFolder content;
+    std::filesystem::create_directories(content.Path("translations/French/ResStrings"));
+    std::filesystem::create_directories(content.Path("translations/Klingon"));
+    std::ofstream(content.Path("translations/French/ResStrings/strings.txt"), std::ios::binary)
+        << "\xEF\xBB\xBFHello\tBonjour\r\nNo\tNon\n";
+    Tesk::Server::ContentLibrary library;
+    ASSERT_EQ(library.Load(content.Path()), "");
+    Tesk::Server::PackedFile file;
+    EXPECT_FALSE(library.GetTranslations("Klingon", file));
+    ASSERT_TRUE(library.GetTranslations("French", file));
+    EXPECT_EQ(file.fileName, "French.dat");
+    EXPECT_EQ(file.data.find('\n'), std::string::npos);
+    std::string entry;
+    EXPECT_EQ(Unpack(file.data, entry),
+              "ResStrings/strings.txt\nHello\tBonjour\nNo\tNon\n-- END OF FILE --\n");
+    EXPECT_EQ(entry, "French.txt");
+}

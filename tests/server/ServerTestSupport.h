@@ -1,0 +1,116 @@
+#pragma once
+
+// Shared by the server's tests, the client's wire tests and the end-to-end test: test
+// certificates made once per process (SSL_CERT_FILE then names their authority), and a content
+// server in-process on a free loopback port with its state in a scratch folder.
+
+#include "core/containers/Refcounted.h"
+#include "net/http/HttpClient.h"
+#include "net/soap/SimpleSoap.h"
+#include "net/soap/SoapQueue.h"
+#include "server/ContentServer.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace ServerTest
+{
+
+/** The folder of the test certificates, made on first use (make-test-certs); from then on
+    SSL_CERT_FILE names the test authority, so only certificates it signed are trusted. */
+inline const std::string& Certificates()
+{
+    static Tesk::Testing::ScratchFolder folder("velnora-certs");
+    static const std::string path = []
+    {
+        const std::string command = std::string(VELNORA_MAKE_TEST_CERTS) + " '" + folder.Path() + "'";
+        if (std::system(command.c_str()) != 0)
+            return std::string();
+        ::setenv("SSL_CERT_FILE", folder.Path("ca.pem").c_str(), 1);
+        return folder.Path();
+    }();
+    return path;
+}
+
+inline std::string ContentFolder()
+{
+    return std::string(VELNORA_TEST_DATA) + "/../../server/content";
+}
+
+/** A content server on 127.0.0.1, port 0, with the repository's content unless told otherwise. */
+class LocalServer
+{
+public:
+    explicit LocalServer(Tesk::Server::RequestHook hook = {}, const std::string& certificate = "server",
+                         bool anonymousOnly = false, std::string content = ContentFolder())
+    {
+        const std::string& certs = Certificates();
+        options.contentFolder = std::move(content);
+        options.stateFolder = state.Path("state");
+        options.certificateFile = certs + "/" + certificate + ".pem";
+        options.keyFile = certs + "/" + certificate + ".key";
+        options.anonymousOnly = anonymousOnly;
+        server.SetHook(std::move(hook));
+        failure = certs.empty() ? "no test certificates" : server.Start(options);
+    }
+
+    /** "localhost:<port>", as the client is given it. */
+    Tesk::String Host() const
+    {
+        return Tesk::String(("localhost:" + std::to_string(server.GetPort())).c_str());
+    }
+
+    Tesk::Testing::ScratchFolder state{"velnora-server"};
+    Tesk::Server::ServerOptions options;
+    Tesk::Server::ContentServer server;
+    std::string failure; // empty once listening
+};
+
+/** The process-wide set-up of the client for one test. */
+struct ClientLibrary
+{
+    ClientLibrary() { delete Tesk::HttpClient::GlobalInitialise(); }
+    ~ClientLibrary() { delete Tesk::HttpClient::GlobalTerminate(); }
+};
+
+/** A client and its request queue, as the application makes them. */
+class QueueClient
+{
+public:
+    explicit QueueClient(const Tesk::String& host, std::uint32_t secondTimeOut = 15)
+        : client(L"Velnora", host, true, 30, secondTimeOut)
+    {
+        client.SetDatabaseName(L"live");
+        delete queue.Start(&client);
+    }
+    ~QueueClient() { delete queue.Stop(); }
+
+    /** Sends endpoint with fields through the queue; the request holds the reply. */
+    Tesk::ErrorInfo* Send(const wchar_t* endpoint,
+                          std::initializer_list<std::pair<const wchar_t*, Tesk::String>> fields,
+                          Tesk::SafeItem<Tesk::SimpleSoap>& request)
+    {
+        request = Tesk::SafeItem<Tesk::SimpleSoap>(new Tesk::SimpleSoap(endpoint, 0, L"0"));
+        for (const auto& [name, value] : fields)
+            request->AddField(name, value);
+        return queue.SendAndWait(request);
+    }
+
+    ClientLibrary library;
+    Tesk::HttpClient client;
+    Tesk::SoapQueue queue;
+};
+
+/** The text of the reply's child name, or "(missing)". */
+inline std::string Child(const Tesk::SafeItem<Tesk::SimpleSoap>& request, const wchar_t* name)
+{
+    const Tesk::XMLTag* child = request->top->FindChild(name, nullptr);
+    return child == nullptr ? "(missing)" : child->text.ToStdString();
+}
+
+} // namespace ServerTest

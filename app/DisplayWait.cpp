@@ -25,40 +25,92 @@ Progress& Shared()
 }
 
 const wchar_t* const styleLines[] = {
-    L"body{", L"\tfont-family:  Helvetica;", L"\tfont-size: 16px;", L"\ttext-align: center;", L"}",
+    L"body{",
+    L"\tfont-family:  Helvetica;",
+    L"\tfont-size: 16px;",
+    L"\ttext-align: center;",
+    L"}",
     L"p{ font-size: 1em }",
-    L".button.large{", L"\tpadding: 6px 15px;", L"\tmargin: 2px 0px 2px 0px;", L"\ttext-transform: uppercase;", L"}",
-    L".button.large:active{", L"\ttop: 2px;", L"}",
-    L".button : hover{", L"\tbackground-color: #eee;", L"\tcolor: #555;", L"}",
-    L".button : active{", L"\tbackground: #e9e9e9;", L"\tposition: relative;", L"\ttop: 1px;", L"\ttext-shadow: none;",
-    L"\t-moz-box-shadow: 0 1px 1px rgba(0, 0, 0, .3) inset;", L"\t-webkit-box-shadow: 0 1px 1px rgba(0, 0, 0, .3) inset;",
-    L"box-shadow: 0 1px 1px rgba(0, 0, 0, .3) inset;", L"}",
-    L"#small-subtitle-box{", L"\tpadding-top: 25px;", L"\tpadding-left: 25px;", L"\tpadding-right: 25px;",
-    L"\tborder: 0px;", L"\tbackground-color: #000000;", L"\theight: 4em;", L"\tpadding-bottom: 20px;", L"}",
-    L"#subtitle-title{", L"\tpadding-left: 25px;", L"\tpadding-right: 25px;",
-    L"\tfont-family: Arial, Helvetica, sans-serif;", L"\tfont-size: 1.3em;", L"\ttext-align: center;",
-    L"\tcolor:#ffffff;", L"\theight: 1.3em;", L"}",
-    L"#subtitle-text{", L"\tpadding-left: 25px;", L"\tpadding-right: 25px;",
-    L"\tfont-family: Arial, Helvetica, sans-serif;", L"\tfont-size: 1em;", L"\ttext-align: center;",
-    L"\tcolor:#ffffff;", L"\theight: 1em;", L"}",
+    L".button.large{",
+    L"\tpadding: 6px 15px;",
+    L"\tmargin: 2px 0px 2px 0px;",
+    L"\ttext-transform: uppercase;",
+    L"}",
+    L".button.large:active{",
+    L"\ttop: 2px;",
+    L"}",
+    L".button : hover{",
+    L"\tbackground-color: #eee;",
+    L"\tcolor: #555;",
+    L"}",
+    L".button : active{",
+    L"\tbackground: #e9e9e9;",
+    L"\tposition: relative;",
+    L"\ttop: 1px;",
+    L"\ttext-shadow: none;",
+    L"\t-moz-box-shadow: 0 1px 1px rgba(0, 0, 0, .3) inset;",
+    L"\t-webkit-box-shadow: 0 1px 1px rgba(0, 0, 0, .3) inset;",
+    L"box-shadow: 0 1px 1px rgba(0, 0, 0, .3) inset;",
+    L"}",
+    L"#small-subtitle-box{",
+    L"\tpadding-top: 25px;",
+    L"\tpadding-left: 25px;",
+    L"\tpadding-right: 25px;",
+    L"\tborder: 0px;",
+    L"\tbackground-color: #000000;",
+    L"\theight: 4em;",
+    L"\tpadding-bottom: 20px;",
+    L"}",
+    L"#subtitle-title{",
+    L"\tpadding-left: 25px;",
+    L"\tpadding-right: 25px;",
+    L"\tfont-family: Arial, Helvetica, sans-serif;",
+    L"\tfont-size: 1.3em;",
+    L"\ttext-align: center;",
+    L"\tcolor:#ffffff;",
+    L"\theight: 1.3em;",
+    L"}",
+    L"#subtitle-text{",
+    L"\tpadding-left: 25px;",
+    L"\tpadding-right: 25px;",
+    L"\tfont-family: Arial, Helvetica, sans-serif;",
+    L"\tfont-size: 1em;",
+    L"\ttext-align: center;",
+    L"\tcolor:#ffffff;",
+    L"\theight: 1em;",
+    L"}",
 };
 
 const wchar_t* const blockEnd[] = {
-    L"\ttext-align: center;", nullptr,  // the top padding differs between the blocks
-    L"\tpadding-bottom: 20px;", L"\tpadding-left: 25px;", L"\tpadding-right: 25px;", L"\tmargin : 0;", L"}",
+    L"\ttext-align: center;",
+    nullptr, // the top padding differs between the blocks
+    L"\tpadding-bottom: 20px;",
+    L"\tpadding-left: 25px;",
+    L"\tpadding-right: 25px;",
+    L"\tmargin : 0;",
+    L"}",
 };
 
 const wchar_t* const footerLines[] = {
-    L"#footer{", L"\tfont-family: Arial, Helvetica, sans-serif;", L"\tfont-size: 80 %;", L"\twidth: 100 %;",
-    L"\tcolor: #999;", L"\theight: 40px;", L"\tmargin: 0px;", L"\tpadding-top: 15px;", L"\tclear: both;",
-    L"\tbackground-color: #231f20;", L"}",
+    L"#footer{",
+    L"\tfont-family: Arial, Helvetica, sans-serif;",
+    L"\tfont-size: 80 %;",
+    L"\twidth: 100 %;",
+    L"\tcolor: #999;",
+    L"\theight: 40px;",
+    L"\tmargin: 0px;",
+    L"\tpadding-top: 15px;",
+    L"\tclear: both;",
+    L"\tbackground-color: #231f20;",
+    L"}",
     L"background-color: #ddd;",
 };
 
 const wchar_t* const formBlock = L"<div class=\"form\">";
 const wchar_t* const emptyParagraph = L"<p>&nbsp;</p>";
 
-void AppendLines(Tesk::String& text, const wchar_t* const* lines, size_t count, const wchar_t* topPadding = nullptr)
+void AppendLines(Tesk::String& text, const wchar_t* const* lines, size_t count,
+                 const wchar_t* topPadding = nullptr)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -135,7 +187,8 @@ Tesk::ErrorInfo* DisplayWait::Show(const Tesk::String& text)
     app->DisplayTempPage(path);
 
     taskStarted = true;
-    if (Tesk::ErrorInfo* error = app->GetThreadPool().RunTask(L"SplashScreenTask", &SplashScreenTask, this, &finished))
+    if (Tesk::ErrorInfo* error =
+            app->GetThreadPool().RunTask(L"SplashScreenTask", &SplashScreenTask, this, &finished))
     {
         // No task will ever set it: the waits of this page end at once.
         Tesk::LogError(error);
@@ -288,7 +341,8 @@ void DisplayWait::Tick()
         const int found = text.Find(empty);
         if (found < 0)
             break;
-        text = text.Left(static_cast<unsigned long>(found)) + text.Mid(static_cast<unsigned long>(found) + empty.Length());
+        text = text.Left(static_cast<unsigned long>(found)) +
+               text.Mid(static_cast<unsigned long>(found) + empty.Length());
     }
     page = text;
 

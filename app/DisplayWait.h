@@ -63,13 +63,13 @@ private:
     void Tick();
     void WaitForTask();
 
-    Tesk::Event finished{true};  // set by the pool once the page task has returned
+    Tesk::Event finished{true}; // set by the pool once the page task has returned
     Tesk::String page;
     Tesk::String openingPage;
     std::int32_t tick = 0;
     std::int32_t seconds = 0;
     std::int32_t depth = 0;
 
-    bool taskStarted = false;  // a task was ever started (finished is then meaningful)
-    bool retiring = false;     // a new outermost Show waits for the old task to end
+    bool taskStarted = false; // a task was ever started (finished is then meaningful)
+    bool retiring = false;    // a new outermost Show waits for the old task to end
 };

@@ -7,7 +7,7 @@ const wchar_t* const englishNames[6] = {L"Dutch", L"English", L"French", L"Germa
 
 struct LanguageRow
 {
-    const char* names[6];  // the six languages, in the order of englishNames, written in this one
+    const char* names[6]; // the six languages, in the order of englishNames, written in this one
     const char* connectionErrorText;
     const wchar_t* firstFlagHsla;
     const wchar_t* secondFlagHex;
@@ -19,22 +19,41 @@ struct LanguageRow
 const LanguageRow rows[6] = {
     {{"Nederlands", "Engels", "Franse", "Duits", "Italiaans", "Spaans"},
      "Er was een probleem. Controleer uw internetverbinding. (6)",
-     L"hsla(218, 85%, 60%, 1)", L"#AE1C28", L"hsla(355, 72%, 40%, 1)"},
+     L"hsla(218, 85%, 60%, 1)",
+     L"#AE1C28",
+     L"hsla(355, 72%, 40%, 1)"},
     {{"Dutch", "English", "French", "German", "Italian", "Spanish"},
      "There was a problem. Please check your Internet connection. (6)",
-     L"hsla(0, 0%, 87%, 1)", L"#C9072A", L"hsla(349, 93%, 41%, 1)"},
-    {{"N\xC3\xA9" "erlandais", "Anglais", "Fran\xC3\xA7" "aise", "Allemand", "Italien", "Espagnol"},
+     L"hsla(0, 0%, 87%, 1)",
+     L"#C9072A",
+     L"hsla(349, 93%, 41%, 1)"},
+    {{"N\xC3\xA9"
+      "erlandais",
+      "Anglais",
+      "Fran\xC3\xA7"
+      "aise",
+      "Allemand", "Italien", "Espagnol"},
      "Il y avait un probl\xC3\xA8me. Veuillez v\xC3\xA9rifier votre connexion Internet. (6)",
-     L"hsla(353, 86%, 43%, 1)", L"#002552", L"hsla(213, 100%, 16%, 1)"},
+     L"hsla(353, 86%, 43%, 1)",
+     L"#002552",
+     L"hsla(213, 100%, 16%, 1)"},
     {{"Holl\xC3\xA4ndisch", "Englisch", " Franz\xC3\xB6sische", "Deutsch", "Italienisch", "Spanisch"},
-     "Es gab ein Problem.Bitte \xC3\xBC" "berpr\xC3\xBC" "fen Sie Ihre Internetverbindung. (6)",
-     L"hsla(49, 100%, 49%, 1)", L"#F50700", L"hsla(2, 100%, 48%, 1)"},
+     "Es gab ein Problem.Bitte \xC3\xBC"
+     "berpr\xC3\xBC"
+     "fen Sie Ihre Internetverbindung. (6)",
+     L"hsla(49, 100%, 49%, 1)",
+     L"#F50700",
+     L"hsla(2, 100%, 48%, 1)"},
     {{"Olandese", "Inglese", "Francese", "Tedesco", "Italiano", "Spagnolo"},
      "C'era un problema. Controlla la tua connessione Internet. (6)",
-     L"hsla(150, 100%, 28%, 1)", L"#CF2B36", L"hsla(356, 66%, 49%, 1)"},
+     L"hsla(150, 100%, 28%, 1)",
+     L"#CF2B36",
+     L"hsla(356, 66%, 49%, 1)"},
     {{"holand\xC3\xA9s", "ingl\xC3\xA9s", "franc\xC3\xA9s", "alem\xC3\xA1n", "italiano", "espa\xC3\xB1ol"},
      "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)",
-     L"hsla(56, 99%, 49%, 1)", L"#EC3932", L"hsla(2, 83%, 56%, 1)"},
+     L"hsla(56, 99%, 49%, 1)",
+     L"#EC3932",
+     L"hsla(2, 83%, 56%, 1)"},
 };
 
 } // namespace

@@ -24,10 +24,10 @@ public:
     Tesk::String GetSecondHsla() const { return secondFlagHsla; }
     Tesk::String GetConnectionErrorText() const { return Tesk::String(connectionErrorText); }
 
-    const char* connectionErrorText;  // static
-    Tesk::String secondFlagHex;       // "#" and six upper-case hexadecimal digits
-    Tesk::String firstFlagHsla;       // "hsla(h, s%, l%, 1)"
-    Tesk::String secondFlagHsla;      // the same colour as secondFlagHex
+    const char* connectionErrorText; // static
+    Tesk::String secondFlagHex;      // "#" and six upper-case hexadecimal digits
+    Tesk::String firstFlagHsla;      // "hsla(h, s%, l%, 1)"
+    Tesk::String secondFlagHsla;     // the same colour as secondFlagHex
 };
 
 /** Adds the records of the six languages, in the order Dutch, English, French, German, Italian,

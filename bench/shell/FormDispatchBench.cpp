@@ -53,9 +53,11 @@ const char* const address =
 /** A next page of a usual size: some twenty lines of a form. */
 std::string NextPage()
 {
-    std::string page = "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<title>Velnora</title>\r\n</head>\r\n<body>\r\n";
+    std::string page =
+        "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<title>Velnora</title>\r\n</head>\r\n<body>\r\n";
     for (int i = 0; i < 20; ++i)
-        page += "\t\t\t\t<input class=\"field\" name=\"Field" + std::to_string(i) + "\" type=\"text\" value=\"\" />\r\n";
+        page += "\t\t\t\t<input class=\"field\" name=\"Field" + std::to_string(i) +
+                "\" type=\"text\" value=\"\" />\r\n";
     page += "</body>\r\n</html>\r\n";
     return page;
 }
@@ -129,7 +131,10 @@ public:
 class NextPageHandler : public Tesk::WebFormHandler
 {
 public:
-    NextPageHandler() : Tesk::WebFormHandler(L"details_placeholder.htm", L"details.htm"), page(NextPage().c_str()) {}
+    NextPageHandler()
+        : Tesk::WebFormHandler(L"details_placeholder.htm", L"details.htm"), page(NextPage().c_str())
+    {
+    }
 
     Tesk::ErrorInfo* Handle(const FieldMap& fields) override
     {

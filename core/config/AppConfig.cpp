@@ -32,9 +32,9 @@ bool IsAcceptableName(const String& name)
 
 ErrorInfo* CheckNames(const String& section, const String& entry)
 {
-    if (! IsAcceptableName(section))
+    if (!IsAcceptableName(section))
         return MakeErrorInfo(String(L"Invalid configuration section :"), section);
-    if (! IsAcceptableName(entry))
+    if (!IsAcceptableName(entry))
         return MakeErrorInfo(String(L"Invalid configuration entry :"), entry);
     return nullptr;
 }
@@ -80,7 +80,7 @@ bool IsTemporaryName(const String& name)
 // Unique within the process, so that two writes of one entry never share a temporary file.
 String TemporarySuffix()
 {
-    static std::atomic<unsigned int> counter { 0 };
+    static std::atomic<unsigned int> counter{0};
     String suffix(L".");
     suffix << counter.fetch_add(1) << L".tmp";
     return suffix;
@@ -125,7 +125,7 @@ FileTreeConfigImp::FileTreeConfigImp(const String& folder)
 {
     String base = folder;
     const String separator = GetPathSeparator();
-    if (! base.IsEmpty() && base.Right(1) == separator)
+    if (!base.IsEmpty() && base.Right(1) == separator)
         base.Truncate(base.Length() - 1);
     root = base + separator + L"Configuration";
     delete CheckFolder();
@@ -169,7 +169,7 @@ String FileTreeConfigImp::GetValue(const String& section, const String& entry, c
 {
     CritSectionLock lock(entrySection);
     const String stored = ReadValue(section, entry);
-    if (! stored.IsEmpty())
+    if (!stored.IsEmpty())
         return stored;
     delete WriteValue(section, entry, defaultValue);
     return defaultValue;
@@ -177,7 +177,7 @@ String FileTreeConfigImp::GetValue(const String& section, const String& entry, c
 
 String FileTreeConfigImp::ReadValue(const String& section, const String& entry)
 {
-    if (! AcceptableNames(section, entry))
+    if (!AcceptableNames(section, entry))
         return String();
     CritSectionLock lock(entrySection);
     const String folder = root + GetPathSeparator() + section;
@@ -191,7 +191,7 @@ String FileTreeConfigImp::ReadValue(const String& section, const String& entry)
 
 String FileTreeConfigImp::ReadValueIfPresent(const String& section, const String& entry)
 {
-    if (! AcceptableNames(section, entry))
+    if (!AcceptableNames(section, entry))
         return String();
     CritSectionLock lock(entrySection);
     const String folder = root + GetPathSeparator() + section;

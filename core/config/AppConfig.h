@@ -88,7 +88,7 @@ private:
     void RemoveStaleTemporaries();
 
     String root;
-    CritSection entrySection { "FileTreeConfigImp::entrySection" };
+    CritSection entrySection{"FileTreeConfigImp::entrySection"};
 };
 
 /** The application's store below base / folderName / appName. */

@@ -24,7 +24,8 @@ String DecodeUnits(const unsigned char* bytes, std::uint64_t count, unsigned uni
         const unsigned char* unit = bytes + i * unitSize;
         std::uint32_t value = unit[0] | (static_cast<std::uint32_t>(unit[1]) << 8);
         if (unitSize == 4)
-            value |= (static_cast<std::uint32_t>(unit[2]) << 16) | (static_cast<std::uint32_t>(unit[3]) << 24);
+            value |=
+                (static_cast<std::uint32_t>(unit[2]) << 16) | (static_cast<std::uint32_t>(unit[3]) << 24);
         if (value == 0)
             break;
         characters.push_back(static_cast<wchar_t>(value));
@@ -107,7 +108,9 @@ int BaseFile::DetectByteOrderMark(const unsigned char* bytes, std::uint64_t coun
     return utf8;
 }
 
-ReadableFile::ReadableFile(const String& fileName, FileMedium* givenMedium) : BaseFile(fileName, givenMedium) {}
+ReadableFile::ReadableFile(const String& fileName, FileMedium* givenMedium) : BaseFile(fileName, givenMedium)
+{
+}
 
 ErrorInfo* ReadableFile::Open()
 {
@@ -183,7 +186,10 @@ ErrorInfo* ReadableFile::ReadText(String& text)
     return nullptr;
 }
 
-WriteableFile::WriteableFile(const String& fileName, FileMedium* givenMedium) : BaseFile(fileName, givenMedium) {}
+WriteableFile::WriteableFile(const String& fileName, FileMedium* givenMedium)
+    : BaseFile(fileName, givenMedium)
+{
+}
 
 ErrorInfo* WriteableFile::Open(bool append)
 {

@@ -27,8 +27,8 @@ public:
 
     /** Delivers the pending listing one entry per call, reading the folder first when nothing
         is pending; done is set (and the listing dropped) after the last entry. */
-    void Find(bool onlyFolders, const String& folder, const String& wildcard, String& entryName, FileDate& date,
-              std::uint64_t& size, bool& done);
+    void Find(bool onlyFolders, const String& folder, const String& wildcard, String& entryName,
+              FileDate& date, std::uint64_t& size, bool& done);
 
     String ChangeTo(const String& folder);
     String CreateFolder(const String& folder);

@@ -59,8 +59,8 @@ private:
 
     String FlushOutput(); // flushes the output stream and checks that the file took every byte
 
-    int mode = 0; // 0 after an open for reading, 1 after an open for writing
-    String name;  // as passed to the last open; only for failure texts
+    int mode = 0;           // 0 after an open for reading, 1 after an open for writing
+    String name;            // as passed to the last open; only for failure texts
     bool unflushed = false; // bytes written since the last flush
     std::unique_ptr<Streams> streams;
 };

@@ -36,7 +36,9 @@ bool ReadUserEntry(std::string& loginName, std::string& homeFolder)
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
-    struct passwd entry{};
+    struct passwd entry
+    {
+    };
     struct passwd* found = nullptr;
     if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
         return false;
@@ -60,8 +62,8 @@ EntryCheck CheckEntry(const juce::ZipFile::ZipEntry& entry)
     const juce::String entryPath = entry.filename.replaceCharacter('\\', '/');
     if (entry.isSymbolicLink)
         return EntryCheck::symbolicLink;
-    if (entryPath.startsWithChar('/')
-        || (entryPath.length() >= 2 && juce::CharacterFunctions::isLetter(entryPath[0]) && entryPath[1] == ':'))
+    if (entryPath.startsWithChar('/') ||
+        (entryPath.length() >= 2 && juce::CharacterFunctions::isLetter(entryPath[0]) && entryPath[1] == ':'))
         return EntryCheck::absolutePath;
 
     int depth = 0;
@@ -109,7 +111,8 @@ bool CopyFileImp(String source, String target, bool noOverwrite)
     if (size > 0)
     {
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[static_cast<size_t>(size)]);
-        if (!Succeeded(input.ReadExactly(bytes.get(), size)) || !Succeeded(output.WriteExactly(bytes.get(), size)))
+        if (!Succeeded(input.ReadExactly(bytes.get(), size)) ||
+            !Succeeded(output.WriteExactly(bytes.get(), size)))
             return false;
     }
 
@@ -177,7 +180,9 @@ bool SetFileAttributesNormalImp(String path)
     // Only the owner gets the write bit: juce::File::setReadOnly(false) would make the file
     // writable for group and others as well.
     const std::string native = JUCEFileImp::MakeAbsolute(path.CStr()).ToStdString();
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(native.c_str(), &status) != 0)
         return false;
     return ::chmod(native.c_str(), (status.st_mode & 07777) | S_IWUSR) == 0;

@@ -35,14 +35,14 @@ CivilDate CivilFromDays(std::int64_t days)
     const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153; // March = 0
     const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
     const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    return { yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day };
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
 std::int64_t FieldsToMilliseconds(int year, int month, int day, int hours, int minutes, int seconds)
 {
     const std::int64_t days = DaysFromCivil(year, month, day);
-    const std::int64_t secondsOfDay = static_cast<std::int64_t>(hours) * 3600
-                                    + static_cast<std::int64_t>(minutes) * 60 + seconds;
+    const std::int64_t secondsOfDay =
+        static_cast<std::int64_t>(hours) * 3600 + static_cast<std::int64_t>(minutes) * 60 + seconds;
     return days * msPerDay + secondsOfDay * msPerSecond;
 }
 
@@ -61,11 +61,11 @@ String TwoDigits(int value)
 
 // Fixed English names: the long date must not depend on the process's locale, which the toolkit
 // may change at run time.
-const wchar_t* const weekdayNames[] = { L"Sunday", L"Monday", L"Tuesday", L"Wednesday",
-                                        L"Thursday", L"Friday", L"Saturday" };
-const wchar_t* const monthNames[] = { L"January", L"February", L"March", L"April", L"May", L"June",
-                                      L"July", L"August", L"September", L"October", L"November",
-                                      L"December" };
+const wchar_t* const weekdayNames[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
+                                       L"Thursday", L"Friday", L"Saturday"};
+const wchar_t* const monthNames[] = {L"January",   L"February", L"March",    L"April",
+                                     L"May",       L"June",     L"July",     L"August",
+                                     L"September", L"October",  L"November", L"December"};
 } // namespace
 
 std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day)
@@ -78,7 +78,7 @@ std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t d
     const std::int64_t era = FloorDivide(year, 400);
     const std::int64_t yearOfEra = year - era * 400;
     const std::int64_t shiftedMonth = month > 2 ? month - 3 : month + 9; // March = 0
-    const std::int64_t dayOfYear = (153 * shiftedMonth + 2) / 5; // of the first day of the month
+    const std::int64_t dayOfYear = (153 * shiftedMonth + 2) / 5;         // of the first day of the month
     const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468 + (day - 1);
 }
@@ -92,17 +92,38 @@ PortableTimeImp::Fields PortableTimeImp::Split() const
     const int secondsOfDay = static_cast<int>(msOfDay / msPerSecond);
     // 1970-01-01 was a Thursday; 0 = Sunday here.
     const int weekday = static_cast<int>(((days % 7) + 7 + 4) % 7);
-    return { date.year, date.month, date.day, secondsOfDay / 3600, secondsOfDay / 60 % 60,
-             secondsOfDay % 60, weekday + 1 };
+    return {date.year,         date.month, date.day, secondsOfDay / 3600, secondsOfDay / 60 % 60,
+            secondsOfDay % 60, weekday + 1};
 }
 
-int PortableTimeImp::GetYear() const { return static_cast<int>(Split().year); }
-int PortableTimeImp::GetMonth() const { return Split().month; }
-int PortableTimeImp::GetDay() const { return Split().day; }
-int PortableTimeImp::GetHours() const { return Split().hours; }
-int PortableTimeImp::GetMinutes() const { return Split().minutes; }
-int PortableTimeImp::GetSeconds() const { return Split().seconds; }
-int PortableTimeImp::GetWeekday() const { return Split().weekday; }
+int PortableTimeImp::GetYear() const
+{
+    return static_cast<int>(Split().year);
+}
+int PortableTimeImp::GetMonth() const
+{
+    return Split().month;
+}
+int PortableTimeImp::GetDay() const
+{
+    return Split().day;
+}
+int PortableTimeImp::GetHours() const
+{
+    return Split().hours;
+}
+int PortableTimeImp::GetMinutes() const
+{
+    return Split().minutes;
+}
+int PortableTimeImp::GetSeconds() const
+{
+    return Split().seconds;
+}
+int PortableTimeImp::GetWeekday() const
+{
+    return Split().weekday;
+}
 
 TimeSpanImpInterface* PortableTimeImp::Difference(const PortableTimeImpInterface& other) const
 {
@@ -122,8 +143,8 @@ void PortableTimeImp::Subtract(const TimeSpanImpInterface& span)
 
 String PortableTimeImp::GetDateText() const
 {
-    std::tm local {};
-    if (! LocalBreakdown(count, local))
+    std::tm local{};
+    if (!LocalBreakdown(count, local))
         return String();
     String text(weekdayNames[local.tm_wday]);
     text << L" " << monthNames[local.tm_mon] << L" " << TwoDigits(local.tm_mday) << L" "
@@ -133,8 +154,8 @@ String PortableTimeImp::GetDateText() const
 
 String PortableTimeImp::GetTimeText() const
 {
-    std::tm local {};
-    if (! LocalBreakdown(count, local))
+    std::tm local{};
+    if (!LocalBreakdown(count, local))
         return String();
     String text = TwoDigits(local.tm_hour);
     text << L":" << TwoDigits(local.tm_min);
@@ -166,8 +187,7 @@ PortableTimeImpInterface* MakeCurrentPortableTimeImp()
 
 TimeSpanImpInterface* MakeTimeSpanImp(int days, int hours, int minutes, int seconds)
 {
-    const std::int64_t total = ((static_cast<std::int64_t>(days) * 24 + hours) * 60 + minutes) * 60
-                             + seconds;
+    const std::int64_t total = ((static_cast<std::int64_t>(days) * 24 + hours) * 60 + minutes) * 60 + seconds;
     return new TimeSpanImp(total * msPerSecond);
 }
 
@@ -179,8 +199,8 @@ TimeSpanImpInterface* MakeTimeSpanImpFromMilliseconds(std::int64_t milliseconds)
 //==============================================================================
 int GetLocalOffsetAtInstant(std::int64_t universalMilliseconds)
 {
-    std::tm local {};
-    if (! LocalBreakdown(universalMilliseconds, local))
+    std::tm local{};
+    if (!LocalBreakdown(universalMilliseconds, local))
         return 0;
     return static_cast<int>(local.tm_gmtoff);
 }
@@ -189,7 +209,7 @@ int GetLocalOffsetAtWallTime(std::int64_t wallMilliseconds)
 {
     const std::int64_t wallSeconds = FloorDivide(wallMilliseconds, msPerSecond);
     const PortableTimeImp wall(wallSeconds * msPerSecond);
-    std::tm fields {};
+    std::tm fields{};
     fields.tm_year = wall.GetYear() - 1900;
     fields.tm_mon = wall.GetMonth() - 1;
     fields.tm_mday = wall.GetDay();
@@ -259,23 +279,24 @@ DaylightSavingProbe ProbeDaylightSaving(int year)
     if (probe.januaryOffset == probe.juneOffset)
         return probe;
 
-    probe.hasFirstChange = FindPass(year, 2, probe.januaryOffset, probe.firstChange,
-                                    probe.offsetAfterFirstChange);
-    probe.hasSecondChange = FindPass(year, 7, probe.juneOffset, probe.secondChange,
-                                     probe.offsetAfterSecondChange);
+    probe.hasFirstChange =
+        FindPass(year, 2, probe.januaryOffset, probe.firstChange, probe.offsetAfterFirstChange);
+    probe.hasSecondChange =
+        FindPass(year, 7, probe.juneOffset, probe.secondChange, probe.offsetAfterSecondChange);
     // Without a first change the row could not be used: treat the year as having none.
     probe.hasDaylightSaving = probe.hasFirstChange;
-    if (! probe.hasFirstChange)
+    if (!probe.hasFirstChange)
         probe.hasSecondChange = false;
     return probe;
 }
 
 int GetPlatformYear()
 {
-    std::tm local {};
+    std::tm local{};
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
-    if (! LocalBreakdown(now, local))
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    if (!LocalBreakdown(now, local))
         return 1970;
     return local.tm_year + 1900;
 }

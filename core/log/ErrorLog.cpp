@@ -18,8 +18,8 @@ namespace
 // destructors at exit.
 struct LogState
 {
-    CritSection section { "logging" };
-    String folder;             // empty: no folder set, nothing is written
+    CritSection section{"logging"};
+    String folder;               // empty: no folder set, nothing is written
     unsigned int lastPeriod = 0; // period of the last record; 0 before the first
 };
 
@@ -54,7 +54,7 @@ void LogError(ErrorInfo*& error)
     {
         LogState& state = State();
         CritSectionLock lock(state.section);
-        if (! state.folder.IsEmpty())
+        if (!state.folder.IsEmpty())
         {
             const PortableTime now = PortableTime::GetUniversalTime();
             AppendToLogFile(state.folder, error->GetMessage(), now.FormatDateTimeSeconds(true),
@@ -115,7 +115,7 @@ void CheckLogFileYear(const String& path, int year)
 
     TextTokenizer words(line);
     String firstWord;
-    if (! words.GetNextToken(firstWord))
+    if (!words.GetNextToken(firstWord))
         return;
 
     String yearText;

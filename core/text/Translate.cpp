@@ -1,8 +1,8 @@
 #include "core/text/Translate.h"
 
 #include "core/files/LineParsableFile.h"
-#include "core/text/TextTokenizer.h"
 #include "core/log/ErrorLog.h"
+#include "core/text/TextTokenizer.h"
 
 #include <memory>
 

@@ -36,7 +36,7 @@ public:
     std::uint16_t GetCount() const;
 
 private:
-    const char* name;  // not owned: a literal of the creator
+    const char* name; // not owned: a literal of the creator
     std::uint16_t count = 0;
     int deficit;
 };

@@ -57,7 +57,7 @@ private:
     Thread* owner = nullptr;
     EntryFunction entry = nullptr;
     bool selfDeleting = false;
-    String fullName;  // in full; the platform may keep only part of it
+    String fullName; // in full; the platform may keep only part of it
 };
 
 /** Makes a platform thread. Normally a JUCEThreadImp (the toolkit's thread, default stack size);
@@ -141,7 +141,7 @@ private:
     Event* stopEvent;
     bool stopEventNotOwned;
     bool selfDeleting = false;
-    ThreadImp* platform;  // owned
+    ThreadImp* platform; // owned
 };
 
 } // namespace Tesk

@@ -49,13 +49,13 @@ std::int64_t PlaceInYear(const PortableTime& time, int baseYear)
 // are converted with the new offset.
 const TimeSpan& RowOffset(const DaylightSavingRow& row, const PortableTime& time, bool isUniversal)
 {
-    if (! row.hasDaylightSaving)
+    if (!row.hasDaylightSaving)
         return row.januaryOffset;
     const PortableTime& first = isUniversal ? row.firstChangeUniversal : row.firstChangeWall;
     const PortableTime& second = isUniversal ? row.secondChangeUniversal : row.secondChangeWall;
     const std::int64_t place = PlaceInYear(time, time.GetYear());
     const bool afterFirst = place >= PlaceInYear(first, row.year);
-    const bool beforeSecond = ! row.hasSecondChange || place < PlaceInYear(second, row.year);
+    const bool beforeSecond = !row.hasSecondChange || place < PlaceInYear(second, row.year);
     return afterFirst && beforeSecond ? row.juneOffset : row.januaryOffset;
 }
 
@@ -100,8 +100,8 @@ std::vector<PortableTime::ClockProvider>& ClockProviders()
 
 PortableTimeImpInterface* CopyFields(const PortableTimeImpInterface& source)
 {
-    return MakePortableTimeImp(source.GetYear(), source.GetMonth(), source.GetDay(),
-                               source.GetHours(), source.GetMinutes(), source.GetSeconds());
+    return MakePortableTimeImp(source.GetYear(), source.GetMonth(), source.GetDay(), source.GetHours(),
+                               source.GetMinutes(), source.GetSeconds());
 }
 
 void AppendTwoDigits(String& text, int value)
@@ -185,19 +185,40 @@ PortableTime::~PortableTime()
     delete imp;
 }
 
-int PortableTime::GetYear() const { return imp->GetYear(); }
-int PortableTime::GetMonth() const { return imp->GetMonth(); }
-int PortableTime::GetDay() const { return imp->GetDay(); }
-int PortableTime::GetHours() const { return imp->GetHours(); }
-int PortableTime::GetMinutes() const { return imp->GetMinutes(); }
-int PortableTime::GetSeconds() const { return imp->GetSeconds(); }
-int PortableTime::GetWeekday() const { return imp->GetWeekday(); }
+int PortableTime::GetYear() const
+{
+    return imp->GetYear();
+}
+int PortableTime::GetMonth() const
+{
+    return imp->GetMonth();
+}
+int PortableTime::GetDay() const
+{
+    return imp->GetDay();
+}
+int PortableTime::GetHours() const
+{
+    return imp->GetHours();
+}
+int PortableTime::GetMinutes() const
+{
+    return imp->GetMinutes();
+}
+int PortableTime::GetSeconds() const
+{
+    return imp->GetSeconds();
+}
+int PortableTime::GetWeekday() const
+{
+    return imp->GetWeekday();
+}
 
 bool PortableTime::operator<(const PortableTime& other) const
 {
-    const int mine[] = { GetYear(), GetMonth(), GetDay(), GetHours(), GetMinutes(), GetSeconds() };
-    const int theirs[] = { other.GetYear(), other.GetMonth(), other.GetDay(),
-                           other.GetHours(), other.GetMinutes(), other.GetSeconds() };
+    const int mine[] = {GetYear(), GetMonth(), GetDay(), GetHours(), GetMinutes(), GetSeconds()};
+    const int theirs[] = {other.GetYear(),  other.GetMonth(),   other.GetDay(),
+                          other.GetHours(), other.GetMinutes(), other.GetSeconds()};
     for (int i = 0; i < 6; ++i)
         if (mine[i] != theirs[i])
             return mine[i] < theirs[i];
@@ -206,7 +227,7 @@ bool PortableTime::operator<(const PortableTime& other) const
 
 bool PortableTime::operator==(const PortableTime& other) const
 {
-    return ! (*this < other) && ! (other < *this);
+    return !(*this < other) && !(other < *this);
 }
 
 TimeSpan PortableTime::operator-(const PortableTime& earlier) const
@@ -264,8 +285,14 @@ String PortableTime::FormatDateTimeSeconds(bool separators) const
     return text;
 }
 
-String PortableTime::GetDateText() const { return imp->GetDateText(); }
-String PortableTime::GetTimeText() const { return imp->GetTimeText(); }
+String PortableTime::GetDateText() const
+{
+    return imp->GetDateText();
+}
+String PortableTime::GetTimeText() const
+{
+    return imp->GetTimeText();
+}
 
 //==============================================================================
 PortableTime PortableTime::Now()
@@ -283,7 +310,7 @@ PortableTime PortableTime::GetClockTime()
     ClockProvider provider = nullptr;
     {
         CritSectionLock lock(TimeImpSection());
-        if (! ClockProviders().empty())
+        if (!ClockProviders().empty())
             provider = ClockProviders().back();
     }
     if (provider != nullptr)
@@ -366,7 +393,7 @@ void PortableTime::ReleaseDaylightSaving()
 
 const DaylightSavingRow* PortableTime::FindDaylightSavingRow(int year)
 {
-    if (! daylightSavingTable)
+    if (!daylightSavingTable)
         return nullptr;
     for (const DaylightSavingRow& row : daylightSavingTable->rows)
         if (row.year == year)

@@ -54,7 +54,7 @@ public:
     /** Earlier: the first of year, month, day, hours, minutes, seconds that differs decides. */
     bool operator<(const PortableTime& other) const;
     bool operator==(const PortableTime& other) const; // the same six fields
-    bool operator!=(const PortableTime& other) const { return ! (*this == other); }
+    bool operator!=(const PortableTime& other) const { return !(*this == other); }
 
     /** This time minus the earlier one, in whole seconds. */
     TimeSpan operator-(const PortableTime& earlier) const;

@@ -32,9 +32,9 @@ public:
     virtual ~PortableTimeImpInterface() = default;
 
     virtual int GetYear() const = 0;
-    virtual int GetMonth() const = 0;   // 1 to 12
-    virtual int GetDay() const = 0;     // 1 to 31
-    virtual int GetHours() const = 0;   // 0 to 23
+    virtual int GetMonth() const = 0; // 1 to 12
+    virtual int GetDay() const = 0;   // 1 to 31
+    virtual int GetHours() const = 0; // 0 to 23
     virtual int GetMinutes() const = 0;
     virtual int GetSeconds() const = 0;
     virtual int GetWeekday() const = 0; // 1 = Sunday to 7 = Saturday

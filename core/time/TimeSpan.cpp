@@ -30,9 +30,18 @@ TimeSpan::~TimeSpan()
     delete imp;
 }
 
-std::int64_t TimeSpan::GetHours() const { return imp->GetHours(); }
-std::int64_t TimeSpan::GetMinutes() const { return imp->GetMinutes(); }
-std::int64_t TimeSpan::GetSeconds() const { return imp->GetSeconds(); }
+std::int64_t TimeSpan::GetHours() const
+{
+    return imp->GetHours();
+}
+std::int64_t TimeSpan::GetMinutes() const
+{
+    return imp->GetMinutes();
+}
+std::int64_t TimeSpan::GetSeconds() const
+{
+    return imp->GetSeconds();
+}
 
 bool TimeSpan::operator<(const TimeSpan& other) const
 {

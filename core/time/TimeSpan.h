@@ -31,7 +31,7 @@ public:
     /** Compares the whole hours, then the whole minutes, then the whole seconds. */
     bool operator<(const TimeSpan& other) const;
     bool operator==(const TimeSpan& other) const; // exactly the same length
-    bool operator!=(const TimeSpan& other) const { return ! (*this == other); }
+    bool operator!=(const TimeSpan& other) const { return !(*this == other); }
 
     const TimeSpanImpInterface& GetImp() const { return *imp; }
 

@@ -53,7 +53,7 @@ ErrorInfo* ValidateEmailAddress(String address)
         return Reject(L"Email address has insufficient characters before  the '@'");
 
     // Role addresses are refused wherever the name stands, in lower case only.
-    static const wchar_t* const roles[] = {L"abuse@",   L"root@",    L"info@",
+    static const wchar_t* const roles[] = {L"abuse@",      L"root@",    L"info@",
                                            L"postmaster@", L"support@", L"webmaster@"};
     for (const wchar_t* role : roles)
         if (Contains(address, role))

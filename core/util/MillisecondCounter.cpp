@@ -10,7 +10,7 @@ namespace Tesk
 
 namespace
 {
-std::atomic<MillisecondSource> replacedSource { nullptr };
+std::atomic<MillisecondSource> replacedSource{nullptr};
 
 constexpr unsigned int pollStep = 20;
 } // namespace

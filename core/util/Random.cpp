@@ -13,7 +13,7 @@ constexpr std::uint32_t modulus = 2147483647u; // 2^31 - 1
 constexpr std::uint64_t multiplier = 48271u;
 
 // 0 means "not seeded yet": a seeded state always lies in 1 .. modulus - 1.
-std::atomic<std::uint32_t> generatorState { 0 };
+std::atomic<std::uint32_t> generatorState{0};
 
 std::uint32_t Reduce(std::uint32_t value)
 {
@@ -42,7 +42,7 @@ unsigned int Random(unsigned int n)
     {
         const std::uint32_t from = current == 0 ? ClockSeed() : current;
         next = Advance(from);
-    } while (! generatorState.compare_exchange_weak(current, next, std::memory_order_relaxed));
+    } while (!generatorState.compare_exchange_weak(current, next, std::memory_order_relaxed));
 
     // n + 1 in 64 bits so that the largest allowed n cannot wrap the divisor.
     return static_cast<unsigned int>(next % (static_cast<std::uint64_t>(n) + 1u));

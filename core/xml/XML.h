@@ -86,9 +86,10 @@ public:
 private:
     friend class XML;
 
-    [[nodiscard]] ErrorInfo* ParseLines(const LineRef* lines, unsigned long count, unsigned long& index, int depth,
-                          Names& names);
-    [[nodiscard]] ErrorInfo* ParseAttributes(const LineRef& line, unsigned long start, unsigned long end, Names& names);
+    [[nodiscard]] ErrorInfo* ParseLines(const LineRef* lines, unsigned long count, unsigned long& index,
+                                        int depth, Names& names);
+    [[nodiscard]] ErrorInfo* ParseAttributes(const LineRef& line, unsigned long start, unsigned long end,
+                                             Names& names);
     template <typename Out>
     void ComposeLines(Out& out, int depth) const;
     void AppendChild(XMLTag* child);

@@ -16,8 +16,8 @@ bool IsDigit(wchar_t c)
     return c >= L'0' && c <= L'9';
 }
 
-/** A label split into its number and its suffix, without copying: labels are compared on every map lookup of a
-    generation, so the split must not allocate. */
+/** A label split into its number and its suffix, without copying: labels are compared on every map lookup of
+   a generation, so the split must not allocate. */
 struct LabelParts
 {
     long long number = 0;
@@ -41,7 +41,8 @@ LabelParts Split(const String& label)
     size_t i = begin;
     // Course scripts write small numbers; clamping keeps an absurd label from overflowing the arithmetic.
     const long long ceiling = 1000000000000LL;
-    while (i < end && IsDigit(text[i])) {
+    while (i < end && IsDigit(text[i]))
+    {
         if (parts.number < ceiling)
             parts.number = parts.number * 10 + (text[i] - L'0');
         ++i;
@@ -54,7 +55,8 @@ LabelParts Split(const String& label)
 int CompareUnits(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength)
 {
     size_t common = aLength < bLength ? aLength : bLength;
-    for (size_t i = 0; i < common; ++i) {
+    for (size_t i = 0; i < common; ++i)
+    {
         // Code-unit order, as the String comparisons use: wchar_t is 32 bits wide here and holds code points.
         auto ca = static_cast<unsigned int>(a[i]);
         auto cb = static_cast<unsigned int>(b[i]);
@@ -68,13 +70,9 @@ int CompareUnits(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLen
 
 } // namespace
 
-AlphaNumericLabel::AlphaNumericLabel(const String& text) : String(text)
-{
-}
+AlphaNumericLabel::AlphaNumericLabel(const String& text) : String(text) {}
 
-AlphaNumericLabel::AlphaNumericLabel(const wchar_t* text) : String(text)
-{
-}
+AlphaNumericLabel::AlphaNumericLabel(const wchar_t* text) : String(text) {}
 
 int AlphaNumericLabel::Compare(const AlphaNumericLabel& a, const AlphaNumericLabel& b)
 {

@@ -35,15 +35,17 @@ bool HasGenderInName(const String& name)
     return name.Find(gender) != -1;
 }
 
-/** The carry step of the word-list enumeration, shared by both choice kinds. The index wraps once it reaches the
-    option count or the limit; ">=" rather than "==" so that a choice without options, or a limit of 0, cannot
-    make the enumeration count for ever. */
+/** The carry step of the word-list enumeration, shared by both choice kinds. The index wraps once it reaches
+   the option count or the limit; ">=" rather than "==" so that a choice without options, or a limit of 0,
+   cannot make the enumeration count for ever. */
 bool StepForcedIndex(Element& element, int count)
 {
     if (!element.forcedIndexUsed)
         return true;
     ++element.forcedIndex;
-    if (element.forcedIndex >= count || (element.indexLimit != -1 && element.forcedIndex >= element.indexLimit)) {
+    if (element.forcedIndex >= count ||
+        (element.indexLimit != -1 && element.forcedIndex >= element.indexLimit))
+    {
         element.cycled = true;
         element.forcedIndex = 0;
         return true;
@@ -78,9 +80,11 @@ Element* RandomChoiceElement::GetOption(int i) const
 
 int RandomChoiceElement::PickAvoidingRecent(int count, SVArray<int, int>& history)
 {
-    for (int attempt = 1;; ++attempt) {
+    for (int attempt = 1;; ++attempt)
+    {
         int pick = static_cast<int>(Random(static_cast<unsigned int>(count - 1)));
-        if (!ContainsValue(history, pick)) {
+        if (!ContainsValue(history, pick))
+        {
             history.Append(pick);
             if (history.GetCount() > static_cast<unsigned long>(count / 2))
                 history.RemoveAt(0);
@@ -96,12 +100,15 @@ void RandomChoiceElement::GetTexts(String& learning, String& native)
     static const String nounGender(L"NounGender");
     int count = GetOptionCount();
 
-    if (!native.IsEmpty() && name != nounGender) {
-        for (int k = 0; k < count; ++k) {
+    if (!native.IsEmpty() && name != nounGender)
+    {
+        for (int k = 0; k < count; ++k)
+        {
             String l;
             String n = native;
             GetOption(k)->GetTexts(l, n);
-            if (!l.IsEmpty()) {
+            if (!l.IsEmpty())
+            {
                 learning = l;
                 return;
             }
@@ -111,16 +118,21 @@ void RandomChoiceElement::GetTexts(String& learning, String& native)
 
     int index = -1;
     int preset = name.IsEmpty() ? -1 : presetIndexes.Find(name);
-    if (preset != -1) {
+    if (preset != -1)
+    {
         index = presetIndexes.GetValue(preset);
-    } else if (forcedIndex != -1) {
+    }
+    else if (forcedIndex != -1)
+    {
         index = forcedIndex;
         forcedIndexUsed = true;
-    } else if (count > 0) {
+    }
+    else if (count > 0)
+    {
         index = PickAvoidingRecent(count, history);
     }
-    // A preset index from a dependent choice with fewer options than its master, or a phrase's choice value that
-    // this choice does not have, selects nothing rather than reading past the options.
+    // A preset index from a dependent choice with fewer options than its master, or a phrase's choice value
+    // that this choice does not have, selects nothing rather than reading past the options.
     if (index < 0 || index >= count)
         return;
     GetOption(index)->GetTexts(learning, native);
@@ -130,21 +142,26 @@ int RandomChoiceElement::FindIndex(const String& text, SVArray<unsigned long, un
 {
     unsigned long start = path != nullptr ? path->GetCount() : 0;
     int count = GetOptionCount();
-    if (!HasGenderInName(name)) {
-        for (int k = 0; k < count; ++k) {
+    if (!HasGenderInName(name))
+    {
+        for (int k = 0; k < count; ++k)
+        {
             auto* nested = dynamic_cast<RandomChoiceElement*>(GetOption(k));
             if (nested == nullptr)
                 continue;
             int found = nested->FindIndex(text, path);
-            if (found != -1) {
+            if (found != -1)
+            {
                 InsertIndex(path, start, k);
                 return found;
             }
         }
         return -1;
     }
-    for (int k = 0; k < count; ++k) {
-        if (GetOption(k)->Contains(text, path)) {
+    for (int k = 0; k < count; ++k)
+    {
+        if (GetOption(k)->Contains(text, path))
+        {
             InsertIndex(path, start, k);
             return k;
         }
@@ -161,8 +178,10 @@ bool RandomChoiceElement::Contains(const String& text, SVArray<unsigned long, un
 {
     unsigned long start = path != nullptr ? path->GetCount() : 0;
     int count = GetOptionCount();
-    for (int k = 0; k < count; ++k) {
-        if (GetOption(k)->Contains(text, path)) {
+    for (int k = 0; k < count; ++k)
+    {
+        if (GetOption(k)->Contains(text, path))
+        {
             InsertIndex(path, start, k);
             return true;
         }
@@ -179,9 +198,11 @@ String RandomChoiceElement::TextForIndex(int index, const String& text)
     if (found == -1)
         return String();
 
-    // Walk down the path, taking the wanted gender at every gender level, to the same phrase in the other form.
+    // Walk down the path, taking the wanted gender at every gender level, to the same phrase in the other
+    // form.
     Element* level = this;
-    while (path.GetCount() > 0) {
+    while (path.GetCount() > 0)
+    {
         auto* choice = dynamic_cast<RandomChoiceElement*>(level);
         if (choice == nullptr)
             return String();
@@ -227,32 +248,43 @@ void PresetChoiceElement::GetTexts(String&, String&)
         optionCount = NamedChoiceOptionCount();
 
     int index = 0;
-    if (replayQueue.GetCount() > 0) {
+    if (replayQueue.GetCount() > 0)
+    {
         index = replayQueue[0];
         replayQueue.RemoveAt(0);
         SetPresetIndex(presetName, index);
         return;
     }
 
-    if (forcedIndex != -1) {
+    if (forcedIndex != -1)
+    {
         index = forcedIndex;
         forcedIndexUsed = true;
-    } else {
-        for (int pass = 0; pass < 100 && optionCount >= 2; ++pass) {
-            if (mode == PlainMode) {
+    }
+    else
+    {
+        for (int pass = 0; pass < 100 && optionCount >= 2; ++pass)
+        {
+            if (mode == PlainMode)
+            {
                 index = RandomChoiceElement::PickAvoidingRecent(optionCount, history);
                 int last = lastPlainChoices.Find(presetName);
-                if (last == -1) {
+                if (last == -1)
+                {
                     lastPlainChoices.Add(presetName, index);
                     break;
                 }
-                if (lastPlainChoices.GetValue(last) != index) {
+                if (lastPlainChoices.GetValue(last) != index)
+                {
                     lastPlainChoices[presetName] = index;
                     break;
                 }
-            } else if (mode == RecordMode) {
+            }
+            else if (mode == RecordMode)
+            {
                 index = RandomChoiceElement::PickAvoidingRecent(optionCount, history);
-                if (recordedChoices.Find(presetName) == -1) {
+                if (recordedChoices.Find(presetName) == -1)
+                {
                     pair<SVArray<int, int>, int> entry;
                     entry.first.Append(index);
                     entry.second = 0;
@@ -261,14 +293,18 @@ void PresetChoiceElement::GetTexts(String&, String&)
                 }
                 pair<SVArray<int, int>, int>& entry = recordedChoices[presetName];
                 entry.second = 0;
-                if (!ContainsValue(entry.first, index)) {
+                if (!ContainsValue(entry.first, index))
+                {
                     entry.first.Append(index);
                     break;
                 }
-            } else {
+            }
+            else
+            {
                 pair<SVArray<int, int>, int>& entry = recordedChoices[presetName];
                 int recorded = static_cast<int>(entry.first.GetCount());
-                if (recorded > 0) {
+                if (recorded > 0)
+                {
                     index = entry.first[static_cast<unsigned long>(entry.second)];
                     if (entry.second < recorded - 1)
                         ++entry.second;

@@ -7,16 +7,16 @@ namespace Tesk
 
 /** A random choice among option elements ("Start-Choices" … "End-Choices" in a course script).
 
-    Forward, the choice takes the index that a "Choose" or a "Phrase" of the same name published earlier in the
-    sentence, else the word-list enumeration's forcedIndex, else a random pick that avoids its recent picks, and
-    lets that option write the texts. Reverse, it writes the learning text of its first option that matches the
-    given native text, except that a choice named exactly "NounGender" chooses as forward and lets its option
-    check the native text. A choice whose name contains "Gender" also answers the gender queries of items that
-    follow another item's gender.
+    Forward, the choice takes the index that a "Choose" or a "Phrase" of the same name published earlier in
+   the sentence, else the word-list enumeration's forcedIndex, else a random pick that avoids its recent
+   picks, and lets that option write the texts. Reverse, it writes the learning text of its first option that
+   matches the given native text, except that a choice named exactly "NounGender" chooses as forward and lets
+   its option check the native text. A choice whose name contains "Gender" also answers the gender queries of
+   items that follow another item's gender.
 
-    The choice owns its options through their handles. A named choice enters itself in its module's named choices
-    when it is made or cloned and removes its entry again when it is destroyed while the entry still points to it,
-    so the module never keeps a dangling pointer. Used only under GenerationSection(). */
+    The choice owns its options through their handles. A named choice enters itself in its module's named
+   choices when it is made or cloned and removes its entry again when it is destroyed while the entry still
+   points to it, so the module never keeps a dangling pointer. Used only under GenerationSection(). */
 class RandomChoiceElement : public Element
 {
 public:
@@ -30,8 +30,8 @@ public:
     SafeItem<Element> Clone() override;
     bool NextVariant() override;
 
-    /** The gender-choice search behind IndexOf and TextForIndex: the index of the gender option that produced text,
-        or -1; path (which may be null) receives the option indexes that lead to it, outermost first. */
+    /** The gender-choice search behind IndexOf and TextForIndex: the index of the gender option that produced
+       text, or -1; path (which may be null) receives the option indexes that lead to it, outermost first. */
     int FindIndex(const String& text, SVArray<unsigned long, unsigned long>* path);
 
     /** Appends an option; the compiler adds them in script order. */
@@ -43,8 +43,8 @@ public:
     RandomChoiceElement* GetParent() const { return parent; }
     const String& GetName() const { return name; }
 
-    /** The pick shared by both choice kinds: an index from 0 to count - 1 (count at least 1) that avoids the last
-        count / 2 fresh picks recorded in history, drawing at most 2 * count times. */
+    /** The pick shared by both choice kinds: an index from 0 to count - 1 (count at least 1) that avoids the
+       last count / 2 fresh picks recorded in history, drawing at most 2 * count times. */
     static int PickAvoidingRecent(int count, SVArray<int, int>& history);
 
 private:
@@ -54,13 +54,14 @@ private:
     String name;
 };
 
-/** A reuse of a named choice ("Choose" name, optionally "Record" or "Replay"). It writes no text: it picks the
-    option index that the choice of that name takes later in the same sentence, so that several items agree.
+/** A reuse of a named choice ("Choose" name, optionally "Record" or "Replay"). It writes no text: it picks
+   the option index that the choice of that name takes later in the same sentence, so that several items
+   agree.
 
-    A plain "Choose" avoids the index that the last plain "Choose" of the name took; "Record" picks indexes that
-    differ from those already recorded for the name in this sentence and records them; "Replay" returns the
-    recorded indexes in order and repeats the last. In paired generation every "Choose" takes, from the replay
-    queue, the index that its counterpart took in the first language.
+    A plain "Choose" avoids the index that the last plain "Choose" of the name took; "Record" picks indexes
+   that differ from those already recorded for the name in this sentence and records them; "Replay" returns
+   the recorded indexes in order and repeats the last. In paired generation every "Choose" takes, from the
+   replay queue, the index that its counterpart took in the first language.
 
     The process-wide state below is shared by every module and used only under GenerationSection(). */
 class PresetChoiceElement : public Element
@@ -75,8 +76,8 @@ public:
 
     PresetChoiceElement(Module* owner, const String& presetName);
 
-    /** Throws the map's ErrorInfo* "Unable to find keyed item in map" when the module has no choice of the preset
-        name, or when a "Replay" finds nothing recorded for it. */
+    /** Throws the map's ErrorInfo* "Unable to find keyed item in map" when the module has no choice of the
+       preset name, or when a "Replay" finds nothing recorded for it. */
     void GetTexts(String& learning, String& native) override;
     SafeItem<Element> Clone() override;
     bool NextVariant() override;

@@ -25,9 +25,7 @@ const String& GenderMarker()
 
 } // namespace
 
-Element::Element(Module* owner_) : owner(owner_)
-{
-}
+Element::Element(Module* owner_) : owner(owner_) {}
 
 Element::~Element() = default;
 
@@ -64,9 +62,10 @@ FixedElement::FixedElement(Module* owner_, const String& learning, const String&
 {
 }
 
-FixedElement::FixedElement(Module* owner_, const String& learning, const String& native, const String& choiceName_,
-                           int choiceValue_)
-    : Element(owner_), learningText(learning), nativeText(native), choiceName(choiceName_), choiceValue(choiceValue_)
+FixedElement::FixedElement(Module* owner_, const String& learning, const String& native,
+                           const String& choiceName_, int choiceValue_)
+    : Element(owner_), learningText(learning), nativeText(native), choiceName(choiceName_),
+      choiceValue(choiceValue_)
 {
 }
 
@@ -77,12 +76,17 @@ bool FixedElement::Contains(const String& text, SVArray<unsigned long, unsigned 
 
 void FixedElement::GetTexts(String& learning, String& native)
 {
-    if (native.IsEmpty()) {
+    if (native.IsEmpty())
+    {
         learning = ApplyGenderSplit(learningText);
         native = ApplyGenderSplit(nativeText);
-    } else if (native == ApplyGenderSplit(nativeText)) {
+    }
+    else if (native == ApplyGenderSplit(nativeText))
+    {
         learning = ApplyGenderSplit(learningText);
-    } else {
+    }
+    else
+    {
         // Another form's native text: the caller must see that this phrase does not match.
         native.Clear();
         return;
@@ -124,9 +128,7 @@ String FixedElement::ApplyGenderSplit(const String& text)
     return text.Mid(static_cast<unsigned long>(position) + genderMarkerLength);
 }
 
-SpeakElement::SpeakElement(Module* owner_) : Element(owner_)
-{
-}
+SpeakElement::SpeakElement(Module* owner_) : Element(owner_) {}
 
 void SpeakElement::GetTexts(String& learning, String& native)
 {

@@ -10,19 +10,20 @@ namespace Tesk
 
 class Module;
 
-/** One element of a course item: a fixed phrase, a choice among options, a sentence break, a group call or a verb.
+/** One element of a course item: a fixed phrase, a choice among options, a sentence break, a group call or a
+   verb.
 
     Asked for its texts, an element writes a learning-language text and a native-language text. Forward (the
-    native text given is empty) it picks its form freely; reverse (a native text is given) it writes the learning
-    text of the form whose native text is the given one. Items rely on that contract to make later elements agree
-    with earlier ones.
+    native text given is empty) it picks its form freely; reverse (a native text is given) it writes the
+   learning text of the form whose native text is the given one. Items rely on that contract to make later
+   elements agree with earlier ones.
 
     Elements are held through SafeItem<Element> handles by items and by choices; the last handle deletes the
-    element. A deep copy goes through Clone. An element keeps a pointer to its module, which it does not own and
-    must not outlive.
+    element. A deep copy goes through Clone. An element keeps a pointer to its module, which it does not own
+   and must not outlive.
 
-    Generation is serialised by GenerationSection(); elements, their fields and the process-wide choice state are
-    only touched by the thread that holds it. */
+    Generation is serialised by GenerationSection(); elements, their fields and the process-wide choice state
+   are only touched by the thread that holds it. */
 class Element
 {
 public:
@@ -39,13 +40,13 @@ public:
     /** Whether the element can produce text as its learning text; a choice records in path the option indexes
         that lead to it, outermost first. */
     virtual bool Contains(const String& text, SVArray<unsigned long, unsigned long>* path);
-    /** Writes the element's texts. The caller passes an empty learning text and a native text that is either empty
-        (forward) or the native text that the learning text must match (reverse). */
+    /** Writes the element's texts. The caller passes an empty learning text and a native text that is either
+       empty (forward) or the native text that the learning text must match (reverse). */
     virtual void GetTexts(String& learning, String& native) = 0;
     /** A new, independent element of the same kind and content. */
     virtual SafeItem<Element> Clone() = 0;
-    /** Steps forcedIndex for the word-list enumeration; true when the index went back to 0, so the step carries on
-        to the element before. */
+    /** Steps forcedIndex for the word-list enumeration; true when the index went back to 0, so the step
+       carries on to the element before. */
     virtual bool NextVariant();
 
     Module* GetOwner() const { return owner; }
@@ -69,12 +70,12 @@ protected:
     Module* owner;
 };
 
-/** A fixed pair of texts ("Phrase" in a course script), which may hold a male and a female form and may publish
-    the index of a named choice when it is used.
+/** A fixed pair of texts ("Phrase" in a course script), which may hold a male and a female form and may
+   publish the index of a named choice when it is used.
 
-    A text holding the marker "-MALE/FEMALE-" has its male form before the marker and its female form after it;
-    the user's gender, or the default gender while none is set, selects one. The content never changes after
-    construction. */
+    A text holding the marker "-MALE/FEMALE-" has its male form before the marker and its female form after
+   it; the user's gender, or the default gender while none is set, selects one. The content never changes
+   after construction. */
 class FixedElement : public Element
 {
 public:
@@ -97,8 +98,8 @@ public:
     static void SetGender(const String& gender);
     /** defaultGender := 0 or 1 at random; called before each phrase that is generated for playing. */
     static void ChooseDefaultGender();
-    /** The gender form of text: the part before the first "-MALE/FEMALE-" for the male gender, the part after it
-        for the female one; text itself when it holds no marker. */
+    /** The gender form of text: the part before the first "-MALE/FEMALE-" for the male gender, the part after
+       it for the female one; text itself when it holds no marker. */
     static String ApplyGenderSplit(const String& text);
 
     /** -1 while no gender is set, 0 male, 1 female. Written only by SetGender. */

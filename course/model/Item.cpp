@@ -11,10 +11,13 @@ namespace
 {
 
 /** In paired generation a call receives the copy that the call of the matching item of the other language has
-    just generated from, so that both languages say the same thing. Anything else than a call there gives no copy. */
-SafeItem<SharedTranslationGroup> CounterpartCopy(TranslationGroup& paired, const AlphaNumericLabel& englishLabel)
+    just generated from, so that both languages say the same thing. Anything else than a call there gives no
+   copy. */
+SafeItem<SharedTranslationGroup> CounterpartCopy(TranslationGroup& paired,
+                                                 const AlphaNumericLabel& englishLabel)
 {
-    for (unsigned long i = 0; i < paired.GetItemCount(); ++i) {
+    for (unsigned long i = 0; i < paired.GetItemCount(); ++i)
+    {
         Item* other = paired.GetItem(i);
         if (other->GetEnglishLabel() != englishLabel)
             continue;
@@ -49,31 +52,41 @@ Element* Item::GetElement(unsigned long i) const
 
 void Item::Build(String& learning, String& native, TranslationGroup* paired)
 {
-    for (unsigned long i = 0; i < elements.GetCount(); ++i) {
+    for (unsigned long i = 0; i < elements.GetCount(); ++i)
+    {
         Element* element = GetElement(i);
         auto* call = dynamic_cast<GroupCallElement*>(element);
         const String* pairedNative = nullptr;
-        if (call != nullptr) {
+        if (call != nullptr)
+        {
             call->SetAssignedCopy(paired != nullptr ? CounterpartCopy(*paired, englishLabel)
                                                     : SafeItem<SharedTranslationGroup>());
-        } else if (paired != nullptr) {
+        }
+        else if (paired != nullptr)
+        {
             pairedNative = paired->GetNativeByEnglishLabel().FindValue(englishLabel);
         }
-        // The counterpart's copy belongs to the other language's module, which may be unloaded before this one;
-        // kept past this element, its choices would later leave a module that no longer exists.
-        ScopeExit forgetCounterpart([call] {
-            if (call != nullptr)
-                call->SetAssignedCopy(SafeItem<SharedTranslationGroup>());
-        });
-        if (learning.IsEmpty() && native.IsEmpty() && pairedNative == nullptr) {
+        // The counterpart's copy belongs to the other language's module, which may be unloaded before this
+        // one; kept past this element, its choices would later leave a module that no longer exists.
+        ScopeExit forgetCounterpart(
+            [call]
+            {
+                if (call != nullptr)
+                    call->SetAssignedCopy(SafeItem<SharedTranslationGroup>());
+            });
+        if (learning.IsEmpty() && native.IsEmpty() && pairedNative == nullptr)
+        {
             // An empty pair has nothing to keep, so the element may write straight into it: this spares two
             // strings and their locked counts for the first element of every item.
             element->GetTexts(learning, native);
-        } else {
+        }
+        else
+        {
             String l;
             String n = pairedNative != nullptr ? *pairedNative : native;
             element->GetTexts(l, n);
-            if (!l.IsEmpty() || !n.IsEmpty()) {
+            if (!l.IsEmpty() || !n.IsEmpty())
+            {
                 learning = l;
                 native = n;
             }
@@ -96,15 +109,18 @@ void Item::ApplyGenderDependency()
     Item* master = parent->GetLearningOrderMap()[genderDependencyLabel].GetItem();
     String masterText = master->learningText;
     masterText.Trim();
-    for (unsigned long m = 0; m < master->elements.GetCount(); ++m) {
+    for (unsigned long m = 0; m < master->elements.GetCount(); ++m)
+    {
         int gender = master->GetElement(m)->IndexOf(masterText);
         if (gender == -1)
             continue;
         String ownText = learningText;
         ownText.Trim();
-        for (unsigned long i = 0; i < elements.GetCount(); ++i) {
+        for (unsigned long i = 0; i < elements.GetCount(); ++i)
+        {
             String rewritten = GetElement(i)->TextForIndex(gender, ownText);
-            if (!rewritten.IsEmpty()) {
+            if (!rewritten.IsEmpty())
+            {
                 learningText = rewritten;
                 return;
             }

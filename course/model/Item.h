@@ -8,16 +8,16 @@ namespace Tesk
 
 class TranslationGroup;
 
-/** One item of a topic or shared group ("Item" in a course script) with its element lines: the smallest part of a
-    generated sentence.
+/** One item of a topic or shared group ("Item" in a course script) with its element lines: the smallest part
+   of a generated sentence.
 
-    Build asks the elements for texts in order. Every element after the first is handed the native text so far, so
-    it works in reverse and supplies the learning text that belongs to it; the last element that leaves a text
-    decides the pair. The group then places the learning text by the item's learning-order label (under which the
-    group files the item) and the native text by its English-order label (kept here).
+    Build asks the elements for texts in order. Every element after the first is handed the native text so
+   far, so it works in reverse and supplies the learning text that belongs to it; the last element that leaves
+   a text decides the pair. The group then places the learning text by the item's learning-order label (under
+   which the group files the item) and the native text by its English-order label (kept here).
 
-    An item may follow the gender of another item of its group (ApplyGenderDependency), which paired generation
-    needs because the native texts that it rebuilds from carry no gender.
+    An item may follow the gender of another item of its group (ApplyGenderDependency), which paired
+   generation needs because the native texts that it rebuilds from carry no gender.
 
     Items are held through SafeItem<Item> handles by their group; the item owns its elements through their
     handles. The parent group is not owned. Used only under GenerationSection(). */
@@ -42,16 +42,17 @@ public:
     TranslationGroup* GetParent() const { return parent; }
 
     /** Builds the item's pair. learning arrives empty; native is empty in ordinary generation and, in paired
-        generation, the first group's native text for this item's English-order label when there is one. paired is
-        that first group, or null. Leaves the pair in learning and native and keeps it for GetTexts. */
+        generation, the first group's native text for this item's English-order label when there is one.
+       paired is that first group, or null. Leaves the pair in learning and native and keeps it for GetTexts.
+     */
     void Build(String& learning, String& native, TranslationGroup* paired);
     /** The texts of the last build. */
     void GetTexts(String& learning, String& native) const;
     const String& GetLearningText() const { return learningText; }
     const String& GetNativeText() const { return nativeText; }
 
-    /** Rewrites the learning text to the gender form of the item filed under the gender-dependency label in the
-        parent group. Throws the map's ErrorInfo* when the group has no such item. */
+    /** Rewrites the learning text to the gender form of the item filed under the gender-dependency label in
+       the parent group. Throws the map's ErrorInfo* when the group has no such item. */
     void ApplyGenderDependency();
 
     /** A copy holding a clone of every element, for a copied shared group; the texts start empty. */

@@ -6,9 +6,7 @@
 namespace Tesk
 {
 
-Module::Module(Level* owner_, int number_) : number(number_), owner(owner_)
-{
-}
+Module::Module(Level* owner_, int number_) : number(number_), owner(owner_) {}
 
 Module::~Module()
 {
@@ -67,13 +65,18 @@ void CollectGroup(TranslationGroup& group, ElementList& collected);
 
 void CollectElement(Element* element, ElementList& collected)
 {
-    if (auto* preset = dynamic_cast<PresetChoiceElement*>(element)) {
+    if (auto* preset = dynamic_cast<PresetChoiceElement*>(element))
+    {
         collected.Append(preset);
-    } else if (auto* choice = dynamic_cast<RandomChoiceElement*>(element)) {
+    }
+    else if (auto* choice = dynamic_cast<RandomChoiceElement*>(element))
+    {
         collected.Append(choice);
         for (int k = 0; k < choice->GetOptionCount(); ++k)
             CollectElement(choice->GetOption(k), collected);
-    } else if (auto* call = dynamic_cast<GroupCallElement*>(element)) {
+    }
+    else if (auto* call = dynamic_cast<GroupCallElement*>(element))
+    {
         GroupCallElement::DepthGuard depth(call->GetGroupName());
         SafeItem<SharedTranslationGroup> copy = call->GetSharedCopy();
         if (!copy.IsNull())
@@ -83,22 +86,26 @@ void CollectElement(Element* element, ElementList& collected)
 
 void CollectGroup(TranslationGroup& group, ElementList& collected)
 {
-    for (unsigned long i = 0; i < group.GetItemCount(); ++i) {
+    for (unsigned long i = 0; i < group.GetItemCount(); ++i)
+    {
         Item* item = group.GetItem(i);
         for (unsigned long e = 0; e < item->GetElementCount(); ++e)
             CollectElement(item->GetElement(e), collected);
     }
 }
 
-/** A named choice that a "Choose" of its name drives earlier in the list takes its index from the preset indexes,
-    so it is no digit of the counter. */
+/** A named choice that a "Choose" of its name drives earlier in the list takes its index from the preset
+   indexes, so it is no digit of the counter. */
 void DropPresetDrivenChoices(const ElementList& collected, ElementList& digits)
 {
-    for (unsigned long i = 0; i < collected.GetCount(); ++i) {
+    for (unsigned long i = 0; i < collected.GetCount(); ++i)
+    {
         auto* choice = dynamic_cast<RandomChoiceElement*>(collected[i]);
         bool driven = false;
-        if (choice != nullptr && !choice->GetName().IsEmpty()) {
-            for (unsigned long j = 0; j < i && !driven; ++j) {
+        if (choice != nullptr && !choice->GetName().IsEmpty())
+        {
+            for (unsigned long j = 0; j < i && !driven; ++j)
+            {
                 auto* preset = dynamic_cast<PresetChoiceElement*>(collected[j]);
                 driven = preset != nullptr && preset->GetPresetName() == choice->GetName();
             }
@@ -118,15 +125,18 @@ bool EnumerateStep(Topic& topic, ElementList& digits, VArray<String, String>& se
     topic.GenerateOrThrow(learning, native, nullptr);
     topic.filtersSuspended = false;
 
-    if (native.GetCount() >= 2 && native[1].Find(native[0]) != -1) {
-        // A topic whose later part repeats the first (a build-up of the same sentence) lists only the full one.
+    if (native.GetCount() >= 2 && native[1].Find(native[0]) != -1)
+    {
+        // A topic whose later part repeats the first (a build-up of the same sentence) lists only the full
+        // one.
         while (learning.GetCount() > 1)
             learning.RemoveAt(0);
         while (native.GetCount() > 1)
             native.RemoveAt(0);
     }
 
-    for (unsigned long i = 0; i < learning.GetCount(); ++i) {
+    for (unsigned long i = 0; i < learning.GetCount(); ++i)
+    {
         String nativeText = i < native.GetCount() ? native[i] : String();
         if (seenNative.Find(nativeText) != -1)
             continue;
@@ -164,35 +174,44 @@ int ListTopicVariants(const SVArray<Topic*, Topic*>& topics, int topicIndex,
     CritSectionLock lock(GenerationSection());
     ElementList digits;
     const bool wasSuspended = topic.filtersSuspended;
-    ScopeExit restore([&digits, &topic, wasSuspended] {
-        for (unsigned long d = 0; d < digits.GetCount(); ++d) {
-            digits[d]->forcedIndex = -1;
-            digits[d]->indexLimit = -1;
-        }
-        topic.filtersSuspended = wasSuspended;
-    });
+    ScopeExit restore(
+        [&digits, &topic, wasSuspended]
+        {
+            for (unsigned long d = 0; d < digits.GetCount(); ++d)
+            {
+                digits[d]->forcedIndex = -1;
+                digits[d]->indexLimit = -1;
+            }
+            topic.filtersSuspended = wasSuspended;
+        });
 
     VArray<String, String> results;
-    try {
+    try
+    {
         ElementList collected;
         CollectGroup(topic, collected);
         DropPresetDrivenChoices(collected, digits);
-        for (unsigned long d = 0; d < digits.GetCount(); ++d) {
+        for (unsigned long d = 0; d < digits.GetCount(); ++d)
+        {
             digits[d]->forcedIndex = 0;
             digits[d]->indexLimit = limit;
             digits[d]->forcedIndexUsed = false;
             digits[d]->cycled = false;
         }
         VArray<String, String> seenNative;
-        while (EnumerateStep(topic, digits, seenNative, results, maxCount)) {
+        while (EnumerateStep(topic, digits, seenNative, results, maxCount))
+        {
         }
-    } catch (ErrorInfo* error) {
+    }
+    catch (ErrorInfo* error)
+    {
         // The lesson builder calls this on the form-query thread, where nothing above would catch it.
         LogError(error);
         return 0;
     }
 
-    for (unsigned long i = 0; i < results.GetCount(); ++i) {
+    for (unsigned long i = 0; i < results.GetCount(); ++i)
+    {
         const String& joined = results[i];
         auto split = static_cast<unsigned long>(joined.Find(String(L"=")));
         variants.Add(pair<String, String>(joined.Left(split), joined.Mid(split + 1)));

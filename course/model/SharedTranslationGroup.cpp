@@ -8,21 +8,21 @@ namespace Tesk
 namespace
 {
 
-// Generation is serialised, but a thread of its own keeps the count right even for a caller that forgot the lock.
+// Generation is serialised, but a thread of its own keeps the count right even for a caller that forgot the
+// lock.
 thread_local int callDepth = 0;
 
 } // namespace
 
-SharedTranslationGroup::SharedTranslationGroup(Module* owner_) : TranslationGroup(owner_)
-{
-}
+SharedTranslationGroup::SharedTranslationGroup(Module* owner_) : TranslationGroup(owner_) {}
 
 SafeItem<SharedTranslationGroup> SharedTranslationGroup::DeepCopy(const SharedTranslationGroup& group)
 {
     auto* copy = new SharedTranslationGroup(group.GetOwner());
     SafeItem<SharedTranslationGroup> handle(copy);
     const Map<SafeItem<Item>, AlphaNumericLabel>& byLearningOrder = group.GetLearningOrderMap();
-    for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i) {
+    for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i)
+    {
         ErrorInfo* error = copy->AddItem(byLearningOrder.GetValue(i)->Clone(), byLearningOrder.GetKey(i));
         delete error; // cannot happen: the labels come from a map that holds each once
     }
@@ -34,7 +34,8 @@ SafeItem<SharedTranslationGroup> SharedTranslationGroup::DeepCopy(const SharedTr
 GroupCallElement::DepthGuard::DepthGuard(const String& groupName)
 {
     if (callDepth >= maxCallDepth)
-        throw MakeErrorInfo(String(L"Shared group calls nested too deep, or a group calls itself:"), groupName);
+        throw MakeErrorInfo(String(L"Shared group calls nested too deep, or a group calls itself:"),
+                            groupName);
     ++callDepth;
 }
 
@@ -50,7 +51,8 @@ GroupCallElement::GroupCallElement(Module* owner_, Item* item_, const String& gr
 
 SafeItem<SharedTranslationGroup> GroupCallElement::GetSharedCopy()
 {
-    if (ownCopy.IsNull() && owner != nullptr) {
+    if (ownCopy.IsNull() && owner != nullptr)
+    {
         SafeItem<SharedTranslationGroup> declared = owner->FindSharedGroup(groupName);
         if (!declared.IsNull())
             ownCopy = SharedTranslationGroup::DeepCopy(*declared.GetItem());
@@ -65,7 +67,8 @@ void GroupCallElement::GetTexts(String& learning, String& native)
     SentenceList learningSentences;
     SentenceList nativeSentences;
     if (!copy.IsNull())
-        copy->Generate(learningSentences, nativeSentences, assignedCopy.IsNull() ? nullptr : assignedCopy.GetItem());
+        copy->Generate(learningSentences, nativeSentences,
+                       assignedCopy.IsNull() ? nullptr : assignedCopy.GetItem());
     if (learningSentences.GetCount() > 0)
         learning = learningSentences[0];
     // "~" is removed by the topic's clean-up, so a group without a native sentence leaves no trace.

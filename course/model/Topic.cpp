@@ -18,13 +18,14 @@ void RemoveCharacters(String& text, unsigned long position, unsigned long count)
     text = text.Left(position) + text.Mid(position + count);
 }
 
-/** Removes the first `count` characters of every occurrence of pattern, searching again from the start each time,
-    as the clean-up rules say. A removal can only make a new occurrence begin one character before it, so the
-    search resumes there, which gives the same result without rescanning the start. */
+/** Removes the first `count` characters of every occurrence of pattern, searching again from the start each
+   time, as the clean-up rules say. A removal can only make a new occurrence begin one character before it, so
+   the search resumes there, which gives the same result without rescanning the start. */
 void RemoveFromEveryOccurrence(String& text, const String& pattern, unsigned long count)
 {
     int position = text.Find(pattern);
-    while (position != -1) {
+    while (position != -1)
+    {
         RemoveCharacters(text, static_cast<unsigned long>(position), count);
         unsigned long resume = position > 0 ? static_cast<unsigned long>(position) - 1 : 0;
         position = text.Find(pattern, resume);
@@ -36,8 +37,8 @@ wchar_t LastCharacter(const String& text)
     return text.CStr()[text.Length() - 1];
 }
 
-/** Both sentences of a generation, cleaned; natives beyond the learning sentences (the empty one after a final
-    "Speak") stay as generated. */
+/** Both sentences of a generation, cleaned; natives beyond the learning sentences (the empty one after a
+   final "Speak") stay as generated. */
 void AppendAll(const SentenceList& from, SentenceList& to)
 {
     for (unsigned long i = 0; i < from.GetCount(); ++i)
@@ -59,10 +60,12 @@ void Filter::Apply(String& learning, String& nativeText)
     if (search.IsEmpty())
         return;
     unsigned long searchLength = search.Length();
-    if (replacement.Find(search) != -1) {
+    if (replacement.Find(search) != -1)
+    {
         // Searching from the start again would find the replacement's own copy of the search text for ever.
         int position = text.Find(search);
-        while (position != -1) {
+        while (position != -1)
+        {
             auto at = static_cast<unsigned long>(position);
             text = text.Left(at) + replacement + text.Mid(at + searchLength);
             position = text.Find(search, at + replacement.Length());
@@ -70,16 +73,15 @@ void Filter::Apply(String& learning, String& nativeText)
         return;
     }
     int position = text.Find(search);
-    while (position != -1) {
+    while (position != -1)
+    {
         auto at = static_cast<unsigned long>(position);
         text = text.Left(at) + replacement + text.Mid(at + searchLength);
         position = text.Find(search);
     }
 }
 
-Topic::Topic(Module* owner_) : TranslationGroup(owner_)
-{
-}
+Topic::Topic(Module* owner_) : TranslationGroup(owner_) {}
 
 Topic::~Topic()
 {
@@ -101,9 +103,12 @@ void Topic::ApplyFilters(String& learning, String& native)
 void Topic::Generate(SentenceList& learningSentences, SentenceList& nativeSentences, TranslationGroup* paired)
 {
     CritSectionLock lock(GenerationSection());
-    try {
+    try
+    {
         GenerateOrThrow(learningSentences, nativeSentences, dynamic_cast<Topic*>(paired));
-    } catch (ErrorInfo* error) {
+    }
+    catch (ErrorInfo* error)
+    {
         // Generation runs on the form-query thread and in pool tasks, where nothing above would catch it.
         LogError(error);
     }
@@ -120,8 +125,10 @@ void Topic::GenerateOrThrow(SentenceList& learningSentences, SentenceList& nativ
     SentenceList native;
     TranslationGroup::Generate(learning, native, nullptr);
 
-    if (paired == nullptr) {
-        for (unsigned long i = 0; i < learning.GetCount(); ++i) {
+    if (paired == nullptr)
+    {
+        for (unsigned long i = 0; i < learning.GetCount(); ++i)
+        {
             String& l = learning[i];
             String scratch;
             String& n = i < native.GetCount() ? native[i] : scratch;
@@ -150,15 +157,18 @@ void Topic::GenerateOrThrow(SentenceList& learningSentences, SentenceList& nativ
     SentenceList unused;
     paired->TranslationGroup::Generate(pairedLearning, unused, this);
 
-    for (unsigned long i = 0; i < learning.GetCount(); ++i) {
+    for (unsigned long i = 0; i < learning.GetCount(); ++i)
+    {
         String& l = learning[i];
         String missing;
         String& n = i < pairedLearning.GetCount() ? pairedLearning[i] : missing;
-        // One scratch text for all filters of a sentence: "Native" filters act on it and leave both sentences.
+        // One scratch text for all filters of a sentence: "Native" filters act on it and leave both
+        // sentences.
         String scratch;
         JoinTildes(l);
         JoinTildes(n);
-        if (!filtersSuspended) {
+        if (!filtersSuspended)
+        {
             for (unsigned long f = 0; f < filters.GetCount(); ++f)
                 filters[f]->Apply(l, scratch);
             for (unsigned long f = 0; f < paired->filters.GetCount(); ++f)
@@ -178,7 +188,8 @@ void Topic::JoinTildes(String& text)
     static const String tilde(L"~");
     RemoveFromEveryOccurrence(text, tildeBlank, 2);
     int position = text.Find(tilde);
-    while (position != -1) {
+    while (position != -1)
+    {
         RemoveCharacters(text, static_cast<unsigned long>(position), 1);
         position = text.Find(tilde, static_cast<unsigned long>(position));
     }
@@ -196,8 +207,8 @@ void Topic::FinishSentence(String& text)
     if (text.Length() < 4)
         return;
 
-    // A sentence that opens with an inverted mark loses the blanks after it; the first "¿" decides, so a "¡" at
-    // the start of a text that asks a question later keeps its blank.
+    // A sentence that opens with an inverted mark loses the blanks after it; the first "¿" decides, so a "¡"
+    // at the start of a text that asks a question later keeps its blank.
     static const String question(L"\u00BF");
     static const String exclamation(L"\u00A1");
     int inverted = text.Find(question);
@@ -208,11 +219,15 @@ void Topic::FinishSentence(String& text)
             RemoveCharacters(text, 1, 1);
 
     bool capital = true;
-    for (unsigned long i = 0; i < text.Length(); ++i) {
+    for (unsigned long i = 0; i < text.Length(); ++i)
+    {
         wchar_t c = text.CStr()[i];
-        if (c == L'.' || c == invertedQuestion || c == invertedExclamation) {
+        if (c == L'.' || c == invertedQuestion || c == invertedExclamation)
+        {
             capital = true;
-        } else if (capital && c != L' ') {
+        }
+        else if (capital && c != L' ')
+        {
             // Only ASCII letters change case: the process never leaves the classic C locale.
             if (c >= L'a' && c <= L'z')
                 text[i] = static_cast<wchar_t>(c - L'a' + L'A');
@@ -235,8 +250,6 @@ void Topic::FinishSentence(String& text)
         text << L'.';
 }
 
-BadAccentTopic::BadAccentTopic(Module* owner_) : Topic(owner_)
-{
-}
+BadAccentTopic::BadAccentTopic(Module* owner_) : Topic(owner_) {}
 
 } // namespace Tesk

@@ -15,7 +15,8 @@ void AddTrimmedToSentence(const String& text, const String& marker, String& curr
 {
     if (text.IsEmpty())
         return;
-    if (text == marker) {
+    if (text == marker)
+    {
         sentences.Add(current);
         current.Clear();
         return;
@@ -23,16 +24,21 @@ void AddTrimmedToSentence(const String& text, const String& marker, String& curr
     current << text << L" ";
 }
 
-/** Adds one item text, trimmed, to the sentence being assembled; a "Speak" marker closes the sentence instead. */
+/** Adds one item text, trimmed, to the sentence being assembled; a "Speak" marker closes the sentence
+ * instead. */
 void AddToSentence(const String& itemText, const String& marker, String& current, SentenceList& sentences)
 {
     unsigned long length = itemText.Length();
-    // Most texts need no trimming, and a copy made only to trim nothing would cost a lock on the shared count.
-    if (length > 0 && (IsSpace(itemText.CStr()[0]) || IsSpace(itemText.CStr()[length - 1]))) {
+    // Most texts need no trimming, and a copy made only to trim nothing would cost a lock on the shared
+    // count.
+    if (length > 0 && (IsSpace(itemText.CStr()[0]) || IsSpace(itemText.CStr()[length - 1])))
+    {
         String text = itemText;
         text.Trim();
         AddTrimmedToSentence(text, marker, current, sentences);
-    } else {
+    }
+    else
+    {
         AddTrimmedToSentence(itemText, marker, current, sentences);
     }
 }
@@ -53,7 +59,8 @@ ComponentSorter::ComponentSorter(const ComponentSorter& other)
 void ComponentSorter::Apply(ItemPairList& pairs) const
 {
     bool triggered = false;
-    for (unsigned long i = 0; i < pairs.GetCount() && !triggered; ++i) {
+    for (unsigned long i = 0; i < pairs.GetCount() && !triggered; ++i)
+    {
         const auto& entry = pairs[i];
         triggered = !entry.first.IsNull() && entry.second == triggerLabel &&
                     entry.first->GetLearningText() == triggerPhrase;
@@ -62,11 +69,14 @@ void ComponentSorter::Apply(ItemPairList& pairs) const
         return;
 
     ItemPairList taken;
-    for (unsigned long o = 0; o < orderLabels.GetCount(); ++o) {
+    for (unsigned long o = 0; o < orderLabels.GetCount(); ++o)
+    {
         const AlphaNumericLabel& label = orderLabels[o];
-        for (unsigned long i = 0; i < pairs.GetCount(); ++i) {
+        for (unsigned long i = 0; i < pairs.GetCount(); ++i)
+        {
             auto& entry = pairs[i];
-            // A label given twice finds its pair already taken out; skipping it keeps every pair with an item.
+            // A label given twice finds its pair already taken out; skipping it keeps every pair with an
+            // item.
             if (entry.first.IsNull() || entry.second != label)
                 continue;
             taken.Add(entry);
@@ -76,16 +86,15 @@ void ComponentSorter::Apply(ItemPairList& pairs) const
     }
 
     unsigned long next = 0;
-    for (unsigned long i = 0; i < pairs.GetCount() && next < taken.GetCount(); ++i) {
+    for (unsigned long i = 0; i < pairs.GetCount() && next < taken.GetCount(); ++i)
+    {
         auto& entry = pairs[i];
         if (entry.first.IsNull())
             entry = taken[next++];
     }
 }
 
-TranslationGroup::TranslationGroup(Module* owner_) : owner(owner_)
-{
-}
+TranslationGroup::TranslationGroup(Module* owner_) : owner(owner_) {}
 
 TranslationGroup::~TranslationGroup()
 {
@@ -145,18 +154,21 @@ void TranslationGroup::GenerateLearning(SentenceList& learningSentences, Transla
 {
     nativeByEnglishLabel.RemoveAll();
     ItemPairList pairs;
-    for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i) {
+    for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i)
+    {
         const SafeItem<Item>& item = byLearningOrder.GetValue(i);
         const AlphaNumericLabel& englishLabel = item->GetEnglishLabel();
         String l;
         String n;
-        if (paired != nullptr) {
+        if (paired != nullptr)
+        {
             int entry = paired->nativeByEnglishLabel.Find(englishLabel);
             if (entry != -1)
                 n = paired->nativeByEnglishLabel.GetValue(entry);
         }
         item->Build(l, n, paired);
-        if (paired == nullptr && !n.IsEmpty()) {
+        if (paired == nullptr && !n.IsEmpty())
+        {
             int entry = nativeByEnglishLabel.Find(englishLabel);
             if (entry == -1)
                 nativeByEnglishLabel.Add(englishLabel, n);

@@ -12,12 +12,13 @@ class Module;
 /** The sentences of one generation, in order. */
 using SentenceList = NonSortableVArray<String, String>;
 /** The (item, learning-order label) pairs of one build, in learning order, as the sorters reorder them. */
-using ItemPairList = NonSortableVArray<pair<SafeItem<Item>, AlphaNumericLabel>, pair<SafeItem<Item>, AlphaNumericLabel>>;
+using ItemPairList =
+    NonSortableVArray<pair<SafeItem<Item>, AlphaNumericLabel>, pair<SafeItem<Item>, AlphaNumericLabel>>;
 
-/** A reordering of the learning-language parts of a sentence ("Sorter" in a course script): when the item under
-    the trigger label built exactly the trigger phrase, the items under the ordering labels take the places that
-    they hold together, in the order of the ordering labels. Everything else keeps its place. Copied field by
-    field. */
+/** A reordering of the learning-language parts of a sentence ("Sorter" in a course script): when the item
+   under the trigger label built exactly the trigger phrase, the items under the ordering labels take the
+   places that they hold together, in the order of the ordering labels. Everything else keeps its place.
+   Copied field by field. */
 class ComponentSorter
 {
 public:
@@ -43,12 +44,12 @@ private:
 /** The items of one topic or shared group and the turning of them into sentences.
 
     Each item is filed under two labels: its learning-order label places it in the learning-language sentence,
-    its English-order label in the native-language one. A generation builds every item in learning order, applies
-    the sorters and joins the item texts into sentences, one per part between "Speak" markers.
+    its English-order label in the native-language one. A generation builds every item in learning order,
+   applies the sorters and joins the item texts into sentences, one per part between "Speak" markers.
 
-    The group owns its items (through their handles) and its sorters; the module is not owned. The compiler fills
-    the group; afterwards only generation changes it (the items' texts and the native texts by English label), and
-    only under GenerationSection(). */
+    The group owns its items (through their handles) and its sorters; the module is not owned. The compiler
+   fills the group; afterwards only generation changes it (the items' texts and the native texts by English
+   label), and only under GenerationSection(). */
 class TranslationGroup
 {
 public:
@@ -58,19 +59,21 @@ public:
     TranslationGroup(const TranslationGroup&) = delete;
     TranslationGroup& operator=(const TranslationGroup&) = delete;
 
-    /** Adds item under learningLabel and its own English-order label. A learning-order label already used in the
-        group gives "Duplicate learning language ordering"; the item then stays in the item list only. */
+    /** Adds item under learningLabel and its own English-order label. A learning-order label already used in
+       the group gives "Duplicate learning language ordering"; the item then stays in the item list only. */
     [[nodiscard]] ErrorInfo* AddItem(SafeItem<Item> item, const String& learningLabel);
-    /** For a shared group whose element lines start without an "Item" line: on a group without items, makes the
-        item "1" holding element and returns it; on a group that has items, adds nothing and returns null. */
+    /** For a shared group whose element lines start without an "Item" line: on a group without items, makes
+       the item "1" holding element and returns it; on a group that has items, adds nothing and returns null.
+     */
     Item* AddFirstElement(SafeItem<Element> element);
     /** Appends a sorter; the group takes ownership. */
     void AddSorter(ComponentSorter* sorter);
 
-    /** Appends the sentences of one generation. paired is null in ordinary generation; in paired generation it is
-        the group of the other language generated just before, and the native list is not touched. Throws the
-        ErrorInfo* that an element throws. */
-    virtual void Generate(SentenceList& learningSentences, SentenceList& nativeSentences, TranslationGroup* paired);
+    /** Appends the sentences of one generation. paired is null in ordinary generation; in paired generation
+       it is the group of the other language generated just before, and the native list is not touched. Throws
+       the ErrorInfo* that an element throws. */
+    virtual void Generate(SentenceList& learningSentences, SentenceList& nativeSentences,
+                          TranslationGroup* paired);
     /** The build and the learning-language sentences of Generate. */
     void GenerateLearning(SentenceList& learningSentences, TranslationGroup* paired);
 

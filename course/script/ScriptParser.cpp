@@ -194,7 +194,8 @@ ErrorInfo* ScriptParser::CompileLine(const Words& words, int lineNumber, bool in
             return Fail(L"First line must be: LANGUAGE name");
         // The language names the include folder, so only a language of the system is taken.
         if (!IsLanguageName(words[1]))
-            return Fail(L"LANGUAGE must be Dutch, English, French, German, Italian or Spanish, not", words[1]);
+            return Fail(L"LANGUAGE must be Dutch, English, French, German, Italian or Spanish, not",
+                        words[1]);
         language = words[1];
         return nullptr;
     }
@@ -250,8 +251,8 @@ ErrorInfo* ScriptParser::EndOfFileChecks(bool include)
 
     ErrorInfo* versionError = nullptr;
     if (version == 0)
-        versionError =
-            Fail(L"Minimum software version number must be declared with VERSION keyword. It is absent from the file.");
+        versionError = Fail(L"Minimum software version number must be declared with VERSION keyword. It is "
+                            L"absent from the file.");
     // Runs even when the version is missing, and wins over it.
     for (std::uint64_t i = 0; i < chooseNames.GetCount(); ++i)
     {
@@ -274,7 +275,8 @@ ErrorInfo* ScriptParser::CompileHeadKeyword(const Words& words, bool include)
     if (Is(keyword, L"LEVEL"))
     {
         if (words.size() != 4)
-            return Fail(L"Level number, English text and Learning language text needed after keyword", keyword);
+            return Fail(L"Level number, English text and Learning language text needed after keyword",
+                        keyword);
         if (words[2] == words[3])
             return Fail(L"Needing translation from English for: ", words[2]);
         return nullptr;
@@ -391,14 +393,16 @@ ErrorInfo* ScriptParser::CompileEndTopic()
 ErrorInfo* ScriptParser::CompileItem(const Words& words)
 {
     if (choicesDepth != 0)
-        return Fail(L"Previous item does not have a matching number of Start-Choices and End-Choices declarations");
+        return Fail(
+            L"Previous item does not have a matching number of Start-Choices and End-Choices declarations");
     if (currentSharedGroup == nullptr && currentTopic == nullptr)
         return Fail(L"A topic or shared translation group must be started before you can use keyword Item");
     if (words.size() < 3)
         return Fail(L"Needs learning language and English language ordering numbers after keyword \"Item\"");
     currentRandomChoice = nullptr;
-    TranslationGroup* group = currentSharedGroup != nullptr ? static_cast<TranslationGroup*>(currentSharedGroup)
-                                                            : static_cast<TranslationGroup*>(currentTopic);
+    TranslationGroup* group = currentSharedGroup != nullptr
+                                  ? static_cast<TranslationGroup*>(currentSharedGroup)
+                                  : static_cast<TranslationGroup*>(currentTopic);
     const AlphaNumericLabel englishLabel(words[2]);
     // A group's items come in increasing English order; the learning order is free.
     const AlphaNumericLabel& lastLabel = group->GetLastLabel();
@@ -464,9 +468,10 @@ ErrorInfo* ScriptParser::CompilePhrase(const Words& words)
     if (ErrorInfo* error = CheckElementContext(words[0]))
         return error;
     if (words.size() != 3 && words.size() != 5)
-        return Fail(L"Learning language phrase and English translation phrase needed after keyword, and choice name "
-                    L"if used must have following choice value",
-                    words[0]);
+        return Fail(
+            L"Learning language phrase and English translation phrase needed after keyword, and choice name "
+            L"if used must have following choice value",
+            words[0]);
     Element* phrase = nullptr;
     if (words.size() == 3)
         phrase = new FixedElement(module, words[1], words[2]);
@@ -498,8 +503,9 @@ ErrorInfo* ScriptParser::CompileSorter(const Words& words)
 ErrorInfo* ScriptParser::CompileFilter(const Words& words)
 {
     if (words.size() != 4)
-        return Fail(L"Filter",
-                    String(L"requires Native/Learning, plus phrase to search for, plus phrase to substitute"));
+        return Fail(
+            L"Filter",
+            String(L"requires Native/Learning, plus phrase to search for, plus phrase to substitute"));
     if (currentTopic == nullptr)
         return Fail(L"Filter", String(L"needs an open topic: put it between Start-Topic and End-Topic"));
     // Either filter would replace for ever: an empty text is found everywhere, and a replacement
@@ -649,8 +655,8 @@ String ScriptParser::IncludeFolderFor(const String& filePath, const String& lang
 
 bool ScriptParser::IsLanguageName(const String& name)
 {
-    static const wchar_t* const languages[] = {L"Dutch",   L"English", L"French",
-                                               L"German",  L"Italian", L"Spanish"};
+    static const wchar_t* const languages[] = {L"Dutch",  L"English", L"French",
+                                               L"German", L"Italian", L"Spanish"};
     for (const wchar_t* language : languages)
     {
         if (Is(name, language))

@@ -8,11 +8,22 @@ namespace Tesk
 
 namespace
 {
-const wchar_t* const tenseNames[TenseCount] = {
-    L"Present",     L"Preterite",       L"Future",  L"Continuous",           L"Perfect",
-    L"Pluperfect",  L"FuturePerfect",   L"Imperfect", L"Conditional",        L"Subjunctive",
-    L"PastConditional", L"Passive",     L"Imperative", L"ImperfectSubjunctive", L"PerfectSubjunctive",
-    L"PluperfectSubjunctive"};
+const wchar_t* const tenseNames[TenseCount] = {L"Present",
+                                               L"Preterite",
+                                               L"Future",
+                                               L"Continuous",
+                                               L"Perfect",
+                                               L"Pluperfect",
+                                               L"FuturePerfect",
+                                               L"Imperfect",
+                                               L"Conditional",
+                                               L"Subjunctive",
+                                               L"PastConditional",
+                                               L"Passive",
+                                               L"Imperative",
+                                               L"ImperfectSubjunctive",
+                                               L"PerfectSubjunctive",
+                                               L"PluperfectSubjunctive"};
 } // namespace
 
 Tense TenseFromName(const String& name)

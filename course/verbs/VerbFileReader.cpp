@@ -18,7 +18,8 @@ bool Is(const String& word, const wchar_t* keyword)
     return std::wcscmp(word.CStr(), keyword) == 0;
 }
 
-const wchar_t* const blankLineNeeded = L"After an IRREGULAR declaration last line of file must be a blank line";
+const wchar_t* const blankLineNeeded =
+    L"After an IRREGULAR declaration last line of file must be a blank line";
 } // namespace
 
 ErrorInfo* ReadVerbFiles(const String& folder, VerbTable& table)

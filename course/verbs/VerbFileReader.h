@@ -73,8 +73,8 @@ private:
     [[nodiscard]] ErrorInfo* LineError(const wchar_t* message) const;
     // Adds the verb to the table: for every tense and person the prefix, the stem and the suffix.
     // A tense that stems does not hold takes the file's stem for it (root or infinitive).
-    void Store(const String& infinitive, const String& root, const FormTable& prefixTable, const FormTable& stems,
-               const FormTable& suffixTable);
+    void Store(const String& infinitive, const String& root, const FormTable& prefixTable,
+               const FormTable& stems, const FormTable& suffixTable);
 
     String path;
     VerbTable& table;
@@ -83,7 +83,7 @@ private:
     bool rootInfinitive[TenseCount] = {};
     Section section = Section::None;
     int lineNumber = 0;
-    String location; // " in " + path + " at line "
+    String location;                // " in " + path + " at line "
     TextTokenizer* lines = nullptr; // the lines of the file being read, only during ReadText
 };
 

@@ -154,7 +154,7 @@ private:
     class Watchdog;
     class ProgressThread;
 
-    HttpClientImpInterface* transport; // owned
+    HttpClientImpInterface* transport;  // owned
     std::unique_ptr<Watchdog> watchdog; // one thread for every exchange, started on the first
     String basePath;
     String databaseName;

@@ -11,7 +11,9 @@ AppMessage::~AppMessage() = default;
 
 QuitAppMessage::QuitAppMessage() : AppMessage(L"QuitAppMessage") {}
 
-DisplayUrlMessage::DisplayUrlMessage(const String& address) : AppMessage(L"DisplayUrlMessage"), url(address) {}
+DisplayUrlMessage::DisplayUrlMessage(const String& address) : AppMessage(L"DisplayUrlMessage"), url(address)
+{
+}
 
 DisplayTempPageMessage::DisplayTempPageMessage(const String& pagePath)
     : AppMessage(L"DisplayTempPageMessage"), path(pagePath)
@@ -28,7 +30,8 @@ ShowCursorMessage::ShowCursorMessage(bool waitCursor) : AppMessage(L"ShowCursorM
 RefreshBrowserMessage::RefreshBrowserMessage() : AppMessage(L"RefreshBrowserMessage") {}
 
 GetBrowserSizeMessage::GetBrowserSizeMessage(std::shared_ptr<BrowserSizeAnswer> shared)
-    : AppMessage(L"GetBrowserSizeMessage"), done(&shared->done), size(&shared->packed), answer(std::move(shared))
+    : AppMessage(L"GetBrowserSizeMessage"), done(&shared->done), size(&shared->packed),
+      answer(std::move(shared))
 {
 }
 
@@ -39,7 +42,8 @@ NotificationMessage::NotificationMessage(NotificationManager* owner, const Strin
 {
 }
 
-HandoverToAppMessage::HandoverToAppMessage(const String& address) : AppMessage(L"HandoverToAppMessage"), url(address)
+HandoverToAppMessage::HandoverToAppMessage(const String& address)
+    : AppMessage(L"HandoverToAppMessage"), url(address)
 {
 }
 

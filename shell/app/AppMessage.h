@@ -94,11 +94,11 @@ class GetBrowserSizeMessage : public AppMessage
 public:
     explicit GetBrowserSizeMessage(std::shared_ptr<BrowserSizeAnswer> answer);
 
-    Event* done;          // set once *size is written
-    std::uint32_t* size;  // width + (height << 16)
+    Event* done;         // set once *size is written
+    std::uint32_t* size; // width + (height << 16)
 
 private:
-    std::shared_ptr<BrowserSizeAnswer> answer;  // keeps done and size alive
+    std::shared_ptr<BrowserSizeAnswer> answer; // keeps done and size alive
 };
 
 /** Enable or disable the tab buttons: -1 enables all, 0 disables all, k >= 1 disables tab k only. */
@@ -116,7 +116,7 @@ class NotificationMessage : public AppMessage
 public:
     NotificationMessage(NotificationManager* manager, const String& text);
 
-    NotificationManager* manager;  // not owned: the application's manager outlives its messages
+    NotificationManager* manager; // not owned: the application's manager outlives its messages
     String text;
 };
 

@@ -43,7 +43,10 @@ bool IsAsciiLetterOrDigit(wchar_t c)
 class BasicApplication::StartUpThread : public Thread
 {
 public:
-    explicit StartUpThread(BasicApplication* owner) : Thread("LocalThread", new Event(true)), application(owner) {}
+    explicit StartUpThread(BasicApplication* owner)
+        : Thread("LocalThread", new Event(true)), application(owner)
+    {
+    }
 
 protected:
     ErrorInfo* Run(bool& stop) override
@@ -60,10 +63,7 @@ private:
 //==============================================================================
 BasicApplication::BasicApplication(const String& appName, const String& folder, const String& host,
                                    bool secureFlag)
-    : pageFolderName(L"Local Web"),
-      applicationName(appName),
-      folderName(folder),
-      serverHost(host),
+    : pageFolderName(L"Local Web"), applicationName(appName), folderName(folder), serverHost(host),
       secure(secureFlag)
 {
     theApplication.store(this);
@@ -365,7 +365,7 @@ ErrorInfo* BasicApplication::AppTimerThread::Run(bool& stop)
             if (!application->OnTimer())
                 return nullptr;
             break;
-        default:  // the stop event
+        default: // the stop event
             return nullptr;
         }
         timeOut = periodTimeOut;

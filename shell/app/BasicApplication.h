@@ -86,26 +86,26 @@ public:
     //==============================================================================
     // Slots, in their fixed order
 
-    virtual void OnInitialising(const String& applicationName);  // start-up thread; empty
-    virtual void OnInitialisationDone();                         // start-up thread; empty
-    [[nodiscard]] virtual ErrorInfo* Initialise();               // message thread; null in every case
-    virtual bool CanQuit();                                      // message thread; true
-    virtual void PreInitialise() = 0;                            // message thread: make the main window
-    virtual void Initialised(bool ok) = 0;                       // start-up thread, with DoInitialise's result
-    virtual void HandleMessage(AppMessage* message) = 0;         // message thread; never deletes the message
-    virtual bool DoInitialise();                                 // start-up thread: folders, configuration, log
-    virtual void ClearTempPages() = 0;                           // start-up thread, and at shutdown
-    virtual void AfterTempPagesCleared();                        // empty
+    virtual void OnInitialising(const String& applicationName); // start-up thread; empty
+    virtual void OnInitialisationDone();                        // start-up thread; empty
+    [[nodiscard]] virtual ErrorInfo* Initialise();              // message thread; null in every case
+    virtual bool CanQuit();                                     // message thread; true
+    virtual void PreInitialise() = 0;                           // message thread: make the main window
+    virtual void Initialised(bool ok) = 0;                      // start-up thread, with DoInitialise's result
+    virtual void HandleMessage(AppMessage* message) = 0;        // message thread; never deletes the message
+    virtual bool DoInitialise();          // start-up thread: folders, configuration, log
+    virtual void ClearTempPages() = 0;    // start-up thread, and at shutdown
+    virtual void AfterTempPagesCleared(); // empty
     virtual void ShowCursor(bool wait) = 0;
-    virtual int MessageBox(const String& text) = 0;              // worker threads only
-    virtual int AskBox(const String& text, bool okOnly) = 0;     // worker threads only
-    virtual bool OnTimer();                                      // timer thread; false ends the timer; true
-    virtual SoapQueue* CreateSoapQueue();                        // null: no request queue
+    virtual int MessageBox(const String& text) = 0;          // worker threads only
+    virtual int AskBox(const String& text, bool okOnly) = 0; // worker threads only
+    virtual bool OnTimer();                                  // timer thread; false ends the timer; true
+    virtual SoapQueue* CreateSoapQueue();                    // null: no request queue
     virtual HttpClient* CreateHttpClient(const String& applicationName, const String& host,
-                                         bool secure);           // null: no communications
-    virtual void PostMessage(AppMessage* message) = 0;           // any thread; takes over the message
-    virtual bool CheckPlatform() = 0;                            // true stops start-up
-    virtual void CopyPageTemplates();                            // start-up thread
+                                         bool secure); // null: no communications
+    virtual void PostMessage(AppMessage* message) = 0; // any thread; takes over the message
+    virtual bool CheckPlatform() = 0;                  // true stops start-up
+    virtual void CopyPageTemplates();                  // start-up thread
     virtual bool SkipTemplateCopy(const String& pageFolder) = 0;
 
     //==============================================================================
@@ -149,7 +149,7 @@ public:
     const String& GetServerHost() const { return serverHost; }
     const String& GetDataFolder() const { return dataFolder; }
     const String& GetSnapshotsFolder() const { return snapshotsFolder; }
-    const String& GetPageFolder() const { return pageFolder; }  // where every shown page lives
+    const String& GetPageFolder() const { return pageFolder; } // where every shown page lives
     AppConfig* GetConfig() const { return config; }
     SoapQueue* GetSoapQueue() const { return requestQueue; }
     HttpClient* GetHttpClient() const { return httpClient; }
@@ -157,18 +157,18 @@ public:
 private:
     class StartUpThread;
 
-    AppTimerThread* timer = nullptr;  // not owned
+    AppTimerThread* timer = nullptr; // not owned
     String pageFolderName;
-    SoapQueue* requestQueue = nullptr;  // owned
+    SoapQueue* requestQueue = nullptr; // owned
     String applicationName;
     String folderName;
     String dataFolder;
     String snapshotsFolder;
     String pageFolder;
-    String serverHost;  // empty: the application runs without communications
+    String serverHost; // empty: the application runs without communications
     bool secure;
-    AppConfig* config = nullptr;       // owned
-    HttpClient* httpClient = nullptr;  // owned
+    AppConfig* config = nullptr;      // owned
+    HttpClient* httpClient = nullptr; // owned
 
     // Declared last so that it is destroyed first among the members: every self-deleting thread
     // (the start-up thread among them) has ended before the texts above are released.

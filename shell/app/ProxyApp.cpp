@@ -26,8 +26,10 @@ namespace
 std::atomic<ProxyApp*> theProxyApp{nullptr};
 
 // Every ask page and its form carry these; the form dispatcher recognises the answers by them.
-constexpr const wchar_t* askFormLine = L"\t\t\t<form  method=\"get\" action=\"http://askbox_placeholder.htm\" >";
-constexpr const wchar_t* askSourceLine = L"\t\t\t\t<input type=\"hidden\" name=\"src\" value=\"askbox.htm\" />";
+constexpr const wchar_t* askFormLine =
+    L"\t\t\t<form  method=\"get\" action=\"http://askbox_placeholder.htm\" >";
+constexpr const wchar_t* askSourceLine =
+    L"\t\t\t\t<input type=\"hidden\" name=\"src\" value=\"askbox.htm\" />";
 
 String AnswerButton(const wchar_t* label)
 {

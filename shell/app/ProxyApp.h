@@ -15,8 +15,8 @@ namespace Tesk
     box and holds the quitting flag.
 
     Ownership: it owns the user-interface side, made by the constructor with the maker the concrete
-    application names (the toolkit's in the program), or handed in ready-made. A global pointer to the one instance is set by the constructor and cleared by the
-    destructor.
+    application names (the toolkit's in the program), or handed in ready-made. A global pointer to the one
+   instance is set by the constructor and cleared by the destructor.
 
     Threads and locks:
     - the message lock (unnamed) serialises PostMessage against RequestQuit, so nothing reaches the
@@ -74,12 +74,12 @@ public:
     int GetDisabledTab() override;
 
     virtual int QueryPlatformFlag();
-    virtual void PopupDismissed(const String& url, const String& hintKind);  // empty
+    virtual void PopupDismissed(const String& url, const String& hintKind); // empty
     virtual String GetPageHead(const String& title) = 0;
     virtual String GetPageFoot() = 0;
     /** Appends the events an ask box waits on: the answer event, then the quit event. */
     virtual void AddWaitEvents(SVArray<Event*, Event*>& events);
-    virtual void HandleOtherMessage(AppMessage* message);  // empty
+    virtual void HandleOtherMessage(AppMessage* message); // empty
 
     //==============================================================================
     // Window
@@ -142,8 +142,8 @@ private:
     void RecordShownPage(const String& path, bool posted);
     bool IsProtectedPage(const String& path);
 
-    ProxyAppImpInterface* imp = nullptr;  // owned
-    Map<int, String> tempPageCounters;    // next number per base name; this run only
+    ProxyAppImpInterface* imp = nullptr; // owned
+    Map<int, String> tempPageCounters;   // next number per base name; this run only
     CritSection mapSection{"mapSection"};
     String errorColour;
     unsigned char askAnswer = 0;
@@ -151,7 +151,7 @@ private:
     String currentLocalPage;
     Event tryAgainEvent{true};
     Event homePageEvent{true};
-    Event quitEvent{true};  // set once, never reset
+    Event quitEvent{true}; // set once, never reset
     bool quitting = false;
     int disabledTab = 0;
     CritSection messageLock;
@@ -162,8 +162,8 @@ private:
     Event askBoxFree{true};
 
     CritSection pageSection{"pageSection"};
-    String postedPage;      // full path of the last page posted for display
-    String shownPage;       // full path of the last page handed to the browser
+    String postedPage; // full path of the last page posted for display
+    String shownPage;  // full path of the last page handed to the browser
 };
 
 } // namespace Tesk

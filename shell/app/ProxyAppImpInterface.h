@@ -30,10 +30,10 @@ public:
     virtual void ReloadBrowser() = 0;
     virtual String GetEmptyString() = 0;
     virtual int QueryPlatformFlag() = 0;
-    virtual void PostMessage(AppMessage* message) = 0;  // takes over the message
+    virtual void PostMessage(AppMessage* message) = 0; // takes over the message
     virtual void DisplayUrl(const String& url) = 0;
     virtual void DisplayTempPage(const String& path) = 0;
-    virtual void DisplayLocalPage(const String& page) = 0;  // a file name in the page folder
+    virtual void DisplayLocalPage(const String& page) = 0; // a file name in the page folder
     virtual String ChooseFile(const String& title, String& path, const String& wildcard) = 0;
     virtual void InfoBox(const String& text) = 0;
     virtual void Quit() = 0;
@@ -47,7 +47,7 @@ public:
     virtual int Slot23Query() = 0;
     virtual bool SkipTemplateCopy(const String& folder) = 0;
     virtual void OpenInDefaultBrowser(const String& url) = 0;
-    virtual void EnableTabs(int tab) = 0;  // -1 all enabled, 0 all disabled, k >= 1 all but tab k
+    virtual void EnableTabs(int tab) = 0; // -1 all enabled, 0 all disabled, k >= 1 all but tab k
 
     /** Whether waits are to be kept short; read and set by the proxy application directly.
         Nothing sets it at present. */

@@ -32,35 +32,35 @@ public:
     //==============================================================================
     // Slots, continuing BasicApplication's
 
-    virtual ProxyAppImpInterface* GetImp() = 0;  // the user-interface side
+    virtual ProxyAppImpInterface* GetImp() = 0; // the user-interface side
     virtual bool IsFullScreen() = 0;
     virtual bool GetShortWaits() = 0;
     virtual void SetShortWaits() = 0;
-    virtual void OnSuspended() = 0;  // the window stopped showing, or the system suspended us
+    virtual void OnSuspended() = 0; // the window stopped showing, or the system suspended us
     virtual void OnResumed() = 0;
-    virtual void DeleteApp();          // deletes the application object
-    virtual void RequestQuit() = 0;    // from now on nothing more reaches the screen
-    virtual void WindowResized() = 0;  // after every layout of the main window; must not block
-    virtual void HandoverToApp(const String& url) = 0;  // open url in the user's web browser
+    virtual void DeleteApp();         // deletes the application object
+    virtual void RequestQuit() = 0;   // from now on nothing more reaches the screen
+    virtual void WindowResized() = 0; // after every layout of the main window; must not block
+    virtual void HandoverToApp(const String& url) = 0; // open url in the user's web browser
     /** The limits in this order: minimum width, maximum width, minimum height, maximum height. */
     virtual void GetWindowLimits(int* minWidth, int* maxWidth, int* minHeight, int* maxHeight) = 0;
-    virtual int Slot33Query();  // 0
-    virtual int Slot34Query();  // 0
+    virtual int Slot33Query(); // 0
+    virtual int Slot34Query(); // 0
     virtual void SetTabNames(const VArray<String, String>& names);
-    virtual void DisableTab(int tab) = 0;  // -1 enables all tabs, 0 disables all, k >= 1 all but tab k
-    virtual void TabSelected(int tab);     // tab is 1-based; empty
+    virtual void DisableTab(int tab) = 0; // -1 enables all tabs, 0 disables all, k >= 1 all but tab k
+    virtual void TabSelected(int tab);    // tab is 1-based; empty
     virtual int GetDisabledTab() = 0;
     virtual void OnMenuItem(int itemId, int menuIndex);  // empty
-    virtual bool CheckNavigation(const String& url) = 0;  // before every navigation: true loads
-    virtual void Slot41Hook();                             // empty
-    virtual void OnPageDisplayed();                        // empty
+    virtual bool CheckNavigation(const String& url) = 0; // before every navigation: true loads
+    virtual void Slot41Hook();                           // empty
+    virtual void OnPageDisplayed();                      // empty
 
     //==============================================================================
     // What the main window is built from
 
-    NonSortableVArray<pair<int, String>> menus;                           // (id, name) per menu
-    NonSortableVArray<NonSortableVArray<pair<int, String>>> menuItems;    // (id, text) lists, in menu order
-    VArray<String, String> tabNames;  // in button order: copy or append, never Add (which sorts)
+    NonSortableVArray<pair<int, String>> menus;                        // (id, name) per menu
+    NonSortableVArray<NonSortableVArray<pair<int, String>>> menuItems; // (id, text) lists, in menu order
+    VArray<String, String> tabNames; // in button order: copy or append, never Add (which sorts)
 };
 
 } // namespace Tesk

@@ -10,7 +10,7 @@ namespace
 
 struct Country
 {
-    const wchar_t* name;  // English, and the key of its translation
+    const wchar_t* name; // English, and the key of its translation
     const wchar_t* code;
 };
 
@@ -286,8 +286,8 @@ Tesk::String GetCountryOptions()
     if (list == nullptr)
         return options;
     for (std::uint64_t i = 0; i < list->GetCount(); ++i)
-        options << L"\t\t\t\t<option value=\"" << list->GetValue(i) << L"\">" << Tesk::EscapeHtml(list->GetKey(i))
-                << L"</option>" << Tesk::CrLf;
+        options << L"\t\t\t\t<option value=\"" << list->GetValue(i) << L"\">"
+                << Tesk::EscapeHtml(list->GetKey(i)) << L"</option>" << Tesk::CrLf;
     return options;
 }
 

@@ -22,19 +22,19 @@ struct WebFormHandler::Shared
 
     // Guarded by queueSection, so that a handler found for a submission cannot go away before
     // the submission is queued, and its removal can take its queued submissions with it.
-    Map<WebFormHandler*, String> registry;  // lower-case key -> handler; not owned
-    NonSortableVArray<QueryInfo> queue;     // oldest first
-    CountingSemaphore queued{nullptr, 0};   // one count per queued submission
-    QueueQueryThread* worker = nullptr;     // self-deleting; null once told to stop
-    int liveWorkers = 0;                    // started and not yet out of their last step
-    Event noWorker{true};                   // set while liveWorkers is 0
+    Map<WebFormHandler*, String> registry; // lower-case key -> handler; not owned
+    NonSortableVArray<QueryInfo> queue;    // oldest first
+    CountingSemaphore queued{nullptr, 0};  // one count per queued submission
+    QueueQueryThread* worker = nullptr;    // self-deleting; null once told to stop
+    int liveWorkers = 0;                   // started and not yet out of their last step
+    Event noWorker{true};                  // set while liveWorkers is 0
 
     bool deferring = false;
     VArray<String, String> queueAlways;
     VArray<String, String> queueOnce;
     VArray<String, String> ignore;
     VArray<String, String> flush;
-    NonSortableVArray<String> pending;  // held-back addresses, in arrival order
+    NonSortableVArray<String> pending; // held-back addresses, in arrival order
 
     // The highest temporary-page number let through; older temporary pages are never shown again.
     std::atomic<int> threshold{-1};
@@ -485,8 +485,9 @@ void WebFormHandler::ParseQuery(const String& address, FieldMap& fields)
         const unsigned long valueStart = static_cast<unsigned long>(equals) + 1;
         const int ampersand = address.Find(L"&", valueStart);
         String name = address.Mid(start, static_cast<unsigned long>(equals) - start);
-        String value = ampersand >= 0 ? address.Mid(valueStart, static_cast<unsigned long>(ampersand) - valueStart)
-                                      : address.Mid(valueStart);
+        String value = ampersand >= 0
+                           ? address.Mid(valueStart, static_cast<unsigned long>(ampersand) - valueStart)
+                           : address.Mid(valueStart);
         URLDecodeInPlace(name);
         name.Trim();
         URLDecodeInPlace(value);
@@ -505,7 +506,8 @@ void WebFormHandler::ParseQuery(const String& address, FieldMap& fields)
 // Deferral
 
 void WebFormHandler::SetDeferralLists(const VArray<String, String>& queueAlways,
-                                      const VArray<String, String>& queueOnce, const VArray<String, String>& ignore,
+                                      const VArray<String, String>& queueOnce,
+                                      const VArray<String, String>& ignore,
                                       const VArray<String, String>& flush)
 {
     Shared& state = State();
@@ -547,7 +549,8 @@ bool WebFormHandler::IsDeferring()
 //==============================================================================
 // The worker
 
-WebFormHandler::QueueQueryThread::QueueQueryThread() : Thread("WebFormHandler :: QueueQueryThread", new Event(true))
+WebFormHandler::QueueQueryThread::QueueQueryThread()
+    : Thread("WebFormHandler :: QueueQueryThread", new Event(true))
 {
 }
 
@@ -593,7 +596,7 @@ bool WebFormHandler::ProcessQuery(Event* stopEvent)
     {
         CritSectionLock lock(state.queueSection);
         if (state.queue.GetCount() == 0)
-            return true;  // taken away by its handler's removal
+            return true; // taken away by its handler's removal
         info = state.queue[0];
         state.queue.RemoveAt(0);
         state.queued.Reset();

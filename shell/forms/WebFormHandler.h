@@ -48,8 +48,8 @@ public:
     // Field checks
 
     struct BadParamInfo;
-    using FieldMap = Map<String, String>;           // field name -> value (or message)
-    using FailedMap = Map<BadParamInfo, String>;     // field name -> why it was refused
+    using FieldMap = Map<String, String>;        // field name -> value (or message)
+    using FailedMap = Map<BadParamInfo, String>; // field name -> why it was refused
 
     /** The check of one form field. Made with its owner handler, it enters itself into the owner's
         checks under the field name; the owner does not delete it (checks are the handler's own
@@ -207,7 +207,8 @@ public:
 
     /** Turns deferral on with these lists of addresses (compared whole and exactly). The pending
         list is kept. Any thread. */
-    static void SetDeferralLists(const VArray<String, String>& queueAlways, const VArray<String, String>& queueOnce,
+    static void SetDeferralLists(const VArray<String, String>& queueAlways,
+                                 const VArray<String, String>& queueOnce,
                                  const VArray<String, String>& ignore, const VArray<String, String>& flush);
     /** Turns deferral off and dispatches the pending addresses in arrival order; their answers are
         dropped. Each is taken off the list under the queue lock and dispatched outside it. */
@@ -222,7 +223,8 @@ public:
     // Field checks and refilled forms
 
     /** Fields without a check, and fields whose check passes, go to accepted; the others to failed. */
-    static void RunParamChecks(WebFormHandler* handler, const FieldMap& fields, FieldMap& accepted, FailedMap& failed);
+    static void RunParamChecks(WebFormHandler* handler, const FieldMap& fields, FieldMap& accepted,
+                               FailedMap& failed);
     /** Puts the value of the line's field back into its control (text, password, hidden and time
         inputs, check boxes, radio buttons, selects and text areas); true when it wrote one. For a
         select, the option lines are taken from lines and the line becomes the whole select, ending
@@ -269,7 +271,8 @@ public:
                                const String& countryMarker);
     /** Shows the current form again with the submitted values, the pressed button replaced by the
         please-wait text and the other buttons disabled; the clean filled form becomes current. */
-    static void ShowPleaseWaitForm(const FieldMap& values, const String& pressedValue, const String& countryMarker);
+    static void ShowPleaseWaitForm(const FieldMap& values, const String& pressedValue,
+                                   const String& countryMarker);
     /** Shows a page that only asks the user to wait, between the application's page head and
         foot: what the browser shows from an ask box's answer until its asker's next page. The
         current page stays as it was. */
@@ -281,9 +284,9 @@ public:
     const FieldMap& GetParams() const { return params; }
 
 protected:
-    Map<ParamCheck*, String> checks;  // field name -> its check; not owned
-    FieldMap params;                  // the accepted fields of the submission being handled
-    VArray<String, String> keys;      // the registry keys this handler holds
+    Map<ParamCheck*, String> checks; // field name -> its check; not owned
+    FieldMap params;                 // the accepted fields of the submission being handled
+    VArray<String, String> keys;     // the registry keys this handler holds
 
 private:
     friend class ParamCheck;

@@ -88,7 +88,8 @@ bool PutTextAreaText(String& line, const String& escaped)
     const int end = line.Find(L"</textarea>", static_cast<unsigned long>(close) + 1);
     if (end < 0)
         return false;
-    line = line.Left(static_cast<unsigned long>(close) + 1) + escaped + line.Mid(static_cast<unsigned long>(end));
+    line = line.Left(static_cast<unsigned long>(close) + 1) + escaped +
+           line.Mid(static_cast<unsigned long>(end));
     return true;
 }
 
@@ -199,7 +200,8 @@ bool WebFormHandler::RefillForm(const FieldMap& values, String& line, TextTokeni
         String own;
         if (!OwnValueOf(line, own) || own != *raw)
             return false;
-        line = line.Left(static_cast<unsigned long>(radioAt)) + L" CHECKED " + line.Mid(static_cast<unsigned long>(radioAt));
+        line = line.Left(static_cast<unsigned long>(radioAt)) + L" CHECKED " +
+               line.Mid(static_cast<unsigned long>(radioAt));
         return true;
     }
 
@@ -305,7 +307,8 @@ String WebFormHandler::ReadPageFile(const String& path)
 //==============================================================================
 // The refused form
 
-void WebFormHandler::ShowFailedFieldsPage(const FieldMap& accepted, const FailedMap& failed, FieldMap& messages)
+void WebFormHandler::ShowFailedFieldsPage(const FieldMap& accepted, const FailedMap& failed,
+                                          FieldMap& messages)
 {
     const String page = ReadPageFile(GetCurrentPage());
     TextTokenizer lines(page);

@@ -204,8 +204,7 @@ void WebFormHandler::ShowPleaseWaitForm(const FieldMap& values, const String& pr
         if (submitAt >= 0 || buttonAt >= 0)
         {
             const String value = ButtonValue(line);
-            const bool pressed =
-                pressedValue.IsEmpty() || value == pressedValue || value == escapedPressed;
+            const bool pressed = pressedValue.IsEmpty() || value == pressedValue || value == escapedPressed;
             if (!replaced && pressed)
             {
                 line = waiting;

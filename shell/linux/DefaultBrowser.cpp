@@ -46,12 +46,15 @@ ErrorInfo* LaunchDefaultBrowser(const String& url)
         return MakeErrorInfo(String(L"Couldn't start xdg-open:"), String(std::strerror(result)));
 
     // xdg-open may stay until the browser it started ends; it is collected without waiting here.
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    std::thread(
+        [child]
         {
-        }
-    }).detach();
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
     return nullptr;
 }
 

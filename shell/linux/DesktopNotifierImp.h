@@ -33,7 +33,7 @@ private:
 
     bool started = false;
     bool failureLogged = false;
-    std::map<std::string, void*> shown;  // the service's notification object for each identifier
+    std::map<std::string, void*> shown; // the service's notification object for each identifier
 };
 
 } // namespace Tesk

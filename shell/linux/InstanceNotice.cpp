@@ -176,7 +176,7 @@ ErrorInfo* InstanceNotice::Listen()
         close(fd);
         return error;
     }
-    listenFd = fd;  // from here on the destructor removes the socket file
+    listenFd = fd; // from here on the destructor removes the socket file
     chmod(socketPath.c_str(), 0600);
     if (listen(fd, 4) != 0)
         return SystemError("Couldn't listen at ", socketPath);

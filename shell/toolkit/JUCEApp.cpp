@@ -103,12 +103,17 @@ void JUCEApp::initialise(const juce::String&)
     // go; ours ends it in order.
     interruptWatch = std::make_unique<InterruptWatch>();
 
-    instanceNotice = std::make_unique<InstanceNotice>(GetApplicationName(), [](const String& commandLine) {
-        juce::MessageManager::callAsync([commandLine] {
-            if (auto* app = JUCEApp::GetInstance())
-                app->anotherInstanceStarted(ToJuceString(commandLine));
-        });
-    });
+    instanceNotice = std::make_unique<InstanceNotice>(GetApplicationName(),
+                                                      [](const String& commandLine)
+                                                      {
+                                                          juce::MessageManager::callAsync(
+                                                              [commandLine]
+                                                              {
+                                                                  if (auto* app = JUCEApp::GetInstance())
+                                                                      app->anotherInstanceStarted(
+                                                                          ToJuceString(commandLine));
+                                                              });
+                                                      });
     if (ErrorInfo* error = instanceNotice->Listen())
     {
         LogError(error);
@@ -126,8 +131,8 @@ void JUCEApp::shutdown()
     {
         // JUCE shuts down without starting only when its lock found a running instance: tell
         // that one, so that it comes to the front, and end.
-        ErrorInfo* error = InstanceNotice::Notify(GetApplicationName(), getCommandLineParameters().toWideCharPointer(),
-                                                  noticeTimeoutMs);
+        ErrorInfo* error = InstanceNotice::Notify(
+            GetApplicationName(), getCommandLineParameters().toWideCharPointer(), noticeTimeoutMs);
         LogError(error);
         return;
     }
@@ -202,10 +207,12 @@ void JUCEApp::ReleaseBrowserWhenIdle(juce::uint32 deadline)
     if (mainWindow != nullptr && mainWindow->IsBrowserNoticePending() &&
         juce::Time::getMillisecondCounter() < deadline)
     {
-        juce::Timer::callAfterDelay(browserIdlePollMs, [deadline] {
-            if (auto* app = JUCEApp::GetInstance())
-                app->ReleaseBrowserWhenIdle(deadline);
-        });
+        juce::Timer::callAfterDelay(browserIdlePollMs,
+                                    [deadline]
+                                    {
+                                        if (auto* app = JUCEApp::GetInstance())
+                                            app->ReleaseBrowserWhenIdle(deadline);
+                                    });
         return;
     }
     if (mainWindow != nullptr)
@@ -329,7 +336,8 @@ void JUCEApp::SetWindowLimits(int lowestWidth, int highestWidth, int lowestHeigh
     maxHeight = highestHeight;
 }
 
-void JUCEApp::GetWindowLimits(int* lowestWidth, int* highestWidth, int* lowestHeight, int* highestHeight) const
+void JUCEApp::GetWindowLimits(int* lowestWidth, int* highestWidth, int* lowestHeight,
+                              int* highestHeight) const
 {
     *lowestWidth = minWidth;
     *highestWidth = maxWidth;

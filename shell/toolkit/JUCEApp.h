@@ -88,12 +88,12 @@ public:
     JUCEMainAppWindow* GetMainWindow() const { return mainWindow.get(); }
 
 private:
-    void ReleaseBrowserWhenIdle(juce::uint32 deadline);  // then quits
+    void ReleaseBrowserWhenIdle(juce::uint32 deadline); // then quits
 
     bool isSuspended = false;
     std::unique_ptr<JUCEMainAppWindow> mainWindow;
     std::unique_ptr<JUCEMessageListener> messageListener;
-    ProxyAppInterface* application = nullptr;  // owned, disposed of through DeleteApp
+    ProxyAppInterface* application = nullptr; // owned, disposed of through DeleteApp
     unsigned windowWidth = 100;
     unsigned windowHeight = 100;
     int minWidth = 100;
@@ -101,8 +101,8 @@ private:
     int minHeight = 100;
     int maxHeight = 200;
 
-    bool started = false;  // initialise ran: this is the instance that holds the lock
-    bool ending = false;   // EndMessageLoop has begun
+    bool started = false; // initialise ran: this is the instance that holds the lock
+    bool ending = false;  // EndMessageLoop has begun
     std::unique_ptr<InstanceNotice> instanceNotice;
     std::unique_ptr<InterruptWatch> interruptWatch; // turns SIGINT and SIGTERM into EndMessageLoop
 };

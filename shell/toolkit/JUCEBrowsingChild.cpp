@@ -6,7 +6,6 @@
 #include "shell/linux/BrowserChild.h"
 #include "shell/toolkit/ToolkitText.h"
 
-
 namespace Tesk
 {
 
@@ -56,7 +55,7 @@ void JUCEBrowsingChild::MakeBrowser()
     browser = std::make_unique<JUCERedirectingBrowser>(this);
     browserProcess = FindBrowserProcess(before);
     content->addAndMakeVisible(browser.get());
-    browser->setSize(100, 100);  // until the first layout
+    browser->setSize(100, 100); // until the first layout
 
     processWatch = WatchProcessEnd(browserProcess.pid);
     if (processWatch >= 0)
@@ -151,7 +150,8 @@ void JUCEBrowsingChild::DiscardBrowser()
     {
         // Destroying it now would never return: the browser is taken off the screen and left to
         // the end of the process, with the descriptors it reads.
-        ErrorInfo* error = MakeErrorInfo(L"The embedded browser still waits on a notice; the browser is left as it is.");
+        ErrorInfo* error =
+            MakeErrorInfo(L"The embedded browser still waits on a notice; the browser is left as it is.");
         LogError(error);
         browser->setVisible(false);
         if (auto* holder = browser->getParentComponent())

@@ -52,7 +52,7 @@ public:
     /** Whether the browser may follow url: true loads it. Here every address loads. */
     virtual bool PageAboutToLoad(const juce::String& url);
 
-    int GetBrowserWidth() const;   // 0 once the browser is let go
+    int GetBrowserWidth() const; // 0 once the browser is let go
     int GetBrowserHeight() const;
     void Reload();
 
@@ -86,9 +86,9 @@ private:
 
     int inset = 0;
     std::unique_ptr<JUCERedirectingBrowser> browser;
-    BrowserProcess browserProcess;  // the browser's child process, when it could be told
-    int processWatch = -1;          // readable once that process has ended
-    bool released = false;          // the browser's end has begun: no new browser is made
+    BrowserProcess browserProcess; // the browser's child process, when it could be told
+    int processWatch = -1;         // readable once that process has ended
+    bool released = false;         // the browser's end has begun: no new browser is made
     juce::String currentPage;
 };
 

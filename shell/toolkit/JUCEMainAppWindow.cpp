@@ -37,9 +37,7 @@ void JUCEMainContentComponent::buttonClicked(juce::Button* button)
 JUCEMainAppWindow::JUCEMainAppWindow(JUCEApp* toolkitApplication, ProxyAppInterface* app)
     : juce::DocumentWindow(toolkitApplication->getApplicationName(), juce::Colour(211, 211, 211),
                            juce::DocumentWindow::allButtons, true),
-      toolkitApp(toolkitApplication),
-      application(app),
-      content(new JUCEMainContentComponent(this)),
+      toolkitApp(toolkitApplication), application(app), content(new JUCEMainContentComponent(this)),
       fullScreen(app->GetImp()->IsFullScreen())
 {
     setContentOwned(content, false);

@@ -36,7 +36,7 @@ public:
 private:
     JUCEMainAppWindow* window = nullptr;
     ResizingWindow* owner;
-    juce::Array<juce::TextButton*> tabButtons;  // not owned
+    juce::Array<juce::TextButton*> tabButtons; // not owned
     ClickCallback clickCallback = nullptr;
 };
 
@@ -68,8 +68,8 @@ public:
     // The browser
     void GetBrowserSize(unsigned* width, unsigned* height);
     void ReloadBrowser();
-    void GoToUrl(const juce::String& url);          // an address or a page's full path
-    void DisplayLocalPage(const juce::String& page);  // a file name in the application's page folder
+    void GoToUrl(const juce::String& url);           // an address or a page's full path
+    void DisplayLocalPage(const juce::String& page); // a file name in the application's page folder
     // The browser's end, before the message loop ends (see JUCEBrowsingChild).
     void SilenceBrowser();
     bool IsBrowserNoticePending() const;
@@ -93,10 +93,10 @@ private:
 
     JUCEApp* toolkitApp;
     ProxyAppInterface* application;
-    JUCEMainContentComponent* content;  // owned by the window as its content
+    JUCEMainContentComponent* content; // owned by the window as its content
     std::unique_ptr<AppBrowserWindow> browserWindow;
     bool controlsMade = false;
-    bool hidden = false;  // reported to the application as suspended
+    bool hidden = false; // reported to the application as suspended
     bool fullScreen;
     juce::OwnedArray<juce::TextButton> tabButtons;
     std::unique_ptr<juce::MenuBarComponent> menuBar;

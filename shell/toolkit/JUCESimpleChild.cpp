@@ -31,9 +31,7 @@ void JUCEChildContentComponent::buttonClicked(juce::Button* button)
 }
 
 JUCESimpleChild::JUCESimpleChild(const juce::String& name, juce::Component* parentOfChild)
-    : juce::ResizableWindow(name, false),
-      content(new JUCEChildContentComponent(this)),
-      parent(parentOfChild),
+    : juce::ResizableWindow(name, false), content(new JUCEChildContentComponent(this)), parent(parentOfChild),
       constrainer(std::make_unique<JUCENoDragConstrainer>())
 {
     setContentOwned(content, false);

@@ -31,7 +31,7 @@ public:
     void resized() override;
     void buttonClicked(juce::Button* button) override;
 
-    juce::Button* buttons[4] = {};  // not owned
+    juce::Button* buttons[4] = {}; // not owned
     void* callbackTarget = nullptr;
     Callback callbacks[4] = {};
 
@@ -50,7 +50,7 @@ public:
     JUCEChildContentComponent* GetContent() const { return content; }
 
 protected:
-    JUCEChildContentComponent* content;  // owned by the window as its content
+    JUCEChildContentComponent* content; // owned by the window as its content
     juce::Component* parent;
     std::unique_ptr<JUCENoDragConstrainer> constrainer;
 };

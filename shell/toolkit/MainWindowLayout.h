@@ -17,7 +17,7 @@ struct MainWindowLayout
 
     static MainWindowLayout Compute(int width, int height, int tabCount, int menuHeight);
 
-    juce::Rectangle<int> menuBar;  // empty without menus
+    juce::Rectangle<int> menuBar; // empty without menus
     std::vector<juce::Rectangle<int>> tabs;
     juce::Rectangle<int> browser;
 };

@@ -47,20 +47,22 @@ protected:
     std::string WaitForPageWith(const std::string& part, size_t from = 0)
     {
         std::string found;
-        Eventually([&] {
-            const std::vector<std::string> shown = imp->Displayed();
-            for (size_t i = from; i < shown.size(); ++i)
-                if (ReadBytes(shown[i]).find(part) != std::string::npos)
-                {
-                    found = shown[i];
-                    return true;
-                }
-            return false;
-        });
+        Eventually(
+            [&]
+            {
+                const std::vector<std::string> shown = imp->Displayed();
+                for (size_t i = from; i < shown.size(); ++i)
+                    if (ReadBytes(shown[i]).find(part) != std::string::npos)
+                    {
+                        found = shown[i];
+                        return true;
+                    }
+                return false;
+            });
         return found;
     }
 
-    RecordingImp* imp = nullptr;  // owned by the application
+    RecordingImp* imp = nullptr; // owned by the application
     std::unique_ptr<DovrelApp> app;
 };
 
@@ -75,7 +77,9 @@ TEST_F(PleaseWaitPage, CountsSecondsWithTheNewestEntriesOnTop)
     // Counts 1, 2 and 3 come with the ticks 0, 4 and 8: the ninth rewrite after the first page.
     EXPECT_EQ(third, InPages("displaywait10.htm"));
     EXPECT_GE(elapsed, std::chrono::milliseconds(2000));
-    std::string block = "\t<div class=\"form\"><p>3</p>\r\n\r\n\r\n\r\n<p>2</p>\r\n\r\n\r\n\r\n<p>1</p>\r\n<p>Downloading</p>\r\n\r\n";
+    std::string block = "\t<div "
+                        "class=\"form\"><p>3</p>\r\n\r\n\r\n\r\n<p>2</p>\r\n\r\n\r\n\r\n<p>1</"
+                        "p>\r\n<p>Downloading</p>\r\n\r\n";
     // Four entries used up four empty paragraphs: the content block's and three of the lower block's.
     for (int i = 0; i < 3; ++i)
         block += "\t\t\r\n";
@@ -84,8 +88,9 @@ TEST_F(PleaseWaitPage, CountsSecondsWithTheNewestEntriesOnTop)
     block += "\t</div>\r\n";
     const std::string page = ReadBytes(third);
     EXPECT_NE(page.find(block), std::string::npos) << page;
-    EXPECT_NE(page.find("\t<div class=\"content\">\r\n\r\n\t\t\t<p>\t\t\tPlease wait . . . <br /> <br /></p>\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("\t<div class=\"content\">\r\n\r\n\t\t\t<p>\t\t\tPlease wait . . . <br /> <br /></p>\r\n"),
+        std::string::npos);
     EXPECT_EQ(Wait().GetDepth(), 0);
 }
 
@@ -107,21 +112,21 @@ TEST_F(PleaseWaitPage, ShowsEachProgressTextOnceAndEscaped)
 
 TEST_F(PleaseWaitPage, OnlyTheOutermostShowAndTheLastEndCount)
 {
-    Wait().End();    // no wait: nothing happens
+    Wait().End(); // no wait: nothing happens
     Wait().Close();
     EXPECT_EQ(imp->DisplayedCount(), 0u);
 
     EXPECT_EQ(Wait().Show(L"Outer"), nullptr);
     EXPECT_EQ(Wait().Show(L"Inner"), nullptr);
     EXPECT_EQ(Wait().GetDepth(), 2);
-    Wait().End();  // returns at once: the page goes on
+    Wait().End(); // returns at once: the page goes on
     EXPECT_EQ(Wait().GetDepth(), 1);
     const size_t shown = imp->DisplayedCount();
     ASSERT_FALSE(imp->WaitForDisplayAfter(shown).empty());
-    Wait().End();  // the last: waits for the task
+    Wait().End(); // the last: waits for the task
     EXPECT_EQ(Wait().GetDepth(), 0);
     const size_t after = imp->DisplayedCount();
-    Wait().WaitForEnd();  // the task has ended: returns at once
+    Wait().WaitForEnd(); // the task has ended: returns at once
 
     for (const std::string& path : imp->Displayed())
         EXPECT_EQ(ReadBytes(path).find("Inner"), std::string::npos) << path;
@@ -149,7 +154,8 @@ TEST_F(PleaseWaitPage, ANewWaitWaitsForTheTaskThatIsStillEnding)
     ASSERT_NE(opened, shown.end());
     // By the time the new page is up, the old task has shown its opening page and ended.
     ASSERT_NE(opened + 1, shown.end());
-    EXPECT_NE(ReadBytes(*(opened + 1)).find("\t<div class=\"form\">\r\n\t\t<p>&nbsp;</p>"), std::string::npos);
+    EXPECT_NE(ReadBytes(*(opened + 1)).find("\t<div class=\"form\">\r\n\t\t<p>&nbsp;</p>"),
+              std::string::npos);
     for (auto later = opened + 1; later != shown.end(); ++later)
         EXPECT_EQ(ReadBytes(*later).find("Old"), std::string::npos);
 
@@ -168,14 +174,16 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
     EXPECT_EQ(Wait().Show(L""), nullptr);
     Wait().Close();
     const std::string grey = ReadBytes(imp->Displayed().at(before));
-    EXPECT_NE(grey.find(".content{\r\n\tbackground-color: #CCCCCC;\r\n\tcolor:#000000;\r\n"), std::string::npos);
+    EXPECT_NE(grey.find(".content{\r\n\tbackground-color: #CCCCCC;\r\n\tcolor:#000000;\r\n"),
+              std::string::npos);
     EXPECT_NE(grey.find(".form{\r\n\tbackground-color: #888888;\r\n\tcolor:#FFFFFF;\r\n"), std::string::npos);
     EXPECT_EQ(grey.find("<link"), std::string::npos);
-    EXPECT_NE(grey.find("\t<div id=\"footer\">" + Narrow(DovrelApp::GetWebSiteAddress()) + "</div>\r\n</body>\r\n</html>\r\n"),
+    EXPECT_NE(grey.find("\t<div id=\"footer\">" + Narrow(DovrelApp::GetWebSiteAddress()) +
+                        "</div>\r\n</body>\r\n</html>\r\n"),
               std::string::npos);
     EXPECT_EQ(Count(grey, "<p>&nbsp;</p>"), 13u);
 
-    app->Initialised(true);  // builds the language table
+    app->Initialised(true); // builds the language table
     app->SetLearningLanguage(L"French");
     Tesk::String content;
     Tesk::String form;

@@ -31,15 +31,18 @@ std::map<std::string, std::string> ToStd(const WebFormHandler::FieldMap& fields)
 struct Seen
 {
     std::mutex mutex;
-    std::map<std::string, std::string> form;  // the accepted submission of the form page
-    bool nextPageLoaded = false;              // the next page's own script reported in
+    std::map<std::string, std::string> form; // the accepted submission of the form page
+    bool nextPageLoaded = false;             // the next page's own script reported in
 };
 
 /** The form page's handler: one required field; shows its next page, whose script reports in. */
 class DetailsHandler : public WebFormHandler
 {
 public:
-    explicit DetailsHandler(Seen& seenIn) : WebFormHandler(L"window_placeholder.htm", L"form.htm"), seen(seenIn) {}
+    explicit DetailsHandler(Seen& seenIn)
+        : WebFormHandler(L"window_placeholder.htm", L"form.htm"), seen(seenIn)
+    {
+    }
 
     ErrorInfo* Handle(const FieldMap& fields) override
     {
@@ -47,11 +50,12 @@ public:
             std::lock_guard<std::mutex> lock(seen.mutex);
             seen.form = ToStd(fields);
         }
-        ShowPage(L"tmp",
-                 L"<!DOCTYPE html>\r\n<html><body><p>Next page</p>\r\n"
-                 L"<script>window.location = 'http://done_placeholder.htm/?src=next.htm&Loaded=yes';</script>\r\n"
-                 L"</body></html>\r\n",
-                 true);
+        ShowPage(
+            L"tmp",
+            L"<!DOCTYPE html>\r\n<html><body><p>Next page</p>\r\n"
+            L"<script>window.location = 'http://done_placeholder.htm/?src=next.htm&Loaded=yes';</script>\r\n"
+            L"</body></html>\r\n",
+            true);
         return nullptr;
     }
 
@@ -63,7 +67,10 @@ private:
 class NextPageHandler : public WebFormHandler
 {
 public:
-    explicit NextPageHandler(Seen& seenIn) : WebFormHandler(L"done_placeholder.htm", L"next.htm"), seen(seenIn) {}
+    explicit NextPageHandler(Seen& seenIn)
+        : WebFormHandler(L"done_placeholder.htm", L"next.htm"), seen(seenIn)
+    {
+    }
 
     ErrorInfo* Handle(const FieldMap& fields) override
     {
@@ -113,18 +120,22 @@ public:
         walk.push_back({url.ToStdString(), load});
         return load;
     }
-    String GetPageHead(const String& title) override { return String(L"<html><body><h1>") + title + L"</h1>\r\n"; }
+    String GetPageHead(const String& title) override
+    {
+        return String(L"<html><body><h1>") + title + L"</h1>\r\n";
+    }
     String GetPageFoot() override { return String(L"</body></html>\r\n"); }
 
     bool IsWindowShowing() const
     {
         auto* toolkit = JUCEApp::GetInstance();
-        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr && toolkit->GetMainWindow()->isShowing();
+        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr &&
+               toolkit->GetMainWindow()->isShowing();
     }
 
     Steps steps;
     std::atomic<bool> started{false};
-    Walk& walk;  // every address asked about, with the answer; message thread only
+    Walk& walk; // every address asked about, with the answer; message thread only
 
 private:
     DetailsHandler details;
@@ -144,30 +155,38 @@ TEST(FormWindow, ASelfSubmittingFormIsRefusedRefilledAndThenHandled)
 {
     Outcome outcome;
     Seen seen;
-    FormApp* app = nullptr;  // deleted by the toolkit when the application ends
+    FormApp* app = nullptr; // deleted by the toolkit when the application ends
     FormApp::Walk walk;
     std::string pageFolder;
 
-    const int code = RunApplication([&]() -> ProxyAppInterface* {
-        app = new FormApp(outcome, seen, walk);
-        app->steps.Then("start-up and the window", [&] { return app->started && app->IsWindowShowing(); },
-                        [&] {
-                            pageFolder = app->GetPageFolder().ToStdString();
-                            std::filesystem::copy_file(VELNORA_TEST_DATA "/shell/forms/selfsubmit.htm",
-                                                       pageFolder + "/form.htm",
-                                                       std::filesystem::copy_options::overwrite_existing);
-                            app->DisplayLocalPage(L"form.htm");
-                        });
-        app->steps.Then("the second submission to reach its handler", [&] {
-            std::lock_guard<std::mutex> lock(seen.mutex);
-            return !seen.form.empty();
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new FormApp(outcome, seen, walk);
+            app->steps.Then(
+                "start-up and the window", [&] { return app->started && app->IsWindowShowing(); },
+                [&]
+                {
+                    pageFolder = app->GetPageFolder().ToStdString();
+                    std::filesystem::copy_file(VELNORA_TEST_DATA "/shell/forms/selfsubmit.htm",
+                                               pageFolder + "/form.htm",
+                                               std::filesystem::copy_options::overwrite_existing);
+                    app->DisplayLocalPage(L"form.htm");
+                });
+            app->steps.Then("the second submission to reach its handler",
+                            [&]
+                            {
+                                std::lock_guard<std::mutex> lock(seen.mutex);
+                                return !seen.form.empty();
+                            });
+            app->steps.Then("the handler's next page to run in the browser",
+                            [&]
+                            {
+                                std::lock_guard<std::mutex> lock(seen.mutex);
+                                return seen.nextPageLoaded;
+                            });
+            return app;
         });
-        app->steps.Then("the handler's next page to run in the browser", [&] {
-            std::lock_guard<std::mutex> lock(seen.mutex);
-            return seen.nextPageLoaded;
-        });
-        return app;
-    });
 
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(outcome.finished) << outcome.failure;
@@ -189,9 +208,10 @@ TEST(FormWindow, ASelfSubmittingFormIsRefusedRefilledAndThenHandled)
 
     // The browser's walk, its own blank page left out: each step was put to the dispatcher, the
     // submissions were refused (the browser stays on the page) and only our pages loaded.
-    std::vector<std::string> expected = {"file://" + pageFolder + "/form.htm", "http://window_placeholder.htm/",
-                                         "file://" + pageFolder + "/tmp1.htm", "http://window_placeholder.htm/",
-                                         "file://" + pageFolder + "/tmp2.htm", "http://done_placeholder.htm/"};
+    std::vector<std::string> expected = {
+        "file://" + pageFolder + "/form.htm", "http://window_placeholder.htm/",
+        "file://" + pageFolder + "/tmp1.htm", "http://window_placeholder.htm/",
+        "file://" + pageFolder + "/tmp2.htm", "http://done_placeholder.htm/"};
     size_t next = 0;
     for (const auto& [address, load] : walk)
     {

@@ -23,25 +23,29 @@ TEST(Navigation, EveryNavigationIsPutToTheApplicationAndARefusedOneDoesNotLoad)
     CopyFixturePages();
     Outcome outcome;
     TestApp* app = nullptr;
-    std::vector<std::string> asked;  // every address asked about, but the browser's own blank page
+    std::vector<std::string> asked; // every address asked about, but the browser's own blank page
 
-    const int code = RunApplication([&] {
-        app = new TestApp(outcome, true);
-        app->navigationAnswer = [&](const String& url) {
-            const std::string address = url.ToStdString();
-            if (address != "about:blank")
-                asked.push_back(address);
-            return !EndsWith(address, "/refused.htm");
-        };
+    const int code = RunApplication(
+        [&]
+        {
+            app = new TestApp(outcome, true);
+            app->navigationAnswer = [&](const String& url)
+            {
+                const std::string address = url.ToStdString();
+                if (address != "about:blank")
+                    asked.push_back(address);
+                return !EndsWith(address, "/refused.htm");
+            };
 
-        app->steps.Then("the window to show", [&] { return app->Window() != nullptr && app->Window()->isShowing(); },
-                        [&] {
-                            app->Window()->GetBrowserWindow()->DisplayLocalPage(juce::String(PageFolder()), "a.htm");
-                        });
-        app->steps.Then("the walk to reach done.htm",
-                        [&] { return !asked.empty() && EndsWith(asked.back(), "/done.htm"); });
-        return app;
-    });
+            app->steps.Then(
+                "the window to show", [&] { return app->Window() != nullptr && app->Window()->isShowing(); },
+                [&] {
+                    app->Window()->GetBrowserWindow()->DisplayLocalPage(juce::String(PageFolder()), "a.htm");
+                });
+            app->steps.Then("the walk to reach done.htm",
+                            [&] { return !asked.empty() && EndsWith(asked.back(), "/done.htm"); });
+            return app;
+        });
 
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(outcome.finished) << outcome.failure;
@@ -53,8 +57,8 @@ TEST(Navigation, EveryNavigationIsPutToTheApplicationAndARefusedOneDoesNotLoad)
     for (const auto& address : asked)
         if (distinct.empty() || distinct.back() != address)
             distinct.push_back(address);
-    EXPECT_EQ(distinct, (std::vector<std::string>{folder + "/a.htm", folder + "/refused.htm", folder + "/b.htm",
-                                                  folder + "/done.htm"}));
+    EXPECT_EQ(distinct, (std::vector<std::string>{folder + "/a.htm", folder + "/refused.htm",
+                                                  folder + "/b.htm", folder + "/done.htm"}));
     for (const auto& address : asked)
     {
         EXPECT_EQ(address.find("leak.htm"), std::string::npos);

@@ -66,10 +66,12 @@ public:
     /** Runs work on a thread of its own: the please-wait page is never driven from the message thread. */
     void OffTheMessageThread(std::function<void()> work)
     {
-        workers.emplace_back([this, work] {
-            work();
-            ++done;
-        });
+        workers.emplace_back(
+            [this, work]
+            {
+                work();
+                ++done;
+            });
     }
 
     /** Whether a loaded page's address holds part and its content holds every one of texts. */
@@ -92,11 +94,12 @@ public:
     bool IsWindowShowing() const
     {
         auto* toolkit = JUCEApp::GetInstance();
-        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr && toolkit->GetMainWindow()->isShowing();
+        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr &&
+               toolkit->GetMainWindow()->isShowing();
     }
 
     Steps steps;
-    std::atomic<int> done{0};  // works finished off the message thread
+    std::atomic<int> done{0}; // works finished off the message thread
     std::mutex mutex;
     std::vector<Load> loads;
 
@@ -110,40 +113,51 @@ private:
 TEST(PleaseWaitWindow, CountsSecondsShowsProgressAndEndsOnTheOpeningPage)
 {
     Outcome outcome;
-    WaitApp* app = nullptr;  // deleted by the toolkit when the application ends
+    WaitApp* app = nullptr; // deleted by the toolkit when the application ends
     std::vector<Load> loads;
 
-    const int code = RunApplication([&]() -> ProxyAppInterface* {
-        app = new WaitApp(outcome);
-        app->steps.Then(
-            "start-up, its start page and the window",
-            [&] { return app->IsStarted() && app->IsWindowShowing() && app->Loaded("welcome.htm", {}); },
-            [&]
-            {
-                app->OffTheMessageThread(
-                    [&] { EXPECT_EQ(app->GetDisplayWait().Show(L"Opening the course"), nullptr); });
-            });
-        app->steps.Then("three seconds counted on the shown page", [&] {
-            return app->done == 1 && app->Loaded("displaywait", {"<p>3</p>", "<p>Opening the course</p>"});
-        },
-                        [&] { DisplayWait::SetText(L"Unit <2> & more"); });
-        app->steps.Then("the progress text on the shown page",
-                        [&] { return app->Loaded("displaywait", {"<p>Unit &lt;2&gt; &amp; more</p>"}); }, [&] {
-                            app->OffTheMessageThread([&] {
-                                DisplayWait& wait = app->GetDisplayWait();
-                                wait.SetOpeningPage(L"<html><body><p>The course is open</p></body></html>");
-                                wait.WaitForEnd();
-                            });
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new WaitApp(outcome);
+            app->steps.Then(
+                "start-up, its start page and the window",
+                [&] { return app->IsStarted() && app->IsWindowShowing() && app->Loaded("welcome.htm", {}); },
+                [&]
+                {
+                    app->OffTheMessageThread(
+                        [&] { EXPECT_EQ(app->GetDisplayWait().Show(L"Opening the course"), nullptr); });
+                });
+            app->steps.Then(
+                "three seconds counted on the shown page",
+                [&] {
+                    return app->done == 1 &&
+                           app->Loaded("displaywait", {"<p>3</p>", "<p>Opening the course</p>"});
+                },
+                [&] { DisplayWait::SetText(L"Unit <2> & more"); });
+            app->steps.Then(
+                "the progress text on the shown page",
+                [&] { return app->Loaded("displaywait", {"<p>Unit &lt;2&gt; &amp; more</p>"}); },
+                [&]
+                {
+                    app->OffTheMessageThread(
+                        [&]
+                        {
+                            DisplayWait& wait = app->GetDisplayWait();
+                            wait.SetOpeningPage(L"<html><body><p>The course is open</p></body></html>");
+                            wait.WaitForEnd();
                         });
-        app->steps.Then("the opening page in place of the wait", [&] {
-            return app->done == 2 && app->Loaded("opening", {"The course is open"});
-        },
-                        [&] {
-                            std::lock_guard<std::mutex> lock(app->mutex);
-                            loads = app->loads;
-                        });
-        return app;
-    });
+                });
+            app->steps.Then(
+                "the opening page in place of the wait",
+                [&] { return app->done == 2 && app->Loaded("opening", {"The course is open"}); },
+                [&]
+                {
+                    std::lock_guard<std::mutex> lock(app->mutex);
+                    loads = app->loads;
+                });
+            return app;
+        });
 
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(outcome.finished) << outcome.failure;

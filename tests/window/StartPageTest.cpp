@@ -25,7 +25,7 @@ constexpr int contentLeft = 4;
 constexpr int contentTop = 30;
 constexpr int contentWidth = 692;
 constexpr int tabRowMiddle = contentTop + 20;
-const juce::Colour pageBackground(0xe8, 0xf1, 0xf8);  // the start page's own colour
+const juce::Colour pageBackground(0xe8, 0xf1, 0xf8); // the start page's own colour
 
 int Brightness(juce::Colour colour)
 {

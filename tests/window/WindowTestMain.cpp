@@ -36,9 +36,8 @@ int main(int argc, char** argv)
 
     if (argc >= 2 && std::strcmp(argv[1], "--second-instance") == 0)
     {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* {
-            return new Tesk::Testing::TestToolkitApp();
-        };
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+        { return new Tesk::Testing::TestToolkitApp(); };
         return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
     }
 
@@ -64,7 +63,7 @@ int main(int argc, char** argv)
     }
     setenv("HOME", home.Path().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.Path().c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to look for
+    setenv("NO_AT_BRIDGE", "1", 1); // no accessibility bus to look for
 
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -38,9 +38,11 @@ void BuildCatalogue(Tesk::XMLTag* top)
             Tesk::XMLTag* level = levels->AddChild(Text("Level"));
             level->AddAttribute(Text("levelnumber"), Number(l));
             level->AddChild(Text("learningtitle"), Text("Nivel ") << l << L" del grado " << g);
-            level->AddChild(Text("learningdescription"), Text("Frases para hablar de la vida diaria, nivel ") << l);
+            level->AddChild(Text("learningdescription"), Text("Frases para hablar de la vida diaria, nivel ")
+                                                             << l);
             level->AddChild(Text("nativetitle"), Text("Level ") << l << L" of grade " << g);
-            level->AddChild(Text("nativedescription"), Text("Phrases to talk about everyday life, level ") << l);
+            level->AddChild(Text("nativedescription"), Text("Phrases to talk about everyday life, level ")
+                                                           << l);
             Tesk::XMLTag* modules = level->AddChild(Text("Modules"));
             for (int m = 1; m <= 40; ++m)
             {
@@ -48,8 +50,11 @@ void BuildCatalogue(Tesk::XMLTag* top)
                 Tesk::XMLTag* module = modules->AddChild(Text("Module"));
                 module->AddAttribute(Text("modulenumber"), Number(number));
                 module->AddAttribute(Text("moduleversion"), Number(m % 3));
-                module->AddChild(Text("learningtitle"), Text("M\xc3\xb3" "dulo ") << number);
-                module->AddChild(Text("learningdescription"), Text("Los colores, los n\xc3\xba" "meros y la familia"));
+                module->AddChild(Text("learningtitle"), Text("M\xc3\xb3"
+                                                             "dulo ")
+                                                            << number);
+                module->AddChild(Text("learningdescription"), Text("Los colores, los n\xc3\xba"
+                                                                   "meros y la familia"));
                 module->AddChild(Text("nativetitle"), Text("Module ") << number);
                 module->AddChild(Text("nativedescription"), Text("Colours, numbers and the family"));
                 Tesk::XMLTag* topics = module->AddChild(Text("Topics"));
@@ -85,7 +90,10 @@ struct Catalogue
         output.deleteFile();
     }
 
-    static Tesk::String Path(const juce::File& file) { return Tesk::String(file.getFullPathName().toRawUTF8()); }
+    static Tesk::String Path(const juce::File& file)
+    {
+        return Tesk::String(file.getFullPathName().toRawUTF8());
+    }
 
     juce::File input = juce::File::getSpecialLocation(juce::File::tempDirectory)
                            .getNonexistentChildFile("velnora-bench-catalogue", ".xml", false);

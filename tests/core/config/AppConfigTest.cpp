@@ -52,7 +52,9 @@ TEST_F(AppConfigStore, TheConstructorMakesTheRootTwoLevelsBelowTheDataFolder)
 
 TEST_F(AppConfigStore, AFreshReadWritesTheDefaultBack)
 {
-    EXPECT_EQ("yes", config.GetValue(String(L"Application"), String(L"JustInstalled"), String(L"yes")).ToStdString());
+    EXPECT_EQ(
+        "yes",
+        config.GetValue(String(L"Application"), String(L"JustInstalled"), String(L"yes")).ToStdString());
     EXPECT_EQ("yes\r\n", ReadBytes(EntryFile("Application", "JustInstalled")));
 }
 
@@ -64,12 +66,15 @@ TEST_F(AppConfigStore, APlainReadCreatesNeitherFolderNorFile)
 
 TEST_F(AppConfigStore, SetValueWritesTheValueAndCrLfOnly)
 {
-    EXPECT_EQ(nullptr, config.SetValue(String(L"UserDetails"), String(L"Name"), String(L"Zoë 漢字 \U0001F600")));
-    EXPECT_EQ("Zo\xC3\xAB \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80\r\n", ReadBytes(EntryFile("UserDetails", "Name")));
+    EXPECT_EQ(nullptr,
+              config.SetValue(String(L"UserDetails"), String(L"Name"), String(L"Zoë 漢字 \U0001F600")));
+    EXPECT_EQ("Zo\xC3\xAB \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80\r\n",
+              ReadBytes(EntryFile("UserDetails", "Name")));
     EXPECT_EQ(String(L"Zoë 漢字 \U0001F600"), config.ReadValue(String(L"UserDetails"), String(L"Name")));
     EXPECT_EQ(1u, FilesBelowRoot()); // the temporary file became the entry's file
     // A stored value is never overwritten by a read with a default.
-    EXPECT_EQ(String(L"Zoë 漢字 \U0001F600"), config.GetValue(String(L"UserDetails"), String(L"Name"), String(L"x")));
+    EXPECT_EQ(String(L"Zoë 漢字 \U0001F600"),
+              config.GetValue(String(L"UserDetails"), String(L"Name"), String(L"x")));
 }
 
 TEST_F(AppConfigStore, AnEmptyValueIsReplacedByTheNextDefault)
@@ -80,17 +85,18 @@ TEST_F(AppConfigStore, AnEmptyValueIsReplacedByTheNextDefault)
         std::string content;
     };
     const Case cases[] = {
-        { "empty value", "\r\n" },
-        { "empty file", "" },
-        { "empty first line", "\r\nsecond line\r\n" },
-        { "lone LF", "\n" },
+        {"empty value", "\r\n"},
+        {"empty file", ""},
+        {"empty first line", "\r\nsecond line\r\n"},
+        {"lone LF", "\n"},
     };
     std::filesystem::create_directories(Root() + "/Application");
     for (const Case& c : cases)
     {
         WriteBytes(EntryFile("Application", "Speed"), c.content);
         EXPECT_TRUE(config.ReadValue(String(L"Application"), String(L"Speed")).IsEmpty()) << c.name;
-        EXPECT_EQ("5", config.GetValue(String(L"Application"), String(L"Speed"), String(L"5")).ToStdString()) << c.name;
+        EXPECT_EQ("5", config.GetValue(String(L"Application"), String(L"Speed"), String(L"5")).ToStdString())
+            << c.name;
         EXPECT_EQ("5\r\n", ReadBytes(EntryFile("Application", "Speed"))) << c.name;
     }
 
@@ -108,7 +114,8 @@ TEST_F(AppConfigStore, OnlyTheFirstLineIsTheValue)
 
     std::filesystem::create_directories(Root() + "/Application");
     WriteBytes(EntryFile("Application", "Marked"), "\xEF\xBB\xBFvalue\nrest");
-    EXPECT_EQ("value", config.GetValue(String(L"Application"), String(L"Marked"), String(L"d")).ToStdString());
+    EXPECT_EQ("value",
+              config.GetValue(String(L"Application"), String(L"Marked"), String(L"d")).ToStdString());
 }
 
 TEST_F(AppConfigStore, GetOptionAcceptsOnlyOneOfTheTwoTextsExactly)
@@ -122,7 +129,7 @@ TEST_F(AppConfigStore, GetOptionAcceptsOnlyOneOfTheTwoTextsExactly)
     EXPECT_EQ("yes", value.ToStdString());
     EXPECT_EQ("yes\r\n", ReadBytes(EntryFile("Application", "JustInstalled")));
 
-    for (const wchar_t* stored : { L"maybe", L"Yes" })
+    for (const wchar_t* stored : {L"maybe", L"Yes"})
     {
         EXPECT_EQ(nullptr, config.SetValue(section, entry, String(stored)));
         Tesk::ErrorInfo* error = config.GetOption(section, entry, value, yes, no, yes);
@@ -131,7 +138,7 @@ TEST_F(AppConfigStore, GetOptionAcceptsOnlyOneOfTheTwoTextsExactly)
                   "Illegal option. Must be yes or no",
                   error->GetMessage().ToStdString());
         delete error;
-        EXPECT_EQ(String(stored), value);                   // the value keeps the text read
+        EXPECT_EQ(String(stored), value);                            // the value keeps the text read
         EXPECT_EQ(String(stored), config.ReadValue(section, entry)); // and the file is not corrected
     }
 }
@@ -160,13 +167,13 @@ TEST_F(AppConfigStore, NamesThatCouldLeaveTheirFolderAreRefused)
 {
     String withNul(L"abc");
     withNul[1] = L'\0'; // "a", NUL, "c": a path would end at the NUL
-    const String bad[] = { String(), String(L"."), String(L".."), String(L"a/b"), String(L"../x"),
-                           String(L"a\\b"), withNul };
+    const String bad[] = {String(),        String(L"."),    String(L".."), String(L"a/b"),
+                          String(L"../x"), String(L"a\\b"), withNul};
     const String good(L"Application");
     const std::size_t before = FilesBelowRoot();
     for (const String& name : bad)
     {
-        for (bool asSection : { true, false })
+        for (bool asSection : {true, false})
         {
             const String& section = asSection ? name : good;
             const String& entry = asSection ? good : name;
@@ -195,7 +202,8 @@ TEST_F(AppConfigStore, WriteFailuresAreReportedWithThePath)
     std::filesystem::create_directories(EntryFile("Application", "Folder"));
     error = config.SetValue(String(L"Application"), String(L"Folder"), String(L"v"));
     ASSERT_NE(nullptr, error);
-    EXPECT_EQ("Couldn't replace file " + EntryFile("Application", "Folder"), error->GetMessage().ToStdString());
+    EXPECT_EQ("Couldn't replace file " + EntryFile("Application", "Folder"),
+              error->GetMessage().ToStdString());
     delete error;
     EXPECT_EQ(1u, FilesBelowRoot()); // only "Blocked": no temporary file is left behind
 }
@@ -206,31 +214,35 @@ TEST_F(AppConfigStore, AValueBeingRewrittenIsNeverSeenEmptyNorReplacedByTheDefau
     ASSERT_EQ(nullptr, config.SetValue(section, entry, String(L"value-0")));
     const std::string path = EntryFile("Application", "Voice");
 
-    std::atomic<bool> done { false };
-    std::atomic<int> emptyReads { 0 };
-    std::atomic<int> defaultsReturned { 0 };
-    std::atomic<int> incompleteFiles { 0 };
+    std::atomic<bool> done{false};
+    std::atomic<int> emptyReads{0};
+    std::atomic<int> defaultsReturned{0};
+    std::atomic<int> incompleteFiles{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 2; ++r)
-        readers.emplace_back([&] {
-            while (! done.load())
+        readers.emplace_back(
+            [&]
             {
-                if (config.ReadValue(section, entry).IsEmpty())
-                    ++emptyReads;
-                if (config.GetValue(section, entry, String(L"DEFAULT")) == String(L"DEFAULT"))
-                    ++defaultsReturned;
+                while (!done.load())
+                {
+                    if (config.ReadValue(section, entry).IsEmpty())
+                        ++emptyReads;
+                    if (config.GetValue(section, entry, String(L"DEFAULT")) == String(L"DEFAULT"))
+                        ++defaultsReturned;
+                }
+            });
+    // Someone reading the file behind the store's back (or after a crash) finds a whole value.
+    readers.emplace_back(
+        [&]
+        {
+            while (!done.load())
+            {
+                const std::string content = ReadBytes(path);
+                if (content.rfind("value-", 0) != 0 || content.size() < 9 ||
+                    content.substr(content.size() - 2) != "\r\n")
+                    ++incompleteFiles;
             }
         });
-    // Someone reading the file behind the store's back (or after a crash) finds a whole value.
-    readers.emplace_back([&] {
-        while (! done.load())
-        {
-            const std::string content = ReadBytes(path);
-            if (content.rfind("value-", 0) != 0 || content.size() < 9
-                || content.substr(content.size() - 2) != "\r\n")
-                ++incompleteFiles;
-        }
-    });
     for (int i = 1; i <= 300; ++i)
     {
         String value(L"value-");

@@ -52,7 +52,9 @@ TEST(BaseFile, ByteOrderMarksCountOnlyWhenTheFileHoldsThemWhole)
         std::uint64_t count;
         int expected;
     } cases[] = {
-        {"\xEF\xBB\xBF" "a", 4, BaseFile::utf8},
+        {"\xEF\xBB\xBF"
+         "a",
+         4, BaseFile::utf8},
         {"\xEF\xBB", 2, BaseFile::utf8},
         {"\xFE\xFF", 2, BaseFile::utf16MarkFEFF},
         {"\x00\x00\xFE\xFF", 4, BaseFile::utf32},
@@ -66,7 +68,8 @@ TEST(BaseFile, ByteOrderMarksCountOnlyWhenTheFileHoldsThemWhole)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes, c.count)));
-        EXPECT_EQ(BaseFile::DetectByteOrderMark(reinterpret_cast<const unsigned char*>(c.bytes), c.count), c.expected);
+        EXPECT_EQ(BaseFile::DetectByteOrderMark(reinterpret_cast<const unsigned char*>(c.bytes), c.count),
+                  c.expected);
     }
 }
 
@@ -77,17 +80,17 @@ TEST(ReadableFile, ReadsWholeTextsByTheirByteOrderMark)
         const char* fixture;
         std::wstring expected;
     } cases[] = {
-        {"bom-utf8.txt", L"H\u00e9"},      // no U+FEFF in front
+        {"bom-utf8.txt", L"H\u00e9"}, // no U+FEFF in front
         {"no-bom.txt", L"H\u00e9"},
         {"bom-ff-fe.txt", L"AB"},
-        {"bom-fe-ff.txt", L"AB"},          // little-endian units under this mark too
-        {"bom-ff-fe-odd.txt", L"AB"},      // an odd last byte is a unit with high byte 0
+        {"bom-fe-ff.txt", L"AB"},     // little-endian units under this mark too
+        {"bom-ff-fe-odd.txt", L"AB"}, // an odd last byte is a unit with high byte 0
         {"bom-utf32.txt", L"AB"},
-        {"bom-utf32-short.txt", L"AB"},    // a partial last unit is completed with zero bytes
-        {"single-ff.bin", L""},            // too short for a mark: UTF-8, whose stray byte is dropped
-        {"nul-inside.txt", L"ab"},         // readers stop at the first NUL
-        {"nul-at-end.txt", L"ab"},         // as written with the terminator
-        {"utf8-cut-short.txt", L"AB"},     // the cut character does not reach past the file's bytes
+        {"bom-utf32-short.txt", L"AB"}, // a partial last unit is completed with zero bytes
+        {"single-ff.bin", L""},         // too short for a mark: UTF-8, whose stray byte is dropped
+        {"nul-inside.txt", L"ab"},      // readers stop at the first NUL
+        {"nul-at-end.txt", L"ab"},      // as written with the terminator
+        {"utf8-cut-short.txt", L"AB"},  // the cut character does not reach past the file's bytes
     };
     for (const Case& c : cases)
     {
@@ -162,9 +165,18 @@ TEST(WriteableFile, WritesTextsInEachEncoding)
         {L"", true, BaseFile::utf8, std::string(1, '\0')},
         {L"H\u00e9", false, BaseFile::utf8, "H\xc3\xa9"},
         {L"H\u00e9", true, BaseFile::utf8, std::string("H\xc3\xa9\0", 4)},
-        {L"AB", false, BaseFile::utf16, std::string("\xFF\xFE" "A\0B\0", 6)},
-        {L"AB", true, BaseFile::utf16MarkFEFF, std::string("\xFE\xFF" "A\0B\0\0\0", 8)},
-        {L"A", true, 4, std::string("\0\0\xFE\xFF" "A\0\0\0\0\0\0\0", 12)},
+        {L"AB", false, BaseFile::utf16,
+         std::string("\xFF\xFE"
+                     "A\0B\0",
+                     6)},
+        {L"AB", true, BaseFile::utf16MarkFEFF,
+         std::string("\xFE\xFF"
+                     "A\0B\0\0\0",
+                     8)},
+        {L"A", true, 4,
+         std::string("\0\0\xFE\xFF"
+                     "A\0\0\0\0\0\0\0",
+                     12)},
     };
     int n = 0;
     for (const Case& c : cases)

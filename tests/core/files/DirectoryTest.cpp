@@ -76,8 +76,10 @@ TEST(Directory, ListsByPatternWithTheCaseRulesAndHiddenEntries)
         const wchar_t* pattern;
         std::vector<std::string> expected;
     } cases[] = {
-        {files, L"*.*", {".hidden.txt", "B.txt", "FAQ3.txt", "README", "a.txt", "faq1.txt", "faq2.TXT", "notes.dat",
-                         "page.htm", "x.Zip"}},
+        {files,
+         L"*.*",
+         {".hidden.txt", "B.txt", "FAQ3.txt", "README", "a.txt", "faq1.txt", "faq2.TXT", "notes.dat",
+          "page.htm", "x.Zip"}},
         {files, L"*.txt", {".hidden.txt", "B.txt", "FAQ3.txt", "a.txt", "faq1.txt", "faq2.TXT"}},
         {files, L"faq*.txt", {"faq1.txt", "faq2.TXT"}}, // the prefix exactly, the rest in any case
         {files, L"*.zip", {"x.Zip"}},
@@ -90,7 +92,8 @@ TEST(Directory, ListsByPatternWithTheCaseRulesAndHiddenEntries)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(c.pattern)) + (c.flags == folders ? " folders" : " files"));
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.pattern)) +
+                     (c.flags == folders ? " folders" : " files"));
         EXPECT_EQ(List(folder.Path(), c.flags, c.pattern), c.expected);
     }
 }
@@ -99,7 +102,10 @@ TEST(Directory, EntriesCarryLocalDatesAndSizes)
 {
     ScratchFolder folder;
     WriteBytes(folder.Path("dated.txt"), "12345");
-    struct utimbuf times{1700000000, 1700000000}; // 22:13:20 UTC on 14 November 2023
+    struct utimbuf times
+    {
+        1700000000, 1700000000
+    }; // 22:13:20 UTC on 14 November 2023
     ASSERT_EQ(::utime(folder.Path("dated.txt").c_str(), &times), 0);
     Tesk::Testing::PinnedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
 
@@ -133,7 +139,8 @@ TEST(Directory, AMissingFolderNamesTheFirstMissingLevelAndIsListedOnceItExists)
     MakeFolder(missing);
     MakeFolder(missing + "/deeper");
     WriteBytes(missing + "/deeper/late.txt", "x");
-    EXPECT_EQ(List(directory, failure), std::vector<std::string>{"late.txt"}) << "a failed listing is tried again";
+    EXPECT_EQ(List(directory, failure), std::vector<std::string>{"late.txt"})
+        << "a failed listing is tried again";
     EXPECT_EQ(failure, "(no error)");
 }
 
@@ -163,7 +170,9 @@ TEST(Directory, ExistsWalksEveryLevelWithoutChangingTheCurrentFolder)
     MakeFolder(folder.Path("gone"));
     ASSERT_EQ(::chdir(folder.Path("gone").c_str()), 0);
     ASSERT_EQ(::rmdir(folder.Path("gone").c_str()), 0);
-    struct stat before{};
+    struct stat before
+    {
+    };
     ASSERT_EQ(::stat(".", &before), 0);
 
     for (const Case& c : cases)
@@ -173,8 +182,11 @@ TEST(Directory, ExistsWalksEveryLevelWithoutChangingTheCurrentFolder)
         EXPECT_EQ(ErrorText(directory.Exists()), c.expected);
     }
 
-    struct stat after{};
-    const bool same = ::stat(".", &after) == 0 && after.st_ino == before.st_ino && after.st_dev == before.st_dev;
+    struct stat after
+    {
+    };
+    const bool same =
+        ::stat(".", &after) == 0 && after.st_ino == before.st_ino && after.st_dev == before.st_dev;
     ASSERT_EQ(::chdir(previous), 0);
     EXPECT_TRUE(same);
 }
@@ -294,16 +306,28 @@ TEST(JUCEDirectoryImp, MatchesWildcardsFoldingOnlyAsciiCase)
         const wchar_t* wildcard;
         bool matches;
     } cases[] = {
-        {L"notes.TXT", L"*.txt", true},     {L".hidden", L"*", true},          {L"README", L"*", true},
-        {L"a.txt.bak", L"*.txt", false},    {L"ab", L"a?", true},              {L"a", L"a?", false},
-        {L"Bx", L"[a-c]x", true},           {L"dx", L"[a-c]x", false},         {L"dx", L"[!a-c]x", true},
-        {L"[x", L"[x", true},               {L"*", L"\\*", true},              {L"a", L"\\*", false},
-        {L"\u00c9t\u00e9", L"\u00e9*", false}, {L"\u00e9t\u00e9", L"\u00e9*", true}, {L"abcabc", L"*b*c", true},
-        {L"", L"*", true},                  {L"x", L"", false},
+        {L"notes.TXT", L"*.txt", true},
+        {L".hidden", L"*", true},
+        {L"README", L"*", true},
+        {L"a.txt.bak", L"*.txt", false},
+        {L"ab", L"a?", true},
+        {L"a", L"a?", false},
+        {L"Bx", L"[a-c]x", true},
+        {L"dx", L"[a-c]x", false},
+        {L"dx", L"[!a-c]x", true},
+        {L"[x", L"[x", true},
+        {L"*", L"\\*", true},
+        {L"a", L"\\*", false},
+        {L"\u00c9t\u00e9", L"\u00e9*", false},
+        {L"\u00e9t\u00e9", L"\u00e9*", true},
+        {L"abcabc", L"*b*c", true},
+        {L"", L"*", true},
+        {L"x", L"", false},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)) + " " + testing::PrintToString(std::wstring(c.wildcard)));
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)) + " " +
+                     testing::PrintToString(std::wstring(c.wildcard)));
         EXPECT_EQ(Tesk::JUCEDirectoryImp::MatchesWildcard(c.name, c.wildcard), c.matches);
     }
 }
@@ -318,5 +342,6 @@ TEST(Directory, NamesCrossToTheDiscAsUTF8)
         ASSERT_EQ(ErrorText(file.WriteText(String(L"x"), false, Tesk::BaseFile::utf8)), "(no error)");
     }
     EXPECT_TRUE(Exists(folder.Path("caf\xc3\xa9 \xe4\xb8\xad.txt")));
-    EXPECT_EQ(List(folder.Path(), Directory::filesOnly, L"*.TXT"), std::vector<std::string>{"caf\xc3\xa9 \xe4\xb8\xad.txt"});
+    EXPECT_EQ(List(folder.Path(), Directory::filesOnly, L"*.TXT"),
+              std::vector<std::string>{"caf\xc3\xa9 \xe4\xb8\xad.txt"});
 }

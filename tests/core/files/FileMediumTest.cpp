@@ -213,7 +213,7 @@ TEST(DiscMedium, DatesAreLocalTimeToTheMinute)
         {"UTC0", "missing.txt", 0, {1, 1, 1970, 0, 0}},
         {"CET-1CEST,M3.5.0,M10.5.0/3", "missing.txt", 0, {1, 1, 1970, 1, 0}},
         {"CET-1CEST,M3.5.0,M10.5.0/3", "dated.txt", 1700000000, {14, 11, 2023, 23, 13}}, // 22:13:20 UTC
-        {"CET-1CEST,M3.5.0,M10.5.0/3", "dated.txt", 1690000000, {22, 7, 2023, 6, 26}},   // 04:26:40 UTC, summer
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "dated.txt", 1690000000, {22, 7, 2023, 6, 26}}, // 04:26:40 UTC, summer
     };
 
     for (const Case& c : cases)
@@ -222,7 +222,10 @@ TEST(DiscMedium, DatesAreLocalTimeToTheMinute)
         Tesk::Testing::PinnedTimeZone zone(c.zone);
         if (c.modified != 0)
         {
-            struct utimbuf times{c.modified, c.modified};
+            struct utimbuf times
+            {
+                c.modified, c.modified
+            };
             ASSERT_EQ(::utime(folder.Path(c.file).c_str(), &times), 0);
         }
         DiscMedium medium;

@@ -38,7 +38,7 @@ TEST(LineParsableFile, NumbersEveryPhysicalLine)
     } cases[] = {
         {"lines-crlf.txt", {{1, "A"}, {2, "B"}}},
         {"lines-lf-lf.txt", {{1, "A"}, {2, ""}, {3, "B"}}},
-        {"lines-final-lf.txt", {{1, "A"}}},             // a final line end adds no empty line
+        {"lines-final-lf.txt", {{1, "A"}}}, // a final line end adds no empty line
         {"lines-final-lf-lf.txt", {{1, "A"}, {2, ""}}},
         {"lines-lone-cr.txt", {{1, "A"}, {2, "B"}}},
         {"lines-lf-cr.txt", {{1, "A"}, {2, ""}, {3, "B"}}}, // LF then CR ends two lines

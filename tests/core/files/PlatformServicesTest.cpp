@@ -26,7 +26,8 @@ std::vector<std::string> Contents(const std::string& folder)
 {
     std::vector<std::string> names;
     const juce::File root(folder);
-    for (const auto& entry : juce::RangedDirectoryIterator(root, true, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(root, true, "*", juce::File::findFilesAndDirectories))
     {
         std::string name = entry.getFile().getRelativePathFrom(root).toStdString();
         names.push_back(entry.isDirectory() ? name + "/" : name);
@@ -87,14 +88,16 @@ TEST(DeleteFile, LeavesNothingAtThePath)
         const char* name;
         bool expected;
     } cases[] = {
-        {"file.txt", true},    {"never-there.txt", true}, {"empty-folder", true},
-        {"link", true},        {"dangling", true},        {"full-folder", false},
+        {"file.txt", true}, {"never-there.txt", true}, {"empty-folder", true},
+        {"link", true},     {"dangling", true},        {"full-folder", false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Tesk::DeleteFile(folder.Text(c.name)), c.expected);
-        struct stat status{};
+        struct stat status
+        {
+        };
         EXPECT_EQ(::lstat(folder.Path(c.name).c_str(), &status) == 0, !c.expected);
     }
     EXPECT_TRUE(Exists(folder.Path("full-folder/inside.txt"))) << "a link goes, not what it points at";

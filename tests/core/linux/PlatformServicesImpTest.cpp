@@ -69,12 +69,15 @@ TEST(LinuxFolders, TheExecutableFolderIsThePathBeforeItsLastSeparator)
 TEST(LinuxFolders, ResourcesLieBesideTheExecutablesFolder)
 {
     const juce::File executable = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
-    EXPECT_EQ(Tesk::GetExecutableFolderImp().ToStdString(), executable.getParentDirectory().getFullPathName().toStdString());
+    EXPECT_EQ(Tesk::GetExecutableFolderImp().ToStdString(),
+              executable.getParentDirectory().getFullPathName().toStdString());
 
     // The build puts the programs in bin/ and copies resources/ to Resources/ beside it.
     const String resources = Tesk::GetResourcesFolderImp();
     EXPECT_EQ(resources.ToStdString(), Tesk::GetExecutableFolderImp().ToStdString() + "/../Resources");
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(resources.ToStdString().c_str(), &status), 0) << resources.ToStdString();
     EXPECT_TRUE(S_ISDIR(status.st_mode));
 }
@@ -128,7 +131,9 @@ TEST(SetFileAttributesNormal, AddsOnlyTheOwnersWriteBit)
         Tesk::Testing::WriteBytes(path, "x");
         ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
         EXPECT_TRUE(Tesk::SetFileAttributesNormalImp(String(path.c_str())));
-        struct stat status{};
+        struct stat status
+        {
+        };
         ASSERT_EQ(::stat(path.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.after) << "group and others never become writable";
         ::unlink(path.c_str());

@@ -113,17 +113,21 @@ TEST_F(ErrorLog, TheOlderYearRuleLooksAtTheFirstWordOfTheFirstLine)
         bool kept;
     };
     const Case cases[] = {
-        { "2026/01/05 08:00:00 this year\r\n\0"s, true },
-        { "2025/12/31 23:59:59 last year\r\n\0"s, false },
-        { "\xEF\xBB\xBF" "2026/01/05 marked\r\n", true },
-        { "\xEF\xBB\xBF" "2025/01/05 marked\r\n", false },
-        { " \t2026/01/05 leading blanks\r\n", true },
-        { "2026", true },
-        { "202", false },
-        { "x2026/01/05\r\n", false },
-        { "\r\n2025/01/05 second line\r\n", true }, // an empty first line keeps the file
-        { "", true },                               // no line at all
-        { " \t \r\n", true },                       // no first word
+        {"2026/01/05 08:00:00 this year\r\n\0"s, true},
+        {"2025/12/31 23:59:59 last year\r\n\0"s, false},
+        {"\xEF\xBB\xBF"
+         "2026/01/05 marked\r\n",
+         true},
+        {"\xEF\xBB\xBF"
+         "2025/01/05 marked\r\n",
+         false},
+        {" \t2026/01/05 leading blanks\r\n", true},
+        {"2026", true},
+        {"202", false},
+        {"x2026/01/05\r\n", false},
+        {"\r\n2025/01/05 second line\r\n", true}, // an empty first line keeps the file
+        {"", true},                               // no line at all
+        {" \t \r\n", true},                       // no first word
     };
     for (const Case& c : cases)
     {
@@ -169,7 +173,7 @@ TEST(ErrorLogClock, StampsTheUniversalTimeOfThePlatformClock)
     for (int period = 1; period <= 3 && record.empty(); ++period)
         record = ReadBytes(scratch.Path(std::to_string(period) + ".log"));
     ASSERT_EQ(26u, record.size()) << record; // stamp, blank, "now", CR LF NUL
-    const PortableTime stamp { Tesk::String(record.substr(0, 19).c_str()) };
+    const PortableTime stamp{Tesk::String(record.substr(0, 19).c_str())};
     const std::int64_t seconds = stamp.GetImp().GetUniversalInstant() / 1000;
     EXPECT_LE(static_cast<std::int64_t>(before), seconds);
     EXPECT_GE(static_cast<std::int64_t>(after), seconds);
@@ -185,16 +189,18 @@ TEST_F(ErrorLog, RecordsFromManyThreadsNeverInterleave)
 
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([t] {
-            const std::wstring filler(length, static_cast<wchar_t>(L'a' + t));
-            for (int r = 0; r < recordsEach; ++r)
+        workers.emplace_back(
+            [t]
             {
-                Tesk::String message;
-                message << t << L":" << r << L":" << filler.c_str();
-                Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(message);
-                Tesk::LogError(error);
-            }
-        });
+                const std::wstring filler(length, static_cast<wchar_t>(L'a' + t));
+                for (int r = 0; r < recordsEach; ++r)
+                {
+                    Tesk::String message;
+                    message << t << L":" << r << L":" << filler.c_str();
+                    Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(message);
+                    Tesk::LogError(error);
+                }
+            });
     for (auto& worker : workers)
         worker.join();
 

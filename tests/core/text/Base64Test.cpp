@@ -37,12 +37,12 @@ TEST(Base64, DecodesStandardTextAndPassesOverForeignBytes)
         {"QUI=", "AB"},
         {"QQ==", "A"},
         {"QUJDREVG", "ABCDEF"},
-        {"QUJDRA==", "ABCD"},            // eight characters ending in "==": 4 bytes
-        {"QUJD\r\nREVG\r\n", "ABCDEF"},  // line breaks are not there for the decoder
+        {"QUJDRA==", "ABCD"},           // eight characters ending in "==": 4 bytes
+        {"QUJD\r\nREVG\r\n", "ABCDEF"}, // line breaks are not there for the decoder
         {"Q U J D", "ABC"},
         {"+/+/", "\xfb\xff\xbf"},
-        {"QUJDR", "ABC"},                // an incomplete last group is dropped
-        {"QUJDREVG=", "ABCDEF"},         // a lone fill character is an incomplete group
+        {"QUJDR", "ABC"},                 // an incomplete last group is dropped
+        {"QUJDREVG=", "ABCDEF"},          // a lone fill character is an incomplete group
         {"AAAA==", std::string(3, '\0')}, // "==" after a full group: the group of three stands
         {"!!!!", ""},
     };

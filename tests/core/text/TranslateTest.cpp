@@ -47,12 +47,12 @@ struct Entry
 
 // first.txt holds one line for each rule of the format.
 const Entry firstFileEntries[] = {
-    {L"Yes", "Oui"},                   // two words
-    {L"Good morning", "Bonjour"},      // two quoted texts
-    {L"Good", "Good"},                 // three words map the first to itself, and win over a later entry
-    {L"Empty text", ""},               // an empty pair of quotes is an empty translation
-    {L"Alone", "Alone"},               // one word
-    {L"No", "Non"},                    // a tab separates words too
+    {L"Yes", "Oui"},              // two words
+    {L"Good morning", "Bonjour"}, // two quoted texts
+    {L"Good", "Good"},            // three words map the first to itself, and win over a later entry
+    {L"Empty text", ""},          // an empty pair of quotes is an empty translation
+    {L"Alone", "Alone"},          // one word
+    {L"No", "Non"},               // a tab separates words too
     {L"Caf\u00e9 au lait", "Milchkaffee"},
     {L"Three words", "Three words"},   // a quoted text and two words: three words
     {L"yes", "yes"},                   // exact, case-sensitive look-up
@@ -102,7 +102,8 @@ TEST_F(TranslateTest, AFileThatCannotBeOpenedIsLoggedAndChangesNothing)
     std::string log;
     for (const char* name : {"1.log", "2.log", "3.log"})
         log += Tesk::Testing::ReadBytes(logFolder.Path(name));
-    EXPECT_NE(log.find(" Couldn't open to read, file " + missing.ToStdString() + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Couldn't open to read, file " + missing.ToStdString() + "\r\n"), std::string::npos)
+        << log;
 }
 
 TEST_F(TranslateTest, AnEmptiedDictionaryTakesEffectWhenPublished)
@@ -127,15 +128,17 @@ TEST_F(TranslateTest, ReloadingWhileOtherThreadsTranslateIsSafe)
     std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 4; ++r)
-        readers.emplace_back([&] {
-            const String yes(L"Yes");
-            do
+        readers.emplace_back(
+            [&]
             {
-                std::string shown = Tesk::Translate(yes).ToStdString();
-                if (shown != "Yes" && shown != "Oui" && shown != "Ja")
-                    ++wrong;
-            } while (!done.load());
-        });
+                const String yes(L"Yes");
+                do
+                {
+                    std::string shown = Tesk::Translate(yes).ToStdString();
+                    if (shown != "Yes" && shown != "Oui" && shown != "Ja")
+                        ++wrong;
+                } while (!done.load());
+            });
 
     Dictionary dictionary;
     for (int i = 0; i < 300; ++i)

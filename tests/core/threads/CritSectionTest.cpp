@@ -14,11 +14,13 @@ namespace
 bool FreeForOthers(Tesk::CritSection& section)
 {
     std::atomic<bool> got{false};
-    std::thread other([&] {
-        section.Enter();
-        got = true;
-        section.Leave();
-    });
+    std::thread other(
+        [&]
+        {
+            section.Enter();
+            got = true;
+            section.Leave();
+        });
     other.join();
     return got;
 }
@@ -31,11 +33,13 @@ TEST(CritSection, IsReentrantAndFreeAfterMatchingLeaves)
     section.Leave();
 
     std::atomic<bool> got{false};
-    std::thread other([&] {
-        section.Enter();
-        got = true;
-        section.Leave();
-    });
+    std::thread other(
+        [&]
+        {
+            section.Enter();
+            got = true;
+            section.Leave();
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(got) << "one Leave must not free a section entered twice";
     section.Leave();
@@ -68,13 +72,15 @@ TEST(CritSection, GuardsACounterAcrossThreads)
     long counter = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 10000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                Tesk::CritSectionLock lock(section);
-                ++counter;
-            }
-        });
+                for (int i = 0; i < 10000; ++i)
+                {
+                    Tesk::CritSectionLock lock(section);
+                    ++counter;
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(counter, 80000);

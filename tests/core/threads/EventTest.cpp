@@ -1,5 +1,5 @@
-#include "core/threads/CountingSemaphore.h"
 #include "core/threads/Event.h"
+#include "core/threads/CountingSemaphore.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +49,7 @@ TEST(WaitForEvents, TheLowestSetIndexWins)
         int expected;
     };
     const Case cases[] = {
-        {{0, 1, 2}, 0},
-        {{1, 2}, 1},
-        {{2, 0}, 0},
-        {{2}, 2},
-        {{}, -1},
+        {{0, 1, 2}, 0}, {{1, 2}, 1}, {{2, 0}, 0}, {{2}, 2}, {{}, -1},
     };
     for (const Case& c : cases)
     {
@@ -92,10 +88,12 @@ TEST(WaitForEvents, ASetFromAnotherThreadEndsAWaitInProgress)
     Tesk::Event stop, work;
     auto list = ListOf({&stop, &work});
 
-    std::thread setter([&work] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        work.Set();
-    });
+    std::thread setter(
+        [&work]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            work.Set();
+        });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Tesk::WaitForEvents(list, generousMilliseconds), 1);
     EXPECT_LT(MillisecondsSince(start), generousMilliseconds);
@@ -115,12 +113,14 @@ TEST(WaitForEvents, OneSetWakesEveryThreadWaitingOnTheEvent)
     std::vector<std::thread> waiters;
     for (int i = 0; i < 4; ++i)
     {
-        waiters.emplace_back([&] {
-            Tesk::Event own;  // each waits on a list of its own, sharing one event
-            auto list = ListOf({&own, &shared});
-            if (Tesk::WaitForEvents(list, generousMilliseconds) == 1)
-                ++woken;
-        });
+        waiters.emplace_back(
+            [&]
+            {
+                Tesk::Event own; // each waits on a list of its own, sharing one event
+                auto list = ListOf({&own, &shared});
+                if (Tesk::WaitForEvents(list, generousMilliseconds) == 1)
+                    ++woken;
+            });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     shared.Set();
@@ -171,25 +171,29 @@ TEST(CountingSemaphore, AWorkerTakesEveryItemThatProducersSignal)
     std::atomic<int> produced{0};
 
     int taken = 0;
-    std::thread worker([&] {
-        auto list = ListOf({&stop, &items});
-        while (Tesk::WaitForEvents(list, generousMilliseconds) == 1)
+    std::thread worker(
+        [&]
         {
-            items.Reset();
-            ++taken;
-        }
-    });
+            auto list = ListOf({&stop, &items});
+            while (Tesk::WaitForEvents(list, generousMilliseconds) == 1)
+            {
+                items.Reset();
+                ++taken;
+            }
+        });
 
     std::vector<std::thread> threads;
     for (int p = 0; p < producers; ++p)
     {
-        threads.emplace_back([&] {
-            for (int i = 0; i < itemsEach; ++i)
+        threads.emplace_back(
+            [&]
             {
-                ++produced;
-                items.Set();
-            }
-        });
+                for (int i = 0; i < itemsEach; ++i)
+                {
+                    ++produced;
+                    items.Set();
+                }
+            });
     }
     for (auto& t : threads)
         t.join();

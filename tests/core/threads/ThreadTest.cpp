@@ -1,6 +1,6 @@
+#include "core/threads/Thread.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/threads/Event.h"
-#include "core/threads/Thread.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ public:
     ~FailingRunThread() override { WaitForEnd(); }
 
     std::atomic<int> runs{0};
-    std::string finishedWith;  // read after WaitForEnd
+    std::string finishedWith; // read after WaitForEnd
 
 protected:
     Tesk::ErrorInfo* Run(bool&) override
@@ -55,7 +55,7 @@ protected:
     void Finished(Tesk::ErrorInfo* error) override
     {
         finishedWith = error != nullptr ? error->GetMessage().ToStdString() : "(none)";
-        Thread::Finished(error);  // deletes the error; the leak checker sees it if not
+        Thread::Finished(error); // deletes the error; the leak checker sees it if not
     }
 };
 
@@ -72,7 +72,7 @@ TEST(Thread, StartOfARunningThreadStartsNothingAndStopEndsIt)
 {
     WaitingThread thread;
     EXPECT_FALSE(thread.IsRunning());
-    thread.Stop();  // not running: returns at once
+    thread.Stop(); // not running: returns at once
 
     EXPECT_EQ(thread.Start(), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return thread.runs.load() == 1; }));

@@ -49,7 +49,8 @@ inline int WaitFor(Tesk::Event& event, int timeOutMilliseconds = generousMillise
 
 inline long long MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // A platform thread that can never start, for the tests of failed starts.

@@ -30,15 +30,11 @@ TEST(PortableTime, OutOfRangeFieldsRollOverAsTheCalendarDoes)
         const char* expected;
     };
     const Case cases[] = {
-        { 2026, 13, 1, 0, 0, 0, "2027/01/01 00:00:00" },
-        { 2026, 0, 3, 0, 0, 0, "2025/12/03 00:00:00" },
-        { 2026, 3, 0, 0, 0, 0, "2026/02/28 00:00:00" },
-        { 2024, 2, 30, 0, 0, 0, "2024/03/01 00:00:00" },
-        { 2026, 1, 1, 24, 0, 0, "2026/01/02 00:00:00" },
-        { 2026, 12, 31, 23, 59, 60, "2027/01/01 00:00:00" },
-        { 2026, 1, 1, 0, 0, -1, "2025/12/31 23:59:59" },
-        { 2000, 2, 29, 0, 0, 0, "2000/02/29 00:00:00" },
-        { 1900, 2, 29, 0, 0, 0, "1900/03/01 00:00:00" },
+        {2026, 13, 1, 0, 0, 0, "2027/01/01 00:00:00"}, {2026, 0, 3, 0, 0, 0, "2025/12/03 00:00:00"},
+        {2026, 3, 0, 0, 0, 0, "2026/02/28 00:00:00"},  {2024, 2, 30, 0, 0, 0, "2024/03/01 00:00:00"},
+        {2026, 1, 1, 24, 0, 0, "2026/01/02 00:00:00"}, {2026, 12, 31, 23, 59, 60, "2027/01/01 00:00:00"},
+        {2026, 1, 1, 0, 0, -1, "2025/12/31 23:59:59"}, {2000, 2, 29, 0, 0, 0, "2000/02/29 00:00:00"},
+        {1900, 2, 29, 0, 0, 0, "1900/03/01 00:00:00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, Stamp(PortableTime(c.year, c.month, c.day, c.hours, c.minutes, c.seconds)))
@@ -95,11 +91,11 @@ TEST(TimeSpan, LongSpansAndDifferencesStayExactAndKeepTheirSign)
         long long seconds;
     };
     const Case cases[] = {
-        { PortableTime(2026, 1, 1, 0, 0, 10), PortableTime(2026, 1, 1, 0, 0, 0), 10 },
-        { PortableTime(2026, 1, 1, 0, 0, 0), PortableTime(2026, 1, 1, 0, 0, 10), -10 },
-        { PortableTime(2026, 2, 1), PortableTime(2026, 1, 1), 31 * 86400LL },
-        { PortableTime(2026, 1, 1), PortableTime(2026, 2, 1), -31 * 86400LL },
-        { PortableTime(2100, 1, 1), PortableTime(2000, 1, 1), 3155760000LL },
+        {PortableTime(2026, 1, 1, 0, 0, 10), PortableTime(2026, 1, 1, 0, 0, 0), 10},
+        {PortableTime(2026, 1, 1, 0, 0, 0), PortableTime(2026, 1, 1, 0, 0, 10), -10},
+        {PortableTime(2026, 2, 1), PortableTime(2026, 1, 1), 31 * 86400LL},
+        {PortableTime(2026, 1, 1), PortableTime(2026, 2, 1), -31 * 86400LL},
+        {PortableTime(2100, 1, 1), PortableTime(2000, 1, 1), 3155760000LL},
     };
     for (const Case& c : cases)
     {
@@ -149,7 +145,7 @@ std::int64_t SecondsOf(const PortableTime& universal)
 
 TEST(PortableTimeClock, ThePlatformClockGivesUniversalTimeInAnyZone)
 {
-    for (const char* name : { "Australia/Sydney", "America/New_York", "UTC" })
+    for (const char* name : {"Australia/Sydney", "America/New_York", "UTC"})
     {
         TimeZoneScope zone(name);
         const std::time_t before = std::time(nullptr);

@@ -20,17 +20,18 @@ TEST(PortableTimeText, FormatsTheSixNumericForms)
     EXPECT_EQ("202603090504", time.FormatDateTime(false).ToStdString());
     EXPECT_EQ("2026/03/09 05:04:03", time.FormatDateTimeSeconds(true).ToStdString());
     EXPECT_EQ("20260309050403", time.FormatDateTimeSeconds(false).ToStdString());
-    EXPECT_EQ("2026/12/31 23:59:59", PortableTime(2026, 12, 31, 23, 59, 59).FormatDateTimeSeconds(true).ToStdString());
+    EXPECT_EQ("2026/12/31 23:59:59",
+              PortableTime(2026, 12, 31, 23, 59, 59).FormatDateTimeSeconds(true).ToStdString());
 }
 
 TEST(PortableTimeText, EveryFormParsesBackToTheTimeThatMadeIt)
 {
-    for (int year : { 1000, 1970, 2026, 9999 })
+    for (int year : {1000, 1970, 2026, 9999})
     {
         const PortableTime time(year, 11, 28, 17, 45, 59);
         const PortableTime minutes(year, 11, 28, 17, 45, 0);
         const PortableTime day(year, 11, 28);
-        for (bool separators : { true, false })
+        for (bool separators : {true, false})
         {
             EXPECT_EQ(Stamp(day), Stamp(PortableTime(time.FormatDate(separators)))) << year;
             EXPECT_EQ(Stamp(minutes), Stamp(PortableTime(time.FormatDateTime(separators)))) << year;
@@ -47,20 +48,20 @@ TEST(PortableTimeText, ParsingFillsOnlyTheFieldsTheLengthReaches)
         const char* expected;
     };
     const Case cases[] = {
-        { L"", "2000/01/01 00:00:00" },
-        { L"2026030", "2000/01/01 00:00:00" },             // compact, 7: too short for a date
-        { L"20260309", "2026/03/09 00:00:00" },
-        { L"20260309050", "2026/03/09 00:00:00" },         // 11: no time yet
-        { L"2026030905040", "2026/03/09 05:04:00" },       // 13: seconds need exactly 14
-        { L"202603090504031", "2026/03/09 05:04:00" },     // 15: nor more
-        { L"2026/03/0", "2000/01/01 00:00:00" },           // separated, 9
-        { L"2026/03/09 05:0", "2026/03/09 00:00:00" },     // 15
-        { L"2026/03/09 05:04:4", "2026/03/09 05:04:00" },  // 18: seconds need exactly 19
-        { L"2026/03/09 05:04:03 ", "2026/03/09 05:04:00" }, // 20: nor more
-        { L"2026/03-09T05.04.03", "2026/03/09 05:04:03" }, // separators are never examined
-        { L"2026-03-29", "2025/12/03 00:00:00" },          // no "/": read as compact, month "-0", day "3-"
-        { L"2026/13/01", "2027/01/01 00:00:00" },          // impossible values roll over
-        { L"2026/xx/01", "2025/12/01 00:00:00" },          // no digits read as 0
+        {L"", "2000/01/01 00:00:00"},
+        {L"2026030", "2000/01/01 00:00:00"}, // compact, 7: too short for a date
+        {L"20260309", "2026/03/09 00:00:00"},
+        {L"20260309050", "2026/03/09 00:00:00"},          // 11: no time yet
+        {L"2026030905040", "2026/03/09 05:04:00"},        // 13: seconds need exactly 14
+        {L"202603090504031", "2026/03/09 05:04:00"},      // 15: nor more
+        {L"2026/03/0", "2000/01/01 00:00:00"},            // separated, 9
+        {L"2026/03/09 05:0", "2026/03/09 00:00:00"},      // 15
+        {L"2026/03/09 05:04:4", "2026/03/09 05:04:00"},   // 18: seconds need exactly 19
+        {L"2026/03/09 05:04:03 ", "2026/03/09 05:04:00"}, // 20: nor more
+        {L"2026/03-09T05.04.03", "2026/03/09 05:04:03"},  // separators are never examined
+        {L"2026-03-29", "2025/12/03 00:00:00"},           // no "/": read as compact, month "-0", day "3-"
+        {L"2026/13/01", "2027/01/01 00:00:00"},           // impossible values roll over
+        {L"2026/xx/01", "2025/12/01 00:00:00"},           // no digits read as 0
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, Stamp(PortableTime(String(c.text)))) << String(c.text).ToStdString();

@@ -37,9 +37,9 @@ const EmailCase emailCases[] = {
     {L"jo&hn@example.com", "Email address should not have a & or +."},
     {L"john@example,com.uk", "Email address has a comma in it. Did you mean to type a '.' instead?"},
 
-    {L"ab@cd.ef", nullptr}, // the shortest shape that passes every test
+    {L"ab@cd.ef", nullptr},             // the shortest shape that passes every test
     {L"  john@example.com  ", nullptr}, // blanks at the ends are trimmed away
-    {L"myInfo@example.com", nullptr}, // role names are refused in lower case only
+    {L"myInfo@example.com", nullptr},   // role names are refused in lower case only
     {L"..", "Email address must contain an '@' character"},
     {L"@.", "Email address must have at least two characters before the '.'"},
     {L"ab@c.", "Email address has insufficient characters after the '.'"}, // length - 3 checks
@@ -51,7 +51,8 @@ TEST(ValidateEmailAddress, GivesTheFirstFailingReason)
     {
         std::unique_ptr<Tesk::ErrorInfo> error(Tesk::ValidateEmailAddress(String(c.address)));
         if (c.reason == nullptr)
-            EXPECT_EQ(error, nullptr) << String(c.address).ToStdString() << ": " << error->GetMessage().ToStdString();
+            EXPECT_EQ(error, nullptr)
+                << String(c.address).ToStdString() << ": " << error->GetMessage().ToStdString();
         else if (error == nullptr)
             ADD_FAILURE() << String(c.address).ToStdString() << " was accepted";
         else

@@ -23,7 +23,8 @@ bool CountCall(void* argument)
 
 std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 TEST(MillisecondCounter, CountsMillisecondsOnTheMonotonicClock)
@@ -81,10 +82,10 @@ TEST(PollUntil, AWrapOfTheCounterNeitherEndsNorStretchesTheWait)
         int calls;
     };
     const Case cases[] = {
-        { 0, 20, 100, 5 },
-        { 0xFFFFFFFFu - 95, 20, 100, 5 },  // a deadline past the wrap would end it at once
-        { 0xFFFFFFFFu - 109, 30, 100, 4 }, // a reading past the wrap would look early
-        { 0xFFFFFFFFu - 49, 30, 100, 4 },
+        {0, 20, 100, 5},
+        {0xFFFFFFFFu - 95, 20, 100, 5},  // a deadline past the wrap would end it at once
+        {0xFFFFFFFFu - 109, 30, 100, 4}, // a reading past the wrap would look early
+        {0xFFFFFFFFu - 49, 30, 100, 4},
     };
     for (const Case& c : cases)
     {

@@ -20,9 +20,9 @@ struct PathCase
 
 const PathCase nativeCases[] = {
     {L"Modules\\Spanish\\script.txt", L"Modules/Spanish/script.txt"},
-    {L"\\a\\b\\", L"/a/b/"},                 // leading and trailing separators kept
-    {L"a\\\\b", L"a/b"},                     // a run of backslashes is one separator
-    {L"a/b", L"a/b"},                        // no backslash: unchanged
+    {L"\\a\\b\\", L"/a/b/"},                       // leading and trailing separators kept
+    {L"a\\\\b", L"a/b"},                           // a run of backslashes is one separator
+    {L"a/b", L"a/b"},                              // no backslash: unchanged
     {L"My Folder\\x y.txt", L"My Folder/x y.txt"}, // blanks belong to the words
     {L"", L""},
 };
@@ -30,13 +30,15 @@ const PathCase nativeCases[] = {
 TEST(MakeNativePath, WritesBackslashPathsWithSlashes)
 {
     for (const PathCase& c : nativeCases)
-        EXPECT_EQ(Utf8(Tesk::MakeNativePath(String(c.input))), Utf8(String(c.expected))) << Utf8(String(c.input));
+        EXPECT_EQ(Utf8(Tesk::MakeNativePath(String(c.input))), Utf8(String(c.expected)))
+            << Utf8(String(c.input));
 }
 
 const PathCase normaliseCases[] = {
-    {L"/Applications/App/Contents/MacOS/../Resources/Local Web", L"/Applications/App/Contents/Resources/Local Web"},
-    {L"a//b/", L"a/b"},       // empty parts and the trailing separator go
-    {L"../x", L"../x"},       // nothing before it to cancel
+    {L"/Applications/App/Contents/MacOS/../Resources/Local Web",
+     L"/Applications/App/Contents/Resources/Local Web"},
+    {L"a//b/", L"a/b"}, // empty parts and the trailing separator go
+    {L"../x", L"../x"}, // nothing before it to cancel
     {L"a/../../b", L"../b"},
     {L"../../x", L"../../x"}, // a ".." after another ".." is kept
     {L"a/b/../../c", L"c"},
@@ -51,7 +53,8 @@ const PathCase normaliseCases[] = {
 TEST(NormalisePath, ResolvesParentPartsAndDropsEmptyOnes)
 {
     for (const PathCase& c : normaliseCases)
-        EXPECT_EQ(Utf8(Tesk::NormalisePath(String(c.input))), Utf8(String(c.expected))) << Utf8(String(c.input));
+        EXPECT_EQ(Utf8(Tesk::NormalisePath(String(c.input))), Utf8(String(c.expected)))
+            << Utf8(String(c.input));
 }
 
 struct SplitCase
@@ -101,7 +104,8 @@ TEST(SplitExtension, SplitsAtTheLastDot)
     for (const ExtensionCase& c : extensionCases)
     {
         String extension(L"stale");
-        EXPECT_EQ(Utf8(Tesk::SplitExtension(String(c.name), extension)), Utf8(String(c.stem))) << Utf8(String(c.name));
+        EXPECT_EQ(Utf8(Tesk::SplitExtension(String(c.name), extension)), Utf8(String(c.stem)))
+            << Utf8(String(c.name));
         EXPECT_EQ(Utf8(extension), Utf8(String(c.extension))) << Utf8(String(c.name));
     }
 }

@@ -62,10 +62,12 @@ TEST(Random, ConcurrentCallersAllAdvanceTheOneState)
     Tesk::SeedRandom(1);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([] {
-            for (int i = 0; i < callsEach; ++i)
-                Tesk::Random(100);
-        });
+        workers.emplace_back(
+            []
+            {
+                for (int i = 0; i < callsEach; ++i)
+                    Tesk::Random(100);
+            });
     for (auto& worker : workers)
         worker.join();
     const unsigned int afterThreads = Tesk::Random(4294967294u);

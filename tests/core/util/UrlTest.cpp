@@ -15,18 +15,18 @@ struct DecodeCase
 
 // Percent-decoding alone: "+" is not a blank here.
 const DecodeCase decodeCases[] = {
-    {L"caf%C3%A9", L"caf\u00e9"},            // UTF-8 is read after decoding
-    {L"caf%c3%a9", L"caf\u00e9"},            // lower-case hexadecimal digits too
-    {L"50%", L"50%"},                        // "%" as the last character
-    {L"50%4", L"50%4"},                      // only one character follows
-    {L"a%\"b", L"a%\"b"},                    // "%" before a double quote stays
-    {L"%\"%41", L"%\"A"},                    // ... and decoding goes on after it
-    {L"%2541", L"%41"},                      // a decoded "%" is never decoded again
-    {L"a+b%21", L"a+b!"},                    // "+" stays
-    {L"%zz%41", L"%zzA"},                    // not hexadecimal: left as it is
-    {L"\u0142\u20ac", L"\u0142\u20ac"},      // nothing decoded: returned unchanged
-    {L"\u0141%41", L"\u0041A"},              // once decoded, U+0141 is cut to its low byte 0x41
-    {L"ab%00cd", L"ab"},                     // a decoded 0 byte ends the text
+    {L"caf%C3%A9", L"caf\u00e9"},       // UTF-8 is read after decoding
+    {L"caf%c3%a9", L"caf\u00e9"},       // lower-case hexadecimal digits too
+    {L"50%", L"50%"},                   // "%" as the last character
+    {L"50%4", L"50%4"},                 // only one character follows
+    {L"a%\"b", L"a%\"b"},               // "%" before a double quote stays
+    {L"%\"%41", L"%\"A"},               // ... and decoding goes on after it
+    {L"%2541", L"%41"},                 // a decoded "%" is never decoded again
+    {L"a+b%21", L"a+b!"},               // "+" stays
+    {L"%zz%41", L"%zzA"},               // not hexadecimal: left as it is
+    {L"\u0142\u20ac", L"\u0142\u20ac"}, // nothing decoded: returned unchanged
+    {L"\u0141%41", L"\u0041A"},         // once decoded, U+0141 is cut to its low byte 0x41
+    {L"ab%00cd", L"ab"},                // a decoded 0 byte ends the text
     {L"", L""},
 };
 

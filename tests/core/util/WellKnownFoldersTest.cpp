@@ -13,7 +13,8 @@ TEST(WellKnownFolders, TheExecutableAndResourcesFoldersComeFromTheRunningProgram
     const std::string folder = executable.substr(0, executable.rfind('/'));
     EXPECT_EQ(folder, Tesk::GetExecutableFolder().ToStdString());
     EXPECT_EQ(folder + "/../Resources", Tesk::GetResourcesFolder(Tesk::String(L"any")).ToStdString());
-    EXPECT_EQ(Tesk::GetResourcesFolder(Tesk::String(L"any")), Tesk::GetResourcesFolder(Tesk::String(L"other")));
+    EXPECT_EQ(Tesk::GetResourcesFolder(Tesk::String(L"any")),
+              Tesk::GetResourcesFolder(Tesk::String(L"other")));
     EXPECT_EQ("Local Web", Tesk::GetLocalWebFolderName().ToStdString());
 }
 

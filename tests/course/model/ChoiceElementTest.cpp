@@ -43,10 +43,13 @@ protected:
 template <typename F>
 void ExpectMapLookupError(F f)
 {
-    try {
+    try
+    {
         f();
         ADD_FAILURE() << "no error thrown";
-    } catch (Tesk::ErrorInfo* error) {
+    }
+    catch (Tesk::ErrorInfo* error)
+    {
         std::unique_ptr<Tesk::ErrorInfo> owned(error);
         EXPECT_EQ(W(error->GetMessage()), L"Unable to find keyed item in map");
     }
@@ -61,12 +64,14 @@ TEST_F(ChoiceElementTest, AChoiceWithOneOptionAlwaysYieldsIt)
 
 TEST_F(ChoiceElementTest, TwoOptionsMostlyAlternateBecauseTheLastPickIsAvoided)
 {
-    SafeItem<Element> choice = Choice(&module, L"", {Phrase(&module, L"a", L"a"), Phrase(&module, L"b", L"b")});
+    SafeItem<Element> choice =
+        Choice(&module, L"", {Phrase(&module, L"a", L"a"), Phrase(&module, L"b", L"b")});
     std::wstring last;
     int repeats = 0;
     int as = 0;
     const int rounds = 400;
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < rounds; ++i)
+    {
         std::wstring now = Texts(*choice).first;
         if (now == last)
             ++repeats;
@@ -74,8 +79,8 @@ TEST_F(ChoiceElementTest, TwoOptionsMostlyAlternateBecauseTheLastPickIsAvoided)
             ++as;
         last = now;
     }
-    // Independent draws would repeat about half of the time; avoiding the last pick for four draws leaves about
-    // one repeat in sixteen.
+    // Independent draws would repeat about half of the time; avoiding the last pick for four draws leaves
+    // about one repeat in sixteen.
     EXPECT_LT(repeats, rounds / 6);
     EXPECT_GT(as, rounds / 3);
     EXPECT_LT(as, 2 * rounds / 3);
@@ -83,32 +88,38 @@ TEST_F(ChoiceElementTest, TwoOptionsMostlyAlternateBecauseTheLastPickIsAvoided)
 
 TEST_F(ChoiceElementTest, ReverseUseTakesTheFirstOptionWithTheSameNativeText)
 {
-    SafeItem<Element> choice = Choice(&module, L"", {Phrase(&module, L"coche", L"car"), Phrase(&module, L"carro", L"car"),
-                                                     Phrase(&module, L"moto", L"motorbike")});
+    SafeItem<Element> choice = Choice(&module, L"",
+                                      {Phrase(&module, L"coche", L"car"), Phrase(&module, L"carro", L"car"),
+                                       Phrase(&module, L"moto", L"motorbike")});
     EXPECT_EQ(Texts(*choice, L"car"), std::make_pair(std::wstring(L"coche"), std::wstring(L"car")));
-    EXPECT_EQ(Texts(*choice, L"motorbike"), std::make_pair(std::wstring(L"moto"), std::wstring(L"motorbike")));
+    EXPECT_EQ(Texts(*choice, L"motorbike"),
+              std::make_pair(std::wstring(L"moto"), std::wstring(L"motorbike")));
     // No match: nothing is written, so the native text stays as given.
     EXPECT_EQ(Texts(*choice, L"bus"), std::make_pair(std::wstring(), std::wstring(L"bus")));
 }
 
 TEST_F(ChoiceElementTest, ANounGenderChoiceChoosesForwardAndItsOptionChecksTheNativeText)
 {
-    SafeItem<Element> choice = Choice(&module, L"NounGender",
-                                      {Phrase(&module, L"el perro", L"the dog"), Phrase(&module, L"la perra", L"the bitch")});
+    SafeItem<Element> choice =
+        Choice(&module, L"NounGender",
+               {Phrase(&module, L"el perro", L"the dog"), Phrase(&module, L"la perra", L"the bitch")});
     Tesk::Element::SetPresetIndex(L"NounGender", 1);
     EXPECT_EQ(Texts(*choice, L"the dog"), std::make_pair(std::wstring(), std::wstring()));
     Tesk::Element::SetPresetIndex(L"NounGender", 0);
-    EXPECT_EQ(Texts(*choice, L"the dog"), std::make_pair(std::wstring(L"el perro"), std::wstring(L"the dog")));
+    EXPECT_EQ(Texts(*choice, L"the dog"),
+              std::make_pair(std::wstring(L"el perro"), std::wstring(L"the dog")));
 }
 
 TEST_F(ChoiceElementTest, APresetIndexDecidesANamedChoiceButNotAnUnnamedOne)
 {
-    SafeItem<Element> named = Choice(&module, L"Person", {Phrase(&module, L"yo", L"I"), Phrase(&module, L"tú", L"you"),
-                                                          Phrase(&module, L"él", L"he")});
+    SafeItem<Element> named =
+        Choice(&module, L"Person",
+               {Phrase(&module, L"yo", L"I"), Phrase(&module, L"tú", L"you"), Phrase(&module, L"él", L"he")});
     SafeItem<Element> unnamed = Choice(&module, L"", {Phrase(&module, L"x", L"x")});
     Tesk::Element::SetPresetIndex(L"Person", 2);
     Tesk::Element::SetPresetIndex(L"", 7);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
+    {
         EXPECT_EQ(Texts(*named).first, L"él");
         EXPECT_EQ(Texts(*unnamed).first, L"x");
     }
@@ -116,7 +127,8 @@ TEST_F(ChoiceElementTest, APresetIndexDecidesANamedChoiceButNotAnUnnamedOne)
 
 TEST_F(ChoiceElementTest, AnIndexBeyondTheOptionsSelectsNothing)
 {
-    SafeItem<Element> choice = Choice(&module, L"Size", {Phrase(&module, L"grande", L"big"), Phrase(&module, L"pequeño", L"small")});
+    SafeItem<Element> choice =
+        Choice(&module, L"Size", {Phrase(&module, L"grande", L"big"), Phrase(&module, L"pequeño", L"small")});
     Tesk::Element::SetPresetIndex(L"Size", 2);
     EXPECT_EQ(Texts(*choice), std::make_pair(std::wstring(), std::wstring()));
 
@@ -141,7 +153,8 @@ TEST_F(ChoiceElementTest, AChoiceWithoutOptionsWritesNothingAndDrawsNothing)
 
 TEST_F(ChoiceElementTest, ForcedIndexIsUsedAndReported)
 {
-    SafeItem<Element> choice = Choice(&module, L"", {Phrase(&module, L"a", L"A"), Phrase(&module, L"b", L"B")});
+    SafeItem<Element> choice =
+        Choice(&module, L"", {Phrase(&module, L"a", L"A"), Phrase(&module, L"b", L"B")});
     choice->forcedIndex = 1;
     EXPECT_EQ(Texts(*choice).first, L"b");
     EXPECT_TRUE(choice->forcedIndexUsed);
@@ -149,8 +162,9 @@ TEST_F(ChoiceElementTest, ForcedIndexIsUsedAndReported)
 
 TEST_F(ChoiceElementTest, NextVariantCountsLikeADigit)
 {
-    SafeItem<Element> choice = Choice(&module, L"", {Phrase(&module, L"a", L"A"), Phrase(&module, L"b", L"B"),
-                                                     Phrase(&module, L"c", L"C")});
+    SafeItem<Element> choice =
+        Choice(&module, L"",
+               {Phrase(&module, L"a", L"A"), Phrase(&module, L"b", L"B"), Phrase(&module, L"c", L"C")});
     choice->forcedIndex = 0;
 
     // A choice that the sentence did not use passes the carry on and keeps its index.
@@ -176,7 +190,8 @@ TEST_F(ChoiceElementTest, NextVariantCountsLikeADigit)
 
 TEST_F(ChoiceElementTest, GenderQueriesOfAGenderChoiceAnswerFromItsOwnOptions)
 {
-    SafeItem<Element> gender = Choice(&module, L"SubjectGender", {Phrase(&module, L"él", L"he"), Phrase(&module, L"ella", L"she")});
+    SafeItem<Element> gender =
+        Choice(&module, L"SubjectGender", {Phrase(&module, L"él", L"he"), Phrase(&module, L"ella", L"she")});
     EXPECT_EQ(gender->IndexOf(L"ella"), 1);
     EXPECT_EQ(gender->IndexOf(L"él"), 0);
     EXPECT_EQ(gender->IndexOf(L"ello"), -1);
@@ -185,15 +200,19 @@ TEST_F(ChoiceElementTest, GenderQueriesOfAGenderChoiceAnswerFromItsOwnOptions)
     EXPECT_EQ(W(gender->TextForIndex(0, L"nadie")), L"");
 
     // Without "Gender" in its name a choice answers only from nested choices.
-    SafeItem<Element> plain = Choice(&module, L"Subject", {Phrase(&module, L"él", L"he"), Phrase(&module, L"ella", L"she")});
+    SafeItem<Element> plain =
+        Choice(&module, L"Subject", {Phrase(&module, L"él", L"he"), Phrase(&module, L"ella", L"she")});
     EXPECT_EQ(plain->IndexOf(L"ella"), -1);
 }
 
 TEST_F(ChoiceElementTest, GenderQueriesWalkThroughNestedChoices)
 {
-    SafeItem<Element> adjectives = Choice(&module, L"",
-                                          {Choice(&module, L"TiredGender", {Phrase(&module, L"cansado", L"tired"), Phrase(&module, L"cansada", L"tired")}),
-                                           Choice(&module, L"TallGender", {Phrase(&module, L"alto", L"tall"), Phrase(&module, L"alta", L"tall")})});
+    SafeItem<Element> adjectives =
+        Choice(&module, L"",
+               {Choice(&module, L"TiredGender",
+                       {Phrase(&module, L"cansado", L"tired"), Phrase(&module, L"cansada", L"tired")}),
+                Choice(&module, L"TallGender",
+                       {Phrase(&module, L"alto", L"tall"), Phrase(&module, L"alta", L"tall")})});
     EXPECT_EQ(adjectives->IndexOf(L"alta"), 1);
     EXPECT_EQ(adjectives->IndexOf(L"cansado"), 0);
     EXPECT_EQ(W(adjectives->TextForIndex(0, L"alta")), L"alto");
@@ -230,7 +249,8 @@ TEST_F(ChoiceElementTest, NamedChoicesEnterAndLeaveTheModuleThemselves)
 
 TEST_F(ChoiceElementTest, CloneCopiesTheOptionsDeeply)
 {
-    SafeItem<Element> original = Choice(&module, L"", {Phrase(&module, L"a", L"A"), Phrase(&module, L"b", L"B")});
+    SafeItem<Element> original =
+        Choice(&module, L"", {Phrase(&module, L"a", L"A"), Phrase(&module, L"b", L"B")});
     SafeItem<Element> copy = original->Clone();
     auto* o = dynamic_cast<RandomChoiceElement*>(original.Get());
     auto* c = dynamic_cast<RandomChoiceElement*>(copy.Get());
@@ -242,12 +262,14 @@ TEST_F(ChoiceElementTest, CloneCopiesTheOptionsDeeply)
 
 TEST_F(ChoiceElementTest, PlainChooseAvoidsTheIndexTakenLast)
 {
-    SafeItem<Element> named = Choice(&module, L"Fruit", {Phrase(&module, L"a", L"a"), Phrase(&module, L"b", L"b"),
-                                                         Phrase(&module, L"c", L"c")});
+    SafeItem<Element> named =
+        Choice(&module, L"Fruit",
+               {Phrase(&module, L"a", L"a"), Phrase(&module, L"b", L"b"), Phrase(&module, L"c", L"c")});
     SafeItem<Element> first = Choose(&module, L"Fruit");
     SafeItem<Element> second = Choose(&module, L"Fruit");
     int last = -1;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 60; ++i)
+    {
         Texts(i % 2 == 0 ? *first : *second);
         int now = Tesk::Element::presetIndexes[L"Fruit"];
         EXPECT_NE(now, last) << "round " << i;
@@ -271,15 +293,17 @@ TEST_F(ChoiceElementTest, ChooseOfAChoiceWithFewerThanTwoOptionsPresetsZeroWitho
 
 TEST_F(ChoiceElementTest, ReplayWithoutRecordFails)
 {
-    SafeItem<Element> named = Choice(&module, L"Colour", {Phrase(&module, L"a", L"a"), Phrase(&module, L"b", L"b")});
+    SafeItem<Element> named =
+        Choice(&module, L"Colour", {Phrase(&module, L"a", L"a"), Phrase(&module, L"b", L"b")});
     SafeItem<Element> replay = Choose(&module, L"Colour", PresetChoiceElement::ReplayMode);
     ExpectMapLookupError([&] { Texts(*replay); });
 }
 
 TEST_F(ChoiceElementTest, TheReplayQueueComesBeforeEverythingElse)
 {
-    SafeItem<Element> named = Choice(&module, L"Day", {Phrase(&module, L"a", L"a"), Phrase(&module, L"b", L"b"),
-                                                       Phrase(&module, L"c", L"c")});
+    SafeItem<Element> named =
+        Choice(&module, L"Day",
+               {Phrase(&module, L"a", L"a"), Phrase(&module, L"b", L"b"), Phrase(&module, L"c", L"c")});
     SafeItem<Element> choose = Choose(&module, L"Day");
     PresetChoiceElement::replayQueue.Append(2);
     PresetChoiceElement::replayQueue.Append(1);

@@ -41,10 +41,12 @@ TEST_F(FixedElementTest, GenderSplitTakesTheFormOfTheUserOrTheDefaultGender)
         // The marker is matched exactly, case included.
         {1, 1, L"a-male/female-b", L"a-male/female-b"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         FixedElement::userGender = c.userGender;
         FixedElement::defaultGender = c.defaultGender;
-        EXPECT_EQ(W(FixedElement::ApplyGenderSplit(c.text)), c.expected) << c.text << " gender " << c.userGender;
+        EXPECT_EQ(W(FixedElement::ApplyGenderSplit(c.text)), c.expected)
+            << c.text << " gender " << c.userGender;
     }
 }
 
@@ -53,7 +55,8 @@ TEST_F(FixedElementTest, SetGenderKnowsOnlyTheExactWords)
     const std::pair<const wchar_t*, int> cases[] = {
         {L"Male", 0}, {L"Female", 1}, {L"male", -1}, {L"FEMALE", -1}, {L"", -1}, {L"Male ", -1},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         FixedElement::userGender = 5;
         FixedElement::SetGender(c.first);
         EXPECT_EQ(FixedElement::userGender, c.second) << c.first;
@@ -63,7 +66,8 @@ TEST_F(FixedElementTest, SetGenderKnowsOnlyTheExactWords)
 TEST_F(FixedElementTest, ChooseDefaultGenderDrawsBothGenders)
 {
     bool seen[2] = {false, false};
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 64; ++i)
+    {
         FixedElement::ChooseDefaultGender();
         ASSERT_TRUE(FixedElement::defaultGender == 0 || FixedElement::defaultGender == 1);
         seen[FixedElement::defaultGender] = true;
@@ -91,7 +95,8 @@ TEST_F(FixedElementTest, ForwardUseWritesBothTextsAndPublishesItsChoiceValue)
 
 TEST_F(FixedElementTest, ReverseUseMatchesOnlyItsOwnNativeTextInTheCurrentGender)
 {
-    FixedElement phrase(nullptr, L"cansado-MALE/FEMALE-cansada", L"tired (m)-MALE/FEMALE-tired (f)", L"Mood", 1);
+    FixedElement phrase(nullptr, L"cansado-MALE/FEMALE-cansada", L"tired (m)-MALE/FEMALE-tired (f)", L"Mood",
+                        1);
     FixedElement::SetGender(L"Female");
 
     String learning;
@@ -101,8 +106,8 @@ TEST_F(FixedElementTest, ReverseUseMatchesOnlyItsOwnNativeTextInTheCurrentGender
     EXPECT_EQ(W(native), L"tired (f)");
     EXPECT_EQ(Tesk::Element::presetIndexes[L"Mood"], 1);
 
-    // The male form's native text no longer matches once the split has chosen the female form: both texts come
-    // back empty and nothing is published.
+    // The male form's native text no longer matches once the split has chosen the female form: both texts
+    // come back empty and nothing is published.
     Tesk::Element::presetIndexes.RemoveAll();
     learning.Clear();
     native = L"tired (m)";

@@ -26,27 +26,35 @@ protected:
     void TearDown() override { ResetGenerationState(); }
 };
 
-// The form-query thread and pool tasks generate at the same time; the choice state is shared by all of them, so a
-// generation that another one resets halfway would produce sentences whose parts disagree.
+// The form-query thread and pool tasks generate at the same time; the choice state is shared by all of them,
+// so a generation that another one resets halfway would produce sentences whose parts disagree.
 TEST_F(GenerationTest, ThreadsThatGenerateAtOnceStillGetAgreeingSentences)
 {
     Tesk::Module module(nullptr, 1);
     Tesk::Topic* topic = AddTopic(module);
     AddItem(*topic, L"1", L"1", {Choose(&module, L"Person")});
-    AddItem(*topic, L"2", L"2", {Choice(&module, L"Person", {Phrase(&module, L"yo", L"I"), Phrase(&module, L"t\u00FA", L"you"),
-                                                             Phrase(&module, L"ella", L"she")})});
-    AddItem(*topic, L"3", L"3", {Choice(&module, L"Person", {Phrase(&module, L"leo", L"read"), Phrase(&module, L"lees", L"read"),
-                                                             Phrase(&module, L"lee", L"reads")})});
-    AddItem(*topic, L"4", L"4", {Choice(&module, L"", {Phrase(&module, L"hoy", L"today"), Phrase(&module, L"ahora", L"now")})});
+    AddItem(*topic, L"2", L"2",
+            {Choice(&module, L"Person",
+                    {Phrase(&module, L"yo", L"I"), Phrase(&module, L"t\u00FA", L"you"),
+                     Phrase(&module, L"ella", L"she")})});
+    AddItem(*topic, L"3", L"3",
+            {Choice(&module, L"Person",
+                    {Phrase(&module, L"leo", L"read"), Phrase(&module, L"lees", L"read"),
+                     Phrase(&module, L"lee", L"reads")})});
+    AddItem(*topic, L"4", L"4",
+            {Choice(&module, L"", {Phrase(&module, L"hoy", L"today"), Phrase(&module, L"ahora", L"now")})});
 
     std::atomic<int> disagreements{0};
     std::atomic<int> generated{0};
-    auto generate = [&] {
-        for (int i = 0; i < 300; ++i) {
+    auto generate = [&]
+    {
+        for (int i = 0; i < 300; ++i)
+        {
             Tesk::SentenceList learning;
             Tesk::SentenceList native;
             topic->Generate(learning, native, nullptr);
-            if (learning.GetCount() != 1 || native.GetCount() != 1) {
+            if (learning.GetCount() != 1 || native.GetCount() != 1)
+            {
                 ++disagreements;
                 continue;
             }
@@ -60,15 +68,19 @@ TEST_F(GenerationTest, ThreadsThatGenerateAtOnceStillGetAgreeingSentences)
             ++generated;
         }
     };
-    auto list = [&] {
-        for (int i = 0; i < 30; ++i) {
+    auto list = [&]
+    {
+        for (int i = 0; i < 30; ++i)
+        {
             Tesk::NonSortableVArray<Tesk::pair<String, String>, Tesk::pair<String, String>> variants;
             if (Tesk::ListTopicVariants(module.GetTopics(), 0, variants, -1, -1) != 6)
                 ++disagreements;
         }
     };
-    auto gender = [&] {
-        for (int i = 0; i < 300; ++i) {
+    auto gender = [&]
+    {
+        for (int i = 0; i < 300; ++i)
+        {
             Tesk::FixedElement::SetGender(i % 2 == 0 ? L"Male" : L"Female");
             Tesk::FixedElement::ChooseDefaultGender();
         }

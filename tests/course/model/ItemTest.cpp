@@ -57,10 +57,12 @@ TEST_F(ItemTest, LaterElementsWorkInReverseOnTheNativeTextSoFar)
     Tesk::PresetChoiceElement::replayQueue.Append(1);
     const Case cases[] = {
         {"a Choose leaves nothing, and the choice takes its preset",
-         {Choose(&module, L"Pet"), Choice(&module, L"Pet", {Phrase(&module, L"perro", L"dog"), Phrase(&module, L"gato", L"cat")})},
+         {Choose(&module, L"Pet"),
+          Choice(&module, L"Pet", {Phrase(&module, L"perro", L"dog"), Phrase(&module, L"gato", L"cat")})},
          P(L"gato", L"cat")},
         {"a choice after a phrase supplies the learning text of the matching option",
-         {Phrase(&module, L"can", L"dog"), Choice(&module, L"", {Phrase(&module, L"gato", L"cat"), Phrase(&module, L"perro", L"dog")})},
+         {Phrase(&module, L"can", L"dog"),
+          Choice(&module, L"", {Phrase(&module, L"gato", L"cat"), Phrase(&module, L"perro", L"dog")})},
          P(L"perro", L"dog")},
         {"a choice with no matching option empties the learning text",
          {Phrase(&module, L"can", L"dog"), Choice(&module, L"", {Phrase(&module, L"gato", L"cat")})},
@@ -73,7 +75,8 @@ TEST_F(ItemTest, LaterElementsWorkInReverseOnTheNativeTextSoFar)
          P(L"gato", L"cat")},
     };
     int n = 0;
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         std::wstring label = std::to_wstring(++n);
         Tesk::Item* item = AddItem(group, label.c_str(), label.c_str(), c.elements);
         EXPECT_EQ(Build(*item), c.expected) << c.what;
@@ -88,7 +91,9 @@ TEST_F(ItemTest, InPairedGenerationTheFirstGroupsNativeTextDrivesEveryElement)
     Tesk::SentenceList native;
     first.Generate(learning, native, nullptr);
 
-    Tesk::Item* matching = AddItem(group, L"1", L"1", {Choice(&module, L"", {Phrase(&module, L"Katze", L"cat"), Phrase(&module, L"Hund", L"dog")})});
+    Tesk::Item* matching = AddItem(
+        group, L"1", L"1",
+        {Choice(&module, L"", {Phrase(&module, L"Katze", L"cat"), Phrase(&module, L"Hund", L"dog")})});
     EXPECT_EQ(Build(*matching, L"dog", &first), P(L"Hund", L"dog"));
 
     // Without an entry for its English label the item works forward.
@@ -98,11 +103,17 @@ TEST_F(ItemTest, InPairedGenerationTheFirstGroupsNativeTextDrivesEveryElement)
 
 TEST_F(ItemTest, AGenderDependentItemTakesTheGenderOfItsMaster)
 {
-    Tesk::Item* master = AddItem(group, L"1", L"1", {Choice(&module, L"SubjectGender", {Phrase(&module, L"él", L"he"), Phrase(&module, L"ella", L"she")})});
-    Tesk::Item* dependent = AddItem(group, L"2", L"2", {Choice(&module, L"TiredGender", {Phrase(&module, L"cansado", L"tired"), Phrase(&module, L"cansada", L"tired")})});
+    Tesk::Item* master = AddItem(group, L"1", L"1",
+                                 {Choice(&module, L"SubjectGender",
+                                         {Phrase(&module, L"él", L"he"), Phrase(&module, L"ella", L"she")})});
+    Tesk::Item* dependent =
+        AddItem(group, L"2", L"2",
+                {Choice(&module, L"TiredGender",
+                        {Phrase(&module, L"cansado", L"tired"), Phrase(&module, L"cansada", L"tired")})});
     dependent->SetGenderDependency(L"1");
 
-    for (int gender = 0; gender < 2; ++gender) {
+    for (int gender = 0; gender < 2; ++gender)
+    {
         Tesk::Element::SetPresetIndex(L"SubjectGender", gender);
         Tesk::Element::SetPresetIndex(L"TiredGender", 1 - gender);
         Build(*master);
@@ -123,10 +134,13 @@ TEST_F(ItemTest, AGenderDependencyOnAMissingLabelFails)
 {
     Tesk::Item* item = AddItem(group, L"1", L"1", {Phrase(&module, L"a", L"a")});
     item->SetGenderDependency(L"9");
-    try {
+    try
+    {
         item->ApplyGenderDependency();
         ADD_FAILURE() << "no error thrown";
-    } catch (Tesk::ErrorInfo* error) {
+    }
+    catch (Tesk::ErrorInfo* error)
+    {
         std::unique_ptr<Tesk::ErrorInfo> owned(error);
         EXPECT_EQ(W(error->GetMessage()), L"Unable to find keyed item in map");
     }
@@ -134,7 +148,9 @@ TEST_F(ItemTest, AGenderDependencyOnAMissingLabelFails)
 
 TEST_F(ItemTest, CloneCopiesElementsAndLabelsButNotTexts)
 {
-    Tesk::Item* item = AddItem(group, L"1", L"4b", {Phrase(&module, L"a", L"A"), Choice(&module, L"", {Phrase(&module, L"b", L"B")})});
+    Tesk::Item* item =
+        AddItem(group, L"1", L"4b",
+                {Phrase(&module, L"a", L"A"), Choice(&module, L"", {Phrase(&module, L"b", L"B")})});
     item->SetGenderDependency(L"2");
     auto built = Build(*item);
     SafeItem<Tesk::Item> copy = item->Clone();

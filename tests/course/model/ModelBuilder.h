@@ -13,8 +13,8 @@
 namespace CourseModelTest
 {
 
-using Tesk::SafeItem;
 using Tesk::Element;
+using Tesk::SafeItem;
 
 inline std::wstring W(const Tesk::String& text)
 {
@@ -40,7 +40,8 @@ inline SafeItem<Element> Phrase(Tesk::Module* module, const wchar_t* learning, c
     return SafeItem<Element>(new Tesk::FixedElement(module, learning, native, choiceName, choiceValue));
 }
 
-inline SafeItem<Element> Choice(Tesk::Module* module, const wchar_t* name, std::initializer_list<SafeItem<Element>> options,
+inline SafeItem<Element> Choice(Tesk::Module* module, const wchar_t* name,
+                                std::initializer_list<SafeItem<Element>> options,
                                 Tesk::RandomChoiceElement* parent = nullptr)
 {
     auto* choice = new Tesk::RandomChoiceElement(module, parent, name);
@@ -63,9 +64,10 @@ inline SafeItem<Element> Speak(Tesk::Module* module)
     return SafeItem<Element>(new Tesk::SpeakElement(module));
 }
 
-/** Adds an item with its elements to group under the two labels, as an "Item" line and its element lines do. */
-inline Tesk::Item* AddItem(Tesk::TranslationGroup& group, const wchar_t* learningLabel, const wchar_t* englishLabel,
-                           const std::vector<SafeItem<Element>>& elements)
+/** Adds an item with its elements to group under the two labels, as an "Item" line and its element lines do.
+ */
+inline Tesk::Item* AddItem(Tesk::TranslationGroup& group, const wchar_t* learningLabel,
+                           const wchar_t* englishLabel, const std::vector<SafeItem<Element>>& elements)
 {
     auto* item = new Tesk::Item(&group, Tesk::AlphaNumericLabel(englishLabel));
     SafeItem<Tesk::Item> handle(item);

@@ -30,11 +30,13 @@ protected:
         return {count, lines};
     }
 
-    SafeItem<Element> Letters(const wchar_t* prefix, int count, const wchar_t* nativePrefix, bool sameNative = false)
+    SafeItem<Element> Letters(const wchar_t* prefix, int count, const wchar_t* nativePrefix,
+                              bool sameNative = false)
     {
         auto* choice = new Tesk::RandomChoiceElement(&module, nullptr, L"");
         SafeItem<Element> handle(choice);
-        for (int i = 1; i <= count; ++i) {
+        for (int i = 1; i <= count; ++i)
+        {
             std::wstring l = prefix + std::to_wstring(i);
             std::wstring n = sameNative ? std::wstring(nativePrefix) : nativePrefix + std::to_wstring(i);
             choice->AddOption(Phrase(&module, l.c_str(), n.c_str()));
@@ -48,11 +50,14 @@ protected:
 TEST_F(ModuleTest, OneChoiceGivesItsOptionsInTheOrderOfTheirTexts)
 {
     Tesk::Topic* topic = AddTopic(module);
-    AddItem(*topic, L"1", L"1", {Choice(&module, L"", {Phrase(&module, L"gato", L"a cat"), Phrase(&module, L"abeja", L"a bee"),
-                                                       Phrase(&module, L"perro", L"a dog")})});
+    AddItem(*topic, L"1", L"1",
+            {Choice(&module, L"",
+                    {Phrase(&module, L"gato", L"a cat"), Phrase(&module, L"abeja", L"a bee"),
+                     Phrase(&module, L"perro", L"a dog")})});
     auto result = List();
     EXPECT_EQ(result.first, 3);
-    EXPECT_EQ(result.second, (std::vector<std::wstring>{L"Abeja.|A bee.", L"Gato.|A cat.", L"Perro.|A dog."}));
+    EXPECT_EQ(result.second,
+              (std::vector<std::wstring>{L"Abeja.|A bee.", L"Gato.|A cat.", L"Perro.|A dog."}));
 }
 
 TEST_F(ModuleTest, IndependentChoicesMultiplyAndTheLimitBoundsEveryDigit)
@@ -62,8 +67,8 @@ TEST_F(ModuleTest, IndependentChoicesMultiplyAndTheLimitBoundsEveryDigit)
     AddItem(*topic, L"2", L"2", {Letters(L"b", 2, L"y")});
     auto all = List();
     EXPECT_EQ(all.first, 6);
-    EXPECT_EQ(all.second, (std::vector<std::wstring>{L"A1 b1.|X1 y1.", L"A1 b2.|X1 y2.", L"A2 b1.|X2 y1.", L"A2 b2.|X2 y2.",
-                                                     L"A3 b1.|X3 y1.", L"A3 b2.|X3 y2."}));
+    EXPECT_EQ(all.second, (std::vector<std::wstring>{L"A1 b1.|X1 y1.", L"A1 b2.|X1 y2.", L"A2 b1.|X2 y1.",
+                                                     L"A2 b2.|X2 y2.", L"A3 b1.|X3 y1.", L"A3 b2.|X3 y2."}));
     EXPECT_EQ(List(2).first, 4);
     auto first = List(-1, 1);
     EXPECT_EQ(first.first, 1);
@@ -84,13 +89,18 @@ TEST_F(ModuleTest, AChooseDrivesTheNamedChoicesOfItsName)
 {
     Tesk::Topic* topic = AddTopic(module);
     AddItem(*topic, L"1", L"1", {Choose(&module, L"Person")});
-    AddItem(*topic, L"2", L"2", {Choice(&module, L"Person", {Phrase(&module, L"yo", L"I"), Phrase(&module, L"t\u00FA", L"you"),
-                                                             Phrase(&module, L"ella", L"she")})});
-    AddItem(*topic, L"3", L"3", {Choice(&module, L"Person", {Phrase(&module, L"corro", L"run"), Phrase(&module, L"corres", L"run"),
-                                                             Phrase(&module, L"corre", L"runs")})});
+    AddItem(*topic, L"2", L"2",
+            {Choice(&module, L"Person",
+                    {Phrase(&module, L"yo", L"I"), Phrase(&module, L"t\u00FA", L"you"),
+                     Phrase(&module, L"ella", L"she")})});
+    AddItem(*topic, L"3", L"3",
+            {Choice(&module, L"Person",
+                    {Phrase(&module, L"corro", L"run"), Phrase(&module, L"corres", L"run"),
+                     Phrase(&module, L"corre", L"runs")})});
     auto result = List();
     EXPECT_EQ(result.first, 3);
-    EXPECT_EQ(result.second, (std::vector<std::wstring>{L"Ella corre.|She runs.", L"T\u00FA corres.|You run.", L"Yo corro.|I run."}));
+    EXPECT_EQ(result.second, (std::vector<std::wstring>{L"Ella corre.|She runs.", L"T\u00FA corres.|You run.",
+                                                        L"Yo corro.|I run."}));
 }
 
 TEST_F(ModuleTest, NestedChoicesAndSharedGroupsAreDigitsToo)
@@ -177,7 +187,8 @@ TEST_F(ModuleTest, DeletingATopicTakesItsNamedChoicesOutOfTheModule)
 {
     // A failed compile deletes the topic it had not finished.
     auto* unfinished = new Tesk::Topic(&module);
-    AddItem(*unfinished, L"1", L"1", {Choice(&module, L"Weather", {Phrase(&module, L"llueve", L"it rains")})});
+    AddItem(*unfinished, L"1", L"1",
+            {Choice(&module, L"Weather", {Phrase(&module, L"llueve", L"it rains")})});
     ASSERT_NE(module.FindNamedChoice(L"Weather"), nullptr);
     delete unfinished;
     EXPECT_EQ(module.FindNamedChoice(L"Weather"), nullptr);

@@ -21,7 +21,10 @@ protected:
     void SetUp() override { ResetGenerationState(); }
     void TearDown() override { ResetGenerationState(); }
 
-    static GroupCallElement* CallOf(Tesk::Item* item) { return dynamic_cast<GroupCallElement*>(item->GetElement(0)); }
+    static GroupCallElement* CallOf(Tesk::Item* item)
+    {
+        return dynamic_cast<GroupCallElement*>(item->GetElement(0));
+    }
 
     Tesk::Module module{nullptr, 1};
 };
@@ -40,7 +43,8 @@ TEST_F(SharedTranslationGroupTest, ACopyHoldsClonedItemsInLearningOrderAndCopied
     SafeItem<SharedTranslationGroup> copy = SharedTranslationGroup::DeepCopy(*group);
     ASSERT_EQ(copy->GetItemCount(), 3u);
     const wchar_t* expectedOrder[] = {L"2", L"3", L"1"}; // English labels of learning labels 1, 2, 3
-    for (unsigned long i = 0; i < 3; ++i) {
+    for (unsigned long i = 0; i < 3; ++i)
+    {
         EXPECT_EQ(W(copy->GetItem(i)->GetEnglishLabel()), expectedOrder[i]);
         EXPECT_NE(copy->GetItem(i), group->GetItem(i));
         EXPECT_EQ(copy->GetItem(i)->GetParent(), group); // the declared group stays the parent
@@ -57,8 +61,10 @@ TEST_F(SharedTranslationGroupTest, ACopyHoldsClonedItemsInLearningOrderAndCopied
 TEST_F(SharedTranslationGroupTest, EveryCallSiteGeneratesFromItsOwnCopy)
 {
     SharedTranslationGroup* group = AddShared(module, L"Colour");
-    AddItem(*group, L"1", L"1", {Choice(&module, L"", {Phrase(&module, L"rojo", L"red"), Phrase(&module, L"azul", L"blue"),
-                                                       Phrase(&module, L"verde", L"green")})});
+    AddItem(*group, L"1", L"1",
+            {Choice(&module, L"",
+                    {Phrase(&module, L"rojo", L"red"), Phrase(&module, L"azul", L"blue"),
+                     Phrase(&module, L"verde", L"green")})});
     Tesk::Topic* topic = AddTopic(module);
     Tesk::Item* first = AddItem(*topic, L"1", L"1", {});
     first->AddElement(Call(&module, first, L"Colour"));
@@ -66,7 +72,8 @@ TEST_F(SharedTranslationGroupTest, EveryCallSiteGeneratesFromItsOwnCopy)
     second->AddElement(Call(&module, second, L"Colour"));
 
     std::set<std::wstring> seen;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 30; ++i)
+    {
         Sentences s = Generate(*topic);
         ASSERT_EQ(s.learning.size(), 1u);
         seen.insert(s.learning[0]);
@@ -117,7 +124,9 @@ TEST_F(SharedTranslationGroupTest, ACallYieldsTheFirstSentencesOfItsCopy)
 TEST_F(SharedTranslationGroupTest, GenderQueriesGoToTheFirstElementOfTheCopy)
 {
     SharedTranslationGroup* group = AddShared(module, L"Subject");
-    AddItem(*group, L"1", L"1", {Choice(&module, L"SubjectGender", {Phrase(&module, L"\u00E9l", L"he"), Phrase(&module, L"ella", L"she")})});
+    AddItem(*group, L"1", L"1",
+            {Choice(&module, L"SubjectGender",
+                    {Phrase(&module, L"\u00E9l", L"he"), Phrase(&module, L"ella", L"she")})});
     GroupCallElement call(&module, nullptr, L"Subject");
     EXPECT_EQ(call.IndexOf(L"ella"), 1);
     EXPECT_EQ(W(call.TextForIndex(0, L"ella")), L"\u00E9l");
@@ -128,9 +137,13 @@ TEST_F(SharedTranslationGroupTest, InPairedGenerationTheCallFollowsItsCounterpar
 {
     Tesk::Module german(nullptr, 2);
     SharedTranslationGroup* animal = AddShared(module, L"Animal");
-    AddItem(*animal, L"1", L"1", {Choice(&module, L"", {Phrase(&module, L"el perro", L"the dog"), Phrase(&module, L"el gato", L"the cat")})});
+    AddItem(*animal, L"1", L"1",
+            {Choice(&module, L"",
+                    {Phrase(&module, L"el perro", L"the dog"), Phrase(&module, L"el gato", L"the cat")})});
     SharedTranslationGroup* tier = AddShared(german, L"Animal");
-    AddItem(*tier, L"1", L"1", {Choice(&german, L"", {Phrase(&german, L"die Katze", L"the cat"), Phrase(&german, L"der Hund", L"the dog")})});
+    AddItem(*tier, L"1", L"1",
+            {Choice(&german, L"",
+                    {Phrase(&german, L"die Katze", L"the cat"), Phrase(&german, L"der Hund", L"the dog")})});
 
     Tesk::Topic* first = AddTopic(module);
     Tesk::Item* item = AddItem(*first, L"1", L"1", {});
@@ -142,10 +155,13 @@ TEST_F(SharedTranslationGroupTest, InPairedGenerationTheCallFollowsItsCounterpar
     AddItem(*second, L"2", L"2", {Phrase(&german, L"frisst", L"eats")});
 
     std::set<std::wstring> seen;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i)
+    {
         Sentences s = Generate(*first, second);
         std::wstring joined = s.learning[0] + L"=" + s.native[0];
-        EXPECT_TRUE(joined == L"El perro come.=Der Hund frisst." || joined == L"El gato come.=Die Katze frisst.") << joined;
+        EXPECT_TRUE(joined == L"El perro come.=Der Hund frisst." ||
+                    joined == L"El gato come.=Die Katze frisst.")
+            << joined;
         seen.insert(joined);
     }
     EXPECT_EQ(seen.size(), 2u);
@@ -156,8 +172,10 @@ TEST_F(SharedTranslationGroupTest, APairedModuleKeepsNothingOfTheOtherModuleAfte
     // The learning language's module may be unloaded while the native language's module stays.
     auto spanish = std::make_unique<Tesk::Module>(nullptr, 1);
     auto german = std::make_unique<Tesk::Module>(nullptr, 2);
-    AddItem(*AddShared(*spanish, L"Pet"), L"1", L"1", {Choice(spanish.get(), L"Pet", {Phrase(spanish.get(), L"gato", L"cat")})});
-    AddItem(*AddShared(*german, L"Pet"), L"1", L"1", {Choice(german.get(), L"Pet", {Phrase(german.get(), L"Katze", L"cat")})});
+    AddItem(*AddShared(*spanish, L"Pet"), L"1", L"1",
+            {Choice(spanish.get(), L"Pet", {Phrase(spanish.get(), L"gato", L"cat")})});
+    AddItem(*AddShared(*german, L"Pet"), L"1", L"1",
+            {Choice(german.get(), L"Pet", {Phrase(german.get(), L"Katze", L"cat")})});
     Tesk::Topic* first = AddTopic(*spanish);
     Tesk::Item* a = AddItem(*first, L"1", L"1", {});
     a->AddElement(Call(spanish.get(), a, L"Pet"));
@@ -176,7 +194,8 @@ TEST_F(SharedTranslationGroupTest, NestingStopsAtTheFixedDepth)
 {
     // A chain of groups, each calling the next: 16 levels generate, a 17th is refused.
     const int depth = GroupCallElement::maxCallDepth;
-    for (int level = 0; level <= depth; ++level) {
+    for (int level = 0; level <= depth; ++level)
+    {
         SharedTranslationGroup* group = AddShared(module, (L"Level" + std::to_wstring(level)).c_str());
         Tesk::Item* item = AddItem(*group, L"1", L"1", {});
         if (level == 0)
@@ -207,7 +226,8 @@ TEST_F(SharedTranslationGroupTest, AGroupThatCallsItselfEndsWithAnError)
     Tesk::Item* use = AddItem(*topic, L"1", L"1", {});
     use->AddElement(Call(&module, use, L"Loop"));
 
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         Sentences s = Generate(*topic);
         EXPECT_TRUE(s.learning.empty());
     }
@@ -216,10 +236,13 @@ TEST_F(SharedTranslationGroupTest, AGroupThatCallsItselfEndsWithAnError)
     EXPECT_EQ(variants.GetCount(), 0u);
 
     GroupCallElement direct(&module, nullptr, L"Loop");
-    try {
+    try
+    {
         direct.IndexOf(L"x");
         ADD_FAILURE() << "no error thrown";
-    } catch (Tesk::ErrorInfo* error) {
+    }
+    catch (Tesk::ErrorInfo* error)
+    {
         EXPECT_NE(W(error->GetMessage()).find(L"Loop"), std::wstring::npos);
         delete error;
     }

@@ -22,16 +22,16 @@ struct CleanUpCase
 TEST(TopicCleanUpTest, FinishSentence)
 {
     const CleanUpCase cases[] = {
-        {L"  abc  ", L"abc"},                 // three characters or fewer: only trimmed
+        {L"  abc  ", L"abc"}, // three characters or fewer: only trimmed
         {L"ab .", L"Ab."},
         {L"uno. dos. tres", L"Uno. Dos. Tres."},
         {L"\u00BF qu\u00E9 tal ?", L"\u00BFQu\u00E9 tal?"},
         {L"\u00A1 hola !", L"\u00A1Hola!"},
         {L"\u00BF  d\u00F3nde", L"\u00BFD\u00F3nde."},
-        {L"\u00BF ab", L"\u00BFAb."},          // the blank goes while four characters remain
+        {L"\u00BF ab", L"\u00BFAb."}, // the blank goes while four characters remain
         // The first "¿" decides: a text opening with "¡" and asking later keeps the blank after its "¡".
         {L"\u00A1 hola, \u00BF qu\u00E9 tal ?", L"\u00A1 Hola, \u00BF Qu\u00E9 tal?"},
-        {L"3 gatos", L"3 gatos."},             // a digit takes the capital's place
+        {L"3 gatos", L"3 gatos."}, // a digit takes the capital's place
         {L"hola? adi\u00F3s! fin", L"Hola? adi\u00F3s! fin."},
         {L"fin...", L"Fin..."},
         {L"\u00E9lan vital", L"\u00E9lan vital."}, // capitals only for ASCII letters
@@ -40,7 +40,8 @@ TEST(TopicCleanUpTest, FinishSentence)
         {L"", L""},
         {L" \t ", L""},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         String text(c.text);
         Topic::FinishSentence(text);
         EXPECT_EQ(W(text), c.expected) << "from \"" << W(String(c.text)).size() << "\" chars";
@@ -50,13 +51,11 @@ TEST(TopicCleanUpTest, FinishSentence)
 TEST(TopicCleanUpTest, JoinTildesAndCommas)
 {
     const CleanUpCase tildes[] = {
-        {L"des~ hacer ", L"deshacer "},
-        {L"a ~ b", L"a b"},
-        {L"a~b~", L"ab"},
-        {L"~~  x", L"x"},
+        {L"des~ hacer ", L"deshacer "}, {L"a ~ b", L"a b"}, {L"a~b~", L"ab"}, {L"~~  x", L"x"},
         {L"sin tilde", L"sin tilde"},
     };
-    for (const auto& c : tildes) {
+    for (const auto& c : tildes)
+    {
         String text(c.text);
         Topic::JoinTildes(text);
         EXPECT_EQ(W(text), c.expected) << W(String(c.text));
@@ -66,7 +65,8 @@ TEST(TopicCleanUpTest, JoinTildesAndCommas)
         {L" ,", L","},
         {L"a,b", L"a,b"},
     };
-    for (const auto& c : commas) {
+    for (const auto& c : commas)
+    {
         String text(c.text);
         Topic::RemoveBlankBeforeComma(text);
         EXPECT_EQ(W(text), c.expected) << W(String(c.text));
@@ -154,14 +154,19 @@ TEST_F(TopicTest, ChooseMakesItemsAgree)
 {
     Topic* topic = AddTopic(spanish);
     AddItem(*topic, L"1", L"1", {Choose(&spanish, L"Person")});
-    AddItem(*topic, L"2", L"2", {Choice(&spanish, L"Person", {Phrase(&spanish, L"yo", L"I"), Phrase(&spanish, L"t\u00FA", L"you"),
-                                                              Phrase(&spanish, L"ella", L"she")})});
-    AddItem(*topic, L"3", L"3", {Choice(&spanish, L"Person", {Phrase(&spanish, L"hablo", L"speak"), Phrase(&spanish, L"hablas", L"speak"),
-                                                              Phrase(&spanish, L"habla", L"speaks")})});
+    AddItem(*topic, L"2", L"2",
+            {Choice(&spanish, L"Person",
+                    {Phrase(&spanish, L"yo", L"I"), Phrase(&spanish, L"t\u00FA", L"you"),
+                     Phrase(&spanish, L"ella", L"she")})});
+    AddItem(*topic, L"3", L"3",
+            {Choice(&spanish, L"Person",
+                    {Phrase(&spanish, L"hablo", L"speak"), Phrase(&spanish, L"hablas", L"speak"),
+                     Phrase(&spanish, L"habla", L"speaks")})});
     const std::set<std::wstring> agreeing = {L"Yo hablo.=I speak.", L"T\u00FA hablas.=You speak.",
                                              L"Ella habla.=She speaks."};
     std::set<std::wstring> seen;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40; ++i)
+    {
         Sentences s = Generate(*topic);
         ASSERT_EQ(s.learning.size(), 1u);
         std::wstring joined = s.learning[0] + L"=" + s.native[0];
@@ -175,8 +180,10 @@ TEST_F(TopicTest, APhraseCanPublishTheIndexThatAChoiceTakes)
 {
     Topic* topic = AddTopic(spanish);
     AddItem(*topic, L"1", L"1", {Phrase(&spanish, L"ella", L"she", L"Verb", 2)});
-    AddItem(*topic, L"2", L"2", {Choice(&spanish, L"Verb", {Phrase(&spanish, L"soy", L"am"), Phrase(&spanish, L"eres", L"are"),
-                                                            Phrase(&spanish, L"es", L"is")})});
+    AddItem(*topic, L"2", L"2",
+            {Choice(&spanish, L"Verb",
+                    {Phrase(&spanish, L"soy", L"am"), Phrase(&spanish, L"eres", L"are"),
+                     Phrase(&spanish, L"es", L"is")})});
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Generate(*topic).learning, (std::vector<std::wstring>{L"Ella es."}));
 }
@@ -184,19 +191,24 @@ TEST_F(TopicTest, APhraseCanPublishTheIndexThatAChoiceTakes)
 TEST_F(TopicTest, RecordedChoicesReplayInOrderAndTheLastRepeats)
 {
     Topic* topic = AddTopic(spanish);
-    auto colours = [this] {
-        return Choice(&spanish, L"Colour", {Phrase(&spanish, L"0", L"0"), Phrase(&spanish, L"1", L"1"), Phrase(&spanish, L"2", L"2"),
-                                            Phrase(&spanish, L"3", L"3")});
+    auto colours = [this]
+    {
+        return Choice(&spanish, L"Colour",
+                      {Phrase(&spanish, L"0", L"0"), Phrase(&spanish, L"1", L"1"),
+                       Phrase(&spanish, L"2", L"2"), Phrase(&spanish, L"3", L"3")});
     };
     const int record = Tesk::PresetChoiceElement::RecordMode;
     const int replay = Tesk::PresetChoiceElement::ReplayMode;
     const int modes[] = {record, record, record, replay, replay, replay, replay};
     int label = 0;
-    for (int mode : modes) {
+    for (int mode : modes)
+    {
         ++label;
-        AddItem(*topic, std::to_wstring(label).c_str(), std::to_wstring(label).c_str(), {Choose(&spanish, L"Colour", mode), colours()});
+        AddItem(*topic, std::to_wstring(label).c_str(), std::to_wstring(label).c_str(),
+                {Choose(&spanish, L"Colour", mode), colours()});
     }
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 20; ++round)
+    {
         Sentences s = Generate(*topic);
         ASSERT_EQ(s.learning.size(), 1u);
         const std::wstring& t = s.learning[0]; // "a b c a b c c."
@@ -234,7 +246,8 @@ TEST_F(TopicTest, AnErrorInsideGenerationIsCaughtAndYieldsNoSentence)
 class PairedTopicTest : public TopicTest
 {
 protected:
-    /** Spanish and German courses for English speakers: the German topic rebuilds the Spanish topic's English. */
+    /** Spanish and German courses for English speakers: the German topic rebuilds the Spanish topic's
+     * English. */
     void SetUp() override
     {
         TopicTest::SetUp();
@@ -248,17 +261,23 @@ protected:
 
 TEST_F(PairedTopicTest, ThePairedTopicFindsItsFormsByTheFirstTopicsNativeTexts)
 {
-    AddItem(*first, L"1", L"1", {Choice(&spanish, L"", {Phrase(&spanish, L"el perro", L"the dog"), Phrase(&spanish, L"el gato", L"the cat"),
-                                                        Phrase(&spanish, L"el p\u00E1jaro", L"the bird")})});
+    AddItem(*first, L"1", L"1",
+            {Choice(&spanish, L"",
+                    {Phrase(&spanish, L"el perro", L"the dog"), Phrase(&spanish, L"el gato", L"the cat"),
+                     Phrase(&spanish, L"el p\u00E1jaro", L"the bird")})});
     AddItem(*first, L"2", L"2", {Phrase(&spanish, L"duerme", L"sleeps")});
-    AddItem(*second, L"1", L"1", {Choice(&german, L"", {Phrase(&german, L"die Katze", L"the cat"), Phrase(&german, L"der Vogel", L"the bird"),
-                                                        Phrase(&german, L"der Hund", L"the dog")})});
+    AddItem(*second, L"1", L"1",
+            {Choice(&german, L"",
+                    {Phrase(&german, L"die Katze", L"the cat"), Phrase(&german, L"der Vogel", L"the bird"),
+                     Phrase(&german, L"der Hund", L"the dog")})});
     AddItem(*second, L"2", L"2", {Phrase(&german, L"schl\u00E4ft", L"sleeps")});
 
-    const std::set<std::wstring> agreeing = {L"El perro duerme.=Der Hund schl\u00E4ft.", L"El gato duerme.=Die Katze schl\u00E4ft.",
+    const std::set<std::wstring> agreeing = {L"El perro duerme.=Der Hund schl\u00E4ft.",
+                                             L"El gato duerme.=Die Katze schl\u00E4ft.",
                                              L"El p\u00E1jaro duerme.=Der Vogel schl\u00E4ft."};
     std::set<std::wstring> seen;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 30; ++i)
+    {
         Sentences s = Generate(*first, second);
         ASSERT_EQ(s.learning.size(), 1u);
         ASSERT_EQ(s.native.size(), 1u);
@@ -272,10 +291,17 @@ TEST_F(PairedTopicTest, ThePairedTopicFindsItsFormsByTheFirstTopicsNativeTexts)
 TEST_F(PairedTopicTest, ThePairedTopicReplaysTheChoosePicks)
 {
     // The German item has no Spanish counterpart, so only the replayed "Choose" can make it agree.
-    AddItem(*first, L"1", L"1", {Choose(&spanish, L"Time"), Choice(&spanish, L"Time", {Phrase(&spanish, L"hoy mismo", L"today"), Phrase(&spanish, L"ma\u00F1ana mismo", L"tomorrow")})});
-    AddItem(*second, L"1", L"7", {Choose(&german, L"Time"), Choice(&german, L"Time", {Phrase(&german, L"heute", L"(today)"), Phrase(&german, L"morgen", L"(tomorrow)")})});
+    AddItem(*first, L"1", L"1",
+            {Choose(&spanish, L"Time"), Choice(&spanish, L"Time",
+                                               {Phrase(&spanish, L"hoy mismo", L"today"),
+                                                Phrase(&spanish, L"ma\u00F1ana mismo", L"tomorrow")})});
+    AddItem(*second, L"1", L"7",
+            {Choose(&german, L"Time"),
+             Choice(&german, L"Time",
+                    {Phrase(&german, L"heute", L"(today)"), Phrase(&german, L"morgen", L"(tomorrow)")})});
     std::set<std::wstring> seen;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i)
+    {
         Sentences s = Generate(*first, second);
         std::wstring joined = s.learning[0] + L"=" + s.native[0];
         EXPECT_TRUE(joined == L"Hoy mismo.=Heute." || joined == L"Ma\u00F1ana mismo.=Morgen.") << joined;
@@ -300,16 +326,25 @@ TEST_F(PairedTopicTest, GenderDependentItemsFollowTheirMasterInThePairedTopic)
 {
     // English has no gender: the German adjective must follow the German subject, which the reverse lookup of
     // "tall" cannot tell.
-    AddItem(*first, L"1", L"1", {Choice(&spanish, L"", {Phrase(&spanish, L"\u00E9l", L"he"), Phrase(&spanish, L"ella", L"she")})});
+    AddItem(
+        *first, L"1", L"1",
+        {Choice(&spanish, L"", {Phrase(&spanish, L"\u00E9l", L"he"), Phrase(&spanish, L"ella", L"she")})});
     AddItem(*first, L"2", L"2", {Phrase(&spanish, L"es alto", L"is tall")});
-    AddItem(*second, L"1", L"1", {Choice(&german, L"SubjectGender", {Phrase(&german, L"er", L"he"), Phrase(&german, L"sie", L"she")})});
-    AddItem(*second, L"2", L"2", {Choice(&german, L"TallGender", {Phrase(&german, L"ist gro\u00DF (m)", L"is tall"), Phrase(&german, L"ist gro\u00DF (f)", L"is tall")})});
+    AddItem(*second, L"1", L"1",
+            {Choice(&german, L"SubjectGender",
+                    {Phrase(&german, L"er", L"he"), Phrase(&german, L"sie", L"she")})});
+    AddItem(*second, L"2", L"2",
+            {Choice(&german, L"TallGender",
+                    {Phrase(&german, L"ist gro\u00DF (m)", L"is tall"),
+                     Phrase(&german, L"ist gro\u00DF (f)", L"is tall")})});
     second->GetItem(1)->SetGenderDependency(L"1");
     std::set<std::wstring> seen;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i)
+    {
         Sentences s = Generate(*first, second);
         std::wstring joined = s.learning[0] + L"=" + s.native[0];
-        EXPECT_TRUE(joined == L"\u00E9l es alto.=Er ist gro\u00DF (m)." || joined == L"Ella es alto.=Sie ist gro\u00DF (f).")
+        EXPECT_TRUE(joined == L"\u00E9l es alto.=Er ist gro\u00DF (m)." ||
+                    joined == L"Ella es alto.=Sie ist gro\u00DF (f).")
             << joined;
         seen.insert(joined);
     }

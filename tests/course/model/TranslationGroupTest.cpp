@@ -22,12 +22,13 @@ TEST(AlphaNumericLabelTest, LabelsOrderByNumberThenSuffix)
         int expected;
     };
     const Case cases[] = {
-        {L"2", L"10", -1},    {L"10", L"10a", -1}, {L"10a", L"10b", -1}, {L"10b", L"11", -1},
-        {L"9", L"10", -1},    {L"10", L"10", 0},   {L"10a", L"10", 1},   {L"12a", L"3", 1},
-        {L"a", L"1", -1},     {L"10B", L"10a", -1}, {L" 4", L"4", -1},   {L"07", L"7", -1},
-        {L"7", L"07", 1},     {L"", L"0", -1},
+        {L"2", L"10", -1}, {L"10", L"10a", -1},  {L"10a", L"10b", -1}, {L"10b", L"11", -1},
+        {L"9", L"10", -1}, {L"10", L"10", 0},    {L"10a", L"10", 1},   {L"12a", L"3", 1},
+        {L"a", L"1", -1},  {L"10B", L"10a", -1}, {L" 4", L"4", -1},    {L"07", L"7", -1},
+        {L"7", L"07", 1},  {L"", L"0", -1},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         EXPECT_EQ(AlphaNumericLabel::Compare(c.a, c.b), c.expected) << W(c.a) << " vs " << W(c.b);
         EXPECT_EQ(AlphaNumericLabel::Compare(c.b, c.a), -c.expected) << W(c.b) << " vs " << W(c.a);
     }
@@ -111,7 +112,8 @@ TEST_F(TranslationGroupTest, SpeakSplitsTheSentences)
 
 TEST_F(TranslationGroupTest, AnItemWithoutTextsIsLeftOut)
 {
-    SafeItem<Element> named = Choice(&module, L"Mood", {Phrase(&module, L"x", L"x"), Phrase(&module, L"y", L"y")});
+    SafeItem<Element> named =
+        Choice(&module, L"Mood", {Phrase(&module, L"x", L"x"), Phrase(&module, L"y", L"y")});
     AddItem(group, L"1", L"1", {Phrase(&module, L"uno", L"one")});
     AddItem(group, L"2", L"2", {Choose(&module, L"Mood")});
     AddItem(group, L"3", L"3", {Phrase(&module, L"tres", L"three")});
@@ -138,7 +140,8 @@ TEST_F(TranslationGroupTest, ASorterReordersTheNamedItemsWhenItsTriggerFires)
         {"the trigger is compared before trimming", L"yo ", L"yo", {L"3", L"2"}, L"yo lo veo ya "},
         {"a label given twice moves its item once", L"yo", L"yo", {L"3", L"3", L"2"}, L"yo veo lo ya "},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         Tesk::TranslationGroup sorted(&module);
         AddItem(sorted, L"1", L"1", {Phrase(&module, c.subject, L"I")});
         AddItem(sorted, L"2", L"2", {Phrase(&module, L"lo", L"it")});

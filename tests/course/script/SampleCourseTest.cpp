@@ -56,8 +56,9 @@ protected:
     }
 
     // Generates topic index runs times and hands every (learning, native) sentence list to check.
-    static void Generate(int index, int runs,
-                         const std::function<void(const std::vector<std::string>&, const std::vector<std::string>&)>& check)
+    static void Generate(
+        int index, int runs,
+        const std::function<void(const std::vector<std::string>&, const std::vector<std::string>&)>& check)
     {
         Topic* topic = module->GetTopics()[static_cast<std::uint64_t>(index)];
         for (int run = 0; run < runs; ++run)
@@ -155,7 +156,8 @@ TEST_F(SampleCourseTest, VerbFilesConjugateRegularAndIrregularVerbs)
         {&VerbPair::nativeVerbs, L"go", Present, 3, L"he goes"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ((*c.table)[String(c.infinitive)][c.tense][static_cast<std::uint64_t>(c.person - 1)], String(c.form))
+        EXPECT_EQ((*c.table)[String(c.infinitive)][c.tense][static_cast<std::uint64_t>(c.person - 1)],
+                  String(c.form))
             << String(c.infinitive).ToStdString();
 }
 
@@ -171,54 +173,63 @@ TEST_F(SampleCourseTest, GreetingThenHowTheLearnerFeelsInTheLearnersGender)
     for (const Texts* feelings : {&male, &female})
     {
         FixedElement::SetGender(String(feelings == &male ? L"Male" : L"Female"));
-        Generate(0, 100, [&](const std::vector<std::string>& l, const std::vector<std::string>& n) {
-            ASSERT_EQ(l.size(), 2u);
-            ASSERT_EQ(greetings.count(l[0]), 1u) << l[0];
-            EXPECT_EQ(greetings.at(l[0]), n[0]);
-            std::smatch learning, native;
-            if (!Match(l[1], "(\\S+) (\\S+)\\.", learning) || !Match(n[1], "(I am|I will be) (\\S+)\\.", native))
-                return;
-            ASSERT_EQ(verbs.count(learning[1]), 1u) << l[1];
-            EXPECT_EQ(verbs.at(learning[1]), native[1].str());
-            ASSERT_EQ(feelings->count(learning[2]), 1u) << l[1];
-            EXPECT_EQ(feelings->at(learning[2]), native[2].str());
-        });
+        Generate(0, 100,
+                 [&](const std::vector<std::string>& l, const std::vector<std::string>& n)
+                 {
+                     ASSERT_EQ(l.size(), 2u);
+                     ASSERT_EQ(greetings.count(l[0]), 1u) << l[0];
+                     EXPECT_EQ(greetings.at(l[0]), n[0]);
+                     std::smatch learning, native;
+                     if (!Match(l[1], "(\\S+) (\\S+)\\.", learning) ||
+                         !Match(n[1], "(I am|I will be) (\\S+)\\.", native))
+                         return;
+                     ASSERT_EQ(verbs.count(learning[1]), 1u) << l[1];
+                     EXPECT_EQ(verbs.at(learning[1]), native[1].str());
+                     ASSERT_EQ(feelings->count(learning[2]), 1u) << l[1];
+                     EXPECT_EQ(feelings->at(learning[2]), native[2].str());
+                 });
     }
 }
 
 TEST_F(SampleCourseTest, ArticleAndColourAgreeWithTheNounThroughChoose)
 {
     const Texts verbs = {{"Tengo", "I have"}, {"Tienes", "You have"}, {"Tiene", "He has"}};
-    const std::map<std::string, std::pair<std::string, bool>> nouns = {
-        {"coche", {"car", false}}, {"libro", {"book", false}}, {"casa", {"house", true}}, {"mesa", {"table", true}}};
-    const std::map<std::string, std::pair<std::string, int>> colours = { // 0 masculine, 1 feminine, 2 both
-        {"rojo", {"red", 0}},     {"roja", {"red", 1}},     {"negro", {"black", 0}}, {"negra", {"black", 1}},
-        {"blanco", {"white", 0}}, {"blanca", {"white", 1}}, {"verde", {"green", 2}}, {"naranja", {"orange", 2}}};
+    const std::map<std::string, std::pair<std::string, bool>> nouns = {{"coche", {"car", false}},
+                                                                       {"libro", {"book", false}},
+                                                                       {"casa", {"house", true}},
+                                                                       {"mesa", {"table", true}}};
+    const std::map<std::string, std::pair<std::string, int>> colours = {
+        // 0 masculine, 1 feminine, 2 both
+        {"rojo", {"red", 0}},    {"roja", {"red", 1}},      {"negro", {"black", 0}},
+        {"negra", {"black", 1}}, {"blanco", {"white", 0}},  {"blanca", {"white", 1}},
+        {"verde", {"green", 2}}, {"naranja", {"orange", 2}}};
     std::set<std::string> seenNative;
-    Generate(1, 300, [&](const std::vector<std::string>& l, const std::vector<std::string>& n) {
-        ASSERT_EQ(l.size(), 1u);
-        std::smatch learning, native;
-        if (!Match(l[0], "(\\S+) (un|una) (\\S+) (\\S+)\\.", learning) ||
-            !Match(n[0], "(I have|You have|He has) (a|an) (\\S+) (\\S+)\\.", native))
-            return;
-        ASSERT_EQ(nouns.count(learning[3]), 1u) << l[0];
-        ASSERT_EQ(colours.count(learning[4]), 1u) << l[0];
-        const auto& noun = nouns.at(learning[3]);
-        const auto& colour = colours.at(learning[4]);
-        EXPECT_EQ(verbs.at(learning[1]), native[1].str());
-        EXPECT_EQ(learning[2].str(), noun.second ? "una" : "un") << l[0];
-        EXPECT_TRUE(colour.second == 2 || colour.second == (noun.second ? 1 : 0)) << l[0];
-        EXPECT_EQ(native[2].str(), colour.first == "orange" ? "an" : "a") << n[0];
-        EXPECT_EQ(native[3].str(), colour.first);
-        EXPECT_EQ(native[4].str(), noun.first);
-        seenNative.insert(native[3].str() + " " + native[4].str());
-    });
+    Generate(1, 300,
+             [&](const std::vector<std::string>& l, const std::vector<std::string>& n)
+             {
+                 ASSERT_EQ(l.size(), 1u);
+                 std::smatch learning, native;
+                 if (!Match(l[0], "(\\S+) (un|una) (\\S+) (\\S+)\\.", learning) ||
+                     !Match(n[0], "(I have|You have|He has) (a|an) (\\S+) (\\S+)\\.", native))
+                     return;
+                 ASSERT_EQ(nouns.count(learning[3]), 1u) << l[0];
+                 ASSERT_EQ(colours.count(learning[4]), 1u) << l[0];
+                 const auto& noun = nouns.at(learning[3]);
+                 const auto& colour = colours.at(learning[4]);
+                 EXPECT_EQ(verbs.at(learning[1]), native[1].str());
+                 EXPECT_EQ(learning[2].str(), noun.second ? "una" : "un") << l[0];
+                 EXPECT_TRUE(colour.second == 2 || colour.second == (noun.second ? 1 : 0)) << l[0];
+                 EXPECT_EQ(native[2].str(), colour.first == "orange" ? "an" : "a") << n[0];
+                 EXPECT_EQ(native[3].str(), colour.first);
+                 EXPECT_EQ(native[4].str(), noun.first);
+                 seenNative.insert(native[3].str() + " " + native[4].str());
+             });
     EXPECT_EQ(seenNative.size(), 20u) << "every colour with every noun";
 }
 
 TEST_F(SampleCourseTest, PlacesTakeTheContractedArticleAndVerbsAgreeInPersonAndTense)
 {
-    const Texts going = {{"Voy", "I go"},        {"Vas", "You go"},        {"Va", "He goes"},
+    const Texts going = {{"Voy", "I go"},      {"Vas", "You go"},       {"Va", "He goes"},
                          {"Iré", "I will go"}, {"Irás", "You will go"}, {"Irá", "He will go"}};
     const Texts living = {{"Vivo", "I live"}, {"Vive", "He lives"}};
     const std::map<std::string, std::pair<std::string, bool>> places = {{"mercado", {"market", false}},
@@ -226,80 +237,91 @@ TEST_F(SampleCourseTest, PlacesTakeTheContractedArticleAndVerbsAgreeInPersonAndT
                                                                         {"playa", {"beach", true}},
                                                                         {"estación", {"station", true}}};
     std::set<std::string> seenVerbs;
-    Generate(2, 200, [&](const std::vector<std::string>& l, const std::vector<std::string>& n) {
-        ASSERT_EQ(l.size(), 2u);
-        std::smatch learning, native;
-        if (Match(l[0], "(\\S+) (al|a la) (\\S+)\\.", learning) &&
-            Match(n[0], "(.+) to the (\\S+)\\.", native))
-        {
-            ASSERT_EQ(going.count(learning[1]), 1u) << l[0];
-            EXPECT_EQ(going.at(learning[1]), native[1].str());
-            const auto& place = places.at(learning[3]);
-            EXPECT_EQ(learning[2].str(), place.second ? "a la" : "al") << l[0];
-            EXPECT_EQ(native[2].str(), place.first);
-            seenVerbs.insert(learning[1]);
-        }
-        if (Match(l[1], "(\\S+) cerca (del|de la) (\\S+)\\.", learning) &&
-            Match(n[1], "(.+) near the (\\S+)\\.", native))
-        {
-            ASSERT_EQ(living.count(learning[1]), 1u) << l[1];
-            EXPECT_EQ(living.at(learning[1]), native[1].str());
-            const auto& place = places.at(learning[3]);
-            EXPECT_EQ(learning[2].str(), place.second ? "de la" : "del") << l[1];
-            EXPECT_EQ(native[2].str(), place.first);
-        }
-    });
+    Generate(2, 200,
+             [&](const std::vector<std::string>& l, const std::vector<std::string>& n)
+             {
+                 ASSERT_EQ(l.size(), 2u);
+                 std::smatch learning, native;
+                 if (Match(l[0], "(\\S+) (al|a la) (\\S+)\\.", learning) &&
+                     Match(n[0], "(.+) to the (\\S+)\\.", native))
+                 {
+                     ASSERT_EQ(going.count(learning[1]), 1u) << l[0];
+                     EXPECT_EQ(going.at(learning[1]), native[1].str());
+                     const auto& place = places.at(learning[3]);
+                     EXPECT_EQ(learning[2].str(), place.second ? "a la" : "al") << l[0];
+                     EXPECT_EQ(native[2].str(), place.first);
+                     seenVerbs.insert(learning[1]);
+                 }
+                 if (Match(l[1], "(\\S+) cerca (del|de la) (\\S+)\\.", learning) &&
+                     Match(n[1], "(.+) near the (\\S+)\\.", native))
+                 {
+                     ASSERT_EQ(living.count(learning[1]), 1u) << l[1];
+                     EXPECT_EQ(living.at(learning[1]), native[1].str());
+                     const auto& place = places.at(learning[3]);
+                     EXPECT_EQ(learning[2].str(), place.second ? "de la" : "del") << l[1];
+                     EXPECT_EQ(native[2].str(), place.first);
+                 }
+             });
     EXPECT_EQ(seenVerbs.size(), 6u) << "three persons in the present and the future";
 }
 
 TEST_F(SampleCourseTest, SecondSentenceReplaysTheFruitRecordedInTheFirst)
 {
-    const Texts fruit = {{"las manzanas", "apples"}, {"las peras", "pears"}, {"los tomates", "tomatoes"},
+    const Texts fruit = {{"las manzanas", "apples"},
+                         {"las peras", "pears"},
+                         {"los tomates", "tomatoes"},
                          {"las naranjas", "oranges"}};
-    Generate(3, 200, [&](const std::vector<std::string>& l, const std::vector<std::string>& n) {
-        ASSERT_EQ(l.size(), 2u);
-        std::smatch first, replay, firstNative, replayNative;
-        if (!Match(l[0], "\\S+ (l\\S+ \\S+) y (l\\S+ \\S+)\\.", first) ||
-            !Match(l[1], "L(\\S+ \\S+) cuestan dos euros y (l\\S+ \\S+) cuestan un euro\\.", replay) ||
-            !Match(n[0], "(I|He) (will )?buys? the (\\S+) and the (\\S+)\\.", firstNative) ||
-            !Match(n[1], "The (\\S+) cost two euros and the (\\S+) cost one euro\\.", replayNative))
-            return;
-        EXPECT_NE(first[1].str(), first[2].str()) << "two records pick two fruits";
-        EXPECT_EQ("l" + replay[1].str(), first[1].str()) << l[0] << " / " << l[1];
-        EXPECT_EQ(replay[2].str(), first[2].str()) << l[0] << " / " << l[1];
-        EXPECT_EQ(fruit.at(first[1]), firstNative[3].str());
-        EXPECT_EQ(fruit.at(first[2]), firstNative[4].str());
-        EXPECT_EQ(replayNative[1].str(), firstNative[3].str());
-        EXPECT_EQ(replayNative[2].str(), firstNative[4].str());
-    });
+    Generate(
+        3, 200,
+        [&](const std::vector<std::string>& l, const std::vector<std::string>& n)
+        {
+            ASSERT_EQ(l.size(), 2u);
+            std::smatch first, replay, firstNative, replayNative;
+            if (!Match(l[0], "\\S+ (l\\S+ \\S+) y (l\\S+ \\S+)\\.", first) ||
+                !Match(l[1], "L(\\S+ \\S+) cuestan dos euros y (l\\S+ \\S+) cuestan un euro\\.", replay) ||
+                !Match(n[0], "(I|He) (will )?buys? the (\\S+) and the (\\S+)\\.", firstNative) ||
+                !Match(n[1], "The (\\S+) cost two euros and the (\\S+) cost one euro\\.", replayNative))
+                return;
+            EXPECT_NE(first[1].str(), first[2].str()) << "two records pick two fruits";
+            EXPECT_EQ("l" + replay[1].str(), first[1].str()) << l[0] << " / " << l[1];
+            EXPECT_EQ(replay[2].str(), first[2].str()) << l[0] << " / " << l[1];
+            EXPECT_EQ(fruit.at(first[1]), firstNative[3].str());
+            EXPECT_EQ(fruit.at(first[2]), firstNative[4].str());
+            EXPECT_EQ(replayNative[1].str(), firstNative[3].str());
+            EXPECT_EQ(replayNative[2].str(), firstNative[4].str());
+        });
 }
 
 TEST_F(SampleCourseTest, ObjectPronounMovesBeforeTheVerbInAReviewTopic)
 {
     EXPECT_TRUE(module->GetTopics()[4]->skipTuition);
     EXPECT_FALSE(module->GetTopics()[3]->skipTuition);
-    const Texts wanting = {{"quiero", "I want"},        {"quieres", "You want"},        {"quiere", "He wants"},
-                           {"querré", "I will want"}, {"querrás", "You will want"}, {"querrá", "He will want"}};
+    const Texts wanting = {{"quiero", "I want"},         {"quieres", "You want"},
+                           {"quiere", "He wants"},       {"querré", "I will want"},
+                           {"querrás", "You will want"}, {"querrá", "He will want"}};
     const Texts things = {{"el pan", "the bread"}, {"la sopa", "the soup"}, {"el café", "the coffee"}};
     int pronouns = 0;
-    Generate(4, 200, [&](const std::vector<std::string>& l, const std::vector<std::string>& n) {
-        ASSERT_EQ(l.size(), 1u);
-        std::smatch learning, native;
-        if (std::regex_match(l[0], learning, std::regex("Lo (\\S+)\\.")))
-        {
-            ++pronouns;
-            ASSERT_TRUE(Match(n[0], "(.+) it\\.", native));
-            ASSERT_EQ(wanting.count(learning[1]), 1u) << l[0];
-            EXPECT_EQ(wanting.at(learning[1]), native[1].str());
-            return;
-        }
-        if (!Match(l[0], "(\\S+) (\\S+ \\S+)\\.", learning) || !Match(n[0], "(.+) (the \\S+)\\.", native))
-            return;
-        std::string verb = learning[1];
-        verb[0] = static_cast<char>(verb[0] - 'A' + 'a');
-        ASSERT_EQ(wanting.count(verb), 1u) << l[0];
-        EXPECT_EQ(wanting.at(verb), native[1].str());
-        EXPECT_EQ(things.at(learning[2]), native[2].str());
-    });
+    Generate(4, 200,
+             [&](const std::vector<std::string>& l, const std::vector<std::string>& n)
+             {
+                 ASSERT_EQ(l.size(), 1u);
+                 std::smatch learning, native;
+                 if (std::regex_match(l[0], learning, std::regex("Lo (\\S+)\\.")))
+                 {
+                     ++pronouns;
+                     ASSERT_TRUE(Match(n[0], "(.+) it\\.", native));
+                     ASSERT_EQ(wanting.count(learning[1]), 1u) << l[0];
+                     EXPECT_EQ(wanting.at(learning[1]), native[1].str());
+                     return;
+                 }
+                 if (!Match(l[0], "(\\S+) (\\S+ \\S+)\\.", learning) ||
+                     !Match(n[0], "(.+) (the \\S+)\\.", native))
+                     return;
+                 std::string verb = learning[1];
+                 verb[0] = static_cast<char>(verb[0] - 'A' + 'a');
+                 ASSERT_EQ(wanting.count(verb), 1u) << l[0];
+                 EXPECT_EQ(wanting.at(verb), native[1].str());
+                 EXPECT_EQ(things.at(learning[2]), native[2].str());
+             });
     EXPECT_GT(pronouns, 20);
 }

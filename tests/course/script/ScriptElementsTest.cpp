@@ -32,7 +32,8 @@ public:
     template <typename T>
     T* Element(unsigned long i) const
     {
-        return item != nullptr && i < item->GetElementCount() ? dynamic_cast<T*>(item->GetElement(i)) : nullptr;
+        return item != nullptr && i < item->GetElementCount() ? dynamic_cast<T*>(item->GetElement(i))
+                                                              : nullptr;
     }
 
     ScriptFolder folder;
@@ -50,12 +51,12 @@ TEST(ScriptElementsTest, MessagesOfTheElementKeywords)
         std::string message;
     };
     const Case cases[] = {
-        {"Phrase a b c\n",
-         "Learning language phrase and English translation phrase needed after keyword, and choice name if used must "
-         "have following choice value Phrase  at line 5"},
-        {"Phrase a\n",
-         "Learning language phrase and English translation phrase needed after keyword, and choice name if used must "
-         "have following choice value Phrase  at line 5"},
+        {"Phrase a b c\n", "Learning language phrase and English translation phrase needed after keyword, "
+                           "and choice name if used must "
+                           "have following choice value Phrase  at line 5"},
+        {"Phrase a\n", "Learning language phrase and English translation phrase needed after keyword, and "
+                       "choice name if used must "
+                       "have following choice value Phrase  at line 5"},
         {"Start-Choices Name extra\n", "Too many options  at line 5"},
         {"Start-Choices\nEnd-Choices\n", "No options added to random choice being ended  at line 6"},
         {"Choose\n", "No preset choice name, or too many options given  at line 5"},
@@ -64,12 +65,16 @@ TEST(ScriptElementsTest, MessagesOfTheElementKeywords)
         {"Verb hablar speak 1\n", "Verb requires infinitives, person list and tenses lists  at line 5"},
         {"Phrase x y\nSpeak\n", "SPEAK must be the sole element of an item  at line 6"},
         {"Start-Choices\nStart-Choices\nPhrase a b\nEnd-Choices\nItem 2 2\n",
-         "Previous item does not have a matching number of Start-Choices and End-Choices declarations  at line 9"},
-        {"Start-Choices\nPhrase a b\nEnd-Choices\nEnd-Choices\n", "End-Choices without matching Start-Choices  at line 8"},
+         "Previous item does not have a matching number of Start-Choices and End-Choices declarations  at "
+         "line 9"},
+        {"Start-Choices\nPhrase a b\nEnd-Choices\nEnd-Choices\n",
+         "End-Choices without matching Start-Choices  at line 8"},
         // Persons and tenses that could never pick a form.
         {"Verb hablar speak 0 Present\n", "Verb person list must hold numbers from 1 to 6, not 0  at line 5"},
-        {"Verb hablar speak one Present\n", "Verb person list must hold numbers from 1 to 6, not one  at line 5"},
-        {"Verb hablar speak 1,7 Present\n", "Verb person list must hold numbers from 1 to 6, not 1,7  at line 5"},
+        {"Verb hablar speak one Present\n",
+         "Verb person list must hold numbers from 1 to 6, not one  at line 5"},
+        {"Verb hablar speak 1,7 Present\n",
+         "Verb person list must hold numbers from 1 to 6, not 1,7  at line 5"},
         {"Verb hablar speak , Present\n", "Verb person list must hold numbers from 1 to 6, not ,  at line 5"},
         {"Verb hablar speak 1 ,,\n", "Verb tense list names no tense: ,,  at line 5"},
     };
@@ -88,7 +93,8 @@ TEST(ScriptElementsTest, SharedGroupThatReachesItselfIsRefused)
         std::string message;
     };
     const Case cases[] = {
-        {Head() + "Shared G\nItem 1 1\nG\n", "Shared group calls itself, directly or through other groups: G  at line 5"},
+        {Head() + "Shared G\nItem 1 1\nG\n",
+         "Shared group calls itself, directly or through other groups: G  at line 5"},
         {Head() + "Shared G\nStart-Choices\nPhrase a b\nG\n",
          "Shared group calls itself, directly or through other groups: G  at line 6"},
         {Head() + "Start-Topic a b\nShared G\nItem 1 1\nG\n",
@@ -142,8 +148,9 @@ TEST(ScriptElementsTest, NestedChoiceIsAnOptionAndLinesAfterItGoToTheOuterChoice
 TEST(ScriptElementsTest, GroupCallInsideAChoiceIsOneOfItsOptions)
 {
     ScriptFolder folder;
-    ASSERT_EQ(folder.Compile(Head() + "Shared Colour\nPhrase rojo red\nStart-Topic a b\nItem 1 1\nStart-Choices\n"
-                                      "Colour\nPhrase azul blue\nEnd-Choices\nColour ignored words\nEnd-Topic\n"),
+    ASSERT_EQ(folder.Compile(Head() +
+                             "Shared Colour\nPhrase rojo red\nStart-Topic a b\nItem 1 1\nStart-Choices\n"
+                             "Colour\nPhrase azul blue\nEnd-Choices\nColour ignored words\nEnd-Topic\n"),
               "(no error)");
     Item* item = folder.module->GetTopics()[0]->GetItem(0);
     ASSERT_EQ(item->GetElementCount(), 2u);
@@ -207,12 +214,12 @@ TEST(ScriptElementsTest, SpeakIsTheItemsElementAndLaterLinesAreNotRefused)
 TEST(ScriptElementsTest, TopicsKeepTheirOrderFlagsFiltersAndSorters)
 {
     ScriptFolder folder;
-    ASSERT_EQ(folder.Compile(Head() +
-                             "Start-Topic a b SkipTuition\nItem 1 1\nPhrase x y\n"
-                             "Filter Native \"a el\" al\nFilter native x y\nSorter 2 \"lo\" 3 1 2\nEnd-Topic\n"
-                             "Start-Topic a b BadAccent\nEnd-Topic\n"
-                             "Start-Topic a b SkipTuition extra\nEnd-Topic\n"
-                             "Start-Topic a b Other\nItem 1 1\nGenderDependencyOf 2a\nEnd-Topic\n"),
+    ASSERT_EQ(folder.Compile(
+                  Head() + "Start-Topic a b SkipTuition\nItem 1 1\nPhrase x y\n"
+                           "Filter Native \"a el\" al\nFilter native x y\nSorter 2 \"lo\" 3 1 2\nEnd-Topic\n"
+                           "Start-Topic a b BadAccent\nEnd-Topic\n"
+                           "Start-Topic a b SkipTuition extra\nEnd-Topic\n"
+                           "Start-Topic a b Other\nItem 1 1\nGenderDependencyOf 2a\nEnd-Topic\n"),
               "(no error)");
     const SVArray<Topic*, Topic*>& topics = folder.module->GetTopics();
     ASSERT_EQ(topics.GetCount(), 4u);

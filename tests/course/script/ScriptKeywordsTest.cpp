@@ -47,7 +47,8 @@ struct Row
 
 const char* const noTopic = "No topic started for an End-Topic declaration to conclude";
 const char* const openTopic = "Previous topic not yet concluded with an End-Topic declaration";
-const char* const itemFirst = "A topic or shared translation group must be started before you can use keyword Item";
+const char* const itemFirst =
+    "A topic or shared translation group must be started before you can use keyword Item";
 const char* const choicesOpen =
     "Previous item does not have a matching number of Start-Choices and End-Choices declarations";
 const char* const genderItem = "GenderDependencyOf needs to be declared for an Item";
@@ -63,7 +64,8 @@ const Row rows[] = {
     // Accepted everywhere, but an included file must end the topic that is open when it ends.
     {"INCLUDE blank.txt", {nullptr, unclosed, unclosed, unclosed, nullptr, nullptr}},
     {"Shared X",
-     {nullptr, nullptr, nullptr, "Start-Choices not closed by End-Choices in a previous Shared", nullptr, nullptr}},
+     {nullptr, nullptr, nullptr, "Start-Choices not closed by End-Choices in a previous Shared", nullptr,
+      nullptr}},
     {"Start-Topic \"c\" \"d\"", {nullptr, openTopic, openTopic, openTopic, nullptr, nullptr}},
     {"End-Topic", {noTopic, nullptr, nullptr, nullptr, noTopic, noTopic}},
     {"Item 2 2", {itemFirst, nullptr, nullptr, choicesOpen, nullptr, nullptr}},
@@ -71,11 +73,11 @@ const Row rows[] = {
     {"Filter Learning a b", {filterTopic, nullptr, nullptr, nullptr, filterTopic, filterTopic}},
     {"Sorter 1 a 2 1", {sorterTopic, nullptr, nullptr, nullptr, sorterTopic, sorterTopic}},
     {"Phrase x y",
-     {"A topic, item or shared item must be declared before you can use keyword Phrase", nowhere, nullptr, nullptr,
-      nullptr, nullptr}},
-    {"Start-Choices",
-     {"A topic, item or shared item must be declared before you can use keyword Start-Choices", nowhere, nullptr,
+     {"A topic, item or shared item must be declared before you can use keyword Phrase", nowhere, nullptr,
       nullptr, nullptr, nullptr}},
+    {"Start-Choices",
+     {"A topic, item or shared item must be declared before you can use keyword Start-Choices", nowhere,
+      nullptr, nullptr, nullptr, nullptr}},
     {"Choose Grp", {nowhere, nowhere, nullptr, nullptr, nullptr, nullptr}},
     {"Verb hablar speak 1 Present", {nowhere, nowhere, nullptr, nullptr, nullptr, nullptr}},
     {"Speak",
@@ -102,7 +104,8 @@ TEST(ScriptKeywordsTest, EachKeywordWorksOnlyInItsSituations)
             if (row.messages[s] == nullptr)
                 EXPECT_EQ(message.find(" at line "), std::string::npos) << context << ": " << message;
             else
-                EXPECT_EQ(message, row.messages[s] + std::string("  at line ") + std::to_string(situation.testLine))
+                EXPECT_EQ(message,
+                          row.messages[s] + std::string("  at line ") + std::to_string(situation.testLine))
                     << context;
         }
     }
@@ -115,8 +118,9 @@ TEST(ScriptKeywordsTest, SharedGroupInsideATopicTakesTheItemsButNotSpeak)
               "Cannot add SPEAK to current shared translation group  at line 6");
 
     ScriptFolder items;
-    ASSERT_EQ(items.Compile(Head() + "Start-Topic a b\nItem 1 1\nPhrase x y\nShared Inner\nItem 1 1\nPhrase p q\n"
-                                     "Filter Learning a b\nEnd-Topic\n"),
+    ASSERT_EQ(items.Compile(Head() +
+                            "Start-Topic a b\nItem 1 1\nPhrase x y\nShared Inner\nItem 1 1\nPhrase p q\n"
+                            "Filter Learning a b\nEnd-Topic\n"),
               "(no error)");
     ASSERT_EQ(items.module->GetTopics().GetCount(), 1u);
     Topic* topic = items.module->GetTopics()[0];
@@ -138,7 +142,8 @@ TEST(ScriptKeywordsTest, MessagesOfTheStructureKeywords)
         {"VERSION 1\n", "First line must be: LANGUAGE name  at line 1"},
         {"\nLANGUAGE Spanish\nVERSION 1\n", unknown + "LANGUAGE  at line 2"},
         {"LANGUAGE Spanish\nLANGUAGE Spanish\n", unknown + "LANGUAGE  at line 2"},
-        {"LANGUAGE Klingon\n", "LANGUAGE must be Dutch, English, French, German, Italian or Spanish, not Klingon  at line 1"},
+        {"LANGUAGE Klingon\n",
+         "LANGUAGE must be Dutch, English, French, German, Italian or Spanish, not Klingon  at line 1"},
         {"LANGUAGE ../../x\n",
          "LANGUAGE must be Dutch, English, French, German, Italian or Spanish, not ../../x  at line 1"},
         {"LANGUAGE Spanish\nVERSION\n", "VERSION needs version number  at line 2"},
@@ -149,19 +154,22 @@ TEST(ScriptKeywordsTest, MessagesOfTheStructureKeywords)
         {Head() + "LEVEL-MANIFEST \"x\" \"x\"\n", "Needing translation from English for:  x  at line 3"},
         {Head() + "LEVEL-MANIFEST \"x\"\n",
          "English text and Learning language text needed after keyword LEVEL-MANIFEST  at line 3"},
-        {Head() + "MODULE \"x\"\n", "Line must be: MODULE English-title <learning language>-title  at line 3"},
+        {Head() + "MODULE \"x\"\n",
+         "Line must be: MODULE English-title <learning language>-title  at line 3"},
         {Head() + "MANIFEST \"x\" \"x\"\n", "MANIFEST needing translation from English:  x  at line 3"},
         {Head() + "MANIFEST a b c\n",
          "English phrase and Learning language translation needed after keyword MANIFEST  at line 3"},
         {Head() + "Shared\n", "Needs shared element name and no other word after keyword Shared  at line 3"},
-        {Head() + "Shared G extra\n", "Needs shared element name and no other word after keyword Shared  at line 3"},
+        {Head() + "Shared G extra\n",
+         "Needs shared element name and no other word after keyword Shared  at line 3"},
         {Head() + "Shared G\nShared G\n",
          "There already exists (maybe in an include file) the shared element of name  G  at line 4"},
         {Head() + "Start-Topic \"only one\"\n", "New topic requires quoted descriptions  at line 3"},
-        {topic + "Item 2\n", "Needs learning language and English language ordering numbers after keyword \"Item\"  at line 5"},
+        {topic + "Item 2\n",
+         "Needs learning language and English language ordering numbers after keyword \"Item\"  at line 5"},
         {topic + "Item 1 2\n", "Duplicate learning language ordering  at line 5"},
-        {topic + "GenderDependencyOf\n",
-         "GenderDependencyOf requires learning order item number on which this item is gender dependent  at line 5"},
+        {topic + "GenderDependencyOf\n", "GenderDependencyOf requires learning order item number on which "
+                                         "this item is gender dependent  at line 5"},
         {topic + "Filter Native a\n",
          "Filter requires Native/Learning, plus phrase to search for, plus phrase to substitute  at line 5"},
         {topic + "Sorter 1 a 2\n",
@@ -171,7 +179,8 @@ TEST(ScriptKeywordsTest, MessagesOfTheStructureKeywords)
         {topic + "Later\nShared Later\n", unknown + "Later  at line 5"},
         // Filters that would never stop replacing.
         {topic + "Filter Learning \"\" x\n", "Filter needs a text to search for  at line 5"},
-        {topic + "Filter Native \"a\" \"a a\"\n", "Filter replacement must not contain the text it replaces: a  at line 5"},
+        {topic + "Filter Native \"a\" \"a a\"\n",
+         "Filter replacement must not contain the text it replaces: a  at line 5"},
         {topic + "Filter Native \" el \" \" el \"\n",
          "Filter replacement must not contain the text it replaces:  el   at line 5"},
     };
@@ -207,14 +216,17 @@ TEST(ScriptKeywordsTest, EndOfFileChecksAndTheirOrder)
         {"LANGUAGE Spanish\nVERSION 0\n", noVersion},
         {"LANGUAGE Spanish\nVERSION 2\nVERSION 0\n", noVersion},
         {Head() + "Start-Topic a b\n", "Closing topic has no End-Topic keyword"},
-        {"LANGUAGE Spanish\nStart-Topic a b\nItem 1 1\nChoose Nobody\n", "Closing topic has no End-Topic keyword"},
+        {"LANGUAGE Spanish\nStart-Topic a b\nItem 1 1\nChoose Nobody\n",
+         "Closing topic has no End-Topic keyword"},
         {Head() + chooser, "No Start-Choices uses preset name: Nobody"},
         {"LANGUAGE Spanish\n" + chooser, "No Start-Choices uses preset name: Nobody"},
-        {Head() + "Start-Topic a b\nItem 1 1\nChoose Someone\nStart-Choices Someone\nPhrase x y\nEnd-Choices\n"
-                  "Choose Nobody\nChoose Other\nEnd-Topic\n",
+        {Head() +
+             "Start-Topic a b\nItem 1 1\nChoose Someone\nStart-Choices Someone\nPhrase x y\nEnd-Choices\n"
+             "Choose Nobody\nChoose Other\nEnd-Topic\n",
          "No Start-Choices uses preset name: Nobody"},
         // A named choice declared after the "Choose" that uses it still counts.
-        {Head() + "Start-Topic a b\nItem 1 1\nChoose Later\nItem 2 2\nStart-Choices Later\nPhrase x y\nEnd-Choices\n"
+        {Head() + "Start-Topic a b\nItem 1 1\nChoose Later\nItem 2 2\nStart-Choices Later\nPhrase x "
+                  "y\nEnd-Choices\n"
                   "End-Topic\n",
          "(no error)"},
     };
@@ -233,17 +245,19 @@ TEST(ScriptKeywordsTest, EnglishOrderLabelsMustIncreaseWithinAGroup)
         int failing; // the 0-based item that fails, or -1
     };
     const Case cases[] = {
-        {{"1", "2", "2a", "3"}, -1}, {{"1", "3", "2"}, 2},   {{"1", "1"}, 1},      {{"9", "10"}, -1},
-        {{"10", "9"}, 1},            {{"2a", "2b", "3"}, -1}, {{"2b", "2a"}, 1},    {{"2", "2a", "2"}, 2},
+        {{"1", "2", "2a", "3"}, -1}, {{"1", "3", "2"}, 2},  {{"1", "1"}, 1},
+        {{"9", "10"}, -1},           {{"10", "9"}, 1},      {{"2a", "2b", "3"}, -1},
+        {{"2b", "2a"}, 1},           {{"2", "2a", "2"}, 2},
     };
     for (const Case& c : cases)
     {
         std::string script = Head() + "Start-Topic a b\n";
         for (std::size_t i = 0; i < c.labels.size(); ++i)
             script += "Item " + std::to_string(i + 1) + " " + c.labels[i] + "\n";
-        const std::string expected =
-            c.failing < 0 ? "Closing topic has no End-Topic keyword"
-                          : "Item label out of sequence, or possible duplicate  at line " + std::to_string(4 + c.failing);
+        const std::string expected = c.failing < 0
+                                         ? "Closing topic has no End-Topic keyword"
+                                         : "Item label out of sequence, or possible duplicate  at line " +
+                                               std::to_string(4 + c.failing);
         ScriptFolder folder;
         EXPECT_EQ(folder.Compile(script), expected) << script;
     }

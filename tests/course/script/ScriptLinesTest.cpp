@@ -32,7 +32,8 @@ std::vector<std::string> Words(const char* utf8)
 TEST(ScriptWordsTest, QuotesGroupBlanksAndTwoQuotesGiveAnEmptyWord)
 {
     using List = std::vector<std::string>;
-    EXPECT_EQ(Words("Phrase  \"buenos días\"\t\"good morning\""), (List{"Phrase", "buenos días", "good morning"}));
+    EXPECT_EQ(Words("Phrase  \"buenos días\"\t\"good morning\""),
+              (List{"Phrase", "buenos días", "good morning"}));
     EXPECT_EQ(Words("Phrase \"\" x"), (List{"Phrase", "", "x"}));
     EXPECT_EQ(Words("ab\"c d\""), (List{"ab", "c d"}));
     EXPECT_EQ(Words("Phrase \"open to the end"), (List{"Phrase", "open to the end"}));
@@ -105,7 +106,8 @@ TEST(ScriptIncludeTest, ErrorsCarryOneLineSuffixPerIncludingLevel)
 {
     ScriptFolder folder;
     folder.WriteInclude("colours.txt", "Shared Colour\n\nFrase\n");
-    EXPECT_EQ(folder.Compile(Head() + "\n\n\n\n\n\n\nINCLUDE colours.txt\n"), unknown + "Frase  at line 3  at line 10");
+    EXPECT_EQ(folder.Compile(Head() + "\n\n\n\n\n\n\nINCLUDE colours.txt\n"),
+              unknown + "Frase  at line 3  at line 10");
 }
 
 TEST(ScriptIncludeTest, IncludedFileMayNotHoldTheHeadKeywords)
@@ -117,7 +119,8 @@ TEST(ScriptIncludeTest, IncludedFileMayNotHoldTheHeadKeywords)
     };
     const Case cases[] = {
         {"LEVEL 1 a b\n", "Use in include file of forbidden keyword: LEVEL  at line 1  at line 3"},
-        {"LEVEL-MANIFEST a b\n", "Use in include file of forbidden keyword: LEVEL-MANIFEST  at line 1  at line 3"},
+        {"LEVEL-MANIFEST a b\n",
+         "Use in include file of forbidden keyword: LEVEL-MANIFEST  at line 1  at line 3"},
         {"MODULE a b\n", "Use in include file of forbidden keyword: MODULE  at line 1  at line 3"},
         {"MANIFEST a b\n", "Use in include file of forbidden keyword: MANIFEST  at line 1  at line 3"},
         {"VERSION 2\n", unknown + "VERSION  at line 1  at line 3"},
@@ -153,7 +156,8 @@ TEST(ScriptIncludeTest, IncludeLineShapeAndPlace)
 
 TEST(ScriptIncludeTest, NameMustBePlainAndStayInsideTheIncludesFolder)
 {
-    const char* names[] = {"../Module1/script.txt", "/etc/hostname", "sub/file.txt", "sub\\file.txt", "a..b", "\"\""};
+    const char* names[] = {"../Module1/script.txt", "/etc/hostname", "sub/file.txt",
+                           "sub\\file.txt",         "a..b",          "\"\""};
     for (const char* name : names)
     {
         ScriptFolder folder;
@@ -182,14 +186,17 @@ TEST(ScriptIncludeTest, IncludeFolderComesFromTheModuleFolderAlone)
     };
     const Case cases[] = {
         {L"/d/Scripts/Spanish/Module3/script.txt", L"/d/Scripts/Spanish/SpanishIncludes"},
-        {L"/home/Module/data/Scripts/Spanish/Module3/script.txt", L"/home/Module/data/Scripts/Spanish/SpanishIncludes"},
+        {L"/home/Module/data/Scripts/Spanish/Module3/script.txt",
+         L"/home/Module/data/Scripts/Spanish/SpanishIncludes"},
         {L"/d/Modules/script.txt", L"/d/Modules/SpanishIncludes"},
         {L"/d/Modules/Module3/script.txt", L"/d/Modules/SpanishIncludes"},
         // An include file's own INCLUDE lines point at a folder that does not exist.
-        {L"/d/Scripts/Spanish/SpanishIncludes/a.txt", L"/d/Scripts/Spanish/SpanishIncludes/a.txtSpanishIncludes"},
+        {L"/d/Scripts/Spanish/SpanishIncludes/a.txt",
+         L"/d/Scripts/Spanish/SpanishIncludes/a.txtSpanishIncludes"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ScriptParser::IncludeFolderFor(String(c.path), String(L"Spanish")), String(c.folder)) << c.path;
+        EXPECT_EQ(ScriptParser::IncludeFolderFor(String(c.path), String(L"Spanish")), String(c.folder))
+            << c.path;
 }
 
 TEST(ScriptIncludeTest, DataFolderWhosePathHoldsModuleStillFindsItsIncludes)
@@ -217,7 +224,8 @@ TEST(ScriptIncludeTest, CompilationGoesOnInTheStateTheIncludedFileLeft)
 {
     ScriptFolder groupLeftOpen;
     groupLeftOpen.WriteInclude("group.txt", "Shared G\nItem 1 1\nStart-Choices\nPhrase a b\n");
-    EXPECT_EQ(groupLeftOpen.Compile(Head() + "INCLUDE group.txt\nPhrase c d\nEnd-Choices\nPhrase e f\n"), "(no error)");
+    EXPECT_EQ(groupLeftOpen.Compile(Head() + "INCLUDE group.txt\nPhrase c d\nEnd-Choices\nPhrase e f\n"),
+              "(no error)");
     SafeItem<SharedTranslationGroup> group = groupLeftOpen.module->FindSharedGroup(String(L"G"));
     ASSERT_FALSE(group.IsNull());
     ASSERT_EQ(group->GetItemCount(), 1u);
@@ -234,7 +242,8 @@ TEST(ScriptIncludeTest, CompilationGoesOnInTheStateTheIncludedFileLeft)
 
     ScriptFolder openComment;
     openComment.WriteInclude("comment.txt", "/* the rest is a comment\n");
-    EXPECT_EQ(openComment.Compile(Head() + "INCLUDE comment.txt\nFrase\n*/\nFrase\n"), unknown + "Frase  at line 6");
+    EXPECT_EQ(openComment.Compile(Head() + "INCLUDE comment.txt\nFrase\n*/\nFrase\n"),
+              unknown + "Frase  at line 6");
 }
 
 TEST(ScriptIncludeTest, ChooseNamesBeforeAnIncludeAreNotCheckedAtTheEnd)
@@ -246,15 +255,17 @@ TEST(ScriptIncludeTest, ChooseNamesBeforeAnIncludeAreNotCheckedAtTheEnd)
 
     ScriptFolder after;
     after.WriteInclude("empty.txt", "# nothing\n");
-    EXPECT_EQ(after.Compile(Head() + "INCLUDE empty.txt\n" + topic), "No Start-Choices uses preset name: Nobody");
+    EXPECT_EQ(after.Compile(Head() + "INCLUDE empty.txt\n" + topic),
+              "No Start-Choices uses preset name: Nobody");
 }
 
 TEST(ScriptIncludeTest, SharedGroupOfAnIncludeCannotBeDeclaredAgain)
 {
     ScriptFolder folder;
     folder.WriteInclude("groups.txt", "Shared Colour\nPhrase rojo red\n");
-    EXPECT_EQ(folder.Compile(Head() + "INCLUDE groups.txt\nShared Colour\n"),
-              "There already exists (maybe in an include file) the shared element of name  Colour  at line 4");
+    EXPECT_EQ(
+        folder.Compile(Head() + "INCLUDE groups.txt\nShared Colour\n"),
+        "There already exists (maybe in an include file) the shared element of name  Colour  at line 4");
 }
 
 TEST(LoadScriptTest, CompilesOnlyAModuleWithoutTopics)
@@ -270,12 +281,13 @@ TEST(LoadScriptTest, CompilesOnlyAModuleWithoutTopics)
 TEST(LoadScriptTest, FailedCompileKeepsWhatWasBuiltAndFailsAgainOnItsGroups)
 {
     ScriptFolder folder;
-    const std::string script = Head() +
-                               "Shared G\nStart-Choices Named\nPhrase a b\nEnd-Choices\n"
-                               "Start-Topic t t\nItem 1 1\nStart-Choices Lost\nPhrase c d\nEnd-Choices\nFrase\n";
+    const std::string script =
+        Head() + "Shared G\nStart-Choices Named\nPhrase a b\nEnd-Choices\n"
+                 "Start-Topic t t\nItem 1 1\nStart-Choices Lost\nPhrase c d\nEnd-Choices\nFrase\n";
     EXPECT_EQ(folder.Compile(script), unknown + "Frase  at line 12");
     EXPECT_EQ(folder.module->GetTopics().GetCount(), 0u) << "the unfinished topic is deleted";
     EXPECT_NE(folder.module->FindNamedChoice(String(L"Named")), nullptr);
     EXPECT_EQ(folder.module->FindNamedChoice(String(L"Lost")), nullptr) << "no entry is left for its choice";
-    EXPECT_EQ(folder.Compile(script), "There already exists (maybe in an include file) the shared element of name  G  at line 3");
+    EXPECT_EQ(folder.Compile(script),
+              "There already exists (maybe in an include file) the shared element of name  G  at line 3");
 }

@@ -66,7 +66,8 @@ TEST_F(VerbTablesTest, IrregularOverridesChangeOnlyTheirVerb)
 {
     EXPECT_EQ(Form(table, L"odd", Present, 4), String(L"p4-X4-4"));
     EXPECT_EQ(Form(table, L"odd", Future, 5), String(L"odd")) << "empty suffixes over the infinitive stem";
-    EXPECT_EQ(Form(table, L"odd", Conditional, 2), String(L"cod")) << "a prefix tense the file never declared";
+    EXPECT_EQ(Form(table, L"odd", Conditional, 2), String(L"cod"))
+        << "a prefix tense the file never declared";
     EXPECT_EQ(Form(table, L"odd", Imperfect, 1), String(L"i1-od"));
     EXPECT_EQ(Form(table, L"after", Conditional, 2), String(L"aft"));
     EXPECT_EQ(Form(table, L"after", Future, 3), String(L"after-f3"));
@@ -116,7 +117,8 @@ TEST(VerbFileReaderTest, EachMessageNamesTheFileAndLine)
          "Regular or irregular verb needs quoted infinitive and root @4"},
         {"IRREGULAR \"x\" \"y\" \"z\"\n", "Regular or irregular verb needs quoted infinitive and root @1"},
         {"IRREGULAR x y\nSTEM Present a b c\n\n", "STEM needs tense and six person declensions@2"},
-        {"IRREGULAR x y\nPREFIXES Present a b c d e f g\n\n", "PREFIXES needs tense and six person declensions@2"},
+        {"IRREGULAR x y\nPREFIXES Present a b c d e f g\n\n",
+         "PREFIXES needs tense and six person declensions@2"},
         {"IRREGULAR x y\nSUFFIXES\n\n", "SUFFIXES needs tense and six person declensions@2"},
         {"IRREGULAR x y\nSTEM Presnt a b c d e f\n\n", "Bad tense at line @2"},
         {"IRREGULAR x y\nSTEM Present a b c d e f\n",
@@ -148,7 +150,7 @@ TEST(VerbFileReaderTest, TextInMemoryReadsAsTheFileOnDisc)
     {
         const std::string path = tablesFolder.ToStdString() + "/" + name;
         ASSERT_EQ(ErrorText(VerbFileReader(String(path.c_str()), fromText)
-                              .ReadText(String(Tesk::Testing::ReadBytes(path).c_str()))),
+                                .ReadText(String(Tesk::Testing::ReadBytes(path).c_str()))),
                   "(no error)");
     }
     ASSERT_EQ(fromText.GetCount(), fromDisc.GetCount());

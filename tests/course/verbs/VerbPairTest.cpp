@@ -131,7 +131,8 @@ TEST_F(VerbPairTest, DrawsOnlyTheAllowedPersonsAndTensesEachAboutEquallyOften)
 
 TEST_F(VerbPairTest, AnEntryWrittenTwiceIsDrawnTwiceAsOften)
 {
-    VerbPair verb(nullptr, String(L"hablar"), String(L"speak"), Persons({2}), Tenses({Present, Future, Present}));
+    VerbPair verb(nullptr, String(L"hablar"), String(L"speak"), Persons({2}),
+                  Tenses({Present, Future, Present}));
     const std::map<std::string, int> counts = Draw(verb, 3000);
     const double ratio = static_cast<double>(counts.at("hablar Present 2")) / counts.at("hablar Future 2");
     EXPECT_GT(ratio, 1.7);
@@ -140,7 +141,8 @@ TEST_F(VerbPairTest, AnEntryWrittenTwiceIsDrawnTwiceAsOften)
 
 TEST_F(VerbPairTest, MisspeltTenseFailsOnlyWhenItIsDrawn)
 {
-    VerbPair verb(nullptr, String(L"hablar"), String(L"speak"), Persons({1}), Tenses({Present, InvalidTense}));
+    VerbPair verb(nullptr, String(L"hablar"), String(L"speak"), Persons({1}),
+                  Tenses({Present, InvalidTense}));
     int failed = 0, built = 0;
     for (int i = 0; i < 200; ++i)
     {

@@ -160,12 +160,24 @@ public:
         changed.notify_all();
     }
     void DisplayUrl(const Tesk::String& url) override { Record("DisplayUrl(" + Narrow(url) + ")"); }
-    void DisplayTempPage(const Tesk::String& path) override { Record("DisplayTempPage(" + Narrow(path) + ")"); }
-    void DisplayLocalPage(const Tesk::String& page) override { Record("DisplayLocalPage(" + Narrow(page) + ")"); }
-    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override { return Tesk::String(); }
+    void DisplayTempPage(const Tesk::String& path) override
+    {
+        Record("DisplayTempPage(" + Narrow(path) + ")");
+    }
+    void DisplayLocalPage(const Tesk::String& page) override
+    {
+        Record("DisplayLocalPage(" + Narrow(page) + ")");
+    }
+    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override
+    {
+        return Tesk::String();
+    }
     void InfoBox(const Tesk::String& text) override { Record("InfoBox(" + Narrow(text) + ")"); }
     void Quit() override { Record("Quit"); }
-    void ShowWaitCursor(bool wait) override { Record(std::string("ShowWaitCursor(") + (wait ? "1" : "0") + ")"); }
+    void ShowWaitCursor(bool wait) override
+    {
+        Record(std::string("ShowWaitCursor(") + (wait ? "1" : "0") + ")");
+    }
     void SetWindowSize(unsigned width, unsigned height) override
     {
         Record("SetWindowSize(" + std::to_string(width) + "," + std::to_string(height) + ")");
@@ -195,7 +207,10 @@ public:
         Record("SkipTemplateCopy(" + Narrow(folder) + ")");
         return skipTemplateCopy;
     }
-    void OpenInDefaultBrowser(const Tesk::String& url) override { Record("OpenInDefaultBrowser(" + Narrow(url) + ")"); }
+    void OpenInDefaultBrowser(const Tesk::String& url) override
+    {
+        Record("OpenInDefaultBrowser(" + Narrow(url) + ")");
+    }
     void EnableTabs(int tab) override { Record("EnableTabs(" + std::to_string(tab) + ")"); }
 
 private:

@@ -99,7 +99,7 @@ TEST(AppTimerThread, OnRealEventsTickNowTicksAndStopTimerEndsTheWait)
 {
     TestApplication app(new RecordingImp);
     Tesk::BasicApplication::AppTimerThread timer(&app, 60000);
-    app.StopTimer();  // nothing remembered yet: nothing to stop
+    app.StopTimer(); // nothing remembered yet: nothing to stop
     app.StartTimer(&timer);
     ASSERT_TRUE(timer.IsRunning());
 

@@ -28,7 +28,7 @@ bool IsFolder(const std::string& path)
     return std::filesystem::is_directory(path);
 }
 
-using ThreadTestSupport::MakeUnstartable;  // for a request queue whose worker fails
+using ThreadTestSupport::MakeUnstartable; // for a request queue whose worker fails
 
 Tesk::SoapQueue* MakeQueueThatCannotStart(CommsLog& log)
 {
@@ -47,13 +47,19 @@ TEST_F(StartUpTest, MakesItsFoldersAndRunsItsStepsInOrderOnAThreadOfItsOwn)
     ASSERT_TRUE(StartAndWait(app));
 
     EXPECT_NE(app.StartUpThread(), std::this_thread::get_id());
-    const std::vector<std::string> expected = {
-        "CreateMainWindow", "CheckPlatform",      "ClearTempPages",
-        "AfterTempPagesCleared", "OnInitialising(Velnora)", "CopyPageTemplates",
-        "SkipTemplateCopy(" + InData("Local Web") + ")", "OnInitialisationDone", "Initialised(1)"};
+    const std::vector<std::string> expected = {"CreateMainWindow",
+                                               "CheckPlatform",
+                                               "ClearTempPages",
+                                               "AfterTempPagesCleared",
+                                               "OnInitialising(Velnora)",
+                                               "CopyPageTemplates",
+                                               "SkipTemplateCopy(" + InData("Local Web") + ")",
+                                               "OnInitialisationDone",
+                                               "Initialised(1)"};
     EXPECT_EQ(imp->Calls(), expected);
 
-    for (const char* folder : {"ErrLogs", "Snapshots", "Local Web", "Downloads", "VelnoraLanguages/Velnora/Configuration"})
+    for (const char* folder :
+         {"ErrLogs", "Snapshots", "Local Web", "Downloads", "VelnoraLanguages/Velnora/Configuration"})
         EXPECT_TRUE(IsFolder(InData(folder))) << folder;
     EXPECT_EQ(Narrow(app.GetDataFolder()), DataFolder());
     EXPECT_EQ(Narrow(app.GetPageFolder()), InData("Local Web"));
@@ -77,7 +83,8 @@ TEST_F(StartUpTest, CommunicationsNeedAClientAndAQueueNeedsAClient)
         bool makeQueue;
         bool queueAsked;
     };
-    const Case cases[] = {{true, true, true}, {true, false, true}, {false, true, false}, {false, false, false}};
+    const Case cases[] = {
+        {true, true, true}, {true, false, true}, {false, true, false}, {false, false, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE("client " + std::to_string(c.makeClient) + ", queue " + std::to_string(c.makeQueue));
@@ -92,7 +99,8 @@ TEST_F(StartUpTest, CommunicationsNeedAClientAndAQueueNeedsAClient)
             ASSERT_TRUE(StartAndWait(app));
 
             const std::vector<std::string> commsCalls = imp->CallsStartingWith("Create");
-            std::vector<std::string> expected = {"CreateMainWindow", "CreateHttpClient(Velnora,server.example,1)"};
+            std::vector<std::string> expected = {"CreateMainWindow",
+                                                 "CreateHttpClient(Velnora,server.example,1)"};
             if (c.queueAsked)
                 expected.push_back("CreateSoapQueue");
             EXPECT_EQ(commsCalls, expected);
@@ -138,24 +146,44 @@ TEST_F(StartUpTest, FailuresEndStartUpAndAreLoggedOnceTheLogHasAFolder)
     struct Case
     {
         const char* what;
-        const char* blocker;  // a file made where start-up wants a folder
+        const char* blocker; // a file made where start-up wants a folder
         bool platformRefuses;
         bool queueCannotStart;
         std::vector<std::string> calls;
-        std::string logged;  // empty: nothing may be logged
+        std::string logged; // empty: nothing may be logged
     };
-    const std::vector<std::string> tillComms = {"CreateMainWindow", "CheckPlatform", "ClearTempPages",
-                                                "AfterTempPagesCleared", "CreateHttpClient(Velnora,server.example,1)",
-                                                "CreateSoapQueue", "Initialised(0)"};
+    const std::vector<std::string> tillComms = {"CreateMainWindow",
+                                                "CheckPlatform",
+                                                "ClearTempPages",
+                                                "AfterTempPagesCleared",
+                                                "CreateHttpClient(Velnora,server.example,1)",
+                                                "CreateSoapQueue",
+                                                "Initialised(0)"};
     const Case cases[] = {
         {"log folder", "ErrLogs", false, false, {"CreateMainWindow", "Initialised(0)"}, ""},
-        {"snapshots", "Snapshots", false, false, {"CreateMainWindow", "Initialised(0)"},
+        {"snapshots",
+         "Snapshots",
+         false,
+         false,
+         {"CreateMainWindow", "Initialised(0)"},
          "Cannot create directory : " + InData("Snapshots")},
-        {"page folder", "Local Web", false, false, {"CreateMainWindow", "Initialised(0)"},
+        {"page folder",
+         "Local Web",
+         false,
+         false,
+         {"CreateMainWindow", "Initialised(0)"},
          "Cannot create directory : " + InData("Local Web")},
-        {"downloads", "Downloads", false, false, {"CreateMainWindow", "Initialised(0)"},
+        {"downloads",
+         "Downloads",
+         false,
+         false,
+         {"CreateMainWindow", "Initialised(0)"},
          "Cannot create directory : " + InData("Downloads")},
-        {"configuration", "VelnoraLanguages", false, false, {"CreateMainWindow", "Initialised(0)"},
+        {"configuration",
+         "VelnoraLanguages",
+         false,
+         false,
+         {"CreateMainWindow", "Initialised(0)"},
          "Cannot create directory : " + InData("VelnoraLanguages")},
         {"platform", nullptr, true, false, {"CreateMainWindow", "CheckPlatform", "Initialised(0)"}, ""},
         {"request queue", nullptr, false, true, tillComms, "No threads left SoapQueue :: QueueThread"},
@@ -215,7 +243,8 @@ TEST_F(StartUpTest, ATemplateThatCannotBeCopiedIsLoggedAndTheOthersAreCopied)
     TestApplication app(new RecordingImp);
     ASSERT_TRUE(StartAndWait(app));
 
-    EXPECT_NE(ReadLog().find("Copy failed for " + InPages(templates.front())), std::string::npos) << ReadLog();
+    EXPECT_NE(ReadLog().find("Copy failed for " + InPages(templates.front())), std::string::npos)
+        << ReadLog();
     for (size_t i = 1; i < templates.size(); ++i)
         EXPECT_EQ(ReadBytes(InPages(templates[i])), ReadBytes(ShippedTemplates() + "/" + templates[i]));
 }
@@ -263,7 +292,8 @@ protected:
 
 TEST_F(ListFileTest, AListIsItsLinesEachEndedByCrLfThenOneNul)
 {
-    ASSERT_EQ(app->WriteListFile(L"Installed", Lines({L"Spanish_English", L"caf\u00e9", L"", L"last"})), nullptr);
+    ASSERT_EQ(app->WriteListFile(L"Installed", Lines({L"Spanish_English", L"caf\u00e9", L"", L"last"})),
+              nullptr);
     std::string expected = "Spanish_English\r\ncaf\xC3\xA9\r\n\r\nlast\r\n";
     expected.push_back('\0');
     EXPECT_EQ(ReadBytes(InData("Installed.cfg")), expected);

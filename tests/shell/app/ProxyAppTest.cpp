@@ -26,7 +26,10 @@ namespace
 class CountedMessage : public Tesk::AppMessage
 {
 public:
-    explicit CountedMessage(std::atomic<int>& deletionCount) : AppMessage(L"CountedMessage"), deletions(deletionCount) {}
+    explicit CountedMessage(std::atomic<int>& deletionCount)
+        : AppMessage(L"CountedMessage"), deletions(deletionCount)
+    {
+    }
     ~CountedMessage() override { ++deletions; }
 
 private:
@@ -69,7 +72,7 @@ protected:
     {
         WipeDataFolder();
         imp = new RecordingImp;
-        imp->skipTemplateCopy = true;  // the page folder holds only what a test puts there
+        imp->skipTemplateCopy = true; // the page folder holds only what a test puts there
         app = std::make_unique<TestApplication>(imp);
         ASSERT_TRUE(StartAndWait(*app));
         imp->ClearCalls();
@@ -89,10 +92,12 @@ protected:
     std::string WaitForShownPage(size_t n)
     {
         std::vector<std::string> shown;
-        const bool arrived = imp->PumpUntil(*app, [&] {
-            shown = imp->CallsStartingWith("DisplayTempPage(");
-            return shown.size() >= n;
-        });
+        const bool arrived = imp->PumpUntil(*app,
+                                            [&]
+                                            {
+                                                shown = imp->CallsStartingWith("DisplayTempPage(");
+                                                return shown.size() >= n;
+                                            });
         EXPECT_TRUE(arrived) << "no page " << n << " was shown";
         if (!arrived)
             return std::string();
@@ -103,15 +108,15 @@ protected:
     /** The browser follows a button of the ask page. */
     void Press(const char* decision)
     {
-        const std::string address = std::string("http://askbox_placeholder.htm/?src=askbox.htm&Decision=") + decision;
+        const std::string address =
+            std::string("http://askbox_placeholder.htm/?src=askbox.htm&Decision=") + decision;
         EXPECT_FALSE(app->CheckNavigation(Tesk::String(address.c_str())));
     }
 
     int Answer(std::future<int>& asked)
     {
-        const bool ended = imp->PumpUntil(*app, [&] {
-            return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        });
+        const bool ended = imp->PumpUntil(
+            *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         EXPECT_TRUE(ended) << "the ask box did not return";
         return ended ? asked.get() : -2;
     }
@@ -129,7 +134,7 @@ protected:
             WriteBytes(InPages(name), "page");
     }
 
-    RecordingImp* imp = nullptr;  // owned by the application
+    RecordingImp* imp = nullptr; // owned by the application
     std::unique_ptr<TestApplication> app;
 };
 
@@ -145,8 +150,9 @@ TEST_F(ProxyAppTest, PagesPostedFromTwoThreadsAreShownInPostingOrder)
     std::thread second([this] { app->DisplayTempPage(L"/pages/tmp2.htm"); });
     second.join();
     EXPECT_EQ(imp->Deliver(*app), 2);
-    EXPECT_EQ(imp->Calls(), (std::vector<std::string>{"DisplayTempPage(/pages/tmp1.htm)", "OnPageDisplayed",
-                                                      "DisplayTempPage(/pages/tmp2.htm)", "OnPageDisplayed"}));
+    EXPECT_EQ(imp->Calls(),
+              (std::vector<std::string>{"DisplayTempPage(/pages/tmp1.htm)", "OnPageDisplayed",
+                                        "DisplayTempPage(/pages/tmp2.htm)", "OnPageDisplayed"}));
 }
 
 TEST_F(ProxyAppTest, EachMessageIsCarriedOutByItsExactClass)
@@ -203,13 +209,16 @@ TEST_F(ProxyAppTest, TheBrowserSizeTravelsPackedAndIsReadBack)
     app->HandleMessage(&message);
     EXPECT_EQ(answer->packed, 700u + 820u * 65536u);
 
-    auto asked = std::async(std::launch::async, [this] {
-        unsigned width = 1;
-        unsigned height = 1;
-        app->GetBrowserSize(&width, &height);
-        return std::make_pair(width, height);
-    });
-    ASSERT_TRUE(imp->PumpUntil(*app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    auto asked = std::async(std::launch::async,
+                            [this]
+                            {
+                                unsigned width = 1;
+                                unsigned height = 1;
+                                app->GetBrowserSize(&width, &height);
+                                return std::make_pair(width, height);
+                            });
+    ASSERT_TRUE(imp->PumpUntil(
+        *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(asked.get(), std::make_pair(700u, 820u));
 }
 
@@ -231,12 +240,14 @@ TEST_F(ProxyAppTest, AQuitMessageReleasesTheThreadsThatWaitForTheMessageThread)
 {
     app->DisableTab(3);
     std::future<int> asked = AskOnWorker(L"Really?", false);
-    auto sized = std::async(std::launch::async, [this] {
-        unsigned width = 1;
-        unsigned height = 1;
-        app->GetBrowserSize(&width, &height);
-        return std::make_pair(width, height);
-    });
+    auto sized = std::async(std::launch::async,
+                            [this]
+                            {
+                                unsigned width = 1;
+                                unsigned height = 1;
+                                app->GetBrowserSize(&width, &height);
+                                return std::make_pair(width, height);
+                            });
     // Both have posted (the size question among them) and wait; nothing has been delivered.
     ASSERT_TRUE(Eventually([&] { return imp->QueuedCount() >= 4; }));
 
@@ -245,7 +256,7 @@ TEST_F(ProxyAppTest, AQuitMessageReleasesTheThreadsThatWaitForTheMessageThread)
 
     EXPECT_EQ(asked.get(), -1);
     EXPECT_EQ(sized.get(), std::make_pair(0u, 0u));
-    EXPECT_EQ(app->GetDisabledTab(), 0);  // the ask box did not restore the tab
+    EXPECT_EQ(app->GetDisabledTab(), 0); // the ask box did not restore the tab
     EXPECT_TRUE(app->IsQuitting());
     std::atomic<int> deletions{0};
     app->PostMessage(new CountedMessage(deletions));
@@ -345,7 +356,8 @@ TEST_F(ProxyAppTest, APurgeKeepsTheNewestNumbersAndANameWithoutOneCountsAsNought
 {
     MakePages({"tmpx.htm", "tmp5.htm", "tmp6.htm", "tmp40.htm", "tmp11.htm"});
     app->PurgeTempPages(L"tmp", L".htm", 30);
-    EXPECT_EQ(FileNames(InData("Local Web")), (std::vector<std::string>{"tmp11.htm", "tmp40.htm", "tmpx.htm"}));
+    EXPECT_EQ(FileNames(InData("Local Web")),
+              (std::vector<std::string>{"tmp11.htm", "tmp40.htm", "tmpx.htm"}));
 
     // Nothing goes while the span of numbers is below the count kept.
     app->PurgeTempPages(L"tmp", L".htm", 41);
@@ -354,7 +366,8 @@ TEST_F(ProxyAppTest, APurgeKeepsTheNewestNumbersAndANameWithoutOneCountsAsNought
 
 TEST_F(ProxyAppTest, KeepingNoneDeletesEveryMatchOfTheBaseNameAndExtension)
 {
-    MakePages({"tmp1.htm", "tmp.htm", "tmpfoo.htm", "tmp2.HTM", "tmp3.txt", "xtmp1.htm", "home.htm", "opening1.htm"});
+    MakePages({"tmp1.htm", "tmp.htm", "tmpfoo.htm", "tmp2.HTM", "tmp3.txt", "xtmp1.htm", "home.htm",
+               "opening1.htm"});
     app->PurgeTempPages(L"tmp", L".htm", 0);
     EXPECT_EQ(FileNames(InData("Local Web")),
               (std::vector<std::string>{"home.htm", "opening1.htm", "tmp3.txt", "xtmp1.htm"}));
@@ -366,7 +379,7 @@ TEST_F(ProxyAppTest, ThePageOnScreenOrOnItsWayThereIsNeverPurged)
     MakePages({"tmp1.htm", "tmp2.htm", "tmp3.htm"});
     app->DisplayTempPage(Tesk::String(InPages("tmp2.htm").c_str()));
     imp->Deliver(*app);
-    app->DisplayTempPage(Tesk::String(InPages("tmp3.htm").c_str()));  // posted, not yet shown
+    app->DisplayTempPage(Tesk::String(InPages("tmp3.htm").c_str())); // posted, not yet shown
     app->PurgeTempPages(L"tmp", L".htm", 0);
     EXPECT_EQ(FileNames(InData("Local Web")), (std::vector<std::string>{"tmp2.htm", "tmp3.htm"}));
 
@@ -417,11 +430,14 @@ TEST_F(ProxyAppTest, TheAskBoxAnswersWithTheButtonPressed)
                                "\t\t\t<form  method=\"get\" action=\"http://askbox_placeholder.htm\" >\r\n"
                                "\t\t\t\t<input type=\"hidden\" name=\"src\" value=\"askbox.htm\" />\r\n";
         if (c.okOnly)
-            expected += "\t\t\t\t<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"OK\" />\r\n";
+            expected += "\t\t\t\t<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" "
+                        "value=\"OK\" />\r\n";
         else
-            expected += "\t\t\t\t<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Yes\" />\r\n"
+            expected += "\t\t\t\t<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" "
+                        "value=\"Yes\" />\r\n"
                         "\t\t\t\t<br /><br />\r\n"
-                        "\t\t\t\t<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"No\" />\r\n";
+                        "\t\t\t\t<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" "
+                        "value=\"No\" />\r\n";
         expected += "\t\t\t</form>\r\n\t\t\t</div>\r\n<foot>\r\n";
         EXPECT_EQ(page, expected);
 
@@ -432,14 +448,14 @@ TEST_F(ProxyAppTest, TheAskBoxAnswersWithTheButtonPressed)
 
 TEST_F(ProxyAppTest, TheAskTextIsEscapedWhereItEntersThePage)
 {
-    std::future<int> asked =
-        std::async(std::launch::async, [this] { return app->MessageBox(L"Server: <b>busy</b> & \"down\" 'now'"); });
+    std::future<int> asked = std::async(std::launch::async, [this]
+                                        { return app->MessageBox(L"Server: <b>busy</b> & \"down\" 'now'"); });
     const std::string page = ReadBytes(WaitForShownPage(1));
     EXPECT_NE(page.find("<p><br />Server: &lt;b&gt;busy&lt;/b&gt; &amp; &quot;down&quot; &#39;now&#39;</p>"),
               std::string::npos)
         << page;
     EXPECT_EQ(page.find("<b>"), std::string::npos);
-    EXPECT_EQ(page.find("value=\"Yes\""), std::string::npos);  // a message box has only OK
+    EXPECT_EQ(page.find("value=\"Yes\""), std::string::npos); // a message box has only OK
     Press("OK");
     EXPECT_EQ(Answer(asked), 1);
 }
@@ -459,7 +475,7 @@ TEST_F(ProxyAppTest, TheAskBoxDisablesEveryTabAndRestoresTheDisabledOne)
 
 TEST_F(ProxyAppTest, ALateAnswerToAnEarlierQuestionDoesNotAnswerTheNextOne)
 {
-    app->SetAskAnswer(0);  // a second click on a page that was already answered
+    app->SetAskAnswer(0); // a second click on a page that was already answered
     std::future<int> asked = AskOnWorker(L"Next question?", false);
     WaitForShownPage(1);
     Press("Yes");

@@ -63,7 +63,7 @@ public:
     // What start-up is to make; set before Initialise.
     bool makeClient = false;
     bool makeQueue = false;
-    Tesk::SoapQueue* (*queueMaker)(CommsLog&) = nullptr;  // replaces the plain logged queue
+    Tesk::SoapQueue* (*queueMaker)(CommsLog&) = nullptr; // replaces the plain logged queue
     CommsLog* comms = nullptr;                           // outlives the application: the base deletes them
 
     // The timer's answers.
@@ -91,16 +91,21 @@ public:
     }
     void ClearTempPages() override { imp->Record("ClearTempPages"); }
     void AfterTempPagesCleared() override { imp->Record("AfterTempPagesCleared"); }
-    void OnInitialising(const Tesk::String& name) override { imp->Record("OnInitialising(" + Narrow(name) + ")"); }
+    void OnInitialising(const Tesk::String& name) override
+    {
+        imp->Record("OnInitialising(" + Narrow(name) + ")");
+    }
     void CopyPageTemplates() override
     {
         imp->Record("CopyPageTemplates");
         Tesk::ProxyApp::CopyPageTemplates();
     }
     void OnInitialisationDone() override { imp->Record("OnInitialisationDone"); }
-    Tesk::HttpClient* CreateHttpClient(const Tesk::String& name, const Tesk::String& hostName, bool https) override
+    Tesk::HttpClient* CreateHttpClient(const Tesk::String& name, const Tesk::String& hostName,
+                                       bool https) override
     {
-        imp->Record("CreateHttpClient(" + Narrow(name) + "," + Narrow(hostName) + "," + (https ? "1" : "0") + ")");
+        imp->Record("CreateHttpClient(" + Narrow(name) + "," + Narrow(hostName) + "," + (https ? "1" : "0") +
+                    ")");
         return makeClient ? new LoggedClient(*comms, name, hostName, https) : nullptr;
     }
     Tesk::SoapQueue* CreateSoapQueue() override
@@ -143,7 +148,7 @@ public:
     Tesk::String GetPageFoot() override { return Tesk::String(L"<foot>\r\n"); }
 
 private:
-    RecordingImp* imp;  // owned by the proxy application
+    RecordingImp* imp; // owned by the proxy application
     std::mutex mutex;
     std::condition_variable initialised;
     bool startUpEnded = false;

@@ -52,25 +52,41 @@ TEST(RefillForm, PutsTheValueBackIntoEachKindOfControl)
     };
     const Case cases[] = {
         // Inserted before the type attribute, so two blanks stand before it.
-        {"<input name=\"Name\" type=\"text\" />", "Name", "Ann", "<input name=\"Name\"  value=\"Ann\" type=\"text\" />", true},
-        {"<input name=\"Email\" type=\"text\" value=\"old\" />", "Email", "a@b", "<input name=\"Email\" type=\"text\" value=\"a@b\" />", true},
-        {"<input name=\"Key\" type=\"password\" value=\"\" />", "Key", "pw", "<input name=\"Key\" type=\"password\" value=\"pw\" />", true},
-        {"<input type=\"hidden\" name=\"src\" value=\"a.htm\" />", "src", "b.htm", "<input type=\"hidden\" name=\"src\" value=\"b.htm\" />", true},
-        {"<input name=\"At\" type=\"time\" />", "At", "07:30", "<input name=\"At\"  value=\"07:30\" type=\"time\" />", true},
-        {"<input name=\"News\" type=\"checkbox\" value=\"y\" />", "News", "y", "<input name=\"News\"  CHECKED type=\"checkbox\" value=\"y\" />", true},
-        {"<input name=\"News\" type=\"checkbox\" value=\"y\" />", "News", "n", "<input name=\"News\" type=\"checkbox\" value=\"y\" />", false},
-        {"<input name=\"Level\" type=\"radio\" value=\"2\" />", "Level", "2", "<input name=\"Level\"  CHECKED type=\"radio\" value=\"2\" />", true},
-        {"<input name=\"Level\" type=\"radio\" value=\"2\" />", "Level", "1", "<input name=\"Level\" type=\"radio\" value=\"2\" />", false},
-        {"<textarea name=\"Note\" rows=\"3\">old</textarea>", "Note", "new", "<textarea name=\"Note\" rows=\"3\">new</textarea>", true},
+        {"<input name=\"Name\" type=\"text\" />", "Name", "Ann",
+         "<input name=\"Name\"  value=\"Ann\" type=\"text\" />", true},
+        {"<input name=\"Email\" type=\"text\" value=\"old\" />", "Email", "a@b",
+         "<input name=\"Email\" type=\"text\" value=\"a@b\" />", true},
+        {"<input name=\"Key\" type=\"password\" value=\"\" />", "Key", "pw",
+         "<input name=\"Key\" type=\"password\" value=\"pw\" />", true},
+        {"<input type=\"hidden\" name=\"src\" value=\"a.htm\" />", "src", "b.htm",
+         "<input type=\"hidden\" name=\"src\" value=\"b.htm\" />", true},
+        {"<input name=\"At\" type=\"time\" />", "At", "07:30",
+         "<input name=\"At\"  value=\"07:30\" type=\"time\" />", true},
+        {"<input name=\"News\" type=\"checkbox\" value=\"y\" />", "News", "y",
+         "<input name=\"News\"  CHECKED type=\"checkbox\" value=\"y\" />", true},
+        {"<input name=\"News\" type=\"checkbox\" value=\"y\" />", "News", "n",
+         "<input name=\"News\" type=\"checkbox\" value=\"y\" />", false},
+        {"<input name=\"Level\" type=\"radio\" value=\"2\" />", "Level", "2",
+         "<input name=\"Level\"  CHECKED type=\"radio\" value=\"2\" />", true},
+        {"<input name=\"Level\" type=\"radio\" value=\"2\" />", "Level", "1",
+         "<input name=\"Level\" type=\"radio\" value=\"2\" />", false},
+        {"<textarea name=\"Note\" rows=\"3\">old</textarea>", "Note", "new",
+         "<textarea name=\"Note\" rows=\"3\">new</textarea>", true},
         // The closing tag on another line: left as it is.
-        {"<textarea name=\"Note\" rows=\"3\">old", "Note", "new", "<textarea name=\"Note\" rows=\"3\">old", false},
-        {"<input name=\"Tags\" type=\"text\" />", "Tags", "a/b", "<input name=\"Tags\"  value=\"a/b\" type=\"text\" />", true},
+        {"<textarea name=\"Note\" rows=\"3\">old", "Note", "new", "<textarea name=\"Note\" rows=\"3\">old",
+         false},
+        {"<input name=\"Tags\" type=\"text\" />", "Tags", "a/b",
+         "<input name=\"Tags\"  value=\"a/b\" type=\"text\" />", true},
         // What the user typed stays text.
-        {"<input name=\"Name\" type=\"text\" value=\"\" />", "Name", "<script>\"&'", "<input name=\"Name\" type=\"text\" value=\"&lt;script&gt;&quot;&amp;&#39;\" />", true},
-        {"<textarea name=\"Note\"></textarea>", "Note", "</textarea><b>", "<textarea name=\"Note\">&lt;/textarea&gt;&lt;b&gt;</textarea>", true},
+        {"<input name=\"Name\" type=\"text\" value=\"\" />", "Name", "<script>\"&'",
+         "<input name=\"Name\" type=\"text\" value=\"&lt;script&gt;&quot;&amp;&#39;\" />", true},
+        {"<textarea name=\"Note\"></textarea>", "Note", "</textarea><b>",
+         "<textarea name=\"Note\">&lt;/textarea&gt;&lt;b&gt;</textarea>", true},
         {"<p>name is missing</p>", "Name", "Ann", "<p>name is missing</p>", false},
-        {"<input name=\"Other\" type=\"text\" />", "Name", "Ann", "<input name=\"Other\" type=\"text\" />", false},
-        {"<input type=\"submit\" name=\"Decision\" value=\"Next\" />", "Decision", "Next", "<input type=\"submit\" name=\"Decision\" value=\"Next\" />", false},
+        {"<input name=\"Other\" type=\"text\" />", "Name", "Ann", "<input name=\"Other\" type=\"text\" />",
+         false},
+        {"<input type=\"submit\" name=\"Decision\" value=\"Next\" />", "Decision", "Next",
+         "<input type=\"submit\" name=\"Decision\" value=\"Next\" />", false},
     };
     for (const Case& c : cases)
     {
@@ -90,8 +106,9 @@ TEST(RefillForm, MarksOnlyTheOptionWithTheSubmittedValue)
     lines.lineMode = true;
     Tesk::String line(L"<select name=\"Size\">");
     EXPECT_TRUE(WebFormHandler::RefillForm(Values({{"Size", "1"}}), line, lines));
-    EXPECT_EQ(Narrow(line), "<select name=\"Size\">\r\n<option selected value=\"1\">One</option>\r\n"
-                            "<option value=\"10\">Ten</option>\r\n<option value=\"11\">Eleven</option>\r\n</select>\r\n");
+    EXPECT_EQ(Narrow(line),
+              "<select name=\"Size\">\r\n<option selected value=\"1\">One</option>\r\n"
+              "<option value=\"10\">Ten</option>\r\n<option value=\"11\">Eleven</option>\r\n</select>\r\n");
     // The lines after the select are left for the caller.
     Tesk::String next;
     ASSERT_TRUE(lines.GetNextToken(next));
@@ -103,7 +120,7 @@ TEST(EmptyCheck, RefusesBlankValuesAndTrimsTheOthers)
     struct Case
     {
         const char* value;
-        const char* accepted;  // null: refused
+        const char* accepted; // null: refused
     };
     const Case cases[] = {{"Ann", "Ann"}, {"  Ann \t", "Ann"}, {"   ", nullptr}, {"", nullptr}};
     RecordingHandler handler(L"check_placeholder.htm", L"check.htm");
@@ -113,7 +130,8 @@ TEST(EmptyCheck, RefusesBlankValuesAndTrimsTheOthers)
     {
         WebFormHandler::FieldMap accepted;
         WebFormHandler::FailedMap failed;
-        WebFormHandler::RunParamChecks(&handler, Values({{"Name", c.value}, {"Other", " x "}}), accepted, failed);
+        WebFormHandler::RunParamChecks(&handler, Values({{"Name", c.value}, {"Other", " x "}}), accepted,
+                                       failed);
         // A field without a check passes unchanged.
         EXPECT_EQ(Narrow(accepted[L"Other"]), " x ");
         if (c.accepted != nullptr)
@@ -161,7 +179,8 @@ protected:
     // Made once the application is there: its thread deleter serves the worker.
     std::unique_ptr<RequiredNameHandler> handlerObject;
     RecordingHandler& Handler() { return *handlerObject; }
-    const std::string filled = "Email=a%40b.c&Alarm=07%3A30&News=y&Level=2&Size=10&Note=Hello&Decision=Continue";
+    const std::string filled =
+        "Email=a%40b.c&Alarm=07%3A30&News=y&Level=2&Size=10&Note=Hello&Decision=Continue";
 };
 
 TEST_F(RefusedForm, FailedFieldComesBackWithItsMessageAndEverythingElseFilled)
@@ -197,14 +216,17 @@ TEST_F(RefusedForm, FailedFieldComesBackWithItsMessageAndEverythingElseFilled)
 
 TEST_F(RefusedForm, ValidationMessagesGoNextToTheirControls)
 {
-    Handler().validation = {{"Alarm", "Too early"}, {"Level", "Pick one"}, {"Size", "Too big"}, {"Note", "Unseen"}};
+    Handler().validation = {
+        {"Alarm", "Too early"}, {"Level", "Pick one"}, {"Size", "Too big"}, {"Note", "Unseen"}};
     const std::string page = SubmitAndGetPage("Name=Ann&" + filled);
     const std::string mark = "<font color=\"red\">";
     const std::string end = " </font ><br /><br />";
-    EXPECT_NE(page.find("<input name=\"Alarm\"  value=\"07:30\" type=\"time\" /><br />" + mark + "Too early" + end + "\r\n"),
+    EXPECT_NE(page.find("<input name=\"Alarm\"  value=\"07:30\" type=\"time\" /><br />" + mark + "Too early" +
+                        end + "\r\n"),
               std::string::npos);
     // Only the first button of the radio group carries the message.
-    EXPECT_NE(page.find("\r\n" + mark + "Pick one" + end + "<br /><input name=\"Level\" type=\"radio\" value=\"1\" />\r\n"
+    EXPECT_NE(page.find("\r\n" + mark + "Pick one" + end +
+                        "<br /><input name=\"Level\" type=\"radio\" value=\"1\" />\r\n"
                         "<input name=\"Level\"  CHECKED type=\"radio\" value=\"2\" />\r\n"),
               std::string::npos);
     EXPECT_NE(page.find("\r\n" + mark + "Too big" + end + "<select name=\"Size\">\r\n"), std::string::npos);
@@ -218,12 +240,13 @@ TEST_F(RefusedForm, HandlerErrorIsPlacedAtItsFieldOrBelowTheForm)
     struct Case
     {
         const char* error;
-        const char* lineBefore;  // the line the block follows
+        const char* lineBefore; // the line the block follows
         const char* message;
     };
     const Case cases[] = {
         // The named control keeps the page's own text.
-        {"Email:Address refused", "<input name=\"Email\" type=\"text\" value=\"old@example.org\" />", "Address refused"},
+        {"Email:Address refused", "<input name=\"Email\" type=\"text\" value=\"old@example.org\" />",
+         "Address refused"},
         {"Could not save", "</form>", "Could not save"},
         // No field of that name: the whole text below the form.
         {"Soap error: 5", "</form>", "Soap error: 5"},
@@ -233,12 +256,14 @@ TEST_F(RefusedForm, HandlerErrorIsPlacedAtItsFieldOrBelowTheForm)
     {
         Handler().errorText = c.error;
         const std::string page = SubmitAndGetPage("Name=Ann&" + filled);
-        const std::string block = std::string("<br /><div id=\"webformerror\"><p style=\"color:red;\">") + c.message +
-                                  "</p></div>\r\n";
-        EXPECT_NE(page.find(std::string(c.lineBefore) + "\r\n" + block), std::string::npos) << c.error << "\n" << page;
+        const std::string block = std::string("<br /><div id=\"webformerror\"><p style=\"color:red;\">") +
+                                  c.message + "</p></div>\r\n";
+        EXPECT_NE(page.find(std::string(c.lineBefore) + "\r\n" + block), std::string::npos) << c.error << "\n"
+                                                                                            << page;
         EXPECT_EQ(page.find(block), page.rfind(block)) << c.error;
         // The other controls are filled.
-        EXPECT_NE(page.find("<input name=\"Alarm\"  value=\"07:30\" type=\"time\" />"), std::string::npos) << c.error;
+        EXPECT_NE(page.find("<input name=\"Alarm\"  value=\"07:30\" type=\"time\" />"), std::string::npos)
+            << c.error;
     }
     EXPECT_EQ(Handler().HandledCount(), 4u);
 }
@@ -247,14 +272,19 @@ TEST_F(RefusedForm, TypedTextSurvivesARefusedFormUnchanged)
 {
     const std::string typed = "a+b & c%d 100% \"quoted\" 'single' <script>alert(1)</script>";
     const std::string escaped = Narrow(Tesk::EscapeHtml(Widen(typed)));
-    const std::string page =
-        SubmitAndGetPage("Name=&Email=" + FormEncode(typed) + "&Note=" + FormEncode(typed) + "&Decision=Continue");
-    EXPECT_NE(page.find("<input name=\"Email\" type=\"text\" value=\"" + escaped + "\" />\r\n"), std::string::npos) << page;
-    EXPECT_NE(page.find("<textarea name=\"Note\" rows=\"3\">" + escaped + "</textarea>\r\n"), std::string::npos) << page;
+    const std::string page = SubmitAndGetPage("Name=&Email=" + FormEncode(typed) +
+                                              "&Note=" + FormEncode(typed) + "&Decision=Continue");
+    EXPECT_NE(page.find("<input name=\"Email\" type=\"text\" value=\"" + escaped + "\" />\r\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<textarea name=\"Note\" rows=\"3\">" + escaped + "</textarea>\r\n"),
+              std::string::npos)
+        << page;
     EXPECT_EQ(page.find("<script>"), std::string::npos);
 
     // Accepted, the handler gets exactly what was typed.
-    WebFormHandler::CheckUrl(Widen("http://details_placeholder.htm/?src=details.htm&Name=Ann&Email=" + FormEncode(typed)));
+    WebFormHandler::CheckUrl(
+        Widen("http://details_placeholder.htm/?src=details.htm&Name=Ann&Email=" + FormEncode(typed)));
     ASSERT_TRUE(Handler().WaitForHandled(1));
     EXPECT_EQ(Handler().Handled()[0].fields.at("Email"), typed);
 }

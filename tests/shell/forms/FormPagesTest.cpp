@@ -49,7 +49,7 @@ TEST(CountryList, EnglishListHoldsEveryRowInTableOrder)
     static Tesk::Map<Tesk::String, Tesk::String> list;
     Tesk::UseTranslations(nullptr);
     LoadCountries(&list);
-    LoadCountries(&list);  // rebuilt, not doubled
+    LoadCountries(&list); // rebuilt, not doubled
     ASSERT_EQ(list.GetCount(), 248u);
     EXPECT_EQ(GetCountryCount(), 248);
 
@@ -85,7 +85,8 @@ TEST(CountryList, TranslatedNamesAreSortedAndEscaped)
     // A name beginning above U+007F comes after every plain Latin initial.
     EXPECT_EQ(lines.back(), "\t\t\t\t<option value=\"AT\">\xC3\x96sterreich</option>");
     EXPECT_EQ(lines.front(), "\t\t\t\t<option value=\"TD\">&lt;Tchad&gt;</option>");
-    EXPECT_NE(Narrow(GetCountryOptions()).find("<option value=\"DE\">Deutschland</option>"), std::string::npos);
+    EXPECT_NE(Narrow(GetCountryOptions()).find("<option value=\"DE\">Deutschland</option>"),
+              std::string::npos);
 }
 
 //==============================================================================
@@ -101,7 +102,8 @@ TEST_F(FormPages, LoadPageInsertsTheCountriesAfterTheFirstMarkerOnly)
         Narrow(WebFormHandler::LoadPage(L"person.htm", Values({{"Country", "GB"}}), Widen(countryMarker)));
     EXPECT_EQ(Count(page, "<option"), 248u);
     EXPECT_EQ(Count(page, "<option selected value=\"GB\">United Kingdom</option>"), 1u);
-    EXPECT_NE(page.find(marker + "\r\n\t\t\t\t<option value=\"AF\">Afghanistan</option>\r\n"), std::string::npos);
+    EXPECT_NE(page.find(marker + "\r\n\t\t\t\t<option value=\"AF\">Afghanistan</option>\r\n"),
+              std::string::npos);
     EXPECT_NE(page.find("<p>between</p>\r\n" + marker + "\r\n</select>\r\n"), std::string::npos);
 
     // Without a marker and values the template comes back as it is.
@@ -159,13 +161,13 @@ TEST_F(FormPages, ShowPageWritesDisplaysAndOptionallyMakesCurrent)
 //==============================================================================
 TEST_F(FormPages, ClearFormMarksRemovesOneMarkPerLine)
 {
-    const std::string original = MakeCurrentPage("marked.htm",
-                                                 "<input disabled=\"disabled\" CHECKED type=\"checkbox\" />\r\n"
-                                                 "<option selected value=\"1\">One</option>\r\n"
-                                                 "<input  CHECKED type=\"radio\" />\r\n"
-                                                 "<br /><div id=\"webformerror\"><p>Refused</p></div>\r\n"
-                                                 "<div id=\"webformerror\"><input value=\"kept\" /></div>\r\n"
-                                                 "<p>plain</p>\r\n");
+    const std::string original =
+        MakeCurrentPage("marked.htm", "<input disabled=\"disabled\" CHECKED type=\"checkbox\" />\r\n"
+                                      "<option selected value=\"1\">One</option>\r\n"
+                                      "<input  CHECKED type=\"radio\" />\r\n"
+                                      "<br /><div id=\"webformerror\"><p>Refused</p></div>\r\n"
+                                      "<div id=\"webformerror\"><input value=\"kept\" /></div>\r\n"
+                                      "<p>plain</p>\r\n");
     Tesk::String path = Widen(original);
     WebFormHandler::ClearFormMarks(path);
     EXPECT_NE(Narrow(path), original);
@@ -184,15 +186,17 @@ TEST_F(FormPages, ClearFormMarksRemovesOneMarkPerLine)
 TEST_F(FormPages, PleaseWaitFormReplacesThePressedButtonAndDisablesTheOthers)
 {
     // The page as an earlier refusal left it: marked for another choice.
-    MakeCurrentPage("choice.htm", "<form>\r\n"
-                                  "<input name=\"Name\" type=\"text\" value=\"old\" />\r\n"
-                                  "<input name=\"Level\"  CHECKED type=\"radio\" value=\"1\" />\r\n"
-                                  "<input name=\"Level\" type=\"radio\" value=\"2\" />\r\n"
-                                  "<input type=\"submit\"\tdisabled=\"disabled\"  name=\"Decision\" value=\"Back\" />\r\n"
-                                  "<input type=\"submit\" name=\"Decision\" value=\"Continue\" />\r\n"
-                                  "<input type=\"button\" value=\"Help\" onclick=\"help()\" />\r\n"
-                                  "</form>\r\n");
-    WebFormHandler::ShowPleaseWaitForm(Values({{"Name", "Ann"}, {"Level", "2"}}), L"Continue", Tesk::String());
+    MakeCurrentPage("choice.htm",
+                    "<form>\r\n"
+                    "<input name=\"Name\" type=\"text\" value=\"old\" />\r\n"
+                    "<input name=\"Level\"  CHECKED type=\"radio\" value=\"1\" />\r\n"
+                    "<input name=\"Level\" type=\"radio\" value=\"2\" />\r\n"
+                    "<input type=\"submit\"\tdisabled=\"disabled\"  name=\"Decision\" value=\"Back\" />\r\n"
+                    "<input type=\"submit\" name=\"Decision\" value=\"Continue\" />\r\n"
+                    "<input type=\"button\" value=\"Help\" onclick=\"help()\" />\r\n"
+                    "</form>\r\n");
+    WebFormHandler::ShowPleaseWaitForm(Values({{"Name", "Ann"}, {"Level", "2"}}), L"Continue",
+                                       Tesk::String());
 
     const std::string clean = "<form>\r\n"
                               "<input name=\"Name\" type=\"text\" value=\"Ann\" />\r\n"
@@ -223,7 +227,8 @@ TEST_F(FormPages, PleaseWaitFormWithoutALabelReplacesTheFirstButton)
                                  "<input type=\"button\" value=\"Three\" />\r\n"
                                  "</form>\r\n");
     WebFormHandler::ShowPleaseWaitForm(Values({}), Tesk::String(), Tesk::String());
-    EXPECT_EQ(ReadBytes(imp->LastDisplayed()), "<form>\r\nPlease wait . . .\r\n<p></p>\r\n<p></p>\r\n</form>\r\n");
+    EXPECT_EQ(ReadBytes(imp->LastDisplayed()),
+              "<form>\r\nPlease wait . . .\r\n<p></p>\r\n<p></p>\r\n</form>\r\n");
 }
 
 } // namespace

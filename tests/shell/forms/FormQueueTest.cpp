@@ -63,8 +63,11 @@ TEST_F(FormQueue, AThrowingHandlerIsLoggedAndTheNextSubmissionStillRuns)
     handler.throwInHandle = true;
     EXPECT_FALSE(WebFormHandler::CheckUrl(Submit("throw_placeholder.htm", "page.htm", "Bang")));
     ASSERT_TRUE(handler.WaitForHandled(1));
-    ASSERT_TRUE(Eventually([] { return ReadLog().find("Unknown exception in QueueQueryThread :: OnSignalled") !=
-                                       std::string::npos; }));
+    ASSERT_TRUE(Eventually(
+        [] {
+            return ReadLog().find("Unknown exception in QueueQueryThread :: OnSignalled") !=
+                   std::string::npos;
+        }));
 
     handler.throwInHandle = false;
     EXPECT_FALSE(WebFormHandler::CheckUrl(Submit("throw_placeholder.htm", "page.htm", "Again")));
@@ -85,10 +88,11 @@ TEST_F(FormQueue, StoppingDropsWhatIsStillQueued)
     WebFormHandler::CheckUrl(Submit("waiting_placeholder.htm", "page.htm", "Two"));
     // Clearing waits for the running submission, which waits for the gate.
     std::thread stopper([] { WebFormHandler::ClearRegistry(); });
-    ASSERT_TRUE(Eventually([] { return WebFormHandler::FindHandler(L"busy_placeholder.htm*page.htm") == nullptr; }));
+    ASSERT_TRUE(
+        Eventually([] { return WebFormHandler::FindHandler(L"busy_placeholder.htm*page.htm") == nullptr; }));
     gate.open.Set();
     stopper.join();
-    EXPECT_EQ(busy.HandledCount(), 1u);  // the running one ended as usual
+    EXPECT_EQ(busy.HandledCount(), 1u); // the running one ended as usual
 
     // A new worker serves a new registration, and never the dropped submissions.
     RecordingHandler later(L"later_placeholder.htm", L"page.htm");
@@ -108,7 +112,7 @@ TEST_F(FormQueue, RemovingAHandlerDropsItsQueuedSubmissions)
     WebFormHandler::CheckUrl(Submit("gone_placeholder.htm", "page.htm", "Lost"));
     WebFormHandler::CheckUrl(Submit("busy_placeholder.htm", "page.htm", "After"));
 
-    gone.reset();  // its submission must not reach the freed handler
+    gone.reset(); // its submission must not reach the freed handler
     gate.open.Set();
     ASSERT_TRUE(busy.WaitForHandled(2));
     ASSERT_EQ(busy.HandledCount(), 2u);
@@ -117,7 +121,8 @@ TEST_F(FormQueue, RemovingAHandlerDropsItsQueuedSubmissions)
 
 TEST_F(FormQueue, FailedChecksAndValidationMessagesKeepTheSubmissionFromItsHandler)
 {
-    MakeCurrentPage("form.htm", "<input name=\"Name\" type=\"text\" />\r\n<input name=\"Age\" type=\"text\" />\r\n");
+    MakeCurrentPage("form.htm",
+                    "<input name=\"Name\" type=\"text\" />\r\n<input name=\"Age\" type=\"text\" />\r\n");
     RequiredNameHandler handler(L"details_placeholder.htm", L"details.htm");
 
     // A blank required field: no Validate, no Handle, the form comes back.
@@ -151,10 +156,12 @@ TEST_F(FormQueue, FailedChecksAndValidationMessagesKeepTheSubmissionFromItsHandl
 TEST_F(FormQueue, DeferralHoldsBackQueuesOnceAndIgnoresByList)
 {
     RecordingHandler handler(L"action_placeholder.htm", L"anysource_placeholder.htm");
-    const Tesk::String always(L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Always");
+    const Tesk::String always(
+        L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Always");
     const Tesk::String also(L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Also");
     const Tesk::String once(L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Once");
-    const Tesk::String ignored(L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Ignored");
+    const Tesk::String ignored(
+        L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Ignored");
     const Tesk::String free(L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Free");
     Tesk::VArray<Tesk::String, Tesk::String> queueAlways, queueOnce, ignore, flush;
     queueAlways.Add(always);

@@ -181,10 +181,10 @@ class RecordingHandler : public Tesk::WebFormHandler
 public:
     RecordingHandler(const wchar_t* target, const wchar_t* source) : Tesk::WebFormHandler(target, source) {}
 
-    std::string errorText;                              // returned by Handle when not empty
-    bool throwInHandle = false;                         // a keyed lookup of a missing field
-    std::map<std::string, std::string> validation;      // field -> message added by Validate
-    std::function<void()> during;                       // called inside Handle, before recording
+    std::string errorText;                         // returned by Handle when not empty
+    bool throwInHandle = false;                    // a keyed lookup of a missing field
+    std::map<std::string, std::string> validation; // field -> message added by Validate
+    std::function<void()> during;                  // called inside Handle, before recording
 
     void Validate(const FieldMap& fields, FieldMap& messages) override
     {
@@ -208,7 +208,7 @@ public:
         if (throws)
         {
             delete result;
-            (void)fields[L"no such field"];  // throws the keyed map's error
+            (void)fields[L"no such field"]; // throws the keyed map's error
         }
         return result;
     }
@@ -293,7 +293,7 @@ protected:
         return path;
     }
 
-    RecordingImp* imp = nullptr;  // owned by the application
+    RecordingImp* imp = nullptr; // owned by the application
     std::unique_ptr<TestApplication> app;
 };
 

@@ -235,8 +235,8 @@ TEST_F(NavigationCheck, RefusesTemporaryPagesOlderThanTheNewestLetThrough)
     const int base = 1000000 + 1000 * ++round;
     struct Case
     {
-        const char* before;  // the address up to the number, which follows with ".htm"
-        int number;          // added to base; -1: no digits at all
+        const char* before; // the address up to the number, which follows with ".htm"
+        int number;         // added to base; -1: no digits at all
         bool load;
     };
     const Case cases[] = {
@@ -265,9 +265,11 @@ TEST_F(NavigationCheck, TryAgainAndHomePageAreServedByTheCheckItself)
     RecordingHandler action(L"action_placeholder.htm", L"anysource_placeholder.htm");
     RecordingHandler help(L"action_placeholder.htm", L"help.htm");
 
-    EXPECT_FALSE(WebFormHandler::CheckUrl(L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Try+Again"));
+    EXPECT_FALSE(WebFormHandler::CheckUrl(
+        L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Try+Again"));
     EXPECT_TRUE(app->GetTryAgainEvent().IsSet());
-    EXPECT_FALSE(WebFormHandler::CheckUrl(L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Home+Page"));
+    EXPECT_FALSE(WebFormHandler::CheckUrl(
+        L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Home+Page"));
     EXPECT_TRUE(app->GetHomePageEvent().IsSet());
 
     // Another source makes it an ordinary submission.
@@ -276,7 +278,8 @@ TEST_F(NavigationCheck, TryAgainAndHomePageAreServedByTheCheckItself)
     EXPECT_EQ(help.Handled()[0].fields.at("Decision"), "Try Again");
 
     // Submissions go one at a time in order: once this one is handled, the two above would have been.
-    EXPECT_FALSE(WebFormHandler::CheckUrl(L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Stop"));
+    EXPECT_FALSE(WebFormHandler::CheckUrl(
+        L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Stop"));
     ASSERT_TRUE(action.WaitForHandled(1));
     ASSERT_EQ(action.HandledCount(), 1u);
     EXPECT_EQ(action.Handled()[0].fields.at("Decision"), "Stop");
@@ -304,7 +307,8 @@ TEST_F(NavigationCheck, AskBoxAnswersAfterShowingAPleaseWaitPage)
         const std::string askPage = imp->WaitForDisplayAfter(shown);
         EXPECT_NE(ReadBytes(askPage).find("Sure?"), std::string::npos);
 
-        EXPECT_FALSE(WebFormHandler::CheckUrl(Widen(std::string("http://askbox_placeholder.htm/") + c.query)));
+        EXPECT_FALSE(
+            WebFormHandler::CheckUrl(Widen(std::string("http://askbox_placeholder.htm/") + c.query)));
         asker.join();
         EXPECT_EQ(answer, c.answer) << c.query;
         // The please-wait page went up before the answer was handed over.
@@ -323,9 +327,11 @@ TEST_F(NavigationCheck, AskBoxAnswersAfterShowingAPleaseWaitPage)
 
 TEST_F(NavigationCheck, PopupDismissalGoesToTheApplication)
 {
-    EXPECT_FALSE(WebFormHandler::CheckUrl(L"http://Dismissal_Placeholder.htm/?src=mypopup.htm3&Decision=Close"));
+    EXPECT_FALSE(
+        WebFormHandler::CheckUrl(L"http://Dismissal_Placeholder.htm/?src=mypopup.htm3&Decision=Close"));
     EXPECT_FALSE(WebFormHandler::CheckUrl(L"http://dismissal_placeholder.htm/?src=mypopup.htm"));
-    EXPECT_EQ(app->Popups(), (std::vector<std::string>{"dismissal_placeholder.htm|3", "dismissal_placeholder.htm|"}));
+    EXPECT_EQ(app->Popups(),
+              (std::vector<std::string>{"dismissal_placeholder.htm|3", "dismissal_placeholder.htm|"}));
 }
 
 TEST_F(NavigationCheck, RemotePageCannotReachHandlersUntilOurPageIsShownAgain)
@@ -336,7 +342,8 @@ TEST_F(NavigationCheck, RemotePageCannotReachHandlersUntilOurPageIsShownAgain)
     EXPECT_TRUE(WebFormHandler::CheckUrl(L"https://example.org/"));
     EXPECT_FALSE(WebFormHandler::CheckUrl(play));
     EXPECT_FALSE(WebFormHandler::CheckUrl(L"http://dismissal_placeholder.htm/?src=mypopup.htm1"));
-    EXPECT_FALSE(WebFormHandler::CheckUrl(L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Try+Again"));
+    EXPECT_FALSE(WebFormHandler::CheckUrl(
+        L"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Try+Again"));
     EXPECT_FALSE(app->GetTryAgainEvent().IsSet());
     EXPECT_TRUE(app->Popups().empty());
 

@@ -82,8 +82,16 @@ TEST_F(DefaultBrowserTest, WebAddressesReachXdgOpenAsOneUntouchedArgument)
 TEST_F(DefaultBrowserTest, EverythingElseIsRefusedWithoutStartingAnything)
 {
     const char* refused[] = {
-        "file:///etc/passwd", "javascript:alert(1)", "--help", "", "ftp://example.org/", "httpx://example.org/",
-        " http://example.org/", "mailto:someone@example.org", "/home/ana/page.htm", "http:/example.org",
+        "file:///etc/passwd",
+        "javascript:alert(1)",
+        "--help",
+        "",
+        "ftp://example.org/",
+        "httpx://example.org/",
+        " http://example.org/",
+        "mailto:someone@example.org",
+        "/home/ana/page.htm",
+        "http:/example.org",
     };
     for (const char* address : refused)
     {

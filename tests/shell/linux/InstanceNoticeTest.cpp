@@ -30,7 +30,8 @@ class NoticeBox
 public:
     InstanceNotice::Handler Handler()
     {
-        return [this](const String& commandLine) {
+        return [this](const String& commandLine)
+        {
             std::lock_guard<std::mutex> lock(mutex);
             received.push_back(commandLine.ToStdString());
             arrived.notify_all();

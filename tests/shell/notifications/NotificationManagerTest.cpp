@@ -69,10 +69,12 @@ void CarryOut(AppMessage* message)
 // Ticks as the application's timer thread does: each tick calls Check on a thread of its own.
 void TickOnTimerThread(NotificationManager& manager, int ticks)
 {
-    std::thread timer([&] {
-        for (int i = 0; i < ticks; ++i)
-            manager.Check();
-    });
+    std::thread timer(
+        [&]
+        {
+            for (int i = 0; i < ticks; ++i)
+                manager.Check();
+        });
     timer.join();
 }
 
@@ -111,7 +113,7 @@ TEST(NotificationManager, ADueTextIsShownOnceOnTheMessageThreadUnderTheApplicati
     ASSERT_EQ(manager.Notifier().shown.size(), 1u);
     const Shown& shown = manager.Notifier().shown[0];
     EXPECT_EQ(shown.title.ToStdString(), "VelnoraTest");
-    EXPECT_EQ(shown.identifier.ToStdString(), "VelnoraTest");  // a later reminder replaces this one
+    EXPECT_EQ(shown.identifier.ToStdString(), "VelnoraTest"); // a later reminder replaces this one
     EXPECT_EQ(shown.body.ToStdString(), "Time for today's Spanish lesson");
     EXPECT_EQ(shown.thread, std::this_thread::get_id());
 }
@@ -126,7 +128,8 @@ TEST(NotificationManager, TheDesktopNotifierKeepsTheIconBesideTheExecutable)
         String GetNotificationText() override { return String(); }
     } manager(&app);
 
-    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
     EXPECT_EQ(manager.GetNotifier()->GetIconPath().ToStdString(),
               folder.getFullPathName().toStdString() + "/DovrelIcon.ico");
 }

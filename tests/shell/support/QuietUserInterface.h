@@ -28,7 +28,10 @@ public:
     void DisplayUrl(const Tesk::String&) override {}
     void DisplayTempPage(const Tesk::String&) override {}
     void DisplayLocalPage(const Tesk::String&) override {}
-    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override { return Tesk::String(); }
+    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override
+    {
+        return Tesk::String();
+    }
     void InfoBox(const Tesk::String&) override {}
     void Quit() override {}
     void ShowWaitCursor(bool) override {}

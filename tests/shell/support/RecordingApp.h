@@ -24,10 +24,10 @@ public:
     //==============================================================================
     // What the test sets
 
-    ProxyAppImpInterface* imp = nullptr;  // owned
+    ProxyAppImpInterface* imp = nullptr; // owned
     bool canQuit = true;
     std::function<bool(const String&)> navigationAnswer = [](const String&) { return true; };
-    std::function<void(AppMessage*)> onMessage;  // carries out a delivered message
+    std::function<void(AppMessage*)> onMessage; // carries out a delivered message
 
     //==============================================================================
     // What the shell did

@@ -43,14 +43,14 @@ TEST_P(MainWindowLayoutTest, PlacesTabsInARowAndTheBrowserBelow)
 
     ASSERT_EQ(layout.tabs.size(), static_cast<size_t>(c.tabs));
     for (int i = 0; i < c.tabs; ++i)
-        EXPECT_EQ(layout.tabs[static_cast<size_t>(i)], Box(i * c.tabWidth, c.tabTop, c.tabWidth, 40)) << "tab " << i;
+        EXPECT_EQ(layout.tabs[static_cast<size_t>(i)], Box(i * c.tabWidth, c.tabTop, c.tabWidth, 40))
+            << "tab " << i;
     EXPECT_EQ(layout.browser, c.browser);
     EXPECT_EQ(layout.menuBar, c.menuBar);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MainWindowLayoutTest, testing::ValuesIn(layoutCases),
-                         [](const testing::TestParamInfo<LayoutCase>& param) {
-                             return "Case" + std::to_string(param.index);
-                         });
+                         [](const testing::TestParamInfo<LayoutCase>& param)
+                         { return "Case" + std::to_string(param.index); });
 
 } // namespace

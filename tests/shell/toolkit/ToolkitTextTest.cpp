@@ -26,7 +26,8 @@ const AddressCase addressCases[] = {
     {"/home/ana/.config/Velnora/Local Web/home.htm", "file:///home/ana/.config/Velnora/Local%20Web/home.htm"},
     {"/tmp/Local Web/tmp12.htm", "file:///tmp/Local%20Web/tmp12.htm"},
     {"/tmp/p\xC3\xA4ge#1.htm", "file:///tmp/p%C3%A4ge%231.htm"},
-    {"http://coursehandler_placeholder.htm/?src=course.htm&Decision=Next", "http://coursehandler_placeholder.htm/?src=course.htm&Decision=Next"},
+    {"http://coursehandler_placeholder.htm/?src=course.htm&Decision=Next",
+     "http://coursehandler_placeholder.htm/?src=course.htm&Decision=Next"},
     {"https://example.org/a b", "https://example.org/a b"},
     {"file:///already/an/address.htm", "file:///already/an/address.htm"},
     {"about:blank", "about:blank"},
@@ -48,8 +49,7 @@ TEST_P(BrowserAddressTest, PathsBecomeFileAddressesAndAddressesStay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrowserAddressTest, testing::ValuesIn(addressCases),
-                         [](const testing::TestParamInfo<AddressCase>& param) {
-                             return "Case" + std::to_string(param.index);
-                         });
+                         [](const testing::TestParamInfo<AddressCase>& param)
+                         { return "Case" + std::to_string(param.index); });
 
 } // namespace

@@ -63,7 +63,7 @@ void Steps::timerCallback()
         ++current;
         deadline = juce::Time::currentTimeMillis() + stepTimeoutMs;
         if (step.act)
-            step.act();  // may itself end the application
+            step.act(); // may itself end the application
         if (current == steps.size())
         {
             outcome.finished = true;
@@ -127,7 +127,8 @@ void TestToolkitApp::anotherInstanceStarted(const juce::String& commandLine)
 int RunApplication(std::function<ProxyAppInterface*()> makeApp)
 {
     makeApplication = std::move(makeApp);
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new TestToolkitApp(); };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    { return new TestToolkitApp(); };
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const char* arguments[] = {self.c_str(), nullptr};
     const int code = juce::JUCEApplicationBase::main(1, arguments);
@@ -175,7 +176,8 @@ int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
     const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());

@@ -24,7 +24,7 @@ struct Outcome
 {
     bool finished = false;
     std::string failure;
-    int notices = 0;  // second launches reported to this instance
+    int notices = 0; // second launches reported to this instance
 };
 
 /** A walk through the running application on the message thread: each step waits (polled every

@@ -23,7 +23,7 @@ constexpr int fastMillisecondsPerUnit = 110;
 constexpr int floorMilliseconds = 900;
 
 /** The queue and its worker, shared by every speaker of the process; made on first use and kept
-    until the process ends, so a speaker made during static start-up finds them. */
+    until the process ends (Stop has ended the worker before then). */
 struct SpeechQueue
 {
     CritSection section{"TTS::queueSection"};
@@ -35,8 +35,8 @@ struct SpeechQueue
 
 SpeechQueue& Queue()
 {
-    static SpeechQueue* queue = new SpeechQueue;  // never destroyed: threads may outlive statics
-    return *queue;
+    static SpeechQueue queue;
+    return queue;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/DovrelApp.h"
 
+#include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
@@ -125,9 +126,9 @@ void DovrelApp::Initialised(bool ok)
     }
     started = true;
     BuildHardCodedLanguageData(languageData);
-    if (Tesk::AppConfig* config = GetConfig())
+    if (Tesk::AppConfig* store = GetConfig())
     {
-        const Tesk::String stored = config->ReadValue(L"Application", L"Native");
+        const Tesk::String stored = store->ReadValue(L"Application", L"Native");
         Tesk::CritSectionLock lock(languageSection);
         if (nativeLanguage.IsEmpty() && IsCourseLanguage(stored))
             nativeLanguage = stored;
@@ -207,9 +208,9 @@ void DovrelApp::SetNativeLanguage(const Tesk::String& language)
         Tesk::CritSectionLock lock(languageSection);
         nativeLanguage = language;
     }
-    if (Tesk::AppConfig* config = GetConfig())
+    if (Tesk::AppConfig* store = GetConfig())
     {
-        Tesk::ErrorInfo* error = config->SetValue(L"Application", L"Native", language);
+        Tesk::ErrorInfo* error = store->SetValue(L"Application", L"Native", language);
         Tesk::LogError(error);
     }
 }

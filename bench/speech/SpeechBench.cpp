@@ -22,8 +22,8 @@ void BareSynth(benchmark::State& state)
     std::vector<std::int16_t> samples;
     for (auto _ : state)
     {
-        Tesk::SpeechClass::Shared().Synthesise(sentence, "gmw/en-US", Tesk::SpeechClass::WordsPerMinute(100), 100,
-                                               samples);
+        Tesk::SpeechClass::Shared().Synthesise(sentence, "gmw/en-US", Tesk::SpeechClass::WordsPerMinute(100),
+                                               100, samples);
         benchmark::DoNotOptimize(samples.data());
     }
 }
@@ -41,7 +41,8 @@ void HandOver(benchmark::State& state)
         {
             const auto start = std::chrono::steady_clock::now();
             speaker.Speak(sentence, 100, 100);
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             state.SetIterationTime(elapsed - estimate / 1000.0);
         }
     }
@@ -50,7 +51,7 @@ void HandOver(benchmark::State& state)
 
 void OneListing(benchmark::State& state)
 {
-    Tesk::SpeechClass::Shared();  // the engine is initialised
+    Tesk::SpeechClass::Shared(); // the engine is initialised
     for (auto _ : state)
         benchmark::DoNotOptimize(espeak_ListVoices(nullptr));
 }
@@ -68,6 +69,11 @@ void SixVoiceLists(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BareSynth)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(HandOver)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(HandOver)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(OneListing)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SixVoiceLists)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

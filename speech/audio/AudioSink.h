@@ -12,7 +12,7 @@ namespace Tesk
 struct UtteranceRecord
 {
     String text;
-    String identifier;  // as asked for; empty for the synthesiser's default voice
+    String identifier; // as asked for; empty for the synthesiser's default voice
     int wpm = 0;
     int volume = 0;
     int pitch = 0;

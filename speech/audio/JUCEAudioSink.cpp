@@ -37,7 +37,7 @@ void JUCEAudioSink::Play(const UtteranceRecord&, std::vector<std::int16_t> sampl
         std::lock_guard<std::mutex> lock(queueLock);
         rate = deviceRate;
     }
-    const double ratio = static_cast<double>(sampleRate) / rate;  // input samples per output sample
+    const double ratio = static_cast<double>(sampleRate) / rate; // input samples per output sample
     const int outputCount = static_cast<int>(static_cast<double>(source.size()) / ratio);
     std::vector<float> resampled(static_cast<size_t>(std::max(outputCount, 0)));
     // The interpolator reads a little ahead: give it the source's last sample a few times more.
@@ -49,8 +49,9 @@ void JUCEAudioSink::Play(const UtteranceRecord&, std::vector<std::int16_t> sampl
     queue.push_back(std::move(resampled));
 }
 
-void JUCEAudioSink::audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputChannelData,
-                                                     int numOutputChannels, int numSamples,
+void JUCEAudioSink::audioDeviceIOCallbackWithContext(const float* const*, int,
+                                                     float* const* outputChannelData, int numOutputChannels,
+                                                     int numSamples,
                                                      const juce::AudioIODeviceCallbackContext&)
 {
     std::vector<float> mono(static_cast<size_t>(numSamples), 0.0f);

@@ -28,7 +28,8 @@ private:
     JUCEAudioSink() = default;
 
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
-                                          float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                          float* const* outputChannelData, int numOutputChannels,
+                                          int numSamples,
                                           const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
@@ -36,8 +37,8 @@ private:
     juce::AudioDeviceManager devices;
     double deviceRate = 44100.0;
     std::mutex queueLock;
-    std::deque<std::vector<float>> queue;  // utterances not yet played whole, at the device's rate
-    size_t playedOfFront = 0;              // samples of the front utterance already played
+    std::deque<std::vector<float>> queue; // utterances not yet played whole, at the device's rate
+    size_t playedOfFront = 0;             // samples of the front utterance already played
 };
 
 } // namespace Tesk

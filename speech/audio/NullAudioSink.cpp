@@ -16,7 +16,7 @@ struct Records
 
 Records& TheRecords()
 {
-    static Records* records = new Records;  // never destroyed: the speech thread may outlive statics
+    static Records* records = new Records; // never destroyed: the speech thread may outlive statics
     return *records;
 }
 

@@ -53,7 +53,8 @@ std::string CodeForTags(const std::vector<std::string>& tags)
 {
     int rowCount = 0;
     const LocaleRow* rows = GetLocaleTable(rowCount);
-    auto exactCode = [&](const std::string& language, const std::string& region) -> std::string {
+    auto exactCode = [&](const std::string& language, const std::string& region) -> std::string
+    {
         for (int i = 0; i < rowCount; ++i)
         {
             const std::string code = String(rows[i].localeCode).ToStdString();
@@ -92,7 +93,7 @@ int CollectSamples(short* wav, int count, espeak_EVENT* events)
         auto* samples = static_cast<std::vector<std::int16_t>*>(events->user_data);
         samples->insert(samples->end(), wav, wav + count);
     }
-    return 0;  // go on
+    return 0; // go on
 }
 
 } // namespace
@@ -116,7 +117,8 @@ SpeechClass::SpeechClass()
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
     {
-        ErrorInfo* error = MakeErrorInfo(String(L"Speech engine data not found; speech is silent. Code"), rate);
+        ErrorInfo* error =
+            MakeErrorInfo(String(L"Speech engine data not found; speech is silent. Code"), rate);
         LogError(error);
         return;
     }
@@ -164,7 +166,8 @@ void SpeechClass::Speak(const char* text, const char* voiceIdentifier, int rate,
     if (spoken)
     {
         // Never longer than the speaker's wait: too long a sound is made again, faster.
-        const double limit = 0.95 * TTS::EstimateDuration(record.text, TTS::GetMinimumRate(), TTS::GetMaximumRate(), rate);
+        const double limit =
+            0.95 * TTS::EstimateDuration(record.text, TTS::GetMinimumRate(), TTS::GetMaximumRate(), rate);
         const double lasts = 1000.0 * static_cast<double>(samples.size()) / rateHz;
         if (lasts > limit && record.wpm < fastestWpm)
         {
@@ -173,7 +176,8 @@ void SpeechClass::Speak(const char* text, const char* voiceIdentifier, int rate,
         }
     }
     if (pauseMs > 0)
-        samples.insert(samples.end(), static_cast<size_t>(static_cast<long long>(pauseMs) * rateHz / 1000), 0);
+        samples.insert(samples.end(), static_cast<size_t>(static_cast<long long>(pauseMs) * rateHz / 1000),
+                       0);
     record.ms = static_cast<int>(1000LL * static_cast<long long>(samples.size()) / rateHz);
     Sink().Play(record, std::move(samples), rateHz);
 }

@@ -46,22 +46,22 @@ public:
     int GetSampleRate() const { return sampleRate; }
     bool IsAvailable() const { return sampleRate > 0; }
 
-    static constexpr int pitch = 50;  // the engine's normal pitch
+    static constexpr int pitch = 50; // the engine's normal pitch
 
 private:
     struct Voice
     {
         std::string identifier;
         std::string name;
-        std::vector<std::string> tags;  // its languages, in the engine's order, lower case
+        std::vector<std::string> tags; // its languages, in the engine's order, lower case
     };
 
     SpeechClass();
-    void RefreshVoices();  // under engineLock
-    AudioSink& Sink();     // on the speech thread
+    void RefreshVoices(); // under engineLock
+    AudioSink& Sink();    // on the speech thread
 
     std::mutex engineLock;
-    int sampleRate = 0;  // 0: no engine
+    int sampleRate = 0; // 0: no engine
     std::vector<Voice> voices;
     std::uint32_t listedAt = 0;
     bool listed = false;

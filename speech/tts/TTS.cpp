@@ -29,7 +29,7 @@ struct SpeechQueue
     CritSection section{"TTS::queueSection"};
     NonSortableVArray<TTS::SpeechItem, TTS::SpeechItem> items;
     CountingSemaphore itemsQueued{"TTS::itemsQueued"};
-    TTS::SpeechThread* thread = nullptr;  // owned; null while none runs
+    TTS::SpeechThread* thread = nullptr; // owned; null while none runs
     std::atomic<TTS::TraceCallback> trace{nullptr};
 };
 
@@ -155,7 +155,7 @@ void TTS::Stop()
         {
             SpeechItem* item = queue.items.Detach(0);
             queue.itemsQueued.Reset();
-            item->handOver->done.Set();  // released unspoken
+            item->handOver->done.Set(); // released unspoken
             delete item;
         }
         thread = queue.thread;
@@ -191,11 +191,12 @@ void TTS::SetTraceCallback(TraceCallback callback)
 //==============================================================================
 bool TTS::IsVowel(wchar_t c)
 {
-    static const wchar_t vowels[] = L"AEIOUaeiou"
-                                    L"\u00C0\u00C1\u00C2\u00C3\u00C4\u00C8\u00C9\u00CA\u00CB\u00CC\u00CD\u00CE\u00CF"
-                                    L"\u00D2\u00D3\u00D4\u00D5\u00D6\u00D9\u00DA\u00DB\u00DC"
-                                    L"\u00E0\u00E1\u00E2\u00E3\u00E4\u00E8\u00E9\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF"
-                                    L"\u00F2\u00F3\u00F4\u00F5\u00F6\u00F9\u00FA\u00FB\u00FC";
+    static const wchar_t vowels[] =
+        L"AEIOUaeiou"
+        L"\u00C0\u00C1\u00C2\u00C3\u00C4\u00C8\u00C9\u00CA\u00CB\u00CC\u00CD\u00CE\u00CF"
+        L"\u00D2\u00D3\u00D4\u00D5\u00D6\u00D9\u00DA\u00DB\u00DC"
+        L"\u00E0\u00E1\u00E2\u00E3\u00E4\u00E8\u00E9\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF"
+        L"\u00F2\u00F3\u00F4\u00F5\u00F6\u00F9\u00FA\u00FB\u00FC";
     if (c == 0)
         return false;
     for (const wchar_t* v = vowels; *v != 0; ++v)
@@ -223,7 +224,7 @@ int TTS::EstimateDuration(const String& text, int low, int high, int rate)
     String token;
     while (tokens.GetNextToken(token))
     {
-        const String& word = token;  // read-only: indexing never unshares it
+        const String& word = token; // read-only: indexing never unshares it
         const unsigned long length = word.Length();
         if (length == 0)
             continue;

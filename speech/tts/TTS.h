@@ -45,8 +45,8 @@ public:
         int rate = 100;
         int volume = 100;
         int postDelayMs = 0;
-        TTSImpInterface* imp = nullptr;  // not owned
-        HandOver* handOver = nullptr;    // not owned
+        TTSImpInterface* imp = nullptr; // not owned
+        HandOver* handOver = nullptr;   // not owned
     };
 
     /** The worker that hands the queued items to the platform; "SpeechThread". */
@@ -111,7 +111,7 @@ private:
     String language;
     int rateLow = 100;
     int rateHigh = 100;
-    TTSImpInterface* imp;  // owned
+    TTSImpInterface* imp; // owned
 };
 
 } // namespace Tesk

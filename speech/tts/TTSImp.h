@@ -9,10 +9,10 @@ namespace Tesk
 /** One row of the locale table: the locales whose voices count for a course language. */
 struct LocaleRow
 {
-    const wchar_t* language;       // English course-language name
-    const wchar_t* region;         // region name, shown on the voice page
-    const wchar_t* localeCode;     // "es-ES"
-    const wchar_t* windowsLocale;  // kept with the row, never consulted
+    const wchar_t* language;      // English course-language name
+    const wchar_t* region;        // region name, shown on the voice page
+    const wchar_t* localeCode;    // "es-ES"
+    const wchar_t* windowsLocale; // kept with the row, never consulted
 };
 
 /** The 42 rows, grouped by language, in the order they are visited. */

@@ -17,10 +17,10 @@ public:
         the voice page offers and SelectVoice takes. */
     struct VoiceInfo
     {
-        String region;      // region name of the locale row that produced the voice ("Spain", "UK")
-        String localeCode;  // that row's locale code ("es-ES")
-        String identifier;  // the synthesiser's identifier, used to speak with the voice
-        String name;        // the synthesiser's display name
+        String region;     // region name of the locale row that produced the voice ("Spain", "UK")
+        String localeCode; // that row's locale code ("es-ES")
+        String identifier; // the synthesiser's identifier, used to speak with the voice
+        String name;       // the synthesiser's display name
 
         String GetVoiceName() const { return region + L"," + name; }
     };

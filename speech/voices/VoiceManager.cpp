@@ -14,7 +14,8 @@ using Tesk::Tab;
 namespace
 {
 
-const wchar_t* const courseLanguages[6] = {L"Dutch", L"English", L"French", L"German", L"Italian", L"Spanish"};
+const wchar_t* const courseLanguages[6] = {L"Dutch",  L"English", L"French",
+                                           L"German", L"Italian", L"Spanish"};
 
 const wchar_t* const configSection = L"Application";
 const wchar_t* const hiddenMarker = L"<input type=\"hidden\"";
@@ -35,7 +36,7 @@ Tesk::AppConfig* Config()
 void StoreVoice(const String& language, const String& voiceName)
 {
     if (Tesk::AppConfig* config = Config())
-        delete config->SetValue(configSection, VoiceKey(language), voiceName);  // not reported
+        delete config->SetValue(configSection, VoiceKey(language), voiceName); // not reported
 }
 
 String TemplatePath(const String& baseName, const String& native)
@@ -48,7 +49,8 @@ String TemplatePath(const String& baseName, const String& native)
 
 /** Reads the template's lines into lines; false (logged) when it cannot be opened. A read error
     part-way ends the lines there and is handed back in readError. */
-bool ReadTemplate(const String& path, Tesk::NonSortableVArray<String, String>& lines, Tesk::ErrorInfo*& readError)
+bool ReadTemplate(const String& path, Tesk::NonSortableVArray<String, String>& lines,
+                  Tesk::ErrorInfo*& readError)
 {
     Tesk::LineParsableFile file(path);
     Tesk::ErrorInfo* error = file.Open();
@@ -66,7 +68,8 @@ bool ReadTemplate(const String& path, Tesk::NonSortableVArray<String, String>& l
 String HiddenField(const wchar_t* name, const String& value)
 {
     String field;
-    field << L"<input type=\"hidden\" name=\"" << name << L"\" value=\"" << Tesk::EscapeHtml(value) << L"\" />";
+    field << L"<input type=\"hidden\" name=\"" << name << L"\" value=\"" << Tesk::EscapeHtml(value)
+          << L"\" />";
     return field;
 }
 
@@ -221,7 +224,7 @@ void VoiceManager::SetVoice(const String& voiceName, const String& language)
 void VoiceManager::SpeakSample(const String& language)
 {
     const String sentence = GetSampleSentence(language);
-    Tesk::TTS* speaker = GetSpeaker(language);  // takes and releases the lock
+    Tesk::TTS* speaker = GetSpeaker(language); // takes and releases the lock
     if (speaker == nullptr)
         return;
     const int volume = language == languages.GetNativeLanguage() ? 75 : 100;
@@ -282,7 +285,8 @@ bool VoiceManager::CheckVoicesInstalled(const String& learning, const String& na
 }
 
 //==============================================================================
-void VoiceManager::ShowVoiceChoicePage(const String& language, const String& alternate, int purpose, bool reload)
+void VoiceManager::ShowVoiceChoicePage(const String& language, const String& alternate, int purpose,
+                                       bool reload)
 {
     if (!Accept(language, L"ShowVoiceChoicePage") || !Accept(alternate, L"ShowVoiceChoicePage"))
         return;
@@ -323,7 +327,7 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
     String page;
     if (!IsCourseLanguage(native) || !ReadTemplate(TemplatePath(L"voices_", native), lines, readError))
         return page;
-    delete readError;  // the lines read so far are shown
+    delete readError; // the lines read so far are shown
 
     const String languageField = HiddenField(L"language", language);
     const String alternateField = HiddenField(L"alternate", alternate);
@@ -375,8 +379,8 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
     }
     page << L"<p>" << Tesk::EscapeHtml(LocalName(languages, language, native))
          << Tesk::Translate(L". Voices not installed.") << L"</p>" << CrLf;
-    page << L"<p>" << Tesk::Translate(L"Refer to device manual for speech installation instructions.") << L"<br />"
-         << Tesk::Translate(L"Afterwards, press Try Again.") << L"</p>";
+    page << L"<p>" << Tesk::Translate(L"Refer to device manual for speech installation instructions.")
+         << L"<br />" << Tesk::Translate(L"Afterwards, press Try Again.") << L"</p>";
     page << Tab << L"</div>" << CrLf;
     page << Tab << L"<div  class=\"form\">" << CrLf;
     page << Tab << L"<br /><br />" << CrLf;
@@ -390,8 +394,8 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
     page << Tab << L"</form>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
-    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ") << languages.GetProductWebSite()
-         << L"</div>" << CrLf;
+    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ")
+         << languages.GetProductWebSite() << L"</div>" << CrLf;
     page << L"</body>" << CrLf;
     page << L"</html>" << CrLf;
     return page;

@@ -51,7 +51,8 @@ public:
         languages named. */
     bool CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native, Tesk::String* page);
     /** Writes and shows the voice-choice page of language, with a button for alternate. */
-    void ShowVoiceChoicePage(const Tesk::String& language, const Tesk::String& alternate, int purpose, bool reload);
+    void ShowVoiceChoicePage(const Tesk::String& language, const Tesk::String& alternate, int purpose,
+                             bool reload);
 
     /** The sample sentence of a course language; empty for any other name. */
     static Tesk::String GetSampleSentence(const Tesk::String& language);

@@ -32,7 +32,7 @@ public:
     ScriptedBridge() : previous(Tesk::SetSpeechBridge(this)) {}
     ~ScriptedBridge() override { Tesk::SetSpeechBridge(previous); }
 
-    std::map<std::string, std::string> answers;  // by locale code; set before use
+    std::map<std::string, std::string> answers; // by locale code; set before use
 
     void Speak(const char* text, const char* voiceIdentifier, int rate, int volume, int pauseMs) override
     {

@@ -37,7 +37,8 @@ public:
             for (std::uint64_t i = 0; i < fields.GetCount(); ++i)
                 posted[fields.GetKey(i).ToStdString()] = fields.GetValue(i).ToStdString();
         }
-        if (fields.Find(L"Decision") >= 0 && fields[L"Decision"] == L"Test Choice" && fields.Find(L"language") >= 0)
+        if (fields.Find(L"Decision") >= 0 && fields[L"Decision"] == L"Test Choice" &&
+            fields.Find(L"language") >= 0)
             DovrelApp::GetApp()->GetVoiceManager().SpeakSample(fields[L"language"]);
         spoken = true;
         return nullptr;
@@ -85,14 +86,15 @@ public:
     bool IsWindowShowing() const
     {
         auto* toolkit = JUCEApp::GetInstance();
-        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr && toolkit->GetMainWindow()->isShowing();
+        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr &&
+               toolkit->GetMainWindow()->isShowing();
     }
 
     Steps steps;
     TestChoiceHandler handler;
     std::thread worker;
     std::atomic<bool> pageWritten{false};
-    std::string voicePage;  // the written voice page; set before pageWritten
+    std::string voicePage; // the written voice page; set before pageWritten
 
 private:
     std::mutex mutex;
@@ -107,40 +109,52 @@ TEST(VoiceWindow, TheVoicePageShowsTheStoredVoiceAndTestChoiceSpeaksTheSample)
     ::setenv("VELNORA_AUDIO", "none", 1);
     NullAudioSink::ClearRecords();
     Outcome outcome;
-    VoiceApp* app = nullptr;  // deleted by the toolkit when the application ends
+    VoiceApp* app = nullptr; // deleted by the toolkit when the application ends
     std::string page;
     std::map<std::string, std::string> posted;
 
-    const int code = RunApplication([&]() -> ProxyAppInterface* {
-        app = new VoiceApp(outcome);
-        app->steps.Then("start-up and the window", [&] { return app->IsStarted() && app->IsWindowShowing(); }, [&] {
-            app->worker = std::thread([&] {
-                app->SetNativeLanguage(L"English");
-                delete app->GetConfig()->SetValue(L"Application", L"SpanishVoice", storedVoice);
-                app->GetVoiceManager().ShowVoiceChoicePage(L"Spanish", L"English", 0, true);
-                app->voicePage = ReadBytes(app->GetCurrentPage().ToStdString());
-                app->pageWritten = true;
-            });
-        });
-        app->steps.Then("the voice page in the browser", [&] { return app->pageWritten && app->Visited("/tmp"); },
-                        [&] {
-                            // The shown page again, pressing its own Test Choice button once loaded.
-                            std::string pressed = app->voicePage;
-                            const std::string press =
-                                "<script>window.onload = function () { "
-                                "document.querySelector('input[value=\"Test Choice\"]').click(); };</script>\r\n";
-                            pressed.insert(pressed.rfind("</body>"), press);
-                            const std::string path = app->GetPageFolder().ToStdString() + "/pressed.htm";
-                            WriteBytes(path, pressed);
-                            app->DisplayTempPage(String(path.c_str()));
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new VoiceApp(outcome);
+            app->steps.Then(
+                "start-up and the window", [&] { return app->IsStarted() && app->IsWindowShowing(); },
+                [&]
+                {
+                    app->worker = std::thread(
+                        [&]
+                        {
+                            app->SetNativeLanguage(L"English");
+                            delete app->GetConfig()->SetValue(L"Application", L"SpanishVoice", storedVoice);
+                            app->GetVoiceManager().ShowVoiceChoicePage(L"Spanish", L"English", 0, true);
+                            app->voicePage = ReadBytes(app->GetCurrentPage().ToStdString());
+                            app->pageWritten = true;
                         });
-        app->steps.Then("the sample spoken", [&] { return app->handler.spoken.load(); }, [&] {
-            page = app->voicePage;
-            std::lock_guard<std::mutex> lock(app->handler.mutex);
-            posted = app->handler.posted;
+                });
+            app->steps.Then(
+                "the voice page in the browser", [&] { return app->pageWritten && app->Visited("/tmp"); },
+                [&]
+                {
+                    // The shown page again, pressing its own Test Choice button once loaded.
+                    std::string pressed = app->voicePage;
+                    const std::string press =
+                        "<script>window.onload = function () { "
+                        "document.querySelector('input[value=\"Test Choice\"]').click(); };</script>\r\n";
+                    pressed.insert(pressed.rfind("</body>"), press);
+                    const std::string path = app->GetPageFolder().ToStdString() + "/pressed.htm";
+                    WriteBytes(path, pressed);
+                    app->DisplayTempPage(String(path.c_str()));
+                });
+            app->steps.Then(
+                "the sample spoken", [&] { return app->handler.spoken.load(); },
+                [&]
+                {
+                    page = app->voicePage;
+                    std::lock_guard<std::mutex> lock(app->handler.mutex);
+                    posted = app->handler.posted;
+                });
+            return app;
         });
-        return app;
-    });
 
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(outcome.finished) << outcome.failure;

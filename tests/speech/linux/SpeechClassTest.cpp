@@ -1,5 +1,5 @@
-#include "speech/audio/NullAudioSink.h"
 #include "speech/linux/SpeechClass.h"
+#include "speech/audio/NullAudioSink.h"
 #include "speech/tts/TTS.h"
 #include "speech/tts/TTSImp.h"
 #include "speech/voices/VoiceManager.h"
@@ -20,7 +20,7 @@ using Tesk::TTS;
 // Sound goes to the recording sink: there is no device to play it on.
 const bool silent = [] { return ::setenv("VELNORA_AUDIO", "none", 1) == 0; }();
 
-using Rows = std::map<std::string, std::set<std::string>>;  // region: identifiers
+using Rows = std::map<std::string, std::set<std::string>>; // region: identifiers
 
 Rows RowsOf(const Tesk::String& language)
 {
@@ -44,9 +44,11 @@ TEST(EspeakVoices, EachLanguageGetsTheVoicesOfItsLocaleRows)
     const LanguageVoices table[] = {
         {L"Dutch", {{"Netherlands", {"gmw/nl"}}}},
         {L"English",
-         {{"UK", {"gmw/en", "gmw/en-GB-scotland", "gmw/en-GB-x-gbclan", "gmw/en-GB-x-gbcwmd", "gmw/en-GB-x-rp"}},
+         {{"UK",
+           {"gmw/en", "gmw/en-GB-scotland", "gmw/en-GB-x-gbclan", "gmw/en-GB-x-gbcwmd", "gmw/en-GB-x-rp"}},
           {"USA", {"gmw/en-US", "gmw/en-US-nyc"}}}},
-        {L"French", {{"France", {"roa/fr"}}, {"French (Belgian)", {"roa/fr-BE"}}, {"French (Swiss)", {"roa/fr-CH"}}}},
+        {L"French",
+         {{"France", {"roa/fr"}}, {"French (Belgian)", {"roa/fr-BE"}}, {"French (Swiss)", {"roa/fr-CH"}}}},
         {L"German", {{"German", {"gmw/de"}}}},
         {L"Italian", {{"Italian (Standard)", {"roa/it"}}}},
         {L"Spanish", {{"Spain", {"roa/es"}}, {"Modern", {"roa/es"}}, {"Mexico", {"roa/es-419"}}}},
@@ -54,7 +56,8 @@ TEST(EspeakVoices, EachLanguageGetsTheVoicesOfItsLocaleRows)
     for (const LanguageVoices& row : table)
         EXPECT_EQ(RowsOf(row.language), row.rows) << Tesk::String(row.language).ToStdString();
 
-    EXPECT_EQ(TTS::GetVoiceList(L"Spanish")[0].GetVoiceName().ToStdString(), "Mexico,Spanish (Latin America)");
+    EXPECT_EQ(TTS::GetVoiceList(L"Spanish")[0].GetVoiceName().ToStdString(),
+              "Mexico,Spanish (Latin America)");
     EXPECT_EQ(TTS::GetVoiceList(L"English")[0].GetVoiceName().ToStdString(), "UK,English (Great Britain)");
 }
 
@@ -84,7 +87,7 @@ TEST(EspeakSpeech, RateMapsOntoWordsPerMinute)
     EXPECT_EQ(SpeechClass::WordsPerMinute(100), 257);
     EXPECT_EQ(SpeechClass::WordsPerMinute(103), 263);
     EXPECT_EQ(SpeechClass::WordsPerMinute(0), 140);
-    EXPECT_EQ(SpeechClass::WordsPerMinute(200), 450);  // clamped
+    EXPECT_EQ(SpeechClass::WordsPerMinute(200), 450); // clamped
 }
 
 TEST(EspeakSpeech, SampleSentencesLastNoLongerThanTheirEstimates)

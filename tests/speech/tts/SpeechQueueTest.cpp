@@ -46,8 +46,8 @@ TEST(VoiceList, IsOrderedByRegionThenNameAndListsEsEsUnderBothRegions)
     bridge.answers["en-GB"] = "\"b,Zed, the second\"\"a,Alpha (enhanced)\"";
 
     EXPECT_EQ(VoiceNames(TTS::GetVoiceList(L"Spanish")),
-              (std::vector<std::string>{"Mexico,Mexican=v/mx2", "Mexico,mexican=v/mx", "Modern,Spanish (Spain)=v/es",
-                                        "Spain,Spanish (Spain)=v/es"}));
+              (std::vector<std::string>{"Mexico,Mexican=v/mx2", "Mexico,mexican=v/mx",
+                                        "Modern,Spanish (Spain)=v/es", "Spain,Spanish (Spain)=v/es"}));
     // "UK" before "USA"; a name keeps its commas after the first and its suffix.
     EXPECT_EQ(VoiceNames(TTS::GetVoiceList(L"English")),
               (std::vector<std::string>{"UK,Alpha (enhanced)=a", "UK,Zed, the second=b", "USA,Alpha=c"}));
@@ -64,8 +64,10 @@ TEST(LocaleTable, HasFortyTwoRowsInSixGroups)
     std::map<std::string, int> perLanguage;
     for (int i = 0; i < count; ++i)
         ++perLanguage[Tesk::String(rows[i].language).ToStdString()];
-    EXPECT_EQ(perLanguage, (std::map<std::string, int>{{"Dutch", 2}, {"English", 8}, {"Spanish", 20}, {"Italian", 2},
-                                                       {"French", 5}, {"German", 5}}));
+    EXPECT_EQ(
+        perLanguage,
+        (std::map<std::string, int>{
+            {"Dutch", 2}, {"English", 8}, {"Spanish", 20}, {"Italian", 2}, {"French", 5}, {"German", 5}}));
     EXPECT_EQ(Tesk::String(rows[35].region).ToStdString(), "French (Luxemborg)");
     EXPECT_EQ(Tesk::String(rows[40].localeCode).ToStdString(), "de-LU");
 }
@@ -76,10 +78,12 @@ TEST_F(SpeechQueue, SelectVoiceRefusesAMissingVoiceAndKeepsThePreviousOne)
     TTS speaker(L"Spanish");
 
     speaker.Speak(L"uno", 100, 50);
-    EXPECT_EQ(Tesk::Testing::ErrorText(speaker.SelectVoice(L"Spain,Nobody")), "Voice not available: Spain,Nobody");
+    EXPECT_EQ(Tesk::Testing::ErrorText(speaker.SelectVoice(L"Spain,Nobody")),
+              "Voice not available: Spain,Nobody");
     speaker.Speak(L"dos", 100, 50);
     EXPECT_EQ(speaker.SelectVoice(L"Modern,Spanish (Spain)"), nullptr);
-    EXPECT_EQ(Tesk::Testing::ErrorText(speaker.SelectVoice(L"Modern,Spanish")), "Voice not available: Modern,Spanish");
+    EXPECT_EQ(Tesk::Testing::ErrorText(speaker.SelectVoice(L"Modern,Spanish")),
+              "Voice not available: Modern,Spanish");
     speaker.Speak(L"tres", 40, 60);
 
     const auto said = bridge.Said();
@@ -98,17 +102,21 @@ TEST_F(SpeechQueue, EachSpeakerReturnsOnlyAfterItsOwnHandOver)
     TTS speaker(L"English");
     bridge.Hold("second");
 
-    auto first = std::async(std::launch::async, [&] {
-        speaker.Speak(L"first", 100, 100);
-        return std::chrono::steady_clock::now();
-    });
+    auto first = std::async(std::launch::async,
+                            [&]
+                            {
+                                speaker.Speak(L"first", 100, 100);
+                                return std::chrono::steady_clock::now();
+                            });
     ASSERT_TRUE(bridge.WaitForSpoken(1));
     std::atomic<bool> secondReturned{false};
-    auto second = std::async(std::launch::async, [&] {
-        speaker.Speak(L"second", 100, 100);
-        secondReturned = true;
-        return std::chrono::steady_clock::now();
-    });
+    auto second = std::async(std::launch::async,
+                             [&]
+                             {
+                                 speaker.Speak(L"second", 100, 100);
+                                 secondReturned = true;
+                                 return std::chrono::steady_clock::now();
+                             });
     ASSERT_TRUE(bridge.WaitForSpoken(2));
 
     // The first hand-over is done, the second is held: only the first speaker may come back.
@@ -163,7 +171,7 @@ TEST(SpeechWithoutThread, SpeakReturnsAtOnceBeforeStartAndAfterStop)
 {
     ScriptedBridge bridge;
     TTS speaker(L"English");
-    TTS::Stop();  // without a thread: only empties the queue
+    TTS::Stop(); // without a thread: only empties the queue
     const auto start = std::chrono::steady_clock::now();
     speaker.Speak(L"I speak your language.", 100, 100);
     TTS::Start();

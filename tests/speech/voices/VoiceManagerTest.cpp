@@ -136,7 +136,7 @@ TEST_F(VoiceManagerTest, SpeakersGetTheRateRangeOfTheirLanguageWhenMade)
 TEST_F(VoiceManagerTest, SamplesAreSpokenAtRate100WithTheNativeLanguageQuieter)
 {
     Tesk::TTS::Start();
-    manager->SpeakSample(L"Spanish");  // never loaded: nothing
+    manager->SpeakSample(L"Spanish"); // never loaded: nothing
     EXPECT_TRUE(bridge.Said().empty());
     manager->LoadVoices(L"Spanish");
     manager->LoadVoices(L"English");
@@ -155,12 +155,12 @@ TEST_F(VoiceManagerTest, SamplesAreSpokenAtRate100WithTheNativeLanguageQuieter)
 TEST_F(VoiceManagerTest, SetVoiceStoresAndSelects)
 {
     manager->LoadVoices(L"Spanish");
-    manager->SetVoice(L"Spain,Spanish (Spain)", L"Spanish");  // no speaker yet: only stored
+    manager->SetVoice(L"Spain,Spanish (Spain)", L"Spanish"); // no speaker yet: only stored
     EXPECT_EQ(Stored("Spanish"), "Spain,Spanish (Spain)");
     Tesk::TTS::Start();
     manager->SetVoice(L"Mexico,Latin <b>&", L"Spanish");
     manager->SpeakSample(L"Spanish");
-    manager->SetVoice(L"", L"Spanish");  // nothing
+    manager->SetVoice(L"", L"Spanish"); // nothing
     EXPECT_EQ(Stored("Spanish"), "Mexico,Latin <b>&");
     ASSERT_EQ(bridge.Said().size(), 1u);
     EXPECT_EQ(bridge.Said()[0].identifier, "v/mx");
@@ -194,13 +194,14 @@ TEST_F(VoiceManagerTest, CheckVoicesInstalledNamesWhatIsMissing)
 
     page = String();
     EXPECT_FALSE(manager->CheckVoicesInstalled(L"German", L"English", &page));
-    EXPECT_EQ(page.ToStdString(), "<p>Before</p>\r\n<h1>You need to install text-to-speech voices: German.</h1>\r\n"
-                                  "<p>After</p>\r\n");
+    EXPECT_EQ(page.ToStdString(),
+              "<p>Before</p>\r\n<h1>You need to install text-to-speech voices: German.</h1>\r\n"
+              "<p>After</p>\r\n");
 
     page = String();
     std::filesystem::remove(InPages("voicesneeded_Dutch.htm"));
     EXPECT_FALSE(manager->CheckVoicesInstalled(L"German", L"Dutch", &page));
-    EXPECT_EQ(page.ToStdString(), "");  // no template: logged, page untouched
+    EXPECT_EQ(page.ToStdString(), ""); // no template: logged, page untouched
     EXPECT_NE(ReadLog().find("voicesneeded_Dutch.htm"), std::string::npos);
 
     WriteBytes(InPages("voicesneeded_Dutch.htm"), neededTemplate);
@@ -220,7 +221,8 @@ TEST_F(VoiceManagerTest, TheVoicePageListsMarksAndEscapesTheVoices)
               "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
               "<input type=\"hidden\" name=\"language\" value=\"Spanish\" />\r\n"
               "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
-              "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"[English in English]\" />\r\n"
+              "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"[English in "
+              "English]\" />\r\n"
               "<br /><br />\r\n"
               "<div class=\"content\">\r\n"
               "<select name=\"voices\">\r\n"
@@ -234,7 +236,8 @@ TEST_F(VoiceManagerTest, TheVoicePageListsMarksAndEscapesTheVoices)
     EXPECT_EQ(manager->GetPagePurpose(), 3);
     EXPECT_EQ(manager->GetPurposeLanguage().ToStdString(), "Spanish");
     EXPECT_FALSE(imp->CallsStartingWith("EnableTabs(0)").empty());
-    EXPECT_EQ("DisplayTempPage(" + Narrow(app->GetCurrentPage()) + ")", imp->CallsStartingWith("DisplayTempPage(").back());
+    EXPECT_EQ("DisplayTempPage(" + Narrow(app->GetCurrentPage()) + ")",
+              imp->CallsStartingWith("DisplayTempPage(").back());
     // Both languages got their speakers.
     EXPECT_NE(manager->GetSpeaker(L"English"), nullptr);
 }
@@ -243,29 +246,31 @@ TEST_F(VoiceManagerTest, ALanguageWithoutVoicesGetsTheInstallBlockAndKeepsItsFie
 {
     manager->ShowVoiceChoicePage(L"German", L"English", 0, true);
 
-    EXPECT_EQ(ShownPage(),
-              "<html>\r\n"
-              "<form action=\"http://home.htm/\">\r\n"
-              "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
-              "<input type=\"hidden\" name=\"language\" value=\"German\" />\r\n"
-              "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
-              "<div class=\"content\">\r\n"
-              "<p>[German in English]. Voices not installed.</p>\r\n"
-              "<p>Refer to device manual for speech installation instructions.<br />Afterwards, press Try Again.</p>"
-              "\t</div>\r\n"
-              "\t<div  class=\"form\">\r\n"
-              "\t<br /><br />\r\n"
-              "\t<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\"Try Again\" />\r\n"
-              "\t<br /><br />\r\n"
-              "\t<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\"Quit App\" />\r\n"
-              "\t<br /><br />\r\n"
-              "\t</div>\r\n"
-              "\t</form>\r\n"
-              "\t<p>&nbsp; </p>\r\n"
-              "\t<p>&nbsp; </p>\r\n"
-              "\t<div id = \"footer\">Info and help at: www.example.test</div>\r\n"
-              "</body>\r\n"
-              "</html>\r\n");
+    EXPECT_EQ(
+        ShownPage(),
+        "<html>\r\n"
+        "<form action=\"http://home.htm/\">\r\n"
+        "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
+        "<input type=\"hidden\" name=\"language\" value=\"German\" />\r\n"
+        "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
+        "<div class=\"content\">\r\n"
+        "<p>[German in English]. Voices not installed.</p>\r\n"
+        "<p>Refer to device manual for speech installation instructions.<br />Afterwards, press Try "
+        "Again.</p>"
+        "\t</div>\r\n"
+        "\t<div  class=\"form\">\r\n"
+        "\t<br /><br />\r\n"
+        "\t<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\"Try Again\" />\r\n"
+        "\t<br /><br />\r\n"
+        "\t<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\"Quit App\" />\r\n"
+        "\t<br /><br />\r\n"
+        "\t</div>\r\n"
+        "\t</form>\r\n"
+        "\t<p>&nbsp; </p>\r\n"
+        "\t<p>&nbsp; </p>\r\n"
+        "\t<div id = \"footer\">Info and help at: www.example.test</div>\r\n"
+        "</body>\r\n"
+        "</html>\r\n");
 }
 
 } // namespace

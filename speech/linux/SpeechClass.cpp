@@ -214,6 +214,7 @@ void SpeechClass::RefreshVoices()
         for (const char* tag = (*v)->languages; tag != nullptr && tag[0] != '\0' && tag[1] != '\0';
              tag += std::strlen(tag + 1) + 2)
             voice.tags.push_back(Lower(tag + 1));
+        voice.code = Lower(CodeForTags(voice.tags));
         voices.push_back(std::move(voice));
     }
 }
@@ -230,7 +231,7 @@ void SpeechClass::GetVoiceNamesForCode(const char* localeCode, char* buffer, int
         RefreshVoices();
         for (const Voice& voice : voices)
         {
-            if (Lower(CodeForTags(voice.tags)) != wanted)
+            if (voice.code.empty() || voice.code != wanted)
                 continue;
             const std::string entry = "\"" + voice.identifier + "," + voice.name + "\"";
             // Whole entries only: one that does not fit (with the NUL) is left out.

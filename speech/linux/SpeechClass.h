@@ -54,6 +54,7 @@ private:
         std::string identifier;
         std::string name;
         std::vector<std::string> tags; // its languages, in the engine's order, lower case
+        std::string code;              // the locale code it answers for, lower case; empty for none
     };
 
     SpeechClass();

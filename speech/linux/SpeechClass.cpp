@@ -24,6 +24,7 @@ namespace
 constexpr std::uint32_t listingLifetimeMs = 1000;
 constexpr int slowestWpm = 80;
 constexpr int fastestWpm = 450;
+constexpr int maximumResyntheses = 4;
 
 std::string Lower(std::string text)
 {
@@ -134,7 +135,7 @@ int SpeechClass::WordsPerMinute(int rate)
 }
 
 bool SpeechClass::Synthesise(const char* text, const char* voiceIdentifier, int wpm, int volume,
-                             std::vector<std::int16_t>& samples)
+                             std::vector<std::int16_t>& samples, UtteranceRecord* applied)
 {
     samples.clear();
     std::lock_guard<std::mutex> lock(engineLock);
@@ -148,6 +149,13 @@ bool SpeechClass::Synthesise(const char* text, const char* voiceIdentifier, int 
     espeak_SetParameter(espeakPITCH, pitch, 0);
     const size_t size = std::strlen(text) + 1;
     espeak_Synth(text, size, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &samples);
+    if (applied != nullptr)
+    {
+        // What the engine spoke with, read back from it rather than from what was asked.
+        applied->wpm = espeak_GetParameter(espeakRATE, 1);
+        applied->volume = espeak_GetParameter(espeakVOLUME, 1);
+        applied->pitch = espeak_GetParameter(espeakPITCH, 1);
+    }
     return true;
 }
 
@@ -161,18 +169,21 @@ void SpeechClass::Speak(const char* text, const char* voiceIdentifier, int rate,
     record.pitch = pitch;
 
     std::vector<std::int16_t> samples;
-    const bool spoken = Synthesise(text, voiceIdentifier, record.wpm, volume, samples);
+    const bool spoken = Synthesise(text, voiceIdentifier, record.wpm, volume, samples, &record);
     const int rateHz = spoken ? sampleRate : 22050;
     if (spoken)
     {
-        // Never longer than the speaker's wait: too long a sound is made again, faster.
+        // Never longer than the speaker's wait: too long a sound is made again, faster by its
+        // excess. The engine's pauses do not shrink with the rate, so one try may not be enough.
         const double limit =
             0.95 * TTS::EstimateDuration(record.text, TTS::GetMinimumRate(), TTS::GetMaximumRate(), rate);
-        const double lasts = 1000.0 * static_cast<double>(samples.size()) / rateHz;
-        if (lasts > limit && record.wpm < fastestWpm)
+        for (int attempt = 0; attempt < maximumResyntheses; ++attempt)
         {
-            record.wpm = std::min(fastestWpm, static_cast<int>(record.wpm * lasts / limit) + 1);
-            Synthesise(text, voiceIdentifier, record.wpm, volume, samples);
+            const double lasts = 1000.0 * static_cast<double>(samples.size()) / rateHz;
+            if (lasts <= limit || record.wpm >= fastestWpm)
+                break;
+            const int faster = std::min(fastestWpm, static_cast<int>(record.wpm * lasts / limit) + 1);
+            Synthesise(text, voiceIdentifier, faster, volume, samples, &record);
         }
     }
     if (pauseMs > 0)

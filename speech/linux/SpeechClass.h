@@ -18,8 +18,8 @@ namespace Tesk
     libespeak-ng runs in its synchronous mode: Speak synthesises the whole utterance into memory on
     the calling thread (the speech thread), then hands the sound to the sink, which plays it (or,
     without a device, only records it) and returns at once. An utterance longer than 95% of its
-    speaking-time estimate is synthesised again, faster by that excess, so the sound never outlasts
-    the wait of its speaker.
+    speaking-time estimate is synthesised again, faster by that excess (a few times if need be, up
+    to the fastest rate), so the sound does not outlast the wait of its speaker.
 
     Every call into libespeak-ng runs under the one lock "engineLock", which is never held while
     anybody waits for speech. Voice answers read one shared copy of the engine's voice listing,
@@ -39,9 +39,10 @@ public:
     static int WordsPerMinute(int rate);
 
     /** Synthesises text with the voice (empty: the engine's default) into samples; false when the
-        engine is not there. For the benchmarks and the sink. */
+        engine is not there. When applied is given, its wpm, volume and pitch are set to what the
+        engine spoke with. For the benchmarks and Speak. */
     bool Synthesise(const char* text, const char* voiceIdentifier, int wpm, int volume,
-                    std::vector<std::int16_t>& samples);
+                    std::vector<std::int16_t>& samples, UtteranceRecord* applied = nullptr);
 
     int GetSampleRate() const { return sampleRate; }
     bool IsAvailable() const { return sampleRate > 0; }

@@ -117,6 +117,22 @@ TEST(EspeakSpeech, SampleSentencesLastNoLongerThanTheirEstimates)
     }
 }
 
+// Numbers and letter runs are short texts to the estimate but long sounds to the engine; some
+// need more than one faster try, since the engine's pauses do not shrink with the rate.
+TEST(EspeakSpeech, ASoundLongerThanItsEstimateIsMadeAgainFaster)
+{
+    for (const char* text : {"2024", "1999", "100 200", "www"})
+        for (int rate : {7, 55, 100})
+        {
+            NullAudioSink::ClearRecords();
+            SpeechClass::Shared().Speak(text, "gmw/en", rate, 100, 0);
+            const Tesk::UtteranceRecord record = NullAudioSink::GetRecords().at(0);
+            const int estimate = TTS::EstimateDuration(Tesk::String(text), 7, 103, rate);
+            EXPECT_GT(record.wpm, SpeechClass::WordsPerMinute(rate)) << text << " at rate " << rate;
+            EXPECT_LE(record.ms, estimate) << text << " at rate " << rate;
+        }
+}
+
 TEST(EspeakSpeech, AnUnknownOrEmptyVoiceSpeaksWithTheDefaultAndThePauseIsSilence)
 {
     for (const char* identifier : {"", "no/such-voice"})

@@ -52,11 +52,13 @@ public:
         buffer[n] = '\0';
     }
 
-    /** The speech thread stops inside the platform call for text until Release. */
+    /** The speech thread stops inside the platform call for text until Release, or until another
+        text is held in its place. */
     void Hold(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(mutex);
         held = text;
+        changed.notify_all();
     }
     void Release()
     {

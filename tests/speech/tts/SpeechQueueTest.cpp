@@ -97,10 +97,11 @@ TEST_F(SpeechQueue, SelectVoiceRefusesAMissingVoiceAndKeepsThePreviousOne)
     EXPECT_EQ(said[2].pause, 0);
 }
 
+// Both speakers wait when the first hand-over comes: one shared signal would let both through.
 TEST_F(SpeechQueue, EachSpeakerReturnsOnlyAfterItsOwnHandOver)
 {
     TTS speaker(L"English");
-    bridge.Hold("second");
+    bridge.Hold("first");
 
     auto first = std::async(std::launch::async,
                             [&]
@@ -117,22 +118,28 @@ TEST_F(SpeechQueue, EachSpeakerReturnsOnlyAfterItsOwnHandOver)
                                  secondReturned = true;
                                  return std::chrono::steady_clock::now();
                              });
-    ASSERT_TRUE(bridge.WaitForSpoken(2));
+    while (TTS::QueuedCount() < 1)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(100ms); // the second speaker is waiting by now
 
-    // The first hand-over is done, the second is held: only the first speaker may come back.
-    EXPECT_EQ(first.wait_for(5s), std::future_status::ready);
-    EXPECT_FALSE(secondReturned.load());
+    // The first is handed over; the second is held inside the platform call in its turn.
+    bridge.Hold("second");
+    ASSERT_TRUE(bridge.WaitForSpoken(2));
+    const auto firstBack = first.get();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(secondReturned.load()) << "the second speaker passed on the first hand-over";
+
     const auto releasedAt = std::chrono::steady_clock::now();
     bridge.Release();
     const auto secondBack = second.get();
-    // Its own estimate (900 ms) counts from its own hand-over.
+    // Each estimate (900 ms) counts from its own hand-over.
     EXPECT_GE(secondBack - releasedAt, 850ms);
 
     const auto said = bridge.Said();
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[0].text, "first");
     EXPECT_EQ(said[1].text, "second");
-    EXPECT_GE(first.get() - said[0].at, 850ms);
+    EXPECT_GE(firstBack - said[1].at, 850ms);
 }
 
 TEST_F(SpeechQueue, StopDeletesQueuedItemsUnspokenAndReleasesTheirSpeakers)

@@ -2,6 +2,7 @@
 
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
 #include "shell/app/AppEntry.h"
@@ -204,6 +205,13 @@ Tesk::String DovrelApp::GetNativeLanguage()
 
 void DovrelApp::SetNativeLanguage(const Tesk::String& language)
 {
+    // It names page templates and configuration keys: only the six course languages are taken.
+    if (!IsCourseLanguage(language))
+    {
+        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), Tesk::EscapeHtml(language));
+        Tesk::LogError(error);
+        return;
+    }
     {
         Tesk::CritSectionLock lock(languageSection);
         nativeLanguage = language;

@@ -108,7 +108,8 @@ public:
 
     /** The English name of the user's native language; empty until it is known. Any thread. */
     Tesk::String GetNativeLanguage() override;
-    /** Keeps the language and stores it ("Application"/"Native"). */
+    /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
+        languages is logged and ignored. */
     void SetNativeLanguage(const Tesk::String& language);
     /** The language englishName as written in nativeLanguage, from the built-in data of
         nativeLanguage; empty when it names no such language. A native language without built-in

@@ -208,7 +208,8 @@ void DovrelApp::SetNativeLanguage(const Tesk::String& language)
     // It names page templates and configuration keys: only the six course languages are taken.
     if (!IsCourseLanguage(language))
     {
-        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), Tesk::EscapeHtml(language));
+        Tesk::ErrorInfo* error =
+            Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), Tesk::EscapeHtml(language));
         Tesk::LogError(error);
         return;
     }

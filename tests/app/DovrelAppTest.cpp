@@ -195,15 +195,14 @@ TEST_F(DovrelAppTest, SpeechTraceLinesFromManyThreadsLandWholeInTheirFile)
 {
     std::vector<std::future<void>> writers;
     for (int t = 0; t < 4; ++t)
-        writers.push_back(std::async(std::launch::async,
-                                     [t]
-                                     {
-                                         for (int i = 0; i < 50; ++i)
-                                             DovrelApp::WriteSpeechTrace(Tesk::String(
-                                                 ("line " + std::to_string(t) + " " + std::to_string(i) +
-                                                  " of the trace")
-                                                     .c_str()));
-                                     }));
+        writers.push_back(std::async(
+            std::launch::async,
+            [t]
+            {
+                for (int i = 0; i < 50; ++i)
+                    DovrelApp::WriteSpeechTrace(Tesk::String(
+                        ("line " + std::to_string(t) + " " + std::to_string(i) + " of the trace").c_str()));
+            }));
     for (auto& writer : writers)
         writer.get();
 

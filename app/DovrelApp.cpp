@@ -1,6 +1,7 @@
 #include "app/DovrelApp.h"
 
 #include "core/config/AppConfig.h"
+#include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
@@ -8,6 +9,10 @@
 #include "shell/app/AppMessage.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEProxyApp.h"
+#include "speech/tts/TTS.h"
+
+#include <fstream>
+#include <mutex>
 
 #include <cstdlib>
 
@@ -102,6 +107,8 @@ void DovrelApp::SetUpWindowAndTabs()
 
 DovrelApp::~DovrelApp()
 {
+    // First of all: no utterance may be handed over once the speakers and the pool go.
+    Tesk::TTS::Stop();
     DovrelApp* self = this;
     theApp.compare_exchange_strong(self, nullptr);
     // No submission may still run when the handlers and the rest of the application go.
@@ -132,6 +139,15 @@ void DovrelApp::Initialised(bool ok)
     ReadIdentity();
     started = true;
     BuildHardCodedLanguageData(languageData);
+    if (Tesk::AppConfig* store = GetConfig())
+    {
+        const Tesk::String stored = store->ReadValue(L"Application", L"Native");
+        Tesk::CritSectionLock lock(languageSection);
+        if (nativeLanguage.IsEmpty() && IsCourseLanguage(stored))
+            nativeLanguage = stored;
+    }
+    Tesk::TTS::SetTraceCallback(&DovrelApp::WriteSpeechTrace);
+    Tesk::TTS::Start();
     DisableTab(allTabs);
 
     DisplayLocalPage(startPage);
@@ -216,6 +232,54 @@ void DovrelApp::SetLearningLanguage(const Tesk::String& language)
 Tesk::String DovrelApp::GetWebSiteAddress()
 {
     return webSiteAddress;
+}
+
+Tesk::String DovrelApp::GetNativeLanguage()
+{
+    Tesk::CritSectionLock lock(languageSection);
+    return nativeLanguage;
+}
+
+void DovrelApp::SetNativeLanguage(const Tesk::String& language)
+{
+    // It names page templates and configuration keys: only the six course languages are taken.
+    if (!IsCourseLanguage(language))
+    {
+        Tesk::ErrorInfo* error =
+            Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), Tesk::EscapeHtml(language));
+        Tesk::LogError(error);
+        return;
+    }
+    {
+        Tesk::CritSectionLock lock(languageSection);
+        nativeLanguage = language;
+    }
+    if (Tesk::AppConfig* store = GetConfig())
+    {
+        Tesk::ErrorInfo* error = store->SetValue(L"Application", L"Native", language);
+        Tesk::LogError(error);
+    }
+}
+
+Tesk::String DovrelApp::GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& native)
+{
+    const HardCodedLanguageData& data = languageData[native];
+    for (std::uint64_t i = 0; i < data.GetCount(); ++i)
+        if (data.GetValue(i) == englishName)
+            return Tesk::String(data.GetKey(i));
+    return Tesk::String();
+}
+
+void DovrelApp::WriteSpeechTrace(const Tesk::String& line)
+{
+    static std::mutex traceLock;
+    DovrelApp* app = GetApp();
+    if (app == nullptr)
+        return;
+    const std::string path = (app->GetDataFolder() + L"/speechtrace.txt").ToStdString();
+    std::lock_guard<std::mutex> lock(traceLock);
+    std::ofstream trace(path, std::ios::binary | std::ios::app);
+    trace << line.ToStdString() << "\r\n";
 }
 
 //==============================================================================

@@ -10,6 +10,8 @@
 #include "net/soap/SoapQueue.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/notifications/NotificationManager.h"
+#include "speech/voices/VoiceLanguages.h"
+#include "speech/voices/VoiceManager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,7 +59,7 @@ public:
     message thread; the slots run on the threads the application interface names. The language table
     is filled on the start-up thread before any reader runs and is read-only afterwards.
 */
-class DovrelApp : public Tesk::ProxyApp
+class DovrelApp : public Tesk::ProxyApp, public VoiceLanguages
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -106,6 +108,26 @@ public:
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
+    Tesk::String GetProductWebSite() override { return GetWebSiteAddress(); }
+
+    //==============================================================================
+    // Native language
+
+    /** The English name of the user's native language; empty until it is known. Any thread. */
+    Tesk::String GetNativeLanguage() override;
+    /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
+        languages is logged and ignored. */
+    void SetNativeLanguage(const Tesk::String& language);
+    /** The language englishName as written in nativeLanguage, from the built-in data of
+        nativeLanguage; empty when it names no such language. A native language without built-in
+        data throws the keyed-map error. */
+    Tesk::String GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& nativeLanguage) override;
+
+    //==============================================================================
+    // Speech
+
+    /** Appends line to "speechtrace.txt" in the data folder; any thread, one line at a time. */
+    static void WriteSpeechTrace(const Tesk::String& line);
 
     //==============================================================================
     // Style sheet
@@ -126,6 +148,7 @@ public:
     DovrelNotificationManager& GetNotificationManager() { return notificationManager; }
     DovrelTimerThread& GetTimerThread() { return timerThread; }
     DisplayWait& GetDisplayWait() { return displayWait; }
+    VoiceManager& GetVoiceManager() { return voiceManager; }
     const Tesk::Map<HardCodedLanguageData, Tesk::String>& GetLanguageData() const { return languageData; }
     bool IsStarted() const { return started; }
 
@@ -150,12 +173,15 @@ private:
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
     DovrelNotificationManager notificationManager;
     std::atomic<bool> started{false};  // start-up succeeded
+    // Before the pool, so that no pool task still speaks when the speakers go.
+    VoiceManager voiceManager{*this};
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};
     DovrelTimerThread timerThread{this};
     Tesk::CritSection languageSection{"languageSection"};
     Tesk::String learningLanguage;
     Tesk::String identityEmail;   // under languageSection
     Tesk::String identityDevice;  // under languageSection
+    Tesk::String nativeLanguage;  // under languageSection
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
 };

@@ -1,11 +1,14 @@
 #include "app/DovrelApp.h"
 
+#include "core/config/AppConfig.h"
 #include "core/containers/Map.h"
 #include "core/text/Translate.h"
 #include "shell/app/AppEntry.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/notifications/NotifierImp.h"
+#include "speech/tts/TTS.h"
 #include "tests/shell/app/AppTestSupport.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +159,75 @@ TEST_F(DovrelAppTest, StartUpBuildsTheLanguageTableAndEndsOnTheStartPage)
     EXPECT_EQ(imp->CallsStartingWith("DisplayLocalPage("), std::vector<std::string>{"DisplayLocalPage(welcome.htm)"});
     EXPECT_TRUE(Exists(InPages("welcome.htm")));
     EXPECT_TRUE(Exists(InPages("styles.css")));
+}
+
+TEST_F(DovrelAppTest, TheNativeLanguageIsStoredAndComesBackAtTheNextStart)
+{
+    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "");
+    app->SetNativeLanguage(L"Dutch");
+    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
+    EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), "Dutch");
+
+    // Only the six languages: the name becomes part of page-template paths.
+    for (const wchar_t* name : {L"../Dutch", L"dutch", L""})
+        app->SetNativeLanguage(name);
+    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
+    EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), "Dutch");
+    EXPECT_NE(ReadLog().find("Not a course language: ../Dutch"), std::string::npos);
+
+    app.reset();
+    imp = new RecordingImp;
+    app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+    delete app->Initialise();
+    ASSERT_TRUE(imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
+}
+
+TEST_F(DovrelAppTest, ALanguageIsNamedInTheNativeLanguage)
+{
+    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"Dutch")), "Spaans");
+    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"English")), "Spanish");
+    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Klingon", L"Dutch")), "");
+    std::string thrown;
+    try
+    {
+        app->GetLocalLanguageName(L"Spanish", L"Klingon");
+    }
+    catch (Tesk::ErrorInfo* error)
+    {
+        thrown = Tesk::Testing::ErrorText(error);
+    }
+    EXPECT_NE(thrown.find("Unable to find keyed item in map"), std::string::npos) << thrown;
+}
+
+TEST_F(DovrelAppTest, SpeechRunsFromStartUpUntilTheApplicationGoes)
+{
+    EXPECT_TRUE(Tesk::TTS::IsRunning());
+    app.reset();
+    EXPECT_FALSE(Tesk::TTS::IsRunning());
+}
+
+TEST_F(DovrelAppTest, SpeechTraceLinesFromManyThreadsLandWholeInTheirFile)
+{
+    std::vector<std::future<void>> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.push_back(std::async(
+            std::launch::async,
+            [t]
+            {
+                for (int i = 0; i < 50; ++i)
+                    DovrelApp::WriteSpeechTrace(Tesk::String(
+                        ("line " + std::to_string(t) + " " + std::to_string(i) + " of the trace").c_str()));
+            }));
+    for (auto& writer : writers)
+        writer.get();
+
+    const std::string trace = ReadBytes(InData("speechtrace.txt"));
+    size_t lines = 0;
+    for (size_t at = 0, end; (end = trace.find("\r\n", at)) != std::string::npos; at = end + 2, ++lines)
+        EXPECT_EQ(trace.compare(at, 5, "line "), 0) << trace.substr(at, end - at);
+    EXPECT_EQ(lines, 200u);
+    EXPECT_NE(trace.find("line 3 49 of the trace\r\n"), std::string::npos);
 }
 
 TEST_F(DovrelAppTest, AFailedStartUpQuitsTheApplication)

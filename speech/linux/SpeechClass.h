@@ -1,0 +1,73 @@
+#pragma once
+
+#include "speech/audio/AudioSink.h"
+#include "speech/tts/SpeechBridge.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tesk
+{
+
+/** The bridge to libespeak-ng: one instance for the process, made on first use (std::call_once)
+    and never released.
+
+    libespeak-ng runs in its synchronous mode: Speak synthesises the whole utterance into memory on
+    the calling thread (the speech thread), then hands the sound to the sink, which plays it (or,
+    without a device, only records it) and returns at once. An utterance longer than 95% of its
+    speaking-time estimate is synthesised again, faster by that excess (a few times if need be, up
+    to the fastest rate), so the sound does not outlast the wait of its speaker.
+
+    Every call into libespeak-ng runs under the one lock "engineLock", which is never held while
+    anybody waits for speech. Voice answers read one shared copy of the engine's voice listing,
+    taken again when it is more than a second old.
+
+    Without the engine's data (espeak_Initialize fails) there are no voices and speech is silent;
+    the failure is logged once. */
+class SpeechClass : public SpeechBridge
+{
+public:
+    static SpeechClass& Shared();
+
+    void Speak(const char* text, const char* voiceIdentifier, int rate, int volume, int pauseMs) override;
+    void GetVoiceNamesForCode(const char* localeCode, char* buffer, int bufferSize) override;
+
+    /** espeakRATE for a speaking rate: 29000 / the estimate's ms per unit over 7..103, 80..450. */
+    static int WordsPerMinute(int rate);
+
+    /** Synthesises text with the voice (empty: the engine's default) into samples; false when the
+        engine is not there. When applied is given, its wpm, volume and pitch are set to what the
+        engine spoke with. For the benchmarks and Speak. */
+    bool Synthesise(const char* text, const char* voiceIdentifier, int wpm, int volume,
+                    std::vector<std::int16_t>& samples, UtteranceRecord* applied = nullptr);
+
+    int GetSampleRate() const { return sampleRate; }
+    bool IsAvailable() const { return sampleRate > 0; }
+
+    static constexpr int pitch = 50; // the engine's normal pitch
+
+private:
+    struct Voice
+    {
+        std::string identifier;
+        std::string name;
+        std::vector<std::string> tags; // its languages, in the engine's order, lower case
+        std::string code;              // the locale code it answers for, lower case; empty for none
+    };
+
+    SpeechClass();
+    void RefreshVoices(); // under engineLock
+    AudioSink& Sink();    // on the speech thread
+
+    std::mutex engineLock;
+    int sampleRate = 0; // 0: no engine
+    std::vector<Voice> voices;
+    std::uint32_t listedAt = 0;
+    bool listed = false;
+    std::unique_ptr<AudioSink> sink;
+};
+
+} // namespace Tesk

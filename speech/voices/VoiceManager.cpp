@@ -1,0 +1,434 @@
+#include "speech/voices/VoiceManager.h"
+
+#include "core/config/AppConfig.h"
+#include "core/files/LineParsableFile.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
+#include "core/text/Translate.h"
+#include "shell/app/ProxyApp.h"
+
+using Tesk::CrLf;
+using Tesk::String;
+using Tesk::Tab;
+
+namespace
+{
+
+const wchar_t* const courseLanguages[6] = {L"Dutch",  L"English", L"French",
+                                           L"German", L"Italian", L"Spanish"};
+
+const wchar_t* const configSection = L"Application";
+const wchar_t* const hiddenMarker = L"<input type=\"hidden\"";
+const wchar_t* const selectMarker = L"</select>";
+const wchar_t* const contentMarker = L"<div class=\"content\">";
+
+String VoiceKey(const String& language)
+{
+    return language + L"Voice";
+}
+
+Tesk::AppConfig* Config()
+{
+    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
+    return app != nullptr ? app->GetConfig() : nullptr;
+}
+
+void StoreVoice(const String& language, const String& voiceName)
+{
+    if (Tesk::AppConfig* config = Config())
+        delete config->SetValue(configSection, VoiceKey(language), voiceName); // not reported
+}
+
+String TemplatePath(const String& baseName, const String& native)
+{
+    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
+    String path = app != nullptr ? app->GetPageFolder() : String();
+    path << L"/" << baseName << native << L".htm";
+    return path;
+}
+
+/** Reads the template's lines into lines; false (logged) when it cannot be opened. A read error
+    part-way ends the lines there and is handed back in readError. */
+bool ReadTemplate(const String& path, Tesk::NonSortableVArray<String, String>& lines,
+                  Tesk::ErrorInfo*& readError)
+{
+    Tesk::LineParsableFile file(path);
+    Tesk::ErrorInfo* error = file.Open();
+    if (error != nullptr)
+    {
+        Tesk::LogError(error);
+        return false;
+    }
+    String line;
+    while (file.GetNextLine(line, readError) != 0)
+        lines.Add(line);
+    return true;
+}
+
+String HiddenField(const wchar_t* name, const String& value)
+{
+    String field;
+    field << L"<input type=\"hidden\" name=\"" << name << L"\" value=\"" << Tesk::EscapeHtml(value)
+          << L"\" />";
+    return field;
+}
+
+/** The language's name in native; empty (logged) when native has no names to give. */
+String LocalName(VoiceLanguages& languages, const String& language, const String& native)
+{
+    try
+    {
+        return languages.GetLocalLanguageName(language, native);
+    }
+    catch (Tesk::ErrorInfo* error)
+    {
+        Tesk::LogError(error);
+        return String();
+    }
+}
+
+} // namespace
+
+bool IsCourseLanguage(const String& name)
+{
+    for (const wchar_t* language : courseLanguages)
+        if (name == language)
+            return true;
+    return false;
+}
+
+//==============================================================================
+VoiceManager::VoiceManager(VoiceLanguages& languagesIn) : languages(languagesIn) {}
+
+VoiceManager::~VoiceManager()
+{
+    for (std::uint64_t i = 0; i < speakers.GetCount(); ++i)
+    {
+        delete speakers.GetValue(i).speaker;
+        speakers.GetValue(i).speaker = nullptr;
+    }
+}
+
+bool VoiceManager::Accept(const String& language, const wchar_t* operation)
+{
+    if (IsCourseLanguage(language))
+        return true;
+    String text(L"VoiceManager::");
+    text << operation << L": not a course language:";
+    Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(text, Tesk::EscapeHtml(language));
+    Tesk::LogError(error);
+    return false;
+}
+
+String VoiceManager::GetSampleSentence(const String& language)
+{
+    if (language == L"Spanish")
+        return L"Hablo tu idioma.";
+    if (language == L"English")
+        return L"I speak your language.";
+    if (language == L"French")
+        return L"Je parle votre langue.";
+    if (language == L"Dutch")
+        return L"Ik spreek uw taal.";
+    if (language == L"Italian")
+        return L"Parlo la tua lingua.";
+    if (language == L"German")
+        return L"Ich spreche Ihre Sprache.";
+    return String();
+}
+
+//==============================================================================
+void VoiceManager::LoadVoices(const String& language)
+{
+    if (!Accept(language, L"LoadVoices"))
+        return;
+    Tesk::CritSectionLock lock(section);
+    LoadVoicesLocked(language);
+}
+
+void VoiceManager::LoadVoicesLocked(const String& language)
+{
+    Tesk::TTSImpInterface::VoiceList voices = Tesk::TTS::GetVoiceList(language);
+    if (SpeakerInfo* entry = speakers.FindValue(language))
+        entry->voices = voices;
+    else
+    {
+        SpeakerInfo info;
+        info.voices = voices;
+        speakers.Add(language, info);
+    }
+}
+
+Tesk::TTS* VoiceManager::GetSpeaker(const String& language)
+{
+    if (!Accept(language, L"GetSpeaker"))
+        return nullptr;
+    Tesk::CritSectionLock lock(section);
+    return GetSpeakerLocked(language);
+}
+
+Tesk::TTS* VoiceManager::GetSpeakerLocked(const String& language)
+{
+    SpeakerInfo* entry = speakers.FindValue(language);
+    if (entry == nullptr)
+        return nullptr;
+    if (entry->speaker != nullptr)
+        return entry->speaker;
+
+    auto* speaker = new Tesk::TTS(language);
+    entry->speaker = speaker;
+
+    Tesk::AppConfig* config = Config();
+    String voiceName = config != nullptr ? config->ReadValue(configSection, VoiceKey(language)) : String();
+    if (entry->voices.GetCount() > 0)
+    {
+        if (voiceName.IsEmpty() || entry->voices.Find(voiceName) < 0)
+        {
+            // A voice no longer installed, or none chosen yet: the first one, stored.
+            voiceName = entry->voices[0].GetVoiceName();
+            StoreVoice(language, voiceName);
+        }
+        Tesk::ErrorInfo* error = speaker->SelectVoice(voiceName);
+        Tesk::LogError(error);
+    }
+
+    if (language == languages.GetNativeLanguage())
+        speaker->SetRateRange(100, 100);
+    else
+        speaker->SetRateRange(Tesk::TTS::GetMinimumRate(), Tesk::TTS::GetMaximumRate());
+    return speaker;
+}
+
+String VoiceManager::GetVoice(const String& language)
+{
+    Tesk::AppConfig* config = Config();
+    if (config == nullptr || !IsCourseLanguage(language))
+        return String();
+    return config->GetValue(configSection, VoiceKey(language), String());
+}
+
+void VoiceManager::SetVoice(const String& voiceName, const String& language)
+{
+    if (voiceName.IsEmpty() || !Accept(language, L"SetVoice"))
+        return;
+    StoreVoice(language, voiceName);
+    Tesk::CritSectionLock lock(section);
+    SpeakerInfo* entry = speakers.FindValue(language);
+    if (entry != nullptr && entry->speaker != nullptr)
+    {
+        Tesk::ErrorInfo* error = entry->speaker->SelectVoice(voiceName);
+        Tesk::LogError(error);
+    }
+}
+
+void VoiceManager::SpeakSample(const String& language)
+{
+    const String sentence = GetSampleSentence(language);
+    Tesk::TTS* speaker = GetSpeaker(language); // takes and releases the lock
+    if (speaker == nullptr)
+        return;
+    const int volume = language == languages.GetNativeLanguage() ? 75 : 100;
+    speaker->Speak(sentence, 100, volume);
+}
+
+//==============================================================================
+bool VoiceManager::CheckVoicesInstalled(const String& learning, const String& native, String* page)
+{
+    bool learningHas = false;
+    bool nativeHas = false;
+    {
+        Tesk::CritSectionLock lock(section);
+        for (const String* language : {&learning, &native})
+            if (Accept(*language, L"CheckVoicesInstalled"))
+                LoadVoicesLocked(*language);
+        const SpeakerInfo* learningEntry = speakers.FindValue(learning);
+        const SpeakerInfo* nativeEntry = speakers.FindValue(native);
+        learningHas = learningEntry != nullptr && learningEntry->voices.GetCount() > 0;
+        nativeHas = nativeEntry != nullptr && nativeEntry->voices.GetCount() > 0;
+    }
+    if (learningHas && nativeHas)
+        return true;
+    if (page == nullptr || !IsCourseLanguage(native))
+        return false;
+
+    Tesk::NonSortableVArray<String, String> lines;
+    Tesk::ErrorInfo* readError = nullptr;
+    if (!ReadTemplate(TemplatePath(L"voicesneeded_", native), lines, readError))
+        return false;
+
+    const String marker = Tesk::Translate(L"You need to install text-to-speech voices");
+    String missing;
+    if (!learningHas)
+    {
+        missing << Tesk::Translate(learning);
+        if (!nativeHas)
+            missing << L" + " << Tesk::Translate(native);
+    }
+    else
+        missing << Tesk::Translate(native);
+
+    for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
+    {
+        String line = lines[i];
+        const int at = line.Find(marker);
+        if (at >= 0)
+        {
+            const unsigned long after = static_cast<unsigned long>(at) + marker.Length();
+            String changed = line.Left(after);
+            changed << L": " << Tesk::EscapeHtml(missing) << L"." << line.Mid(after);
+            line = changed;
+        }
+        *page << line << CrLf;
+    }
+    Tesk::LogError(readError);
+    return false;
+}
+
+//==============================================================================
+void VoiceManager::ShowVoiceChoicePage(const String& language, const String& alternate, int purpose,
+                                       bool reload)
+{
+    if (!Accept(language, L"ShowVoiceChoicePage") || !Accept(alternate, L"ShowVoiceChoicePage"))
+        return;
+    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
+    if (app == nullptr)
+        return;
+    String page;
+    {
+        Tesk::CritSectionLock lock(section);
+        pagePurpose = purpose;
+        if (purpose == 3)
+            purposeLanguage = language;
+        app->DisableTab(0);
+        // A language never loaded is loaded now, as a reload would.
+        if (reload || speakers.Find(language) < 0)
+            LoadVoicesLocked(language);
+        if (speakers.Find(alternate) < 0)
+            LoadVoicesLocked(alternate);
+        GetSpeakerLocked(language);
+        GetSpeakerLocked(alternate);
+        page = BuildVoicePage(language, alternate);
+    }
+    String name;
+    String path;
+    app->WriteTempPage(page, L"tmp", name, path);
+    app->SetCurrentPage(path);
+    app->DisplayTempPage(path);
+}
+
+String VoiceManager::BuildVoicePage(const String& language, const String& alternate)
+{
+    const Tesk::TTSImpInterface::VoiceList voices = speakers[language].voices;
+    const String stored = GetVoice(language);
+    const String native = languages.GetNativeLanguage();
+
+    Tesk::NonSortableVArray<String, String> lines;
+    Tesk::ErrorInfo* readError = nullptr;
+    String page;
+    if (!IsCourseLanguage(native) || !ReadTemplate(TemplatePath(L"voices_", native), lines, readError))
+        return page;
+    delete readError; // the lines read so far are shown
+
+    const String languageField = HiddenField(L"language", language);
+    const String alternateField = HiddenField(L"alternate", alternate);
+
+    if (voices.GetCount() > 0)
+    {
+        for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
+        {
+            const String& line = lines[i];
+            const bool hidden = line.Find(hiddenMarker) >= 0;
+            if (!hidden && line.Find(selectMarker) >= 0)
+            {
+                for (std::uint64_t v = 0; v < voices.GetCount(); ++v)
+                {
+                    const Tesk::TTSImpInterface::VoiceInfo& voice = voices[v];
+                    const String voiceName = voice.GetVoiceName();
+                    page << L"<option value=\"" << Tesk::EscapeHtml(voiceName) << L"\"";
+                    if (voiceName == stored)
+                        page << L" selected";
+                    page << L">" << Tesk::EscapeHtml(voice.name);
+                    if (!voice.region.IsEmpty())
+                        page << L" (" << Tesk::EscapeHtml(Tesk::Translate(voice.region)) << L")";
+                    page << L"</option>" << CrLf;
+                }
+            }
+            page << line << CrLf;
+            if (hidden)
+            {
+                page << languageField << CrLf;
+                page << alternateField << CrLf;
+                page << L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
+                     << Tesk::EscapeHtml(LocalName(languages, alternate, native)) << L"\" />" << CrLf;
+                page << L"<br /><br />" << CrLf;
+            }
+        }
+        return page;
+    }
+
+    // No voice: the template's head, then what to do about it.
+    for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
+    {
+        const String& line = lines[i];
+        page << line << CrLf;
+        // The language goes with the form, so that Try Again reloads this language.
+        if (line.Find(hiddenMarker) >= 0)
+            page << languageField << CrLf << alternateField << CrLf;
+        if (line.Find(contentMarker) >= 0)
+            break;
+    }
+    page << L"<p>" << Tesk::EscapeHtml(LocalName(languages, language, native))
+         << Tesk::Translate(L". Voices not installed.") << L"</p>" << CrLf;
+    page << L"<p>" << Tesk::Translate(L"Refer to device manual for speech installation instructions.")
+         << L"<br />" << Tesk::Translate(L"Afterwards, press Try Again.") << L"</p>";
+    page << Tab << L"</div>" << CrLf;
+    page << Tab << L"<div  class=\"form\">" << CrLf;
+    page << Tab << L"<br /><br />" << CrLf;
+    page << Tab << L"<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\""
+         << Tesk::Translate(L"Try Again") << L"\" />" << CrLf;
+    page << Tab << L"<br /><br />" << CrLf;
+    page << Tab << L"<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\""
+         << Tesk::Translate(L"Quit App") << L"\" />" << CrLf;
+    page << Tab << L"<br /><br />" << CrLf;
+    page << Tab << L"</div>" << CrLf;
+    page << Tab << L"</form>" << CrLf;
+    page << Tab << L"<p>&nbsp; </p>" << CrLf;
+    page << Tab << L"<p>&nbsp; </p>" << CrLf;
+    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ")
+         << languages.GetProductWebSite() << L"</div>" << CrLf;
+    page << L"</body>" << CrLf;
+    page << L"</html>" << CrLf;
+    return page;
+}
+
+//==============================================================================
+int VoiceManager::GetPagePurpose()
+{
+    Tesk::CritSectionLock lock(section);
+    return pagePurpose;
+}
+
+String VoiceManager::GetPurposeLanguage()
+{
+    Tesk::CritSectionLock lock(section);
+    return purposeLanguage;
+}
+
+void VoiceManager::SetPendingLanguages(const String& learning, const String& native)
+{
+    Tesk::CritSectionLock lock(section);
+    pendingLearningLanguage = learning;
+    pendingNativeLanguage = native;
+}
+
+String VoiceManager::GetPendingLearningLanguage()
+{
+    Tesk::CritSectionLock lock(section);
+    return pendingLearningLanguage;
+}
+
+String VoiceManager::GetPendingNativeLanguage()
+{
+    Tesk::CritSectionLock lock(section);
+    return pendingNativeLanguage;
+}

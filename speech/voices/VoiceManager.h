@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/containers/Map.h"
+#include "core/text/String.h"
+#include "core/threads/CritSection.h"
+#include "speech/tts/TTS.h"
+#include "speech/tts/TTSImpInterface.h"
+#include "speech/voices/VoiceLanguages.h"
+
+/** The application's keeper of speaking voices. For each course language it holds the installed
+    voices and, from the first GetSpeaker on, the language's speaker with the user's chosen voice
+    selected; it stores the chosen voice per language ("Application", language + "Voice"), speaks
+    samples, checks that a course has voices and builds the voice-choice page.
+
+    Only the six course languages are taken: any other name is logged and ignored.
+
+    Threads: the start-up task, the form-query thread and the pool tasks call it. Its map and texts
+    are guarded by "VoiceManager::section", which is never held while a sample is spoken. The
+    speakers it hands out live until the manager goes, which is after the speech thread has
+    stopped. The configuration and the pages go through the one proxy application. */
+class VoiceManager
+{
+public:
+    /** One language's entry. The speaker is owned by the manager. */
+    struct SpeakerInfo
+    {
+        Tesk::TTSImpInterface::VoiceList voices;
+        Tesk::TTS* speaker = nullptr;
+    };
+
+    explicit VoiceManager(VoiceLanguages& languages);
+    ~VoiceManager();
+    VoiceManager(const VoiceManager&) = delete;
+    VoiceManager& operator=(const VoiceManager&) = delete;
+
+    /** Reads the language's installed voices now into its entry (made when missing). */
+    void LoadVoices(const Tesk::String& language);
+    /** The language's speaker, made on first use with its stored voice (or the first voice, then
+        stored) selected and its rate range set; null for a language whose voices were never
+        loaded. */
+    Tesk::TTS* GetSpeaker(const Tesk::String& language);
+    /** The stored voice name of the language; empty when none. */
+    Tesk::String GetVoice(const Tesk::String& language);
+    /** Stores the voice name for the language and selects it in the language's speaker. */
+    void SetVoice(const Tesk::String& voiceName, const Tesk::String& language);
+    /** Speaks the language's sample sentence at rate 100: volume 75 in the native language, else 100.
+        Blocks for the estimated speaking time. */
+    void SpeakSample(const Tesk::String& language);
+    /** Loads the voices of both languages; true when both have some. Otherwise, when page is given,
+        it is filled from the "voicesneeded_" template of the native language with the missing
+        languages named. */
+    bool CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native, Tesk::String* page);
+    /** Writes and shows the voice-choice page of language, with a button for alternate. */
+    void ShowVoiceChoicePage(const Tesk::String& language, const Tesk::String& alternate, int purpose,
+                             bool reload);
+
+    /** The sample sentence of a course language; empty for any other name. */
+    static Tesk::String GetSampleSentence(const Tesk::String& language);
+
+    int GetPagePurpose();
+    Tesk::String GetPurposeLanguage();
+    void SetPendingLanguages(const Tesk::String& learning, const Tesk::String& native);
+    Tesk::String GetPendingLearningLanguage();
+    Tesk::String GetPendingNativeLanguage();
+
+private:
+    bool Accept(const Tesk::String& language, const wchar_t* operation);
+    void LoadVoicesLocked(const Tesk::String& language);
+    Tesk::TTS* GetSpeakerLocked(const Tesk::String& language);
+    Tesk::String BuildVoicePage(const Tesk::String& language, const Tesk::String& alternate);
+
+    VoiceLanguages& languages;
+    Tesk::CritSection section{"VoiceManager::section"};
+    int pagePurpose = 0;
+    Tesk::String pendingLearningLanguage;
+    Tesk::String pendingNativeLanguage;
+    Tesk::String purposeLanguage;
+    Tesk::Map<SpeakerInfo, Tesk::String> speakers;
+};

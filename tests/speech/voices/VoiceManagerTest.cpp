@@ -1,0 +1,276 @@
+#include "speech/voices/VoiceManager.h"
+
+#include "core/config/AppConfig.h"
+#include "tests/shell/app/TestApplication.h"
+#include "tests/speech/ScriptedBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace
+{
+
+using namespace AppTest;
+using SpeechTest::ScriptedBridge;
+using Tesk::String;
+
+/** The application's side of the languages: native English, local names in brackets. */
+class Languages : public VoiceLanguages
+{
+public:
+    String native = L"English";
+    String GetNativeLanguage() override { return native; }
+    String GetLocalLanguageName(const String& englishName, const String& nativeLanguage) override
+    {
+        return String(L"[") + englishName + L" in " + nativeLanguage + L"]";
+    }
+    String GetProductWebSite() override { return L"www.example.test"; }
+};
+
+const char* const voicesTemplate = "<html>\r\n"
+                                   "<form action=\"http://home.htm/\">\r\n"
+                                   "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
+                                   "<div class=\"content\">\r\n"
+                                   "<select name=\"voices\">\r\n"
+                                   "</select>\r\n"
+                                   "</div>\r\n"
+                                   "</form>\r\n"
+                                   "</html>\r\n";
+
+const char* const neededTemplate = "<p>Before</p>\r\n"
+                                   "<h1>You need to install text-to-speech voices</h1>\r\n"
+                                   "<p>After</p>";
+
+/** A started application with a scripted bridge: Spanish has three voices (one with markup in its
+    name), English one, and the other languages none. */
+class VoiceManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WipeDataFolder();
+        bridge.answers["es-ES"] = "\"v/es,Spanish (Spain)\"";
+        bridge.answers["es-MX"] = "\"v/mx,Latin <b>&\"";
+        bridge.answers["en-GB"] = "\"v/en,British\"";
+        imp = new RecordingImp;
+        app = std::make_unique<TestApplication>(imp);
+        ASSERT_TRUE(StartAndWait(*app));
+        WriteBytes(InPages("voices_English.htm"), voicesTemplate);
+        WriteBytes(InPages("voicesneeded_English.htm"), neededTemplate);
+    }
+    void TearDown() override
+    {
+        Tesk::TTS::Stop();
+        manager.reset();
+        app.reset();
+        WipeDataFolder();
+    }
+
+    std::string Stored(const std::string& language)
+    {
+        return Narrow(app->GetConfig()->ReadValue(L"Application", String(language.c_str()) + L"Voice"));
+    }
+
+    /** The last page shown, as written. */
+    std::string ShownPage()
+    {
+        imp->Deliver(*app);
+        const auto shown = imp->CallsStartingWith("DisplayTempPage(");
+        if (shown.empty())
+            return std::string();
+        const std::string call = shown.back();
+        return ReadBytes(call.substr(16, call.size() - 17));
+    }
+
+    ScriptedBridge bridge;
+    Languages languages;
+    RecordingImp* imp = nullptr;
+    std::unique_ptr<TestApplication> app;
+    std::unique_ptr<VoiceManager> manager = std::make_unique<VoiceManager>(languages);
+};
+
+TEST_F(VoiceManagerTest, TheFirstSpeakerStoresTheFirstVoiceWhenNoneOrAMissingOneIsStored)
+{
+    EXPECT_EQ(manager->GetSpeaker(L"Spanish"), nullptr) << "never loaded";
+    manager->LoadVoices(L"Spanish");
+    ASSERT_NE(manager->GetSpeaker(L"Spanish"), nullptr);
+    EXPECT_EQ(Stored("Spanish"), "Mexico,Latin <b>&");
+    EXPECT_EQ(manager->GetVoice(L"Spanish").ToStdString(), "Mexico,Latin <b>&");
+
+    // A stored voice no longer installed gives the first one too.
+    delete app->GetConfig()->SetValue(L"Application", L"EnglishVoice", L"UK,Gone");
+    manager->LoadVoices(L"English");
+    ASSERT_NE(manager->GetSpeaker(L"English"), nullptr);
+    EXPECT_EQ(Stored("English"), "UK,British");
+
+    // A stored voice that is installed is kept.
+    delete app->GetConfig()->SetValue(L"Application", L"SpanishVoice", L"Spain,Spanish (Spain)");
+    VoiceManager again(languages);
+    again.LoadVoices(L"Spanish");
+    ASSERT_NE(again.GetSpeaker(L"Spanish"), nullptr);
+    EXPECT_EQ(Stored("Spanish"), "Spain,Spanish (Spain)");
+
+    // Without voices: a speaker with no voice, and nothing stored.
+    manager->LoadVoices(L"German");
+    EXPECT_NE(manager->GetSpeaker(L"German"), nullptr);
+    EXPECT_EQ(Stored("German"), "");
+}
+
+TEST_F(VoiceManagerTest, SpeakersGetTheRateRangeOfTheirLanguageWhenMade)
+{
+    manager->LoadVoices(L"English");
+    manager->LoadVoices(L"Spanish");
+    Tesk::TTS* english = manager->GetSpeaker(L"English");
+    Tesk::TTS* spanish = manager->GetSpeaker(L"Spanish");
+    EXPECT_EQ(english->GetRateLow(), 100);
+    EXPECT_EQ(english->GetRateHigh(), 100);
+    EXPECT_EQ(spanish->GetRateLow(), 7);
+    EXPECT_EQ(spanish->GetRateHigh(), 103);
+    // After a swap of languages the speakers keep what they were made with.
+    languages.native = L"Spanish";
+    EXPECT_EQ(manager->GetSpeaker(L"Spanish")->GetRateHigh(), 103);
+}
+
+TEST_F(VoiceManagerTest, SamplesAreSpokenAtRate100WithTheNativeLanguageQuieter)
+{
+    Tesk::TTS::Start();
+    manager->SpeakSample(L"Spanish"); // never loaded: nothing
+    EXPECT_TRUE(bridge.Said().empty());
+    manager->LoadVoices(L"Spanish");
+    manager->LoadVoices(L"English");
+    manager->SpeakSample(L"Spanish");
+    manager->SpeakSample(L"English");
+    const auto said = bridge.Said();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].text, "Hablo tu idioma.");
+    EXPECT_EQ(said[0].identifier, "v/mx");
+    EXPECT_EQ(said[0].rate, 100);
+    EXPECT_EQ(said[0].volume, 100);
+    EXPECT_EQ(said[1].text, "I speak your language.");
+    EXPECT_EQ(said[1].volume, 75);
+}
+
+TEST_F(VoiceManagerTest, SetVoiceStoresAndSelects)
+{
+    manager->LoadVoices(L"Spanish");
+    manager->SetVoice(L"Spain,Spanish (Spain)", L"Spanish"); // no speaker yet: only stored
+    EXPECT_EQ(Stored("Spanish"), "Spain,Spanish (Spain)");
+    Tesk::TTS::Start();
+    manager->SetVoice(L"Mexico,Latin <b>&", L"Spanish");
+    manager->SpeakSample(L"Spanish");
+    manager->SetVoice(L"", L"Spanish"); // nothing
+    EXPECT_EQ(Stored("Spanish"), "Mexico,Latin <b>&");
+    ASSERT_EQ(bridge.Said().size(), 1u);
+    EXPECT_EQ(bridge.Said()[0].identifier, "v/mx");
+}
+
+TEST_F(VoiceManagerTest, OnlyTheSixLanguagesAreTaken)
+{
+    for (const wchar_t* name : {L"../Spanish", L"spanish", L"", L"Spanish/x"})
+    {
+        manager->LoadVoices(name);
+        EXPECT_EQ(manager->GetSpeaker(name), nullptr);
+        manager->SetVoice(L"UK,British", name);
+        manager->ShowVoiceChoicePage(name, L"English", 0, true);
+    }
+    manager->ShowVoiceChoicePage(L"Spanish", L"<x>", 0, true);
+    imp->ClearCalls();
+    imp->Deliver(*app);
+    EXPECT_TRUE(imp->CallsStartingWith("DisplayTempPage(").empty());
+    EXPECT_TRUE(imp->CallsStartingWith("EnableTabs(0)").empty());
+    EXPECT_NE(ReadLog().find("not a course language: ../Spanish"), std::string::npos) << ReadLog();
+}
+
+TEST_F(VoiceManagerTest, CheckVoicesInstalledNamesWhatIsMissing)
+{
+    String page(L"untouched");
+    EXPECT_TRUE(manager->CheckVoicesInstalled(L"Spanish", L"English", &page));
+    EXPECT_TRUE(manager->CheckVoicesInstalled(L"Spanish", L"English", nullptr));
+    EXPECT_EQ(page.ToStdString(), "untouched");
+
+    EXPECT_FALSE(manager->CheckVoicesInstalled(L"German", L"English", nullptr));
+
+    page = String();
+    EXPECT_FALSE(manager->CheckVoicesInstalled(L"German", L"English", &page));
+    EXPECT_EQ(page.ToStdString(),
+              "<p>Before</p>\r\n<h1>You need to install text-to-speech voices: German.</h1>\r\n"
+              "<p>After</p>\r\n");
+
+    page = String();
+    std::filesystem::remove(InPages("voicesneeded_Dutch.htm"));
+    EXPECT_FALSE(manager->CheckVoicesInstalled(L"German", L"Dutch", &page));
+    EXPECT_EQ(page.ToStdString(), ""); // no template: logged, page untouched
+    EXPECT_NE(ReadLog().find("voicesneeded_Dutch.htm"), std::string::npos);
+
+    WriteBytes(InPages("voicesneeded_Dutch.htm"), neededTemplate);
+    EXPECT_FALSE(manager->CheckVoicesInstalled(L"German", L"Dutch", &page));
+    EXPECT_NE(page.ToStdString().find("voices: German + Dutch.</h1>"), std::string::npos);
+}
+
+TEST_F(VoiceManagerTest, TheVoicePageListsMarksAndEscapesTheVoices)
+{
+    delete app->GetConfig()->SetValue(L"Application", L"SpanishVoice", L"Spain,Spanish (Spain)");
+    // Never loaded and no reload: the voices are loaded all the same.
+    manager->ShowVoiceChoicePage(L"Spanish", L"English", 3, false);
+
+    EXPECT_EQ(ShownPage(),
+              "<html>\r\n"
+              "<form action=\"http://home.htm/\">\r\n"
+              "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
+              "<input type=\"hidden\" name=\"language\" value=\"Spanish\" />\r\n"
+              "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
+              "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"[English in "
+              "English]\" />\r\n"
+              "<br /><br />\r\n"
+              "<div class=\"content\">\r\n"
+              "<select name=\"voices\">\r\n"
+              "<option value=\"Mexico,Latin &lt;b&gt;&amp;\">Latin &lt;b&gt;&amp; (Mexico)</option>\r\n"
+              "<option value=\"Modern,Spanish (Spain)\">Spanish (Spain) (Modern)</option>\r\n"
+              "<option value=\"Spain,Spanish (Spain)\" selected>Spanish (Spain) (Spain)</option>\r\n"
+              "</select>\r\n"
+              "</div>\r\n"
+              "</form>\r\n"
+              "</html>\r\n");
+    EXPECT_EQ(manager->GetPagePurpose(), 3);
+    EXPECT_EQ(manager->GetPurposeLanguage().ToStdString(), "Spanish");
+    EXPECT_FALSE(imp->CallsStartingWith("EnableTabs(0)").empty());
+    EXPECT_EQ("DisplayTempPage(" + Narrow(app->GetCurrentPage()) + ")",
+              imp->CallsStartingWith("DisplayTempPage(").back());
+    // Both languages got their speakers.
+    EXPECT_NE(manager->GetSpeaker(L"English"), nullptr);
+}
+
+TEST_F(VoiceManagerTest, ALanguageWithoutVoicesGetsTheInstallBlockAndKeepsItsFields)
+{
+    manager->ShowVoiceChoicePage(L"German", L"English", 0, true);
+
+    EXPECT_EQ(
+        ShownPage(),
+        "<html>\r\n"
+        "<form action=\"http://home.htm/\">\r\n"
+        "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
+        "<input type=\"hidden\" name=\"language\" value=\"German\" />\r\n"
+        "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
+        "<div class=\"content\">\r\n"
+        "<p>[German in English]. Voices not installed.</p>\r\n"
+        "<p>Refer to device manual for speech installation instructions.<br />Afterwards, press Try "
+        "Again.</p>"
+        "\t</div>\r\n"
+        "\t<div  class=\"form\">\r\n"
+        "\t<br /><br />\r\n"
+        "\t<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\"Try Again\" />\r\n"
+        "\t<br /><br />\r\n"
+        "\t<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\"Quit App\" />\r\n"
+        "\t<br /><br />\r\n"
+        "\t</div>\r\n"
+        "\t</form>\r\n"
+        "\t<p>&nbsp; </p>\r\n"
+        "\t<p>&nbsp; </p>\r\n"
+        "\t<div id = \"footer\">Info and help at: www.example.test</div>\r\n"
+        "</body>\r\n"
+        "</html>\r\n");
+}
+
+} // namespace

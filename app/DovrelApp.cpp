@@ -72,16 +72,14 @@ DovrelApp::DovrelTimerThread::~DovrelTimerThread() = default;
 
 //==============================================================================
 DovrelApp::DovrelApp()
-    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(), true,
-                     &Tesk::MakeProxyAppImp),
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(), true, &Tesk::MakeProxyAppImp),
       notificationManager(this, L"DovrelIcon.ico", 0)
 {
     SetUpWindowAndTabs();
 }
 
 DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier)
-    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(), true,
-                     userInterface),
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(), true, userInterface),
       notificationManager(this, notifier)
 {
     SetUpWindowAndTabs();
@@ -178,7 +176,8 @@ Tesk::SoapQueue* DovrelApp::CreateSoapQueue()
     return new DovrelSoapQueue();
 }
 
-Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Tesk::String& hostName, bool useHttps)
+Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Tesk::String& hostName,
+                                              bool useHttps)
 {
     auto* client = new DovrelHttpClient(name, hostName, useHttps);
     client->SetDatabaseName(L"live");
@@ -308,8 +307,8 @@ Tesk::String DovrelApp::GetPageFoot()
 {
     using Tesk::CrLf;
     Tesk::String foot;
-    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << webSiteAddress << L"</div>"
-         << CrLf;
+    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << webSiteAddress
+         << L"</div>" << CrLf;
     foot << L"\t</body>" << CrLf;
     foot << L"</html>" << CrLf;
     return foot;

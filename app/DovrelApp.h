@@ -121,7 +121,8 @@ public:
     /** The language englishName as written in nativeLanguage, from the built-in data of
         nativeLanguage; empty when it names no such language. A native language without built-in
         data throws the keyed-map error. */
-    Tesk::String GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& nativeLanguage) override;
+    Tesk::String GetLocalLanguageName(const Tesk::String& englishName,
+                                      const Tesk::String& nativeLanguage) override;
 
     //==============================================================================
     // Speech
@@ -172,16 +173,16 @@ private:
 
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
     DovrelNotificationManager notificationManager;
-    std::atomic<bool> started{false};  // start-up succeeded
+    std::atomic<bool> started{false}; // start-up succeeded
     // Before the pool, so that no pool task still speaks when the speakers go.
     VoiceManager voiceManager{*this};
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};
     DovrelTimerThread timerThread{this};
     Tesk::CritSection languageSection{"languageSection"};
     Tesk::String learningLanguage;
-    Tesk::String identityEmail;   // under languageSection
-    Tesk::String identityDevice;  // under languageSection
-    Tesk::String nativeLanguage;  // under languageSection
+    Tesk::String identityEmail;  // under languageSection
+    Tesk::String identityDevice; // under languageSection
+    Tesk::String nativeLanguage; // under languageSection
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
 };

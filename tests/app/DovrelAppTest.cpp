@@ -65,7 +65,8 @@ protected:
         app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
         delete app->Initialise();
         // Enabling the tabs is the last thing start-up does.
-        ASSERT_TRUE(imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+        ASSERT_TRUE(
+            imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
     }
     void TearDown() override
     {
@@ -73,7 +74,7 @@ protected:
         WipeDataFolder();
     }
 
-    RecordingImp* imp = nullptr;  // owned by the application
+    RecordingImp* imp = nullptr; // owned by the application
     std::unique_ptr<DovrelApp> app;
 };
 
@@ -155,8 +156,10 @@ TEST_F(DovrelAppTest, StartUpBuildsTheLanguageTableAndEndsOnTheStartPage)
     EXPECT_TRUE(app->IsStarted());
     EXPECT_EQ(app->GetLanguageData().GetCount(), 6u);
     imp->Deliver(*app);
-    EXPECT_EQ(imp->CallsStartingWith("EnableTabs("), (std::vector<std::string>{"EnableTabs(0)", "EnableTabs(-1)"}));
-    EXPECT_EQ(imp->CallsStartingWith("DisplayLocalPage("), std::vector<std::string>{"DisplayLocalPage(welcome.htm)"});
+    EXPECT_EQ(imp->CallsStartingWith("EnableTabs("),
+              (std::vector<std::string>{"EnableTabs(0)", "EnableTabs(-1)"}));
+    EXPECT_EQ(imp->CallsStartingWith("DisplayLocalPage("),
+              std::vector<std::string>{"DisplayLocalPage(welcome.htm)"});
     EXPECT_TRUE(Exists(InPages("welcome.htm")));
     EXPECT_TRUE(Exists(InPages("styles.css")));
 }
@@ -241,8 +244,8 @@ TEST_F(DovrelAppTest, AFailedStartUpQuitsTheApplication)
 
 TEST_F(DovrelAppTest, ClearingTemporaryPagesRemovesItsFamiliesAndNothingElse)
 {
-    const char* families[] = {"homescreen3.htm", "opening1.htm", "progress12.htm", "tmp7.htm", "http2.dat",
-                              "tabchange1.htm", "Animate4.htm", "displaywait2.htm"};
+    const char* families[] = {"homescreen3.htm", "opening1.htm",   "progress12.htm", "tmp7.htm",
+                              "http2.dat",       "tabchange1.htm", "Animate4.htm",   "displaywait2.htm"};
     const char* others[] = {"home.htm", "http2.htm", "tmp.txt", "mytmp1.htm", "course.htm"};
     for (const char* name : families)
         WriteBytes(InPages(name), "page");
@@ -274,7 +277,8 @@ TEST_F(DovrelAppTest, QuittingIsRefusedWhileAPoolTaskRuns)
     Tesk::Event done;
     ASSERT_EQ(app->GetThreadPool().RunTask(
                   L"Waiting task",
-                  [](void* event) {
+                  [](void* event)
+                  {
                       Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
                       events.Append(static_cast<Tesk::Event*>(event));
                       Tesk::WaitForEvents(events, -1);
@@ -305,14 +309,18 @@ TEST_F(DovrelAppTest, TheNavigationCheckIsTheFormDispatchers)
 
 TEST_F(DovrelAppTest, AMessageBoxIsAnsweredThroughTheNavigationOfItsButton)
 {
-    std::future<int> asked = std::async(std::launch::async, [this] { return app->MessageBox(L"Your details were saved."); });
+    std::future<int> asked =
+        std::async(std::launch::async, [this] { return app->MessageBox(L"Your details were saved."); });
     std::string path;
-    ASSERT_TRUE(imp->PumpUntil(*app, [&] {
-        const std::vector<std::string> shown = imp->CallsStartingWith("DisplayTempPage(");
-        if (!shown.empty())
-            path = shown.back().substr(16, shown.back().size() - 17);
-        return !path.empty();
-    }));
+    ASSERT_TRUE(imp->PumpUntil(*app,
+                               [&]
+                               {
+                                   const std::vector<std::string> shown =
+                                       imp->CallsStartingWith("DisplayTempPage(");
+                                   if (!shown.empty())
+                                       path = shown.back().substr(16, shown.back().size() - 17);
+                                   return !path.empty();
+                               }));
     EXPECT_EQ(path, InPages("tmp1.htm"));
     const std::string page = ReadBytes(path);
     const std::string head = Narrow(app->GetPageHead(L"Velnora"));
@@ -321,7 +329,8 @@ TEST_F(DovrelAppTest, AMessageBoxIsAnsweredThroughTheNavigationOfItsButton)
     EXPECT_EQ(page.compare(page.size() - foot.size(), foot.size(), foot), 0);
 
     EXPECT_FALSE(app->CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
-    ASSERT_TRUE(imp->PumpUntil(*app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(imp->PumpUntil(
+        *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(asked.get(), 1);
 }
 
@@ -457,20 +466,24 @@ TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
 {
     Tesk::String content(L"kept\r\n");
     app->MakeBackgroundStyle(L"Dutch", true, content);
-    EXPECT_EQ(Narrow(content),
-              "kept\r\n" +
-                  Crlf({"\tbackground: hsla(218, 85%, 60%, 1); ",
-                        "\tbackground: linear-gradient(270deg, hsla(218, 85%, 60%, 1) 0%, hsla(67, 87%, 82%, 1) 100%); ",
-                        "\tbackground: -moz-linear-gradient(270deg, hsla(218, 85%, 60%, 1) 0%, hsla(67, 87%, 82%, 1) 100%); ",
-                        "\tbackground: -webkit-linear-gradient(270deg, hsla(218, 85%, 60%, 1) 0%, hsla(67, 87%, 82%, 1) 100%); "}));
+    EXPECT_EQ(Narrow(content), "kept\r\n" + Crlf({"\tbackground: hsla(218, 85%, 60%, 1); ",
+                                                  "\tbackground: linear-gradient(270deg, hsla(218, 85%, 60%, "
+                                                  "1) 0%, hsla(67, 87%, 82%, 1) 100%); ",
+                                                  "\tbackground: -moz-linear-gradient(270deg, hsla(218, 85%, "
+                                                  "60%, 1) 0%, hsla(67, 87%, 82%, 1) 100%); ",
+                                                  "\tbackground: -webkit-linear-gradient(270deg, hsla(218, "
+                                                  "85%, 60%, 1) 0%, hsla(67, 87%, 82%, 1) 100%); "}));
 
     Tesk::String form;
     app->MakeBackgroundStyle(L"Spanish", false, form);
-    EXPECT_EQ(Narrow(form),
-              Crlf({"\tbackground: hsla(2, 83%, 56%, 1); ",
-                    "\tbackground: linear-gradient(270deg, hsla(2, 83%, 56%, 1) 31%, hsla(68, 48%, 68%, 1) 100%); ",
-                    "\tbackground: -moz-linear-gradient(270deg, hsla(2, 83%, 56%, 1) 31%, hsla(68, 48%, 68%, 1) 100%); ",
-                    "\tbackground: -webkit-linear-gradient(270deg, hsla(2, 83%, 56%, 1) 31%, hsla(68, 48%, 68%, 1) 100%); "}));
+    EXPECT_EQ(
+        Narrow(form),
+        Crlf({"\tbackground: hsla(2, 83%, 56%, 1); ",
+              "\tbackground: linear-gradient(270deg, hsla(2, 83%, 56%, 1) 31%, hsla(68, 48%, 68%, 1) 100%); ",
+              "\tbackground: -moz-linear-gradient(270deg, hsla(2, 83%, 56%, 1) 31%, hsla(68, 48%, 68%, 1) "
+              "100%); ",
+              "\tbackground: -webkit-linear-gradient(270deg, hsla(2, 83%, 56%, 1) 31%, hsla(68, 48%, 68%, 1) "
+              "100%); "}));
 
     Tesk::String none;
     try
@@ -494,8 +507,9 @@ TEST_F(StyleTest, TheFirstStyleSheetLinkOfEachLineGetsTheNextVersion)
         const char* language;
         const char* versioned;
     } cases[] = {
-        {"unversioned", "<head>\r\n<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\" />\r\n</head>",
-         "French", "<head>\r\n<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css?v=1\" />\r\n</head>\r\n"},
+        {"unversioned",
+         "<head>\r\n<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\" />\r\n</head>", "French",
+         "<head>\r\n<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css?v=1\" />\r\n</head>\r\n"},
         {"versioned", "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css?v=41\" />\n", "French",
          "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css?v=42\" />\r\n"},
         {"no digits", "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css?v=\" />", "German",
@@ -503,9 +517,11 @@ TEST_F(StyleTest, TheFirstStyleSheetLinkOfEachLineGetsTheNextVersion)
         {"no closing quote", "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css?v=3", "German",
          "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css?v=3\r\n"},
         {"two links",
-         "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\"><link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\">",
+         "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\"><link rel=\"stylesheet\" "
+         "type=\"text/css\" href=\"styles.css\">",
          "Italian",
-         "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css?v=1\"><link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\">\r\n"},
+         "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css?v=1\"><link rel=\"stylesheet\" "
+         "type=\"text/css\" href=\"styles.css\">\r\n"},
         {"no link", "<p>styles.css</p>\r\n<p>x</p>", "Dutch", "<p>styles.css</p>\r\n<p>x</p>\r\n"},
         {"no language", "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\" />\n", "",
          "<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\" />\n"},

@@ -20,6 +20,7 @@
 #include <Poco/StreamCopier.h>
 #include <Poco/URI.h>
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -81,6 +82,49 @@ private:
     std::uint32_t total;
     std::uint32_t intervalMilliseconds;
 };
+
+// A kept reply buffer larger than this is let go after its exchange rather than held.
+constexpr std::size_t keptBufferBytes = 16u << 20;
+
+/** Makes every LF of text CR LF and ends a last line that has none with CR LF, in place: each
+    line of the text followed by CR LF. */
+void EndLinesInCrLf(std::string& text)
+{
+    if (text.empty())
+        return;
+    const std::size_t size = text.size();
+    const std::size_t feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const bool open = text.back() != '\n';
+    text.resize(size + feeds + (open ? 2 : 0));
+    std::size_t to = text.size();
+    if (open)
+    {
+        text[--to] = '\n';
+        text[--to] = '\r';
+    }
+    // From the back, each line moved once to its place and a CR put before its LF.
+    for (std::size_t from = size; from > 0 && to > from;)
+    {
+        const std::size_t feed = text.rfind('\n', from - 1);
+        const std::size_t start = feed == std::string::npos ? 0 : feed + 1;
+        const std::size_t length = from - start;
+        to -= length;
+        std::memmove(&text[to], &text[start], length);
+        if (feed == std::string::npos)
+            break;
+        text[--to] = '\n';
+        text[--to] = '\r';
+        from = feed;
+    }
+}
+
+void ReleaseLargeBuffer(std::string& buffer)
+{
+    if (buffer.capacity() > keptBufferBytes)
+        std::string().swap(buffer);
+    else
+        buffer.clear();
+}
 
 } // namespace
 
@@ -377,24 +421,19 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
         // The status is not examined: a failure reply says so in its own body.
         if (reply != nullptr)
         {
-            // Read whole, then decoded once: a reply may hold a line of megabytes.
-            std::string body;
-            Poco::StreamCopier::copyToString(in, body);
-            if (IsCancelled())
-                return FailExchange(Failure(L"Request cancelled"));
-            if (in.bad())
-                return FailExchange(ErrorFromSession(L"Error getting http reply"));
-            std::string lines;
-            lines.reserve(body.size() + body.size() / 32 + 2);
-            for (std::size_t start = 0; start < body.size();)
+            // Read whole into one buffer kept from exchange to exchange, the line ends made CR LF
+            // in place, then decoded once: a reply may hold a line of megabytes, and fresh memory
+            // for each copy of it costs more than the copy.
+            ReadBody(in, response.hasContentLength() ? response.getContentLength64() : -1);
+            if (IsCancelled() || in.bad())
             {
-                std::size_t end = body.find('\n', start);
-                if (end == std::string::npos)
-                    end = body.size();
-                lines.append(body, start, end - start).append("\r\n");
-                start = end + 1;
+                ReleaseLargeBuffer(replyBytes);
+                return FailExchange(IsCancelled() ? Failure(L"Request cancelled")
+                                                  : ErrorFromSession(L"Error getting http reply"));
             }
-            const String text = String::FromUTF8(lines.data(), lines.size());
+            EndLinesInCrLf(replyBytes);
+            const String text = String::FromUTF8(replyBytes.data(), replyBytes.size());
+            ReleaseLargeBuffer(replyBytes);
             if (reply->IsEmpty())
                 *reply = text;
             else
@@ -432,6 +471,28 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
         return FailExchange(Failure(L"Unknown exception"));
     }
     return nullptr;
+}
+
+void HttpClientImp::ReadBody(std::istream& in, std::int64_t announced)
+{
+    replyBytes.clear();
+    // The announced length comes from the peer: a guide for the first allocation, never more.
+    // Room for a CR before every 32nd byte besides, so that the line ends rarely move the text.
+    if (announced > 0)
+    {
+        const auto length = static_cast<std::size_t>(std::min<std::int64_t>(announced, keptBufferBytes));
+        replyBytes.reserve(length + length / 32 + 2);
+    }
+    constexpr std::size_t piece = 64 * 1024;
+    for (;;)
+    {
+        const std::size_t at = replyBytes.size();
+        replyBytes.resize(at + piece);
+        in.read(&replyBytes[at], static_cast<std::streamsize>(piece));
+        replyBytes.resize(at + static_cast<std::size_t>(in.gcount()));
+        if (!in)
+            break;
+    }
 }
 
 ErrorInfo* HttpClientImp::ErrorFromSession(const wchar_t* fallback)

@@ -84,6 +84,8 @@ private:
     [[nodiscard]] ErrorInfo* FailExchange(ErrorInfo* error);
     [[nodiscard]] ErrorInfo* ErrorFromSession(const wchar_t* fallback);
     void SetActiveSocket(int fd);
+    /** Reads the reply body to its end into replyBytes; announced is its length, or -1. */
+    void ReadBody(std::istream& in, std::int64_t announced);
 
     std::uint32_t readChunkSize = 0;
     bool cancelled = false;
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<Poco::Net::HTMLForm> form;
     Poco::Net::Context::Ptr context; // made on the first HTTPS connect
     std::string userAgent;
+    std::string replyBytes; // the text reply's bytes, kept for the next exchange unless large
     std::string requestPath;
     std::string uploadFilePath;
     std::vector<std::string> fieldNames;

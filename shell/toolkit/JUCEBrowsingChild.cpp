@@ -22,6 +22,22 @@ bool JUCERedirectingBrowser::pageAboutToLoad(const juce::String& url)
     return loads;
 }
 
+bool JUCERedirectingBrowser::IsSupersededLoad(const juce::String& error)
+{
+    // The texts WebKit gives for a load cancelled by the next one, and for a load the policy
+    // check of a newer navigation interrupted.
+    return error == "Load request cancelled" || error == "Frame load interrupted";
+}
+
+bool JUCERedirectingBrowser::pageLoadHadNetworkError(const juce::String& error)
+{
+    if (IsSupersededLoad(error))
+        return false;
+    ErrorInfo* info = MakeErrorInfo(String(L"The browser could not load the page:"), FromJuceString(error));
+    LogError(info);
+    return true;
+}
+
 namespace
 {
 

@@ -24,6 +24,15 @@ public:
         The owner hears of each address that loads. */
     bool pageAboutToLoad(const juce::String& url) override;
 
+    /** A load stopped because a newer navigation took its place (a page shown while the one before
+        still loads, a form sent from a page's script while it loads) is no fault: the newer
+        navigation goes on. The toolkit would show the error text in its place, and that
+        navigation would cancel the newer one in turn. Other errors are logged and shown. */
+    bool pageLoadHadNetworkError(const juce::String& error) override;
+
+    /** Whether the browser's error text says that a newer navigation replaced the load. */
+    static bool IsSupersededLoad(const juce::String& error);
+
 private:
     JUCEBrowsingChild* owner;
 };

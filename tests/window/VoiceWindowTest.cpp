@@ -101,12 +101,10 @@ private:
     std::vector<std::string> addresses;
 };
 
-// Not run yet: the page's own form, pressed from its script, does not reach the navigation check
-// (the browser reports the frame load as interrupted), and the test then waits for ever.
 // The real application, native English, shows the Spanish voice page with the stored voice
 // selected; the page's own form, sent with Test Choice, reaches the handler, and the sample is
 // synthesised (into the recording sink: there is no sound device).
-TEST(VoiceWindow, DISABLED_TheVoicePageShowsTheStoredVoiceAndTestChoiceSpeaksTheSample)
+TEST(VoiceWindow, TheVoicePageShowsTheStoredVoiceAndTestChoiceSpeaksTheSample)
 {
     ::setenv("VELNORA_AUDIO", "none", 1);
     NullAudioSink::ClearRecords();

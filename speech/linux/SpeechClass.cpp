@@ -115,7 +115,11 @@ SpeechClass& SpeechClass::Shared()
 SpeechClass::SpeechClass()
 {
     std::lock_guard<std::mutex> lock(engineLock);
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    // Read here only, so one process speaks from one data folder for its whole life.
+    const char* dataPath = std::getenv("VELNORA_ESPEAK_DATA");
+    if (dataPath != nullptr && dataPath[0] == '\0')
+        dataPath = nullptr;
+    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, dataPath, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
     {
         ErrorInfo* error =

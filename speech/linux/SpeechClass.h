@@ -26,7 +26,12 @@ namespace Tesk
     taken again when it is more than a second old.
 
     Without the engine's data (espeak_Initialize fails) there are no voices and speech is silent;
-    the failure is logged once. */
+    the failure is logged once.
+
+    The engine's data folder is the environment variable VELNORA_ESPEAK_DATA, read once when the
+    instance is made; unset or empty, the engine looks in its own default places. It is a seam for
+    tests (an empty folder shows the bridge without data) and for packages that ship the data
+    beside the program. */
 class SpeechClass : public SpeechBridge
 {
 public:

@@ -1,14 +1,18 @@
 #include "speech/linux/SpeechClass.h"
+#include "core/log/ErrorLog.h"
 #include "speech/audio/NullAudioSink.h"
 #include "speech/tts/TTS.h"
 #include "speech/tts/TTSImp.h"
 #include "speech/voices/VoiceManager.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -161,6 +165,44 @@ TEST(EspeakSpeech, TheSpeechThreadSpeaksThroughTheEngine)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].identifier.ToStdString(), "roa/es");
     EXPECT_LE(records[0].ms, 1085);
+}
+
+// In a fresh process: the bridge made with an empty data folder has no voices, speaks an utterance
+// of no sound and logs why. True when all of that held.
+bool WithoutDataTheBridgeIsSilentAndSaysWhy()
+{
+    Tesk::Testing::ScratchFolder data("velnora-espeak-data");
+    Tesk::Testing::ScratchFolder log("velnora-espeak-log");
+    if (!silent || !data.IsValid() || !log.IsValid() ||
+        ::setenv("VELNORA_ESPEAK_DATA", data.Path().c_str(), 1) != 0)
+        return false;
+    Tesk::SetLogFolder(log.Text());
+    SpeechClass& bridge = SpeechClass::Shared();
+    bool ok = !bridge.IsAvailable();
+
+    char voices[256] = "x";
+    bridge.GetVoiceNamesForCode("es-ES", voices, sizeof voices);
+    ok = ok && voices[0] == '\0';
+
+    NullAudioSink::ClearRecords();
+    bridge.Speak("Hablo tu idioma.", "roa/es", 55, 100, 0);
+    const auto records = NullAudioSink::GetRecords();
+    ok = ok && records.size() == 1 && records[0].ms == 0;
+
+    std::string logged;
+    for (const char* file : {"1.log", "2.log", "3.log"})
+        logged += Tesk::Testing::ReadBytes(log.Path(file));
+    Tesk::SetLogFolder(Tesk::String());
+    return ok && logged.find("Speech engine data not found; speech is silent.") != std::string::npos;
+}
+
+// The bridge is made once per process, so the case without data runs in a child of its own: the
+// "threadsafe" style starts the test program afresh, and only the child sees the empty folder.
+TEST(EspeakWithoutData, GivesNoVoicesSpeaksSilentlyLogsAndLivesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(WithoutDataTheBridgeIsSilentAndSaysWhy() ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
 }
 
 } // namespace

@@ -68,6 +68,15 @@ void MakeRoomForOne(VarArrayBase& array)
         array.growStep = array.GetCount() < 4 ? 4 : array.GetCount();
 }
 
+// Whether text begins with the start tag of name: "<" + name, then a blank, a tab or ">".
+bool OpensTag(View text, View name)
+{
+    if (text.size() < name.size() + 2 || text[0] != L'<' || text.compare(1, name.size(), name) != 0)
+        return false;
+    const wchar_t after = text[name.size() + 1];
+    return after == L' ' || after == L'\t' || after == L'>';
+}
+
 // The position of the first "</" + name + ">" in text, or npos; no temporary text is made.
 size_t FindEndTag(View text, View name)
 {
@@ -335,7 +344,16 @@ ErrorInfo* XMLTag::ParseLines(const LineRef* lines, unsigned long count, unsigne
         ++index;
         const LineRef& next = lines[index];
         const View nextView = next.view;
-        if (FindEndTag(nextView, tagName) != View::npos)
+        // A line holding this element's end tag closes it, even after a child; but a child of the
+        // same name written on one line ("<a x="1">text</a>") holds that tag as its own end.
+        size_t endTag = FindEndTag(nextView, tagName);
+        const size_t firstTag = nextView.find(L'<');
+        if (endTag != View::npos && endTag != firstTag && OpensTag(nextView.substr(firstTag), tagName))
+        {
+            const size_t later = FindEndTag(nextView.substr(endTag + 1), tagName);
+            endTag = later == View::npos ? View::npos : endTag + 1 + later;
+        }
+        if (endTag != View::npos)
             return nullptr;
         if (Contains(nextView, L"<"))
         {

@@ -179,6 +179,27 @@ TEST(XMLRead, ReadsBackWhatItWrote)
     EXPECT_EQ(again.Bytes(), file.Bytes());
 }
 
+// A child written on one line with its parent's name holds the parent's end tag: it is still a
+// child, and what the writer gives for such a tree reads back the same (found by fuzzing).
+TEST(XMLParse, AOneLineChildNamedLikeItsParentIsAChild)
+{
+    XML document;
+    ASSERT_EQ(ErrorText(document.Parse(String(
+                  (std::string(declaration) + "<a>\n\t<a x=\"1\">text</a>\n\t<b>more</b>\n</a>\n").c_str()))),
+              "(no error)");
+    ASSERT_EQ(document.top->children.GetCount(), 2u);
+    EXPECT_EQ(Utf8(document.top->GetChild(0)->name), "a");
+    EXPECT_EQ(Utf8(document.top->GetChild(0)->text), "text");
+    EXPECT_EQ(Utf8(document.top->GetChild(1)->name), "b");
+
+    String written;
+    document.top->WriteLines(written, 0);
+    XML again;
+    ASSERT_EQ(ErrorText(again.Parse(written)), "(no error)");
+    ASSERT_EQ(again.top->children.GetCount(), 2u);
+    EXPECT_EQ(Utf8(again.top->GetChild(0)->text), "text");
+}
+
 // How single lines and small documents are read.
 TEST(XMLParse, ReadsTheLineOrientedDialect)
 {

@@ -371,3 +371,13 @@ void DovrelApp::VersionStyleSheetLink(Tesk::String& page, const Tesk::String& la
     }
     page = rebuilt;
 }
+
+//==============================================================================
+// Stand-ins until the translations, country list, tabs and style sheet are built.
+void DovrelApp::LoadTranslations(const Tesk::String&) {}
+
+void DovrelApp::LoadCountryLists() {}
+
+void DovrelApp::SetTabNames() {}
+
+void DovrelApp::UpdateStyleSheet(const Tesk::String&) {}

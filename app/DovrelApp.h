@@ -2,12 +2,15 @@
 
 #include "app/DisplayWait.h"
 #include "app/HardCodedLanguageData.h"
+#include "app/content/ContentManager.h"
 #include "core/containers/Map.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/notifications/NotificationManager.h"
 #include "speech/voices/VoiceLanguages.h"
@@ -125,6 +128,21 @@ public:
                                       const Tesk::String& nativeLanguage) override;
 
     //==============================================================================
+    // Translations, country list and tabs
+
+    /** Empties the user-interface translation table and, unless language is "English", fills it
+        from D/"ResStrings"/language"_html.txt", then language".txt" (the first pair for a text
+        wins). */
+    void LoadTranslations(const Tesk::String& language);
+    /** Refills the country list with translated names. */
+    void LoadCountryLists();
+    /** The country codes by translated country name. */
+    const Tesk::Map<Tesk::String, Tesk::String>& GetCountryList() const { return countryList; }
+    /** Sets the four tab labels, untranslated: the buttons translate them when refreshed. */
+    void SetTabNames();
+    using Tesk::ProxyAppInterface::SetTabNames;
+
+    //==============================================================================
     // Speech
 
     /** Appends line to "speechtrace.txt" in the data folder; any thread, one line at a time. */
@@ -141,6 +159,9 @@ public:
         next number), each line then ending in CR LF. Nothing changes when language is empty or
         has no built-in data. */
     void VersionStyleSheetLink(Tesk::String& page, const Tesk::String& language);
+    /** Rewrites "styles.css" of the page folder for language's flag colours, then versions the
+        style-sheet link of the page files. Errors are logged. */
+    void UpdateStyleSheet(const Tesk::String& language);
 
     //==============================================================================
     // Members other parts use
@@ -150,6 +171,9 @@ public:
     DovrelTimerThread& GetTimerThread() { return timerThread; }
     DisplayWait& GetDisplayWait() { return displayWait; }
     VoiceManager& GetVoiceManager() { return voiceManager; }
+    ContentManager& GetContentManager() { return contentManager; }
+    HelpManager& GetHelpManager() { return helpManager; }
+    PurchaseManager& GetPurchaseManager() { return purchaseManager; }
     const Tesk::Map<HardCodedLanguageData, Tesk::String>& GetLanguageData() const { return languageData; }
     bool IsStarted() const { return started; }
 
@@ -173,7 +197,11 @@ private:
 
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
     DovrelNotificationManager notificationManager;
-    std::atomic<bool> started{false}; // start-up succeeded
+    std::atomic<bool> started{false};                  // start-up succeeded
+    Tesk::Map<Tesk::String, Tesk::String> countryList; // codes by translated name
+    ContentManager contentManager;
+    HelpManager helpManager;
+    PurchaseManager purchaseManager;
     // Before the pool, so that no pool task still speaks when the speakers go.
     VoiceManager voiceManager{*this};
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/containers/VarArray.h"
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+#include "core/threads/CritSection.h"
+#include "course/catalogue/LanguageCombo.h"
+
+namespace Tesk
+{
+class Module;
+class XMLTag;
+} // namespace Tesk
+
+/** The keeper of course content on disc and of the course tree in memory.
+
+    Content arrives in D/"Downloads" (D the data folder) as ".dat" files holding the Base64 text of a
+    ZIP archive; every installation pass turns them into ".zip" archives, registers the language
+    pairs of the module bundles among them and wipes the unpacked content of every registered pair,
+    which is a cache: the language pack is unpacked again after every start and language change, a
+    module bundle when its module is first loaded.
+
+    Its operations are called one at a time: from the start-up task while the please-wait page is
+    shown, and from the form-query thread, which handles one form at a time. The lock guards only the
+    busy counter, which the quit check reads on the message thread. */
+class ContentManager
+{
+public:
+    ContentManager();
+    ~ContentManager();
+
+    ContentManager(const ContentManager&) = delete;
+    ContentManager& operator=(const ContentManager&) = delete;
+
+    /** Whether a start-up load, an installation pass, a course-file refresh or a folder clearing
+        runs; any thread. */
+    bool IsBusy();
+
+    //==============================================================================
+    // Installation
+
+    /** The start-up load: the installation pass, the stored catalogues of the registered pairs,
+        then the course-file refresh, whose error is the result. */
+    [[nodiscard]] Tesk::ErrorInfo* LoadAtStart();
+    /** The installation pass; true when it converted at least one ".dat" file and a pair is
+        registered afterwards. Its failures are logged. */
+    bool InstallDownloads();
+    /** Deletes D/"Downloads"/learning_native*.txt. */
+    [[nodiscard]] Tesk::ErrorInfo* DeleteExtractedBundles(const Tesk::String& learning,
+                                                          const Tesk::String& native);
+    /** Deletes every file below a pair folder D/<learning><native>, keeping the folders; a symbolic
+        link is removed, its target untouched. Any other folder is refused. */
+    [[nodiscard]] Tesk::ErrorInfo* ClearFolder(const Tesk::String& folder);
+    /** Unpacks and splits the pair's language pack, then reloads the verb tables. */
+    [[nodiscard]] Tesk::ErrorInfo* LoadLanguagePack(const Tesk::String& learning, const Tesk::String& native);
+    /** Reloads the FAQ texts and both verb tables from the current pair's folder. */
+    [[nodiscard]] Tesk::ErrorInfo* ReloadVerbs();
+    /** Releases the loaded grades, levels and modules of every pair; the pairs stay registered. */
+    void UnloadLanguagePairs();
+
+    /** Writes the files of the text bundle at bundlePath into targetFolder. Every file must lie
+        inside confinedTo (targetFolder or a folder below it): a path with a ".." part, one through
+        a symbolic link or one outside confinedTo stops the split with an error. Uses no state. */
+    [[nodiscard]] static Tesk::ErrorInfo* SplitTextBundle(const Tesk::String& bundlePath,
+                                                          const Tesk::String& targetFolder,
+                                                          const Tesk::String& confinedTo);
+
+    //==============================================================================
+    // Course files and translations from the server
+
+    /** Asks the server for the current pair's course files and catalogue updates, stores them and
+        runs an installation pass. */
+    [[nodiscard]] Tesk::ErrorInfo* DownloadCourseFiles();
+    /** Handles the children of a reply's "PurchasesInfo": catalogues and files. */
+    [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info);
+    /** Moves the application to a registered pair near the one asked for (both names may change),
+        installing the native language's translations when it changes. */
+    [[nodiscard]] Tesk::ErrorInfo* ChangeLanguages(Tesk::String& learning, Tesk::String& native);
+    /** Installs language's translations, from disc or from the server, and makes it the native
+        language. */
+    [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language);
+
+    //==============================================================================
+    // Module selection and loading
+
+    /** Makes sure the configuration key names an installed module; never an error. */
+    [[nodiscard]] Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key);
+    /** The phrase-practice module of the current pair; 0 when none is stored. */
+    int GetSelectedModule();
+    void SetSelectedModule(int module);
+    /** Finds or builds the module; both results stay null when it cannot be loaded. */
+    void LoadModule(int module, Tesk::Module*& learningModule, Tesk::Module*& nativeModule);
+    /** The home page's module choice. */
+    void ChangeModule(int module);
+    /** The home page's topic check boxes. */
+    void SetTopicSelected(int topicIndex);
+
+    //==============================================================================
+    // State
+
+    Tesk::LanguageComboMap& GetPairs() { return pairs; }
+    /** The names of the archives the last installation pass made, in name order. */
+    const Tesk::VArray<Tesk::String, Tesk::String>& GetConvertedBundles() const { return convertedBundles; }
+
+    /** The modules of phrase practice and the home page; the same object when one language of the
+        pair is English; null until the first load. */
+    Tesk::Module* currentLearningModule = nullptr;
+    Tesk::Module* currentNativeModule = nullptr;
+
+private:
+    /** Raises the busy counter for its lifetime, so that an exception still lowers it. */
+    class BusyGuard
+    {
+    public:
+        explicit BusyGuard(ContentManager& owner);
+        ~BusyGuard();
+        BusyGuard(const BusyGuard&) = delete;
+        BusyGuard& operator=(const BusyGuard&) = delete;
+
+    private:
+        ContentManager& manager;
+    };
+
+    Tesk::LanguageComboMap pairs;                              // key learning_native
+    Tesk::VArray<Tesk::String, Tesk::String> convertedBundles; // kept in name order
+    Tesk::CritSection lock;
+    int busyCount = 0; // under lock
+};

@@ -117,6 +117,8 @@ DovrelApp::~DovrelApp()
     StopTimer();
     StopComms();
     ClearTempPages();
+    // The page builders must not read the country list once it is gone.
+    LoadCountries(nullptr);
 }
 
 DovrelApp* DovrelApp::GetApp()

@@ -183,6 +183,15 @@ TEST_F(AppMembersTest, TheCountryListFollowsTheTranslations)
               std::string::npos);
 }
 
+TEST_F(AppMembersTest, TheCountryOptionsForgetTheListOfAnApplicationThatWent)
+{
+    app->LoadCountryLists();
+    ASSERT_FALSE(GetCountryOptions().IsEmpty());
+    app.reset();
+    // The list was the application's member: the options must not read it any more.
+    EXPECT_TRUE(GetCountryOptions().IsEmpty());
+}
+
 TEST_F(AppMembersTest, TabLabelsAreStoredInEnglishWhateverTheNativeLanguage)
 {
     app->SetNativeLanguage(L"French");

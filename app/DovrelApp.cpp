@@ -132,7 +132,13 @@ bool DovrelApp::CanQuit()
     // Asked before the pool, which CloseIfIdle leaves closed: a refusal here keeps it open.
     if (contentManager.IsBusy())
         return false;
-    return threadPool.CloseIfIdle();
+    if (!threadPool.CloseIfIdle())
+        return false;
+    if (phrasePlayer.RequestStopIfIdle())
+        return true;
+    // The application runs on: its pool must take tasks again.
+    threadPool.Reopen();
+    return false;
 }
 
 void DovrelApp::Initialised(bool ok)
@@ -143,6 +149,7 @@ void DovrelApp::Initialised(bool ok)
         return;
     }
     ReadIdentity();
+    phrasePlayer.LoadSettings();
     started = true;
     BuildHardCodedLanguageData(languageData);
     if (Tesk::AppConfig* store = GetConfig())

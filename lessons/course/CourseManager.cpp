@@ -70,7 +70,8 @@ Tesk::ErrorInfo* CourseManager::WriteValue(const wchar_t* prefix, int number)
 {
     const String key = MakeKey(prefix);
     if (key.IsEmpty())
-        return Tesk::MakeErrorInfo(String(L"Course selection not stored: no course language pair for"), prefix);
+        return Tesk::MakeErrorInfo(String(L"Course selection not stored: no course language pair for"),
+                                   prefix);
     Tesk::AppConfig* config = host.GetCourseConfig();
     if (config == nullptr)
         return Tesk::MakeErrorInfo(String(L"Course selection not stored: no configuration for"), key);

@@ -32,9 +32,11 @@ class Topic;
     module's topics. When learningTopic is set it is a topic of learningModule, and nativeTopic
     is the topic at the same position of nativeModule (null when that module has fewer topics).
 
-    Threads: no lock. Its callers are serialised on the form-query thread (every lesson form, one
-    at a time); the course help page that the animation task shows asks HasPreviousLesson and
-    HasNextLesson, which read and change nothing. The phrase player reads the two topics.
+    Threads: no lock. Its callers are serialised on the form-query thread, which handles every
+    lesson form one at a time; a caller elsewhere (the course help page of the animation task,
+    which asks HasPreviousLesson and HasNextLesson, and the phrase player, which reads the two
+    topics) must not overlap a form that moves the lesson. HasPreviousLesson and HasNextLesson
+    read the state and change nothing.
 
     The moves look the current module's grade and level up in the catalogue by key; when the
     catalogue lacks them the lookup throws the keyed-map error (an ErrorInfo*, "Unable to find

@@ -137,7 +137,8 @@ private:
         return module;
     }
 
-    std::map<std::pair<std::string, int>, std::pair<std::unique_ptr<Tesk::Module>, std::unique_ptr<Tesk::Module>>>
+    std::map<std::pair<std::string, int>,
+             std::pair<std::unique_ptr<Tesk::Module>, std::unique_ptr<Tesk::Module>>>
         built;
 };
 
@@ -256,7 +257,8 @@ TEST_F(CourseManagerTest, MovesCrossEveryBoundaryAndTestingChangesNothing)
     for (const Pair& pair : {englishPair, twoModulePair})
         for (const MoveCase& c : moveCases)
         {
-            SCOPED_TRACE(std::string(c.what) + (pair.native == englishPair.native ? " (English)" : " (two modules)"));
+            SCOPED_TRACE(std::string(c.what) +
+                         (pair.native == englishPair.native ? " (English)" : " (two modules)"));
             UsePair(pair);
             StartAt(c.fromModule, c.fromTopic);
             if (c.fromTopic == 0)
@@ -352,10 +354,11 @@ TEST_F(CourseManagerTest, ModulesWithoutTopicsOrNotLoadedDoNotStopTheCourse)
     host.topicless.insert(1002);
     host.unloadable.insert(2001);
 
-    // Into a module without topics: its "last topic" is none, and the next move goes on.
-    StartAt(2001, 1); // not loadable: no module, but its number is stored
+    // A module that cannot be loaded leaves no module, but its stored number places the course.
+    StartAt(2001, 1);
     EXPECT_EQ(nullptr, course.GetLearningModule());
     EXPECT_EQ(nullptr, course.GetLearningTopic());
+    // Into a module without topics: its last topic is none, and the next move goes on.
     EXPECT_TRUE(course.PreviousLesson());
     EXPECT_EQ("1002", host.Stored("CourseModuleSelected_"));
     EXPECT_EQ("0", host.Stored("CourseTopicSelected_"));
@@ -371,7 +374,8 @@ TEST_F(CourseManagerTest, ModulesWithoutTopicsOrNotLoadedDoNotStopTheCourse)
 
     // Nothing loaded and nothing stored: no place to move from.
     CourseManager fresh(host);
-    delete host.config.SetValue(String(L"Application"), String(L"CourseModuleSelected_SpanishEnglish"), String());
+    delete host.config.SetValue(String(L"Application"), String(L"CourseModuleSelected_SpanishEnglish"),
+                                String());
     EXPECT_FALSE(fresh.HasNextLesson());
     EXPECT_FALSE(fresh.PreviousLesson());
 }

@@ -258,6 +258,32 @@ void DovrelApp::SetLearningLanguage(const Tesk::String& language)
     }
 }
 
+//==============================================================================
+Tesk::ErrorInfo* DovrelApp::EnsureModuleSelected(const Tesk::String& key)
+{
+    return contentManager.EnsureModuleSelected(key);
+}
+
+void DovrelApp::LoadModule(int number, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
+{
+    contentManager.LoadModule(number, learningModule, nativeModule);
+}
+
+Tesk::SafeItem<Tesk::CatalogueCombo> DovrelApp::GetCombo(const Tesk::String& pairKey)
+{
+    return purchaseManager.GetCombo(pairKey);
+}
+
+void DovrelApp::LoadTopicsHelp(Tesk::Module* module, int mode)
+{
+    helpManager.LoadTopicsHelp(module, mode);
+}
+
+void DovrelApp::ShowHelp(int step, int mode)
+{
+    helpManager.ShowHelp(step, mode);
+}
+
 Tesk::String DovrelApp::GetWebSiteAddress()
 {
     return webSiteAddress;

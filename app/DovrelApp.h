@@ -7,6 +7,8 @@
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
+#include "lessons/course/CourseHost.h"
+#include "lessons/course/CourseManager.h"
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
 #include "pages/catalogue/PurchaseManager.h"
@@ -63,7 +65,7 @@ public:
     message thread; the slots run on the threads the application interface names. The language table
     is filled on the start-up thread before any reader runs and is read-only afterwards.
 */
-class DovrelApp : public Tesk::ProxyApp, public VoiceLanguages
+class DovrelApp : public Tesk::ProxyApp, public VoiceLanguages, public CourseHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -100,7 +102,7 @@ public:
     // Learning language
 
     /** The name of the language being learnt; empty until the user has chosen one. Any thread. */
-    Tesk::String GetLearningLanguage();
+    Tesk::String GetLearningLanguage() override;
     /** Keeps the language and stores it ("Application"/"Learning"); any name but the six course
         languages is logged and ignored. */
     void SetLearningLanguage(const Tesk::String& language);
@@ -172,6 +174,17 @@ public:
     void UpdateStyleSheet(const Tesk::String& language);
 
     //==============================================================================
+    // The course controller's view of the application (CourseHost): the configuration, the
+    // content manager's modules, the catalogue and the help pages.
+
+    Tesk::AppConfig* GetCourseConfig() override { return GetConfig(); }
+    [[nodiscard]] Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key) override;
+    void LoadModule(int number, Tesk::Module*& learningModule, Tesk::Module*& nativeModule) override;
+    Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const Tesk::String& pairKey) override;
+    void LoadTopicsHelp(Tesk::Module* module, int mode) override;
+    void ShowHelp(int step, int mode) override;
+
+    //==============================================================================
     // Members other parts use
 
     Tesk::ThreadPool& GetThreadPool() { return threadPool; }
@@ -183,6 +196,7 @@ public:
     ContentManager& GetContentManager() { return contentManager; }
     HelpManager& GetHelpManager() { return helpManager; }
     PurchaseManager& GetPurchaseManager() { return purchaseManager; }
+    CourseManager& GetCourseManager() { return courseManager; }
     const Tesk::Map<HardCodedLanguageData, Tesk::String>& GetLanguageData() const { return languageData; }
     bool IsStarted() const { return started; }
 
@@ -214,6 +228,7 @@ private:
     ContentManager contentManager;
     HelpManager helpManager;
     PurchaseManager purchaseManager;
+    CourseManager courseManager{*this};
     // Before the pool, so that no pool task still speaks when the speakers go.
     VoiceManager voiceManager{*this};
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/containers/Refcounted.h"
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+#include "course/catalogue/CatalogueCombo.h"
+
+namespace Tesk
+{
+class AppConfig;
+class Module;
+} // namespace Tesk
+
+/** What the course controller needs of the application: the language pair of the moment, the
+    configuration store, the modules of the content manager, the pair's catalogue and the help
+    pages. The application object implements it; tests give a stand-in. The controller calls it
+    on its own callers' threads (see CourseManager.h). */
+class CourseHost
+{
+public:
+    virtual ~CourseHost() = default;
+
+    /** The English names of the two course languages ("Spanish", "English"); empty before they
+        are known. */
+    virtual Tesk::String GetLearningLanguage() = 0;
+    virtual Tesk::String GetNativeLanguage() = 0;
+
+    /** The configuration store, or null when there is none (before start-up has made it). */
+    virtual Tesk::AppConfig* GetCourseConfig() = 0;
+
+    /** Makes sure the configuration entry key of section "Application" names an installed module
+        of the current pair. */
+    [[nodiscard]] virtual Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key) = 0;
+    /** Finds or builds module number of the current pair and sets its learning-side and
+        native-side objects (one object for both when one language is English). Both stay null
+        when the module cannot be loaded; a module whose script failed has no topics. The objects
+        belong to the content manager and live until the application ends. */
+    virtual void LoadModule(int number, Tesk::Module*& learningModule, Tesk::Module*& nativeModule) = 0;
+
+    /** The catalogue of the pair learning + "_" + native; an empty handle when it has none. */
+    virtual Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const Tesk::String& pairKey) = 0;
+
+    /** Refills the topic-help pages from module's topics: mode 1 phrase practice, 2 the course.
+        module may be null (nothing could be loaded). */
+    virtual void LoadTopicsHelp(Tesk::Module* module, int mode) = 0;
+    /** Moves the help page index by step and shows the help page of mode (0 application help, 1
+        topic help, 2 course help). */
+    virtual void ShowHelp(int step, int mode) = 0;
+};

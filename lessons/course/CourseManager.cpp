@@ -1,0 +1,334 @@
+#include "lessons/course/CourseManager.h"
+
+#include "core/config/AppConfig.h"
+#include "core/log/ErrorLog.h"
+#include "course/catalogue/CatalogueCombo.h"
+#include "course/catalogue/ModuleNumber.h"
+#include "course/model/Module.h"
+#include "course/model/Topic.h"
+#include "speech/voices/VoiceLanguages.h"
+
+#include <climits>
+
+using Tesk::String;
+
+namespace
+{
+
+const wchar_t* const configSection = L"Application";
+const wchar_t* const moduleKeyPrefix = L"CourseModuleSelected_";
+const wchar_t* const topicKeyPrefix = L"CourseTopicSelected_";
+
+// Help mode of the course help pages.
+constexpr int courseHelpMode = 2;
+
+int ToNumber(const String& text)
+{
+    int value = 0;
+    text.ConvertTo(value);
+    return value;
+}
+
+} // namespace
+
+CourseManager::CourseManager(CourseHost& owner)
+    : host(owner), invertedQuestionMark("\xC2\xBF"), invertedExclamationMark("\xC2\xA1")
+{
+}
+
+CourseManager::~CourseManager() = default;
+
+//==============================================================================
+bool CourseManager::GetPair(String& learning, String& native)
+{
+    learning = host.GetLearningLanguage();
+    native = host.GetNativeLanguage();
+    // The names become part of configuration entry names: only the six course languages do.
+    return IsCourseLanguage(learning) && IsCourseLanguage(native);
+}
+
+String CourseManager::MakeKey(const wchar_t* prefix)
+{
+    String learning, native;
+    if (!GetPair(learning, native))
+        return String();
+    String key(prefix);
+    key << learning << native;
+    return key;
+}
+
+String CourseManager::ReadValue(const wchar_t* prefix, const String& defaultValue)
+{
+    const String key = MakeKey(prefix);
+    Tesk::AppConfig* config = host.GetCourseConfig();
+    if (key.IsEmpty() || config == nullptr)
+        return defaultValue;
+    return config->GetValue(configSection, key, defaultValue);
+}
+
+Tesk::ErrorInfo* CourseManager::WriteValue(const wchar_t* prefix, int number)
+{
+    const String key = MakeKey(prefix);
+    if (key.IsEmpty())
+        return Tesk::MakeErrorInfo(String(L"Course selection not stored: no course language pair for"),
+                                   prefix);
+    Tesk::AppConfig* config = host.GetCourseConfig();
+    if (config == nullptr)
+        return Tesk::MakeErrorInfo(String(L"Course selection not stored: no configuration for"), key);
+    String value;
+    value << number;
+    return config->SetValue(configSection, key, value);
+}
+
+Tesk::SafeItem<Tesk::CatalogueCombo> CourseManager::GetCombo()
+{
+    String learning, native;
+    if (!GetPair(learning, native))
+        return Tesk::SafeItem<Tesk::CatalogueCombo>();
+    String pairKey(learning);
+    pairKey << L"_" << native;
+    return host.GetCombo(pairKey);
+}
+
+//==============================================================================
+int CourseManager::GetSelectedModule()
+{
+    return ToNumber(ReadValue(moduleKeyPrefix, String()));
+}
+
+void CourseManager::SetSelectedModule(int number)
+{
+    Tesk::ErrorInfo* error = WriteValue(moduleKeyPrefix, number);
+    Tesk::LogError(error);
+}
+
+int CourseManager::GetSelectedTopic()
+{
+    return ToNumber(ReadValue(topicKeyPrefix, String(L"1")));
+}
+
+void CourseManager::SetSelectedTopic(int number)
+{
+    Tesk::ErrorInfo* error = WriteValue(topicKeyPrefix, number);
+    if (error != nullptr)
+    {
+        Tesk::LogError(error);
+        return;
+    }
+    PointTopics(number);
+}
+
+void CourseManager::PointTopics(int number)
+{
+    // Never past either list: a number outside the topics, or a module without them, selects
+    // nothing rather than a topic of some other module.
+    learningTopic = nullptr;
+    nativeTopic = nullptr;
+    if (learningModule == nullptr || number < 1)
+        return;
+    const auto index = static_cast<std::uint64_t>(number - 1);
+    const auto& learningTopics = learningModule->GetTopics();
+    if (index >= learningTopics.GetCount())
+        return;
+    learningTopic = learningTopics[index];
+    if (nativeModule != nullptr && index < nativeModule->GetTopics().GetCount())
+        nativeTopic = nativeModule->GetTopics()[index];
+}
+
+//==============================================================================
+void CourseManager::Load(int number)
+{
+    // Published only once the content manager has finished building the module.
+    Tesk::Module* learning = nullptr;
+    Tesk::Module* native = nullptr;
+    host.LoadModule(number, learning, native);
+    learningModule = learning;
+    nativeModule = native;
+}
+
+void CourseManager::RefreshCourseHelp()
+{
+    host.LoadTopicsHelp(learningModule, courseHelpMode);
+}
+
+bool CourseManager::EnterModule(int number, bool lastTopic)
+{
+    Load(number);
+    SetSelectedModule(number);
+    int topic = 1;
+    if (lastTopic)
+        topic = learningModule != nullptr ? static_cast<int>(learningModule->GetTopics().GetCount()) : 0;
+    SetSelectedTopic(topic);
+    RefreshCourseHelp();
+    return true;
+}
+
+Tesk::ErrorInfo* CourseManager::LoadSelectedModule()
+{
+    Tesk::ErrorInfo* error = host.EnsureModuleSelected(MakeKey(moduleKeyPrefix));
+    if (error != nullptr)
+    {
+        Tesk::LogError(error);
+        return nullptr;
+    }
+    Load(GetSelectedModule());
+    RefreshCourseHelp();
+    return nullptr;
+}
+
+bool CourseManager::SelectFirstLesson()
+{
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo = GetCombo();
+    if (combo.IsNull() || combo.Peek()->grades.GetCount() == 0)
+        return false;
+    const Tesk::CatalogueGrade& grade = combo.Peek()->grades.GetValue(0);
+    if (grade.levels.GetCount() == 0)
+        return false;
+    const Tesk::CatalogueLevel& level = grade.levels.GetValue(0);
+    if (level.modules.GetCount() == 0)
+        return false;
+    return EnterModule(level.modules.GetKey(0), false);
+}
+
+void CourseManager::GoToLesson(int number, int topicIndex)
+{
+    Load(number);
+    SetSelectedModule(number);
+    // The index comes from a page link: keep the 1-based number inside the int range.
+    SetSelectedTopic(topicIndex < INT_MAX ? topicIndex + 1 : INT_MAX);
+    RefreshCourseHelp();
+}
+
+void CourseManager::ShowCourseHelp()
+{
+    host.ShowHelp(0, courseHelpMode);
+}
+
+//==============================================================================
+int CourseManager::GetCurrentModuleNumber()
+{
+    // A module that could not be loaded still has its number stored, so the course goes on
+    // from there instead of being stuck.
+    return learningModule != nullptr ? learningModule->GetNumber() : GetSelectedModule();
+}
+
+unsigned long CourseManager::FindCurrentTopic(unsigned long& count) const
+{
+    count = 0;
+    if (learningModule == nullptr)
+        return 0;
+    const auto& topics = learningModule->GetTopics();
+    count = static_cast<unsigned long>(topics.GetCount());
+    for (unsigned long i = 0; i < count; ++i)
+        if (topics[i] == learningTopic && learningTopic != nullptr)
+            return i;
+    return count;
+}
+
+bool CourseManager::PreviousLesson(bool testOnly)
+{
+    // Topic step: the topic before the current one, or the last when none is current.
+    unsigned long count = 0;
+    const unsigned long position = FindCurrentTopic(count);
+    if (count > 0 && position != 0)
+    {
+        if (testOnly)
+            return true;
+        SetSelectedTopic(static_cast<int>(position));
+        RefreshCourseHelp();
+        return true;
+    }
+
+    const int number = GetCurrentModuleNumber();
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo = GetCombo();
+    if (number == 0 || combo.IsNull())
+        return false;
+    const Tesk::CatalogueCombo& catalogue = *combo.Peek();
+    int gradeNumber = 0, levelNumber = 0;
+    Tesk::SplitModuleNumber(number, gradeNumber, levelNumber);
+    const Tesk::CatalogueGrade& grade = catalogue.grades[gradeNumber]; // throws when absent
+    const Tesk::CatalogueLevel& level = grade.levels[levelNumber];     // throws when absent
+
+    // Module step: the level's previous module; a module missing from its level counts as its
+    // first.
+    const int j = level.modules.Find(number);
+    if (j > 0)
+        return testOnly || EnterModule(level.modules.GetKey(static_cast<std::uint64_t>(j - 1)), true);
+
+    // Level step: the last module of the grade's previous level.
+    const int k = grade.levels.Find(levelNumber);
+    if (k > 0)
+    {
+        const Tesk::CatalogueLevel& previous = grade.levels.GetValue(static_cast<std::uint64_t>(k - 1));
+        const std::uint64_t modules = previous.modules.GetCount();
+        if (modules == 0)
+            return false;
+        return testOnly || EnterModule(previous.modules.GetKey(modules - 1), true);
+    }
+
+    // Grade step: the last module of the last level of the previous grade.
+    const int i = catalogue.grades.Find(gradeNumber);
+    if (i <= 0)
+        return false; // the first lesson of the course
+    const Tesk::CatalogueGrade& previousGrade = catalogue.grades.GetValue(static_cast<std::uint64_t>(i - 1));
+    const std::uint64_t levels = previousGrade.levels.GetCount();
+    if (levels == 0)
+        return false;
+    const Tesk::CatalogueLevel& lastLevel = previousGrade.levels.GetValue(levels - 1);
+    const std::uint64_t modules = lastLevel.modules.GetCount();
+    if (modules == 0)
+        return false;
+    return testOnly || EnterModule(lastLevel.modules.GetKey(modules - 1), true);
+}
+
+bool CourseManager::NextLesson(bool testOnly)
+{
+    // Topic step: the topic after the current one; no current topic leads to the next module.
+    unsigned long count = 0;
+    const unsigned long position = FindCurrentTopic(count);
+    if (position + 1 < count)
+    {
+        if (testOnly)
+            return true;
+        SetSelectedTopic(static_cast<int>(position + 2));
+        RefreshCourseHelp();
+        return true;
+    }
+
+    const int number = GetCurrentModuleNumber();
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo = GetCombo();
+    if (number == 0 || combo.IsNull())
+        return false;
+    const Tesk::CatalogueCombo& catalogue = *combo.Peek();
+    int gradeNumber = 0, levelNumber = 0;
+    Tesk::SplitModuleNumber(number, gradeNumber, levelNumber);
+    const Tesk::CatalogueGrade& grade = catalogue.grades[gradeNumber]; // throws when absent
+    const Tesk::CatalogueLevel& level = grade.levels[levelNumber];     // throws when absent
+
+    // Module step: the level's next module; a module missing from its level counts as its last.
+    const int j = level.modules.Find(number);
+    if (j >= 0 && static_cast<std::uint64_t>(j) + 1 < level.modules.GetCount())
+        return testOnly || EnterModule(level.modules.GetKey(static_cast<std::uint64_t>(j + 1)), false);
+
+    // Level step: the first module of the grade's next level.
+    const int k = grade.levels.Find(levelNumber);
+    if (k >= 0 && static_cast<std::uint64_t>(k) + 1 < grade.levels.GetCount())
+    {
+        const Tesk::CatalogueLevel& next = grade.levels.GetValue(static_cast<std::uint64_t>(k + 1));
+        if (next.modules.GetCount() == 0)
+            return false;
+        return testOnly || EnterModule(next.modules.GetKey(0), false);
+    }
+
+    // Grade step: the first module of the first level of the next grade.
+    const int i = catalogue.grades.Find(gradeNumber);
+    if (i < 0 || static_cast<std::uint64_t>(i) + 1 >= catalogue.grades.GetCount())
+        return false; // the last lesson of the course
+    const Tesk::CatalogueGrade& nextGrade = catalogue.grades.GetValue(static_cast<std::uint64_t>(i + 1));
+    if (nextGrade.levels.GetCount() == 0)
+        return false;
+    const Tesk::CatalogueLevel& firstLevel = nextGrade.levels.GetValue(0);
+    if (firstLevel.modules.GetCount() == 0)
+        return false;
+    return testOnly || EnterModule(firstLevel.modules.GetKey(0), false);
+}

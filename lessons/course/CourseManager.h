@@ -1,0 +1,153 @@
+#pragma once
+
+#include "core/containers/Map.h"
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+#include "core/threads/Event.h"
+#include "lessons/course/CourseHost.h"
+
+namespace Tesk
+{
+class CatalogueCombo;
+class Module;
+class Topic;
+} // namespace Tesk
+
+/**
+    The guided course's controller: which module and which topic (lesson) of the current language
+    pair the user is on, and the moves to the first, previous, next or a chosen lesson across the
+    topic, module, level and grade boundaries of the pair's catalogue. It also holds what the
+    lesson pages share: the current topics of the learning-side and native-side modules and the
+    lesson's two word dictionaries.
+
+    The choice is kept in section "Application" of the configuration, per pair:
+    "CourseModuleSelected_" + learning + native holds the module number ("" reads as 0) and
+    "CourseTopicSelected_" + learning + native the 1-based topic number ("1" when empty). Every
+    move stores the new module and topic at once. Loaded modules and topics are not kept between
+    runs: a caller loads the stored module (LoadSelectedModule) and re-selects the stored topic.
+
+    Modules and topics belong to the content manager, which keeps them until the application
+    ends; the controller holds plain pointers and owns nothing of the course. Any pointer may be
+    null: nothing loaded yet, a module that could not be loaded, a topic number outside the
+    module's topics. When learningTopic is set it is a topic of learningModule, and nativeTopic
+    is the topic at the same position of nativeModule (null when that module has fewer topics).
+
+    Threads: no lock. Its callers are serialised on the form-query thread, which handles every
+    lesson form one at a time; a caller elsewhere (the course help page of the animation task,
+    which asks HasPreviousLesson and HasNextLesson, and the phrase player, which reads the two
+    topics) must not overlap a form that moves the lesson. HasPreviousLesson and HasNextLesson
+    read the state and change nothing.
+
+    The moves look the current module's grade and level up in the catalogue by key; when the
+    catalogue lacks them the lookup throws the keyed-map error (an ErrorInfo*, "Unable to find
+    keyed item in map") to the caller, which deletes it.
+*/
+class CourseManager
+{
+public:
+    /** Nothing loaded; host is the application and must outlive the controller. */
+    explicit CourseManager(CourseHost& host);
+    /** Touches no module or topic. */
+    ~CourseManager();
+
+    CourseManager(const CourseManager&) = delete;
+    CourseManager& operator=(const CourseManager&) = delete;
+
+    //==============================================================================
+    // The stored choice
+
+    /** The stored module number; 0 when none is stored or it is not a number. */
+    int GetSelectedModule();
+    /** Stores number; a write error is logged. */
+    void SetSelectedModule(int number);
+    /** The stored 1-based topic number; 1 when none is stored. */
+    int GetSelectedTopic();
+    /** Stores number and points the two topics at that position (1-based) of the two modules;
+        a number outside 1 ... topic count (or no module) leaves both null. A write error is
+        logged and leaves the topics as they were. */
+    void SetSelectedTopic(int number);
+
+    //==============================================================================
+    // Loading and moving
+
+    /** Makes sure an installed module is stored for the pair and loads it (the topics are not
+        changed: the caller selects one afterwards), then refreshes the course help. A failure is
+        logged and loads nothing; the result is always null. */
+    [[nodiscard]] Tesk::ErrorInfo* LoadSelectedModule();
+    /** Loads the first module of the first level of the first grade and selects its topic 1.
+        False, with nothing changed, when the pair has no catalogue or the first grade has no
+        level or the first level no module. */
+    bool SelectFirstLesson();
+
+    /** Whether PreviousLesson or NextLesson would move; changes nothing (neither configuration,
+        nor modules, nor topics). */
+    bool HasPreviousLesson() { return PreviousLesson(true); }
+    bool HasNextLesson() { return NextLesson(true); }
+
+    /** Moves to the topic before the current one: the module's previous topic, else the last
+        topic of the level's previous module, of the grade's previous level, of the previous
+        grade. No current topic counts as past the last topic. False, with nothing changed, at the
+        first lesson of the course, when nothing is loaded, when a move across modules finds no
+        catalogue, or when the level or grade it would move to is empty. With testOnly only
+        answers. Throws the keyed-map error when the catalogue lacks the current grade or level. */
+    bool PreviousLesson(bool testOnly = false);
+    /** The mirror of PreviousLesson, to first topics, first modules and first levels; no current
+        topic, and a module missing from its level, lead to the next module. */
+    bool NextLesson(bool testOnly = false);
+
+    /** Loads module number and selects its topic at topicIndex (0-based, as the course index
+        links carry it), then refreshes the course help. */
+    void GoToLesson(int number, int topicIndex);
+
+    /** Shows the course help page without moving its page index. */
+    void ShowCourseHelp();
+
+    //==============================================================================
+    // State the lesson pages share
+
+    Tesk::Module* GetLearningModule() const { return learningModule; }
+    Tesk::Module* GetNativeModule() const { return nativeModule; }
+    Tesk::Topic* GetLearningTopic() const { return learningTopic; }
+    Tesk::Topic* GetNativeTopic() const { return nativeTopic; }
+
+    /** The lesson's dictionaries: by native word the learning word or words joined with "+",
+        and the reverse; emptied and refilled for each lesson page. */
+    Tesk::Map<Tesk::String, Tesk::String>& GetNativeToLearningWords() { return nativeToLearningWords; }
+    Tesk::Map<Tesk::String, Tesk::String>& GetLearningToNativeWords() { return learningToNativeWords; }
+
+    /** Set by the pool when the lesson's animation task ends, reset when it starts. */
+    Tesk::Event& GetAnimationFinished() { return animationFinished; }
+
+    /** "¿" and "¡": words that never enter the dictionaries. */
+    const Tesk::String& GetInvertedQuestionMark() const { return invertedQuestionMark; }
+    const Tesk::String& GetInvertedExclamationMark() const { return invertedExclamationMark; }
+
+private:
+    /** Both names, when both are course languages; false otherwise (no key is then built). */
+    bool GetPair(Tesk::String& learning, Tesk::String& native);
+    Tesk::String MakeKey(const wchar_t* prefix);
+    Tesk::String ReadValue(const wchar_t* prefix, const Tesk::String& defaultValue);
+    [[nodiscard]] Tesk::ErrorInfo* WriteValue(const wchar_t* prefix, int number);
+    Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo();
+
+    /** The number of the module the moves start from: the loaded one's, else the stored one. */
+    int GetCurrentModuleNumber();
+    /** The position of learningTopic in learningModule's topics; the count when it is absent. */
+    unsigned long FindCurrentTopic(unsigned long& count) const;
+    void PointTopics(int number);
+    void Load(int number);
+    void RefreshCourseHelp();
+    /** Loads number, stores it, selects its last topic (or topic 1) and refreshes the help. */
+    bool EnterModule(int number, bool lastTopic);
+
+    CourseHost& host;
+    Tesk::Module* learningModule = nullptr;
+    Tesk::Module* nativeModule = nullptr;
+    Tesk::Topic* learningTopic = nullptr;
+    Tesk::Topic* nativeTopic = nullptr;
+    Tesk::Map<Tesk::String, Tesk::String> nativeToLearningWords;
+    Tesk::Map<Tesk::String, Tesk::String> learningToNativeWords;
+    Tesk::Event animationFinished{true};
+    Tesk::String invertedQuestionMark;
+    Tesk::String invertedExclamationMark;
+};

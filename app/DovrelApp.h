@@ -108,6 +108,25 @@ public:
     void SetLearningLanguage(const Tesk::String& language);
 
     //==============================================================================
+    // Start-up and first run
+
+    /** The normal start, once the first run is finished: the stored pair made current, the
+        downloads installed and the course files refreshed, the language pack installed, then the
+        start page. Errors are logged. On the start-up task or the form-query thread. */
+    void StartNormally();
+    /** Asks the server for the user's details and fills the personal-details template into page;
+        customising marks the More page's use, as opposed to the first run. */
+    [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising);
+    /** Builds the personal-details page, writes it as a temporary page and shows it; the server's
+        error, if any, and then no page is shown. */
+    [[nodiscard]] Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising);
+    /** The English name of the language a button label names ("Learn French", "Spanisch lernen");
+        empty when it names none. */
+    Tesk::String GetLanguageFromTitle(const Tesk::String& title);
+    /** Keeps the gender, stores it ("UserDetails"/"Gender") and hands it to the course model. */
+    void SetGender(const Tesk::String& gender);
+
+    //==============================================================================
     // Identity texts sent with server requests: the stored e-mail address and device identifier
     // (section "UserDetails", read at start-up); empty when none is stored. Any thread.
 
@@ -222,8 +241,8 @@ private:
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
     DovrelNotificationManager notificationManager;
-    std::atomic<bool> started{false};                  // start-up succeeded
-    Tesk::Map<Tesk::String, Tesk::String> countryList; // codes by translated name
+    std::atomic<bool> started{false};                   // start-up succeeded
+    Tesk::Map<Tesk::String, Tesk::String> countryList;  // codes by translated name
     Tesk::Map<Tesk::String, Tesk::String> translations; // user-interface texts, by English text
     ContentManager contentManager;
     HelpManager helpManager;

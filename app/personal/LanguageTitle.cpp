@@ -1,0 +1,9 @@
+#include "app/DovrelApp.h"
+
+// Stand-ins until the first-run handlers are built.
+Tesk::String DovrelApp::GetLanguageFromTitle(const Tesk::String&)
+{
+    return Tesk::String();
+}
+
+void DovrelApp::SetGender(const Tesk::String&) {}

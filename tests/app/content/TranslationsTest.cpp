@@ -86,6 +86,15 @@ TEST_F(TranslationsTest, ChangingLanguagesLandsOnARegisteredPair)
          "Spanish",
          1},
         {"no pair changes nothing", {}, L"Italian", L"English", "Italian", "English", "(no error)", "Italian", 0},
+        {"a learning name outside the six is refused",
+         {},
+         L"../Italian",
+         L"English",
+         "../Italian",
+         "English",
+         "Not a course language: ../Italian",
+         "Spanish",
+         0},
     };
     for (const Case& c : cases)
     {
@@ -114,7 +123,7 @@ TEST_F(TranslationsTest, ALearningLanguageChangeAloneRewritesTheStyleSheetWithou
     Tesk::String native(L"English");
     ASSERT_EQ(ErrorText(Content().ChangeLanguages(learning, native)), "(no error)");
     EXPECT_EQ(app->GetLearningLanguage().ToStdString(), "Italian");
-    EXPECT_NE(ReadBytes(InPages("styles.css")), before);
+    EXPECT_TRUE(ReadBytes(InPages("styles.css")) != before) << "styles.css unchanged";
     EXPECT_EQ(TranslationRequests(), 0u);
 }
 

@@ -1,12 +1,15 @@
 #include "app/DovrelApp.h"
 
 #include "core/config/AppConfig.h"
+#include "core/files/Directory.h"
+#include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
+#include "shell/forms/CountryList.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEProxyApp.h"
 #include "speech/tts/TTS.h"
@@ -114,6 +117,8 @@ DovrelApp::~DovrelApp()
     StopTimer();
     StopComms();
     ClearTempPages();
+    // The page builders must not read the country list once it is gone.
+    LoadCountries(nullptr);
 }
 
 DovrelApp* DovrelApp::GetApp()
@@ -124,6 +129,9 @@ DovrelApp* DovrelApp::GetApp()
 //==============================================================================
 bool DovrelApp::CanQuit()
 {
+    // Asked before the pool, which CloseIfIdle leaves closed: a refusal here keeps it open.
+    if (contentManager.IsBusy())
+        return false;
     return threadPool.CloseIfIdle();
 }
 
@@ -224,8 +232,23 @@ Tesk::String DovrelApp::GetLearningLanguage()
 
 void DovrelApp::SetLearningLanguage(const Tesk::String& language)
 {
-    Tesk::CritSectionLock lock(languageSection);
-    learningLanguage = language;
+    // It names the style sheet's colours and configuration keys: only the six course languages.
+    if (!IsCourseLanguage(language))
+    {
+        Tesk::ErrorInfo* error =
+            Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), Tesk::EscapeHtml(language));
+        Tesk::LogError(error);
+        return;
+    }
+    {
+        Tesk::CritSectionLock lock(languageSection);
+        learningLanguage = language;
+    }
+    if (Tesk::AppConfig* store = GetConfig())
+    {
+        Tesk::ErrorInfo* error = store->SetValue(L"Application", L"Learning", language);
+        Tesk::LogError(error);
+    }
 }
 
 Tesk::String DovrelApp::GetWebSiteAddress()
@@ -373,11 +396,151 @@ void DovrelApp::VersionStyleSheetLink(Tesk::String& page, const Tesk::String& la
 }
 
 //==============================================================================
-// Stand-ins until the translations, country list, tabs and style sheet are built.
-void DovrelApp::LoadTranslations(const Tesk::String&) {}
+void DovrelApp::LoadTranslations(const Tesk::String& language)
+{
+    translations.RemoveAll();
+    if (language == L"English")
+    {
+        // Every text is shown as written.
+        Tesk::UseTranslations(&translations);
+        return;
+    }
+    // The name becomes part of two file paths: only the six course languages are taken.
+    if (!IsCourseLanguage(language))
+    {
+        Tesk::ErrorInfo* error =
+            Tesk::MakeErrorInfo(Tesk::String(L"No translations for language:"), Tesk::EscapeHtml(language));
+        Tesk::LogError(error);
+        Tesk::UseTranslations(&translations);
+        return;
+    }
 
-void DovrelApp::LoadCountryLists() {}
+    const Tesk::String separator = Tesk::GetPathSeparator();
+    const Tesk::String folder = GetDataFolder() + separator + L"ResStrings" + separator;
+    // The first pair read for a text wins, so the "_html" file goes first.
+    Tesk::LoadTranslations(folder + language + L"_html.txt", &translations);
+    Tesk::LoadTranslations(folder + language + L".txt", &translations);
+    // A load publishes only what it read: with both files missing the emptied table must still
+    // take over from the previous language's.
+    Tesk::UseTranslations(&translations);
+}
 
-void DovrelApp::SetTabNames() {}
+void DovrelApp::LoadCountryLists()
+{
+    LoadCountries(&countryList);
+}
 
-void DovrelApp::UpdateStyleSheet(const Tesk::String&) {}
+void DovrelApp::SetTabNames()
+{
+    Tesk::VArray<Tesk::String, Tesk::String> names;
+    names.growStep = 4;
+    // Appended, not added: the buttons keep this order.
+    for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
+        names.AppendPointer(new Tesk::String(name));
+    SetTabNames(names);
+}
+
+namespace
+{
+
+// Page files that keep the style-sheet link they ship with.
+bool KeepsItsStyleSheetLink(const Tesk::String& name)
+{
+    return name.Find(L"_placeholder") >= 0 || name == L"native.htm" || name == L"learning.htm" ||
+           name.Find(L"course_skeleton") >= 0;
+}
+
+// Writes text over the file at path as UTF-8 with its terminating NUL.
+Tesk::ErrorInfo* WriteWholeText(const Tesk::String& path, const Tesk::String& text)
+{
+    Tesk::WriteableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open(false))
+        return error;
+    Tesk::ErrorInfo* error = file.WriteText(text, true, Tesk::BaseFile::utf8);
+    return Tesk::CombineErrors(error, file.BaseFile::Close());
+}
+
+} // namespace
+
+void DovrelApp::UpdateStyleSheet(const Tesk::String& language)
+{
+    // The background rules would throw half-way through the sheet for a language without colours.
+    if (languageData.Find(language) < 0)
+    {
+        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(L"No style sheet colours for language:"),
+                                                     Tesk::EscapeHtml(language));
+        Tesk::LogError(error);
+        return;
+    }
+
+    const Tesk::String separator = Tesk::GetPathSeparator();
+    const Tesk::String sheetPath = GetPageFolder() + separator + L"styles.css";
+    // Each rewritten rule: its opening line, the four new declarations in place of the four old
+    // ones, then one empty line.
+    Tesk::String rewritten(L"", 7168);
+    Tesk::ErrorInfo* error = nullptr;
+    {
+        Tesk::LineParsableFile sheet(sheetPath);
+        if ((error = sheet.Open()) == nullptr)
+        {
+            Tesk::String line;
+            while (sheet.GetNextLine(line, error) != 0)
+            {
+                const bool contentRule = line.Find(L".content {") >= 0;
+                if (contentRule || line.Find(L".form {") >= 0)
+                {
+                    rewritten << line << Tesk::CrLf;
+                    MakeBackgroundStyle(language, contentRule, rewritten);
+                    Tesk::String dropped;
+                    for (int i = 0; i < 4 && sheet.GetNextLine(dropped, error) != 0; ++i)
+                    {
+                    }
+                    if (error != nullptr)
+                        break;
+                    line.Clear();
+                }
+                rewritten << line << Tesk::CrLf;
+            }
+        }
+    } // closed before it is written over
+    if (error == nullptr)
+        error = WriteWholeText(sheetPath, rewritten);
+    if (error != nullptr)
+    {
+        // The pages keep their versions: a new one would only make the browser fetch the old sheet.
+        Tesk::LogError(error);
+        return;
+    }
+
+    Tesk::DiscDirectory folder(GetPageFolder(), Tesk::Directory::filesOnly, L"*.htm");
+    Tesk::VArray<Tesk::String, Tesk::String> pages;
+    Tesk::String entry;
+    Tesk::FileDate date;
+    std::uint64_t size = 0;
+    Tesk::ErrorInfo* listError = nullptr;
+    for (bool more = folder.GetFirstEntry(entry, date, size, listError); more;
+         more = folder.GetNextEntry(entry, date, size, listError))
+    {
+        Tesk::LogError(listError);
+        if (!KeepsItsStyleSheetLink(entry))
+            pages.AppendPointer(new Tesk::String(entry));
+    }
+    Tesk::LogError(listError);
+
+    for (std::uint64_t i = 0; i < pages.GetCount(); ++i)
+    {
+        const Tesk::String path = GetPageFolder() + separator + pages[i];
+        Tesk::String page;
+        {
+            Tesk::ReadableFile file(path);
+            if ((error = file.Open()) == nullptr)
+                error = file.ReadText(page);
+        } // closed before it is written over
+        if (error == nullptr)
+        {
+            VersionStyleSheetLink(page, language);
+            error = WriteWholeText(path, page);
+        }
+        Tesk::LogError(error);
+    }
+}

@@ -100,6 +100,8 @@ public:
 
     /** The name of the language being learnt; empty until the user has chosen one. Any thread. */
     Tesk::String GetLearningLanguage();
+    /** Keeps the language and stores it ("Application"/"Learning"); any name but the six course
+        languages is logged and ignored. */
     void SetLearningLanguage(const Tesk::String& language);
 
     //==============================================================================
@@ -132,7 +134,8 @@ public:
 
     /** Empties the user-interface translation table and, unless language is "English", fills it
         from D/"ResStrings"/language"_html.txt", then language".txt" (the first pair for a text
-        wins). */
+        wins); the table is then the one Tesk::Translate consults. A missing file is logged and
+        adds nothing; a name other than the six course languages is logged and loads nothing. */
     void LoadTranslations(const Tesk::String& language);
     /** Refills the country list with translated names. */
     void LoadCountryLists();
@@ -159,8 +162,12 @@ public:
         next number), each line then ending in CR LF. Nothing changes when language is empty or
         has no built-in data. */
     void VersionStyleSheetLink(Tesk::String& page, const Tesk::String& language);
-    /** Rewrites "styles.css" of the page folder for language's flag colours, then versions the
-        style-sheet link of the page files. Errors are logged. */
+    /** Rewrites "styles.css" of the page folder for language's flag colours (each background
+        rule: its opening line, four new declarations, one empty line), then versions the
+        style-sheet link of the page files but "native.htm", "learning.htm" and the names holding
+        "_placeholder" or "course_skeleton". Every file is written as UTF-8 ending in one NUL.
+        Errors are logged; a sheet that cannot be read or written leaves every page as it was,
+        and a language without built-in data changes nothing. */
     void UpdateStyleSheet(const Tesk::String& language);
 
     //==============================================================================
@@ -199,6 +206,7 @@ private:
     DovrelNotificationManager notificationManager;
     std::atomic<bool> started{false};                  // start-up succeeded
     Tesk::Map<Tesk::String, Tesk::String> countryList; // codes by translated name
+    Tesk::Map<Tesk::String, Tesk::String> translations; // user-interface texts, by English text
     ContentManager contentManager;
     HelpManager helpManager;
     PurchaseManager purchaseManager;

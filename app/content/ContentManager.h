@@ -109,8 +109,8 @@ public:
     Tesk::Module* currentLearningModule = nullptr;
     Tesk::Module* currentNativeModule = nullptr;
 
-private:
-    /** Raises the busy counter for its lifetime, so that an exception still lowers it. */
+    /** Raises the busy counter for its lifetime, so that an exception still lowers it. Public so
+        that a test can hold the manager busy. */
     class BusyGuard
     {
     public:
@@ -123,6 +123,7 @@ private:
         ContentManager& manager;
     };
 
+private:
     Tesk::LanguageComboMap pairs;                              // key learning_native
     Tesk::VArray<Tesk::String, Tesk::String> convertedBundles; // kept in name order
     Tesk::CritSection lock;

@@ -274,6 +274,8 @@ std::atomic<Tesk::Map<Tesk::String, Tesk::String>*> loadedList{nullptr};
 void LoadCountries(Tesk::Map<Tesk::String, Tesk::String>* list)
 {
     loadedList.store(list);
+    if (list == nullptr)
+        return;
     list->RemoveAll();
     for (const Country& country : countries)
         list->Add(Tesk::Translate(country.name), Tesk::String(country.code));

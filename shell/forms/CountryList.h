@@ -11,7 +11,8 @@
 // translations and read on the thread that builds a page; callers keep the two from overlapping.
 
 /** Remembers list as the one GetCountryOptions reads, empties it and fills it with every country
-    of the table: the translated name as the key, the code as the value, in key order. */
+    of the table: the translated name as the key, the code as the value, in key order. Null
+    forgets the list (its owner is going): GetCountryOptions is then empty. */
 void LoadCountries(Tesk::Map<Tesk::String, Tesk::String>* list);
 
 /** The option lines of the list last loaded, in its order: four tabs, <option value="code">,

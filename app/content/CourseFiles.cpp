@@ -88,8 +88,8 @@ Tesk::ErrorInfo* ContentManager::DownloadCourseFiles()
 
 Tesk::ErrorInfo* ContentManager::StoreDownloadedFiles(Tesk::XMLTag* info)
 {
-    const Tesk::String downloads =
-        DovrelApp::GetApp()->GetDataFolder() + Tesk::GetPathSeparator() + L"Downloads" + Tesk::GetPathSeparator();
+    const Tesk::String downloads = DovrelApp::GetApp()->GetDataFolder() + Tesk::GetPathSeparator() +
+                                   L"Downloads" + Tesk::GetPathSeparator();
     for (std::uint64_t i = 0; i < info->children.GetCount(); ++i)
     {
         Tesk::XMLTag* child = info->children[i];

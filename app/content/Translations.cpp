@@ -18,7 +18,8 @@
 namespace
 {
 
-const wchar_t* const englishConnectionText = L"There was a problem. Please check your Internet connection. (6)";
+const wchar_t* const englishConnectionText =
+    L"There was a problem. Please check your Internet connection. (6)";
 
 Tesk::String InFolder(const Tesk::String& folder, const Tesk::String& name)
 {

@@ -33,7 +33,8 @@ std::vector<std::string> FilesBelow(const std::string& folder)
 {
     std::vector<std::string> found;
     std::error_code ignored;
-    for (std::filesystem::recursive_directory_iterator it(folder, ignored), end; it != end; it.increment(ignored))
+    for (std::filesystem::recursive_directory_iterator it(folder, ignored), end; it != end;
+         it.increment(ignored))
         if (!it->is_directory())
             found.push_back(it->path().string());
     return found;
@@ -50,8 +51,8 @@ TEST_F(ContentAppTest, AFreshDataFolderEndsWithTheSampleCourseAndAFrenchInterfac
     EXPECT_TRUE(HoldsModule(*combo, 1001));
     EXPECT_FALSE(Content().GetPairs().GetItem(L"Spanish_English").IsNull());
     EXPECT_EQ(FileNames(InData("Downloads")),
-              (std::vector<std::string>{"Spanish_English.dat", "Spanish_English.zip", "Spanish_English_Module1001.dat",
-                                        "Spanish_English_Module1001.zip"}));
+              (std::vector<std::string>{"Spanish_English.dat", "Spanish_English.zip",
+                                        "Spanish_English_Module1001.dat", "Spanish_English_Module1001.zip"}));
     EXPECT_EQ(FilesBelow(InData("SpanishEnglish")), std::vector<std::string>{});
     EXPECT_FALSE(Content().IsBusy());
 

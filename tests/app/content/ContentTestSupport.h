@@ -80,9 +80,9 @@ protected:
                               error);
         ASSERT_FALSE(error) << error.message();
 
-        local = std::make_unique<ServerTest::LocalServer>(
-            [this](const Tesk::Server::RequestHead& head) { return Answer(head); }, "server", false,
-            content.Path());
+        local = std::make_unique<ServerTest::LocalServer>([this](const Tesk::Server::RequestHead& head)
+                                                          { return Answer(head); },
+                                                          "server", false, content.Path());
         ASSERT_EQ(local->failure, "");
 
         WipeDataFolder();

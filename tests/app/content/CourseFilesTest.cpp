@@ -21,8 +21,9 @@ namespace
 /** A module bundle of the sample pair as the server packs it, Base64 on one line. */
 std::string SampleModuleData()
 {
-    return Tesk::Server::ZipAsBase64("Spanish_English_Module7.txt",
-                                     Tesk::Server::MakeTextBundle({{"SpanishEnglish/Help/Module7/a.txt", "hola\n"}}));
+    return Tesk::Server::ZipAsBase64(
+        "Spanish_English_Module7.txt",
+        Tesk::Server::MakeTextBundle({{"SpanishEnglish/Help/Module7/a.txt", "hola\n"}}));
 }
 
 HookAnswer Reset()
@@ -55,7 +56,8 @@ TEST_F(CourseFilesTest, TheRequestCarriesIdentityDatabaseAndTheCurrentPair)
     std::vector<std::string> names;
     for (const auto& field : requests[0].fields)
         names.push_back(field.first);
-    EXPECT_EQ(names, (std::vector<std::string>{"Rg", "ID", "Db", "CompulsoryComboLearning", "CompulsoryComboNative"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Rg", "ID", "Db", "CompulsoryComboLearning",
+                                               "CompulsoryComboNative"}));
     EXPECT_EQ(requests[0].Field("Db"), "live");
     EXPECT_EQ(requests[0].Field("CompulsoryComboLearning"), "Spanish");
     EXPECT_EQ(requests[0].Field("CompulsoryComboNative"), "French");
@@ -70,9 +72,10 @@ TEST_F(CourseFilesTest, FileItemsAreStoredWithTheirTerminatorAndUnsafeNamesAreSk
         {
             reply.Open("PurchasesInfo");
             const std::pair<const char*, const char*> items[] = {
-                {"empty.dat", ""},        {"twice.dat", "first"},    {"a/b.dat", "slash"},
-                {"a\\c.dat", "backslash"}, {"..", "parent"},          {".hidden", "dot"},
-                {"twice.dat", "second"},  {"caf\xc3\xa9.dat", "\xc3\xa9t\xc3\xa9"}};
+                {"empty.dat", ""},       {"twice.dat", "first"},
+                {"a/b.dat", "slash"},    {"a\\c.dat", "backslash"},
+                {"..", "parent"},        {".hidden", "dot"},
+                {"twice.dat", "second"}, {"caf\xc3\xa9.dat", "\xc3\xa9t\xc3\xa9"}};
             for (const auto& [name, data] : items)
             {
                 reply.Open("File");

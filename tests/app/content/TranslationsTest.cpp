@@ -21,7 +21,8 @@ namespace
 const char* const englishFailure = "There was a problem. Please check your Internet connection. (6)";
 const char* const frenchFailure =
     "Il y avait un probl\xC3\xA8me. Veuillez v\xC3\xA9rifier votre connexion Internet. (6)";
-const char* const spanishFailure = "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)";
+const char* const spanishFailure =
+    "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)";
 
 /** The French translation archive the server packs from the fixture, as Base64 text. */
 std::string FrenchArchiveText(const std::string& contentFolder)
@@ -56,8 +57,15 @@ TEST_F(TranslationsTest, ChangingLanguagesLandsOnARegisteredPair)
         const char* appLearning;  // afterwards
         std::size_t translations; // requests
     } cases[] = {
-        {"a registered pair stays", {L"German_English", L"Spanish_English"}, L"German", L"English", "German",
-         "English", "(no error)", "German", 0},
+        {"a registered pair stays",
+         {L"German_English", L"Spanish_English"},
+         L"German",
+         L"English",
+         "German",
+         "English",
+         "(no error)",
+         "German",
+         0},
         {"the native language keeps its first pair",
          {L"German_English", L"Italian_English"},
          L"Dutch",
@@ -85,7 +93,15 @@ TEST_F(TranslationsTest, ChangingLanguagesLandsOnARegisteredPair)
          spanishFailure,
          "Spanish",
          1},
-        {"no pair changes nothing", {}, L"Italian", L"English", "Italian", "English", "(no error)", "Italian", 0},
+        {"no pair changes nothing",
+         {},
+         L"Italian",
+         L"English",
+         "Italian",
+         "English",
+         "(no error)",
+         "Italian",
+         0},
         {"a learning name outside the six is refused",
          {},
          L"../Italian",

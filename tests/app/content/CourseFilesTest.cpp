@@ -100,28 +100,59 @@ TEST_F(CourseFilesTest, FileItemsAreStoredWithTheirTerminatorAndUnsafeNamesAreSk
     EXPECT_NE(ReadLog().find("Server file name refused: a/b.dat"), std::string::npos);
 }
 
-TEST_F(CourseFilesTest, AFailingFileStopsTheStoringAndWhatCameBeforeStays)
+TEST_F(CourseFilesTest, AFailingChildStopsTheStoringAndWhatCameBeforeStays)
 {
     ASSERT_TRUE(std::filesystem::create_directories(InDownloads("blocked.dat")));
-    AnswerPurchases(Reply(
-        [](ReplyWriter& reply)
-        {
-            reply.Open("PurchasesInfo");
-            for (const char* name : {"before.dat", "blocked.dat", "after.dat"})
+    struct Case
+    {
+        const char* what;
+        std::function<void(ReplyWriter&)> failing;
+        const char* error;
+    } cases[] = {
+        {"a file that cannot be written",
+         [](ReplyWriter& reply)
+         {
+             reply.Open("File");
+             reply.Element("Filename", "blocked.dat");
+             reply.Element("Data", "AAAA");
+             reply.Close("File");
+         },
+         "Couldn't open to write"},
+        {"a catalogue the holder refuses",
+         [](ReplyWriter& reply)
+         { reply.RawLines("<Combo learning=\"Klingon\" native=\"English\">\n<Grades />\n</Combo>\n"); },
+         "Not a language pair for a catalogue: Klingon_English"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AnswerPurchases(Reply(
+            [&c](ReplyWriter& reply)
             {
-                reply.Open("File");
-                reply.Element("Filename", name);
-                reply.Element("Data", "AAAA");
-                reply.Close("File");
-            }
-            reply.Close("PurchasesInfo");
-        }));
-    EXPECT_NE(ErrorText(Content().DownloadCourseFiles()), "(no error)");
-    EXPECT_EQ(ReadBytes(InDownloads("before.dat")), std::string("AAAA") + '\0');
-    EXPECT_FALSE(Exists(InDownloads("after.dat")));
-    // The installation pass is skipped: what was stored waits for the next one.
-    EXPECT_FALSE(Exists(InDownloads("before.zip")));
-    EXPECT_FALSE(Content().IsBusy());
+                reply.Open("PurchasesInfo");
+                for (const char* name : {"before.dat", "", "after.dat"})
+                {
+                    if (*name == '\0')
+                    {
+                        c.failing(reply);
+                        continue;
+                    }
+                    reply.Open("File");
+                    reply.Element("Filename", name);
+                    reply.Element("Data", SampleModuleData());
+                    reply.Close("File");
+                }
+                reply.Close("PurchasesInfo");
+            }));
+        const std::string error = ErrorText(Content().DownloadCourseFiles());
+        EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << error;
+        EXPECT_EQ(ReadBytes(InDownloads("before.dat")), SampleModuleData() + '\0');
+        EXPECT_FALSE(Exists(InDownloads("after.dat")));
+        // The installation pass is skipped: what was stored waits for the next one.
+        EXPECT_FALSE(Exists(InDownloads("before.zip")));
+        EXPECT_FALSE(Content().IsBusy());
+        std::filesystem::remove(InDownloads("before.dat"));
+    }
 }
 
 TEST_F(CourseFilesTest, AFailedRequestStoresNothing)

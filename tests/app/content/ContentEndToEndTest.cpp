@@ -3,7 +3,7 @@
 // catalogue and bundles, the language pack puts verbs and includes in place, and a change to
 // native French installs and loads the French translations.
 
-#include "tests/app/content/ContentTestSupport.h"
+#include "tests/app/content/ServerContentSupport.h"
 
 #include "core/text/Translate.h"
 #include "course/verbs/VerbPair.h"

@@ -1,28 +1,19 @@
 #pragma once
 
-// What the content manager's tests share: a headless application started against a content
-// server on loopback, serving a scratch copy of the shipped content plus the French translation
-// fixture, whose answers a test may replace request by request.
+// What the content manager's tests share: one headless application per test suite (the content
+// manager reaches its data folder and languages through it), small ZIP archives and their Base64
+// text in CR LF lines as the server sends them.
 
 #include "app/DovrelApp.h"
-
-#include "core/text/Base64.h"
-#include "server/ReplyWriter.h"
 #include "shell/notifications/NotifierImp.h"
-#include "tests/server/ServerTestSupport.h"
+#include "tests/core/files/ZipWriter.h"
 #include "tests/shell/app/AppTestSupport.h"
-#include "tests/support/ErrorText.h"
-#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace ContentTest
 {
@@ -37,108 +28,77 @@ public:
     void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
 };
 
-/** The bytes that Base64 text stands for. */
-inline std::string FromBase64(const std::string& text)
-{
-    std::vector<unsigned char> bytes(static_cast<size_t>(Tesk::Base64DecodedLength(text.c_str())) + 1);
-    const int count = Tesk::Base64Decode(text.c_str(), bytes.data(), bytes.size());
-    return std::string(bytes.begin(), bytes.begin() + count);
-}
-
-/** A reply in the server's dialect: "Success" 0, then the lines made by body. */
-inline std::string Reply(const std::function<void(Tesk::Server::ReplyWriter&)>& body)
-{
-    Tesk::Server::ReplyWriter reply;
-    reply.Element("Success", "0");
-    body(reply);
-    return reply.Finish();
-}
-
-inline Tesk::Server::HookAnswer Canned(const std::string& body)
-{
-    Tesk::Server::HookAnswer answer;
-    answer.kind = Tesk::Server::HookAnswer::canned;
-    answer.body = body;
-    return answer;
-}
-
-/** The application started up to its start page, with English as native language and Spanish as
-    learning language, against its own content server. */
-class ContentAppTest : public ::testing::Test
+/** An application started up to its start page, shared by the tests of one suite; each test gets a
+    fresh content manager and an emptied Downloads folder without pair folders. */
+class ContentFixture : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        WipeDataFolder();
+        imp = new RecordingImp;
+        app = new DovrelApp(imp, new QuietNotifier);
+        delete app->Initialise();
+        ASSERT_TRUE(imp->PumpUntil(*app, [] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+    }
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
+        WipeDataFolder();
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(content.IsValid());
-        std::error_code error;
-        std::filesystem::copy(ServerTest::ContentFolder(), content.Path(),
-                              std::filesystem::copy_options::recursive, error);
-        ASSERT_FALSE(error) << error.message();
-        std::filesystem::copy(std::string(VELNORA_TEST_DATA) + "/content", content.Path(),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing,
-                              error);
-        ASSERT_FALSE(error) << error.message();
-
-        local = std::make_unique<ServerTest::LocalServer>([this](const Tesk::Server::RequestHead& head)
-                                                          { return Answer(head); },
-                                                          "server", false, content.Path());
-        ASSERT_EQ(local->failure, "");
-
-        WipeDataFolder();
-        ::setenv("VELNORA_SERVER_HOST", local->Host().ToStdString().c_str(), 1);
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
-        ::unsetenv("VELNORA_SERVER_HOST");
-        delete app->Initialise();
-        ASSERT_TRUE(
-            imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
-        app->SetNativeLanguage(L"English");
-        app->SetLearningLanguage(L"Spanish");
+        ASSERT_NE(app, nullptr);
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(DataFolder(), ignored))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name == "Downloads" || name.find("English") != std::string::npos || name == "top.txt")
+                std::filesystem::remove_all(entry.path(), ignored);
+        }
+        std::filesystem::create_directories(InData("Downloads"));
+        manager = std::make_unique<ContentManager>();
     }
 
-    void TearDown() override
-    {
-        app.reset();
-        local.reset();
-        WipeDataFolder();
-    }
-
-    /** From now on every request is answered by hook (on a server thread). */
-    void SetHook(Tesk::Server::RequestHook hook)
-    {
-        std::lock_guard<std::mutex> held(hookMutex);
-        answer = std::move(hook);
-    }
-
-    /** The requests that arrived for uri ("/php/…"). */
-    std::vector<Tesk::Server::ServerRequest> RequestsFor(const std::string& uri)
-    {
-        std::vector<Tesk::Server::ServerRequest> found;
-        for (Tesk::Server::ServerRequest& request : local->server.GetRequests())
-            if (request.uri == uri)
-                found.push_back(std::move(request));
-        return found;
-    }
-
-    ContentManager& Content() { return app->GetContentManager(); }
-
-    static std::string InDownloads(const std::string& name) { return InData("Downloads/" + name); }
-
-    Tesk::Testing::ScratchFolder content{"velnora-content"};
-    std::unique_ptr<ServerTest::LocalServer> local;
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
-
-private:
-    Tesk::Server::HookAnswer Answer(const Tesk::Server::RequestHead& head)
-    {
-        std::lock_guard<std::mutex> held(hookMutex);
-        return answer ? answer(head) : Tesk::Server::HookAnswer();
-    }
-
-    std::mutex hookMutex;
-    Tesk::Server::RequestHook answer;
+    static inline RecordingImp* imp = nullptr; // owned by the application
+    static inline DovrelApp* app = nullptr;
+    std::unique_ptr<ContentManager> manager;
 };
+
+/** An archive of one stored entry. */
+inline std::string Zip(const std::string& entryName, const std::string& content)
+{
+    TestFiles::ZipWriter writer;
+    writer.Add(entryName, content);
+    return writer.Bytes();
+}
+
+/** Base64 in lines of 76 characters, each ending in CR LF. */
+inline std::string Base64Lines(const std::string& bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    std::string line;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+    {
+        const unsigned a = static_cast<unsigned char>(bytes[i]);
+        const unsigned b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const unsigned c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        const unsigned group = (a << 16) | (b << 8) | c;
+        line += alphabet[(group >> 18) & 63];
+        line += alphabet[(group >> 12) & 63];
+        line += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
+        line += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
+        if (line.size() >= 76)
+        {
+            text += line + "\r\n";
+            line.clear();
+        }
+    }
+    if (!line.empty())
+        text += line + "\r\n";
+    return text;
+}
 
 } // namespace ContentTest

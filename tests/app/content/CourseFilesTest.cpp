@@ -2,7 +2,7 @@
 // Downloads, what a failed request leaves (nothing), and the busy state the quit check reads while
 // the refresh inside the start-up load waits for the server.
 
-#include "tests/app/content/ContentTestSupport.h"
+#include "tests/app/content/ServerContentSupport.h"
 
 #include "server/ContentLibrary.h"
 

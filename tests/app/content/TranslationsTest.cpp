@@ -2,7 +2,7 @@
 // translations come from (nothing for English, the archive on disc, else one download), with the
 // failures a user sees in the language asked for.
 
-#include "tests/app/content/ContentTestSupport.h"
+#include "tests/app/content/ServerContentSupport.h"
 
 #include "core/text/Translate.h"
 #include "server/ContentLibrary.h"

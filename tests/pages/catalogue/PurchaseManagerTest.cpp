@@ -45,8 +45,8 @@ CatalogueCombo MakeRecord(const char* learning, const char* native, const char* 
     {
         CatalogueLevel level(String(L"1"), String(title), String(L"Premiers mots"), String(L"Beginners"),
                              String(L"First words"));
-        CatalogueModule module(String(L"1001"), String(L"Premiers pas"), String(L"Saluer"), String(L"First steps"),
-                               String(L"Greet people"));
+        CatalogueModule module(String(L"1001"), String(L"Premiers pas"), String(L"Saluer"),
+                               String(L"First steps"), String(L"Greet people"));
         module.version = 3;
         module.AddTopic(String(L"Salutations"), String(L"Greetings"));
         module.AddTopic(String(L"Couleurs"), String(L"Colours"));
@@ -209,10 +209,10 @@ TEST_F(PurchaseManagerTest, LoadingAHeldPairReadsNoFile)
 TEST_F(PurchaseManagerTest, AFileThatCannotBeLoadedHoldsNothing)
 {
     ASSERT_TRUE(WriteBytes(FilePath("German_English"), "<?xml version=\"1.0\"?>\r\n<German_English>\r\n"
-                                                        "\t<Other />\r\n</German_English>\r\n"));
+                                                       "\t<Other />\r\n</German_English>\r\n"));
     ASSERT_TRUE(WriteBytes(FilePath("Italian_English"), "<?xml version=\"1.0\"?>\r\n<Italian_English>\r\n"
-                                                         "\t<Combo learning=\"Italian\">\r\n\t\t<Grades />\r\n"
-                                                         "\t</Combo>\r\n</Italian_English>\r\n"));
+                                                        "\t<Combo learning=\"Italian\">\r\n\t\t<Grades />\r\n"
+                                                        "\t</Combo>\r\n</Italian_English>\r\n"));
     // A readable file beside the data folder, which a key with a path in it would reach.
     PurchaseManager outside(scratch.Text());
     ASSERT_EQ(ErrorText(outside.UpdateCombos(Reply(MakeRecord("French", "English", "v1")).Combo())),
@@ -295,7 +295,8 @@ TEST_F(PurchaseManagerTest, AHostileOrIncompleteRecordIsAnErrorThatReplacesAndDe
 TEST_F(PurchaseManagerTest, ARecordThatCannotBeSavedIsHeldAllTheSame)
 {
     PurchaseManager lost(scratch.Text("missing"));
-    EXPECT_NE(ErrorText(lost.UpdateCombos(Reply(MakeRecord("French", "English", "v1")).Combo())), "(no error)");
+    EXPECT_NE(ErrorText(lost.UpdateCombos(Reply(MakeRecord("French", "English", "v1")).Combo())),
+              "(no error)");
     EXPECT_FALSE(lost.GetCombo(String(L"French_English")).IsNull());
 }
 
@@ -306,7 +307,8 @@ TEST_F(PurchaseManagerTest, WithoutADataFolderNothingIsWrittenOrDeleted)
     PurchaseManager homeless;
     const std::string rootFile = "/Dutch_German.xml";
     ASSERT_FALSE(Exists(rootFile));
-    EXPECT_NE(ErrorText(homeless.UpdateCombos(Reply(MakeRecord("Dutch", "German", "v1")).Combo())), "(no error)");
+    EXPECT_NE(ErrorText(homeless.UpdateCombos(Reply(MakeRecord("Dutch", "German", "v1")).Combo())),
+              "(no error)");
     EXPECT_FALSE(Exists(rootFile));
     EXPECT_NE(ErrorText(homeless.LoadCombo(String(L"Italian_German"))), "(no error)");
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +63,12 @@ struct AssemblyCase
     Files assembled;                     // expected files of the assembled folder, without their NUL byte
     std::vector<std::string> absent;     // files the assembled folder must not hold
 };
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const AssemblyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TopicHelpAssemblyTest : public ::testing::TestWithParam<AssemblyCase>
 {
@@ -295,6 +303,68 @@ TEST(TopicHelpAssembly, LanguagesThatAreNotCourseLanguagesNameNoFile)
                   "(no error)");
     }
     EXPECT_FALSE(Exists(scratch.Path("src/Assembled")));
+}
+
+} // namespace
+
+namespace
+{
+
+/** The lines of a file that uses LF line ends, without a last empty one. */
+std::vector<std::string> Lines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    while (start < bytes.size())
+    {
+        std::string::size_type end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(TopicHelpAssembly, TheSampleModulesHelpAssemblesForEachOfItsFiveTopics)
+{
+    const std::string sources =
+        std::string(VELNORA_TEST_DATA) + "/../../server/content/courses/SpanishEnglish/Help/Module1001";
+    ScratchFolder scratch("velnora-topic-help");
+    HelpManager help;
+    ASSERT_EQ(ErrorText(help.AssembleTopicHelp(String(sources.c_str()), scratch.Text("Assembled"),
+                                               String(L"Spanish"), String(L"English"))),
+              "(no error)");
+
+    for (int topic = 1; topic <= 5; ++topic)
+    {
+        SCOPED_TRACE(topic);
+        const std::string folder = sources + "/Topic" + std::to_string(topic);
+        const std::vector<std::string> spanish = Lines(ReadBytes(folder + "/Spanish.txt"));
+        const std::vector<std::string> english = Lines(ReadBytes(folder + "/English.txt"));
+        // Line for line: as many examples as translations, as many words as their meanings.
+        ASSERT_EQ(spanish.size(), english.size());
+        const auto spanishBreak = std::find(spanish.begin(), spanish.end(), "");
+        const auto englishBreak = std::find(english.begin(), english.end(), "");
+        ASSERT_NE(spanishBreak, spanish.end());
+        EXPECT_EQ(spanishBreak - spanish.begin(), englishBreak - english.begin());
+        EXPECT_GE(spanishBreak - spanish.begin(), 2);
+        const long words = static_cast<long>(spanish.end() - spanishBreak) - 1;
+        EXPECT_GE(words, 5);
+
+        const std::string text = ReadBytes(scratch.Path("Assembled/Topic" + std::to_string(topic) + ".txt"));
+        EXPECT_NE(text.find("Example:<br />"), std::string::npos);
+        EXPECT_NE(text.find("Translation:<br />"), std::string::npos);
+        EXPECT_NE(text.find("<h2>Useful Words and Phrases</h2>"), std::string::npos);
+        long pairs = 0;
+        for (std::string::size_type at = text.find(" = "); at != std::string::npos;
+             at = text.find(" = ", at + 3))
+            ++pairs;
+        EXPECT_EQ(pairs, words);
+        EXPECT_EQ(text.find("\r\n <br />"), std::string::npos); // no empty word line
+        EXPECT_EQ(text.back(), '\0');
+    }
+    EXPECT_FALSE(Exists(scratch.Path("Assembled/Topic6.txt")));
 }
 
 } // namespace

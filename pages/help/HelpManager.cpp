@@ -31,13 +31,13 @@ bool HoldsFile(const String& folder, const wchar_t* name)
     ErrorInfo* error = nullptr;
     for (bool more = directory.GetFirstEntry(entry, date, size, error); more;
          more = directory.GetNextEntry(entry, date, size, error))
+    {
         if (entry == name)
-        {
-            delete error;
-            return true;
-        }
+            break;
+    }
+    const bool found = entry == name;
     delete error;
-    return false;
+    return found;
 }
 
 [[nodiscard]] ErrorInfo* ReadWhole(const String& path, String& text)

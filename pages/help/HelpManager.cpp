@@ -31,13 +31,13 @@ bool HoldsFile(const String& folder, const wchar_t* name)
     ErrorInfo* error = nullptr;
     for (bool more = directory.GetFirstEntry(entry, date, size, error); more;
          more = directory.GetNextEntry(entry, date, size, error))
+    {
         if (entry == name)
-        {
-            delete error;
-            return true;
-        }
+            break;
+    }
+    const bool found = entry == name;
     delete error;
-    return false;
+    return found;
 }
 
 [[nodiscard]] ErrorInfo* ReadWhole(const String& path, String& text)
@@ -72,8 +72,8 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
 }
 
 /** Builds the assembled text of one topic folder into text. */
-[[nodiscard]] ErrorInfo* AssembleTopic(const String& topicFolder, const String& learning, const String& native,
-                                       String& text)
+[[nodiscard]] ErrorInfo* AssembleTopic(const String& topicFolder, const String& learning,
+                                       const String& native, String& text)
 {
     text << L"<div id=\"page1\">";
     CrLf(text);

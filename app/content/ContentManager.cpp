@@ -10,6 +10,7 @@
 #include "course/verbs/VerbFileReader.h"
 #include "course/verbs/VerbPair.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -111,6 +112,29 @@ Tesk::ErrorInfo* ReadWholeFile(const Tesk::String& path, std::vector<char>& text
     return error;
 }
 
+/** Whether the file at path holds exactly these bytes. */
+bool FileHolds(const Tesk::String& path, const unsigned char* bytes, std::uint64_t count)
+{
+    Tesk::ReadableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open())
+    {
+        delete error;
+        return false;
+    }
+    std::uint64_t size = 0;
+    Tesk::ErrorInfo* error = file.GetSize(size);
+    bool same = error == nullptr && size == count;
+    if (same && count > 0)
+    {
+        std::vector<unsigned char> held(count);
+        error = file.ReadExactly(held.data(), count);
+        same = error == nullptr && std::memcmp(held.data(), bytes, count) == 0;
+    }
+    delete error;
+    delete file.Close();
+    return same;
+}
+
 /** Writes the decoded archive, replacing any earlier file; a failure to close is not one. */
 Tesk::ErrorInfo* WriteWholeFile(const Tesk::String& path, const unsigned char* bytes, std::uint64_t count)
 {
@@ -170,12 +194,17 @@ bool ContentManager::InstallDownloads()
                 const Tesk::String zipName = Tesk::SplitExtension(name, extension) + L".zip";
                 if ((error = ReadWholeFile(downloads + L"/" + name, text)) != nullptr)
                     break;
-                // The decoder may give fewer bytes than the length allows (a short last group, a
-                // misplaced fill): only what it wrote belongs to the archive.
-                decoded.resize(static_cast<size_t>(Tesk::Base64DecodedLength(text.data())) + 1);
+                // Every four characters give at most three bytes, so a buffer sized from the text
+                // holds the whole result without a counting pass over it first; only the bytes the
+                // decoder wrote belong to the archive.
+                decoded.resize(text.size() / 4 * 3 + 3);
                 const int count = Tesk::Base64Decode(text.data(), decoded.data(), decoded.size());
-                if ((error = WriteWholeFile(downloads + L"/" + zipName, decoded.data(),
-                                            static_cast<std::uint64_t>(count))) != nullptr)
+                // The ".dat" files stay for good, so at most starts the archive on disc already
+                // holds these bytes: it is left as it is, which spares a write and its sync.
+                const Tesk::String zipPath = downloads + L"/" + zipName;
+                const std::uint64_t length = static_cast<std::uint64_t>(count);
+                if (!FileHolds(zipPath, decoded.data(), length) &&
+                    (error = WriteWholeFile(zipPath, decoded.data(), length)) != nullptr)
                     break;
                 convertedBundles.Add(zipName);
             }

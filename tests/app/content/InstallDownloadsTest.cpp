@@ -172,6 +172,26 @@ TEST_F(InstallDownloads, SecondPassWipesEveryRegisteredPair)
         EXPECT_EQ(Exists(InData(path)), path == "top.txt") << path;
 }
 
+TEST_F(InstallDownloads, ArchiveOnDiscIsReplacedUnlessItHoldsTheDecodedBytes)
+{
+    ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English_Module1001.dat"), Base64Lines(moduleZip)));
+    ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.dat"), Base64Lines(packZip)));
+    std::string flipped = moduleZip;
+    flipped[flipped.size() / 2] ^= 0x20; // the same length, one byte different
+    ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English_Module1001.zip"), flipped));
+    ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.zip"), packZip + "longer"));
+
+    EXPECT_TRUE(manager->InstallDownloads());
+    EXPECT_EQ(ReadBytes(InData("Downloads/Spanish_English_Module1001.zip")), moduleZip);
+    EXPECT_EQ(ReadBytes(InData("Downloads/Spanish_English.zip")), packZip);
+
+    // Holding the same bytes, it is still one of this pass's archives.
+    EXPECT_TRUE(manager->InstallDownloads());
+    EXPECT_EQ(Converted(*manager),
+              (std::vector<std::string>{"Spanish_English.zip", "Spanish_English_Module1001.zip"}));
+    EXPECT_EQ(ReadBytes(InData("Downloads/Spanish_English_Module1001.zip")), moduleZip);
+}
+
 TEST_F(InstallDownloads, ReadFailureEndsTheScanAndIsLogged)
 {
     // Listed in name order: the middle one cannot be read, so the last is not converted.

@@ -373,6 +373,9 @@ void DovrelApp::VersionStyleSheetLink(Tesk::String& page, const Tesk::String& la
 }
 
 //==============================================================================
+// Stand-in until the home page is generated.
+void DovrelApp::ShowHomePage() {}
+
 // Stand-ins until the translations, country list, tabs and style sheet are built.
 void DovrelApp::LoadTranslations(const Tesk::String&) {}
 

@@ -1,0 +1,355 @@
+#include "speech/player/PhrasePlayer.h"
+
+#include "core/config/AppConfig.h"
+#include "core/log/ErrorLog.h"
+#include "shell/app/BasicApplication.h"
+#include "shell/app/ProxyAppInterface.h"
+#include "speech/tts/TTS.h"
+
+namespace
+{
+
+const wchar_t* const settingsSection = L"UserDetails";
+const wchar_t* const rateKey = L"PercentageSpeed";
+const wchar_t* const thinkingTimeKey = L"ThinkingTime";
+
+Tesk::AppConfig* GetStore()
+{
+    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
+    return application != nullptr ? application->GetConfig() : nullptr;
+}
+
+// One step down within [low, high]. The flag reports what changes the play page's template: a value
+// clamped into range, the top left, or the bottom reached.
+void StepDown(int& value, int low, int high, int step, bool& templateChanged)
+{
+    templateChanged = false;
+    if (value > high)
+    {
+        value = high;
+        templateChanged = true;
+    }
+    else if (value < low)
+    {
+        value = low;
+        templateChanged = true;
+    }
+    if (value > low)
+    {
+        if (value == high)
+            templateChanged = true;
+        value -= step;
+        if (value < low)
+            value = low;
+        if (value == low)
+            templateChanged = true;
+    }
+}
+
+void StepUp(int& value, int low, int high, int step, bool& templateChanged)
+{
+    templateChanged = false;
+    if (value > high)
+    {
+        value = high;
+        templateChanged = true;
+    }
+    else if (value < low)
+    {
+        value = low;
+        templateChanged = true;
+    }
+    if (value < high)
+    {
+        if (value == low)
+            templateChanged = true;
+        value += step;
+        if (value > high)
+            value = high;
+        if (value == high)
+            templateChanged = true;
+    }
+}
+
+// Cuts every occurrence of mark, each time the first one left, so that an occurrence which a cut
+// makes by joining its neighbours goes too. Such an occurrence can only begin fewer than
+// mark-length characters before the cut, so the search resumes there instead of at the start.
+void RemoveEvery(Tesk::String& text, const wchar_t* markText)
+{
+    const Tesk::String mark(markText);
+    const unsigned long length = mark.Length();
+    unsigned long from = 0;
+    int found = -1;
+    while ((found = text.Find(mark, from)) >= 0)
+    {
+        const unsigned long at = static_cast<unsigned long>(found);
+        text = text.Left(at) + text.Mid(at + length);
+        from = at >= length - 1 ? at - (length - 1) : 0;
+    }
+}
+
+// Cuts each part from open through the first close after it. An opening mark that is never closed
+// takes the rest of the text with it: the note it began has no end, and none of it may be spoken.
+void CutEnclosed(Tesk::String& text, const wchar_t* open, const wchar_t* close)
+{
+    int found = -1;
+    while ((found = text.Find(open)) >= 0)
+    {
+        const unsigned long at = static_cast<unsigned long>(found);
+        const int end = text.Find(close, at);
+        if (end < 0)
+        {
+            text.Truncate(at);
+            return;
+        }
+        text = text.Left(at) + text.Mid(static_cast<unsigned long>(end) + 1);
+    }
+}
+
+void DashesToBlanks(Tesk::String& text)
+{
+    if (text.Find(L"-") < 0)
+        return;
+    for (unsigned long i = 0; i < text.Length(); ++i)
+        if (text[i] == L'-')
+            text[i] = L' ';
+}
+
+} // namespace
+
+//==============================================================================
+PhrasePlayer::PhrasePlayer()
+    : rate(Tesk::TTS::GetMinimumRate() + (Tesk::TTS::GetMaximumRate() - Tesk::TTS::GetMinimumRate()) / 3)
+{
+}
+
+PhrasePlayer::~PhrasePlayer() = default;
+
+//==============================================================================
+int PhrasePlayer::GetMode() const
+{
+    Tesk::CritSectionLock hold(lock);
+    return mode;
+}
+
+PhrasePlayer::PlayerState PhrasePlayer::GetState() const
+{
+    Tesk::CritSectionLock hold(lock);
+    PlayerState state;
+    state.mode = mode;
+    state.active = active;
+    state.advance = advance;
+    state.stopRequested = stopRequested;
+    state.helpRequested = helpRequested;
+    state.repeatRequested = repeatRequested;
+    return state;
+}
+
+int PhrasePlayer::GetRateAndThinkingTime(int& thinkingTimeOut) const
+{
+    Tesk::CritSectionLock hold(lock);
+    thinkingTimeOut = thinkingTime;
+    return rate;
+}
+
+int PhrasePlayer::GetActiveMode() const
+{
+    Tesk::CritSectionLock hold(lock);
+    return active || helpRequested ? mode : singlePhraseMode;
+}
+
+bool PhrasePlayer::IsIdle() const
+{
+    Tesk::CritSectionLock hold(lock);
+    return !active;
+}
+
+void PhrasePlayer::SetActive(bool isActive)
+{
+    Tesk::CritSectionLock hold(lock);
+    active = isActive;
+    advance = false;
+    stopRequested = false;
+    repeatRequested = false;
+}
+
+void PhrasePlayer::RequestStop()
+{
+    Tesk::CritSectionLock hold(lock);
+    mode = singlePhraseMode;
+    stopRequested = true;
+    helpRequested = false;
+}
+
+bool PhrasePlayer::RequestStopIfIdle()
+{
+    Tesk::CritSectionLock hold(lock);
+    if (active || mode != singlePhraseMode)
+        return false;
+    stopRequested = true;
+    return true;
+}
+
+void PhrasePlayer::SetStopRequested(bool stop)
+{
+    Tesk::CritSectionLock hold(lock);
+    active = false;
+    stopRequested = stop;
+}
+
+void PhrasePlayer::SetRepeat(bool repeat)
+{
+    Tesk::CritSectionLock hold(lock);
+    repeatRequested = repeat;
+    if (repeat)
+        advance = true;
+}
+
+void PhrasePlayer::SetAdvance(bool value)
+{
+    Tesk::CritSectionLock hold(lock);
+    advance = value;
+}
+
+void PhrasePlayer::SetHelpRequested(bool value)
+{
+    Tesk::CritSectionLock hold(lock);
+    helpRequested = value;
+}
+
+void PhrasePlayer::SetMode(int newMode)
+{
+    // Outside the player's lock: the tabs belong to the application.
+    if (auto* application = dynamic_cast<Tesk::ProxyAppInterface*>(Tesk::BasicApplication::GetInstance()))
+        application->DisableTab(0);
+    Tesk::CritSectionLock hold(lock);
+    mode = newMode;
+}
+
+bool PhrasePlayer::ShouldStopWaiting() const
+{
+    Tesk::CritSectionLock hold(lock);
+    return advance || stopRequested;
+}
+
+//==============================================================================
+void PhrasePlayer::SpeakSlower(bool& templateChanged)
+{
+    Tesk::CritSectionLock hold(lock);
+    StepDown(rate, Tesk::TTS::GetMinimumRate(), Tesk::TTS::GetMaximumRate(), Tesk::TTS::GetRateStep(),
+             templateChanged);
+    SaveSetting(rateKey, rate);
+}
+
+void PhrasePlayer::SpeakFaster(bool& templateChanged)
+{
+    Tesk::CritSectionLock hold(lock);
+    StepUp(rate, Tesk::TTS::GetMinimumRate(), Tesk::TTS::GetMaximumRate(), Tesk::TTS::GetRateStep(),
+           templateChanged);
+    SaveSetting(rateKey, rate);
+}
+
+void PhrasePlayer::LessThinkingTime(bool& templateChanged)
+{
+    Tesk::CritSectionLock hold(lock);
+    StepDown(thinkingTime, minThinkingTime, maxThinkingTime, thinkingTimeStep, templateChanged);
+    SaveSetting(thinkingTimeKey, thinkingTime);
+}
+
+void PhrasePlayer::MoreThinkingTime(bool& templateChanged)
+{
+    Tesk::CritSectionLock hold(lock);
+    StepUp(thinkingTime, minThinkingTime, maxThinkingTime, thinkingTimeStep, templateChanged);
+    SaveSetting(thinkingTimeKey, thinkingTime);
+}
+
+void PhrasePlayer::SetRate(int newRate)
+{
+    Tesk::CritSectionLock hold(lock);
+    rate = newRate;
+    SaveSetting(rateKey, rate);
+}
+
+void PhrasePlayer::SaveSetting(const wchar_t* key, int value)
+{
+    Tesk::AppConfig* store = GetStore();
+    if (store == nullptr)
+        return;
+    Tesk::String text;
+    text << value;
+    Tesk::ErrorInfo* error = store->SetValue(settingsSection, key, text);
+    Tesk::LogError(error);
+}
+
+void PhrasePlayer::LoadSettings()
+{
+    Tesk::AppConfig* store = GetStore();
+    if (store == nullptr)
+        return;
+    Tesk::CritSectionLock hold(lock);
+    Tesk::String text;
+    text << rate;
+    store->GetValue(settingsSection, rateKey, text).ConvertTo(rate);
+    text.Clear();
+    text << thinkingTime;
+    store->GetValue(settingsSection, thinkingTimeKey, text).ConvertTo(thinkingTime);
+}
+
+//==============================================================================
+void PhrasePlayer::SetCourseEndTime(std::uint32_t endTime)
+{
+    if (endTime == 0)
+        courseEndTime = 0;
+    else if (courseEndTime == 0)
+        courseEndTime = endTime;
+}
+
+void PhrasePlayer::ClearPhrase()
+{
+    sentencesA.RemoveAll();
+    sentencesB.RemoveAll();
+}
+
+//==============================================================================
+Tesk::String& PhrasePlayer::RemoveWordMarks(Tesk::String& text, const Tesk::String& language)
+{
+    if (language == L"English")
+    {
+        RemoveEvery(text, L" (S)");
+        RemoveEvery(text, L" (P)");
+        RemoveEvery(text, L" (PL!)");
+    }
+    RemoveEvery(text, L" (M)");
+    RemoveEvery(text, L" (F)");
+    return text;
+}
+
+Tesk::String PhrasePlayer::PrepareTextForSpeech(const Tesk::String& text, const Tesk::String& language)
+{
+    Tesk::String spoken = text;
+    CutEnclosed(spoken, L"[", L"]");
+    CutEnclosed(spoken, L"{", L"}");
+    DashesToBlanks(spoken);
+    RemoveEvery(spoken, L"(n)");
+    RemoveEvery(spoken, L"(v)");
+    return RemoveWordMarks(spoken, language);
+}
+
+Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk::String& language,
+                                                  bool removeMarks)
+{
+    if (text.IsEmpty())
+        return text;
+    RemoveEvery(text, L" (PL!)");
+    CutEnclosed(text, L"{", L"}");
+    DashesToBlanks(text);
+    if (removeMarks)
+        RemoveWordMarks(text, language);
+    if (language == L"Spanish")
+    {
+        const int found = text.Find(L"s\u00e1le");
+        if (found >= 0)
+            text[static_cast<unsigned long>(found) + 1] = L'a';
+    }
+    return text;
+}

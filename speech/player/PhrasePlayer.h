@@ -1,0 +1,200 @@
+#pragma once
+
+#include "core/containers/VarArray.h"
+#include "core/text/String.h"
+#include "core/threads/CritSection.h"
+
+#include <cstdint>
+
+namespace Tesk
+{
+class TTS;
+}
+
+/** The application's one phrase player: it speaks generated practice sentences, the learning
+    text and its translation with a thinking pause between them and a pause for repeating after
+    them, at the user's speaking rate and thinking time.
+
+    This class holds the player's state and settings and prepares texts for the synthesiser and for
+    the play page. The form handlers and the application only drive it through the flags below;
+    the play chain polls them during its pauses.
+
+    Ownership: a member of the application object, built and destroyed with it. The speakers are
+    the voice manager's; the player never deletes them.
+
+    Threads and lock: the form-query thread, pool tasks and the message thread call the accessors.
+    The player's re-entrant lock guards the mode, the five state flags, the rate, the thinking time
+    and the four shown-page texts, and is held only for the few reads and writes of each accessor
+    (for a step operation, across its configuration write too). Everything else (the exercise, its
+    position, the previous phrases, the speakers, the course end time, the bad-accent flag and
+    whose turn it is) belongs to the play chain: only one speech step runs at a time, and a handler
+    starts a chain only while none runs, so they need no lock. The lock is taken outside the
+    configuration store's lock and the string reference-count lock, never inside another.
+*/
+class PhrasePlayer
+{
+public:
+    /** The six state values, read together under the lock. */
+    struct PlayerState
+    {
+        int mode = 0;
+        bool active = false;
+        bool advance = false;
+        bool stopRequested = false;
+        bool helpRequested = false;
+        bool repeatRequested = false;
+    };
+
+    // The play modes.
+    static constexpr int singlePhraseMode = 0;
+    static constexpr int continuousMode = 1;
+    static constexpr int timedCourseMode = 2;
+
+    // Thinking time in milliseconds: its limits, step and starting value.
+    static constexpr int minThinkingTime = 250;
+    static constexpr int thinkingTimeStep = 500;
+    static constexpr int thinkingTimeSteps = 8;
+    static constexpr int maxThinkingTime = minThinkingTime + thinkingTimeStep * thinkingTimeSteps;
+    static constexpr int defaultThinkingTime = 2750;
+
+    /** Mode 0, every flag clear, the learning turn first, the rate a third of the way up the
+        speech queue's practice range (off its grid of steps until a limit clamps it), the default
+        thinking time, no course end time. */
+    PhrasePlayer();
+    ~PhrasePlayer();
+
+    PhrasePlayer(const PhrasePlayer&) = delete;
+    PhrasePlayer& operator=(const PhrasePlayer&) = delete;
+
+    //==============================================================================
+    // Locked accessors
+
+    int GetMode() const;
+    PlayerState GetState() const;
+    /** The rate; thinkingTimeOut receives the thinking time, both from one read. */
+    int GetRateAndThinkingTime(int& thinkingTimeOut) const;
+    /** The mode while a chain runs or the play page is in use, else 0: what a suspension must
+        bring back. */
+    int GetActiveMode() const;
+    bool IsIdle() const;
+
+    /** Sets active and clears advance, stopRequested and repeatRequested; the help flag stays. */
+    void SetActive(bool isActive);
+    /** Ends play: mode 0, stopRequested set, the help flag cleared. */
+    void RequestStop();
+    /** The may-I-quit question: with no chain running and mode 0 it marks the player to stop and
+        answers true; otherwise it changes nothing and answers false. */
+    bool RequestStopIfIdle();
+    /** Clears active and sets stopRequested to the argument (a suspension stops play). */
+    void SetStopRequested(bool stop);
+    /** Sets repeatRequested; a repeat also ends a waiting pause (advance). */
+    void SetRepeat(bool repeat);
+    void SetAdvance(bool value);
+    void SetHelpRequested(bool value);
+    /** Disables all tabs, then sets the mode. */
+    void SetMode(int newMode);
+    /** What ends a pause: advance or stopRequested. */
+    bool ShouldStopWaiting() const;
+
+    //==============================================================================
+    // Settings. Each step holds the lock throughout and saves the new value ("UserDetails",
+    // "PercentageSpeed" or "ThinkingTime", as decimal text) before it returns. A value outside
+    // its range is first clamped into it. templateChanged tells the caller that the play page's
+    // template changes with the new value (a limit was reached or left, or the value was clamped),
+    // so the page must be rebuilt.
+
+    void SpeakSlower(bool& templateChanged);
+    void SpeakFaster(bool& templateChanged);
+    void LessThinkingTime(bool& templateChanged);
+    void MoreThinkingTime(bool& templateChanged);
+    /** Stores the rate as given, unclamped (the course settings choose it), and saves it. */
+    void SetRate(int newRate);
+
+    /** Reads both settings, the current values as defaults (so missing ones are written back).
+        Loaded values are not clamped: the next step clamps them. Called once at start-up, before
+        any phrase plays; without a configuration store it changes nothing. */
+    void LoadSettings();
+
+    //==============================================================================
+    // Play chain state (no lock)
+
+    /** 0 clears the end time; another value is kept only when none is set, so a running course
+        keeps its end when play restarts. The value is a millisecond-counter reading. */
+    void SetCourseEndTime(std::uint32_t endTime);
+    std::uint32_t GetCourseEndTime() const { return courseEndTime; }
+
+    /** Empties the exercise (the module, the topics, the level or the languages changed). */
+    void ClearPhrase();
+    std::uint64_t GetSentenceCount() const { return sentencesA.GetCount(); }
+
+    /** Whether the utterance being prepared or spoken is the learning-language one; a lesson sets
+        it before timed course play starts. */
+    bool IsLearningTurn() const { return learningTurn; }
+    void SetLearningTurn(bool learning) { learningTurn = learning; }
+    /** Whether the exercise being played comes from a bad-accent topic. */
+    bool IsBadAccent() const { return badAccent; }
+    /** The position, among the selected topics, of the current phrase's topic. */
+    int GetTopicIndex() const { return topicIndex; }
+
+    //==============================================================================
+    // Text preparation. Case-sensitive, on wide text; no player state is used. Languages are
+    // English language names.
+
+    /** Removes the word-class marks: " (S)", " (P)" and " (PL!)" for English, then " (M)" and
+        " (F)" for every language. Returns the changed text. */
+    static Tesk::String& RemoveWordMarks(Tesk::String& text, const Tesk::String& language);
+
+    /** The text as the voice of language must say it: bracketed and braced parts cut out, dashes
+        as blanks, "(n)" and "(v)" removed, then the word marks. An opening bracket or brace
+        without its closing mark is cut to the end of the text. */
+    static Tesk::String PrepareTextForSpeech(const Tesk::String& text, const Tesk::String& language);
+
+    /** The text as the play page shows it: " (PL!)" and braced parts removed, dashes as blanks,
+        the word marks when removeMarks is set, and for Spanish the first "sále" as "sale".
+        Bracketed parts, "(n)" and "(v)" stay. */
+    static Tesk::String& PrepareTextForDisplay(Tesk::String& text, const Tesk::String& language,
+                                               bool removeMarks);
+
+private:
+    void SaveSetting(const wchar_t* key, int value);
+
+    mutable Tesk::CritSection lock; // re-entrant, unnamed
+
+    // Guarded by lock.
+    int mode = singlePhraseMode;
+    bool active = false;
+    bool advance = false;
+    bool stopRequested = false;
+    bool helpRequested = false; // the play page is in use although no chain runs
+    bool repeatRequested = false;
+
+    // The play chain's.
+    bool badAccent = false;
+    bool learningTurn = true;
+
+    // Guarded by lock.
+    int rate;
+    int thinkingTime = defaultThinkingTime;
+
+    // The play chain's: fetched for every sentence from the voice manager, which owns them.
+    [[maybe_unused]] Tesk::TTS* learningSpeaker = nullptr;
+    [[maybe_unused]] Tesk::TTS* nativeSpeaker = nullptr;
+    std::uint32_t courseEndTime = 0; // 0: no end time
+
+    // The play chain's: the exercise, its two parallel sentence lists and the pair being played.
+    Tesk::String previousPhrase1;
+    Tesk::String previousPhrase2;
+    Tesk::NonSortableVArray<Tesk::String, Tesk::String> sentencesA;
+    Tesk::NonSortableVArray<Tesk::String, Tesk::String> sentencesB;
+    [[maybe_unused]] unsigned long sentenceIndex = 0; // in both lists
+    Tesk::String currentA;
+    Tesk::String currentB;
+
+    // Guarded by lock: what the play page last showed, to rebuild it.
+    Tesk::String shownTextA;
+    Tesk::String shownTextB;
+    Tesk::String shownLanguageA;
+    Tesk::String shownLanguageB;
+
+    int topicIndex = 0; // among the selected topics, of the current phrase
+};

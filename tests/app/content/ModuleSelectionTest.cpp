@@ -437,6 +437,24 @@ TEST_F(ModuleSelectionTest, ChangingTheModuleShowsTheWaitPageAndPublishesTheBuil
     Content().currentLearningModule = before;
 }
 
+TEST_F(ModuleSelectionTest, EveryNativeLanguageHasItsWaitPageInThePageFolder)
+{
+    std::vector<std::string> texts;
+    for (const char* native : {"Dutch", "English", "French", "German", "Italian", "Spanish"})
+    {
+        const std::string page = ReadBytes(InPages(std::string("changemodulewait_") + native + ".htm"));
+        ASSERT_FALSE(page.empty()) << native;
+        EXPECT_NE(page.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\""),
+                  std::string::npos)
+            << native;
+        EXPECT_NE(page.find("<div class=\"content\">"), std::string::npos) << native;
+        // Translated: no two pages say the same.
+        const std::string text = page.substr(page.find("<h1>"));
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), text), texts.end()) << native;
+        texts.push_back(text);
+    }
+}
+
 //==============================================================================
 struct ToggleCase
 {

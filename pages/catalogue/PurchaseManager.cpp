@@ -82,7 +82,8 @@ Tesk::ErrorInfo* PurchaseManager::UpdateCombos(Tesk::XMLTag* combo)
     if (combo == nullptr)
         return Tesk::MakeErrorInfo(Tesk::String(L"No catalogue record in the reply"));
     if (!(combo->name == L"Combo") || combo->attributes.GetCount() < 2)
-        return Tesk::MakeErrorInfo(Tesk::String(L"Not a catalogue record with its two languages:"), combo->name);
+        return Tesk::MakeErrorInfo(Tesk::String(L"Not a catalogue record with its two languages:"),
+                                   combo->name);
 
     // The languages come from the server and become a file name: nothing happens unless both are
     // course languages, so "..", "" or a name holding "_" or "/" replaces and deletes nothing.

@@ -72,8 +72,8 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
 }
 
 /** Builds the assembled text of one topic folder into text. */
-[[nodiscard]] ErrorInfo* AssembleTopic(const String& topicFolder, const String& learning, const String& native,
-                                       String& text)
+[[nodiscard]] ErrorInfo* AssembleTopic(const String& topicFolder, const String& learning,
+                                       const String& native, String& text)
 {
     text << L"<div id=\"page1\">";
     CrLf(text);

@@ -124,7 +124,15 @@ DovrelApp* DovrelApp::GetApp()
 //==============================================================================
 bool DovrelApp::CanQuit()
 {
-    return threadPool.CloseIfIdle();
+    if (contentManager.IsBusy())
+        return false;
+    if (!threadPool.CloseIfIdle())
+        return false;
+    if (phrasePlayer.RequestStopIfIdle())
+        return true;
+    // The application runs on: its pool must take tasks again.
+    threadPool.Reopen();
+    return false;
 }
 
 void DovrelApp::Initialised(bool ok)
@@ -135,6 +143,7 @@ void DovrelApp::Initialised(bool ok)
         return;
     }
     ReadIdentity();
+    phrasePlayer.LoadSettings();
     started = true;
     BuildHardCodedLanguageData(languageData);
     if (Tesk::AppConfig* store = GetConfig())

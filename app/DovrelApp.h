@@ -13,6 +13,7 @@
 #include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/notifications/NotificationManager.h"
+#include "speech/player/PhrasePlayer.h"
 #include "speech/voices/VoiceLanguages.h"
 #include "speech/voices/VoiceManager.h"
 
@@ -178,6 +179,7 @@ public:
     DovrelTimerThread& GetTimerThread() { return timerThread; }
     DisplayWait& GetDisplayWait() { return displayWait; }
     VoiceManager& GetVoiceManager() { return voiceManager; }
+    PhrasePlayer& GetPhrasePlayer() { return phrasePlayer; }
     ContentManager& GetContentManager() { return contentManager; }
     HelpManager& GetHelpManager() { return helpManager; }
     PurchaseManager& GetPurchaseManager() { return purchaseManager; }
@@ -202,6 +204,8 @@ private:
     static constexpr unsigned height = 950;
     static constexpr unsigned maximumHeight = 1000;
 
+    // Before the managers and the pool, so that it outlives every task that plays a phrase.
+    PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
     DovrelNotificationManager notificationManager;
     std::atomic<bool> started{false};                  // start-up succeeded

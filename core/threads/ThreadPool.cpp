@@ -145,6 +145,12 @@ bool ThreadPool::CloseIfIdle()
     return true;
 }
 
+void ThreadPool::Reopen()
+{
+    CritSectionLock lock(shared->section);
+    shared->closed = false;
+}
+
 std::uint64_t ThreadPool::GetWorkerCount() const
 {
     CritSectionLock lock(shared->section);

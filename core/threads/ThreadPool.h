@@ -20,8 +20,9 @@ namespace Tesk
     exist), and they share the pool's state with it, so a task that is still running when the
     destructor has given up waiting for it never reaches freed memory.
 
-    Threads: any thread may call RunTask and CloseIfIdle, a task included. "ThreadPool::poolSection"
-    guards the worker list, the flags and the counts; no lock is held while a task runs.
+    Threads: any thread may call RunTask, CloseIfIdle and Reopen, a task included.
+    "ThreadPool::poolSection" guards the worker list, the flags and the counts; no lock is held
+    while a task runs.
 */
 class ThreadPool
 {
@@ -51,6 +52,9 @@ public:
 
     /** Closes the pool and answers true when no task runs; otherwise false, and the pool stays open. */
     bool CloseIfIdle();
+
+    /** Accepts tasks again after CloseIfIdle, for a quit that a later check refused. */
+    void Reopen();
 
     /** For monitoring: the workers the pool holds (retired ones excluded), and how many run a task. */
     std::uint64_t GetWorkerCount() const;

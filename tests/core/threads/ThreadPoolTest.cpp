@@ -128,7 +128,7 @@ TEST_F(ThreadPoolTest, TheCompletionEventIsClearWhileTheTaskRunsAndSetAfterIt)
     EXPECT_EQ(WaitFor(done), 0);
 }
 
-TEST_F(ThreadPoolTest, CloseIfIdleRefusesWhileATaskRunsAndAClosedPoolDropsTasks)
+TEST_F(ThreadPoolTest, CloseIfIdleRefusesWhileATaskRunsAndAClosedPoolDropsTasksUntilReopened)
 {
     std::atomic<int> counter{0};
     Tesk::Event gate, held, done, dropped;
@@ -147,6 +147,12 @@ TEST_F(ThreadPoolTest, CloseIfIdleRefusesWhileATaskRunsAndAClosedPoolDropsTasks)
     EXPECT_EQ(pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &dropped), nullptr);
     EXPECT_EQ(WaitFor(dropped, 200), -1);
     EXPECT_EQ(counter.load(), 1);
+
+    // A quit that a later check refused opens the pool again.
+    pool.Reopen();
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Count"), &Increment, &counter, &done), nullptr);
+    EXPECT_EQ(WaitFor(done), 0) << "open again";
+    EXPECT_EQ(counter.load(), 2);
 }
 
 namespace

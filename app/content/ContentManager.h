@@ -110,9 +110,6 @@ public:
     Tesk::Module* currentNativeModule = nullptr;
 
 private:
-    // Tests fill the converted-bundle list without an installation pass.
-    friend class ContentManagerTestAccess;
-
     /** Raises the busy counter for its lifetime, so that an exception still lowers it. */
     class BusyGuard
     {

@@ -108,10 +108,10 @@ bool ReadHelpText(const Tesk::String& path, Tesk::String& text)
     return true;
 }
 
-void ClearPhrase(DovrelApp&)
+/** The phrase player's current sentences belong to the module that was practised. */
+void ClearPhrase(DovrelApp& app)
 {
-    // The phrase player's current sentences belong to the module that was practised; they are
-    // emptied here once the player exists.
+    app.GetPhrasePlayer().ClearPhrase();
 }
 
 } // namespace

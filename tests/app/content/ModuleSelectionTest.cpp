@@ -18,18 +18,6 @@
 
 using namespace AppTest;
 
-/** Fills the converted-bundle list as an installation pass would leave it. */
-class ContentManagerTestAccess
-{
-public:
-    static void SetConvertedBundles(ContentManager& manager, const std::vector<std::string>& names)
-    {
-        manager.convertedBundles.RemoveAll();
-        for (const std::string& name : names)
-            manager.convertedBundles.Add(Tesk::String(name.c_str()));
-    }
-};
-
 namespace
 {
 
@@ -189,7 +177,15 @@ TEST_P(EnsureModuleSelectedTable, StoresAnInstalledModuleOfTheCurrentPair)
 {
     const EnsureCase& row = GetParam();
     UsePair("Spanish", "English");
-    ContentManagerTestAccess::SetConvertedBundles(Content(), row.bundles);
+    // The installation pass makes an archive of each, and the list of what it made.
+    for (const std::string& name : row.bundles)
+    {
+        const std::string base = name.substr(0, name.size() - 4);
+        ASSERT_TRUE(
+            WriteBytes(InData("Downloads/" + base + ".dat"), Tesk::Server::ZipAsBase64(base + ".txt", "")));
+    }
+    Content().InstallDownloads();
+    ASSERT_EQ(Content().GetConvertedBundles().GetCount(), row.bundles.size());
     for (const char* key : {"ModuleSelected_SpanishEnglish", "CourseModuleSelected_SpanishEnglish"})
     {
         if (row.stored != nullptr)

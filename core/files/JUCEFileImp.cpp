@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <ctime>
+#include <string>
 
 #include <juce_core/juce_core.h>
 
@@ -13,7 +14,9 @@ namespace Tesk
 namespace
 {
 
-// Output reaches the disc in blocks of this size (JUCE's own default is half of it).
+// Output is handed to the system in blocks of this size. The buffer is our own: JUCE's stream
+// syncs the file to the disc at every flush, which made each closed file cost a disc sync. What
+// must survive a power cut is synced explicitly where it is replaced (core/linux/FileSync.h).
 constexpr size_t outputBufferSize = 32768;
 
 String Failure(const wchar_t* text, const String& fileName)
@@ -29,7 +32,8 @@ struct JUCEFileImp::Streams
 {
     juce::File file;
     std::unique_ptr<juce::FileInputStream> input;
-    std::unique_ptr<juce::FileOutputStream> output;
+    std::unique_ptr<juce::FileOutputStream> output; // unbuffered: every write goes to the system
+    std::string pending;                            // written, not yet handed to the system
 };
 
 JUCEFileImp::JUCEFileImp() : streams(std::make_unique<Streams>()) {}
@@ -98,7 +102,7 @@ std::uint64_t JUCEFileImp::GetSize(const wchar_t* fileName) const
 std::uint64_t JUCEFileImp::GetPosition() const
 {
     if (mode == 1 && streams->output != nullptr)
-        return static_cast<std::uint64_t>(streams->output->getPosition());
+        return static_cast<std::uint64_t>(streams->output->getPosition()) + streams->pending.size();
     if (mode == 0 && streams->input != nullptr)
         return static_cast<std::uint64_t>(streams->input->getPosition());
     return 0;
@@ -107,7 +111,11 @@ std::uint64_t JUCEFileImp::GetPosition() const
 void JUCEFileImp::SetPosition(std::uint64_t position)
 {
     if (mode == 1 && streams->output != nullptr)
+    {
+        // A failure shows in the stream's status, which the next flush or close reports.
+        (void) WritePending();
         streams->output->setPosition(static_cast<juce::int64>(position));
+    }
     else if (mode == 0 && streams->input != nullptr)
         streams->input->setPosition(static_cast<juce::int64>(position));
 }
@@ -138,7 +146,8 @@ String JUCEFileImp::OpenForWrite(const wchar_t* fileName, bool append)
     if (!append && !streams->file.isDirectory())
         streams->file.deleteFile();
 
-    auto output = std::make_unique<juce::FileOutputStream>(streams->file, outputBufferSize);
+    streams->pending.clear();
+    auto output = std::make_unique<juce::FileOutputStream>(streams->file, 0);
     if (output->failedToOpen())
         return Failure(L"Couldn't open to write, file", name);
 
@@ -168,7 +177,14 @@ String JUCEFileImp::Write(const void* data, std::uint64_t& count)
         return String();
 
     unflushed = true;
-    if (!streams->output->write(data, static_cast<size_t>(count)) || streams->output->getStatus().failed())
+    // A stream that has failed takes nothing more.
+    if (streams->output->getStatus().failed())
+    {
+        count = 0;
+        return Failure(L"Problem writing to file", name);
+    }
+    streams->pending.append(static_cast<const char*>(data), static_cast<size_t>(count));
+    if (streams->pending.size() >= outputBufferSize && !WritePending())
     {
         count = 0;
         return Failure(L"Problem writing to file", name);
@@ -176,13 +192,21 @@ String JUCEFileImp::Write(const void* data, std::uint64_t& count)
     return String();
 }
 
+bool JUCEFileImp::WritePending()
+{
+    std::string& pending = streams->pending;
+    if (pending.empty())
+        return !streams->output->getStatus().failed();
+    const bool written = streams->output->write(pending.data(), pending.size());
+    pending.clear();
+    return written && !streams->output->getStatus().failed();
+}
+
 String JUCEFileImp::FlushOutput()
 {
     juce::FileOutputStream& output = *streams->output;
-    output.flush();
+    bool failed = !WritePending();
     unflushed = false;
-
-    bool failed = output.getStatus().failed();
 
     // JUCE drops the rest of its buffer without an error status when the system takes only
     // part of it (a disc that fills up), so a regular file must also be as long as what was

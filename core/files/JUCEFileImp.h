@@ -57,7 +57,8 @@ public:
 private:
     struct Streams;
 
-    String FlushOutput(); // flushes the output stream and checks that the file took every byte
+    String FlushOutput(); // hands the output to the system and checks that the file took every byte
+    bool WritePending();  // hands the buffered output to the system; false on a failure
 
     int mode = 0;           // 0 after an open for reading, 1 after an open for writing
     String name;            // as passed to the last open; only for failure texts

@@ -361,5 +361,8 @@ Tesk::ErrorInfo* ContentManager::ReloadVerbs()
 
 void ContentManager::UnloadLanguagePairs()
 {
+    // The modules go with their levels: the current-module fields must not point at them after.
+    currentLearningModule = nullptr;
+    currentNativeModule = nullptr;
     Tesk::UnloadLanguageCombos(pairs);
 }

@@ -55,7 +55,8 @@ public:
     [[nodiscard]] Tesk::ErrorInfo* LoadLanguagePack(const Tesk::String& learning, const Tesk::String& native);
     /** Reloads the FAQ texts and both verb tables from the current pair's folder. */
     [[nodiscard]] Tesk::ErrorInfo* ReloadVerbs();
-    /** Releases the loaded grades, levels and modules of every pair; the pairs stay registered. */
+    /** Releases the loaded grades, levels and modules of every pair and empties the current-module
+        fields; the pairs stay registered. Whoever else holds a module pointer loads it again. */
     void UnloadLanguagePairs();
 
     /** Writes the files of the text bundle at bundlePath into targetFolder. Every file must lie

@@ -113,7 +113,7 @@ void JUCEFileImp::SetPosition(std::uint64_t position)
     if (mode == 1 && streams->output != nullptr)
     {
         // A failure shows in the stream's status, which the next flush or close reports.
-        (void) WritePending();
+        (void)WritePending();
         streams->output->setPosition(static_cast<juce::int64>(position));
     }
     else if (mode == 0 && streams->input != nullptr)

@@ -88,6 +88,12 @@ ErrorInfo* SoapQueue::Start(HttpClient* httpClient)
     return error;
 }
 
+std::uint64_t SoapQueue::GetQueuedCount() const
+{
+    CritSectionLock lock(QueueSection());
+    return items.GetCount();
+}
+
 ErrorInfo* SoapQueue::Stop()
 {
     {

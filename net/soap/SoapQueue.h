@@ -61,6 +61,8 @@ public:
     [[nodiscard]] ErrorInfo* Stop();
 
     bool IsRunning() const;
+    /** The number of requests waiting behind the one being sent. */
+    std::uint64_t GetQueuedCount() const;
 
     HttpClient* GetClient() const { return client; }
 

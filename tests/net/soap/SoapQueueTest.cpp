@@ -149,10 +149,17 @@ TEST(SoapQueue, RequestsQueuedDuringASendGoInTheirOrderAndStopServesThemFirst)
     // Two more queue up behind the one being sent; Stop comes while they wait.
     Tesk::SafeItem<Tesk::SimpleSoap> second(new ScriptedSoap(order, orderMutex, "second"));
     Tesk::SafeItem<Tesk::SimpleSoap> third(new ScriptedSoap(order, orderMutex, "third"));
+    // Each waits until the one before it is queued: on a busy machine a thread may start late.
+    const auto queued = [&queue](std::uint64_t count)
+    {
+        for (int i = 0; i < 1000 && queue.GetQueuedCount() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return queue.GetQueuedCount();
+    };
     std::thread b([&] { results[1] = queue.SendAndWait(second); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(queued(1), 1u);
     std::thread c([&] { results[2] = queue.SendAndWait(third); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(queued(2), 2u);
     std::thread stopper([&] { delete queue.Stop(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     gate.Set();

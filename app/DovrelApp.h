@@ -170,6 +170,13 @@ public:
     using Tesk::ProxyAppInterface::SetTabNames;
 
     //==============================================================================
+    // Pages
+
+    /** Shows the home page built from the current modules and topic selection. Stand-in: shows
+        nothing yet; the module and topic choices already call it where the page must follow. */
+    void ShowHomePage();
+
+    //==============================================================================
     // Speech
 
     /** Appends line to "speechtrace.txt" in the data folder; any thread, one line at a time. */

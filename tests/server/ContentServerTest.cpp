@@ -89,6 +89,12 @@ TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
     // Paths are relative to the data folder; the module's script goes with its module only.
     EXPECT_EQ(module.rfind("SpanishEnglish/Scripts/Spanish/Module1001/script.txt\n", 0), 0u);
     EXPECT_NE(module.find("\n-- END OF FILE --\n"), std::string::npos);
+    for (int topic = 1; topic <= 5; ++topic)
+        for (const char* file : {"help.txt", "Spanish.txt", "English.txt"})
+            EXPECT_NE(module.find("\nSpanishEnglish/Help/Module1001/Topic" + std::to_string(topic) + "/" +
+                                  file + "\n"),
+                      std::string::npos)
+                << topic << " " << file;
     EXPECT_EQ(pack.find("Module1001"), std::string::npos);
     EXPECT_NE(pack.find("SpanishEnglish/Verbs/Spanish/ar.txt\n"), std::string::npos);
     EXPECT_NE(pack.find("SpanishEnglish/Scripts/Spanish/SpanishIncludes/common.txt\n"), std::string::npos);

@@ -350,6 +350,22 @@ TEST_F(FirstRunHandlers, ALearningLabelNamingNoLanguageLeavesTheSheetAlone)
     EXPECT_EQ(LastShown(), Template("native.htm"));
 }
 
+TEST_F(FirstRunHandlers, ATitlePageWithoutTranslationsStaysWithTheNativeConnectionText)
+{
+    app->SetNativeLanguage(L"German");
+    app->SetLearningLanguage(L"Spanish");
+    delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", L"2");
+    SetCanned(cannedLock, canned, "/php/gettranslations.php", refusal);
+    const std::string text = Handle("personal.htm", "title.htm", {{"Decision", "Continue"}});
+    EXPECT_EQ(text, Narrow(app->GetLanguageData()[L"German"].GetConnectionErrorText()));
+    EXPECT_NE(text.find("Internetverbindung"), std::string::npos) << text;
+    EXPECT_EQ(Stage(), "2");
+    EXPECT_TRUE(Shown().empty());
+    // No details were asked for.
+    for (const auto& request : local.server.GetRequests())
+        EXPECT_NE(request.uri, "/php/read_username.php");
+}
+
 TEST_F(FirstRunHandlers, ATitlePageWhoseDetailsCannotBeFetchedStaysWithTheMessage)
 {
     app->SetNativeLanguage(L"English");

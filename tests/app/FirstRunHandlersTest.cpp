@@ -463,13 +463,14 @@ TEST_F(FirstRunHandlers, MissingVoicesLeadToTheVoicesPageAtStageSix)
     ASSERT_TRUE(Submit("tandc.htm", "personal.htm",
                        {{"Decision", "Continue"}, {"Name", "Ana"}, {"Customising", "no"}},
                        [&] { return Stage() == "6"; }));
-    ASSERT_TRUE(imp->PumpUntil(*app,
-                               [&]
-                               {
-                                   const std::string path = LastShownPath();
-                                   return path.find("/tmp") != std::string::npos &&
-                                          LastShown().find("voicesneeded.htm") != std::string::npos;
-                               }));
+    // The voices-needed page follows the please-wait form, both temporary pages "tmp".
+    auto voicesPageShown = [&]
+    {
+        const std::string name = std::filesystem::path(LastShownPath()).filename().string();
+        return name.rfind("tmp", 0) == 0 && LastShown().find("voicesneeded.htm") != std::string::npos;
+    };
+    ASSERT_TRUE(imp->PumpUntil(*app, voicesPageShown));
+    EXPECT_NE(LastShown().find("German"), std::string::npos);
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
     EXPECT_EQ(Stage(), "6");
 }

@@ -198,9 +198,10 @@ TEST_F(ContentServerTest, AnSqlInjectionIsStoredAsText)
                                      {L"OptIn", L"n"}},
                                     request)),
               "(no error)");
-    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
-                                    {{L"Email", hostile}, {L"DeviceID", hostile}, {L"Db", L"live"}}, request)),
-              "(no error)");
+    ASSERT_EQ(
+        ErrorText(client.Send(L"php/read_username.php",
+                              {{L"Email", hostile}, {L"DeviceID", hostile}, {L"Db", L"live"}}, request)),
+        "(no error)");
     EXPECT_EQ(Child(request, L"Name"), hostile.ToStdString());
     EXPECT_EQ(Child(request, L"Gender"), ""); // stored empty, answered empty: the client's default applies
 }

@@ -156,6 +156,32 @@ TEST_F(ContentServerTest, PersonalDetailsReadBackOnlyForTheSameEmailAndDevice)
                                     {{L"Email", L"\u00e9@x.example"}, {L"Db", L"live"}}, request)),
               "(no error)");
     EXPECT_EQ(Child(request, L"Name"), "(missing)");
+
+    // Without a device there is no pair: such details are neither kept nor answered, so that
+    // installations sending the same address (or none) never share them.
+    for (const wchar_t* email : {L"\u00e9@x.example", L""})
+    {
+        ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
+                                        {{L"Email", email},
+                                         {L"DeviceID", L""},
+                                         {L"Db", L"live"},
+                                         {L"Name", L"Someone else"},
+                                         {L"OptIn", L"n"}},
+                                        request)),
+                  "Soap error:  1");
+        ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
+                                        {{L"Email", email}, {L"DeviceID", L""}, {L"Db", L"live"}}, request)),
+                  "(no error)");
+        EXPECT_EQ(Child(request, L"Success"), "0");
+        for (const wchar_t* tag : {L"Name", L"Gender", L"Country", L"AgeGroup", L"OptIn"})
+            EXPECT_EQ(Child(request, tag), "(missing)");
+    }
+    // The pair's own details are still there.
+    ASSERT_EQ(ErrorText(client.Send(
+                  L"php/read_username.php",
+                  {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L"dev-1"}, {L"Db", L"live"}}, request)),
+              "(no error)");
+    EXPECT_EQ(Child(request, L"Name"), name.ToStdString());
 }
 
 TEST_F(ContentServerTest, AnSqlInjectionIsStoredAsText)
@@ -163,7 +189,7 @@ TEST_F(ContentServerTest, AnSqlInjectionIsStoredAsText)
     const String hostile(L"'; DROP TABLE users; --");
     ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
                                     {{L"Email", hostile},
-                                     {L"DeviceID", L""},
+                                     {L"DeviceID", hostile},
                                      {L"Db", L"live"},
                                      {L"Name", hostile},
                                      {L"Gender", L""},
@@ -172,9 +198,10 @@ TEST_F(ContentServerTest, AnSqlInjectionIsStoredAsText)
                                      {L"OptIn", L"n"}},
                                     request)),
               "(no error)");
-    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
-                                    {{L"Email", hostile}, {L"DeviceID", L""}, {L"Db", L"live"}}, request)),
-              "(no error)");
+    ASSERT_EQ(
+        ErrorText(client.Send(L"php/read_username.php",
+                              {{L"Email", hostile}, {L"DeviceID", hostile}, {L"Db", L"live"}}, request)),
+        "(no error)");
     EXPECT_EQ(Child(request, L"Name"), hostile.ToStdString());
     EXPECT_EQ(Child(request, L"Gender"), ""); // stored empty, answered empty: the client's default applies
 }

@@ -5,5 +5,3 @@ Tesk::String DovrelApp::GetLanguageFromTitle(const Tesk::String&)
 {
     return Tesk::String();
 }
-
-void DovrelApp::SetGender(const Tesk::String&) {}

@@ -112,8 +112,10 @@ DovrelApp::~DovrelApp()
     Tesk::WebFormHandler::ClearRegistry();
     StopTimer();
     // The start-up task uses the please-wait page, which goes before the pool: a wait it is in
-    // ends now, and a request it waits for ends with the link.
+    // ends now, a message box it shows is let go as in a quit, and a request it waits for ends
+    // with the link.
     displayWait.Close();
+    RequestQuit();
     StopComms();
     WaitForStartUpTask();
     ClearTempPages();

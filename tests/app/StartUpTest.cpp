@@ -318,6 +318,20 @@ TEST_F(StartUpTest, AFailedTranslationsDownloadClosesThePleaseWaitPageBeforeItsM
     EXPECT_EQ(Stored("Application", "Opening Screen"), "8");
 }
 
+TEST_F(StartUpTest, TheApplicationEndsWhileStartUpWaitsForItsMessageToBeAnswered)
+{
+    Store("Application", "Opening Screen", "8");
+    Store("Application", "Native", "French");
+    Store("Application", "Learning", "Spanish");
+    GiveVoices(allThree);
+    Start(false);
+    ASSERT_TRUE(imp->PumpUntil(*app, [this] { return LastTempPage() == InPages("tmp1.htm"); }));
+
+    // Unanswered: the end of the application lets the box go, and its task with it.
+    app.reset();
+    EXPECT_EQ(DovrelApp::GetApp(), nullptr);
+}
+
 namespace
 {
 

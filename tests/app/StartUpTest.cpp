@@ -422,9 +422,16 @@ TEST_F(StartUpTest, AFailedDetailsLookupIsToldThenTheDetailsPageShowsItsDefaults
     EXPECT_FALSE(app->CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
 
     // Then the form, filled as for a new user, for the first run.
-    ASSERT_TRUE(imp->PumpUntil(*app, [this] { return LastTempPage() == InPages("tmp2.htm"); }));
-    EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), InPages("tmp2.htm"));
-    const PersonalForm form{ReadBytes(InPages("tmp2.htm"))};
+    std::string shown;
+    ASSERT_TRUE(imp->PumpUntil(*app,
+                               [&]
+                               {
+                                   shown = LastTempPage();
+                                   return shown != InPages("tmp1.htm") &&
+                                          ReadBytes(shown).find("name=\"Customising\"") != std::string::npos;
+                               }));
+    EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), shown);
+    const PersonalForm form{ReadBytes(shown)};
     EXPECT_TRUE(form.Selected("Private")) << form.text;
     EXPECT_TRUE(form.Selected("US"));
     EXPECT_TRUE(form.Selected("18"));

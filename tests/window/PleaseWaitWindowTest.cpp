@@ -107,9 +107,10 @@ private:
     std::vector<std::thread> workers;
 };
 
-// The real application shows its start page, then a lengthy piece of work puts up the please-wait
-// page: the browser shows it again and again as the seconds go by, shows a progress text once
-// (escaped), and when the work ends with a page of its own that page replaces the wait.
+// The real application shows its first page, a new user's native-language choice; then a
+// lengthy piece of work puts up the please-wait page: the browser shows it again and again as the
+// seconds go by, shows a progress text once (escaped), and when the work ends with a page of its
+// own that page replaces the wait.
 TEST(PleaseWaitWindow, CountsSecondsShowsProgressAndEndsOnTheOpeningPage)
 {
     Outcome outcome;
@@ -121,8 +122,12 @@ TEST(PleaseWaitWindow, CountsSecondsShowsProgressAndEndsOnTheOpeningPage)
         {
             app = new WaitApp(outcome);
             app->steps.Then(
-                "start-up, its start page and the window",
-                [&] { return app->IsStarted() && app->IsWindowShowing() && app->Loaded("welcome.htm", {}); },
+                "start-up, its first page and the window",
+                [&]
+                {
+                    return app->IsStarted() && app->IsWindowShowing() &&
+                           app->Loaded("opening", {"name=\"src\" value=\"native.htm\""});
+                },
                 [&]
                 {
                     app->OffTheMessageThread(
@@ -162,12 +167,17 @@ TEST(PleaseWaitWindow, CountsSecondsShowsProgressAndEndsOnTheOpeningPage)
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(outcome.finished) << outcome.failure;
 
-    // The count went up one second at a time on the pages the browser loaded, and after the
-    // opening page no please-wait page came back.
+    // The count went up one second at a time on the pages the browser loaded after start-up's own
+    // first page, and after the work's opening page no please-wait page came back.
     int lastSeconds = 0;
     bool opened = false;
-    for (const Load& seen : loads)
+    size_t first = 0;
+    while (first < loads.size() && loads[first].content.find("value=\"native.htm\"") == std::string::npos)
+        ++first;
+    ASSERT_LT(first, loads.size()) << "start-up's first page was never loaded";
+    for (size_t i = first + 1; i < loads.size(); ++i)
     {
+        const Load& seen = loads[i];
         if (seen.address.find("opening") != std::string::npos)
             opened = true;
         if (seen.address.find("displaywait") == std::string::npos)

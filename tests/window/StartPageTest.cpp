@@ -25,7 +25,7 @@ constexpr int contentLeft = 4;
 constexpr int contentTop = 30;
 constexpr int contentWidth = 692;
 constexpr int tabRowMiddle = contentTop + 20;
-const juce::Colour pageBackground(0xe8, 0xf1, 0xf8); // the start page's own colour
+const juce::Colour pageBackground(0xf4, 0xf6, 0xf8); // the style sheet's page colour
 
 int Brightness(juce::Colour colour)
 {
@@ -49,12 +49,14 @@ double Share(const juce::Image& image, juce::Rectangle<int> area, Test test)
     return all > 0 ? static_cast<double>(hits) / all : 0.0;
 }
 
-// The page has loaded once the browser's area below the tabs shows the page's colour.
+// The page has loaded once the browser's margin beside the page's blocks shows the page's colour
+// from top to bottom, and its form block the red of the sheet's form rule.
 bool PageShown(const juce::Image& image)
 {
     return image.isValid() && image.getWidth() == 700 &&
-           Near(image.getPixelAt(contentLeft + 10, contentTop + 60), pageBackground) &&
-           Near(image.getPixelAt(contentLeft + 600, contentTop + 800), pageBackground);
+           Near(image.getPixelAt(contentLeft + 8, contentTop + 60), pageBackground) &&
+           Near(image.getPixelAt(contentLeft + 8, contentTop + 800), pageBackground) &&
+           Near(image.getPixelAt(contentLeft + 40, contentTop + 600), juce::Colour(0xca, 0x07, 0x2b));
 }
 
 // The program is not built with the tests' leak suppressions for the desktop libraries.
@@ -64,8 +66,9 @@ std::vector<std::string> NoLeakCheck()
             ":detect_leaks=0"};
 }
 
-/** Starts the program, as scripts/run does, and waits until its start page is on the screen; the
-    process id, and in shot the last screenshot taken. */
+/** Starts the program, as scripts/run does, and waits until its first page (a new user's
+    native-language choice) is on the screen; the process id, and in shot the last screenshot
+    taken. */
 int StartProgram(const std::string& log, juce::Image& shot)
 {
     const int program = Spawn({VELNORA_PROGRAM}, log, NoLeakCheck());
@@ -166,30 +169,37 @@ int EndOf(int program)
     return code;
 }
 
-// The program itself, as scripts/run starts it: its start page under the four tabs, read back
-// from the screen; then a second launch, which must end at once while the first runs on.
+// The program itself, as scripts/run starts it with a fresh data folder: the native-language
+// choice under the four tabs, read back from the screen; then a second launch, which must end at
+// once while the first runs on.
 TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstance)
 {
     const std::string home = std::getenv("HOME");
     juce::Image shot;
     const int first = StartProgram(home + "/first.log", shot);
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(PageShown(shot)) << "no start page on screen; see start-page.png";
+    ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
 
-    // Each quarter of the tab row is a black button with a light label.
+    // Each quarter of the tab row is a button with a lighter label, greyed: the first run keeps
+    // every tab disabled.
     const int tabWidth = contentWidth / 4;
     for (int i = 0; i < 4; ++i)
     {
         const juce::Rectangle<int> band(contentLeft + i * tabWidth + 4, tabRowMiddle - 8, tabWidth - 8, 16);
-        EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) < 40; }), 0.6) << "tab " << i;
-        EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 200; }), 0.01) << "tab " << i;
+        EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 80 && Brightness(c) < 130; }),
+                  0.6)
+            << "tab " << i;
+        EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 160; }), 0.01) << "tab " << i;
     }
 
-    // Below the tabs is the page: mostly its own colour, with its heading in dark letters.
-    const juce::Rectangle<int> page(contentLeft + 8, contentTop + 48, contentWidth - 16, 800);
-    EXPECT_GT(Share(shot, page, [](juce::Colour c) { return Near(c, pageBackground); }), 0.5);
+    // Below the tabs is the page: the page's colour in the margin, the content block with its
+    // heading in dark letters, and the form block of the language buttons in the sheet's red.
+    const juce::Rectangle<int> margin(contentLeft + 2, contentTop + 48, 14, 800);
+    EXPECT_GT(Share(shot, margin, [](juce::Colour c) { return Near(c, pageBackground); }), 0.9);
     const juce::Rectangle<int> heading(contentLeft + 30, contentTop + 80, 400, 60);
     EXPECT_GT(Share(shot, heading, [](juce::Colour c) { return Brightness(c) < 100; }), 0.02);
+    const juce::Rectangle<int> form(contentLeft + 30, contentTop + 580, 200, 60);
+    EXPECT_GT(Share(shot, form, [](juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 60; }), 0.5);
 
     // With the page shown and nothing to do, the browser's notice thread sleeps.
     const std::string states = ThreadStates(first, "Webview", 20);
@@ -221,7 +231,7 @@ TEST(StartPage, TheProgramEndsAfterItsBrowserProcessHasGone)
     juce::Image shot;
     const int program = StartProgram(std::string(std::getenv("HOME")) + "/gone.log", shot);
     ASSERT_GT(program, 0);
-    ASSERT_TRUE(PageShown(shot)) << "no start page on screen; see start-page.png";
+    ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
 
     const std::vector<int> children = Tesk::RunningChildren(program);
     ASSERT_FALSE(children.empty());
@@ -244,7 +254,7 @@ TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
     juce::Image shot;
     const int program = StartProgram(home + "/respawn.log", shot);
     ASSERT_GT(program, 0);
-    ASSERT_TRUE(PageShown(shot)) << "no start page on screen; see start-page.png";
+    ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
 
     const std::vector<int> old = Tesk::RunningChildren(program);
     ASSERT_FALSE(old.empty());
@@ -269,7 +279,7 @@ TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
     }
     EXPECT_LT(used, ticksPerSecond / 2) << "ticks used in two seconds, by thread:" << perThread;
 
-    // A new browser process shows the start page again. The old page's pixels may stay on the
+    // A new browser process shows the first page again. The old page's pixels may stay on the
     // screen until the new browser is embedded, so the page counts once the new browser's notice
     // thread runs: the browser is made by then, and asked for the page.
     bool shown = false;
@@ -285,7 +295,7 @@ TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
         if (!shown)
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    EXPECT_TRUE(shown) << "the start page did not come back; see shown-again.png";
+    EXPECT_TRUE(shown) << "the first page did not come back; see shown-again.png";
     EXPECT_TRUE(LogSays(home, "The embedded browser's process has ended"));
 
     // The new browser's notice thread sleeps too.

@@ -118,7 +118,8 @@ TEST(VoiceWindow, TheVoicePageShowsTheStoredVoiceAndTestChoiceSpeaksTheSample)
         {
             app = new VoiceApp(outcome);
             app->steps.Then(
-                "start-up and the window", [&] { return app->IsStarted() && app->IsWindowShowing(); },
+                "start-up, its first page and the window",
+                [&] { return app->IsStarted() && app->IsWindowShowing() && app->Visited("/opening"); },
                 [&]
                 {
                     app->worker = std::thread(

@@ -26,8 +26,6 @@ constexpr int voiceStage = 6;
 constexpr int termsStage = 7;
 constexpr int finishedStage = 8;
 
-// The line of the personal-details template after which the country options go.
-
 // The identity of this installation that the server ties the user's details to: 128 random bits.
 constexpr int deviceIdBytes = 16;
 

@@ -13,6 +13,7 @@
 #include "course/verbs/VerbFileReader.h"
 #include "server/ContentLibrary.h"
 #include "shell/notifications/NotifierImp.h"
+#include "tests/app/StartUpSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
 
 #include <Poco/Base64Decoder.h>
@@ -90,7 +91,7 @@ struct Setup
         imp = new AppTest::RecordingImp;
         app = new DovrelApp(imp, new QuietNotifier);
         delete app->Initialise();
-        if (!imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }))
+        if (!PumpUntilStartedUp(*imp, *app))
         {
             error = "the application did not start";
             return;

@@ -8,6 +8,7 @@
 #include "core/config/AppConfig.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/notifications/NotifierImp.h"
+#include "tests/app/StartUpSupport.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
 #include "tests/speech/ScriptedBridge.h"
@@ -91,8 +92,7 @@ protected:
         app = std::make_unique<DovrelApp>(imp, new SilentNotifier);
         ::unsetenv("VELNORA_SERVER_HOST");
         delete app->Initialise();
-        ASSERT_TRUE(
-            imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
         ASSERT_TRUE(Exists(InPages("personal_English.htm")));
     }
     void TearDown() override
@@ -313,7 +313,10 @@ TEST_F(FirstRunHandlers, EachStepStoresItsStageAndShowsThePageThatFollows)
         EXPECT_EQ(Narrow(app->GetLearningLanguage()), step.learning);
         if (step.page == nullptr)
         {
-            EXPECT_TRUE(Shown().empty());
+            // No first-run page follows (the accepted terms go on to the normal start, whose
+            // please-wait page is its own).
+            for (const std::string& shown : Shown())
+                EXPECT_NE(std::filesystem::path(shown).filename().string().rfind("opening", 0), 0u) << shown;
             continue;
         }
         const std::string path = LastShownPath();
@@ -352,6 +355,7 @@ TEST_F(FirstRunHandlers, ALearningLabelNamingNoLanguageLeavesTheSheetAlone)
 
 TEST_F(FirstRunHandlers, ATitlePageWithoutTranslationsStaysWithTheNativeConnectionText)
 {
+    imp->ClearCalls(); // start-up showed its own first page
     app->SetNativeLanguage(L"German");
     app->SetLearningLanguage(L"Spanish");
     delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", L"2");
@@ -368,6 +372,7 @@ TEST_F(FirstRunHandlers, ATitlePageWithoutTranslationsStaysWithTheNativeConnecti
 
 TEST_F(FirstRunHandlers, ATitlePageWhoseDetailsCannotBeFetchedStaysWithTheMessage)
 {
+    imp->ClearCalls(); // start-up showed its own first page
     app->SetNativeLanguage(L"English");
     app->SetLearningLanguage(L"Spanish");
     SetCanned(cannedLock, canned, "/php/read_username.php", refusal);

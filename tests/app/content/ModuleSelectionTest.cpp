@@ -4,6 +4,7 @@
 #include "course/model/Module.h"
 #include "server/ContentLibrary.h"
 #include "shell/notifications/NotifierImp.h"
+#include "tests/app/StartUpSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
 
 #include <Poco/Base64Decoder.h>
@@ -75,8 +76,7 @@ protected:
         imp = new RecordingImp;
         app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
         delete app->Initialise();
-        ASSERT_TRUE(
-            imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     }
     void TearDown() override
     {

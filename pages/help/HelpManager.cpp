@@ -8,6 +8,9 @@
 #include "core/text/Translate.h"
 #include "course/catalogue/LanguageCombo.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace
 {
 
@@ -21,23 +24,21 @@ String Join(const String& folder, const String& name)
     return folder + Tesk::GetPathSeparator() + name;
 }
 
-/** Whether folder holds a file named exactly name (the listing's match ignores case). */
+/** Whether folder holds an entry named exactly name that is no folder, as a listing of its files
+    would show it: a link counts by what it points to, and a link that points nowhere counts as a
+    file. One status query on the name, where a listing would read the whole folder. */
 bool HoldsFile(const String& folder, const wchar_t* name)
 {
-    Tesk::DiscDirectory directory(folder, Tesk::Directory::filesOnly, name);
-    String entry;
-    Tesk::FileDate date;
-    std::uint64_t size = 0;
-    ErrorInfo* error = nullptr;
-    for (bool more = directory.GetFirstEntry(entry, date, size, error); more;
-         more = directory.GetNextEntry(entry, date, size, error))
-    {
-        if (entry == name)
-            break;
-    }
-    const bool found = entry == name;
-    delete error;
-    return found;
+    namespace fs = std::filesystem;
+    const fs::path path(Join(folder, String(name)).ToStdString());
+    std::error_code ignored;
+    const fs::file_type target = fs::status(path, ignored).type();
+    if (target == fs::file_type::directory)
+        return false;
+    if (target != fs::file_type::not_found && target != fs::file_type::none)
+        return true;
+    const fs::file_type entry = fs::symlink_status(path, ignored).type();
+    return entry != fs::file_type::not_found && entry != fs::file_type::none;
 }
 
 [[nodiscard]] ErrorInfo* ReadWhole(const String& path, String& text)
@@ -207,10 +208,18 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
     return nullptr;
 }
 
-[[nodiscard]] ErrorInfo* WriteAssembled(const String& assembledFolder, const String& name, const String& text)
+/** Writes one assembled text; the folder is made (with its missing parents) before the first one,
+    and folderMade tells that it has been. */
+[[nodiscard]] ErrorInfo* WriteAssembled(const String& assembledFolder, bool& folderMade, const String& name,
+                                        const String& text)
 {
-    if (ErrorInfo* error = Tesk::DiscDirectory(assembledFolder, Tesk::Directory::filesOnly, L"*.*").Create())
-        return error;
+    if (!folderMade)
+    {
+        if (ErrorInfo* error =
+                Tesk::DiscDirectory(assembledFolder, Tesk::Directory::filesOnly, L"*.*").Create())
+            return error;
+        folderMade = true;
+    }
     Tesk::FormatableTextFile file(Join(assembledFolder, name + L".txt"));
     if (ErrorInfo* error = file.Open(false))
         return error;
@@ -243,13 +252,14 @@ Tesk::ErrorInfo* HelpManager::AssembleTopicHelp(const Tesk::String& sourceFolder
     Tesk::FileDate date;
     std::uint64_t size = 0;
     ErrorInfo* listError = nullptr;
+    bool assembledFolderMade = false;
     for (bool more = source.GetFirstEntry(topic, date, size, listError); more;
          more = source.GetNextEntry(topic, date, size, listError))
     {
         String text;
         if (ErrorInfo* error = AssembleTopic(Join(sourceFolder, topic), learning, native, text))
             return error;
-        if (ErrorInfo* error = WriteAssembled(assembledFolder, topic, text))
+        if (ErrorInfo* error = WriteAssembled(assembledFolder, assembledFolderMade, topic, text))
             return error;
     }
     return listError;

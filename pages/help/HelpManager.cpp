@@ -241,20 +241,21 @@ Tesk::ErrorInfo* HelpManager::AssembleTopicHelp(const Tesk::String& sourceFolder
         return Tesk::MakeErrorInfo(String(L"Topic help for languages that are not course languages:"),
                                    learning + L" " + native);
 
+    // The listing checks the folder's levels before it reads it, and that check is the only way it
+    // fails: a module without help sources has nothing to assemble.
     Tesk::DiscDirectory source(sourceFolder, Tesk::Directory::foldersOnly, L"Topic*");
-    if (ErrorInfo* missing = source.Exists())
-    {
-        delete missing; // a module without help sources has nothing to assemble
-        return nullptr;
-    }
-
     String topic;
     Tesk::FileDate date;
     std::uint64_t size = 0;
     ErrorInfo* listError = nullptr;
+    bool more = source.GetFirstEntry(topic, date, size, listError);
+    if (listError != nullptr)
+    {
+        delete listError;
+        return nullptr;
+    }
     bool assembledFolderMade = false;
-    for (bool more = source.GetFirstEntry(topic, date, size, listError); more;
-         more = source.GetNextEntry(topic, date, size, listError))
+    for (; more; more = source.GetNextEntry(topic, date, size, listError))
     {
         String text;
         if (ErrorInfo* error = AssembleTopic(Join(sourceFolder, topic), learning, native, text))

@@ -215,9 +215,15 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
 {
     if (!folderMade)
     {
-        if (ErrorInfo* error =
-                Tesk::DiscDirectory(assembledFolder, Tesk::Directory::filesOnly, L"*.*").Create())
-            return error;
+        // A folder that resolves has folders at all its levels, so that Create would make nothing:
+        // one status query stands for its walk of every level.
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(std::filesystem::path(assembledFolder.ToStdString()), ignored))
+        {
+            if (ErrorInfo* error =
+                    Tesk::DiscDirectory(assembledFolder, Tesk::Directory::filesOnly, L"*.*").Create())
+                return error;
+        }
         folderMade = true;
     }
     Tesk::FormatableTextFile file(Join(assembledFolder, name + L".txt"));

@@ -50,6 +50,30 @@ bool HoldsFile(const String& folder, const wchar_t* name)
     return Tesk::CombineErrors(error, file.Close());
 }
 
+/** Appends EscapeHtml(line) to text; a line with nothing to escape (the common case) goes in as it
+    stands, without the escaped copy built a character at a time. */
+String& AppendEscaped(String& text, const String& line)
+{
+    const wchar_t* c = line.CStr();
+    const unsigned long length = line.Length();
+    for (unsigned long i = 0; i < length; ++i)
+    {
+        switch (c[i])
+        {
+        case L'&':
+        case L'<':
+        case L'>':
+        case L'"':
+        case L'\'':
+        case L'\0': // the escaped text ends there
+            return text << Tesk::EscapeHtml(line);
+        default:
+            break;
+        }
+    }
+    return text << line;
+}
+
 /** The note goes in at the explanation's last paragraph end, behind a label of its own; an
     explanation without a paragraph end gets no note. */
 String WithNote(const String& help, const String& special)
@@ -122,7 +146,7 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
             CrLf(text);
             blockOpen = true;
         }
-        text << Tesk::EscapeHtml(line);
+        AppendEscaped(text, line);
         CrLf(text);
     }
     if (error != nullptr)
@@ -158,7 +182,7 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
             CrLf(text);
             translationsStarted = true;
         }
-        text << Tesk::EscapeHtml(translation);
+        AppendEscaped(text, translation);
         CrLf(text);
     }
     if (error != nullptr)
@@ -190,7 +214,7 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
         }
         line.Trim();
         if (!line.IsEmpty())
-            text << Tesk::EscapeHtml(line) << L" = " << Tesk::EscapeHtml(nativeLine);
+            AppendEscaped(AppendEscaped(text, line) << L" = ", nativeLine);
         text << L" <br />";
         CrLf(text);
     }

@@ -5,6 +5,7 @@
 #include "core/files/LineParsableFile.h"
 #include "core/util/Path.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -55,17 +56,44 @@ Tesk::String WithoutTrailingSeparator(const Tesk::String& folder)
     return result;
 }
 
-bool IsSymbolicLink(const Tesk::String& path)
+/** What one split has already found out about the folders below its target folder: each level
+    that was seen to be a real folder (no symbolic link) is asked of the file system once, not once
+    for every file in it. Only what this split itself saw or made is remembered; nothing outlives
+    the split. */
+class CheckedFolders
+{
+public:
+    bool Holds(const Tesk::String& folder) const
+    {
+        return std::find(folders.begin(), folders.end(), folder) != folders.end();
+    }
+
+    void Add(const Tesk::String& folder)
+    {
+        if (!Holds(folder))
+            folders.push_back(folder);
+    }
+
+private:
+    std::vector<Tesk::String> folders; // a bundle fills a handful of folders: a list is enough
+};
+
+/** The type of what path names, a symbolic link itself and not what it points to. */
+std::filesystem::file_type EntryType(const Tesk::String& path)
 {
     std::error_code ignored;
-    return std::filesystem::is_symlink(std::filesystem::symlink_status(path.ToStdString(), ignored));
+    return std::filesystem::symlink_status(path.ToStdString(), ignored).type();
 }
 
 /** Checks the path line and gives the file's full path in fullPath and its folder in folderPath
     (split at "/" only: a backslash or ":" is part of a name here); an error when a part is "..",
-    when the file would lie outside confinedTo, or when a level below targetFolder is a link. */
+    when the file would lie outside confinedTo, or when a level below targetFolder is a link.
+    Folder levels already in checked are not asked again; those found to be real folders are
+    added. folderReady tells whether every level of folderPath is known to be a folder, so that
+    nothing needs to be created for the file. */
 Tesk::ErrorInfo* ResolvePath(const Tesk::String& line, const Tesk::String& targetFolder,
-                             const Tesk::String& confinedTo, Tesk::String& fullPath, Tesk::String& folderPath)
+                             const Tesk::String& confinedTo, CheckedFolders& checked, Tesk::String& fullPath,
+                             Tesk::String& folderPath, bool& folderReady)
 {
     const std::vector<Tesk::String> parts = PathParts(line);
     for (const Tesk::String& part : parts)
@@ -90,9 +118,46 @@ Tesk::ErrorInfo* ResolvePath(const Tesk::String& line, const Tesk::String& targe
             return Tesk::MakeErrorInfo(Tesk::String(L"Text bundle path is outside its folder:"), line);
     }
 
-    for (const Tesk::String& level : levels)
-        if (IsSymbolicLink(level))
+    // Every level is checked before anything is created; the last one (the file itself) each
+    // time, since an earlier entry says nothing about it.
+    folderReady = checked.Holds(folderPath);
+    bool levelsAreFolders = true;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        const bool isFolder = i + 1 < levels.size();
+        if (isFolder && checked.Holds(levels[i]))
+            continue;
+        const std::filesystem::file_type type = EntryType(levels[i]);
+        if (type == std::filesystem::file_type::symlink)
             return Tesk::MakeErrorInfo(Tesk::String(L"Text bundle path runs through a symbolic link:"), line);
+        if (!isFolder)
+            continue;
+        if (type == std::filesystem::file_type::directory)
+            checked.Add(levels[i]);
+        else
+            levelsAreFolders = false;
+    }
+    // A real folder below the target means that the target and its parents are folders too.
+    if (levels.size() > 1 && levelsAreFolders)
+        folderReady = true;
+    return nullptr;
+}
+
+/** Makes sure that folderPath and every level above it exist, unless this split already knows
+    them to; then remembers it and targetFolder as ready. */
+Tesk::ErrorInfo* MakeFolder(const Tesk::String& folderPath, const Tesk::String& targetFolder,
+                            bool folderReady, CheckedFolders& checked)
+{
+    if (!folderReady)
+    {
+        Tesk::DiscDirectory folder(folderPath, Tesk::Directory::filesOnly, L"*.*");
+        if (Tesk::ErrorInfo* error = folder.Create())
+            return error;
+    }
+    // Levels between the target and folderPath were added by the check; what Create made there
+    // is a folder of our own.
+    checked.Add(folderPath);
+    checked.Add(WithoutTrailingSeparator(targetFolder));
     return nullptr;
 }
 
@@ -115,6 +180,7 @@ Tesk::ErrorInfo* ContentManager::SplitTextBundle(const Tesk::String& bundlePath,
         return error;
 
     std::unique_ptr<Tesk::FormatableTextFile> file;
+    CheckedFolders checked;
     Tesk::String line;
     Tesk::ErrorInfo* error = nullptr;
     while (bundle.GetNextLine(line, error) != 0)
@@ -123,10 +189,11 @@ Tesk::ErrorInfo* ContentManager::SplitTextBundle(const Tesk::String& bundlePath,
         {
             Tesk::String fullPath;
             Tesk::String folderPath;
-            if ((error = ResolvePath(line, targetFolder, confinedTo, fullPath, folderPath)) != nullptr)
+            bool folderReady = false;
+            if ((error = ResolvePath(line, targetFolder, confinedTo, checked, fullPath, folderPath,
+                                     folderReady)) != nullptr)
                 return error;
-            Tesk::DiscDirectory folder(folderPath, Tesk::Directory::filesOnly, L"*.*");
-            if ((error = folder.Create()) != nullptr)
+            if ((error = MakeFolder(folderPath, targetFolder, folderReady, checked)) != nullptr)
                 return error;
             file = std::make_unique<Tesk::FormatableTextFile>(fullPath);
             if ((error = file->Open(false)) != nullptr)

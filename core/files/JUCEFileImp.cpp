@@ -142,9 +142,9 @@ String JUCEFileImp::OpenForWrite(const wchar_t* fileName, bool append)
     unflushed = false;
 
     // Replacing means deleting what is there first (its absence is no failure); a folder of
-    // that name is left alone and makes the open fail.
-    if (!append && !streams->file.isDirectory())
-        streams->file.deleteFile();
+    // that name, or a link to one, is left alone and makes the open fail.
+    if (!append)
+        RemoveUnlessFolderImp(streams->file.getFullPathName().toRawUTF8());
 
     streams->pending.clear();
     auto output = std::make_unique<juce::FileOutputStream>(streams->file, 0);

@@ -8,6 +8,9 @@
 #include "core/text/Translate.h"
 #include "course/catalogue/LanguageCombo.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace
 {
 
@@ -21,23 +24,21 @@ String Join(const String& folder, const String& name)
     return folder + Tesk::GetPathSeparator() + name;
 }
 
-/** Whether folder holds a file named exactly name (the listing's match ignores case). */
+/** Whether folder holds an entry named exactly name that is no folder, as a listing of its files
+    would show it: a link counts by what it points to, and a link that points nowhere counts as a
+    file. One status query on the name, where a listing would read the whole folder. */
 bool HoldsFile(const String& folder, const wchar_t* name)
 {
-    Tesk::DiscDirectory directory(folder, Tesk::Directory::filesOnly, name);
-    String entry;
-    Tesk::FileDate date;
-    std::uint64_t size = 0;
-    ErrorInfo* error = nullptr;
-    for (bool more = directory.GetFirstEntry(entry, date, size, error); more;
-         more = directory.GetNextEntry(entry, date, size, error))
-    {
-        if (entry == name)
-            break;
-    }
-    const bool found = entry == name;
-    delete error;
-    return found;
+    namespace fs = std::filesystem;
+    const fs::path path(Join(folder, String(name)).ToStdString());
+    std::error_code ignored;
+    const fs::file_type target = fs::status(path, ignored).type();
+    if (target == fs::file_type::directory)
+        return false;
+    if (target != fs::file_type::not_found && target != fs::file_type::none)
+        return true;
+    const fs::file_type entry = fs::symlink_status(path, ignored).type();
+    return entry != fs::file_type::not_found && entry != fs::file_type::none;
 }
 
 [[nodiscard]] ErrorInfo* ReadWhole(const String& path, String& text)
@@ -47,6 +48,30 @@ bool HoldsFile(const String& folder, const wchar_t* name)
         return error;
     ErrorInfo* error = file.ReadText(text);
     return Tesk::CombineErrors(error, file.Close());
+}
+
+/** Appends EscapeHtml(line) to text; a line with nothing to escape (the common case) goes in as it
+    stands, without the escaped copy built a character at a time. */
+String& AppendEscaped(String& text, const String& line)
+{
+    const wchar_t* c = line.CStr();
+    const unsigned long length = line.Length();
+    for (unsigned long i = 0; i < length; ++i)
+    {
+        switch (c[i])
+        {
+        case L'&':
+        case L'<':
+        case L'>':
+        case L'"':
+        case L'\'':
+        case L'\0': // the escaped text ends there
+            return text << Tesk::EscapeHtml(line);
+        default:
+            break;
+        }
+    }
+    return text << line;
 }
 
 /** The note goes in at the explanation's last paragraph end, behind a label of its own; an
@@ -121,7 +146,7 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
             CrLf(text);
             blockOpen = true;
         }
-        text << Tesk::EscapeHtml(line);
+        AppendEscaped(text, line);
         CrLf(text);
     }
     if (error != nullptr)
@@ -157,7 +182,7 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
             CrLf(text);
             translationsStarted = true;
         }
-        text << Tesk::EscapeHtml(translation);
+        AppendEscaped(text, translation);
         CrLf(text);
     }
     if (error != nullptr)
@@ -189,7 +214,7 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
         }
         line.Trim();
         if (!line.IsEmpty())
-            text << Tesk::EscapeHtml(line) << L" = " << Tesk::EscapeHtml(nativeLine);
+            AppendEscaped(AppendEscaped(text, line) << L" = ", nativeLine);
         text << L" <br />";
         CrLf(text);
     }
@@ -207,10 +232,24 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
     return nullptr;
 }
 
-[[nodiscard]] ErrorInfo* WriteAssembled(const String& assembledFolder, const String& name, const String& text)
+/** Writes one assembled text; the folder is made (with its missing parents) before the first one,
+    and folderMade tells that it has been. */
+[[nodiscard]] ErrorInfo* WriteAssembled(const String& assembledFolder, bool& folderMade, const String& name,
+                                        const String& text)
 {
-    if (ErrorInfo* error = Tesk::DiscDirectory(assembledFolder, Tesk::Directory::filesOnly, L"*.*").Create())
-        return error;
+    if (!folderMade)
+    {
+        // A folder that resolves has folders at all its levels, so that Create would make nothing:
+        // one status query stands for its walk of every level.
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(std::filesystem::path(assembledFolder.ToStdString()), ignored))
+        {
+            if (ErrorInfo* error =
+                    Tesk::DiscDirectory(assembledFolder, Tesk::Directory::filesOnly, L"*.*").Create())
+                return error;
+        }
+        folderMade = true;
+    }
     Tesk::FormatableTextFile file(Join(assembledFolder, name + L".txt"));
     if (ErrorInfo* error = file.Open(false))
         return error;
@@ -232,24 +271,26 @@ Tesk::ErrorInfo* HelpManager::AssembleTopicHelp(const Tesk::String& sourceFolder
         return Tesk::MakeErrorInfo(String(L"Topic help for languages that are not course languages:"),
                                    learning + L" " + native);
 
+    // The listing checks the folder's levels before it reads it, and that check is the only way it
+    // fails: a module without help sources has nothing to assemble.
     Tesk::DiscDirectory source(sourceFolder, Tesk::Directory::foldersOnly, L"Topic*");
-    if (ErrorInfo* missing = source.Exists())
-    {
-        delete missing; // a module without help sources has nothing to assemble
-        return nullptr;
-    }
-
     String topic;
     Tesk::FileDate date;
     std::uint64_t size = 0;
     ErrorInfo* listError = nullptr;
-    for (bool more = source.GetFirstEntry(topic, date, size, listError); more;
-         more = source.GetNextEntry(topic, date, size, listError))
+    bool more = source.GetFirstEntry(topic, date, size, listError);
+    if (listError != nullptr)
+    {
+        delete listError;
+        return nullptr;
+    }
+    bool assembledFolderMade = false;
+    for (; more; more = source.GetNextEntry(topic, date, size, listError))
     {
         String text;
         if (ErrorInfo* error = AssembleTopic(Join(sourceFolder, topic), learning, native, text))
             return error;
-        if (ErrorInfo* error = WriteAssembled(assembledFolder, topic, text))
+        if (ErrorInfo* error = WriteAssembled(assembledFolder, assembledFolderMade, topic, text))
             return error;
     }
     return listError;

@@ -90,6 +90,12 @@ const BundleCase cases[] = {
      {{"outside/keep.txt", "keep"}},
      "symbolic link",
      {"outside/planted.txt"}},
+    // Folders checked for one entry are not checked again for the next; a link beside them is.
+    {"LinkBesideFoldersAnEarlierEntryUsedIsRefused",
+     "P/a/one.txt\r\nx\r\n" + end + "P/a/two.txt\r\ny\r\n" + end + "P/link/planted.txt\r\nno\r\n" + end,
+     {{"P/a/one.txt", "x\r\n" + nul}, {"P/a/two.txt", "y\r\n" + nul}},
+     "symbolic link",
+     {"outside/planted.txt"}},
     {"EmptyPathLineStopsWithTheOpenError", "\r\nno\r\n" + end, {}, "Couldn't open to write", {}},
 };
 

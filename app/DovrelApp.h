@@ -304,7 +304,7 @@ private:
     Tesk::String gender;         // under languageSection
     std::atomic<bool> startUpQueued{false};
     Tesk::Event startUpDone{true}; // set once the start-up task has returned
-    Tesk::String nativeLanguage; // under languageSection
+    Tesk::String nativeLanguage;   // under languageSection
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
 };

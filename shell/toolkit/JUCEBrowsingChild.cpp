@@ -49,7 +49,8 @@ void JUCERedirectingBrowser::pageFinishedLoading(const juce::String& url)
         return;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     std::ofstream(signalFile, std::ios::binary | std::ios::app)
-        << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << url.toStdString() << '\n';
+        << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << url.toStdString()
+        << '\n';
 }
 
 namespace

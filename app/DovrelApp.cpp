@@ -429,6 +429,9 @@ void DovrelApp::VersionStyleSheetLink(Tesk::String& page, const Tesk::String& la
 }
 
 //==============================================================================
+// Stand-in until the home page is generated.
+void DovrelApp::ShowHomePage() {}
+
 void DovrelApp::LoadTranslations(const Tesk::String& language)
 {
     translations.RemoveAll();

@@ -12,6 +12,8 @@
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
 #include "pages/catalogue/PurchaseManager.h"
+#include "pages/firstrun/FirstRunFormHandlers.h"
+#include "pages/firstrun/FirstRunHost.h"
 #include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/notifications/NotificationManager.h"
@@ -65,7 +67,7 @@ public:
     message thread; the slots run on the threads the application interface names. The language table
     is filled on the start-up thread before any reader runs and is read-only afterwards.
 */
-class DovrelApp : public Tesk::ProxyApp, public VoiceLanguages, public CourseHost
+class DovrelApp : public Tesk::ProxyApp, public VoiceLanguages, public CourseHost, public FirstRunHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -105,7 +107,7 @@ public:
     Tesk::String GetLearningLanguage() override;
     /** Keeps the language and stores it ("Application"/"Learning"); any name but the six course
         languages is logged and ignored. */
-    void SetLearningLanguage(const Tesk::String& language);
+    void SetLearningLanguage(const Tesk::String& language) override;
 
     //==============================================================================
     // Start-up and first run
@@ -113,25 +115,25 @@ public:
     /** The normal start, once the first run is finished: the stored pair made current, the
         downloads installed and the course files refreshed, the language pack installed, then the
         start page. Errors are logged. On the start-up task or the form-query thread. */
-    void StartNormally();
+    void StartNormally() override;
     /** Asks the server for the user's details and fills the personal-details template into page;
         customising marks the More page's use, as opposed to the first run. */
-    [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising);
+    [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising) override;
     /** Builds the personal-details page, writes it as a temporary page and shows it; the server's
         error, if any, and then no page is shown. */
     [[nodiscard]] Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising);
     /** The English name of the language a button label names ("Learn French", "Spanisch lernen");
         empty when it names none. */
-    Tesk::String GetLanguageFromTitle(const Tesk::String& title);
+    Tesk::String GetLanguageFromTitle(const Tesk::String& title) override;
     /** Keeps the gender, stores it ("UserDetails"/"Gender") and hands it to the course model. */
-    void SetGender(const Tesk::String& gender);
+    void SetGender(const Tesk::String& gender) override;
 
     //==============================================================================
     // Identity texts sent with server requests: the stored e-mail address and device identifier
     // (section "UserDetails", read at start-up); empty when none is stored. Any thread.
 
-    Tesk::String GetEmail();
-    Tesk::String GetDeviceID();
+    Tesk::String GetEmail() override;
+    Tesk::String GetDeviceID() override;
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
@@ -144,7 +146,7 @@ public:
     Tesk::String GetNativeLanguage() override;
     /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
         languages is logged and ignored. */
-    void SetNativeLanguage(const Tesk::String& language);
+    void SetNativeLanguage(const Tesk::String& language) override;
     /** The language englishName as written in nativeLanguage, from the built-in data of
         nativeLanguage; empty when it names no such language. A native language without built-in
         data throws the keyed-map error. */
@@ -166,6 +168,13 @@ public:
     /** Sets the four tab labels, untranslated: the buttons translate them when refreshed. */
     void SetTabNames();
     using Tesk::ProxyAppInterface::SetTabNames;
+
+    //==============================================================================
+    // Pages
+
+    /** Shows the home page built from the current modules and topic selection. Stand-in: shows
+        nothing yet; the module and topic choices already call it where the page must follow. */
+    void ShowHomePage();
 
     //==============================================================================
     // Speech
@@ -190,7 +199,19 @@ public:
         "_placeholder" or "course_skeleton". Every file is written as UTF-8 ending in one NUL.
         Errors are logged; a sheet that cannot be read or written leaves every page as it was,
         and a language without built-in data changes nothing. */
-    void UpdateStyleSheet(const Tesk::String& language);
+    void UpdateStyleSheet(const Tesk::String& language) override;
+
+    //==============================================================================
+    // The first-run handlers' view of the application (FirstRunHost): the translations download,
+    // the country marker, the please-wait page and the voice check.
+
+    [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language) override;
+    Tesk::String GetConnectionErrorText(const Tesk::String& language) override;
+    Tesk::String GetCountryMarker() override { return countryListMarker; }
+    void ShowWait(const Tesk::String& caption) override;
+    void CloseWait() override;
+    bool CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
+                              Tesk::String* page) override;
 
     //==============================================================================
     // The course controller's view of the application (CourseHost): the configuration, the
@@ -237,6 +258,14 @@ private:
     static constexpr unsigned height = 950;
     static constexpr unsigned maximumHeight = 1000;
 
+    // The line of the personal-details template that the country options follow.
+    const Tesk::String countryListMarker{L"<select name=\"Country\" id=\"countries_selector\" size=\"1\" >"};
+    // The first-run handlers, first among the handlers; each registers its pair of pages.
+    NativeFormHandler nativeFormHandler{*this, L"learning.htm", L"native.htm"};
+    LearningFormHandler learningFormHandler{*this, L"title.htm", L"learning.htm"};
+    TitleFormHandler titleFormHandler{*this, L"personal.htm", L"title.htm"};
+    PersonalFormHandler personalFormHandler{*this, L"tandc.htm", L"personal.htm"};
+    TandCFormHandler tandCFormHandler{*this, L"home.htm", L"tandc.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;

@@ -203,7 +203,12 @@ std::string ContentLibrary::Load(const std::string& folderText)
         for (const auto& [number, entries] : modules)
         {
             const std::string moduleBase = base + "_Module" + std::to_string(number);
-            files.push_back({moduleBase + ".dat", ZipAsBase64(moduleBase + ".txt", MakeTextBundle(entries))});
+            // A module bundle leads with its script; its help sources follow in listing order.
+            auto ordered = entries;
+            std::stable_partition(ordered.begin(), ordered.end(),
+                                  [&](const auto& entry)
+                                  { return entry.first.compare(pairFolder.size() + 1, 8, "Scripts/") == 0; });
+            files.push_back({moduleBase + ".dat", ZipAsBase64(moduleBase + ".txt", MakeTextBundle(ordered))});
         }
     }
     error.clear();

@@ -139,6 +139,10 @@ ServerReply Personal(const ServerRequest& request, StateStore& store)
          {&details.name, &details.gender, &details.country, &details.ageGroup, &details.optIn})
         if (!ReplyWriter::CanCarry(*value))
             return Failure(cannotCarry, "a value holds a line break, an angle bracket or a comment opener");
+    // Details without a device would be shared by every installation that sends the same address
+    // (or none): they are kept only for a whole pair.
+    if (request.Field("DeviceID").empty())
+        return Failure(badForm, "no device identifier");
     if (!store.StoreDetails(request.Field("Email"), request.Field("DeviceID"), details))
         return Failure(storeFailed, "the details could not be stored");
     ReplyWriter reply;
@@ -151,8 +155,10 @@ ServerReply ReadUserName(const ServerRequest& request, StateStore& store)
     ReplyWriter reply;
     reply.Element("Success", "0");
     PersonalDetails details;
-    // Only the exact pair of e-mail address and device reads the details back.
-    if (store.ReadDetails(request.Field("Email"), request.Field("DeviceID"), details))
+    // Only the exact pair of e-mail address and device reads the details back; without a device
+    // there is no pair.
+    if (!request.Field("DeviceID").empty() &&
+        store.ReadDetails(request.Field("Email"), request.Field("DeviceID"), details))
     {
         const std::pair<const char*, const std::string*> children[] = {{"Name", &details.name},
                                                                        {"Gender", &details.gender},

@@ -1,5 +1,153 @@
 #include "app/content/ContentManager.h"
 
+#include "app/DovrelApp.h"
+#include "core/files/BaseFile.h"
+#include "core/files/Directory.h"
+#include "core/files/PlatformServices.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/Base64.h"
+#include "core/util/Path.h"
+#include "course/verbs/VerbFileReader.h"
+#include "course/verbs/VerbPair.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+
+Tesk::String DataFolder()
+{
+    Tesk::String folder = DovrelApp::GetApp()->GetDataFolder();
+    while (folder.Length() > 1 && folder[folder.Length() - 1] == L'/')
+        folder.Truncate(folder.Length() - 1);
+    return folder;
+}
+
+Tesk::String DownloadsFolder()
+{
+    return DataFolder() + L"/Downloads";
+}
+
+bool IsSymbolicLink(const Tesk::String& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path.ToStdString(), ignored));
+}
+
+/** Whether name is two course languages joined without separator, the name of a pair folder. No
+    course language begins with another, so the split is unique. */
+bool IsPairFolderName(const Tesk::String& name)
+{
+    static const wchar_t* const languages[] = {L"Dutch",  L"English", L"French",
+                                               L"German", L"Italian", L"Spanish"};
+    for (const wchar_t* language : languages)
+    {
+        const Tesk::String learning(language);
+        if (name.Length() > learning.Length() && name.Left(learning.Length()) == learning)
+            return Tesk::IsLanguageName(name.Mid(learning.Length()));
+    }
+    return false;
+}
+
+/** Null when folder is a pair folder D/<learning><native> or a folder below one, with no ".."
+    or "." part and no level from the pair folder down that is a symbolic link; the folder
+    clearing deletes files, so it goes nowhere else. */
+Tesk::ErrorInfo* CheckClearableFolder(const Tesk::String& folder)
+{
+    const Tesk::String data = DataFolder() + L"/";
+    Tesk::String path = folder;
+    while (path.Length() > data.Length() && path[path.Length() - 1] == L'/')
+        path.Truncate(path.Length() - 1);
+    Tesk::ErrorInfo* refusal = Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair folder:"), folder);
+    if (path.Length() <= data.Length() || path.Left(data.Length()) != data)
+        return refusal;
+
+    // The parts below D, each checked, and each level checked for a link.
+    const Tesk::String rest = path.Mid(data.Length());
+    Tesk::String level = DataFolder();
+    Tesk::String part;
+    bool first = true;
+    for (unsigned long i = 0; i <= rest.Length(); ++i)
+    {
+        if (i < rest.Length() && rest[i] != L'/')
+        {
+            part << rest[i];
+            continue;
+        }
+        if (part.IsEmpty() || part == Tesk::String(L".") || part == Tesk::String(L"..") ||
+            part.Find(Tesk::String(L"\\")) >= 0 || (first && !IsPairFolderName(part)))
+            return refusal;
+        level << L'/' << part;
+        if (IsSymbolicLink(level))
+        {
+            delete refusal;
+            return Tesk::MakeErrorInfo(Tesk::String(L"Folder to clear is a symbolic link:"), level);
+        }
+        part.Clear();
+        first = false;
+    }
+    delete refusal;
+    return nullptr;
+}
+
+/** Reads the whole file into a buffer one byte longer, ending in a NUL byte. */
+Tesk::ErrorInfo* ReadWholeFile(const Tesk::String& path, std::vector<char>& text)
+{
+    Tesk::ReadableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open())
+        return error;
+    std::uint64_t size = 0;
+    Tesk::ErrorInfo* error = file.GetSize(size);
+    if (error == nullptr)
+    {
+        text.assign(size + 1, '\0');
+        if (size > 0)
+            error = file.ReadExactly(text.data(), size);
+    }
+    delete file.Close();
+    return error;
+}
+
+/** Whether the file at path holds exactly these bytes. */
+bool FileHolds(const Tesk::String& path, const unsigned char* bytes, std::uint64_t count)
+{
+    Tesk::ReadableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open())
+    {
+        delete error;
+        return false;
+    }
+    std::uint64_t size = 0;
+    Tesk::ErrorInfo* error = file.GetSize(size);
+    bool same = error == nullptr && size == count;
+    if (same && count > 0)
+    {
+        std::vector<unsigned char> held(count);
+        error = file.ReadExactly(held.data(), count);
+        same = error == nullptr && std::memcmp(held.data(), bytes, count) == 0;
+    }
+    delete error;
+    delete file.Close();
+    return same;
+}
+
+/** Writes the decoded archive, replacing any earlier file; a failure to close is not one. */
+Tesk::ErrorInfo* WriteWholeFile(const Tesk::String& path, const unsigned char* bytes, std::uint64_t count)
+{
+    Tesk::WriteableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open(false))
+        return error;
+    Tesk::ErrorInfo* error = count > 0 ? file.WriteExactly(bytes, count) : nullptr;
+    delete file.Close();
+    return error;
+}
+
+} // namespace
+
 ContentManager::BusyGuard::BusyGuard(ContentManager& owner) : manager(owner)
 {
     Tesk::CritSectionLock held(manager.lock);
@@ -22,30 +170,193 @@ bool ContentManager::IsBusy()
     return busyCount >= 1;
 }
 
-// Stand-ins until the installation pass is built.
 bool ContentManager::InstallDownloads()
 {
-    return false;
+    BusyGuard busy(*this);
+    try
+    {
+        convertedBundles.RemoveAll();
+        const Tesk::String downloads = DownloadsFolder();
+
+        // Every ".dat" becomes its ".zip"; the first failure ends the scan.
+        {
+            Tesk::DiscDirectory listing(downloads, Tesk::Directory::filesOnly, L"*.dat");
+            Tesk::String name;
+            Tesk::FileDate date;
+            std::uint64_t size = 0;
+            Tesk::ErrorInfo* error = nullptr;
+            std::vector<char> text;
+            std::vector<unsigned char> decoded;
+            for (bool more = listing.GetFirstEntry(name, date, size, error); more && error == nullptr;
+                 more = listing.GetNextEntry(name, date, size, error))
+            {
+                Tesk::String extension;
+                const Tesk::String zipName = Tesk::SplitExtension(name, extension) + L".zip";
+                if ((error = ReadWholeFile(downloads + L"/" + name, text)) != nullptr)
+                    break;
+                // Every four characters give at most three bytes, so a buffer sized from the text
+                // holds the whole result without a counting pass over it first; only the bytes the
+                // decoder wrote belong to the archive.
+                decoded.resize(text.size() / 4 * 3 + 3);
+                const int count = Tesk::Base64Decode(text.data(), decoded.data(), decoded.size());
+                // The ".dat" files stay for good, so at most starts the archive on disc already
+                // holds these bytes: it is left as it is, which spares a write and its sync.
+                const Tesk::String zipPath = downloads + L"/" + zipName;
+                const std::uint64_t length = static_cast<std::uint64_t>(count);
+                if (!FileHolds(zipPath, decoded.data(), length) &&
+                    (error = WriteWholeFile(zipPath, decoded.data(), length)) != nullptr)
+                    break;
+                convertedBundles.Add(zipName);
+            }
+            Tesk::LogError(error);
+        }
+        if (convertedBundles.GetCount() == 0)
+            return false;
+
+        // The module bundles among the archives of this pass register their pair; AddLanguageCombo
+        // takes only two course languages, since the key names the pair folder that is wiped.
+        {
+            Tesk::DiscDirectory listing(downloads, Tesk::Directory::filesOnly, L"*.zip");
+            Tesk::String name;
+            Tesk::FileDate date;
+            std::uint64_t size = 0;
+            Tesk::ErrorInfo* error = nullptr;
+            for (bool more = listing.GetFirstEntry(name, date, size, error); more && error == nullptr;
+                 more = listing.GetNextEntry(name, date, size, error))
+            {
+                if (convertedBundles.Find(name) < 0)
+                    continue;
+                Tesk::String extension;
+                const Tesk::String base = Tesk::SplitExtension(name, extension);
+                const int firstBar = base.Find(Tesk::String(L"_"));
+                const int secondBar = firstBar < 0 ? -1 : base.Find(Tesk::String(L"_"), firstBar + 1);
+                if (secondBar < 0)
+                    continue;
+                Tesk::AddLanguageCombo(pairs, base.Left(static_cast<unsigned long>(secondBar)));
+            }
+            Tesk::LogError(error);
+        }
+
+        // Every registered pair loses its unpacked content, not only those of this pass.
+        const Tesk::VArray<Tesk::String, Tesk::String> keys = pairs.GetKeys();
+        for (std::uint64_t i = 0; i < keys.GetCount(); ++i)
+        {
+            Tesk::String learning;
+            Tesk::String native;
+            if (!Tesk::SplitPairKey(keys[i], learning, native))
+                continue;
+            Tesk::ErrorInfo* error = DeleteExtractedBundles(learning, native);
+            Tesk::LogError(error);
+            error = ClearFolder(DataFolder() + L"/" + learning + native);
+            Tesk::LogError(error);
+        }
+        return pairs.GetCount() > 0;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
-Tesk::ErrorInfo* ContentManager::DeleteExtractedBundles(const Tesk::String&, const Tesk::String&)
+Tesk::ErrorInfo* ContentManager::DeleteExtractedBundles(const Tesk::String& learning,
+                                                        const Tesk::String& native)
 {
-    return nullptr;
+    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+        return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
+    Tesk::DiscDirectory downloads(DownloadsFolder(), Tesk::Directory::filesOnly, L"*.*");
+    if (Tesk::ErrorInfo* missing = downloads.Exists())
+    {
+        delete missing;
+        return nullptr;
+    }
+    const Tesk::String pattern = learning + L"_" + native + L"*.txt";
+    return downloads.DeleteFiles(pattern.CStr());
 }
 
-Tesk::ErrorInfo* ContentManager::ClearFolder(const Tesk::String&)
+Tesk::ErrorInfo* ContentManager::ClearFolder(const Tesk::String& folder)
 {
-    return nullptr;
+    BusyGuard busy(*this);
+    try
+    {
+        if (Tesk::ErrorInfo* refusal = CheckClearableFolder(folder))
+            return refusal;
+        Tesk::String path = folder;
+        while (path.Length() > 1 && path[path.Length() - 1] == L'/')
+            path.Truncate(path.Length() - 1);
+        Tesk::DiscDirectory files(path, Tesk::Directory::filesOnly, L"*.*");
+        if (Tesk::ErrorInfo* missing = files.Exists())
+        {
+            delete missing;
+            return nullptr;
+        }
+
+        // The sub-folders first; a link among them goes itself and its target is never entered.
+        Tesk::ErrorInfo* walkError = nullptr;
+        {
+            Tesk::DiscDirectory folders(path, Tesk::Directory::foldersOnly, L"*.");
+            Tesk::String name;
+            Tesk::FileDate date;
+            std::uint64_t size = 0;
+            for (bool more = folders.GetFirstEntry(name, date, size, walkError); more && walkError == nullptr;
+                 more = folders.GetNextEntry(name, date, size, walkError))
+            {
+                const Tesk::String sub = path + L"/" + name;
+                if (IsSymbolicLink(sub))
+                {
+                    if (!Tesk::DeleteFile(sub))
+                        walkError = Tesk::MakeErrorInfo(Tesk::String(L"Cannot remove link :"), sub);
+                }
+                else
+                    walkError = ClearFolder(sub);
+                if (walkError != nullptr)
+                    break;
+            }
+        }
+        // The folder's own files also after a failed sub-folder; a link among them is removed as
+        // a name, which leaves its target alone.
+        Tesk::ErrorInfo* deleteError = files.DeleteFiles(L"*.*");
+        if (walkError != nullptr)
+        {
+            delete deleteError;
+            return walkError;
+        }
+        return deleteError;
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
-Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String&, const Tesk::String&)
+Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, const Tesk::String& native)
 {
-    return nullptr;
+    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+        return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
+    const Tesk::String downloads = DownloadsFolder();
+    const Tesk::String base = learning + L"_" + native;
+    if (Tesk::ErrorInfo* error = Tesk::Unzip(downloads + L"/" + base + L".zip", downloads))
+        return error;
+    if (Tesk::ErrorInfo* error = SplitTextBundle(downloads + L"/" + base + L".txt", DataFolder(),
+                                                 DataFolder() + L"/" + learning + native))
+        return error;
+    return ReloadVerbs();
 }
 
 Tesk::ErrorInfo* ContentManager::ReloadVerbs()
 {
-    return nullptr;
+    DovrelApp* app = DovrelApp::GetApp();
+    app->GetHelpManager().LoadFaqs();
+    Tesk::VerbPair::learningVerbs.RemoveAll();
+    Tesk::VerbPair::nativeVerbs.RemoveAll();
+
+    const Tesk::String learning = app->GetLearningLanguage();
+    const Tesk::String native = app->GetNativeLanguage();
+    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+        return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
+    const Tesk::String verbs = DataFolder() + L"/" + learning + native + L"/Verbs/";
+    if (Tesk::ErrorInfo* error = Tesk::ReadVerbFiles(verbs + learning, Tesk::VerbPair::learningVerbs))
+        return error;
+    return Tesk::ReadVerbFiles(verbs + native, Tesk::VerbPair::nativeVerbs);
 }
 
 void ContentManager::UnloadLanguagePairs()

@@ -60,7 +60,9 @@ public:
 
     /** Writes the files of the text bundle at bundlePath into targetFolder. Every file must lie
         inside confinedTo (targetFolder or a folder below it): a path with a ".." part, one through
-        a symbolic link or one outside confinedTo stops the split with an error. Uses no state. */
+        a symbolic link or one outside confinedTo stops the split with an error; files completed
+        before stay written. A bundle that ends inside an entry is no error: that file gets the
+        lines collected for it. Uses no state. */
     [[nodiscard]] static Tesk::ErrorInfo* SplitTextBundle(const Tesk::String& bundlePath,
                                                           const Tesk::String& targetFolder,
                                                           const Tesk::String& confinedTo);

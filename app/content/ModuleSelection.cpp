@@ -1,24 +1,372 @@
 #include "app/content/ContentManager.h"
 
-// Stand-ins until module selection is built.
-Tesk::ErrorInfo* ContentManager::EnsureModuleSelected(const Tesk::String&)
+#include "app/DovrelApp.h"
+#include "app/metrics/MetricEvent.h"
+#include "core/config/AppConfig.h"
+#include "core/files/BaseFile.h"
+#include "core/files/Directory.h"
+#include "core/files/LineParsableFile.h"
+#include "core/files/PlatformServices.h"
+#include "core/log/ErrorLog.h"
+#include "course/catalogue/ModuleNumber.h"
+#include "course/model/Module.h"
+
+// Which module of a pair is practised, its first build from the course script, and the user's
+// choice of its topics. Every operation runs on the form-query thread or in the start-up task, one
+// at a time, so nothing here takes a lock; a module is built whole before any caller publishes it.
+
+namespace
 {
+
+const wchar_t* const section = L"Application";
+
+/** The current pair, true when both names are course languages. They become folder, file and
+    configuration names, so nothing is built from a pair that is not. */
+bool CurrentPair(DovrelApp*& app, Tesk::String& learning, Tesk::String& native)
+{
+    app = DovrelApp::GetApp();
+    if (app == nullptr)
+        return false;
+    learning = app->GetLearningLanguage();
+    native = app->GetNativeLanguage();
+    return Tesk::IsLanguageName(learning) && Tesk::IsLanguageName(native);
+}
+
+Tesk::String Decimal(int number)
+{
+    Tesk::String text;
+    text << number;
+    return text;
+}
+
+int LeadingNumber(const Tesk::String& text)
+{
+    int number = 0;
+    text.ConvertTo(number);
+    return number;
+}
+
+Tesk::String TopicListName(const Tesk::String& learning, const Tesk::String& native, int module)
+{
+    return Tesk::String(L"TopicsSelected_") + learning + native + Decimal(module);
+}
+
+void WriteTopicList(Tesk::BasicApplication& app, const Tesk::String& name,
+                    const Tesk::SVArray<int, int>& topics)
+{
+    Tesk::VArray<Tesk::String, Tesk::String> lines;
+    // Appended, not added: the lines keep the numeric order, which text order would break (10 < 9).
+    for (std::uint64_t i = 0; i < topics.GetCount(); ++i)
+        lines.AppendPointer(new Tesk::String(Decimal(topics[i])));
+    delete app.WriteListFile(name, lines);
+}
+
+bool CanOpen(const Tesk::String& path)
+{
+    Tesk::ReadableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open())
+    {
+        delete error;
+        return false;
+    }
+    delete file.Close();
+    return true;
+}
+
+/** The topic list's lines as a selection of a module of topicCount topics: each line's leading
+    number (0 for a line without one), kept when it names a topic, once. */
+Tesk::SVArray<int, int> SelectionFromLines(const Tesk::VArray<Tesk::String, Tesk::String>& lines,
+                                           int topicCount)
+{
+    Tesk::SVArray<int, int> selection;
+    for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
+    {
+        const int index = LeadingNumber(lines[i]);
+        if (index >= 0 && index < topicCount && selection.Find(index) == -1)
+            selection.AddSorted(index);
+    }
+    return selection;
+}
+
+/** The help file's lines, each followed by CR LF; false (error logged) when it cannot be read. */
+bool ReadHelpText(const Tesk::String& path, Tesk::String& text)
+{
+    Tesk::LineParsableFile file(path);
+    Tesk::ErrorInfo* error = file.Open();
+    if (error == nullptr)
+    {
+        Tesk::String line;
+        while (file.GetNextLine(line, error) != 0)
+            text << line << L"\r\n";
+        delete file.Close();
+    }
+    if (error != nullptr)
+    {
+        Tesk::LogError(error);
+        return false;
+    }
+    return true;
+}
+
+/** The phrase player's current sentences belong to the module that was practised. */
+void ClearPhrase(DovrelApp& app)
+{
+    app.GetPhrasePlayer().ClearPhrase();
+}
+
+} // namespace
+
+//==============================================================================
+Tesk::ErrorInfo* ContentManager::EnsureModuleSelected(const Tesk::String& key)
+{
+    DovrelApp* app = nullptr;
+    Tesk::String learning;
+    Tesk::String native;
+    const bool validPair = CurrentPair(app, learning, native);
+    if (app == nullptr || app->GetConfig() == nullptr)
+        return nullptr;
+
+    int module = LeadingNumber(app->GetConfig()->GetValue(section, key, L"0"));
+    const Tesk::String prefix = learning + L"_" + native + L"_Module";
+    if (module != 0 && validPair && convertedBundles.Find(prefix + Decimal(module) + L".zip") != -1)
+        return nullptr;
+
+    // Only a bundle of the current pair may stand in: another pair's module number means nothing
+    // to this pair's course.
+    module = 0;
+    for (std::uint64_t i = 0; validPair && i < convertedBundles.GetCount(); ++i)
+    {
+        const Tesk::String& name = convertedBundles[i];
+        if (name.Find(prefix) != 0)
+            continue;
+        int grade = 0;
+        int level = 0;
+        Tesk::ParseModuleName(name, grade, level, module);
+        if (module != 0)
+            break;
+    }
+
+    delete app->GetConfig()->SetValue(section, key, Decimal(module));
+    if (validPair)
+    {
+        Tesk::SVArray<int, int> first;
+        first.Append(0);
+        WriteTopicList(*app, TopicListName(learning, native, module), first);
+    }
     return nullptr;
 }
 
 int ContentManager::GetSelectedModule()
 {
-    return 0;
+    DovrelApp* app = nullptr;
+    Tesk::String learning;
+    Tesk::String native;
+    CurrentPair(app, learning, native);
+    if (app == nullptr || app->GetConfig() == nullptr)
+        return 0;
+    return LeadingNumber(
+        app->GetConfig()->ReadValue(section, Tesk::String(L"ModuleSelected_") + learning + native));
 }
 
-void ContentManager::SetSelectedModule(int) {}
+void ContentManager::SetSelectedModule(int module)
+{
+    DovrelApp* app = nullptr;
+    Tesk::String learning;
+    Tesk::String native;
+    CurrentPair(app, learning, native);
+    if (app == nullptr || app->GetConfig() == nullptr)
+        return;
+    Tesk::ErrorInfo* error = app->GetConfig()->SetValue(
+        section, Tesk::String(L"ModuleSelected_") + learning + native, Decimal(module));
+    Tesk::LogError(error);
+}
 
-void ContentManager::LoadModule(int, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
+//==============================================================================
+void ContentManager::LoadModule(int module, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
 {
     learningModule = nullptr;
     nativeModule = nullptr;
+
+    DovrelApp* app = nullptr;
+    Tesk::String learning;
+    Tesk::String native;
+    if (!CurrentPair(app, learning, native))
+        return;
+
+    // Module 0 (none chosen) and numbers outside grades 1 to 3 and levels 1 to 15 have no place in
+    // the tree; an unregistered pair has no tree at all.
+    int gradeNumber = 0;
+    int levelNumber = 0;
+    const Tesk::String number = Tesk::SplitModuleNumber(module, gradeNumber, levelNumber);
+    if (module <= 0)
+        return;
+    Tesk::SafeItem<Tesk::LanguageCombo>* pair = pairs.FindValue(learning + L"_" + native);
+    if (pair == nullptr || pair->Get() == nullptr)
+        return;
+    Tesk::SafeItem<Tesk::Grade> grade = (*pair)->GetGrade(gradeNumber);
+    if (grade.Get() == nullptr)
+        return;
+    Tesk::SafeItem<Tesk::Level> level = grade->GetLevel(levelNumber);
+    if (level.Get() == nullptr)
+        return;
+
+    const bool shared = learning == L"English" || native == L"English";
+    if (shared)
+        level->AddModule(module);
+    else
+        level->AddModulePair(module);
+    Tesk::Module* learningSide = level->GetLearningModule(module).Get();
+    Tesk::Module* nativeSide = level->GetNativeModule(module).Get();
+    if (learningSide == nullptr || nativeSide == nullptr)
+        return;
+
+    // Built earlier in this run: nothing is read again, and the selection stays as the user left it.
+    if (learningSide->GetTopics().GetCount() > 0)
+    {
+        learningModule = learningSide;
+        nativeModule = nativeSide;
+        return;
+    }
+
+    const Tesk::String separator = Tesk::GetPathSeparator();
+    const Tesk::String& data = app->GetDataFolder();
+    const Tesk::String pairFolder = data + separator + learning + native;
+    const Tesk::String moduleFolder = Tesk::String(L"Module") + number;
+    const Tesk::String scriptLanguage = learning == L"English" ? native : learning;
+    const Tesk::String script = pairFolder + separator + L"Scripts" + separator + scriptLanguage + separator +
+                                moduleFolder + separator + L"script.txt";
+
+    // The unpacked folders are a cache: the bundle is unpacked again only when its script has gone.
+    if (!CanOpen(script))
+    {
+        const Tesk::String downloads = data + separator + L"Downloads";
+        const Tesk::String base = learning + L"_" + native + L"_" + moduleFolder;
+        Tesk::ErrorInfo* error = Tesk::Unzip(downloads + separator + base + L".zip", downloads);
+        if (error == nullptr)
+            error = SplitTextBundle(downloads + separator + base + L".txt", data, pairFolder);
+        Tesk::LogError(error);
+    }
+
+    learningSide->LoadScript(script);
+    if (nativeSide != learningSide)
+        nativeSide->LoadScript(pairFolder + separator + L"Scripts" + separator + native + separator +
+                               moduleFolder + separator + L"script.txt");
+
+    const int topicCount = static_cast<int>(learningSide->GetTopics().GetCount());
+    const Tesk::String listName = TopicListName(learning, native, module);
+    Tesk::VArray<Tesk::String, Tesk::String> lines;
+    delete app->ReadListFile(listName, lines);
+    Tesk::SVArray<int, int> selection = SelectionFromLines(lines, topicCount);
+    if (selection.GetCount() == 0 && topicCount > 0)
+    {
+        // Nothing usable stored: the first topic, as the file will say from now on.
+        selection.Append(0);
+        WriteTopicList(*app, listName, selection);
+    }
+    learningSide->SetSelectedTopics(selection);
+    if (nativeSide != learningSide)
+        nativeSide->SetSelectedTopics(selection);
+
+    const Tesk::String helpFolder = pairFolder + separator + L"Help" + separator + moduleFolder;
+    const Tesk::String assembled = helpFolder + separator + L"Assembled";
+    Tesk::ErrorInfo* helpError =
+        app->GetHelpManager().AssembleTopicHelp(helpFolder, assembled, learning, native);
+    Tesk::LogError(helpError);
+    for (int i = 0; i < topicCount; ++i)
+    {
+        Tesk::String text;
+        if (ReadHelpText(assembled + separator + L"Topic" + Decimal(i + 1) + L".txt", text))
+            learningSide->GetTopics()[static_cast<std::uint64_t>(i)]->SetHelpText(text);
+    }
+
+    learningModule = learningSide;
+    nativeModule = nativeSide;
 }
 
-void ContentManager::ChangeModule(int) {}
+//==============================================================================
+void ContentManager::ChangeModule(int module)
+{
+    LessonChangeMetric().Record();
+    DovrelApp* app = nullptr;
+    Tesk::String learning;
+    Tesk::String native;
+    CurrentPair(app, learning, native);
+    if (app == nullptr)
+        return;
+    if (GetSelectedModule() == module)
+    {
+        app->ShowHomePage();
+        return;
+    }
 
-void ContentManager::SetTopicSelected(int) {}
+    app->DisplayLocalPage(Tesk::String(L"changemodulewait_") + native + L".htm");
+    Tesk::Module* learningModule = nullptr;
+    Tesk::Module* nativeModule = nullptr;
+    LoadModule(module, learningModule, nativeModule);
+    // A module that cannot be loaded is not stored: the home page goes on with the one before.
+    if (learningModule != nullptr)
+    {
+        SetSelectedModule(module);
+        currentLearningModule = learningModule;
+        currentNativeModule = nativeModule;
+        app->GetHelpManager().LoadTopicsHelp(currentLearningModule, 1);
+        ClearPhrase(*app);
+    }
+    app->ShowHomePage();
+}
+
+void ContentManager::SetTopicSelected(int topicIndex)
+{
+    LessonChangeMetric().Record();
+    DovrelApp* app = nullptr;
+    Tesk::String learning;
+    Tesk::String native;
+    CurrentPair(app, learning, native);
+    if (app == nullptr)
+        return;
+    Tesk::Module* module = currentLearningModule;
+    if (module == nullptr)
+    {
+        app->ShowHomePage();
+        return;
+    }
+
+    // Index count stands for all topics. The last selected topic is never cleared: clicking it
+    // moves the selection on to the next topic, after the last one to the first.
+    const int count = static_cast<int>(module->GetTopics().GetCount());
+    Tesk::SVArray<int, int> selection = module->GetSelectedTopics();
+    if (count > 0 && topicIndex >= 0 && topicIndex <= count)
+    {
+        int k = topicIndex;
+        const bool onlyThis = selection.GetCount() == 1 && selection[0] == k;
+        if (onlyThis || (static_cast<int>(selection.GetCount()) == count && k == count))
+        {
+            selection.RemoveAll();
+            k = k + 1 < count ? k + 1 : 0;
+        }
+        if (k == count)
+        {
+            for (int i = 0; i < count; ++i)
+                if (selection.Find(i) == -1)
+                    selection.AddSorted(i);
+        }
+        else
+        {
+            const int at = selection.Find(k);
+            if (at != -1)
+                selection.RemoveAt(static_cast<std::uint64_t>(at));
+            else
+                selection.AddSorted(k);
+        }
+        module->SetSelectedTopics(selection);
+        // Both sides of a two-module pair share one choice.
+        if (currentNativeModule != nullptr && currentNativeModule != module)
+            currentNativeModule->SetSelectedTopics(selection);
+    }
+    if (count > 0)
+        WriteTopicList(*app, TopicListName(learning, native, module->GetNumber()), selection);
+
+    app->GetHelpManager().LoadTopicsHelp(module, 1);
+    ClearPhrase(*app);
+    app->ShowHomePage();
+}

@@ -1,12 +1,157 @@
 #include "app/content/ContentManager.h"
 
-// Stand-ins until the translations are built.
-Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String&, Tesk::String&)
+#include "app/DisplayWait.h"
+#include "app/DovrelApp.h"
+#include "core/files/BaseFile.h"
+#include "core/files/Directory.h"
+#include "core/files/PlatformServices.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/Base64.h"
+#include "core/text/Translate.h"
+#include "core/util/Path.h"
+#include "core/xml/XML.h"
+#include "net/soap/SimpleSoap.h"
+
+#include <memory>
+#include <vector>
+
+namespace
 {
+
+const wchar_t* const englishConnectionText =
+    L"There was a problem. Please check your Internet connection. (6)";
+
+Tesk::String InFolder(const Tesk::String& folder, const Tesk::String& name)
+{
+    return folder + Tesk::GetPathSeparator() + name;
+}
+
+/** The connection-failure text in language, from the application's table; English for a
+    language the table lacks. */
+Tesk::String ConnectionText(const Tesk::String& language)
+{
+    const HardCodedLanguageData* data = DovrelApp::GetApp()->GetLanguageData().FindValue(language);
+    return data != nullptr ? data->GetConnectionErrorText() : Tesk::String(englishConnectionText);
+}
+
+/** Unpacks D/Downloads/language.zip and writes its bundle's files, which may only fill
+    D/ResStrings. */
+Tesk::ErrorInfo* InstallFromDisc(const Tesk::String& dataFolder, const Tesk::String& language)
+{
+    const Tesk::String downloads = InFolder(dataFolder, L"Downloads");
+    if (Tesk::ErrorInfo* error = Tesk::Unzip(InFolder(downloads, language + L".zip"), downloads))
+        return error;
+    return ContentManager::SplitTextBundle(InFolder(downloads, language + L".txt"), dataFolder,
+                                           InFolder(dataFolder, L"ResStrings"));
+}
+
+/** Writes bytes to path, replacing the file; failures are the caller's to ignore. */
+Tesk::ErrorInfo* WriteBytes(const Tesk::String& path, const void* bytes, std::uint64_t count)
+{
+    Tesk::WriteableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open(false))
+        return error;
+    if (Tesk::ErrorInfo* error = file.WriteExactly(bytes, count))
+        return error;
+    delete file.Close();
     return nullptr;
 }
 
-Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String&)
+/** Asks the server for language's translations and stores the reply's text and the archive it
+    decodes to in Downloads. */
+Tesk::ErrorInfo* FetchTranslations(const Tesk::String& dataFolder, const Tesk::String& language)
 {
+    DovrelApp* app = DovrelApp::GetApp();
+    Tesk::SoapQueue* queue = app->GetSoapQueue();
+    Tesk::HttpClient* client = app->GetHttpClient();
+    if (queue == nullptr || client == nullptr)
+        return Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
+
+    Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/gettranslations.php", 0, L"0"));
+    request->AddField(L"Rg", app->GetEmail());
+    request->AddField(L"ID", app->GetDeviceID());
+    request->AddField(L"Db", client->GetDatabaseName());
+    request->AddField(L"Language", language);
+    if (Tesk::ErrorInfo* error = queue->SendAndWait(request))
+        return error;
+
+    const Tesk::XMLTag* info = request->top->FindChild(L"TranslationsInfo", nullptr);
+    const Tesk::XMLTag* fileName = info != nullptr ? info->FindChild(L"Filename", nullptr) : nullptr;
+    const Tesk::XMLTag* data = info != nullptr ? info->FindChild(L"Data", nullptr) : nullptr;
+    if (info == nullptr || info->children.GetCount() != 2 || fileName == nullptr || data == nullptr ||
+        !Tesk::IsBareFileName(fileName->text) || fileName->text[0] == L'.')
+        return Tesk::MakeErrorInfo(Tesk::String(L"Translations not found"));
+
+    const Tesk::String downloads = InFolder(dataFolder, L"Downloads");
+    const size_t size = data->text.ToUTF8(nullptr, false);
+    std::unique_ptr<char[]> text(new char[size]);
+    data->text.ToUTF8(text.get(), false);
+    Tesk::ErrorInfo* failure = WriteBytes(InFolder(downloads, fileName->text), text.get(), size);
+    if (failure == nullptr)
+    {
+        std::vector<unsigned char> archive(static_cast<size_t>(Tesk::Base64DecodedLength(text.get())) + 1);
+        const int decoded = Tesk::Base64Decode(text.get(), archive.data(), archive.size());
+        failure = WriteBytes(InFolder(downloads, language + L".zip"), archive.data(),
+                             static_cast<std::uint64_t>(decoded));
+    }
+    // A failed write shows as the second installation's failure.
+    delete failure;
+    return nullptr;
+}
+
+} // namespace
+
+Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String& learning, Tesk::String& native)
+{
+    Tesk::MatchAvailableCombo(pairs, learning, native);
+    DovrelApp* app = DovrelApp::GetApp();
+    if (!(native == app->GetNativeLanguage()))
+        if (Tesk::ErrorInfo* error = DownloadTranslations(native))
+            return error;
+    if (!(learning == app->GetLearningLanguage()))
+    {
+        // The learning language names configuration entries, the style sheet's colours and folders.
+        if (!Tesk::IsLanguageName(learning))
+            return Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), learning);
+        app->SetLearningLanguage(learning);
+        app->UpdateStyleSheet(learning);
+    }
+    return nullptr;
+}
+
+Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& language)
+{
+    DovrelApp* app = DovrelApp::GetApp();
+    // The name becomes part of paths and selects the message's language: only the six may pass.
+    if (!Tesk::IsLanguageName(language))
+    {
+        Tesk::ErrorInfo* refused = Tesk::MakeErrorInfo(Tesk::String(L"Translations refused for"), language);
+        Tesk::LogError(refused);
+        return Tesk::MakeErrorInfo(Tesk::String(englishConnectionText));
+    }
+
+    if (!(language == L"English"))
+    {
+        const Tesk::String dataFolder = app->GetDataFolder();
+        if (Tesk::ErrorInfo* first = InstallFromDisc(dataFolder, language))
+        {
+            delete first;
+            DisplayWait::SetText(Tesk::Translate(L"Loading Translations"));
+            Tesk::ErrorInfo* error = FetchTranslations(dataFolder, language);
+            if (error == nullptr)
+                error = InstallFromDisc(dataFolder, language);
+            if (error != nullptr)
+            {
+                Tesk::LogError(error);
+                return Tesk::MakeErrorInfo(ConnectionText(language));
+            }
+        }
+    }
+
+    app->SetNativeLanguage(language);
+    app->LoadTranslations(language);
+    app->LoadCountryLists();
+    app->SetTabNames();
+    app->UpdateTabButtons();
     return nullptr;
 }

@@ -1,8 +1,36 @@
 #include "app/DovrelApp.h"
 
-// Stand-ins until the first-run handlers are built.
-Tesk::String DovrelApp::GetLanguageFromTitle(const Tesk::String&)
+#include "core/text/TextTokenizer.h"
+
+Tesk::String DovrelApp::GetLanguageFromTitle(const Tesk::String& title)
 {
+    Tesk::TextTokenizer words(title);
+    Tesk::String word;
+    Tesk::String last;
+    Tesk::String beforeLast;
+    while (words.GetNextToken(word))
+    {
+        beforeLast = last;
+        last = word;
+    }
+    // German puts the verb after the language: "Spanisch lernen".
+    if (last == Tesk::String(L"lernen"))
+        last = beforeLast;
+    if (last.IsEmpty())
+        return Tesk::String();
+
+    // Names are compared without the blanks some of them are stored with (the German name of
+    // French begins with one), whole and case-sensitively; the first record and entry to match decides.
+    for (std::uint64_t record = 0; record < languageData.GetCount(); ++record)
+    {
+        const HardCodedLanguageData& names = languageData.GetValue(record);
+        for (std::uint64_t i = 0; i < names.GetCount(); ++i)
+        {
+            Tesk::String name(names.GetKey(i));
+            if (name.Trim() == last)
+                return names.GetValue(i);
+        }
+    }
     return Tesk::String();
 }
 

@@ -1,12 +1,75 @@
 #include "app/DovrelApp.h"
 
-// Stand-ins until the personal-details page is built.
-Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String&, bool)
+#include "core/containers/Refcounted.h"
+#include "core/xml/XML.h"
+#include "net/soap/SimpleSoap.h"
+#include "shell/forms/WebFormHandler.h"
+
+namespace
 {
+
+/** The reply's details, each with the value the page shows when the server has none: a tag that
+    is missing or empty gets its default. */
+struct Detail
+{
+    const wchar_t* tag;
+    const wchar_t* fallback;
+};
+
+const Detail details[] = {
+    {L"Name", L""}, {L"Gender", L"Private"}, {L"Country", L"US"}, {L"AgeGroup", L"18"}, {L"OptIn", L"n"}};
+
+} // namespace
+
+Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool customising)
+{
+    // The template's name is built from it.
+    const Tesk::String native = GetNativeLanguage();
+    if (!IsCourseLanguage(native))
+        return Tesk::MakeErrorInfo(Tesk::String(L"No native language for the personal details"));
+    if (GetSoapQueue() == nullptr)
+        return Tesk::MakeErrorInfo(Tesk::String(L"No server link"));
+
+    // The details belong to this installation: the server answers them only to the pair of
+    // e-mail address and device identifier they were sent with.
+    Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/read_username.php", 0, L"0"));
+    request->AddField(L"Email", GetEmail());
+    request->AddField(L"DeviceID", GetDeviceID());
+    request->AddField(L"Db",
+                      GetHttpClient() == nullptr ? Tesk::String() : GetHttpClient()->GetDatabaseName());
+    if (Tesk::ErrorInfo* error = GetSoapQueue()->SendAndWait(request))
+        return error;
+
+    // The values are the server's: the page machinery escapes them as it fills the controls.
+    Tesk::WebFormHandler::FieldMap values;
+    for (const Detail& detail : details)
+    {
+        const Tesk::XMLTag* child =
+            request->top == nullptr ? nullptr : request->top->FindChild(detail.tag, nullptr);
+        Tesk::String value = child == nullptr ? Tesk::String() : child->text;
+        if (value.IsEmpty())
+            value = detail.fallback;
+        values.Add(detail.tag, value);
+    }
+    values.Add(L"Customising", customising ? L"yes" : L"no");
+
+    // A page without countries cannot be sent: the list is made here if nothing has made it yet.
+    if (countryList.GetCount() == 0)
+        LoadCountryLists();
+    page = Tesk::WebFormHandler::LoadPage(Tesk::String(L"personal_") + native + L".htm", values,
+                                          countryListMarker);
     return nullptr;
 }
 
-Tesk::ErrorInfo* DovrelApp::ShowPersonalDetailsPage(bool)
+Tesk::ErrorInfo* DovrelApp::ShowPersonalDetailsPage(bool customising)
 {
+    Tesk::String page;
+    if (Tesk::ErrorInfo* error = MakePersonalDetailsPage(page, customising))
+        return error;
+    Tesk::String name;
+    Tesk::String path;
+    WriteTempPage(page, L"tmp", name, path);
+    Tesk::WebFormHandler::SetCurrentPage(path);
+    DisplayTempPage(path);
     return nullptr;
 }

@@ -12,21 +12,30 @@ namespace
 constexpr int fill = 64;
 constexpr int foreign = -1;
 
+// The value of every byte, looked up in one step: installation decodes megabytes of it.
+struct ValueTable
+{
+    signed char values[256];
+    constexpr ValueTable() : values()
+    {
+        for (int c = 0; c < 256; ++c)
+            values[c] = foreign;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            values[c] = static_cast<signed char>(c - 'A');
+        for (int c = 'a'; c <= 'z'; ++c)
+            values[c] = static_cast<signed char>(c - 'a' + 26);
+        for (int c = '0'; c <= '9'; ++c)
+            values[c] = static_cast<signed char>(c - '0' + 52);
+        values[static_cast<unsigned char>('+')] = 62;
+        values[static_cast<unsigned char>('/')] = 63;
+        values[static_cast<unsigned char>('=')] = fill;
+    }
+};
+constexpr ValueTable valueTable;
+
 int ValueOf(unsigned char c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    if (c == '=')
-        return fill;
-    return foreign;
+    return valueTable.values[c];
 }
 
 // Counts the decoded bytes, and writes those that fit when output is given.

@@ -50,11 +50,19 @@ public:
     /** Removes the entry under name while it still points to choice. */
     void UnregisterNamedChoice(const String& name, RandomChoiceElement* choice);
 
+    /** The user's choice of topics: 0-based positions into the topic list, ascending and each
+        once. The content manager fills it when it loads the module and changes it on the home
+        page's check boxes; the module itself never looks at it. */
+    const SVArray<int, int>& GetSelectedTopics() const { return selectedTopics; }
+    void SetSelectedTopics(const SVArray<int, int>& selection) { selectedTopics = selection; }
+    bool IsTopicSelected(int index) const { return selectedTopics.Find(index) != -1; }
+
     int GetNumber() const { return number; }
     Level* GetOwner() const { return owner; }
 
 private:
     SVArray<Topic*, Topic*> topics;
+    SVArray<int, int> selectedTopics;
     Map<SafeItem<SharedTranslationGroup>, String> sharedGroups;
     Map<RandomChoiceElement*, String> namedChoices;
     int number;

@@ -70,6 +70,11 @@ public:
     /** Set by the compiler for "SkipTuition"; the lesson pages read it. */
     bool skipTuition = false;
 
+    /** The topic's help, assembled from the module's help sources when the module is loaded (lines
+        ending in CR LF); empty until then. */
+    const String& GetHelpText() const { return helpText; }
+    void SetHelpText(const String& text) { helpText = text; }
+
     /** Removes every "~ " and then every remaining "~", so that a text ending in "~" is glued to the next. */
     static void JoinTildes(String& text);
     /** Removes the blank of every " ,". */
@@ -82,6 +87,7 @@ public:
 
 private:
     SVArray<Filter*, Filter*> filters;
+    String helpText;
 };
 
 /** A topic marked "BadAccent", which the phrase player and the lesson pages recognise by its type. */

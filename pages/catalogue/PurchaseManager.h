@@ -3,6 +3,7 @@
 #include "core/containers/Map.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
+#include "core/threads/CritSection.h"
 #include "course/catalogue/CatalogueCombo.h"
 
 namespace Tesk
@@ -15,8 +16,17 @@ class XMLTag;
 
     Records are shared through handles, so a record copied out by GetCombo outlives its
     replacement. The catalogue is changed by the content download (the start-up task, or the
-    form-query thread for a change of languages) and read elsewhere; the map takes its own lock so
-    that a reader never sees it half changed. */
+    form-query thread for a change of languages) and read on any thread (pool threads included).
+
+    Locks: comboSection guards the map alone and is held only for a look-up or a change of an
+    entry, never across file work, so a reader is never kept waiting on the disc. fileSection
+    serialises the operations that read or write catalogue files (LoadCombo, UpdateCombos), so that
+    a pair's entry and its file change together and a file is never read while it is rewritten. It
+    is taken outside comboSection; both are taken outside the string reference-count lock.
+
+    A pair key that comes from outside (a server record's languages) is checked before it names a
+    file: only two of the six course languages make a key, so a hostile record can neither
+    replace a pair nor write or delete a file. */
 class PurchaseManager
 {
 public:
@@ -27,18 +37,38 @@ public:
     PurchaseManager(const PurchaseManager&) = delete;
     PurchaseManager& operator=(const PurchaseManager&) = delete;
 
-    /** Reads the pair's catalogue file unless the pair is held already. */
+    /** Reads the pair's catalogue file unless the pair is held already (then nothing is read).
+        Errors: a key that is not two course languages, no data folder, the file's read error, a
+        file without a readable "Combo" element; the catalogue is then unchanged. The key, not the
+        languages inside the file, decides where the record is held. */
     [[nodiscard]] Tesk::ErrorInfo* LoadCombo(const Tesk::String& pairKey);
-    /** Replaces the pair's record with the one in a reply's "Combo" element and saves it; a record
-        without levels removes the pair and deletes its file. */
+
+    /** Replaces the pair's record with the one in a reply's "Combo" element (its first two
+        attributes are the learning and native languages) and saves it; a record without levels
+        removes the pair and deletes its file instead.
+
+        Errors, each leaving the catalogue and every file as they were: no element, an element
+        not named "Combo" or with fewer than two attributes, languages that are not two course
+        languages, a record without its "Grades". A file that cannot be written (or no data
+        folder) is an error too, but the new record is held all the same. */
     [[nodiscard]] Tesk::ErrorInfo* UpdateCombos(Tesk::XMLTag* combo);
+
     /** Whether at least one pair is held. */
     bool HasCombos();
-    /** A copy of the pair's record handle; empty when the pair is not held. */
+
+    /** A copy of the pair's record handle; empty when the pair is not held. Never fails. */
     Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const Tesk::String& pairKey);
 
 private:
     Tesk::String GetFolder() const;
+    /** Puts record under pairKey, replacing any entry there; under comboSection. */
+    void Replace(const Tesk::String& pairKey, const Tesk::SafeItem<Tesk::CatalogueCombo>& record);
+    /** Takes pairKey's entry out, if any; under comboSection. */
+    void Remove(const Tesk::String& pairKey);
 
     Tesk::String folder;
+
+    Tesk::CritSection fileSection{"PurchaseManager::fileSection"};
+    Tesk::CritSection comboSection{"PurchaseManager::comboSection"};
+    Tesk::Map<Tesk::SafeItem<Tesk::CatalogueCombo>, Tesk::String> combos; // by pair key; comboSection
 };

@@ -1,14 +1,258 @@
 #include "pages/help/HelpManager.h"
 
+#include "core/files/Directory.h"
+#include "core/files/FormatableTextFile.h"
+#include "core/files/LineParsableFile.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
+#include "core/text/Translate.h"
+#include "course/catalogue/LanguageCombo.h"
+
+namespace
+{
+
+using Tesk::CrLf;
+using Tesk::ErrorInfo;
+using Tesk::String;
+using Tesk::Tab;
+
+String Join(const String& folder, const String& name)
+{
+    return folder + Tesk::GetPathSeparator() + name;
+}
+
+/** Whether folder holds a file named exactly name (the listing's match ignores case). */
+bool HoldsFile(const String& folder, const wchar_t* name)
+{
+    Tesk::DiscDirectory directory(folder, Tesk::Directory::filesOnly, name);
+    String entry;
+    Tesk::FileDate date;
+    std::uint64_t size = 0;
+    ErrorInfo* error = nullptr;
+    for (bool more = directory.GetFirstEntry(entry, date, size, error); more;
+         more = directory.GetNextEntry(entry, date, size, error))
+    {
+        if (entry == name)
+            break;
+    }
+    const bool found = entry == name;
+    delete error;
+    return found;
+}
+
+[[nodiscard]] ErrorInfo* ReadWhole(const String& path, String& text)
+{
+    Tesk::ReadableFile file(path);
+    if (ErrorInfo* error = file.Open())
+        return error;
+    ErrorInfo* error = file.ReadText(text);
+    return Tesk::CombineErrors(error, file.Close());
+}
+
+/** The note goes in at the explanation's last paragraph end, behind a label of its own; an
+    explanation without a paragraph end gets no note. */
+String WithNote(const String& help, const String& special)
+{
+    const String paragraphEnd(L"</p>");
+    const int at = help.ReverseFind(paragraphEnd);
+    if (at < 0)
+        return help;
+    const unsigned long position = static_cast<unsigned long>(at);
+    String text = help.Left(position);
+    text << L" <br />  <br />" << Tesk::Translate(String(L"Note: ")) << paragraphEnd;
+    CrLf(text);
+    text << special << help.Mid(position + paragraphEnd.Length());
+    return text;
+}
+
+/** The next line of file into line; false at the end or on a read error (then in error). */
+bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
+{
+    return file.GetNextLine(line, error) != 0;
+}
+
+/** Builds the assembled text of one topic folder into text. */
+[[nodiscard]] ErrorInfo* AssembleTopic(const String& topicFolder, const String& learning,
+                                       const String& native, String& text)
+{
+    text << L"<div id=\"page1\">";
+    CrLf(text);
+    Tab(text) << L"<div class=\"content\">";
+    CrLf(text);
+
+    String help;
+    if (ErrorInfo* error = ReadWhole(Join(topicFolder, String(L"help.txt")), help))
+        return error;
+
+    if (HoldsFile(topicFolder, L"special.txt"))
+    {
+        String special;
+        if (ErrorInfo* error = ReadWhole(Join(topicFolder, String(L"special.txt")), special))
+            Tesk::LogError(error); // the topic is still worth its help without the note
+        else
+            help = WithNote(help, special);
+    }
+    text << help;
+    CrLf(text);
+
+    Tesk::LineParsableFile learningFile(Join(topicFolder, learning + L".txt"));
+    Tesk::LineParsableFile nativeFile(Join(topicFolder, native + L".txt"));
+    if (ErrorInfo* error = Tesk::CombineErrors(learningFile.Open(), nativeFile.Open()))
+        return error;
+
+    // The example and translation block is opened by whichever of its two halves has a line and
+    // closed once, so that an author's file without one of them still gives balanced markup.
+    ErrorInfo* error = nullptr;
+    bool blockOpen = false;
+    String line;
+    while (NextLine(learningFile, line, error))
+    {
+        line.Trim();
+        if (line.IsEmpty())
+            break;
+        if (!blockOpen)
+        {
+            CrLf(text);
+            Tab(text) << L"<div class=\"translation\">";
+            CrLf(text);
+            Tab(text) << L"<p>";
+            CrLf(text);
+            Tab(text) << Tesk::Translate(String(L"Example:")) << L"<br />";
+            CrLf(text);
+            blockOpen = true;
+        }
+        text << Tesk::EscapeHtml(line);
+        CrLf(text);
+    }
+    if (error != nullptr)
+        return error;
+
+    // nativeLine keeps the last native line read: a native word list shorter than the learning
+    // one repeats its last line for the remaining words.
+    String nativeLine;
+    bool translationsStarted = false;
+    while (NextLine(nativeFile, nativeLine, error))
+    {
+        String translation = nativeLine;
+        translation.Trim();
+        if (translation.IsEmpty())
+            break;
+        if (!translationsStarted)
+        {
+            if (blockOpen)
+            {
+                Tab(text) << L"</p>";
+                CrLf(text);
+            }
+            else
+            {
+                CrLf(text);
+                Tab(text) << L"<div class=\"translation\">";
+                CrLf(text);
+                blockOpen = true;
+            }
+            Tab(text) << L"<p>";
+            CrLf(text);
+            Tab(text) << Tesk::Translate(String(L"Translation:")) << L"<br />";
+            CrLf(text);
+            translationsStarted = true;
+        }
+        text << Tesk::EscapeHtml(translation);
+        CrLf(text);
+    }
+    if (error != nullptr)
+        return error;
+    if (blockOpen)
+    {
+        Tab(text) << L"</p>";
+        CrLf(text);
+        Tab(text) << L"</div>";
+        CrLf(text);
+    }
+    text << L"</div>";
+    CrLf(text);
+
+    bool wordListStarted = false;
+    while (NextLine(learningFile, line, error))
+    {
+        if (!NextLine(nativeFile, nativeLine, error) && error != nullptr)
+            return error;
+        if (!wordListStarted)
+        {
+            Tab(text) << L"<div class=\"form\">";
+            CrLf(text);
+            Tab(text) << L"<h2>" << Tesk::Translate(String(L"Useful Words and Phrases")) << L"</h2>";
+            CrLf(text);
+            Tab(text) << L"<p>";
+            CrLf(text);
+            wordListStarted = true;
+        }
+        line.Trim();
+        if (!line.IsEmpty())
+            text << Tesk::EscapeHtml(line) << L" = " << Tesk::EscapeHtml(nativeLine);
+        text << L" <br />";
+        CrLf(text);
+    }
+    if (error != nullptr)
+        return error;
+    if (wordListStarted)
+    {
+        Tab(text) << L"</p>";
+        CrLf(text);
+        Tab(text) << L"</div>";
+        CrLf(text);
+    }
+    text << L"</div>";
+    CrLf(text);
+    return nullptr;
+}
+
+[[nodiscard]] ErrorInfo* WriteAssembled(const String& assembledFolder, const String& name, const String& text)
+{
+    if (ErrorInfo* error = Tesk::DiscDirectory(assembledFolder, Tesk::Directory::filesOnly, L"*.*").Create())
+        return error;
+    Tesk::FormatableTextFile file(Join(assembledFolder, name + L".txt"));
+    if (ErrorInfo* error = file.Open(false))
+        return error;
+    file << text;
+    return file.Close(); // with the NUL byte that ends every assembled text
+}
+
+} // namespace
+
 HelpManager::HelpManager() = default;
 
 HelpManager::~HelpManager() = default;
 
-// Stand-in until the topic help is assembled.
-Tesk::ErrorInfo* HelpManager::AssembleTopicHelp(const Tesk::String&, const Tesk::String&, const Tesk::String&,
-                                                const Tesk::String&)
+Tesk::ErrorInfo* HelpManager::AssembleTopicHelp(const Tesk::String& sourceFolder,
+                                                const Tesk::String& assembledFolder,
+                                                const Tesk::String& learning, const Tesk::String& native)
 {
-    return nullptr;
+    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+        return Tesk::MakeErrorInfo(String(L"Topic help for languages that are not course languages:"),
+                                   learning + L" " + native);
+
+    Tesk::DiscDirectory source(sourceFolder, Tesk::Directory::foldersOnly, L"Topic*");
+    if (ErrorInfo* missing = source.Exists())
+    {
+        delete missing; // a module without help sources has nothing to assemble
+        return nullptr;
+    }
+
+    String topic;
+    Tesk::FileDate date;
+    std::uint64_t size = 0;
+    ErrorInfo* listError = nullptr;
+    for (bool more = source.GetFirstEntry(topic, date, size, listError); more;
+         more = source.GetNextEntry(topic, date, size, listError))
+    {
+        String text;
+        if (ErrorInfo* error = AssembleTopic(Join(sourceFolder, topic), learning, native, text))
+            return error;
+        if (ErrorInfo* error = WriteAssembled(assembledFolder, topic, text))
+            return error;
+    }
+    return listError;
 }
 
 // The help and FAQ pages come later; until then there is nothing to load or show.

@@ -19,9 +19,18 @@ public:
     HelpManager(const HelpManager&) = delete;
     HelpManager& operator=(const HelpManager&) = delete;
 
-    /** Writes one help text per "Topic*" sub-folder of sourceFolder into assembledFolder
-        ("Topic3.txt"), from its "help.txt", optional "special.txt" and the two language files of
-        examples and words. The first error ends the assembly; files written before stay. */
+    /** Writes one help text per "Topic*" sub-folder of sourceFolder (in listing order) into
+        assembledFolder, named after the sub-folder ("Topic3.txt", UTF-8 and one NUL byte), from
+        its "help.txt" (an HTML fragment, required), "special.txt" (an HTML note, optional) and
+        the two line files learning + ".txt" and native + ".txt" (required): examples up to the
+        first empty line, then the word list, line for line.
+
+        The help and the note are the authors' markup and go in as they stand; the example, the
+        translation and the word lines are plain text and are HTML-escaped. learning and native
+        must be course languages, since they name files. A missing source folder, or one without
+        "Topic*" sub-folders, assembles nothing and is no error. The first error (a missing or
+        unreadable "help.txt" or language file, a folder or file that cannot be made) ends the
+        assembly; files written before stay. Keeps no state: any thread, no lock. */
     [[nodiscard]] Tesk::ErrorInfo* AssembleTopicHelp(const Tesk::String& sourceFolder,
                                                      const Tesk::String& assembledFolder,
                                                      const Tesk::String& learning,

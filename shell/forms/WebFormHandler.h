@@ -260,8 +260,9 @@ public:
     /** The page of the page folder named page; empty (and logged) when it cannot be read or the
         name is not a bare file name. */
     static String ReadLocalPage(const String& page);
-    /** With a country marker, the country options go after the first line holding it; then every
-        line is refilled from values. Each line ends in CR LF. */
+    /** With a country marker, the country options go after the first line holding it, unless an
+        option line follows it already (a page filled before); then every line is refilled from
+        values. Each line ends in CR LF. */
     static String FillTemplate(const String& text, const FieldMap& values, const String& countryMarker);
     /** Writes text as the next temporary page of baseName, makes it current when asked, has it
         displayed and returns its path. */

@@ -96,11 +96,17 @@ String WebFormHandler::FillTemplate(const String& text, const FieldMap& values, 
         while (lines.GetNextToken(line))
         {
             copy << line << CrLf;
-            if (!inserted && line.Find(countryMarker) >= 0)
-            {
+            if (inserted || line.Find(countryMarker) < 0)
+                continue;
+            inserted = true;
+            // A page filled before (shown again while it waits, or refused) has its options
+            // already: a second list would follow the first.
+            String next;
+            const bool hasNext = lines.GetNextToken(next);
+            if (!hasNext || next.Find(L"<option") < 0)
                 copy << GetCountryOptions();
-                inserted = true;
-            }
+            if (hasNext)
+                copy << next << CrLf;
         }
         source = copy;
     }

@@ -89,6 +89,12 @@ TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
     // Paths are relative to the data folder; the module's script goes with its module only.
     EXPECT_EQ(module.rfind("SpanishEnglish/Scripts/Spanish/Module1001/script.txt\n", 0), 0u);
     EXPECT_NE(module.find("\n-- END OF FILE --\n"), std::string::npos);
+    for (int topic = 1; topic <= 5; ++topic)
+        for (const char* file : {"help.txt", "Spanish.txt", "English.txt"})
+            EXPECT_NE(module.find("\nSpanishEnglish/Help/Module1001/Topic" + std::to_string(topic) + "/" +
+                                  file + "\n"),
+                      std::string::npos)
+                << topic << " " << file;
     EXPECT_EQ(pack.find("Module1001"), std::string::npos);
     EXPECT_NE(pack.find("SpanishEnglish/Verbs/Spanish/ar.txt\n"), std::string::npos);
     EXPECT_NE(pack.find("SpanishEnglish/Scripts/Spanish/SpanishIncludes/common.txt\n"), std::string::npos);
@@ -150,6 +156,32 @@ TEST_F(ContentServerTest, PersonalDetailsReadBackOnlyForTheSameEmailAndDevice)
                                     {{L"Email", L"\u00e9@x.example"}, {L"Db", L"live"}}, request)),
               "(no error)");
     EXPECT_EQ(Child(request, L"Name"), "(missing)");
+
+    // Without a device there is no pair: such details are neither kept nor answered, so that
+    // installations sending the same address (or none) never share them.
+    for (const wchar_t* email : {L"\u00e9@x.example", L""})
+    {
+        ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
+                                        {{L"Email", email},
+                                         {L"DeviceID", L""},
+                                         {L"Db", L"live"},
+                                         {L"Name", L"Someone else"},
+                                         {L"OptIn", L"n"}},
+                                        request)),
+                  "Soap error:  1");
+        ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
+                                        {{L"Email", email}, {L"DeviceID", L""}, {L"Db", L"live"}}, request)),
+                  "(no error)");
+        EXPECT_EQ(Child(request, L"Success"), "0");
+        for (const wchar_t* tag : {L"Name", L"Gender", L"Country", L"AgeGroup", L"OptIn"})
+            EXPECT_EQ(Child(request, tag), "(missing)");
+    }
+    // The pair's own details are still there.
+    ASSERT_EQ(ErrorText(client.Send(
+                  L"php/read_username.php",
+                  {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L"dev-1"}, {L"Db", L"live"}}, request)),
+              "(no error)");
+    EXPECT_EQ(Child(request, L"Name"), name.ToStdString());
 }
 
 TEST_F(ContentServerTest, AnSqlInjectionIsStoredAsText)
@@ -157,7 +189,7 @@ TEST_F(ContentServerTest, AnSqlInjectionIsStoredAsText)
     const String hostile(L"'; DROP TABLE users; --");
     ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
                                     {{L"Email", hostile},
-                                     {L"DeviceID", L""},
+                                     {L"DeviceID", hostile},
                                      {L"Db", L"live"},
                                      {L"Name", hostile},
                                      {L"Gender", L""},
@@ -167,7 +199,7 @@ TEST_F(ContentServerTest, AnSqlInjectionIsStoredAsText)
                                     request)),
               "(no error)");
     ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
-                                    {{L"Email", hostile}, {L"DeviceID", L""}, {L"Db", L"live"}}, request)),
+                                    {{L"Email", hostile}, {L"DeviceID", hostile}, {L"Db", L"live"}}, request)),
               "(no error)");
     EXPECT_EQ(Child(request, L"Name"), hostile.ToStdString());
     EXPECT_EQ(Child(request, L"Gender"), ""); // stored empty, answered empty: the client's default applies

@@ -61,7 +61,7 @@ TEST(Wire, APostArrivesAsAChunkedMultipartFormWithAQuotedBoundary)
     ASSERT_EQ(local.failure, "");
     QueueClient client(local.Host());
     SafeItem<SimpleSoap> request;
-    ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
+    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
                                     {{L"Email", L"\u00e9@x.example"}, {L"DeviceID", L""}, {L"Db", L"live"}},
                                     request)),
               "(no error)");
@@ -70,7 +70,7 @@ TEST(Wire, APostArrivesAsAChunkedMultipartFormWithAQuotedBoundary)
     ASSERT_EQ(arrived.size(), 1u);
     const Tesk::Server::ServerRequest& wire = arrived[0];
     EXPECT_EQ(wire.method, "POST");
-    EXPECT_EQ(wire.uri, "/php/personal.php");
+    EXPECT_EQ(wire.uri, "/php/read_username.php");
     EXPECT_EQ(wire.version, "HTTP/1.1");
     EXPECT_EQ(wire.Header("User-Agent"), "Velnora");
     EXPECT_EQ(wire.Header("Transfer-Encoding"), "chunked");

@@ -111,6 +111,30 @@ TEST_F(FormPages, LoadPageInsertsTheCountriesAfterTheFirstMarkerOnly)
               ReadBytes(InPages("person.htm")));
 }
 
+TEST_F(FormPages, APageFilledBeforeKeepsOneCountryList)
+{
+    static Tesk::Map<Tesk::String, Tesk::String> list;
+    LoadCountries(&list);
+    const std::string marker = countryMarker;
+    const Tesk::String empty = Widen("<form>\r\n" + marker + "\r\n</select>\r\n</form>\r\n");
+
+    // Filled once, with and without a chosen country, then filled again as a page shown again
+    // while it waits, or refused, is: the options are there already.
+    for (const char* country : {"GB", ""})
+    {
+        SCOPED_TRACE(country);
+        const auto values = *country == '\0' ? Values({}) : Values({{"Country", country}});
+        const Tesk::String once = WebFormHandler::FillTemplate(empty, values, Widen(countryMarker));
+        const std::string twice = Narrow(WebFormHandler::FillTemplate(once, values, Widen(countryMarker)));
+        EXPECT_EQ(Count(twice, "<option"), 248u);
+        EXPECT_EQ(Count(twice, "value=\"AF\""), 1u);
+    }
+    // A marker on the last line still gets its options.
+    EXPECT_EQ(Count(Narrow(WebFormHandler::FillTemplate(Widen(marker), Values({}), Widen(countryMarker))),
+                    "<option"),
+              248u);
+}
+
 TEST_F(FormPages, PagesThatCannotBeReadGiveEmptyTexts)
 {
     EXPECT_TRUE(WebFormHandler::LoadPage(L"missing.htm", Values({}), Tesk::String()).IsEmpty());

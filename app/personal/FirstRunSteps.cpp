@@ -1,0 +1,37 @@
+// What the first-run handlers ask of the application beyond its languages and pages.
+
+#include "app/DovrelApp.h"
+
+#include "core/log/ErrorLog.h"
+
+Tesk::ErrorInfo* DovrelApp::DownloadTranslations(const Tesk::String& language)
+{
+    return contentManager.DownloadTranslations(language);
+}
+
+Tesk::String DovrelApp::GetConnectionErrorText(const Tesk::String& language)
+{
+    if (const HardCodedLanguageData* data = languageData.FindValue(language))
+        return data->GetConnectionErrorText();
+    // Before the table is filled, or for a name it does not hold: the English text of the table.
+    if (const HardCodedLanguageData* english = languageData.FindValue(L"English"))
+        return english->GetConnectionErrorText();
+    return Tesk::String(L"There was a problem. Please check your Internet connection.");
+}
+
+void DovrelApp::ShowWait(const Tesk::String& caption)
+{
+    Tesk::ErrorInfo* error = displayWait.Show(caption);
+    Tesk::LogError(error);
+}
+
+void DovrelApp::CloseWait()
+{
+    displayWait.Close();
+}
+
+bool DovrelApp::CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
+                                     Tesk::String* page)
+{
+    return voiceManager.CheckVoicesInstalled(learning, native, page);
+}

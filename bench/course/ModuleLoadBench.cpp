@@ -1,0 +1,321 @@
+// Loading the sample module through the content manager of a headless application, against the
+// floor of compiling its unpacked script alone in the same run.
+//
+// Cold: the pairs' trees released and the unpacked script deleted, so that a load unpacks the
+// module bundle, splits it into the pair folder, compiles the script, reads the topic list and
+// assembles and reads the topic help. It should stay within three times the bare compile.
+// Warm: the second load of a built module, which touches no file; every call is timed on its
+// own, and the median should stay under 5 us and the 99th percentile under 20 us.
+
+#include "app/DovrelApp.h"
+
+#include "core/files/PlatformServices.h"
+#include "course/model/Module.h"
+#include "server/ContentLibrary.h"
+#include "shell/app/AppMessage.h"
+#include "shell/app/ProxyAppImpInterface.h"
+#include "shell/notifications/NotifierImp.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <Poco/Base64Decoder.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef VELNORA_SAMPLE_COURSE
+#error "VELNORA_SAMPLE_COURSE names the sample course folder"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+/** A user-interface side that shows nothing and drops every message. */
+class SilentImp : public Tesk::ProxyAppImpInterface
+{
+public:
+    void CreateMainWindow() override {}
+    void RefreshTabTexts() override {}
+    bool CheckPlatform() override { return false; }
+    void GetBrowserSize(unsigned* width, unsigned* height) override { *width = *height = 0; }
+    void ReloadBrowser() override {}
+    Tesk::String GetEmptyString() override { return Tesk::String(); }
+    int QueryPlatformFlag() override { return 0; }
+    void PostMessage(Tesk::AppMessage* message) override { delete message; }
+    void DisplayUrl(const Tesk::String&) override {}
+    void DisplayTempPage(const Tesk::String&) override {}
+    void DisplayLocalPage(const Tesk::String&) override {}
+    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override
+    {
+        return Tesk::String();
+    }
+    void InfoBox(const Tesk::String&) override {}
+    void Quit() override {}
+    void ShowWaitCursor(bool) override {}
+    void SetWindowSize(unsigned, unsigned) override {}
+    void GetWindowSize(unsigned*, unsigned*) override {}
+    void SetWindowLimits(int, int, int, int) override {}
+    void GetWindowLimits(int* a, int* b, int* c, int* d) override { *a = *b = *c = *d = 0; }
+    void Relayout() override {}
+    bool IsFullScreen() override { return false; }
+    int Slot23Query() override { return 0; }
+    bool SkipTemplateCopy(const Tesk::String&) override { return true; }
+    void OpenInDefaultBrowser(const Tesk::String&) override {}
+    void EnableTabs(int) override {}
+};
+
+class QuietNotifier : public Tesk::NotifierImp
+{
+public:
+    QuietNotifier() : NotifierImp(L"icon") {}
+    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
+    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
+};
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+/** The application with the sample course installed: its language pack's files in the pair
+    folder and the module's bundle in "Downloads", as an installation pass leaves them. */
+struct Environment
+{
+    std::unique_ptr<Tesk::Testing::ScratchFolder> scratch;
+    std::unique_ptr<DovrelApp> app;
+    fs::path pairFolder;
+    fs::path script;
+
+    bool SetUp()
+    {
+        scratch = std::make_unique<Tesk::Testing::ScratchFolder>("velnora-module-bench");
+        if (!scratch->IsValid())
+            return false;
+        ::setenv("XDG_CONFIG_HOME", scratch->Path().c_str(), 1);
+        app = std::make_unique<DovrelApp>(new SilentImp, new QuietNotifier);
+        delete app->Initialise();
+        for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!app->IsStarted())
+            return false;
+        app->SetLearningLanguage(L"Spanish");
+        app->SetNativeLanguage(L"English");
+        Tesk::AddLanguageCombo(app->GetContentManager().GetPairs(), L"Spanish_English");
+
+        const fs::path data(app->GetDataFolder().ToStdString());
+        const fs::path sample(VELNORA_SAMPLE_COURSE);
+        pairFolder = data / "SpanishEnglish";
+        script = pairFolder / "Scripts/Spanish/Module1001/script.txt";
+
+        // The module's files go into its bundle, everything else straight into the pair folder.
+        std::vector<std::pair<std::string, std::string>> moduleFiles;
+        for (const auto& entry : fs::recursive_directory_iterator(sample))
+        {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string relative = fs::relative(entry.path(), sample).generic_string();
+            if (relative.find("/Module1001/") != std::string::npos)
+                moduleFiles.emplace_back("SpanishEnglish/" + relative, ReadWhole(entry.path()));
+            else
+                WriteWhole(pairFolder / relative, ReadWhole(entry.path()));
+        }
+        // Help sources of the bundle's five topics, unless the sample has its own.
+        const bool ownHelp =
+            std::any_of(moduleFiles.begin(), moduleFiles.end(),
+                        [](const auto& file) { return file.first.find("/Help/") != std::string::npos; });
+        for (int topic = 1; topic <= 5 && !ownHelp; ++topic)
+        {
+            const std::string folder = "SpanishEnglish/Help/Module1001/Topic" + std::to_string(topic) + "/";
+            moduleFiles.emplace_back(folder + "help.txt", "<p>How to say it, step by step.</p>\n");
+            moduleFiles.emplace_back(folder + "Spanish.txt", "Hola, buenos días.\n\nhola\nbuenos días\n");
+            moduleFiles.emplace_back(folder + "English.txt", "Hello, good morning.\n\nhello\ngood morning\n");
+        }
+        std::istringstream base64(Tesk::Server::ZipAsBase64("Spanish_English_Module1001.txt",
+                                                            Tesk::Server::MakeTextBundle(moduleFiles)));
+        Poco::Base64Decoder decoder(base64);
+        WriteWhole(data / "Downloads/Spanish_English_Module1001.zip",
+                   std::string(std::istreambuf_iterator<char>(decoder), std::istreambuf_iterator<char>()));
+        return true;
+    }
+
+    /** The state of a first load: no tree built, no script unpacked. */
+    void MakeCold()
+    {
+        app->GetContentManager().UnloadLanguagePairs();
+        std::error_code ignored;
+        fs::remove(script, ignored);
+    }
+
+    void TearDown()
+    {
+        app.reset();
+        scratch.reset();
+    }
+};
+
+Environment* environment = nullptr;
+
+Tesk::Module* LoadSample()
+{
+    Tesk::Module* learning = nullptr;
+    Tesk::Module* native = nullptr;
+    environment->app->GetContentManager().LoadModule(1001, learning, native);
+    return learning;
+}
+
+void BareLoadScript(benchmark::State& state)
+{
+    // One unpacking, to have the script the content manager compiles.
+    environment->MakeCold();
+    if (LoadSample() == nullptr || LoadSample()->GetTopics().GetCount() != 5)
+    {
+        state.SkipWithError("the sample module did not load");
+        return;
+    }
+    const Tesk::String path(environment->script.string().c_str());
+    for (auto _ : state)
+    {
+        Tesk::Module module(nullptr, 1001);
+        module.LoadScript(path);
+        benchmark::DoNotOptimize(module.GetTopics().GetCount());
+    }
+}
+BENCHMARK(BareLoadScript)->Unit(benchmark::kMicrosecond);
+
+void ColdLoadModule(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        environment->MakeCold();
+        state.ResumeTiming();
+        Tesk::Module* module = LoadSample();
+        if (module == nullptr || module->GetTopics().GetCount() != 5 ||
+            module->GetTopics()[0]->GetHelpText().IsEmpty())
+        {
+            state.SkipWithError("the sample module did not load with its help");
+            return;
+        }
+    }
+}
+BENCHMARK(ColdLoadModule)->Unit(benchmark::kMicrosecond);
+
+// The steps of a cold load one by one, to show where its time goes.
+void ColdStepUnzip(benchmark::State& state)
+{
+    const Tesk::String data = environment->app->GetDataFolder();
+    const Tesk::String downloads = data + L"/Downloads";
+    for (auto _ : state)
+    {
+        Tesk::ErrorInfo* error = Tesk::Unzip(downloads + L"/Spanish_English_Module1001.zip", downloads);
+        if (error != nullptr)
+        {
+            delete error;
+            state.SkipWithError("unzip failed");
+            return;
+        }
+    }
+}
+BENCHMARK(ColdStepUnzip)->Unit(benchmark::kMicrosecond);
+
+void ColdStepSplit(benchmark::State& state)
+{
+    const Tesk::String data = environment->app->GetDataFolder();
+    const Tesk::String bundle = data + L"/Downloads/Spanish_English_Module1001.txt";
+    const Tesk::String pair(environment->pairFolder.string().c_str());
+    for (auto _ : state)
+    {
+        Tesk::ErrorInfo* error = ContentManager::SplitTextBundle(bundle, data, pair);
+        if (error != nullptr)
+        {
+            delete error;
+            state.SkipWithError("split failed");
+            return;
+        }
+    }
+}
+BENCHMARK(ColdStepSplit)->Unit(benchmark::kMicrosecond);
+
+void ColdStepAssembleHelp(benchmark::State& state)
+{
+    const Tesk::String help((environment->pairFolder / "Help/Module1001").string().c_str());
+    for (auto _ : state)
+    {
+        Tesk::ErrorInfo* error = environment->app->GetHelpManager().AssembleTopicHelp(
+            help, help + L"/Assembled", L"Spanish", L"English");
+        if (error != nullptr)
+        {
+            delete error;
+            state.SkipWithError("assembly failed");
+            return;
+        }
+    }
+}
+BENCHMARK(ColdStepAssembleHelp)->Unit(benchmark::kMicrosecond);
+
+void WarmLoadModule(benchmark::State& state)
+{
+    environment->MakeCold();
+    if (LoadSample() == nullptr)
+    {
+        state.SkipWithError("the sample module did not load");
+        return;
+    }
+    std::vector<double> nanoseconds;
+    nanoseconds.reserve(1 << 20);
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(LoadSample());
+        const auto end = std::chrono::steady_clock::now();
+        if (nanoseconds.size() < nanoseconds.capacity())
+            nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+    }
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    if (!nanoseconds.empty())
+    {
+        state.counters["median_us"] = nanoseconds[nanoseconds.size() / 2] / 1000.0;
+        state.counters["p99_us"] = nanoseconds[nanoseconds.size() * 99 / 100] / 1000.0;
+    }
+}
+BENCHMARK(WarmLoadModule)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Environment env;
+    if (!env.SetUp())
+    {
+        std::fprintf(stderr, "the headless application did not start\n");
+        return 1;
+    }
+    environment = &env;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    environment = nullptr;
+    env.TearDown();
+    return 0;
+}

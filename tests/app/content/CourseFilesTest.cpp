@@ -1,0 +1,248 @@
+// The course-file refresh against the content server: what a reply's "PurchasesInfo" leaves in
+// Downloads, what a failed request leaves (nothing), and the busy state the quit check reads while
+// the refresh inside the start-up load waits for the server.
+
+#include "tests/app/content/ServerContentSupport.h"
+
+#include "server/ContentLibrary.h"
+
+#include <atomic>
+#include <cstring>
+
+using namespace ContentTest;
+using Tesk::Server::HookAnswer;
+using Tesk::Server::ReplyWriter;
+using Tesk::Server::RequestHead;
+using Tesk::Testing::ErrorText;
+
+namespace
+{
+
+/** A module bundle of the sample pair as the server packs it, Base64 on one line. */
+std::string SampleModuleData()
+{
+    return Tesk::Server::ZipAsBase64(
+        "Spanish_English_Module7.txt",
+        Tesk::Server::MakeTextBundle({{"SpanishEnglish/Help/Module7/a.txt", "hola\n"}}));
+}
+
+HookAnswer Reset()
+{
+    HookAnswer answer;
+    answer.kind = HookAnswer::reset;
+    return answer;
+}
+
+class CourseFilesTest : public ContentAppTest
+{
+protected:
+    void AnswerPurchases(const std::string& body)
+    {
+        SetHook([body](const RequestHead& head)
+                { return head.uri == "/php/purchasesget.php" ? Canned(body) : HookAnswer(); });
+    }
+};
+
+} // namespace
+
+TEST_F(CourseFilesTest, TheRequestCarriesIdentityDatabaseAndTheCurrentPair)
+{
+    AnswerPurchases(Reply([](ReplyWriter&) {}));
+    app->SetNativeLanguage(L"French");
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+
+    const auto requests = RequestsFor("/php/purchasesget.php");
+    ASSERT_EQ(requests.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& field : requests[0].fields)
+        names.push_back(field.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"Rg", "ID", "Db", "CompulsoryComboLearning",
+                                               "CompulsoryComboNative"}));
+    EXPECT_EQ(requests[0].Field("Db"), "live");
+    EXPECT_EQ(requests[0].Field("CompulsoryComboLearning"), "Spanish");
+    EXPECT_EQ(requests[0].Field("CompulsoryComboNative"), "French");
+    EXPECT_FALSE(Content().IsBusy());
+}
+
+TEST_F(CourseFilesTest, FileItemsAreStoredWithTheirTerminatorAndUnsafeNamesAreSkipped)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(InDownloads("a")));
+    AnswerPurchases(Reply(
+        [](ReplyWriter& reply)
+        {
+            reply.Open("PurchasesInfo");
+            const std::pair<const char*, const char*> items[] = {
+                {"empty.dat", ""},       {"twice.dat", "first"},
+                {"a/b.dat", "slash"},    {"a\\c.dat", "backslash"},
+                {"..", "parent"},        {".hidden", "dot"},
+                {"twice.dat", "second"}, {"caf\xc3\xa9.dat", "\xc3\xa9t\xc3\xa9"}};
+            for (const auto& [name, data] : items)
+            {
+                reply.Open("File");
+                reply.Element("Filename", name);
+                reply.Element("Data", data);
+                reply.Close("File");
+            }
+            reply.Open("File"); // no Data: nothing to store
+            reply.Element("Filename", "nodata.dat");
+            reply.Close("File");
+            reply.Close("PurchasesInfo");
+        }));
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+
+    EXPECT_EQ(ReadBytes(InDownloads("empty.dat")), std::string(1, '\0'));
+    EXPECT_EQ(ReadBytes(InDownloads("twice.dat")), std::string("second") + '\0');
+    EXPECT_EQ(ReadBytes(InDownloads("caf\xc3\xa9.dat")), std::string("\xc3\xa9t\xc3\xa9") + '\0');
+    EXPECT_TRUE(FileNames(InDownloads("a")).empty());
+    for (const char* skipped : {"a\\c.dat", ".hidden", "nodata.dat"})
+        EXPECT_FALSE(Exists(InDownloads(skipped))) << skipped;
+    EXPECT_FALSE(Exists(InData("b.dat")));
+    EXPECT_NE(ReadLog().find("Server file name refused: a/b.dat"), std::string::npos);
+}
+
+TEST_F(CourseFilesTest, AFailingChildStopsTheStoringAndWhatCameBeforeStays)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(InDownloads("blocked.dat")));
+    struct Case
+    {
+        const char* what;
+        std::function<void(ReplyWriter&)> failing;
+        const char* error;
+    } cases[] = {
+        {"a file that cannot be written",
+         [](ReplyWriter& reply)
+         {
+             reply.Open("File");
+             reply.Element("Filename", "blocked.dat");
+             reply.Element("Data", "AAAA");
+             reply.Close("File");
+         },
+         "Couldn't open to write"},
+        {"a catalogue the holder refuses",
+         [](ReplyWriter& reply)
+         { reply.RawLines("<Combo learning=\"Klingon\" native=\"English\">\n<Grades />\n</Combo>\n"); },
+         "Not a language pair for a catalogue: Klingon_English"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AnswerPurchases(Reply(
+            [&c](ReplyWriter& reply)
+            {
+                reply.Open("PurchasesInfo");
+                for (const char* name : {"before.dat", "", "after.dat"})
+                {
+                    if (*name == '\0')
+                    {
+                        c.failing(reply);
+                        continue;
+                    }
+                    reply.Open("File");
+                    reply.Element("Filename", name);
+                    reply.Element("Data", SampleModuleData());
+                    reply.Close("File");
+                }
+                reply.Close("PurchasesInfo");
+            }));
+        const std::string error = ErrorText(Content().DownloadCourseFiles());
+        EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << error;
+        EXPECT_EQ(ReadBytes(InDownloads("before.dat")), SampleModuleData() + '\0');
+        EXPECT_FALSE(Exists(InDownloads("after.dat")));
+        // The installation pass is skipped: what was stored waits for the next one.
+        EXPECT_FALSE(Exists(InDownloads("before.zip")));
+        EXPECT_FALSE(Content().IsBusy());
+        std::filesystem::remove(InDownloads("before.dat"));
+    }
+}
+
+TEST_F(CourseFilesTest, AFailedRequestStoresNothing)
+{
+    const std::string withFile = Reply(
+        [](ReplyWriter& reply)
+        {
+            reply.Element("ErrorPrefix", "Server busy");
+            reply.Open("PurchasesInfo");
+            reply.Open("File");
+            reply.Element("Filename", "Spanish_English_Module7.dat");
+            reply.Element("Data", SampleModuleData());
+            reply.Close("File");
+            reply.Close("PurchasesInfo");
+        });
+    struct Case
+    {
+        const char* what;
+        HookAnswer answer;
+        const char* error; // its beginning
+    } cases[] = {
+        {"refused by the server", Canned(withFile), "Server busy"},
+        {"connection reset", Reset(), ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetHook([&c](const RequestHead&) { return c.answer; });
+        const std::string error = ErrorText(Content().DownloadCourseFiles());
+        EXPECT_NE(error, "(no error)");
+        EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << error;
+        EXPECT_EQ(FileNames(InData("Downloads")), std::vector<std::string>{});
+        EXPECT_FALSE(Content().IsBusy());
+    }
+}
+
+TEST_F(CourseFilesTest, OnlyCatalogueChildrenUpdateTheCatalogueWriteNoFileAndStillInstall)
+{
+    Tesk::Server::ContentLibrary library;
+    ASSERT_EQ(library.Load(content.Path()), "");
+    const std::string combo = library.GetCombo("Spanish", "English");
+    ASSERT_FALSE(combo.empty());
+    // Stored by an earlier refresh: the pass after this one converts it.
+    WriteBytes(InDownloads("Spanish_English_Module7.dat"), SampleModuleData() + '\0');
+
+    AnswerPurchases(Reply(
+        [&combo](ReplyWriter& reply)
+        {
+            reply.Open("PurchasesInfo");
+            reply.RawLines(combo);
+            reply.Close("PurchasesInfo");
+        }));
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+
+    EXPECT_EQ(FileNames(InData("Downloads")),
+              (std::vector<std::string>{"Spanish_English_Module7.dat", "Spanish_English_Module7.zip"}));
+    EXPECT_FALSE(app->GetPurchaseManager().GetCombo(L"Spanish_English").IsNull());
+    EXPECT_TRUE(Exists(InData("Spanish_English.xml")));
+    EXPECT_FALSE(Content().GetPairs().GetItem(L"Spanish_English").IsNull());
+}
+
+TEST_F(CourseFilesTest, AReplyWithoutPurchasesInfoIsASuccessAndTheInstallationStillRuns)
+{
+    WriteBytes(InDownloads("Spanish_English_Module7.dat"), SampleModuleData() + '\0');
+    AnswerPurchases(Reply([](ReplyWriter&) {}));
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    EXPECT_TRUE(Exists(InDownloads("Spanish_English_Module7.zip")));
+    EXPECT_FALSE(Content().GetPairs().GetItem(L"Spanish_English").IsNull());
+}
+
+TEST_F(CourseFilesTest, TheStartUpLoadIsBusyUntilItsNestedRefreshHasEnded)
+{
+    std::atomic<int> seen{0};
+    std::atomic<bool> busyDuring{false};
+    std::atomic<bool> quitAllowedDuring{true};
+    SetHook(
+        [this, &seen, &busyDuring, &quitAllowedDuring](const RequestHead& head)
+        {
+            if (head.uri == "/php/purchasesget.php")
+            {
+                busyDuring = Content().IsBusy();
+                quitAllowedDuring = app->CanQuit();
+                ++seen;
+            }
+            return Canned(Reply([](ReplyWriter&) {}));
+        });
+    EXPECT_FALSE(Content().IsBusy());
+    ASSERT_EQ(ErrorText(Content().LoadAtStart()), "(no error)");
+    EXPECT_EQ(seen.load(), 1);
+    EXPECT_TRUE(busyDuring.load());
+    EXPECT_FALSE(quitAllowedDuring.load());
+    EXPECT_FALSE(Content().IsBusy());
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// What the content manager's tests against the server share (beside ContentTestSupport.h): a
+// headless application of each test's own, started against a content server on loopback, serving a scratch
+// copy of the shipped content plus the French translation fixture, whose answers a test may replace request
+// by request.
+
+#include "app/DovrelApp.h"
+
+#include "core/text/Base64.h"
+#include "server/ReplyWriter.h"
+#include "tests/app/content/ContentTestSupport.h"
+#include "tests/server/ServerTestSupport.h"
+#include "tests/shell/app/AppTestSupport.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ContentTest
+{
+
+/** The bytes that Base64 text stands for. */
+inline std::string FromBase64(const std::string& text)
+{
+    std::vector<unsigned char> bytes(static_cast<size_t>(Tesk::Base64DecodedLength(text.c_str())) + 1);
+    const int count = Tesk::Base64Decode(text.c_str(), bytes.data(), bytes.size());
+    return std::string(bytes.begin(), bytes.begin() + count);
+}
+
+/** A reply in the server's dialect: "Success" 0, then the lines made by body. */
+inline std::string Reply(const std::function<void(Tesk::Server::ReplyWriter&)>& body)
+{
+    Tesk::Server::ReplyWriter reply;
+    reply.Element("Success", "0");
+    body(reply);
+    return reply.Finish();
+}
+
+inline Tesk::Server::HookAnswer Canned(const std::string& body)
+{
+    Tesk::Server::HookAnswer answer;
+    answer.kind = Tesk::Server::HookAnswer::canned;
+    answer.body = body;
+    return answer;
+}
+
+/** The application started up to its start page, with English as native language and Spanish as
+    learning language, against its own content server. */
+class ContentAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(content.IsValid());
+        std::error_code error;
+        std::filesystem::copy(ServerTest::ContentFolder(), content.Path(),
+                              std::filesystem::copy_options::recursive, error);
+        ASSERT_FALSE(error) << error.message();
+        std::filesystem::copy(std::string(VELNORA_TEST_DATA) + "/content", content.Path(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              error);
+        ASSERT_FALSE(error) << error.message();
+
+        local = std::make_unique<ServerTest::LocalServer>([this](const Tesk::Server::RequestHead& head)
+                                                          { return Answer(head); },
+                                                          "server", false, content.Path());
+        ASSERT_EQ(local->failure, "");
+
+        WipeDataFolder();
+        ::setenv("VELNORA_SERVER_HOST", local->Host().ToStdString().c_str(), 1);
+        imp = new RecordingImp;
+        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+        ::unsetenv("VELNORA_SERVER_HOST");
+        delete app->Initialise();
+        ASSERT_TRUE(
+            imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+        app->SetNativeLanguage(L"English");
+        app->SetLearningLanguage(L"Spanish");
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        local.reset();
+        WipeDataFolder();
+    }
+
+    /** From now on every request is answered by hook (on a server thread). */
+    void SetHook(Tesk::Server::RequestHook hook)
+    {
+        std::lock_guard<std::mutex> held(hookMutex);
+        answer = std::move(hook);
+    }
+
+    /** The requests that arrived for uri ("/php/…"). */
+    std::vector<Tesk::Server::ServerRequest> RequestsFor(const std::string& uri)
+    {
+        std::vector<Tesk::Server::ServerRequest> found;
+        for (Tesk::Server::ServerRequest& request : local->server.GetRequests())
+            if (request.uri == uri)
+                found.push_back(std::move(request));
+        return found;
+    }
+
+    ContentManager& Content() { return app->GetContentManager(); }
+
+    static std::string InDownloads(const std::string& name) { return InData("Downloads/" + name); }
+
+    Tesk::Testing::ScratchFolder content{"velnora-content"};
+    std::unique_ptr<ServerTest::LocalServer> local;
+    RecordingImp* imp = nullptr; // owned by the application
+    std::unique_ptr<DovrelApp> app;
+
+private:
+    Tesk::Server::HookAnswer Answer(const Tesk::Server::RequestHead& head)
+    {
+        std::lock_guard<std::mutex> held(hookMutex);
+        return answer ? answer(head) : Tesk::Server::HookAnswer();
+    }
+
+    std::mutex hookMutex;
+    Tesk::Server::RequestHook answer;
+};
+
+} // namespace ContentTest

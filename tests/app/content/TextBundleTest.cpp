@@ -1,0 +1,160 @@
+#include "app/content/ContentManager.h"
+
+#include "tests/support/Bytes.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+using Tesk::Testing::ErrorText;
+using Tesk::Testing::Exists;
+using Tesk::Testing::ReadBytes;
+using Tesk::Testing::ScratchFolder;
+using Tesk::Testing::WriteBytes;
+
+namespace
+{
+
+const std::string end = "-- END OF FILE --\r\n";
+const std::string nul(1, '\0');
+
+struct BundleCase
+{
+    const char* name;
+    std::string bundle;
+    // Below the scratch folder: the file's expected bytes.
+    std::map<std::string, std::string> files;
+    // A part of the error text; empty for none.
+    std::string error;
+    // Paths below the scratch folder that must not exist afterwards.
+    std::vector<std::string> absent = {};
+};
+
+// Every case splits into the scratch folder, confined to its pair folder "P"; "outside" is a
+// folder beside P with one file, and P/link a symbolic link to it.
+const BundleCase cases[] = {
+    {"TwoEntriesWriteTwoFilesWithTheirFolders",
+     "P/a/one.txt\r\nfirst\r\nsecond\r\n" + end + "P/b/c/two.txt\r\nonly\r\n" + end,
+     {{"P/a/one.txt", "first\r\nsecond\r\n" + nul}, {"P/b/c/two.txt", "only\r\n" + nul}},
+     ""},
+    {"MarkerInsideALineEndsTheEntry",
+     "P/m.txt\r\nkept\r\nbefore -- END OF FILE -- after\r\nP/n.txt\r\nnext\r\n" + end,
+     {{"P/m.txt", "kept\r\n" + nul}, {"P/n.txt", "next\r\n" + nul}},
+     ""},
+    {"BackslashesSeparateWithoutASlash",
+     "P\\sub\\c.txt\r\nback\r\n" + end,
+     {{"P/sub/c.txt", "back\r\n" + nul}},
+     ""},
+    {"WithASlashOnlySlashesSeparate",
+     "P/a/b\\c.txt\r\nmixed\r\n" + end,
+     {{"P/a/b\\c.txt", "mixed\r\n" + nul}},
+     "",
+     {"P/a/b"}},
+    {"EmptyLineInsideAnEntryIsKept",
+     "P/e.txt\r\none\r\n\r\ntwo\r\n" + end,
+     {{"P/e.txt", "one\r\n\r\ntwo\r\n" + nul}},
+     ""},
+    {"EndLineRightAfterThePathGivesAnEmptyFile", "P/zero.txt\r\n" + end, {{"P/zero.txt", ""}}, ""},
+    {"TextIsWrittenAsUtf8",
+     "\xEF\xBB\xBF"
+     "P/u.txt\r\nma\xC3\xB1"
+     "ana\r\n" +
+         end,
+     {{"P/u.txt", "ma\xC3\xB1"
+                  "ana\r\n" +
+                      nul}},
+     ""},
+    {"LeadingSeparatorStaysInsideTheTarget",
+     "/P/lead.txt\r\nx\r\n" + end,
+     {{"P/lead.txt", "x\r\n" + nul}},
+     ""},
+    {"BundleEndingInsideAnEntryWritesItsLines", "P/t.txt\r\nA\r\nB", {{"P/t.txt", "A\r\nB\r\n" + nul}}, ""},
+    {"DotDotPartIsRefused",
+     "P/ok.txt\r\nstays\r\n" + end + "P/../escaped.txt\r\nno\r\n" + end,
+     {{"P/ok.txt", "stays\r\n" + nul}},
+     "leaves its folder",
+     {"escaped.txt"}},
+    {"DotDotBetweenBackslashesIsRefused",
+     "P\\..\\..\\escaped.txt\r\nno\r\n" + end,
+     {},
+     "leaves its folder",
+     {}},
+    {"PathOutsideTheConfinedFolderIsRefused", "Q/other.txt\r\nno\r\n" + end, {}, "outside its folder", {"Q"}},
+    {"ThePairFolderItselfIsNoFile", "P\r\nno\r\n" + end, {}, "outside its folder", {}},
+    {"PathThroughALinkIsRefused",
+     "P/link/planted.txt\r\nno\r\n" + end,
+     {{"outside/keep.txt", "keep"}},
+     "symbolic link",
+     {"outside/planted.txt"}},
+    {"EmptyPathLineStopsWithTheOpenError", "\r\nno\r\n" + end, {}, "Couldn't open to write", {}},
+};
+
+class SplitTextBundleTable : public ::testing::TestWithParam<BundleCase>
+{
+};
+
+} // namespace
+
+TEST_P(SplitTextBundleTable, WritesWhatTheBundleHolds)
+{
+    const BundleCase& c = GetParam();
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.IsValid());
+    ASSERT_TRUE(WriteBytes(scratch.Path("outside/keep.txt"), "keep"));
+    std::filesystem::create_directories(scratch.Path("P"));
+    std::filesystem::create_directory_symlink(scratch.Path("outside"), scratch.Path("P/link"));
+    ASSERT_TRUE(WriteBytes(scratch.Path("Downloads/bundle.txt"), c.bundle));
+
+    const std::string error = ErrorText(ContentManager::SplitTextBundle(scratch.Text("Downloads/bundle.txt"),
+                                                                        scratch.Text(), scratch.Text("P")));
+
+    if (c.error.empty())
+        EXPECT_EQ(error, "(no error)");
+    else
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    for (const auto& [path, bytes] : c.files)
+    {
+        ASSERT_TRUE(std::filesystem::is_regular_file(scratch.Path(path))) << path;
+        EXPECT_EQ(ReadBytes(scratch.Path(path)), bytes) << path;
+    }
+    for (const std::string& path : c.absent)
+        EXPECT_FALSE(Exists(scratch.Path(path))) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, SplitTextBundleTable, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<BundleCase>& param) { return param.param.name; });
+
+TEST(SplitTextBundle, ReplacesAnExistingFileAndRefusesToWriteThroughALinkedFile)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.IsValid());
+    ASSERT_TRUE(WriteBytes(scratch.Path("P/r.txt"), "an older and much longer text"));
+    ASSERT_TRUE(WriteBytes(scratch.Path("target.txt"), "untouched"));
+    std::filesystem::create_symlink(scratch.Path("target.txt"), scratch.Path("P/linked.txt"));
+
+    ASSERT_TRUE(WriteBytes(scratch.Path("b1.txt"), "P/r.txt\r\nnew\r\n" + end));
+    EXPECT_EQ(
+        ErrorText(ContentManager::SplitTextBundle(scratch.Text("b1.txt"), scratch.Text(), scratch.Text("P"))),
+        "(no error)");
+    EXPECT_EQ(ReadBytes(scratch.Path("P/r.txt")), "new\r\n" + nul);
+
+    // A link in the last place is followed by an open for writing just as one in a folder is.
+    ASSERT_TRUE(WriteBytes(scratch.Path("b2.txt"), "P/linked.txt\r\nplanted\r\n" + end));
+    const std::string error =
+        ErrorText(ContentManager::SplitTextBundle(scratch.Text("b2.txt"), scratch.Text(), scratch.Text("P")));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(scratch.Path("target.txt")), "untouched");
+}
+
+TEST(SplitTextBundle, MissingBundleGivesTheOpenError)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.IsValid());
+    const std::string error =
+        ErrorText(ContentManager::SplitTextBundle(scratch.Text("none.txt"), scratch.Text(), scratch.Text()));
+    EXPECT_NE(error.find("Couldn't open to read"), std::string::npos) << error;
+}

@@ -1,0 +1,246 @@
+// Languages and translations: the pair a language change lands on, and where a native language's
+// translations come from (nothing for English, the archive on disc, else one download), with the
+// failures a user sees in the language asked for.
+
+#include "tests/app/content/ServerContentSupport.h"
+
+#include "core/text/Translate.h"
+#include "server/ContentLibrary.h"
+
+#include <initializer_list>
+
+using namespace ContentTest;
+using Tesk::Server::HookAnswer;
+using Tesk::Server::ReplyWriter;
+using Tesk::Server::RequestHead;
+using Tesk::Testing::ErrorText;
+
+namespace
+{
+
+const char* const englishFailure = "There was a problem. Please check your Internet connection. (6)";
+const char* const frenchFailure =
+    "Il y avait un probl\xC3\xA8me. Veuillez v\xC3\xA9rifier votre connexion Internet. (6)";
+const char* const spanishFailure =
+    "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)";
+
+/** The French translation archive the server packs from the fixture, as Base64 text. */
+std::string FrenchArchiveText(const std::string& contentFolder)
+{
+    Tesk::Server::ContentLibrary library;
+    Tesk::Server::PackedFile file;
+    if (!library.Load(contentFolder).empty() || !library.GetTranslations("French", file))
+        return {};
+    return file.data;
+}
+
+class TranslationsTest : public ContentAppTest
+{
+protected:
+    std::size_t TranslationRequests() { return RequestsFor("/php/gettranslations.php").size(); }
+    std::string Tab(unsigned long index) { return app->tabNames[index].ToStdString(); }
+};
+
+} // namespace
+
+TEST_F(TranslationsTest, ChangingLanguagesLandsOnARegisteredPair)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<const wchar_t*> pairs;
+        const wchar_t* learning;
+        const wchar_t* native;
+        const char* expectedLearning;
+        const char* expectedNative;
+        const char* error;        // "(no error)" or the text
+        const char* appLearning;  // afterwards
+        std::size_t translations; // requests
+    } cases[] = {
+        {"a registered pair stays",
+         {L"German_English", L"Spanish_English"},
+         L"German",
+         L"English",
+         "German",
+         "English",
+         "(no error)",
+         "German",
+         0},
+        {"the native language keeps its first pair",
+         {L"German_English", L"Italian_English"},
+         L"Dutch",
+         L"English",
+         "German",
+         "English",
+         "(no error)",
+         "German",
+         0},
+        {"else the learning language keeps its first pair",
+         {L"Italian_German", L"Italian_English"},
+         L"Italian",
+         L"Dutch",
+         "Italian",
+         "English",
+         "(no error)",
+         "Italian",
+         0},
+        {"else the first pair, whose failed translations keep the learning language",
+         {L"French_Spanish", L"German_Spanish"},
+         L"Dutch",
+         L"Italian",
+         "French",
+         "Spanish",
+         spanishFailure,
+         "Spanish",
+         1},
+        {"no pair changes nothing",
+         {},
+         L"Italian",
+         L"English",
+         "Italian",
+         "English",
+         "(no error)",
+         "Italian",
+         0},
+        {"a learning name outside the six is refused",
+         {},
+         L"../Italian",
+         L"English",
+         "../Italian",
+         "English",
+         "Not a course language: ../Italian",
+         "Spanish",
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Content().GetPairs().RemoveAll();
+        for (const wchar_t* key : c.pairs)
+            ASSERT_TRUE(Tesk::AddLanguageCombo(Content().GetPairs(), key));
+        app->SetLearningLanguage(L"Spanish");
+        const std::size_t before = TranslationRequests();
+
+        Tesk::String learning(c.learning);
+        Tesk::String native(c.native);
+        EXPECT_EQ(ErrorText(Content().ChangeLanguages(learning, native)), c.error);
+        EXPECT_EQ(learning.ToStdString(), c.expectedLearning);
+        EXPECT_EQ(native.ToStdString(), c.expectedNative);
+        EXPECT_EQ(app->GetLearningLanguage().ToStdString(), c.appLearning);
+        EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "English");
+        EXPECT_EQ(TranslationRequests() - before, c.translations);
+    }
+}
+
+TEST_F(TranslationsTest, ALearningLanguageChangeAloneRewritesTheStyleSheetWithoutARequest)
+{
+    const std::string before = ReadBytes(InPages("styles.css"));
+    Tesk::String learning(L"Italian");
+    Tesk::String native(L"English");
+    ASSERT_EQ(ErrorText(Content().ChangeLanguages(learning, native)), "(no error)");
+    EXPECT_EQ(app->GetLearningLanguage().ToStdString(), "Italian");
+    EXPECT_TRUE(ReadBytes(InPages("styles.css")) != before) << "styles.css unchanged";
+    EXPECT_EQ(TranslationRequests(), 0u);
+}
+
+TEST_F(TranslationsTest, EnglishAndNamesOutsideTheSixNeedNoFileAndNoRequest)
+{
+    struct Case
+    {
+        const wchar_t* language;
+        const char* error;
+        const char* native; // afterwards
+    } cases[] = {
+        {L"English", "(no error)", "English"},
+        {L"Klingon", englishFailure, "French"},
+        {L"../French", englishFailure, "French"},
+        {L"", englishFailure, "French"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Tesk::String(c.language).ToStdString());
+        app->SetNativeLanguage(L"French");
+        app->tabNames[0] = L"Parler";
+        EXPECT_EQ(ErrorText(Content().DownloadTranslations(c.language)), c.error);
+        EXPECT_EQ(app->GetNativeLanguage().ToStdString(), c.native);
+        EXPECT_EQ(FileNames(InData("Downloads")), std::vector<std::string>{});
+        EXPECT_FALSE(Exists(InData("ResStrings")));
+        EXPECT_EQ(TranslationRequests(), 0u);
+    }
+    // English sets the tab names again, untranslated.
+    ASSERT_EQ(ErrorText(Content().DownloadTranslations(L"English")), "(no error)");
+    EXPECT_EQ(Tab(0), "Speak");
+}
+
+TEST_F(TranslationsTest, AnArchiveOnDiscInstallsWithoutARequest)
+{
+    const std::string archive = FromBase64(FrenchArchiveText(content.Path()));
+    ASSERT_FALSE(archive.empty());
+    WriteBytes(InDownloads("French.zip"), archive);
+
+    ASSERT_EQ(ErrorText(Content().DownloadTranslations(L"French")), "(no error)");
+    EXPECT_EQ(TranslationRequests(), 0u);
+    EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "French");
+    EXPECT_TRUE(Exists(InData("ResStrings/French.txt")));
+    EXPECT_TRUE(Exists(InData("ResStrings/French_html.txt")));
+    EXPECT_EQ(Tesk::Translate(L"Next Sentence").ToStdString(), "Phrase suivante");
+    EXPECT_EQ(Tab(0), "Parler");
+}
+
+TEST_F(TranslationsTest, ADamagedArchiveIsDownloadedOnceAndInstalledAgain)
+{
+    WriteBytes(InDownloads("French.zip"), "not an archive");
+
+    ASSERT_EQ(ErrorText(Content().DownloadTranslations(L"French")), "(no error)");
+    const auto requests = RequestsFor("/php/gettranslations.php");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Field("Language"), "French");
+    EXPECT_EQ(requests[0].Field("Db"), "live");
+    EXPECT_EQ(ReadBytes(InDownloads("French.dat")), FrenchArchiveText(content.Path()) + '\0');
+    EXPECT_EQ(ReadBytes(InDownloads("French.zip")), FromBase64(FrenchArchiveText(content.Path())));
+    EXPECT_TRUE(Exists(InData("ResStrings/French.txt")));
+    EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "French");
+    EXPECT_EQ(Tesk::Translate(L"Help").ToStdString(), "Aide");
+}
+
+TEST_F(TranslationsTest, AReplyOfAnotherShapeIsNotFoundInTheLanguageAsked)
+{
+    const std::string data = FrenchArchiveText(content.Path());
+    ASSERT_FALSE(data.empty());
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> children; // of "TranslationsInfo"
+        bool withInfo;
+    } cases[] = {
+        {"three children", {{"Filename", "French.dat"}, {"Data", data}, {"Extra", "x"}}, true},
+        {"one child", {{"Data", data}}, true},
+        {"a path for a name", {{"Filename", "../French.dat"}, {"Data", data}}, true},
+        {"a hidden name", {{"Filename", ".French.dat"}, {"Data", data}}, true},
+        {"no TranslationsInfo", {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string body = Reply(
+            [&c](ReplyWriter& reply)
+            {
+                if (!c.withInfo)
+                    return;
+                reply.Open("TranslationsInfo");
+                for (const auto& [name, text] : c.children)
+                    reply.Element(name, text);
+                reply.Close("TranslationsInfo");
+            });
+        SetHook([body](const RequestHead&) { return Canned(body); });
+        const std::size_t before = TranslationRequests();
+
+        EXPECT_EQ(ErrorText(Content().DownloadTranslations(L"French")), frenchFailure);
+        EXPECT_EQ(TranslationRequests() - before, 1u);
+        EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "English");
+        EXPECT_EQ(FileNames(InData("Downloads")), std::vector<std::string>{});
+        EXPECT_FALSE(Exists(InData("French.dat")));
+        EXPECT_FALSE(Exists(InData("ResStrings")));
+    }
+    EXPECT_NE(ReadLog().find("Translations not found"), std::string::npos);
+}

@@ -40,10 +40,6 @@ std::atomic<DovrelApp*> theApp{nullptr};
 // The product's web site, named in the foot of every generated page.
 const wchar_t* const webSiteAddress = L"www.velnora.example";
 
-// Until the start-up task shows the first page, start-up ends on the start page that ships with
-// the templates.
-const wchar_t* const startPage = L"welcome.htm";
-
 const wchar_t* const styleSheetLink = L"<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css";
 
 } // namespace
@@ -115,7 +111,11 @@ DovrelApp::~DovrelApp()
     // No submission may still run when the handlers and the rest of the application go.
     Tesk::WebFormHandler::ClearRegistry();
     StopTimer();
+    // The start-up task uses the please-wait page, which goes before the pool: a wait it is in
+    // ends now, and a request it waits for ends with the link.
+    displayWait.Close();
     StopComms();
+    WaitForStartUpTask();
     ClearTempPages();
     // The page builders must not read the country list once it is gone.
     LoadCountries(nullptr);
@@ -139,32 +139,6 @@ bool DovrelApp::CanQuit()
     // The application runs on: its pool must take tasks again.
     threadPool.Reopen();
     return false;
-}
-
-void DovrelApp::Initialised(bool ok)
-{
-    if (!ok)
-    {
-        PostMessage(new Tesk::QuitAppMessage());
-        return;
-    }
-    ReadIdentity();
-    phrasePlayer.LoadSettings();
-    started = true;
-    BuildHardCodedLanguageData(languageData);
-    if (Tesk::AppConfig* store = GetConfig())
-    {
-        const Tesk::String stored = store->ReadValue(L"Application", L"Native");
-        Tesk::CritSectionLock lock(languageSection);
-        if (nativeLanguage.IsEmpty() && IsCourseLanguage(stored))
-            nativeLanguage = stored;
-    }
-    Tesk::TTS::SetTraceCallback(&DovrelApp::WriteSpeechTrace);
-    Tesk::TTS::Start();
-    DisableTab(allTabs);
-
-    DisplayLocalPage(startPage);
-    DisableTab(-1);
 }
 
 void DovrelApp::ClearTempPages()

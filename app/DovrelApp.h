@@ -127,6 +127,15 @@ public:
     Tesk::String GetLanguageFromTitle(const Tesk::String& title) override;
     /** Keeps the gender, stores it ("UserDetails"/"Gender") and hands it to the course model. */
     void SetGender(const Tesk::String& gender) override;
+    /** The user's gender as stored ("Male", "Female", "Private"); any thread. */
+    Tesk::String GetGender();
+    /** The body of the pool task "AppLoadingTaskTask", which Initialised queues: shows the
+        please-wait page, then the first-run page of the stored stage or the normal start. */
+    static void AppLoadingTaskTask(void* unused);
+    /** Waits until the start-up task has returned; at once when none was queued. The destructor
+        waits so, as a test does that calls Initialised itself. Not on the message thread while
+        the task still needs it (a message box). */
+    void WaitForStartUpTask();
 
     //==============================================================================
     // Identity texts sent with server requests: the stored e-mail address and device identifier
@@ -250,6 +259,13 @@ public:
 private:
     void SetUpWindowAndTabs();
     void ReadIdentity();
+    // Start-up (on the start-up thread, then the start-up task)
+    void StoreDeviceID();
+    int ReadStartStage();
+    void RunStartUpTask();
+    void ShowOpeningPage(const Tesk::String& page);
+    void CheckVoicesThenShowTerms(int stage);
+    void ShowFirstRunPersonalPage();
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;
@@ -285,6 +301,9 @@ private:
     Tesk::String learningLanguage;
     Tesk::String identityEmail;  // under languageSection
     Tesk::String identityDevice; // under languageSection
+    Tesk::String gender;         // under languageSection
+    std::atomic<bool> startUpQueued{false};
+    Tesk::Event startUpDone{true}; // set once the start-up task has returned
     Tesk::String nativeLanguage; // under languageSection
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;

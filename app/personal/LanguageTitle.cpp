@@ -33,5 +33,3 @@ Tesk::String DovrelApp::GetLanguageFromTitle(const Tesk::String& title)
     }
     return Tesk::String();
 }
-
-void DovrelApp::SetGender(const Tesk::String&) {}

@@ -1,4 +1,312 @@
 #include "app/DovrelApp.h"
 
-// Stand-in until the start-up task is built.
-void DovrelApp::StartNormally() {}
+#include "core/config/AppConfig.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
+#include "core/text/Translate.h"
+#include "course/model/Element.h"
+#include "shell/app/AppMessage.h"
+#include "shell/forms/WebFormHandler.h"
+#include "speech/tts/TTS.h"
+
+#include <openssl/rand.h>
+
+namespace
+{
+
+const wchar_t* const stageSection = L"Application";
+const wchar_t* const stageKey = L"Opening Screen";
+
+// The stages the first run stores; any value from finishedStage on is a finished first run.
+constexpr int nativeStage = 0;
+constexpr int learningStage = 1;
+constexpr int titleStage = 2;
+constexpr int personalStage = 5;
+constexpr int voiceStage = 6;
+constexpr int termsStage = 7;
+constexpr int finishedStage = 8;
+
+// The line of the personal-details template after which the country options go.
+const wchar_t* const countryMarker = L"<select name=\"Country\" id=\"countries_selector\" size=\"1\" >";
+
+// The identity of this installation that the server ties the user's details to: 128 random bits.
+constexpr int deviceIdBytes = 16;
+
+// Logs and deletes whatever error it is handed.
+void Log(Tesk::ErrorInfo* error)
+{
+    Tesk::LogError(error);
+}
+
+bool IsKnownStage(int stage)
+{
+    return stage == nativeStage || stage == learningStage || stage == titleStage || stage == personalStage ||
+           stage == voiceStage || stage == termsStage || stage >= finishedStage;
+}
+
+void StoreStage(Tesk::AppConfig* store, const wchar_t* stage)
+{
+    if (store != nullptr)
+        Log(store->SetValue(stageSection, stageKey, stage));
+}
+
+} // namespace
+
+//==============================================================================
+void DovrelApp::Initialised(bool ok)
+{
+    if (!ok)
+    {
+        PostMessage(new Tesk::QuitAppMessage());
+        return;
+    }
+    started = true;
+    Tesk::TTS::SetTraceCallback(&DovrelApp::WriteSpeechTrace);
+    Tesk::TTS::Start();
+    BuildHardCodedLanguageData(languageData);
+
+    StoreDeviceID();
+    ReadIdentity();
+    Tesk::AppConfig* store = GetConfig();
+    if (store != nullptr)
+    {
+        const Tesk::String storedGender = store->GetValue(L"UserDetails", L"Gender", L"Private");
+        {
+            Tesk::CritSectionLock lock(languageSection);
+            gender = storedGender;
+        }
+        Tesk::FixedElement::SetGender(storedGender);
+
+        int stage = 0;
+        store->GetValue(stageSection, stageKey, L"0").ConvertTo(stage);
+        // Straight into the members: the setters would store them again. A name that is not a
+        // course language is left out; the start-up task then begins the first run again.
+        Tesk::String native;
+        Tesk::String learning;
+        if (stage > 0)
+            native = store->GetValue(L"Application", L"Native", L"");
+        if (stage >= titleStage)
+            learning = store->GetValue(L"Application", L"Learning", L"");
+        Tesk::CritSectionLock lock(languageSection);
+        nativeLanguage = IsCourseLanguage(native) ? native : Tesk::String();
+        learningLanguage = IsCourseLanguage(learning) ? learning : Tesk::String();
+    }
+    phrasePlayer.LoadSettings();
+    DisableTab(allTabs);
+    startUpQueued = true;
+    if (Tesk::ErrorInfo* error =
+            threadPool.RunTask(L"AppLoadingTaskTask", &DovrelApp::AppLoadingTaskTask, nullptr, &startUpDone))
+    {
+        Log(error);
+        startUpQueued = false;
+    }
+}
+
+void DovrelApp::WaitForStartUpTask()
+{
+    if (!startUpQueued)
+        return;
+    Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
+    events.Append(&startUpDone);
+    Tesk::WaitForEvents(events, -1);
+}
+
+void DovrelApp::StoreDeviceID()
+{
+    Tesk::AppConfig* store = GetConfig();
+    if (store == nullptr || !store->ReadValue(L"UserDetails", L"DeviceID").IsEmpty())
+        return;
+    unsigned char bytes[deviceIdBytes];
+    if (RAND_bytes(bytes, deviceIdBytes) != 1)
+    {
+        // Nothing stored: the next start tries again.
+        Log(Tesk::MakeErrorInfo(L"No random bytes for the device identifier"));
+        return;
+    }
+    const wchar_t* const digits = L"0123456789abcdef";
+    Tesk::String identifier;
+    for (unsigned char byte : bytes)
+        identifier << digits[byte >> 4] << digits[byte & 0x0f];
+    Log(store->SetValue(L"UserDetails", L"DeviceID", identifier));
+}
+
+Tesk::String DovrelApp::GetGender()
+{
+    Tesk::CritSectionLock lock(languageSection);
+    return gender;
+}
+
+void DovrelApp::SetGender(const Tesk::String& value)
+{
+    {
+        Tesk::CritSectionLock lock(languageSection);
+        gender = value;
+    }
+    if (Tesk::AppConfig* store = GetConfig())
+        delete store->SetValue(L"UserDetails", L"Gender", value); // a lost write only costs the default
+    Tesk::FixedElement::SetGender(value);
+}
+
+//==============================================================================
+void DovrelApp::AppLoadingTaskTask(void*)
+{
+    if (DovrelApp* app = GetApp())
+        app->RunStartUpTask();
+}
+
+int DovrelApp::ReadStartStage()
+{
+    Tesk::AppConfig* store = GetConfig();
+    if (store == nullptr)
+        return nativeStage;
+    int stage = 0;
+    store->GetValue(stageSection, stageKey, L"0").ConvertTo(stage);
+
+    // The stage names the pages to show and the languages name their files: a stage the first run
+    // never stores, or a language that is not one of the six, begins the first run again.
+    bool sound = IsKnownStage(stage);
+    if (sound && stage >= learningStage && !IsCourseLanguage(GetNativeLanguage()))
+        sound = false;
+    if (sound && stage >= titleStage && !IsCourseLanguage(GetLearningLanguage()))
+        sound = false;
+    if (sound)
+        return stage;
+
+    Tesk::String text(L"Unusable first-run stage, starting again: stage ");
+    text << stage << L", native " << Tesk::EscapeHtml(GetNativeLanguage()) << L", learning "
+         << Tesk::EscapeHtml(GetLearningLanguage());
+    Log(Tesk::MakeErrorInfo(text));
+    StoreStage(store, L"0");
+    return nativeStage;
+}
+
+void DovrelApp::RunStartUpTask()
+{
+    delete displayWait.Show(GetAppName());
+
+    const int stage = ReadStartStage();
+    const Tesk::String native = GetNativeLanguage();
+    const Tesk::String learning = GetLearningLanguage();
+
+    if (stage >= titleStage)
+        UpdateStyleSheet(learning);
+
+    if (stage >= personalStage)
+    {
+        if (Tesk::ErrorInfo* error = contentManager.DownloadTranslations(native))
+        {
+            const Tesk::String text = error->GetMessage();
+            delete error;
+            // The please-wait page's next redraw would cover the box.
+            displayWait.Close();
+            MessageBox(text);
+            PostMessage(new Tesk::QuitAppMessage());
+            return;
+        }
+    }
+
+    if (stage >= voiceStage)
+    {
+        DisplayWait::SetText(Tesk::Translate(L"Loading voices"));
+        if (!voiceManager.CheckVoicesInstalled(learning, native, nullptr))
+        {
+            // The stored stage stays: the check comes again at the next start.
+            CheckVoicesThenShowTerms(stage);
+            return;
+        }
+        if (stage >= finishedStage)
+        {
+            StartNormally();
+            return;
+        }
+    }
+
+    switch (stage)
+    {
+    case nativeStage:
+        ShowOpeningPage(L"native.htm");
+        break;
+    case learningStage:
+        ShowOpeningPage(Tesk::String(L"learning_") + native + L".htm");
+        break;
+    case titleStage:
+        ShowOpeningPage(Tesk::String(L"title_") + native + L".htm");
+        break;
+    case personalStage:
+        ShowFirstRunPersonalPage();
+        break;
+    case voiceStage:
+        CheckVoicesThenShowTerms(stage);
+        break;
+    default:
+        ShowOpeningPage(Tesk::String(L"tandc_") + native + L".htm");
+        break;
+    }
+}
+
+void DovrelApp::ShowOpeningPage(const Tesk::String& page)
+{
+    const Tesk::String text =
+        Tesk::WebFormHandler::LoadPage(page, Tesk::WebFormHandler::FieldMap(), Tesk::String());
+    displayWait.SetOpeningPage(text);
+    displayWait.WaitForEnd();
+}
+
+void DovrelApp::CheckVoicesThenShowTerms(int stage)
+{
+    const Tesk::String native = GetNativeLanguage();
+    Tesk::String page;
+    if (!voiceManager.CheckVoicesInstalled(GetLearningLanguage(), native, &page))
+    {
+        displayWait.Close();
+        Tesk::String name;
+        Tesk::String path;
+        WriteTempPage(page, L"tmp", name, path);
+        Tesk::WebFormHandler::SetCurrentPage(path);
+        DisplayTempPage(path);
+        return;
+    }
+    // Voices that came between the two checks: a finished first run stays finished.
+    if (stage >= finishedStage)
+    {
+        StartNormally();
+        return;
+    }
+    StoreStage(GetConfig(), L"7");
+    ShowOpeningPage(Tesk::String(L"tandc_") + native + L".htm");
+}
+
+void DovrelApp::ShowFirstRunPersonalPage()
+{
+    displayWait.End();
+    Tesk::ErrorInfo* error = ShowPersonalDetailsPage(false);
+    if (error == nullptr)
+        return;
+    Log(error);
+    displayWait.Close();
+    if (MessageBox(Tesk::Translate(L"Problem obtaining personal details")) == -1)
+        return; // quitting
+    // The form as a new user would fill it: what the server holds can be sent again from there.
+    Tesk::WebFormHandler::FieldMap values;
+    values.Add(L"Name", L"");
+    values.Add(L"Gender", L"Private");
+    values.Add(L"Country", L"US");
+    values.Add(L"AgeGroup", L"18");
+    values.Add(L"OptIn", L"n");
+    values.Add(L"Customising", L"no");
+    Tesk::WebFormHandler::ShowFormPage(L"tmp", Tesk::String(L"personal_") + GetNativeLanguage() + L".htm",
+                                       values, countryMarker);
+}
+
+//==============================================================================
+void DovrelApp::StartNormally()
+{
+    DisplayWait::SetText(Tesk::Translate(L"Checking languages"));
+    Tesk::String learning = GetLearningLanguage();
+    Tesk::String native = GetNativeLanguage();
+    Log(contentManager.ChangeLanguages(learning, native));
+    Log(contentManager.LoadAtStart());
+    Log(contentManager.LoadLanguagePack(learning, native));
+    displayWait.End();
+    DisplayLocalPage(L"startlearning.htm");
+}

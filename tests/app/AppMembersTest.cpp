@@ -8,6 +8,7 @@
 #include "core/text/Translate.h"
 #include "shell/forms/CountryList.h"
 #include "shell/notifications/NotifierImp.h"
+#include "tests/app/StartUpSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,7 @@ protected:
         imp = new RecordingImp;
         app = std::make_unique<DovrelApp>(imp, new SilentNotifier);
         delete app->Initialise();
-        ASSERT_TRUE(
-            imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     }
     void TearDown() override
     {

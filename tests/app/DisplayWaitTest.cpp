@@ -184,6 +184,7 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
     EXPECT_EQ(Count(grey, "<p>&nbsp;</p>"), 13u);
 
     app->Initialised(true); // builds the language table
+    app->WaitForStartUpTask();
     app->SetLearningLanguage(L"French");
     Tesk::String content;
     Tesk::String form;

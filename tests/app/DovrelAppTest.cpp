@@ -7,6 +7,7 @@
 #include "shell/forms/WebFormHandler.h"
 #include "shell/notifications/NotifierImp.h"
 #include "speech/tts/TTS.h"
+#include "tests/app/StartUpSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
 #include "tests/support/ErrorText.h"
 
@@ -64,9 +65,7 @@ protected:
         imp = new RecordingImp;
         app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
         delete app->Initialise();
-        // Enabling the tabs is the last thing start-up does.
-        ASSERT_TRUE(
-            imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     }
     void TearDown() override
     {
@@ -151,16 +150,15 @@ TEST(DovrelApp, TheServerLinkIsMadeWithTheApplicationsSettings)
     EXPECT_FALSE(queue->IsRunning());
 }
 
-TEST_F(DovrelAppTest, StartUpBuildsTheLanguageTableAndEndsOnTheStartPage)
+TEST_F(DovrelAppTest, StartUpBuildsTheLanguageTableAndEndsOnTheFirstRunPage)
 {
     EXPECT_TRUE(app->IsStarted());
     EXPECT_EQ(app->GetLanguageData().GetCount(), 6u);
     imp->Deliver(*app);
-    EXPECT_EQ(imp->CallsStartingWith("EnableTabs("),
-              (std::vector<std::string>{"EnableTabs(0)", "EnableTabs(-1)"}));
-    EXPECT_EQ(imp->CallsStartingWith("DisplayLocalPage("),
-              std::vector<std::string>{"DisplayLocalPage(welcome.htm)"});
-    EXPECT_TRUE(Exists(InPages("welcome.htm")));
+    EXPECT_EQ(imp->CallsStartingWith("EnableTabs("), std::vector<std::string>{"EnableTabs(0)"});
+    EXPECT_EQ(imp->CallsStartingWith("DisplayTempPage(").back(),
+              "DisplayTempPage(" + InPages("opening1.htm") + ")");
+    EXPECT_TRUE(Exists(InPages("native.htm")));
     EXPECT_TRUE(Exists(InPages("styles.css")));
 }
 
@@ -178,11 +176,13 @@ TEST_F(DovrelAppTest, TheNativeLanguageIsStoredAndComesBackAtTheNextStart)
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), "Dutch");
     EXPECT_NE(ReadLog().find("Not a course language: ../Dutch"), std::string::npos);
 
+    // Read back once the first run has passed the native-language page.
+    delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", L"1");
     app.reset();
     imp = new RecordingImp;
     app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
     delete app->Initialise();
-    ASSERT_TRUE(imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+    ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
 }
 
@@ -244,7 +244,7 @@ TEST_F(DovrelAppTest, AFailedStartUpQuitsTheApplication)
 
 TEST_F(DovrelAppTest, ClearingTemporaryPagesRemovesItsFamiliesAndNothingElse)
 {
-    const char* families[] = {"homescreen3.htm", "opening1.htm",   "progress12.htm", "tmp7.htm",
+    const char* families[] = {"homescreen3.htm", "opening7.htm",   "progress12.htm", "tmp7.htm",
                               "http2.dat",       "tabchange1.htm", "Animate4.htm",   "displaywait2.htm"};
     const char* others[] = {"home.htm", "http2.htm", "tmp.txt", "mytmp1.htm", "course.htm"};
     for (const char* name : families)
@@ -258,7 +258,7 @@ TEST_F(DovrelAppTest, ClearingTemporaryPagesRemovesItsFamiliesAndNothingElse)
     for (const char* name : others)
         EXPECT_TRUE(Exists(InPages(name))) << name;
     EXPECT_TRUE(Exists(InPages("styles.css")));
-    EXPECT_TRUE(Exists(InPages("welcome.htm")));
+    EXPECT_TRUE(Exists(InPages("native.htm")));
 }
 
 TEST_F(DovrelAppTest, TemporaryPagesGoAtExitToo)
@@ -268,7 +268,7 @@ TEST_F(DovrelAppTest, TemporaryPagesGoAtExitToo)
     app.reset();
     EXPECT_FALSE(Exists(InPages("displaywait3.htm")));
     EXPECT_FALSE(Exists(InPages("tmp2.htm")));
-    EXPECT_TRUE(Exists(InPages("welcome.htm")));
+    EXPECT_TRUE(Exists(InPages("native.htm")));
 }
 
 TEST_F(DovrelAppTest, QuittingIsRefusedWhileAPoolTaskRuns)
@@ -309,6 +309,7 @@ TEST_F(DovrelAppTest, TheNavigationCheckIsTheFormDispatchers)
 
 TEST_F(DovrelAppTest, AMessageBoxIsAnsweredThroughTheNavigationOfItsButton)
 {
+    imp->ClearCalls(); // start-up's own pages
     std::future<int> asked =
         std::async(std::launch::async, [this] { return app->MessageBox(L"Your details were saved."); });
     std::string path;
@@ -456,6 +457,7 @@ protected:
         app = std::make_unique<DovrelApp>(new RecordingImp, new QuietNotifier);
         // The table start-up fills.
         app->Initialised(true);
+        app->WaitForStartUpTask();
     }
     std::unique_ptr<DovrelApp> app;
 };

@@ -2,6 +2,7 @@
 
 #include "core/config/AppConfig.h"
 #include "shell/notifications/NotifierImp.h"
+#include "tests/app/StartUpSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,7 @@ protected:
         imp = new RecordingImp;
         app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
         delete app->Initialise();
-        ASSERT_TRUE(
-            imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     }
     void TearDown() override
     {

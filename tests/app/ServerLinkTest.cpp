@@ -5,6 +5,7 @@
 #include "app/DovrelApp.h"
 
 #include "shell/notifications/NotifierImp.h"
+#include "tests/app/StartUpSupport.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
 #include "tests/support/ErrorText.h"
@@ -62,7 +63,7 @@ TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
     auto app = std::make_unique<DovrelApp>(imp, new SilentNotifier);
     ::unsetenv("VELNORA_SERVER_HOST");
     delete app->Initialise();
-    ASSERT_TRUE(imp->PumpUntil(*app, [imp] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+    ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
 
     ASSERT_NE(app->GetSoapQueue(), nullptr);
     EXPECT_TRUE(app->GetSoapQueue()->IsRunning());

@@ -6,6 +6,7 @@
 
 #include "app/DovrelApp.h"
 #include "shell/notifications/NotifierImp.h"
+#include "tests/app/StartUpSupport.h"
 #include "tests/core/files/ZipWriter.h"
 #include "tests/shell/app/AppTestSupport.h"
 
@@ -39,7 +40,7 @@ protected:
         imp = new RecordingImp;
         app = new DovrelApp(imp, new QuietNotifier);
         delete app->Initialise();
-        ASSERT_TRUE(imp->PumpUntil(*app, [] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     }
     static void TearDownTestSuite()
     {

@@ -9,6 +9,7 @@
 
 #include "core/text/Base64.h"
 #include "server/ReplyWriter.h"
+#include "tests/app/StartUpSupport.h"
 #include "tests/app/content/ContentTestSupport.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
@@ -82,8 +83,7 @@ protected:
         app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
         ::unsetenv("VELNORA_SERVER_HOST");
         delete app->Initialise();
-        ASSERT_TRUE(
-            imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("EnableTabs(-1)").empty(); }));
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
         app->SetNativeLanguage(L"English");
         app->SetLearningLanguage(L"Spanish");
     }

@@ -186,6 +186,22 @@ public:
         return !pages.empty() && IsFormOf(pages.back().content, src);
     }
 
+    /** Whether the browser has reported the page it was last sent to as loaded (the browser
+        writes each finished load to the file VELNORA_PAGE_SIGNAL names). */
+    bool LastPageLoaded()
+    {
+        const std::vector<Load> pages = Pages();
+        const std::string loaded = ReadBytes(std::getenv("VELNORA_PAGE_SIGNAL"));
+        return !pages.empty() && Has(loaded, "/" + Name(pages.back().address) + "\n");
+    }
+
+    /** Whether the page the browser was last sent to holds text. */
+    bool ShowingText(const std::string& text)
+    {
+        const std::vector<Load> pages = Pages();
+        return !pages.empty() && Has(pages.back().content, text);
+    }
+
     /** Sends the form of the page last shown, with these fields, through its placeholder address. */
     void Send(const Fields& fields)
     {
@@ -219,6 +235,7 @@ std::vector<Load> RunStart(const std::function<void(FirstRunApp&)>& steps, std::
     Outcome outcome;
     FirstRunApp* app = nullptr; // deleted by the toolkit when the application ends
     std::vector<Load> pages;
+    juce::int64 loadedAt = 0;
     const int code = RunApplication(
         [&]() -> ProxyAppInterface*
         {
@@ -226,8 +243,13 @@ std::vector<Load> RunStart(const std::function<void(FirstRunApp&)>& steps, std::
             app->steps.Then("start-up and the window",
                             [&] { return app->IsStarted() && app->IsWindowShowing(); });
             steps(*app);
-            // The user closes the window, as the window's close button asks.
-            app->steps.Then("the quit", nullptr, [] { JUCEApp::GetInstance()->systemRequestedQuit(); });
+            // The user closes the window, as the window's close button asks, once the page is up.
+            app->steps.Then(
+                "the last page loaded", [&] { return app->LastPageLoaded(); },
+                [&] { loadedAt = juce::Time::currentTimeMillis(); });
+            app->steps.Then(
+                "the quit", [&] { return juce::Time::currentTimeMillis() > loadedAt + 500; },
+                [] { JUCEApp::GetInstance()->systemRequestedQuit(); });
             app->ended = [&]
             {
                 pages = app->Pages();
@@ -239,7 +261,8 @@ std::vector<Load> RunStart(const std::function<void(FirstRunApp&)>& steps, std::
     std::string walk;
     for (const Load& page : pages)
         walk += "\n  " + page.address;
-    EXPECT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << walk;
+    EXPECT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << walk << "\nthe last one:\n"
+                                  << (pages.empty() ? std::string() : pages.back().content);
     return pages;
 }
 
@@ -299,12 +322,25 @@ void CheckTermsPage(const Load& terms)
     EXPECT_TRUE(Has(terms.content, "name=\"Accept T&C\""));
 }
 
+const char* const refusedDetails = "There was a problem. Please check your Internet connection. (3)";
+const char* const typedName = "Ana Mar\xc3\xad"
+                              "a & \"Co\""; // María
+
+/** The personal details as the user fills them in, with the name given. */
+Fields Details(const std::string& name)
+{
+    return {{"Name", name},     {"Gender", "Female"}, {"Country", "ES"},
+            {"AgeGroup", "18"}, {"OptIn", "y"},       {"Decision", "Continue"}};
+}
+
 TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
 {
     const char* start = std::getenv(startVariable);
     if (start == nullptr)
         GTEST_SKIP() << "run by FirstRunWindow";
     ::setenv("VELNORA_AUDIO", "none", 1); // there is no sound device
+    const std::string loads = std::string(std::getenv("HOME")) + "/loaded-pages.txt";
+    ::setenv("VELNORA_PAGE_SIGNAL", loads.c_str(), 1);
     const std::string which = start;
     std::vector<std::string> sent;
 
@@ -340,20 +376,17 @@ TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
     }
     else if (which == "personal")
     {
+        // The content server keeps no value with an angle bracket: the first try is refused, and
+        // the page comes back filled with what was typed, escaped, under the error.
         const std::vector<Load> pages = RunStart(
             [](FirstRunApp& app)
             {
                 app.steps.Then(
                     "the personal-details page again", [&] { return app.Showing("personal.htm"); },
-                    [&]
-                    {
-                        app.Send({{"Name", "Ana <Ruiz> & \"Co\""},
-                                  {"Gender", "Female"},
-                                  {"Country", "ES"},
-                                  {"AgeGroup", "18"},
-                                  {"OptIn", "y"},
-                                  {"Decision", "Continue"}});
-                    });
+                    [&] { app.Send(Details("Ana <Ruiz>")); });
+                app.steps.Then(
+                    "the refused details", [&] { return app.ShowingText(refusedDetails); },
+                    [&] { app.Send(Details(typedName)); });
                 app.steps.Then("the terms page", [&] { return app.Showing("tandc.htm"); });
             },
             sent);
@@ -363,8 +396,19 @@ TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
         CheckPersonalPage(pages.front());
         EXPECT_EQ(FirstShowing(pages, "native.htm"), nullptr);
         EXPECT_EQ(FirstShowing(pages, "title.htm"), nullptr);
+
+        const Load* refused = nullptr;
+        for (const Load& page : pages)
+            if (Has(page.content, refusedDetails) && refused == nullptr)
+                refused = &page;
+        ASSERT_NE(refused, nullptr);
+        CheckPersonalPage(*refused);
+        EXPECT_TRUE(Has(refused->content, "name=\"Name\" id=\"personal_name\" value=\"Ana &lt;Ruiz&gt;\""));
+
         EXPECT_EQ(Name(pages.back().address), "tandc_English.htm") << pages.back().address;
         CheckTermsPage(pages.back());
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_TRUE(Has(sent[1], "src=personal.htm&Customising=no&Name=")) << sent[1];
     }
     else if (which == "terms")
     {
@@ -468,9 +512,11 @@ TEST(FirstRunWindow, ANewUserReachesTheStartPageAndEachRestartResumesWhereTheyQu
     {
         if (request.uri.find("/php/personal.php") == std::string::npos)
             continue;
+        if (request.Field("Name") == "Ana <Ruiz>")
+            continue; // refused
         ++sentDetails;
         EXPECT_EQ(request.Field("DeviceID"), device);
-        EXPECT_EQ(request.Field("Name"), "Ana <Ruiz> & \"Co\"");
+        EXPECT_EQ(request.Field("Name"), typedName);
         EXPECT_EQ(request.Field("Gender"), "Female");
         EXPECT_EQ(request.Field("Country"), "ES");
         EXPECT_EQ(request.Field("AgeGroup"), "18");

@@ -9,10 +9,12 @@
 // and of every process below it (the browser's child and WebKit's web and network processes),
 // read once the page has been shown and the tree has settled for a moment.
 //
-// Ten launches of each, one at a time; the report gives their median. Run by hand, under X
-// (xvfb-run -a -s "-screen 0 1024x1100x24") and under the window-test lock, since the program is
-// a single instance machine-wide:
-//   flock /tmp/velnora-window.lock xvfb-run -a -s "-screen 0 1024x1100x24" build/rel/bin/app_bench
+// Ten launches of each, one at a time; the report gives their median. The launches of the two are
+// best interleaved, so that a change in the machine's load falls on both alike. Run by hand, in a
+// Release build, under X and under the window-test lock, since the program is a single instance
+// machine-wide:
+//   flock /tmp/velnora-window.lock xvfb-run -a -s "-screen 0 1024x1100x24" \
+//       build/rel/bin/app_bench --benchmark_enable_random_interleaving=true
 
 #include "tests/support/ScratchFolder.h"
 
@@ -264,18 +266,17 @@ void BM_BareBrowserLaunch(benchmark::State& state)
 }
 
 // The program shows its please-wait page first, then the fresh user's first page as a temporary
-// "opening" page made from native.htm (an older start-up showed the stand-in "welcome.htm").
+// "opening" page made from native.htm.
 void BM_VelnoraLaunch(benchmark::State& state)
 {
-    MeasureLaunches(state, {VELNORA_PROGRAM},
-                    [](const std::string& address)
-                    {
-                        const size_t slash = address.rfind('/');
-                        const std::string name =
-                            slash == std::string::npos ? address : address.substr(slash + 1);
-                        return name == "native.htm" || name == "welcome.htm" ||
-                               (name.compare(0, 7, "opening") == 0 && EndsWith(name, ".htm"));
-                    });
+    MeasureLaunches(
+        state, {VELNORA_PROGRAM},
+        [](const std::string& address)
+        {
+            const size_t slash = address.rfind('/');
+            const std::string name = slash == std::string::npos ? address : address.substr(slash + 1);
+            return name == "native.htm" || (name.compare(0, 7, "opening") == 0 && EndsWith(name, ".htm"));
+        });
 }
 
 } // namespace

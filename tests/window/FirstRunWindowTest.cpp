@@ -244,6 +244,9 @@ std::vector<Load> RunStart(const std::function<void(FirstRunApp&)>& steps, std::
                             [&] { return app->IsStarted() && app->IsWindowShowing(); });
             steps(*app);
             // The user closes the window, as the window's close button asks, once the page is up.
+            // (A quit while the browser still embeds the page can let JUCE 7.0.5's embedding run
+            // a queued resize on the browser after it has gone: a use after free that the shell's
+            // end of the browser has yet to rule out.)
             app->steps.Then(
                 "the last page loaded", [&] { return app->LastPageLoaded(); },
                 [&] { loadedAt = juce::Time::currentTimeMillis(); });

@@ -13,7 +13,7 @@
 // best interleaved, so that a change in the machine's load falls on both alike. Run by hand, in a
 // Release build, under X and under the window-test lock, since the program is a single instance
 // machine-wide:
-//   flock /tmp/velnora-window.lock xvfb-run -a -s "-screen 0 1024x1100x24" \
+//   flock /tmp/velnora-window.lock xvfb-run -a -s "-screen 0 1024x1100x24"
 //       build/rel/bin/app_bench --benchmark_enable_random_interleaving=true
 
 #include "tests/support/ScratchFolder.h"

@@ -6,6 +6,10 @@
 #include "shell/linux/BrowserChild.h"
 #include "shell/toolkit/ToolkitText.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
 namespace Tesk
 {
 
@@ -36,6 +40,17 @@ bool JUCERedirectingBrowser::pageLoadHadNetworkError(const juce::String& error)
     ErrorInfo* info = MakeErrorInfo(String(L"The browser could not load the page:"), FromJuceString(error));
     LogError(info);
     return true;
+}
+
+void JUCERedirectingBrowser::pageFinishedLoading(const juce::String& url)
+{
+    static const char* const signalFile = std::getenv("VELNORA_PAGE_SIGNAL");
+    if (signalFile == nullptr || signalFile[0] == '\0')
+        return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::ofstream(signalFile, std::ios::binary | std::ios::app)
+        << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << url.toStdString()
+        << '\n';
 }
 
 namespace

@@ -33,6 +33,11 @@ public:
     /** Whether the browser's error text says that a newer navigation replaced the load. */
     static bool IsSupersededLoad(const juce::String& error);
 
+    /** When VELNORA_PAGE_SIGNAL names a file, each finished load appends a line to it: the
+        steady clock's nanoseconds and the address. It lets a launch be timed from outside (the
+        launch benchmark); unset, nothing is written. */
+    void pageFinishedLoading(const juce::String& url) override;
+
 private:
     JUCEBrowsingChild* owner;
 };

@@ -1,0 +1,531 @@
+// A new user's first run, end to end: the real application and browser, a fresh data folder and
+// the content server on loopback. The user picks English, then Spanish, passes the title page,
+// quits at the personal-details page, starts again (the page comes back), sends the details,
+// quits at the terms page, starts again (that page comes back), accepts the terms and reaches
+// the start page. Every form goes out as the page's own placeholder address, put to the browser,
+// so each submission takes the road a pressed button takes: the browser asks the application,
+// the dispatcher queues it and the handler shows the next page.
+//
+// A quit and a restart are a new process: the test starts this program once for each of the
+// three starts, sharing one data folder, while it keeps the content server for all three.
+
+#include "app/DovrelApp.h"
+#include "shell/toolkit/JUCEApp.h"
+#include "shell/toolkit/JUCEBrowsingChild.h"
+#include "shell/toolkit/JUCEMainAppWindow.h"
+#include "tests/server/ServerTestSupport.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/window/support/WindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <signal.h>
+
+namespace
+{
+
+using namespace Tesk;
+using namespace Tesk::Testing;
+
+// Which start a started program is: "fresh", "personal" or "terms". Unset, the start is skipped.
+const char* const startVariable = "VELNORA_FIRST_RUN_START";
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+/** A page the browser was asked to load, with what its file held at that moment. */
+struct Load
+{
+    std::string address;
+    std::string content;
+};
+
+std::string Name(const std::string& address)
+{
+    const size_t slash = address.rfind('/');
+    return slash == std::string::npos ? address : address.substr(slash + 1);
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+/** The value of the attribute name in the tag, or "(none)". */
+std::string Attribute(const std::string& tag, const std::string& name)
+{
+    const std::string start = " " + name + "=\"";
+    const size_t at = tag.find(start);
+    if (at == std::string::npos)
+        return "(none)";
+    const size_t value = at + start.size();
+    return tag.substr(value, tag.find('"', value) - value);
+}
+
+/** The page's hidden fields, in its order. */
+Fields HiddenFields(const std::string& page)
+{
+    Fields fields;
+    for (size_t at = page.find("<input "); at != std::string::npos; at = page.find("<input ", at + 1))
+    {
+        const std::string tag = page.substr(at, page.find('>', at) - at);
+        if (Attribute(tag, "type") == "hidden")
+            fields.emplace_back(Attribute(tag, "name"), Attribute(tag, "value"));
+    }
+    return fields;
+}
+
+/** The value of the page's hidden field name, or "(none)". */
+std::string HiddenValue(const std::string& page, const std::string& name)
+{
+    for (const auto& [field, value] : HiddenFields(page))
+        if (field == name)
+            return value;
+    return "(none)";
+}
+
+/** Whether the page is a form whose source is src. */
+bool IsFormOf(const std::string& page, const std::string& src)
+{
+    return HiddenValue(page, "src") == src;
+}
+
+/** A form field as the browser sends it (application/x-www-form-urlencoded). */
+std::string Encoded(const std::string& text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*')
+            out += static_cast<char>(c);
+        else if (c == ' ')
+            out += '+';
+        else
+            out += std::string("%") + hex[c >> 4] + hex[c & 15];
+    }
+    return out;
+}
+
+/** The address the page's form goes to with these fields: its action, then its hidden fields in
+    the page's order, then the given ones (the filled-in fields and the pressed button), as the
+    browser builds it for a GET form. Empty when the page has no form. */
+std::string FormAddress(const std::string& page, const Fields& given)
+{
+    const std::string actionStart = "<form action=\"";
+    const size_t action = page.find(actionStart);
+    if (action == std::string::npos)
+        return {};
+    const size_t actionEnd = page.find('"', action + actionStart.size());
+    std::string address = page.substr(action + actionStart.size(), actionEnd - action - actionStart.size());
+
+    Fields fields = HiddenFields(page);
+    fields.insert(fields.end(), given.begin(), given.end());
+    for (size_t i = 0; i < fields.size(); ++i)
+        address += (i == 0 ? "?" : "&") + Encoded(fields[i].first) + "=" + Encoded(fields[i].second);
+    return address;
+}
+
+/** The product's application object, recording every local page the browser goes to. */
+class FirstRunApp : public DovrelApp
+{
+public:
+    explicit FirstRunApp(Outcome& outcome) : steps(outcome) {}
+    ~FirstRunApp() override
+    {
+        if (ended)
+            ended();
+    }
+
+    void PreInitialise() override
+    {
+        DovrelApp::PreInitialise();
+        steps.Start();
+    }
+
+    bool CheckNavigation(const String& url) override
+    {
+        const bool load = DovrelApp::CheckNavigation(url);
+        const std::string address = url.ToStdString();
+        const std::string file = "file://";
+        if (load && address.compare(0, file.size(), file) == 0)
+        {
+            std::string path = address.substr(file.size());
+            for (size_t at = path.find("%20"); at != std::string::npos; at = path.find("%20"))
+                path.replace(at, 3, " ");
+            std::lock_guard<std::mutex> lock(mutex);
+            loads.push_back({address, ReadBytes(path)});
+        }
+        return load;
+    }
+
+    /** The pages of the walk the browser was sent to, in order: the please-wait page left out. */
+    std::vector<Load> Pages()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Load> pages;
+        for (const Load& load : loads)
+            if (Name(load.address).compare(0, 11, "displaywait") != 0)
+                pages.push_back(load);
+        return pages;
+    }
+
+    /** Whether the page the browser was last sent to is a form whose source is src. */
+    bool Showing(const std::string& src)
+    {
+        const std::vector<Load> pages = Pages();
+        return !pages.empty() && IsFormOf(pages.back().content, src);
+    }
+
+    /** Whether the browser has reported the page it was last sent to as loaded (the browser
+        writes each finished load to the file VELNORA_PAGE_SIGNAL names). */
+    bool LastPageLoaded()
+    {
+        const std::vector<Load> pages = Pages();
+        const std::string loaded = ReadBytes(std::getenv("VELNORA_PAGE_SIGNAL"));
+        return !pages.empty() && Has(loaded, "/" + Name(pages.back().address) + "\n");
+    }
+
+    /** Whether the page the browser was last sent to holds text. */
+    bool ShowingText(const std::string& text)
+    {
+        const std::vector<Load> pages = Pages();
+        return !pages.empty() && Has(pages.back().content, text);
+    }
+
+    /** Sends the form of the page last shown, with these fields, through its placeholder address. */
+    void Send(const Fields& fields)
+    {
+        const std::vector<Load> pages = Pages();
+        const std::string address = FormAddress(pages.back().content, fields);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            sent.push_back(address);
+        }
+        JUCEApp::GetInstance()->GetMainWindow()->GetBrowserWindow()->GoToUrl(juce::String(address));
+    }
+
+    bool IsWindowShowing() const
+    {
+        auto* toolkit = JUCEApp::GetInstance();
+        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr &&
+               toolkit->GetMainWindow()->isShowing();
+    }
+
+    Steps steps;
+    std::mutex mutex;
+    std::vector<Load> loads;
+    std::vector<std::string> sent;
+    std::function<void()> ended; // hands on what was recorded, as the application goes
+};
+
+/** Runs one start of the application: steps adds what the user does in it; once it has quit,
+    the pages the browser was sent to. */
+std::vector<Load> RunStart(const std::function<void(FirstRunApp&)>& steps, std::vector<std::string>& sent)
+{
+    Outcome outcome;
+    FirstRunApp* app = nullptr; // deleted by the toolkit when the application ends
+    std::vector<Load> pages;
+    juce::int64 loadedAt = 0;
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new FirstRunApp(outcome);
+            app->steps.Then("start-up and the window",
+                            [&] { return app->IsStarted() && app->IsWindowShowing(); });
+            steps(*app);
+            // The user closes the window, as the window's close button asks, once the page is up.
+            // (A quit while the browser still embeds the page can let JUCE 7.0.5's embedding run
+            // a queued resize on the browser after it has gone: a use after free that the shell's
+            // end of the browser has yet to rule out.)
+            app->steps.Then(
+                "the last page loaded", [&] { return app->LastPageLoaded(); },
+                [&] { loadedAt = juce::Time::currentTimeMillis(); });
+            app->steps.Then(
+                "the quit", [&] { return juce::Time::currentTimeMillis() > loadedAt + 500; },
+                [] { JUCEApp::GetInstance()->systemRequestedQuit(); });
+            app->ended = [&]
+            {
+                pages = app->Pages();
+                sent = app->sent;
+            };
+            return app;
+        });
+    EXPECT_EQ(code, 0);
+    std::string walk;
+    for (const Load& page : pages)
+        walk += "\n  " + page.address;
+    EXPECT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << walk << "\nthe last one:\n"
+                                  << (pages.empty() ? std::string() : pages.back().content);
+    return pages;
+}
+
+/** The first page of the walk that one of the starts showed, by source; nullptr when none. */
+const Load* FirstShowing(const std::vector<Load>& pages, const std::string& src)
+{
+    for (const Load& page : pages)
+        if (IsFormOf(page.content, src))
+            return &page;
+    return nullptr;
+}
+
+//==============================================================================
+// One start of the application, run by the test below in a process of its own.
+
+void CheckNativeLearningAndTitlePages(const std::vector<Load>& pages)
+{
+    ASSERT_FALSE(pages.empty());
+    // The fresh user's first page is the native-language choice, with a button for English.
+    EXPECT_TRUE(IsFormOf(pages.front().content, "native.htm")) << pages.front().address;
+    EXPECT_TRUE(Has(pages.front().content, "<form action=\"http://learning.htm/\""));
+    EXPECT_TRUE(Has(pages.front().content, "name=\"Decision\" value=\"English\""));
+
+    const Load* learning = FirstShowing(pages, "learning.htm");
+    ASSERT_NE(learning, nullptr);
+    EXPECT_TRUE(Has(learning->content, "<form action=\"http://title.htm/\""));
+    EXPECT_TRUE(Has(learning->content, "value=\"Learn Spanish\""));
+    EXPECT_TRUE(Has(learning->content, "href=\"styles.css"));
+
+    const Load* title = FirstShowing(pages, "title.htm");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(Has(title->content, "<button type=\"submit\" name=\"Decision\" value=\"Continue\">"));
+}
+
+/** The personal-details page of the first run: one country list, Customising "no", the fields. */
+void CheckPersonalPage(const Load& personal)
+{
+    const std::string& page = personal.content;
+    EXPECT_TRUE(Has(page, "<form action=\"http://tandc.htm/\""));
+    EXPECT_EQ(HiddenValue(page, "Customising"), "no") << page;
+    EXPECT_TRUE(Has(page, "name=\"Name\""));
+    EXPECT_TRUE(Has(page, "value=\"Female\""));
+    EXPECT_TRUE(Has(page, "value=\"18\""));
+    EXPECT_TRUE(Has(page, "name=\"OptIn\""));
+    const std::string marker = "<select name=\"Country\" id=\"countries_selector\" size=\"1\" >";
+    const size_t list = page.find(marker);
+    ASSERT_NE(list, std::string::npos) << page;
+    EXPECT_EQ(page.find(marker, list + 1), std::string::npos) << "two country lists";
+    const std::string options = page.substr(list, page.find("</select>", list) - list);
+    EXPECT_TRUE(Has(options, "<option")) << "no countries in the list";
+    EXPECT_TRUE(Has(options, "\"ES\"")) << options.substr(0, 400);
+}
+
+void CheckTermsPage(const Load& terms)
+{
+    EXPECT_TRUE(Has(terms.content, "<form action=\"http://home.htm/\""));
+    EXPECT_TRUE(Has(terms.content, "name=\"Accept T&C\""));
+}
+
+const char* const refusedDetails = "There was a problem. Please check your Internet connection. (3)";
+const char* const typedName = "Ana Mar\xc3\xad"
+                              "a & \"Co\""; // María
+
+/** The personal details as the user fills them in, with the name given. */
+Fields Details(const std::string& name)
+{
+    return {{"Name", name},     {"Gender", "Female"}, {"Country", "ES"},
+            {"AgeGroup", "18"}, {"OptIn", "y"},       {"Decision", "Continue"}};
+}
+
+TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
+{
+    const char* start = std::getenv(startVariable);
+    if (start == nullptr)
+        GTEST_SKIP() << "run by FirstRunWindow";
+    ::setenv("VELNORA_AUDIO", "none", 1); // there is no sound device
+    const std::string loads = std::string(std::getenv("HOME")) + "/loaded-pages.txt";
+    ::setenv("VELNORA_PAGE_SIGNAL", loads.c_str(), 1);
+    const std::string which = start;
+    std::vector<std::string> sent;
+
+    if (which == "fresh")
+    {
+        const std::vector<Load> pages = RunStart(
+            [](FirstRunApp& app)
+            {
+                app.steps.Then(
+                    "the native-language page", [&] { return app.Showing("native.htm"); },
+                    [&] {
+                        app.Send({{"Decision", "English"}});
+                    });
+                app.steps.Then(
+                    "the learning-language page", [&] { return app.Showing("learning.htm"); },
+                    [&] {
+                        app.Send({{"Decision", "Learn Spanish"}});
+                    });
+                app.steps.Then(
+                    "the title page", [&] { return app.Showing("title.htm"); },
+                    [&] {
+                        app.Send({{"Decision", "Continue"}});
+                    });
+                app.steps.Then("the personal-details page", [&] { return app.Showing("personal.htm"); });
+            },
+            sent);
+        CheckNativeLearningAndTitlePages(pages);
+        ASSERT_FALSE(pages.empty());
+        EXPECT_TRUE(IsFormOf(pages.back().content, "personal.htm"));
+        CheckPersonalPage(pages.back());
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_TRUE(Has(sent[0], "http://learning.htm/?src=native.htm&Decision=English")) << sent[0];
+    }
+    else if (which == "personal")
+    {
+        // The content server keeps no value with an angle bracket: the first try is refused, and
+        // the page comes back filled with what was typed, escaped, under the error.
+        const std::vector<Load> pages = RunStart(
+            [](FirstRunApp& app)
+            {
+                app.steps.Then(
+                    "the personal-details page again", [&] { return app.Showing("personal.htm"); },
+                    [&] { app.Send(Details("Ana <Ruiz>")); });
+                app.steps.Then(
+                    "the refused details", [&] { return app.ShowingText(refusedDetails); },
+                    [&] { app.Send(Details(typedName)); });
+                app.steps.Then("the terms page", [&] { return app.Showing("tandc.htm"); });
+            },
+            sent);
+        // The restart's first page of the walk is the personal-details page itself.
+        ASSERT_FALSE(pages.empty());
+        EXPECT_TRUE(IsFormOf(pages.front().content, "personal.htm")) << pages.front().content;
+        CheckPersonalPage(pages.front());
+        EXPECT_EQ(FirstShowing(pages, "native.htm"), nullptr);
+        EXPECT_EQ(FirstShowing(pages, "title.htm"), nullptr);
+
+        const Load* refused = nullptr;
+        for (const Load& page : pages)
+            if (Has(page.content, refusedDetails) && refused == nullptr)
+                refused = &page;
+        ASSERT_NE(refused, nullptr);
+        CheckPersonalPage(*refused);
+        EXPECT_TRUE(Has(refused->content, "name=\"Name\" id=\"personal_name\" value=\"Ana &lt;Ruiz&gt;\""));
+
+        EXPECT_EQ(Name(pages.back().address), "tandc_English.htm") << pages.back().address;
+        CheckTermsPage(pages.back());
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_TRUE(Has(sent[1], "src=personal.htm&Customising=no&Name=")) << sent[1];
+    }
+    else if (which == "terms")
+    {
+        const std::vector<Load> pages = RunStart(
+            [](FirstRunApp& app)
+            {
+                app.steps.Then(
+                    "the terms page again", [&] { return app.Showing("tandc.htm"); },
+                    [&] {
+                        app.Send({{"Accept T&C", "yes"}, {"Decision", "Continue"}});
+                    });
+                app.steps.Then("the start page", [&] { return app.Showing("startlearning.htm"); });
+            },
+            sent);
+        ASSERT_FALSE(pages.empty());
+        EXPECT_TRUE(IsFormOf(pages.front().content, "tandc.htm")) << pages.front().content;
+        CheckTermsPage(pages.front());
+        EXPECT_EQ(FirstShowing(pages, "personal.htm"), nullptr);
+        EXPECT_EQ(Name(pages.back().address), "startlearning.htm") << pages.back().address;
+        EXPECT_TRUE(Has(pages.back().content, "<form action=\"http://home.htm/\""));
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_TRUE(Has(sent[0], "src=tandc.htm&Accept+T%26C=yes&Decision=Continue")) << sent[0];
+    }
+    else
+        FAIL() << "no such start: " << which;
+}
+
+//==============================================================================
+// The walk: three starts of the program over one data folder, with the content server.
+
+/** The text of the one file of this name below folder, or "(missing)". */
+std::string StoredValue(const std::string& folder, const std::string& fileName)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored))
+        if (entry.path().filename() == fileName)
+        {
+            std::string text = ReadBytes(entry.path().string());
+            return text.substr(0, text.find_first_of("\r\n"));
+        }
+    return "(missing)";
+}
+
+/** Starts this program for one start of the application; its exit code, and in log its output. */
+int StartOnce(const std::string& which, const std::string& configFolder, const std::string& host,
+              std::string& log)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string logFile = configFolder + "/../" + which + ".log";
+    const int pid = Spawn({self, "--gtest_filter=FirstRunStart.DISABLED_OneStartOfTheApplication",
+                           "--gtest_also_run_disabled_tests"},
+                          logFile,
+                          {std::string(startVariable) + "=" + which, "XDG_CONFIG_HOME=" + configFolder,
+                           "VELNORA_SERVER_HOST=" + host});
+    if (pid <= 0)
+        return -1;
+    int code = WaitForExit(pid, 8 * 60 * 1000);
+    if (code == -1)
+    {
+        kill(pid, SIGKILL);
+        WaitForExit(pid, 10000);
+    }
+    log = ReadBytes(logFile);
+    return code;
+}
+
+TEST(FirstRunWindow, ANewUserReachesTheStartPageAndEachRestartResumesWhereTheyQuit)
+{
+    ServerTest::LocalServer server;
+    ASSERT_EQ(server.failure, "");
+    const ScratchFolder data("velnora-first-run");
+    ASSERT_TRUE(data.IsValid());
+    const std::string config = data.Path("config");
+    std::filesystem::create_directories(config);
+    const std::string host = server.Host().ToStdString();
+
+    struct Start
+    {
+        const char* which;
+        const char* stageAfter; // the stored stage once the application has quit
+    };
+    const Start starts[] = {{"fresh", "5"}, {"personal", "7"}, {"terms", "8"}};
+    for (const Start& start : starts)
+    {
+        SCOPED_TRACE(start.which);
+        std::string log;
+        const int code = StartOnce(start.which, config, host, log);
+        ASSERT_EQ(code, 0) << log;
+        ASSERT_TRUE(Has(log, "[  PASSED  ] 1 test")) << log;
+        EXPECT_EQ(StoredValue(config, "Opening Screen.cfg"), start.stageAfter);
+    }
+    EXPECT_EQ(StoredValue(config, "Native.cfg"), "English");
+    EXPECT_EQ(StoredValue(config, "Learning.cfg"), "Spanish");
+    EXPECT_EQ(StoredValue(config, "Gender.cfg"), "Female");
+
+    // The details reached the server once, for this installation, as the user typed them.
+    const std::string device = StoredValue(config, "DeviceID.cfg");
+    EXPECT_EQ(device.size(), 32u) << device;
+    int sentDetails = 0;
+    for (const Tesk::Server::ServerRequest& request : server.server.GetRequests())
+    {
+        if (request.uri.find("/php/personal.php") == std::string::npos)
+            continue;
+        if (request.Field("Name") == "Ana <Ruiz>")
+            continue; // refused
+        ++sentDetails;
+        EXPECT_EQ(request.Field("DeviceID"), device);
+        EXPECT_EQ(request.Field("Name"), typedName);
+        EXPECT_EQ(request.Field("Gender"), "Female");
+        EXPECT_EQ(request.Field("Country"), "ES");
+        EXPECT_EQ(request.Field("AgeGroup"), "18");
+        EXPECT_EQ(request.Field("OptIn"), "y");
+    }
+    EXPECT_EQ(sentDetails, 1);
+}
+
+} // namespace

@@ -74,6 +74,8 @@ JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* 
 JUCEBrowsingChild::~JUCEBrowsingChild()
 {
     // The browser goes before the content that holds it.
+    if (retiredBrowser != nullptr && browser == nullptr)
+        browser = std::move(retiredBrowser);
     ReleaseBrowser();
     StopWatchingBrowserProcess();
 }
@@ -171,6 +173,17 @@ void JUCEBrowsingChild::ReleaseBrowser()
         return;
     SilenceBrowser();
     DiscardBrowser();
+}
+
+void JUCEBrowsingChild::RetireBrowser()
+{
+    if (browser == nullptr)
+        return;
+    SilenceBrowser();
+    browser->setVisible(false);
+    if (auto* holder = browser->getParentComponent())
+        holder->removeChildComponent(browser.get());
+    retiredBrowser = std::move(browser);
 }
 
 void JUCEBrowsingChild::DiscardBrowser()

@@ -83,6 +83,11 @@ public:
         it. A browser that is still waiting here is hidden and left to the end of the process, and
         the fact logged. */
     void ReleaseBrowser();
+    /** At quit, once the browser is silenced and idle: takes it off the screen and keeps it until
+        this child goes, after the message loop has ended. The toolkit's embedding leaves work for
+        the loop that refers to the browser (a resize notice), which would read freed memory if
+        the browser were destroyed while the loop still runs. */
+    void RetireBrowser();
     JUCERedirectingBrowser* GetBrowser() const { return browser.get(); }
 
     /** The address the browser shows or is on its way to (as a browser address); empty before
@@ -100,6 +105,7 @@ private:
 
     int inset = 0;
     std::unique_ptr<JUCERedirectingBrowser> browser;
+    std::unique_ptr<JUCERedirectingBrowser> retiredBrowser; // hidden, destroyed with this child
     BrowserProcess browserProcess; // the browser's child process, when it could be told
     int processWatch = -1;         // readable once that process has ended
     bool released = false;         // the browser's end has begun: no new browser is made

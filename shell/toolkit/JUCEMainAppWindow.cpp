@@ -208,7 +208,7 @@ bool JUCEMainAppWindow::IsBrowserNoticePending() const
 
 void JUCEMainAppWindow::ReleaseBrowser()
 {
-    browserWindow->ReleaseBrowser();
+    browserWindow->RetireBrowser();
 }
 
 void JUCEMainAppWindow::visibilityChanged()

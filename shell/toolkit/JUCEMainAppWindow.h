@@ -73,7 +73,7 @@ public:
     // The browser's end, before the message loop ends (see JUCEBrowsingChild).
     void SilenceBrowser();
     bool IsBrowserNoticePending() const;
-    void ReleaseBrowser();
+    void ReleaseBrowser(); // retires it: kept hidden until the window goes, after the loop
 
     // Toolkit notifications
     void visibilityChanged() override;

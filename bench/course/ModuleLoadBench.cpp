@@ -117,6 +117,10 @@ struct Environment
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!app->IsStarted())
             return false;
+        // The start-up task (queued just after the started flag) sees a fresh user and sets the
+        // first-run languages: the bench's pair is set once it has ended.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        app->WaitForStartUpTask();
         app->SetLearningLanguage(L"Spanish");
         app->SetNativeLanguage(L"English");
         Tesk::AddLanguageCombo(app->GetContentManager().GetPairs(), L"Spanish_English");

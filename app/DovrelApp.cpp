@@ -215,7 +215,13 @@ Tesk::String DovrelApp::GetLearningLanguage()
 
 void DovrelApp::SetLearningLanguage(const Tesk::String& language)
 {
-    // It names the style sheet's colours and configuration keys: only the six course languages.
+    StoreLanguage(learningLanguage, L"Learning", language);
+}
+
+void DovrelApp::StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language)
+{
+    // It names page templates, the style sheet's colours and configuration keys: only the six
+    // course languages are taken.
     if (!IsCourseLanguage(language))
     {
         Tesk::ErrorInfo* error =
@@ -225,11 +231,11 @@ void DovrelApp::SetLearningLanguage(const Tesk::String& language)
     }
     {
         Tesk::CritSectionLock lock(languageSection);
-        learningLanguage = language;
+        member = language;
     }
     if (Tesk::AppConfig* store = GetConfig())
     {
-        Tesk::ErrorInfo* error = store->SetValue(L"Application", L"Learning", language);
+        Tesk::ErrorInfo* error = store->SetValue(L"Application", key, language);
         Tesk::LogError(error);
     }
 }
@@ -273,23 +279,7 @@ Tesk::String DovrelApp::GetNativeLanguage()
 
 void DovrelApp::SetNativeLanguage(const Tesk::String& language)
 {
-    // It names page templates and configuration keys: only the six course languages are taken.
-    if (!IsCourseLanguage(language))
-    {
-        Tesk::ErrorInfo* error =
-            Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), Tesk::EscapeHtml(language));
-        Tesk::LogError(error);
-        return;
-    }
-    {
-        Tesk::CritSectionLock lock(languageSection);
-        nativeLanguage = language;
-    }
-    if (Tesk::AppConfig* store = GetConfig())
-    {
-        Tesk::ErrorInfo* error = store->SetValue(L"Application", L"Native", language);
-        Tesk::LogError(error);
-    }
+    StoreLanguage(nativeLanguage, L"Native", language);
 }
 
 Tesk::String DovrelApp::GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& native)

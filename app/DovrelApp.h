@@ -258,6 +258,9 @@ public:
 
 private:
     void SetUpWindowAndTabs();
+    /** Keeps language in member (under languageSection) and stores it as "Application"/key; any
+        name but the six course languages is logged and ignored. */
+    void StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language);
     void ReadIdentity();
     // Start-up (on the start-up thread, then the start-up task)
     void StoreDeviceID();

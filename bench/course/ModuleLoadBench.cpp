@@ -20,6 +20,7 @@
 #include <Poco/Base64Decoder.h>
 #include <benchmark/benchmark.h>
 
+#include "tests/shell/support/QuietUserInterface.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,40 +42,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-/** A user-interface side that shows nothing and drops every message. */
-class SilentImp : public Tesk::ProxyAppImpInterface
-{
-public:
-    void CreateMainWindow() override {}
-    void RefreshTabTexts() override {}
-    bool CheckPlatform() override { return false; }
-    void GetBrowserSize(unsigned* width, unsigned* height) override { *width = *height = 0; }
-    void ReloadBrowser() override {}
-    Tesk::String GetEmptyString() override { return Tesk::String(); }
-    int QueryPlatformFlag() override { return 0; }
-    void PostMessage(Tesk::AppMessage* message) override { delete message; }
-    void DisplayUrl(const Tesk::String&) override {}
-    void DisplayTempPage(const Tesk::String&) override {}
-    void DisplayLocalPage(const Tesk::String&) override {}
-    Tesk::String ChooseFile(const Tesk::String&, Tesk::String&, const Tesk::String&) override
-    {
-        return Tesk::String();
-    }
-    void InfoBox(const Tesk::String&) override {}
-    void Quit() override {}
-    void ShowWaitCursor(bool) override {}
-    void SetWindowSize(unsigned, unsigned) override {}
-    void GetWindowSize(unsigned*, unsigned*) override {}
-    void SetWindowLimits(int, int, int, int) override {}
-    void GetWindowLimits(int* a, int* b, int* c, int* d) override { *a = *b = *c = *d = 0; }
-    void Relayout() override {}
-    bool IsFullScreen() override { return false; }
-    int Slot23Query() override { return 0; }
-    bool SkipTemplateCopy(const Tesk::String&) override { return true; }
-    void OpenInDefaultBrowser(const Tesk::String&) override {}
-    void EnableTabs(int) override {}
-};
 
 class QuietNotifier : public Tesk::NotifierImp
 {
@@ -111,7 +79,7 @@ struct Environment
         if (!scratch->IsValid())
             return false;
         ::setenv("XDG_CONFIG_HOME", scratch->Path().c_str(), 1);
-        app = std::make_unique<DovrelApp>(new SilentImp, new QuietNotifier);
+        app = std::make_unique<DovrelApp>(new Tesk::Testing::QuietUserInterface, new QuietNotifier);
         delete app->Initialise();
         for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -3,8 +3,36 @@
 namespace Tesk
 {
 
+namespace
+{
+
+// Whether the text holds a character to escape or a NUL, where the escaped text ends.
+bool NeedsEscaping(const String& text)
+{
+    const wchar_t* c = text.CStr();
+    for (unsigned long i = 0; i < text.Length(); ++i)
+        switch (c[i])
+        {
+        case L'&':
+        case L'<':
+        case L'>':
+        case L'"':
+        case L'\'':
+        case L'\0':
+            return true;
+        default:
+            break;
+        }
+    return false;
+}
+
+} // namespace
+
 String EscapeHtml(const String& text)
 {
+    // Most texts hold nothing to escape: they are shared, not copied a character at a time.
+    if (!NeedsEscaping(text))
+        return text;
     String escaped;
     for (unsigned long i = 0; i < text.Length() && text[i] != L'\0'; ++i)
     {

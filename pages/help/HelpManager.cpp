@@ -50,28 +50,19 @@ bool HoldsFile(const String& folder, const wchar_t* name)
     return Tesk::CombineErrors(error, file.Close());
 }
 
-/** Appends EscapeHtml(line) to text; a line with nothing to escape (the common case) goes in as it
-    stands, without the escaped copy built a character at a time. */
+/** Appends EscapeHtml(line) to text. */
 String& AppendEscaped(String& text, const String& line)
 {
-    const wchar_t* c = line.CStr();
-    const unsigned long length = line.Length();
-    for (unsigned long i = 0; i < length; ++i)
-    {
-        switch (c[i])
-        {
-        case L'&':
-        case L'<':
-        case L'>':
-        case L'"':
-        case L'\'':
-        case L'\0': // the escaped text ends there
-            return text << Tesk::EscapeHtml(line);
-        default:
-            break;
-        }
-    }
-    return text << line;
+    return text << Tesk::EscapeHtml(line);
+}
+
+/** Ends the paragraph and the division of an example or word-list block. */
+void CloseParagraphAndBlock(String& text)
+{
+    Tab(text) << L"</p>";
+    CrLf(text);
+    Tab(text) << L"</div>";
+    CrLf(text);
 }
 
 /** The note goes in at the explanation's last paragraph end, behind a label of its own; an
@@ -188,12 +179,7 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
     if (error != nullptr)
         return error;
     if (blockOpen)
-    {
-        Tab(text) << L"</p>";
-        CrLf(text);
-        Tab(text) << L"</div>";
-        CrLf(text);
-    }
+        CloseParagraphAndBlock(text);
     text << L"</div>";
     CrLf(text);
 
@@ -221,12 +207,7 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
     if (error != nullptr)
         return error;
     if (wordListStarted)
-    {
-        Tab(text) << L"</p>";
-        CrLf(text);
-        Tab(text) << L"</div>";
-        CrLf(text);
-    }
+        CloseParagraphAndBlock(text);
     text << L"</div>";
     CrLf(text);
     return nullptr;

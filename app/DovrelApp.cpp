@@ -87,6 +87,7 @@ DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierIm
 void DovrelApp::SetUpWindowAndTabs()
 {
     theApp.store(this);
+    purchaseManager.SetHost(this);
 
     // Appended, not added: the buttons keep this order.
     tabNames.growStep = 4;
@@ -395,9 +396,6 @@ void DovrelApp::VersionStyleSheetLink(Tesk::String& page, const Tesk::String& la
 }
 
 //==============================================================================
-// Stand-in until the home page is generated.
-void DovrelApp::ShowHomePage() {}
-
 void DovrelApp::LoadTranslations(const Tesk::String& language)
 {
     translations.RemoveAll();

@@ -11,9 +11,12 @@
 #include "lessons/course/CourseManager.h"
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
+#include "pages/catalogue/CatalogueHost.h"
 #include "pages/catalogue/PurchaseManager.h"
 #include "pages/firstrun/FirstRunFormHandlers.h"
 #include "pages/firstrun/FirstRunHost.h"
+#include "pages/handlers/HomeFormHandlers.h"
+#include "pages/handlers/HomeHost.h"
 #include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/notifications/NotificationManager.h"
@@ -67,7 +70,12 @@ public:
     message thread; the slots run on the threads the application interface names. The language table
     is filled on the start-up thread before any reader runs and is read-only afterwards.
 */
-class DovrelApp : public Tesk::ProxyApp, public VoiceLanguages, public CourseHost, public FirstRunHost
+class DovrelApp : public Tesk::ProxyApp,
+                  public VoiceLanguages,
+                  public CourseHost,
+                  public FirstRunHost,
+                  public CatalogueHost,
+                  public HomeHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -181,9 +189,52 @@ public:
     //==============================================================================
     // Pages
 
-    /** Shows the home page built from the current modules and topic selection. Stand-in: shows
-        nothing yet; the module and topic choices already call it where the page must follow. */
-    void ShowHomePage();
+    /** Builds the home page of the current pair, module and topic selection, translated into the
+        native language, and shows it (or the play page again when help was asked for during
+        play). Never throws: a pair or module the catalogue lacks gives the page without module
+        options and topic boxes, and a logged error. Any thread but the message thread's waits. */
+    void ShowHomePage() override;
+    /** The translated name of a grade: 1 "Beginners", 2 "Intermediate", any other "Advanced". */
+    Tesk::String GetLevelName(int grade) override;
+    /** The learning language named in the native language, and the native language named in
+        itself; cached until the languages change. Any thread. */
+    Tesk::String GetLocalLearningLanguage();
+    Tesk::String GetLocalNativeLanguage();
+    /** The characters that fit one line of the browser: the integer part of
+        (width - 100) * 0.9 / character width; 27 with the initial metrics. */
+    int GetCharsPerLine();
+    /** Keeps the browser width and the average character width (pixels), under the application
+        lock. */
+    void SetPageMetrics(int browserWidth, double charWidth) override;
+    /** Has the phrase player rebuild and show its play page. */
+    void ShowPlayPage() override;
+    /** Shows the prepared "Did you know" hint when one is due, returning once it is dismissed. */
+    void ShowHintPopup() override;
+
+    //==============================================================================
+    // Language change, speaking order and tabs
+
+    /** Moves to another pair of learning and native language (English names), with its voice
+        checks, and shows the page that follows: the home page, the voices-needed page or the
+        voice choice page. A name other than the six course languages is logged and ignored. On
+        the form-query thread. */
+    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
+    /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating), recording a
+        change in the usage diary but on the first call of the run. */
+    void SetSpeakingOrder(int order) override;
+    /** Goes back to the order before the last SetSpeakingOrder. */
+    void RestoreSpeakingOrder();
+    int GetSpeakingOrder() const { return speakingOrder.load(); }
+    /** The Help tab disabled, the other three enabled. */
+    void DisableHelpTab();
+    /** All four tabs disabled. */
+    void DisableAllTabs();
+    /** The start page's work: the country list, the timer, the current module and the voices;
+        ends on the application help (first start after installation), the home page or the
+        voice choice page. On the form-query thread. */
+    void LoadCourseAndVoices() override;
+    /** Readies the speakers of both languages with an empty, silent utterance. */
+    void ApplyVoices();
 
     //==============================================================================
     // Speech
@@ -219,6 +270,7 @@ public:
     Tesk::String GetCountryMarker() override { return countryListMarker; }
     void ShowWait(const Tesk::String& caption) override;
     void CloseWait() override;
+    void EndWait() override;
     bool CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
                               Tesk::String* page) override;
 
@@ -232,6 +284,21 @@ public:
     Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const Tesk::String& pairKey) override;
     void LoadTopicsHelp(Tesk::Module* module, int mode) override;
     void ShowHelp(int step, int mode) override;
+
+    //==============================================================================
+    // The catalogue keeper's and the home handlers' view of the application (CatalogueHost,
+    // HomeHost): the rest of what they need.
+
+    Tesk::String GetSecondFlagColour(const Tesk::String& language) override;
+    PhrasePlayer& GetPlayer() override { return phrasePlayer; }
+    PurchaseManager& GetCatalogue() override { return purchaseManager; }
+    int GetCurrentModuleNumber() override;
+    void ChangeModule(int module) override;
+    void SetTopicSelected(int topicIndex) override;
+    bool GetBrowserSize(int& width, int& height) override;
+    using Tesk::ProxyApp::GetBrowserSize;
+    int ShowMessage(const Tesk::String& text) override;
+    void StartHints() override;
 
     //==============================================================================
     // Members other parts use
@@ -269,6 +336,8 @@ private:
     void ShowOpeningPage(const Tesk::String& page);
     void CheckVoicesThenShowTerms(int stage);
     void ShowFirstRunPersonalPage();
+    /** Empties the cached local language names (the languages changed). */
+    void ClearLocalNames();
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;
@@ -285,6 +354,10 @@ private:
     TitleFormHandler titleFormHandler{*this, L"personal.htm", L"title.htm"};
     PersonalFormHandler personalFormHandler{*this, L"tandc.htm", L"personal.htm"};
     TandCFormHandler tandCFormHandler{*this, L"home.htm", L"tandc.htm"};
+    HomeFormHandler homeFormHandler{*this, L"play.htm", L"home.htm"};
+    TopicFormHandler topicFormHandler{*this, L"topic_placeholder.htm", L"home.htm"};
+    ModuleFormHandler moduleFormHandler{*this, L"module_placeholder.htm", L"home.htm"};
+    StartFormHandler startFormHandler{*this, L"home.htm", L"startlearning.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
@@ -308,6 +381,17 @@ private:
     std::atomic<bool> startUpQueued{false};
     Tesk::Event startUpDone{true}; // set once the start-up task has returned
     Tesk::String nativeLanguage;   // under languageSection
+    // The application lock: the page metrics (and, later, the pending resizes).
+    Tesk::CritSection appSection;
+    int browserWidth = 400;  // pixels, under appSection
+    double charWidth = 10.0; // pixels, under appSection
+    // Written on the form-query thread and the thread that plays phrases.
+    std::atomic<int> speakingOrder{0};
+    std::atomic<int> previousSpeakingOrder{0};
+    // The local language names, filled on first use and emptied by a language change.
+    Tesk::CritSection localNameSection{"localNameSection"};
+    Tesk::String localLearningName; // under localNameSection
+    Tesk::String localNativeName;   // under localNameSection
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
 };

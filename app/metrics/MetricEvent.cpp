@@ -8,3 +8,9 @@ MetricEvent::~MetricEvent() = default;
 void MetricEvent::Record() {}
 
 LessonChangeMetric::LessonChangeMetric() : MetricEvent(L"LessonChange") {}
+
+void MetricEvent::LoadHintExclusions() {}
+
+void MetricEvent::StartHintTask() {}
+
+void MetricEvent::ClearHint() {}

@@ -21,6 +21,13 @@ public:
 
     const Tesk::String& GetKind() const { return kind; }
 
+    /** Reads the exclusions file and builds the kinds the hints try; once per run. */
+    static void LoadHintExclusions();
+    /** Starts preparing the next "Did you know" hint on the pool. */
+    static void StartHintTask();
+    /** Drops the prepared hint (its text and kind). */
+    static void ClearHint();
+
 private:
     Tesk::String kind;
 };

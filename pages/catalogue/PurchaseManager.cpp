@@ -129,3 +129,21 @@ Tesk::SafeItem<Tesk::CatalogueCombo> PurchaseManager::GetCombo(const Tesk::Strin
     Tesk::CritSectionLock lock(comboSection);
     return combos.GetItem(pairKey);
 }
+
+// Placeholder bodies for the level screen and the module questions.
+bool PurchaseManager::IsModuleVersionSupported(int)
+{
+    return false;
+}
+
+Tesk::NonSortableVArray<Tesk::String, Tesk::String> PurchaseManager::GetModuleTopicNames(int)
+{
+    return {};
+}
+
+bool PurchaseManager::ListsModule(int)
+{
+    return false;
+}
+
+void PurchaseManager::ShowLevelChoiceScreen() {}

@@ -5,6 +5,7 @@
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "course/catalogue/CatalogueCombo.h"
+#include "pages/catalogue/CatalogueHost.h"
 
 namespace Tesk
 {
@@ -59,6 +60,22 @@ public:
     /** A copy of the pair's record handle; empty when the pair is not held. Never fails. */
     Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const Tesk::String& pairKey);
 
+    /** The application the current pair, grade names, colours and please-wait page come from;
+        set once before the operations below are used. */
+    void SetHost(CatalogueHost* catalogueHost) { host = catalogueHost; }
+
+    /** Whether module's format version, as the current pair's catalogue gives it, is below 4.
+        Throws the keyed-map error when the pair, grade, level or module is not in the catalogue. */
+    bool IsModuleVersionSupported(int module);
+    /** The topic texts of module in the current pair's catalogue, in catalogue order; throws as
+        IsModuleVersionSupported does. */
+    Tesk::NonSortableVArray<Tesk::String, Tesk::String> GetModuleTopicNames(int module);
+    /** Whether the current pair's catalogue lists module (its grade, level and the module). */
+    bool ListsModule(int module);
+    /** Writes the level choice screen of the current pair as a temporary page, makes it the
+        current page and shows it; a missing template is logged and shows nothing. */
+    void ShowLevelChoiceScreen();
+
 private:
     Tesk::String GetFolder() const;
     /** Puts record under pairKey, replacing any entry there; under comboSection. */
@@ -67,6 +84,7 @@ private:
     void Remove(const Tesk::String& pairKey);
 
     Tesk::String folder;
+    CatalogueHost* host = nullptr;
 
     Tesk::CritSection fileSection{"PurchaseManager::fileSection"};
     Tesk::CritSection comboSection{"PurchaseManager::comboSection"};

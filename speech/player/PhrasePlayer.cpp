@@ -353,3 +353,8 @@ Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk
     }
     return text;
 }
+
+// Placeholder bodies: the play page and the play chain follow.
+void PhrasePlayer::ShowPlayPage() {}
+
+void PhrasePlayer::PlayNextPhrase() {}

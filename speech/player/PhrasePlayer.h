@@ -116,6 +116,14 @@ public:
     void LoadSettings();
 
     //==============================================================================
+    // Pages and play
+
+    /** Builds the play page for the mode and the selected topics and shows it. */
+    void ShowPlayPage();
+    /** Plays the next phrase of the exercise (a pool task speaks it). */
+    void PlayNextPhrase();
+
+    //==============================================================================
     // Play chain state (no lock)
 
     /** 0 clears the end time; another value is kept only when none is set, so a running course

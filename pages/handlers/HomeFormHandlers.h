@@ -1,0 +1,52 @@
+#pragma once
+
+#include "pages/handlers/HomeHost.h"
+#include "shell/forms/WebFormHandler.h"
+
+// The handlers of the start page and the home page. The application object owns one of each,
+// built with its host (itself) and the pair of pages the dispatcher finds it under. Handle runs
+// on the form-query thread, one submission at a time, and always returns null.
+
+/** The start page's button: metrics, hints, then the course and the voices. */
+class StartFormHandler : public Tesk::WebFormHandler
+{
+public:
+    StartFormHandler(HomeHost& host, Tesk::String target, Tesk::String source);
+    [[nodiscard]] Tesk::ErrorInfo* Handle(const FieldMap& fields) override;
+
+private:
+    HomeHost& host;
+};
+
+/** The home page's buttons: "Play Phrases", "Continuous Play", "Change Level". */
+class HomeFormHandler : public Tesk::WebFormHandler
+{
+public:
+    HomeFormHandler(HomeHost& host, Tesk::String target, Tesk::String source);
+    [[nodiscard]] Tesk::ErrorInfo* Handle(const FieldMap& fields) override;
+
+private:
+    HomeHost& host;
+};
+
+/** A topic box ("Index") or a translation direction ("Radio"). */
+class TopicFormHandler : public Tesk::WebFormHandler
+{
+public:
+    TopicFormHandler(HomeHost& host, Tesk::String target, Tesk::String source);
+    [[nodiscard]] Tesk::ErrorInfo* Handle(const FieldMap& fields) override;
+
+private:
+    HomeHost& host;
+};
+
+/** The module list ("Module"). */
+class ModuleFormHandler : public Tesk::WebFormHandler
+{
+public:
+    ModuleFormHandler(HomeHost& host, Tesk::String target, Tesk::String source);
+    [[nodiscard]] Tesk::ErrorInfo* Handle(const FieldMap& fields) override;
+
+private:
+    HomeHost& host;
+};

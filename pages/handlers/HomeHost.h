@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/text/String.h"
+
+class PhrasePlayer;
+class PurchaseManager;
+
+/** What the start, home, topic and module handlers need of the application: the phrase player,
+    the catalogue, the current module and its topic choice, the speaking order, the page metrics,
+    the hints and the pages that follow. The application object implements it; tests give a
+    stand-in. Called on the form-query thread. */
+class HomeHost
+{
+public:
+    virtual ~HomeHost() = default;
+
+    virtual PhrasePlayer& GetPlayer() = 0;
+    virtual PurchaseManager& GetCatalogue() = 0;
+
+    /** The number of the module loaded for phrase practice; -1 when none is loaded. */
+    virtual int GetCurrentModuleNumber() = 0;
+    /** Records the change, stores the module, loads it and shows the home page. */
+    virtual void ChangeModule(int module) = 0;
+    /** Records the change, toggles the topic, stores the selection and shows the home page. */
+    virtual void SetTopicSelected(int topicIndex) = 0;
+
+    virtual void SetSpeakingOrder(int order) = 0;
+    virtual void SetPageMetrics(int browserWidth, double charWidth) = 0;
+    /** Blocks until the message thread has reported the browser's size; false when it could not. */
+    virtual bool GetBrowserSize(int& width, int& height) = 0;
+
+    virtual void ShowWait(const Tesk::String& caption) = 0;
+    /** An ask box with one OK button; -1 when the application is quitting. */
+    virtual int ShowMessage(const Tesk::String& text) = 0;
+
+    /** Reads the hint exclusions and starts preparing the first hint. */
+    virtual void StartHints() = 0;
+    /** Shows the prepared hint when one is due, returning once it is dismissed. */
+    virtual void ShowHintPopup() = 0;
+
+    /** Loads the current module and the voices and shows the page that follows the start page. */
+    virtual void LoadCourseAndVoices() = 0;
+    virtual void ShowHomePage() = 0;
+    virtual void ShowPlayPage() = 0;
+    /** The product's web site, named by the update message. */
+    virtual Tesk::String GetProductWebSite() = 0;
+};

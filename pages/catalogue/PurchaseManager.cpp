@@ -1,10 +1,17 @@
 #include "pages/catalogue/PurchaseManager.h"
 
+#include "core/files/Directory.h"
+#include "core/files/LineParsableFile.h"
 #include "core/files/PlatformServices.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
+#include "core/text/Translate.h"
 #include "core/xml/XML.h"
 #include "course/catalogue/CatalogueFile.h"
 #include "course/catalogue/LanguageCombo.h"
+#include "course/catalogue/ModuleNumber.h"
 #include "shell/app/BasicApplication.h"
+#include "shell/forms/WebFormHandler.h"
 
 namespace
 {
@@ -130,20 +137,240 @@ Tesk::SafeItem<Tesk::CatalogueCombo> PurchaseManager::GetCombo(const Tesk::Strin
     return combos.GetItem(pairKey);
 }
 
-// Placeholder bodies for the level screen and the module questions.
-bool PurchaseManager::IsModuleVersionSupported(int)
+Tesk::CatalogueModule& PurchaseManager::FindModule(Tesk::SafeItem<Tesk::CatalogueCombo>& record, int module)
 {
-    return false;
+    const Tesk::String pairKey = GetPairKey();
+    {
+        Tesk::CritSectionLock lock(comboSection);
+        record = combos[pairKey]; // throws for a pair not held; the lock goes with the scope
+    }
+    int grade = 0;
+    int level = 0;
+    Tesk::SplitModuleNumber(module, grade, level);
+    return record->grades[grade].levels[level].modules[module];
 }
 
-Tesk::NonSortableVArray<Tesk::String, Tesk::String> PurchaseManager::GetModuleTopicNames(int)
+Tesk::String PurchaseManager::GetPairKey() const
 {
-    return {};
+    if (host == nullptr)
+        return Tesk::String();
+    return host->GetLearningLanguage() + L"_" + host->GetNativeLanguage();
 }
 
-bool PurchaseManager::ListsModule(int)
+bool PurchaseManager::IsModuleVersionSupported(int module)
 {
-    return false;
+    Tesk::SafeItem<Tesk::CatalogueCombo> record; // keeps the module alive while it is read
+    return FindModule(record, module).version < 4;
 }
 
-void PurchaseManager::ShowLevelChoiceScreen() {}
+Tesk::NonSortableVArray<Tesk::String, Tesk::String> PurchaseManager::GetModuleTopicNames(int module)
+{
+    Tesk::SafeItem<Tesk::CatalogueCombo> record;
+    const Tesk::CatalogueModule& found = FindModule(record, module);
+    Tesk::NonSortableVArray<Tesk::String, Tesk::String> names;
+    names.growStep = found.topics.GetCount() > 0 ? found.topics.GetCount() : 1;
+    for (std::uint64_t i = 0; i < found.topics.GetCount(); ++i)
+        names.Add(found.topics[i].second);
+    return names;
+}
+
+bool PurchaseManager::ListsModule(int module)
+{
+    // Module 0 is "no module": a catalogue never offers it to be stored or played.
+    if (module == 0)
+        return false;
+    const Tesk::SafeItem<Tesk::CatalogueCombo> record = GetCombo(GetPairKey());
+    if (record.IsNull())
+        return false;
+    int grade = 0;
+    int level = 0;
+    Tesk::SplitModuleNumber(module, grade, level);
+    const Tesk::CatalogueGrade* foundGrade = record->grades.FindValue(grade);
+    if (foundGrade == nullptr)
+        return false;
+    const Tesk::CatalogueLevel* foundLevel = foundGrade->levels.FindValue(level);
+    return foundLevel != nullptr && foundLevel->modules.FindValue(module) != nullptr;
+}
+
+//==============================================================================
+// The level choice screen
+
+namespace
+{
+
+/** A level's place in the course: grade, then level, in ascending order. */
+struct LevelKey
+{
+    int grade = 0;
+    int level = 0;
+    bool operator<(const LevelKey& other) const
+    {
+        return grade != other.grade ? grade < other.grade : level < other.level;
+    }
+};
+
+/** One row of the level choice screen; the texts are the catalogue's, not yet escaped. */
+struct LevelInfo
+{
+    LevelKey key;
+    Tesk::String title;
+    Tesk::String description;
+};
+
+/** Whether colour reads "#RRGGBB", so that it can stand in a style attribute as it is. */
+bool IsHexColour(const Tesk::String& colour)
+{
+    if (colour.Length() != 7 || colour[0] != L'#')
+        return false;
+    for (unsigned long i = 1; i < 7; ++i)
+    {
+        const wchar_t c = colour[i];
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')))
+            return false;
+    }
+    return true;
+}
+
+/** A translated label, escaped: translations are downloaded text like the catalogue's. */
+Tesk::String Label(const wchar_t* english)
+{
+    return Tesk::EscapeHtml(Tesk::Translate(Tesk::String(english)));
+}
+
+void Line(Tesk::String& page, const Tesk::String& line)
+{
+    page << line << Tesk::CrLf;
+}
+
+void AppendCancelForm(Tesk::String& page)
+{
+    Line(page, L"<form method=\"get\" action=\"http://anysource_placeholder.htm\">");
+    Line(page, L"<input type=\"hidden\" name=\"src\" value=\"changelevel.htm\" />");
+    Line(page, Tesk::String(L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"") +
+                   Label(L"Cancel Change") + L"\" /><br />");
+    Line(page, L"</form>");
+}
+
+void AppendGradeHeading(Tesk::String& page, const Tesk::String& gradeName)
+{
+    Line(page, L"<tr>");
+    Line(page, L"<td colspan=\"5\" style=\"width:90%;vertical-align:middle;text-align:center\">");
+    Line(page, Tesk::String(L"<p><br />") + Tesk::EscapeHtml(gradeName) + L"<br /><br /></p>");
+    Line(page, L"</td>");
+    Line(page, L"</tr>");
+}
+
+void AppendLevelRow(Tesk::String& page, const LevelInfo& info)
+{
+    Tesk::String text;
+    Line(page, L"<tr>");
+    Line(page, L"<td style=\"width:6%\"></td>");
+    Line(page, L"<td style=\"width:30%;vertical-align:middle;text-align:center\">");
+    text << L"<p>" << Label(L"Level ") << info.key.level << L":<br />" << Tesk::EscapeHtml(info.title)
+         << L"</p>";
+    Line(page, text);
+    Line(page, L"<form method=\"get\" action=\"http://anysource_placeholder.htm\">");
+    Line(page, L"<input type=\"hidden\" name=\"src\" value=\"changelevel.htm\" />");
+    text.Clear();
+    text << L"<input type=\"hidden\" name=\"grade\" value=\"" << info.key.grade << L"\"/>";
+    Line(page, text);
+    text.Clear();
+    text << L"<input type=\"hidden\" name=\"level\" value=\"" << info.key.level << L"\"/>";
+    Line(page, text);
+    Line(page, Tesk::String(L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"") +
+                   Label(L"Go To Level") + L"\" />");
+    Line(page, L"</form>");
+    Line(page, L"</td>");
+    Line(page, L"<td style=\"width:6%\"></td>");
+    Line(page, L"<td style=\"width:52%;vertical-align:middle;text-align:center\">");
+    Line(page, Tesk::String(L"<p>") + Tesk::EscapeHtml(info.description) + L"</p><p>&nbsp;</p>");
+    Line(page, L"</td>");
+    Line(page, L"<td style=\"width:6%\"></td>");
+    Line(page, L"</tr>");
+}
+
+} // namespace
+
+void PurchaseManager::ShowLevelChoiceScreen()
+{
+    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
+    if (host == nullptr || application == nullptr)
+        return;
+    const Tesk::String learning = host->GetLearningLanguage();
+    const Tesk::String native = host->GetNativeLanguage();
+
+    // The native language names the template file: only a course language may.
+    if (!Tesk::IsLanguageName(native))
+    {
+        Tesk::ErrorInfo* error =
+            Tesk::MakeErrorInfo(Tesk::String(L"No level choice screen for the native language:"), native);
+        Tesk::LogError(error);
+        return;
+    }
+
+    // The handle keeps the record alive without the catalogue's lock, which no page waits under.
+    Tesk::VArray<LevelInfo, LevelKey> levels;
+    const Tesk::SafeItem<Tesk::CatalogueCombo> record = GetCombo(learning + L"_" + native);
+    if (!record.IsNull())
+        for (std::uint64_t g = 0; g < record->grades.GetCount(); ++g)
+        {
+            const Tesk::CatalogueGrade& grade = record->grades.GetValue(g);
+            for (std::uint64_t l = 0; l < grade.levels.GetCount(); ++l)
+            {
+                const Tesk::CatalogueLevel& level = grade.levels.GetValue(l);
+                levels.Add(LevelInfo{LevelKey{grade.number, level.number}, level.nativeTitle,
+                                     level.nativeDescription});
+            }
+        }
+
+    Tesk::LineParsableFile file(application->GetPageFolder() + Tesk::GetPathSeparator() + L"changelevel_" +
+                                native + L".htm");
+    if (Tesk::ErrorInfo* error = file.Open())
+    {
+        Tesk::LogError(error);
+        return;
+    }
+
+    // The inserted block is the same wherever it goes: built once.
+    Tesk::String block;
+    AppendCancelForm(block);
+    Line(block, L"<table style=\"width:100%\">");
+    Line(block, L"<tbody>");
+    int previousGrade = 0;
+    for (std::uint64_t i = 0; i < levels.GetCount(); ++i)
+    {
+        const LevelInfo& info = levels[i];
+        if (info.key.grade != previousGrade)
+            AppendGradeHeading(block, host->GetLevelName(info.key.grade));
+        previousGrade = info.key.grade;
+        AppendLevelRow(block, info);
+    }
+    Line(block, L"</tbody>");
+    Line(block, L"</table>");
+
+    host->ShowWait(Tesk::Translate(Tesk::String(L"Listing available lesson levels")));
+    Tesk::String page;
+    Tesk::String line;
+    Tesk::ErrorInfo* error = nullptr;
+    while (file.GetNextLine(line, error) != 0)
+    {
+        Line(page, line);
+        if (line.Find(L"<div style=\"background") >= 0)
+            page << block;
+    }
+    host->EndWait();
+    if (error != nullptr)
+    {
+        // A template read only in part would show a broken screen: nothing is shown.
+        Tesk::LogError(error);
+        return;
+    }
+
+    const Tesk::String colour = host->GetSecondFlagColour(learning);
+    const int placeholder = page.Find(L"#080808");
+    if (placeholder >= 0 && IsHexColour(colour))
+        page = page.Left(static_cast<unsigned long>(placeholder)) + colour +
+               page.Mid(static_cast<unsigned long>(placeholder) + 7);
+
+    Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
+}

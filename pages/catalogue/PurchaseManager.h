@@ -70,14 +70,23 @@ public:
     /** The topic texts of module in the current pair's catalogue, in catalogue order; throws as
         IsModuleVersionSupported does. */
     Tesk::NonSortableVArray<Tesk::String, Tesk::String> GetModuleTopicNames(int module);
-    /** Whether the current pair's catalogue lists module (its grade, level and the module). */
+    /** Whether the current pair's catalogue lists module (its grade, level and the module); false
+        for module 0 and without a host. Never throws. */
     bool ListsModule(int module);
-    /** Writes the level choice screen of the current pair as a temporary page, makes it the
-        current page and shows it; a missing template is logged and shows nothing. */
+    /** Writes the level choice screen of the current pair as a temporary page ("tmp"), makes it
+        the current page and shows it. Catalogue titles and descriptions, and the translated labels,
+        are HTML-escaped where they enter the page. A native language that is not a course
+        language, or a template that cannot be read, is logged and shows nothing. The catalogue's
+        lock is not held while the page is made or shown. */
     void ShowLevelChoiceScreen();
 
 private:
     Tesk::String GetFolder() const;
+    /** The current pair's key from the host; empty without a host. */
+    Tesk::String GetPairKey() const;
+    /** The current pair's module, by the throwing keyed lookups; record receives the handle that
+        keeps it alive. comboSection is held for the pair's look-up only. */
+    Tesk::CatalogueModule& FindModule(Tesk::SafeItem<Tesk::CatalogueCombo>& record, int module);
     /** Puts record under pairKey, replacing any entry there; under comboSection. */
     void Replace(const Tesk::String& pairKey, const Tesk::SafeItem<Tesk::CatalogueCombo>& record);
     /** Takes pairKey's entry out, if any; under comboSection. */

@@ -11,10 +11,13 @@ class AppConfig;
 class Module;
 } // namespace Tesk
 
+class PhrasePlayer;
+
 /** What the course controller needs of the application: the language pair of the moment, the
-    configuration store, the modules of the content manager, the pair's catalogue and the help
-    pages. The application object implements it; tests give a stand-in. The controller calls it
-    on its own callers' threads (see CourseManager.h). */
+    configuration store, the modules of the content manager, the pair's catalogue, the help
+    pages, and for the course pages the grade names, the language colours and the phrase player.
+    The application object implements it; tests give a stand-in. The controller calls it on its
+    own callers' threads (see CourseManager.h). */
 class CourseHost
 {
 public:
@@ -46,4 +49,11 @@ public:
     /** Moves the help page index by step and shows the help page of mode (0 application help, 1
         topic help, 2 course help). */
     virtual void ShowHelp(int step, int mode) = 0;
+
+    /** The translated display name of a grade: 1 "Beginners", 2 "Intermediate", else "Advanced". */
+    virtual Tesk::String GetLevelName(int grade) = 0;
+    /** The second flag colour of language as "#RRGGBB"; empty for a language without data. */
+    virtual Tesk::String GetSecondFlagColour(const Tesk::String& language) = 0;
+    /** The phrase player, whose timed course the first lesson page restarts. */
+    virtual PhrasePlayer& GetPlayer() = 0;
 };

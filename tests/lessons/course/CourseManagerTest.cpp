@@ -1,41 +1,20 @@
 #include "lessons/course/CourseManager.h"
 
-#include "core/config/AppConfig.h"
-#include "course/catalogue/CatalogueCombo.h"
-#include "course/model/Module.h"
-#include "course/model/Topic.h"
+#include "tests/lessons/course/FakeCourseHost.h"
 #include "tests/support/ErrorText.h"
-#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <filesystem>
-#include <initializer_list>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
-#include <utility>
-#include <vector>
 
+using CourseTest::FakeCourseHost;
+using CourseTest::MakeLevel;
 using Tesk::String;
 
 namespace
 {
-
-Tesk::CatalogueLevel MakeLevel(int number, std::initializer_list<int> modules)
-{
-    Tesk::CatalogueLevel level;
-    level.number = number;
-    for (int moduleNumber : modules)
-    {
-        Tesk::CatalogueModule module;
-        module.number = moduleNumber;
-        level.modules.Add(moduleNumber, module);
-    }
-    return level;
-}
 
 /** Grade 1 = {level 1: 1001, 1002; level 2: 2001}, grade 2 = {level 1: 21001}. */
 Tesk::SafeItem<Tesk::CatalogueCombo> MakeCatalogue()
@@ -50,97 +29,6 @@ Tesk::SafeItem<Tesk::CatalogueCombo> MakeCatalogue()
     combo->grades.Add(2, second);
     return Tesk::SafeItem<Tesk::CatalogueCombo>(combo);
 }
-
-/** The application as the controller sees it: a scratch configuration store, modules of two
-    topics built on first load (one object for a pair with English, two otherwise), a catalogue
-    per pair key, and a record of the calls the controller makes. */
-class FakeCourseHost : public CourseHost
-{
-public:
-    FakeCourseHost() : config(String(L"VelnoraLanguages"), String(L"Velnora"), scratch.Text()) {}
-
-    String GetLearningLanguage() override { return learning; }
-    String GetNativeLanguage() override { return native; }
-    Tesk::AppConfig* GetCourseConfig() override { return &config; }
-
-    Tesk::ErrorInfo* EnsureModuleSelected(const String& key) override
-    {
-        ensuredKeys.push_back(key.ToStdString());
-        if (ensureFails)
-            return Tesk::MakeErrorInfo(String(L"no module installed"));
-        if (config.ReadValue(String(L"Application"), key).IsEmpty())
-            delete config.SetValue(String(L"Application"), key, String(L"1001"));
-        return nullptr;
-    }
-
-    void LoadModule(int number, Tesk::Module*& learningModule, Tesk::Module*& nativeModule) override
-    {
-        ++loads;
-        learningModule = nullptr;
-        nativeModule = nullptr;
-        if (unloadable.count(number) != 0)
-            return;
-        const std::string pair = learning.ToStdString() + "_" + native.ToStdString();
-        auto& modules = built[{pair, number}];
-        if (!modules.first)
-        {
-            const int topics = topicless.count(number) != 0 ? 0 : 2;
-            modules.first = MakeModule(number, topics);
-            if (learning != String(L"English") && native != String(L"English"))
-                modules.second = MakeModule(number, topics);
-        }
-        learningModule = modules.first.get();
-        nativeModule = modules.second ? modules.second.get() : learningModule;
-    }
-
-    Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const String& pairKey) override
-    {
-        auto found = combos.find(pairKey.ToStdString());
-        return found != combos.end() ? found->second : Tesk::SafeItem<Tesk::CatalogueCombo>();
-    }
-
-    void LoadTopicsHelp(Tesk::Module* module, int mode) override { helpLoads.emplace_back(module, mode); }
-    void ShowHelp(int step, int mode) override { shownHelp.emplace_back(step, mode); }
-
-    /** The stored text of a course entry of the current pair, "(none)" without a file. */
-    std::string Stored(const char* prefix) const
-    {
-        const std::string path = config.GetRoot().ToStdString() + "/Application/" + prefix +
-                                 learning.ToStdString() + native.ToStdString() + ".cfg";
-        if (!std::filesystem::exists(path))
-            return "(none)";
-        String key(prefix);
-        key << learning << native;
-        return config.ReadValue(String(L"Application"), key).ToStdString();
-    }
-
-    String learning{L"Spanish"};
-    String native{L"English"};
-    std::map<std::string, Tesk::SafeItem<Tesk::CatalogueCombo>> combos;
-    std::set<int> unloadable;
-    std::set<int> topicless;
-    bool ensureFails = false;
-
-    int loads = 0;
-    std::vector<std::string> ensuredKeys;
-    std::vector<std::pair<Tesk::Module*, int>> helpLoads;
-    std::vector<std::pair<int, int>> shownHelp;
-    Tesk::Testing::ScratchFolder scratch{"velnora-course"};
-    mutable Tesk::AppConfig config;
-
-private:
-    static std::unique_ptr<Tesk::Module> MakeModule(int number, int topics)
-    {
-        auto module = std::make_unique<Tesk::Module>(nullptr, number);
-        for (int i = 0; i < topics; ++i)
-            module->AddTopic(new Tesk::Topic(module.get()));
-        return module;
-    }
-
-    std::map<std::pair<std::string, int>,
-             std::pair<std::unique_ptr<Tesk::Module>, std::unique_ptr<Tesk::Module>>>
-        built;
-};
 
 struct Pair
 {

@@ -280,7 +280,9 @@ TEST(PlayTemplates, TheTranslationFindsEveryVisibleTextAndValueAlone)
             EXPECT_LE(Occurrences(line, "<input"), 1u) << line;
             const std::string text = Trimmed(line);
             if (!text.empty() && text[0] != '<')
+            {
                 EXPECT_EQ(text.find('"'), std::string::npos) << line;
+            }
         }
         EXPECT_EQ(LinesWith(lines, "value=\"Ready\"").size(), 1u);
     }

@@ -341,6 +341,10 @@ private:
     void ShowFirstRunPersonalPage();
     /** Empties the cached local language names (the languages changed). */
     void ClearLocalNames();
+    /** Makes sure the current pair has a selected module ("ModuleSelected_" + learning + native),
+        loads it as the current module and refills the topic help from it; the error when no
+        module could be selected or loaded. */
+    [[nodiscard]] Tesk::ErrorInfo* LoadSelectedModule();
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;

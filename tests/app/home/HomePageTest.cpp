@@ -384,7 +384,9 @@ TEST_F(HomePageTest, UnknownLanguagesAndAMissingTemplateStillEndOnAPage)
     // No pair at all: the names cannot be made, and nothing escapes the builder.
     Start(false);
     std::string page = ShowPage();
-    EXPECT_NE(page.find("<p id=\"subtitle-text\"></p>"), std::string::npos);
+    EXPECT_NE(page.find("<p id=\"subtitle-text\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("<label> => </label>"), std::string::npos) << page;
+    EXPECT_NE(ReadLog().find("No catalogue for the language pair _"), std::string::npos);
 
     SetLanguages(L"Spanish", L"English");
     std::remove(InPages("home.htm").c_str());
@@ -403,6 +405,35 @@ TEST_F(HomePageTest, LanguagesAreNamedInTheNativeLanguage)
     EXPECT_EQ(page.find("Spanish"), std::string::npos) << page;
     EXPECT_NE(page.find("Spaans => Nederlands"), std::string::npos) << page;
     EXPECT_NE(page.find("Nederlands => Spaans"), std::string::npos) << page;
+}
+
+TEST_F(HomePageTest, ADutchSpeakerGetsTheShippedPageTranslated)
+{
+    SetLanguages(L"Spanish", L"Dutch");
+    WriteBytes(InData("ResStrings/Dutch_html.txt"), "\"Select one or more topics\" \"Kies een of meer onderwerpen\"\n"
+                                                   "\"Play Phrases\" \"Zinnen afspelen\"\n"
+                                                   "\"Practise All\" \"Alles oefenen\"\n"
+                                                   "\"Level\" \"Niveau\"\n"
+                                                   "\"Beginners\" \"Beginners\"\n");
+    app->LoadTranslations(L"Dutch");
+    std::remove(InPages("home.htm").c_str());
+    WriteBytes(InPages("home.htm"), ReadBytes(ShippedTemplates() + "/home.htm"));
+    SetCatalogue({hello});
+    SetCurrentModule(1001, {0});
+    delete app->GetConfig()->SetValue(L"Application", L"TranslationMode", L"Native To Learning");
+
+    const std::string page = ShowPage();
+    EXPECT_NE(page.find("Kies een of meer onderwerpen"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Select one or more topics"), std::string::npos) << page;
+    EXPECT_NE(page.find("value=\"Zinnen afspelen\""), std::string::npos) << page;
+    EXPECT_NE(page.find("Beginners Niveau 1, First steps"), std::string::npos) << page;
+    EXPECT_NE(page.find("Alles oefenen&nbsp;<input type=\"checkbox\""), std::string::npos) << page;
+    EXPECT_NE(page.find(">Spaans => Nederlands</label>"), std::string::npos) << page;
+    // The stored direction is ticked on the translated page.
+    EXPECT_NE(page.find("CHECKED type=\"radio\" name=\"TranslationMode\" id=\"mode_native_learning\""),
+              std::string::npos)
+        << page;
+    app->LoadTranslations(L"English");
 }
 
 TEST_F(HomePageTest, TheLocalNamesAreCachedUntilCleared)

@@ -10,6 +10,7 @@
 
 #include "app/DovrelApp.h"
 
+#include "core/util/WellKnownFolders.h"
 #include "core/xml/XML.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/model/Module.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <codecvt>
 #include <cstdlib>
 #include <filesystem>
@@ -101,11 +103,18 @@ struct Environment
         for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!app->IsStarted())
+        {
+            std::fprintf(stderr, "the headless application did not start\n");
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         app->WaitForStartUpTask();
         const fs::path data(app->GetDataFolder().ToStdString());
         pageFolder = fs::path(app->GetPageFolder().ToStdString());
+        // The quiet side skips the template copy of a start: the page needs the shipped one.
+        const fs::path shipped = fs::path(Tesk::GetExecutableFolder().ToStdString()) / "../Resources/Local Web";
+        std::error_code copyError;
+        fs::copy(shipped, pageFolder, fs::copy_options::overwrite_existing | fs::copy_options::recursive, copyError);
 
         // The dictionary: the page's own texts among filler entries, as a full translation file is.
         std::string file;
@@ -134,10 +143,14 @@ struct Environment
         // The untranslated page, for the baseline: the same build with English as native language.
         app->ShowHomePage();
         englishLines = SplitLines(Wide(ReadWhole(NewestPage())));
+        if (englishLines.empty())
+            std::fprintf(stderr, "no home page in %s\n", pageFolder.string().c_str());
 
         app->SetNativeLanguage(L"German");
         app->ClearLocalNames();
         app->LoadTranslations(L"German");
+        // The module is stored per pair.
+        app->GetContentManager().SetSelectedModule(1001);
         return !englishLines.empty();
     }
 
@@ -170,7 +183,7 @@ struct Environment
     fs::path NewestPage() const
     {
         fs::path newest;
-        fs::file_time_type when{};
+        fs::file_time_type when = fs::file_time_type::min();
         for (const auto& entry : fs::directory_iterator(pageFolder))
         {
             const std::string name = entry.path().filename().string();
@@ -234,8 +247,8 @@ void TranslateBetween(std::wstring& line, size_t from, const std::wstring& close
         line.replace(first, last + 1 - first, found->second);
 }
 
-/** The peer: the labels, headings, button values and the footer of the page looked up line by
-    line in the hash map, and the page written once. */
+/** The peer: the labels, headings and button values of the page looked up line by line in the
+    hash map, and the page written once. */
 void TranslateWithStandardLibrary(const std::vector<std::wstring>& lines,
                                   const std::unordered_map<std::wstring, std::wstring>& dictionary,
                                   const fs::path& out)
@@ -254,8 +267,6 @@ void TranslateWithStandardLibrary(const std::vector<std::wstring>& lines,
                  line.find(L"type=\"checkbox\"") == std::wstring::npos && line.find(L"type=\"hidden\"") == std::wstring::npos &&
                  line.find(L".htm", at) == std::wstring::npos)
             TranslateBetween(line, at + 7, L"\"", dictionary);
-        else if ((at = line.find(L"<div id=\"footer\">")) != std::wstring::npos)
-            TranslateBetween(line, at + 17, L"<", dictionary);
         page += line;
         page += L"\r\n";
     }
@@ -298,9 +309,12 @@ void StandardLibraryTranslationOfThePage(benchmark::State& state)
 {
     std::vector<double> nanoseconds;
     nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
-    const fs::path out = environment->pageFolder / "baseline.htm";
+    // A new file each time, as every home page is a new temporary page.
+    fs::path out;
+    int built = 0;
     for (auto _ : state)
     {
+        out = environment->pageFolder / ("baseline" + std::to_string(++built) + ".htm");
         const auto start = std::chrono::steady_clock::now();
         TranslateWithStandardLibrary(environment->englishLines, environment->dictionary, out);
         const auto end = std::chrono::steady_clock::now();
@@ -322,7 +336,7 @@ int main(int argc, char** argv)
     Environment env;
     if (!env.SetUp())
     {
-        std::fprintf(stderr, "the headless application did not start\n");
+        std::fprintf(stderr, "the bench's application could not be set up\n");
         return 1;
     }
     environment = &env;

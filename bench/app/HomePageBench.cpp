@@ -22,8 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <codecvt>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +55,8 @@ const std::pair<const char*, const char*> pageTexts[] = {
     {"Play Phrases", "S\xC3\xA4tze abspielen"},
     {"Continuous Play", "Dauerwiedergabe"},
     {"Change Level", "Stufe wechseln"},
-    {"Practise All", "Alle \xC3\xBC" "ben"},
+    {"Practise All", "Alle \xC3\xBC"
+                     "ben"},
     {"Alternating Languages", "Sprachen im Wechsel"},
     {"Beginners", "Anf\xC3\xA4nger"},
     {"Level", "Stufe"},
@@ -112,9 +113,11 @@ struct Environment
         const fs::path data(app->GetDataFolder().ToStdString());
         pageFolder = fs::path(app->GetPageFolder().ToStdString());
         // The quiet side skips the template copy of a start: the page needs the shipped one.
-        const fs::path shipped = fs::path(Tesk::GetExecutableFolder().ToStdString()) / "../Resources/Local Web";
+        const fs::path shipped =
+            fs::path(Tesk::GetExecutableFolder().ToStdString()) / "../Resources/Local Web";
         std::error_code copyError;
-        fs::copy(shipped, pageFolder, fs::copy_options::overwrite_existing | fs::copy_options::recursive, copyError);
+        fs::copy(shipped, pageFolder, fs::copy_options::overwrite_existing | fs::copy_options::recursive,
+                 copyError);
 
         // The dictionary: the page's own texts among filler entries, as a full translation file is.
         std::string file;
@@ -126,7 +129,9 @@ struct Environment
         for (int i = static_cast<int>(std::size(pageTexts)); i < dictionarySize; ++i)
         {
             const std::string english = "Some interface text number " + std::to_string(i);
-            const std::string german = "Ein Oberfl\xC3\xA4" "chentext Nummer " + std::to_string(i);
+            const std::string german = "Ein Oberfl\xC3\xA4"
+                                       "chentext Nummer " +
+                                       std::to_string(i);
             file += "\"" + english + "\" \"" + german + "\"\n";
             dictionary[Wide(english)] = Wide(german);
         }
@@ -160,12 +165,13 @@ struct Environment
         Tesk::CatalogueGrade grade(1);
         for (int levelNumber = 1; levelNumber <= 2; ++levelNumber)
         {
-            Tesk::CatalogueLevel level(Tesk::String() << levelNumber, L"Primeros pasos", L"", L"Erste Schritte", L"");
+            Tesk::CatalogueLevel level(Tesk::String() << levelNumber, L"Primeros pasos", L"",
+                                       L"Erste Schritte", L"");
             for (int m = 1; m <= 4; ++m)
             {
                 const int number = levelNumber * 1000 + m;
-                Tesk::CatalogueModule module(Tesk::String() << number, L"M\u00f3dulo", L"", Tesk::String(L"Modul ") << m,
-                                             L"");
+                Tesk::CatalogueModule module(Tesk::String() << number, L"M\u00f3dulo", L"",
+                                             Tesk::String(L"Modul ") << m, L"");
                 const wchar_t* topics[topicCount] = {L"Begr\u00fc\u00dfungen", L"Unterwegs", L"Im Restaurant",
                                                      L"Einkaufen", L"Zahlen und Zeiten"};
                 for (const wchar_t* topic : topics)
@@ -258,13 +264,16 @@ void TranslateWithStandardLibrary(const std::vector<std::wstring>& lines,
     for (std::wstring line : lines)
     {
         size_t at;
-        if ((at = line.find(L"<label")) != std::wstring::npos && (at = line.find(L'>', at)) != std::wstring::npos)
+        if ((at = line.find(L"<label")) != std::wstring::npos &&
+            (at = line.find(L'>', at)) != std::wstring::npos)
             TranslateBetween(line, at + 1, L"<", dictionary);
         else if ((at = line.find(L"<h")) != std::wstring::npos && line.find(L"<html") != at &&
                  (at = line.find(L'>', at)) != std::wstring::npos)
             TranslateBetween(line, at + 1, L"</h", dictionary);
-        else if ((at = line.find(L"value=\"")) != std::wstring::npos && line.find(L"type=\"radio\"") == std::wstring::npos &&
-                 line.find(L"type=\"checkbox\"") == std::wstring::npos && line.find(L"type=\"hidden\"") == std::wstring::npos &&
+        else if ((at = line.find(L"value=\"")) != std::wstring::npos &&
+                 line.find(L"type=\"radio\"") == std::wstring::npos &&
+                 line.find(L"type=\"checkbox\"") == std::wstring::npos &&
+                 line.find(L"type=\"hidden\"") == std::wstring::npos &&
                  line.find(L".htm", at) == std::wstring::npos)
             TranslateBetween(line, at + 7, L"\"", dictionary);
         page += line;

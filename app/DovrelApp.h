@@ -200,6 +200,8 @@ public:
         itself; cached until the languages change. Any thread. */
     Tesk::String GetLocalLearningLanguage();
     Tesk::String GetLocalNativeLanguage();
+    /** Empties the cached local language names (the languages changed). */
+    void ClearLocalNames();
     /** The characters that fit one line of the browser: the integer part of
         (width - 100) * 0.9 / character width; 27 with the initial metrics. */
     int GetCharsPerLine();
@@ -339,8 +341,6 @@ private:
     void ShowOpeningPage(const Tesk::String& page);
     void CheckVoicesThenShowTerms(int stage);
     void ShowFirstRunPersonalPage();
-    /** Empties the cached local language names (the languages changed). */
-    void ClearLocalNames();
     /** Makes sure the current pair has a selected module ("ModuleSelected_" + learning + native),
         loads it as the current module and refills the topic help from it; the error when no
         module could be selected or loaded. */

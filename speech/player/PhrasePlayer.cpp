@@ -355,6 +355,4 @@ Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk
 }
 
 // Placeholder bodies: the play page and the play chain follow.
-void PhrasePlayer::ShowPlayPage() {}
-
 void PhrasePlayer::PlayNextPhrase() {}

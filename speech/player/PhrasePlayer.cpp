@@ -358,20 +358,5 @@ Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk
     return text;
 }
 
-// Until the play page and its chain are built, the hand-over from the home page ends on a page
-// that says where the user is, and playing does nothing.
-void PhrasePlayer::ShowPlayPage()
-{
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    if (app == nullptr)
-        return;
-    const Tesk::String title = Tesk::Translate(L"Selected Topics");
-    Tesk::String page = app->GetPageHead(title);
-    page << L"\t\t<div class=\"content\">" << Tesk::CrLf;
-    page << L"\t\t\t<h1>" << Tesk::EscapeHtml(title) << L"</h1>" << Tesk::CrLf;
-    page << L"\t\t</div>" << Tesk::CrLf;
-    page << app->GetPageFoot();
-    Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
-}
-
+// Placeholder body: the play chain follows.
 void PhrasePlayer::PlayNextPhrase() {}

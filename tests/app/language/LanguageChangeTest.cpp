@@ -172,7 +172,10 @@ TEST_F(LanguageChangeTest, TheCurrentPairShowsTheHomePageAndNothingElse)
     app->ChangeLanguages(L"Spanish", L"English");
     imp->Deliver(*app);
     EXPECT_EQ(App().homePages, 1);
-    EXPECT_TRUE(TempPages().empty()) << ::testing::PrintToString(imp->Calls());
+    // The home page is the one page shown: no please-wait page before it.
+    const std::vector<std::string> pages = TempPages();
+    ASSERT_EQ(pages.size(), 1u) << ::testing::PrintToString(imp->Calls());
+    EXPECT_NE(ReadBytes(pages[0]).find("subtitle-text"), std::string::npos);
     EXPECT_EQ(Stored("PreviousLearning"), "");
     EXPECT_EQ(Stored("PreviousNative"), "");
     EXPECT_EQ(Pair(), "Spanish/English");

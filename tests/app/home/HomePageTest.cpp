@@ -481,7 +481,8 @@ TEST_F(HomePageTest, AskingForHelpDuringPlayLeadsBackToThePlayPage)
     SetCurrentModule(1001, {0});
     app->GetPhrasePlayer().SetHelpRequested(true);
     const std::string page = ShowPage();
-    EXPECT_NE(page.find("<h1>Selected Topics</h1>"), std::string::npos) << page;
+    EXPECT_NE(page.find("action_placeholder.htm"), std::string::npos) << page; // the play page
+    EXPECT_NE(page.find("Selected Topics"), std::string::npos) << page;
     EXPECT_EQ(page.find("topic_placeholder"), std::string::npos);
     EXPECT_EQ(imp->CallsStartingWith("EnableTabs("), std::vector<std::string>{"EnableTabs(1)"});
     app->GetPhrasePlayer().SetHelpRequested(false);

@@ -358,3 +358,7 @@ Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk
 void PhrasePlayer::ShowPlayPage() {}
 
 void PhrasePlayer::PlayNextPhrase() {}
+
+void PhrasePlayer::RepeatPhrase() {}
+
+void PhrasePlayer::RefreshPlayPage() {}

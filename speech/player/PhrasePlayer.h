@@ -122,6 +122,10 @@ public:
     void ShowPlayPage();
     /** Plays the next phrase of the exercise (a pool task speaks it). */
     void PlayNextPhrase();
+    /** Plays the held exercise again from its first sentence; nothing without one. */
+    void RepeatPhrase();
+    /** Builds the play page again from the texts it last showed (its template changed). */
+    void RefreshPlayPage();
 
     //==============================================================================
     // Play chain state (no lock)

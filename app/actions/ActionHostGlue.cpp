@@ -1,5 +1,9 @@
 #include "app/DovrelApp.h"
+#include "app/metrics/MetricEvent.h"
 #include "core/log/ErrorLog.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -39,5 +43,23 @@ void DovrelApp::ShowCustomisePage()
     ShowHomePage();
 }
 
-// Placeholder body: the usage diary follows.
-void DovrelApp::RecordUsage(const Tesk::String&, const Tesk::String&) {}
+void DovrelApp::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
+{
+    const auto number = [&value] {
+        const std::string text = value.ToStdString();
+        return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    };
+    if (kind == Tesk::String(L"ButtonPress"))
+        ButtonPressMetric(value).Record();
+    else if (kind == Tesk::String(L"SpeakingSpeed"))
+        SpeakingSpeedMetric(number()).Record();
+    else if (kind == Tesk::String(L"ThinkingTime"))
+        ThinkingTimeMetric(number()).Record();
+    else if (kind == Tesk::String(L"LessonChange"))
+        LessonChangeMetric().Record();
+    else
+    {
+        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(L"Usage record of unknown kind \"") + kind + L"\"");
+        Tesk::LogError(error);
+    }
+}

@@ -11,7 +11,8 @@ namespace
 /** Notes a page that is not there yet; the caller then shows the home page instead. */
 void LogMissingPage(const wchar_t* page)
 {
-    Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(page) + L" is not available yet: home page shown");
+    Tesk::ErrorInfo* error =
+        Tesk::MakeErrorInfo(Tesk::String(page) + L" is not available yet: home page shown");
     Tesk::LogError(error);
 }
 
@@ -45,7 +46,8 @@ void DovrelApp::ShowCustomisePage()
 
 void DovrelApp::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
 {
-    const auto number = [&value] {
+    const auto number = [&value]
+    {
         const std::string text = value.ToStdString();
         return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
     };
@@ -59,7 +61,8 @@ void DovrelApp::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
         LessonChangeMetric().Record();
     else
     {
-        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(L"Usage record of unknown kind \"") + kind + L"\"");
+        Tesk::ErrorInfo* error =
+            Tesk::MakeErrorInfo(Tesk::String(L"Usage record of unknown kind \"") + kind + L"\"");
         Tesk::LogError(error);
     }
 }

@@ -66,7 +66,8 @@ protected:
 
 TEST_F(ActionHostGlueTest, TheActionPagesPairReachesAHandler)
 {
-    EXPECT_NE(nullptr, Tesk::WebFormHandler::FindHandler(L"action_placeholder.htm*anysource_placeholder.htm"));
+    EXPECT_NE(nullptr,
+              Tesk::WebFormHandler::FindHandler(L"action_placeholder.htm*anysource_placeholder.htm"));
 }
 
 TEST_F(ActionHostGlueTest, EachUsageKindIsRecordedAsItsOwnRecordAndAnUnknownOneIsNot)

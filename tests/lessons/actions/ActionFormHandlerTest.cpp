@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -49,10 +49,11 @@ public:
             events.push_back("tab:" + std::to_string(static_cast<Tesk::DisableTabMessage*>(message)->tab));
         else if (typeid(*message) == typeid(Tesk::DisplayTempPageMessage))
         {
-            std::string name = std::filesystem::path(
-                                   FormTest::Narrow(static_cast<Tesk::DisplayTempPageMessage*>(message)->path))
-                                   .filename()
-                                   .string();
+            std::string name =
+                std::filesystem::path(
+                    FormTest::Narrow(static_cast<Tesk::DisplayTempPageMessage*>(message)->path))
+                    .filename()
+                    .string();
             name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return std::isdigit(c) != 0; }),
                        name.end());
             events.push_back("page:" + name);
@@ -176,10 +177,12 @@ protected:
         ASSERT_TRUE(app->DoInitialise());
         FormTest::ClearPageFolder();
         FormTest::ClearLog();
-        Tesk::Testing::WriteBytes(FormTest::InPages("course_skeleton1_English.htm"),
-                                  "<html><head><style>\n</style></head><body>\n<h2>\n</h2>\n</body></html>\n");
-        Tesk::Testing::WriteBytes(FormTest::InPages("courseindex_English.htm"),
-                                  "<html><body>\n<div style=\"background: #080808\">\n<br />\n</div></body></html>\n");
+        Tesk::Testing::WriteBytes(
+            FormTest::InPages("course_skeleton1_English.htm"),
+            "<html><head><style>\n</style></head><body>\n<h2>\n</h2>\n</body></html>\n");
+        Tesk::Testing::WriteBytes(
+            FormTest::InPages("courseindex_English.htm"),
+            "<html><body>\n<div style=\"background: #080808\">\n<br />\n</div></body></html>\n");
         Fresh();
         fixedNow = 1000;
         Tesk::SetMillisecondSource(&FixedNow);
@@ -190,7 +193,8 @@ protected:
     {
         handler.reset();
         host = std::make_unique<FakeActionHost>(events);
-        handler = std::make_unique<ActionFormHandler>(*host, L"action_placeholder.htm", L"anysource_placeholder.htm");
+        handler = std::make_unique<ActionFormHandler>(*host, L"action_placeholder.htm",
+                                                      L"anysource_placeholder.htm");
         host->courseHost.combos["Spanish_English"] = MakeCatalogue();
         delete host->courseHost.config.SetValue(String(L"Application"), String(L"CourseFirstLessonRequest"),
                                                 String(L"no"));
@@ -287,7 +291,8 @@ TEST_F(ActionFormHandlerTest, EachDecisionActsOnThePlayerStateAndRecordsItsMetri
         {"Ready", "idle course", "RecordUsage(ButtonPress,Ready)", "2", ""},
         {"Spoken Slower", "active", "RecordUsage(SpeakingSpeed,{rate})", "0 active", "rate-"},
         {"Spoken Faster", "idle", "RecordUsage(SpeakingSpeed,{rate})", "0", "rate+"},
-        {"More Thinking Time", "active course", "RecordUsage(ThinkingTime,{thinking})", "2 active", "thinking+"},
+        {"More Thinking Time", "active course", "RecordUsage(ThinkingTime,{thinking})", "2 active",
+         "thinking+"},
         {"Less Thinking Time", "idle", "RecordUsage(ThinkingTime,{thinking})", "0", "thinking-"},
         {"Spoken Slower", "stop", "", "0 stop", ""},
         {"Spoken Faster", "stop", "", "0 stop", ""},
@@ -340,8 +345,13 @@ TEST_F(ActionFormHandlerTest, EachDecisionActsOnThePlayerStateAndRecordsItsMetri
         EXPECT_EQ(expected, Join(events));
         EXPECT_EQ(c.after, Summary(host->GetPlayer()));
         const std::string change = c.change;
-        EXPECT_EQ(change == "rate-" ? -1 : change == "rate+" ? 1 : 0, (rate > rateBefore) - (rate < rateBefore));
-        EXPECT_EQ(change == "thinking-" ? -1 : change == "thinking+" ? 1 : 0,
+        EXPECT_EQ(change == "rate-"   ? -1
+                  : change == "rate+" ? 1
+                                      : 0,
+                  (rate > rateBefore) - (rate < rateBefore));
+        EXPECT_EQ(change == "thinking-"   ? -1
+                  : change == "thinking+" ? 1
+                                          : 0,
                   (thinking > thinkingBefore) - (thinking < thinkingBefore));
     }
 }

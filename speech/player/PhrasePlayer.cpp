@@ -355,10 +355,6 @@ Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk
 }
 
 // Placeholder bodies: the play page and the play chain follow.
-void PhrasePlayer::ShowPlayPage() {}
-
 void PhrasePlayer::PlayNextPhrase() {}
 
 void PhrasePlayer::RepeatPhrase() {}
-
-void PhrasePlayer::RefreshPlayPage() {}

@@ -4,12 +4,14 @@
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Tesk
 {
 class TTS;
 }
+class PlayerHost;
 
 /** The application's one phrase player: it speaks generated practice sentences, the learning
     text and its translation with a thinking pause between them and a pause for repeating after
@@ -118,14 +120,31 @@ public:
     //==============================================================================
     // Pages and play
 
-    /** Builds the play page for the mode and the selected topics and shows it. */
+    /** The application side the play pages ask; set once before the first page, not owned.
+        Without one the subtitles stay empty (logged) and the language names blank. */
+    void SetHost(PlayerHost* playerHost) { host.store(playerHost); }
+
+    /** The name of the play template for the state's mode and the current rate and thinking
+        time; a bad-accent practice has its own. */
+    Tesk::String ChoosePlayTemplate(const PlayerState& state);
+    /** The template's text with its subtitle box filled for the state's mode and every visible
+        text translated; empty (and logged) when the template cannot be read. */
+    Tesk::String BuildSubtitles(const Tesk::String& templateName, const PlayerState& state);
+    /** Remembers the texts (an empty one keeps the last), then writes and shows the play page
+        with the first text in place of the first placeholder and the second in place of the
+        second, each after its language's name. In mode 0 a shown second text turns "Ready" into
+        "Play". */
+    void BuildPlayPage(const Tesk::String& firstText, const Tesk::String& secondText,
+                       const Tesk::String& firstLanguage, const Tesk::String& secondLanguage);
+    /** Builds the play page again from the remembered texts (its template changed). */
+    void RefreshPlayPage();
+    /** Shows the play page before play starts, placeholders kept and "Ready" as "Play": clears
+        active and stopRequested and sets helpRequested. */
     void ShowPlayPage();
     /** Plays the next phrase of the exercise (a pool task speaks it). */
     void PlayNextPhrase();
     /** Plays the held exercise again from its first sentence; nothing without one. */
     void RepeatPhrase();
-    /** Builds the play page again from the texts it last showed (its template changed). */
-    void RefreshPlayPage();
 
     //==============================================================================
     // Play chain state (no lock)
@@ -145,6 +164,7 @@ public:
     void SetLearningTurn(bool learning) { learningTurn = learning; }
     /** Whether the exercise being played comes from a bad-accent topic. */
     bool IsBadAccent() const { return badAccent; }
+    void SetBadAccent(bool value) { badAccent = value; }
     /** The position, among the selected topics, of the current phrase's topic. */
     int GetTopicIndex() const { return topicIndex; }
 
@@ -209,4 +229,6 @@ private:
     Tesk::String shownLanguageB;
 
     int topicIndex = 0; // among the selected topics, of the current phrase
+
+    std::atomic<PlayerHost*> host{nullptr};
 };

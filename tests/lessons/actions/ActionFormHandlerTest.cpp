@@ -5,6 +5,7 @@
 #include "core/util/MillisecondCounter.h"
 #include "lessons/course/CourseManager.h"
 #include "speech/player/PhrasePlayer.h"
+#include "speech/tts/TTS.h"
 #include "tests/lessons/course/FakeCourseHost.h"
 #include "tests/shell/forms/FormTestSupport.h"
 #include "tests/support/ErrorText.h"
@@ -354,6 +355,26 @@ TEST_F(ActionFormHandlerTest, EachDecisionActsOnThePlayerStateAndRecordsItsMetri
                                           : 0,
                   (thinking > thinkingBefore) - (thinking < thinkingBefore));
     }
+}
+
+TEST_F(ActionFormHandlerTest, AtTheTopSpeedTheRateStaysAndThePageIsRebuiltOnlyWhenItsTemplateChanges)
+{
+    Arrange("active");
+    const int top = Tesk::TTS::GetMaximumRate();
+    const std::string metric = "RecordUsage(SpeakingSpeed," + std::to_string(top) + ")";
+    std::vector<std::string> pressesAtTop;
+    for (int press = 0; press < 100 && pressesAtTop.size() < 2; ++press)
+    {
+        events.clear();
+        Press("Spoken Faster");
+        int thinking = 0;
+        if (host->GetPlayer().GetRateAndThinkingTime(thinking) == top)
+            pressesAtTop.push_back(Join(events));
+        else
+            EXPECT_EQ(std::string::npos, Join(events).find("page:")) << Join(events);
+    }
+    // Reaching the top changes the template (no "Spoken Faster" button); pressing on changes nothing.
+    EXPECT_EQ((std::vector<std::string>{metric + " | page:tmp.htm", metric}), pressesAtTop);
 }
 
 TEST_F(ActionFormHandlerTest, CoursePracticeSetsTheOrderTurnEndAndModeBeforeThePlayPage)

@@ -7,6 +7,8 @@
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
+#include "lessons/actions/ActionFormHandler.h"
+#include "lessons/actions/ActionHost.h"
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/CourseManager.h"
 #include "net/http/HttpClient.h"
@@ -77,7 +79,8 @@ class DovrelApp : public Tesk::ProxyApp,
                   public FirstRunHost,
                   public CatalogueHost,
                   public HomeHost,
-                  public PlayerHost
+                  public PlayerHost,
+                  public ActionHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -227,7 +230,7 @@ public:
         change in the usage diary but on the first call of the run. */
     void SetSpeakingOrder(int order) override;
     /** Goes back to the order before the last SetSpeakingOrder. */
-    void RestoreSpeakingOrder();
+    void RestoreSpeakingOrder() override;
     int GetSpeakingOrder() const { return speakingOrder.load(); }
     /** The Help tab disabled, the other three enabled. */
     void DisableHelpTab();
@@ -319,6 +322,16 @@ public:
     void TranslatePage(Tesk::String& text) override;
 
     //==============================================================================
+    // The action handler's view of the application (ActionHost): the help, FAQ and More pages
+    // and the usage diary.
+
+    void ShowHelpFromStart(int step, int mode) override;
+    void ShowFaqIndex() override;
+    void ShowFaqPage(int step) override;
+    void ShowCustomisePage() override;
+    void RecordUsage(const Tesk::String& kind, const Tesk::String& value) override;
+
+    //==============================================================================
     // Members other parts use
 
     Tesk::ThreadPool& GetThreadPool() { return threadPool; }
@@ -330,7 +343,7 @@ public:
     ContentManager& GetContentManager() { return contentManager; }
     HelpManager& GetHelpManager() { return helpManager; }
     PurchaseManager& GetPurchaseManager() { return purchaseManager; }
-    CourseManager& GetCourseManager() { return courseManager; }
+    CourseManager& GetCourseManager() override { return courseManager; }
     const Tesk::Map<HardCodedLanguageData, Tesk::String>& GetLanguageData() const { return languageData; }
     bool IsStarted() const { return started; }
 
@@ -378,6 +391,7 @@ private:
     TopicFormHandler topicFormHandler{*this, L"topic_placeholder.htm", L"home.htm"};
     ModuleFormHandler moduleFormHandler{*this, L"module_placeholder.htm", L"home.htm"};
     StartFormHandler startFormHandler{*this, L"home.htm", L"startlearning.htm"};
+    ActionFormHandler actionFormHandler{*this, L"action_placeholder.htm", L"anysource_placeholder.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;

@@ -360,3 +360,5 @@ Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk
 
 // Placeholder body: the play chain follows.
 void PhrasePlayer::PlayNextPhrase() {}
+
+void PhrasePlayer::RepeatPhrase() {}

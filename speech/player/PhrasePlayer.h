@@ -143,6 +143,8 @@ public:
     void ShowPlayPage();
     /** Plays the next phrase of the exercise (a pool task speaks it). */
     void PlayNextPhrase();
+    /** Plays the held exercise again from its first sentence; nothing without one. */
+    void RepeatPhrase();
 
     //==============================================================================
     // Play chain state (no lock)

@@ -45,11 +45,7 @@ void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String
     if (!voiceManager.CheckVoicesInstalled(learning, native, &page))
     {
         displayWait.Close();
-        Tesk::String name;
-        Tesk::String path;
-        WriteTempPage(page, L"tmp", name, path);
-        Tesk::WebFormHandler::SetCurrentPage(path);
-        DisplayTempPage(path);
+        Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
         return;
     }
 

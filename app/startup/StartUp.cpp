@@ -256,11 +256,7 @@ void DovrelApp::CheckVoicesThenShowTerms(int stage)
     if (!voiceManager.CheckVoicesInstalled(GetLearningLanguage(), native, &page))
     {
         displayWait.Close();
-        Tesk::String name;
-        Tesk::String path;
-        WriteTempPage(page, L"tmp", name, path);
-        Tesk::WebFormHandler::SetCurrentPage(path);
-        DisplayTempPage(path);
+        Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
         return;
     }
     // Voices that came between the two checks: a finished first run stays finished.

@@ -3,6 +3,7 @@
 #include "lessons/course/CourseManager.h"
 
 #include "core/config/AppConfig.h"
+#include "core/text/ColourText.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "course/catalogue/CatalogueCombo.h"
@@ -79,20 +80,6 @@ String MakeFadeInRules(int count)
         rules << L"}" << Tesk::CrLf << Tesk::CrLf;
     }
     return rules;
-}
-
-/** "#" and six hexadecimal digits: the only colour text that goes into a page. */
-bool IsColourText(const String& colour)
-{
-    if (colour.Length() != 7 || colour[0] != L'#')
-        return false;
-    for (unsigned long i = 1; i < 7; ++i)
-    {
-        const wchar_t c = colour[i];
-        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')))
-            return false;
-    }
-    return true;
 }
 
 /** The template page + native + ".htm", filled with no values. */
@@ -184,7 +171,7 @@ void CourseManager::ShowCourseIndex()
     String learning, native;
     GetPair(learning, native);
     const String colour = host.GetSecondFlagColour(learning);
-    if (!IsColourText(colour))
+    if (!Tesk::IsHexColour(colour))
         ThrowMissingItem();
 
     String page = LoadCoursePage(L"courseindex_", native);

@@ -4,6 +4,7 @@
 #include "core/files/LineParsableFile.h"
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
+#include "core/text/ColourText.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
 #include "core/xml/XML.h"
@@ -217,20 +218,6 @@ struct LevelInfo
     Tesk::String description;
 };
 
-/** Whether colour reads "#RRGGBB", so that it can stand in a style attribute as it is. */
-bool IsHexColour(const Tesk::String& colour)
-{
-    if (colour.Length() != 7 || colour[0] != L'#')
-        return false;
-    for (unsigned long i = 1; i < 7; ++i)
-    {
-        const wchar_t c = colour[i];
-        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F')))
-            return false;
-    }
-    return true;
-}
-
 /** A translated label, escaped: translations are downloaded text like the catalogue's. */
 Tesk::String Label(const wchar_t* english)
 {
@@ -368,7 +355,7 @@ void PurchaseManager::ShowLevelChoiceScreen()
 
     const Tesk::String colour = host->GetSecondFlagColour(learning);
     const int placeholder = page.Find(L"#080808");
-    if (placeholder >= 0 && IsHexColour(colour))
+    if (placeholder >= 0 && Tesk::IsHexColour(colour))
         page = page.Left(static_cast<unsigned long>(placeholder)) + colour +
                page.Mid(static_cast<unsigned long>(placeholder) + 7);
 

@@ -355,6 +355,3 @@ Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk
     }
     return text;
 }
-
-// Placeholder body: the play page follows.
-void PhrasePlayer::ShowPlayPage() {}

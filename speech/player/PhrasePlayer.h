@@ -4,12 +4,14 @@
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Tesk
 {
 class TTS;
 }
+class PlayerHost;
 
 /** The application's one phrase player: it speaks generated practice sentences, the learning
     text and its translation with a thinking pause between them and a pause for repeating after
@@ -120,7 +122,26 @@ public:
     //==============================================================================
     // Pages and play
 
-    /** Builds the play page for the mode and the selected topics and shows it. */
+    /** The application side the play pages ask; set once before the first page, not owned.
+        Without one the subtitles stay empty (logged) and the language names blank. */
+    void SetHost(PlayerHost* playerHost) { host.store(playerHost); }
+
+    /** The name of the play template for the state's mode and the current rate and thinking
+        time; a bad-accent practice has its own. */
+    Tesk::String ChoosePlayTemplate(const PlayerState& state);
+    /** The template's text with its subtitle box filled for the state's mode and every visible
+        text translated; empty (and logged) when the template cannot be read. */
+    Tesk::String BuildSubtitles(const Tesk::String& templateName, const PlayerState& state);
+    /** Remembers the texts (an empty one keeps the last), then writes and shows the play page
+        with the first text in place of the first placeholder and the second in place of the
+        second, each after its language's name. In mode 0 a shown second text turns "Ready" into
+        "Play". */
+    void BuildPlayPage(const Tesk::String& firstText, const Tesk::String& secondText,
+                       const Tesk::String& firstLanguage, const Tesk::String& secondLanguage);
+    /** Builds the play page again from the remembered texts (its template changed). */
+    void RefreshPlayPage();
+    /** Shows the play page before play starts, placeholders kept and "Ready" as "Play": clears
+        active and stopRequested and sets helpRequested. */
     void ShowPlayPage();
     /** Starts a new phrase: generates an exercise from one of the selected topics (the course's
         topic in mode 2), avoiding a recent first sentence, and plays its first sentence. Called by
@@ -203,6 +224,7 @@ public:
     void SetLearningTurn(bool learning) { learningTurn = learning; }
     /** Whether the exercise being played comes from a bad-accent topic. */
     bool IsBadAccent() const { return badAccent; }
+    void SetBadAccent(bool value) { badAccent = value; }
     /** The position, among the selected topics, of the current phrase's topic. */
     int GetTopicIndex() const { return topicIndex; }
 
@@ -286,4 +308,6 @@ private:
     bool chainRunning = false;
     // The chain's: the speaking order was set for a bad-accent exercise and awaits its restore.
     bool speakingOrderSet = false;
+
+    std::atomic<PlayerHost*> host{nullptr};
 };

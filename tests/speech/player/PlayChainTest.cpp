@@ -47,7 +47,7 @@ enum Topics
 class FakeHost : public PlayerHost
 {
 public:
-    FakeHost() : pool("PlayChainTest", 2, false)
+    FakeHost() : pool(std::make_unique<Tesk::ThreadPool>("PlayChainTest", 2, true))
     {
         const String path(VELNORA_TEST_DATA "/speech/playchain/script.txt");
         Tesk::ScriptParser parser;
@@ -76,7 +76,7 @@ public:
     std::unique_ptr<Tesk::TTS> spanish;
     std::unique_ptr<Tesk::TTS> english;
     bool speakersMissing = false;
-    Tesk::ThreadPool pool;
+    std::unique_ptr<Tesk::ThreadPool> pool; // goes before the application, whose thread deleter ends its workers
 
     std::atomic<int> order{0};
     std::atomic<int> previousOrder{0};
@@ -105,8 +105,13 @@ public:
     //==============================================================================
     bool IsBadAccentPractice(bool course) override
     {
-        Tesk::Topic* topic = course ? module.GetTopics()[static_cast<unsigned long>(courseTopic.load())]
-                                    : module.GetTopics()[0];
+        // The application asks the module's first topic; here the first selected one stands in
+        // for it, so that one module serves every test.
+        const Tesk::SVArray<int, int>& selected = module.GetSelectedTopics();
+        const int position = course ? courseTopic.load() : selected.GetCount() > 0 ? selected[0] : 0;
+        if (position < 0 || static_cast<unsigned long>(position) >= module.GetTopics().GetCount())
+            return false;
+        Tesk::Topic* topic = module.GetTopics()[static_cast<unsigned long>(position)];
         return dynamic_cast<Tesk::BadAccentTopic*>(topic) != nullptr;
     }
     int GetCurrentModuleNumber() override { return 1; }
@@ -162,7 +167,7 @@ public:
         native = learning;
         Requested();
     }
-    Tesk::ThreadPool& GetThreadPool() override { return pool; }
+    Tesk::ThreadPool& GetThreadPool() override { return *pool; }
     int AskUser(const String& text, bool okOnly) override
     {
         Record("AskUser(" + Narrow(text) + "," + (okOnly ? "ok" : "yes/no") + ")");
@@ -238,6 +243,7 @@ protected:
         bridge.Release();
         Tesk::TTS::Stop();
         Tesk::SetMillisecondSource(nullptr);
+        host.pool.reset();
         app.reset();
         WipeDataFolder();
     }
@@ -300,6 +306,21 @@ protected:
 
     static bool Has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
 
+    /** What happened so far, for a failure message. */
+    std::string Diagnose()
+    {
+        std::string text = "said:";
+        for (const std::string& s : Said())
+            text += " [" + s + "]";
+        text += "; pages: " + std::to_string(ShownPages().size()) + "; host:";
+        for (const std::string& c : host.Calls())
+            text += " " + c;
+        const PhrasePlayer::PlayerState state = player.GetState();
+        text += "; idle " + std::to_string(player.IsIdle()) + " active " + std::to_string(state.active) +
+                " stop " + std::to_string(state.stopRequested);
+        return text;
+    }
+
     SpeechTest::ScriptedBridge bridge;
     RecordingImp* imp = nullptr;
     std::unique_ptr<TestApplication> app;
@@ -312,10 +333,11 @@ TEST_F(PlayChainTest, SinglePhraseShowsEachTextAsHeardAndEndsWithoutARepeatPause
 {
     host.Select({twoSentences});
     host.order = 0;
+    app->SetShortWaits();
     Play(PhrasePlayer::singlePhraseMode);
     EXPECT_TRUE(Tesk::WebFormHandler::IsDeferring());
 
-    ASSERT_TRUE(bridge.WaitForSpoken(4));
+    ASSERT_TRUE(bridge.WaitForSpoken(4)) << Diagnose();
     // A repeat pause after the last sentence would never end on a frozen counter.
     FreezeCounter();
     ASSERT_TRUE(WaitIdle()) << "the chain paused after the last sentence of a single phrase";
@@ -329,7 +351,7 @@ TEST_F(PlayChainTest, SinglePhraseShowsEachTextAsHeardAndEndsWithoutARepeatPause
     for (size_t sentence = 0; sentence < 2; ++sentence)
     {
         const std::string& start = pages[sentence * 3];
-        EXPECT_TRUE(Has(start, "- Listen to phrase -")) << sentence;
+        EXPECT_TRUE(Has(start, "- Listen to phrase -")) << sentence << start;
         EXPECT_TRUE(Has(start, "- Try to translate it -")) << sentence;
         EXPECT_TRUE(Has(start, "value=\"Ready\"")) << sentence;
         EXPECT_FALSE(Has(pages[sentence * 3 + 1], "- Listen to phrase -")) << sentence;
@@ -568,7 +590,9 @@ TEST_P(PlayChainTimeOutTest, AsksAtTheEndOfTheExerciseOnceTheCourseTimeHasPassed
     EXPECT_EQ(host.Count(question), c.asked ? 1 : 0);
     EXPECT_EQ(host.Count("ShowHomePage"), c.asked && !c.playsOn ? 1 : 0);
     if (c.asked)
+    {
         EXPECT_EQ(player.GetCourseEndTime(), 0u);
+    }
     if (!c.playsOn)
     {
         EXPECT_EQ(Said().size(), 2u);
@@ -578,9 +602,9 @@ TEST_P(PlayChainTimeOutTest, AsksAtTheEndOfTheExerciseOnceTheCourseTimeHasPassed
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayChainTimeOutTest, ::testing::ValuesIn(timeOutCases),
-                         [](const ::testing::TestParamInfo<TimeOutCase>& info)
+                         [](const ::testing::TestParamInfo<TimeOutCase>& param)
                          {
-                             std::string name = info.param.name;
+                             std::string name = param.param.name;
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

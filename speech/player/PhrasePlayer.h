@@ -176,7 +176,7 @@ public:
     {
         PhrasePlayer* player = nullptr;
         Tesk::TTS* speaker = nullptr;
-        Tesk::String firstText; // already spoken
+        Tesk::String firstText;  // already spoken
         Tesk::String secondText; // to speak now
         int rate = 100;
         int volume = 100;

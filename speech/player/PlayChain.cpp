@@ -193,9 +193,13 @@ void PhrasePlayer::PlayNextPhrase(bool fromChain)
                 learningModule != nullptr ? learningModule->GetSelectedTopics().GetCount() : 0;
             if (selected > 0)
             {
-                topicIndex = selected < 2 ? 0 : static_cast<int>(Tesk::Random(static_cast<unsigned int>(selected - 1)));
-                const int position = learningModule->GetSelectedTopics()[static_cast<unsigned long>(topicIndex)];
-                if (position >= 0 && static_cast<unsigned long>(position) < learningModule->GetTopics().GetCount())
+                topicIndex = selected < 2
+                                 ? 0
+                                 : static_cast<int>(Tesk::Random(static_cast<unsigned int>(selected - 1)));
+                const int position =
+                    learningModule->GetSelectedTopics()[static_cast<unsigned long>(topicIndex)];
+                if (position >= 0 &&
+                    static_cast<unsigned long>(position) < learningModule->GetTopics().GetCount())
                     learningTopic = learningModule->GetTopics()[static_cast<unsigned long>(position)];
                 if (nativeModule != nullptr && position >= 0 &&
                     static_cast<unsigned long>(position) < nativeModule->GetTopics().GetCount())
@@ -213,8 +217,8 @@ void PhrasePlayer::PlayNextPhrase(bool fromChain)
         if (listA.GetCount() > 0)
             first = listA[0];
 
-        const bool duplicate = (sentencesA.GetCount() > 0 && sentencesA[0] == first) || first == previousPhrase1 ||
-                               first == previousPhrase2;
+        const bool duplicate = (sentencesA.GetCount() > 0 && sentencesA[0] == first) ||
+                               first == previousPhrase1 || first == previousPhrase2;
         if (!duplicate || attempt >= duplicateRetries)
             break;
     }
@@ -264,7 +268,8 @@ void PhrasePlayer::RepeatPhrase()
     StartSentence(listA, listB, 0, false);
 }
 
-void PhrasePlayer::StartSentence(const SentenceList& listA, const SentenceList& listB, int index, bool fromChain)
+void PhrasePlayer::StartSentence(const SentenceList& listA, const SentenceList& listB, int index,
+                                 bool fromChain)
 {
     PlayerHost* playerHost = host.load();
     if (playerHost == nullptr)
@@ -448,9 +453,10 @@ void PhrasePlayer::SecondSpeechTask(void* argument)
             int thinking = 0;
             const int userRate = player.GetRateAndThinkingTime(thinking);
             const int estimate =
-                estimated ? Tesk::TTS::EstimateDuration(player.learningTurn ? step->secondText : step->firstText,
-                                                        estimateLow, estimateHigh, userRate)
-                          : 0;
+                estimated
+                    ? Tesk::TTS::EstimateDuration(player.learningTurn ? step->secondText : step->firstText,
+                                                  estimateLow, estimateHigh, userRate)
+                    : 0;
             player.Pause(GetRepeatPause(estimate, estimated, ShortWaits()));
         }
     }
@@ -506,8 +512,8 @@ void PhrasePlayer::OnSpeechCompleted(int stage)
             BuildPlayPage(learningText, shown, learningLanguage, playerHost->GetNativeLanguage());
         }
 
-        Tesk::ErrorInfo* error = playerHost->GetThreadPool().RunTask(Tesk::String(L"PhrasePlayerSpeechCompleted"),
-                                                                    SecondSpeechTask, step, nullptr);
+        Tesk::ErrorInfo* error = playerHost->GetThreadPool().RunTask(
+            Tesk::String(L"PhrasePlayerSpeechCompleted"), SecondSpeechTask, step, nullptr);
         if (error != nullptr)
         {
             delete step;

@@ -76,7 +76,8 @@ public:
     std::unique_ptr<Tesk::TTS> spanish;
     std::unique_ptr<Tesk::TTS> english;
     bool speakersMissing = false;
-    std::unique_ptr<Tesk::ThreadPool> pool; // goes before the application, whose thread deleter ends its workers
+    std::unique_ptr<Tesk::ThreadPool>
+        pool; // goes before the application, whose thread deleter ends its workers
 
     std::atomic<int> order{0};
     std::atomic<int> previousOrder{0};
@@ -304,7 +305,10 @@ protected:
         counterFrozen = true;
     }
 
-    static bool Has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+    static bool Has(const std::string& page, const std::string& part)
+    {
+        return page.find(part) != std::string::npos;
+    }
 
     /** What happened so far, for a failure message. */
     std::string Diagnose()
@@ -625,16 +629,16 @@ TEST(PlayChainPauses, FollowTheTableAndShortWaits)
         int expected;
     };
     const Case cases[] = {
-        {900, 250, true, false, 1150},    // below 1501: unchanged
-        {1000, 501, true, false, 1001},   // 1501: -500
-        {1000, 2501, true, false, 2501},  // 3501: -1000
-        {1000, 4001, true, false, 3501},  // 5001: -1500
-        {1000, 6001, true, false, 5001},  // 7001: -2000
-        {1000, 9001, true, false, 7001},  // 10001: -3000
+        {900, 250, true, false, 1150},     // below 1501: unchanged
+        {1000, 501, true, false, 1001},    // 1501: -500
+        {1000, 2501, true, false, 2501},   // 3501: -1000
+        {1000, 4001, true, false, 3501},   // 5001: -1500
+        {1000, 6001, true, false, 5001},   // 7001: -2000
+        {1000, 9001, true, false, 7001},   // 10001: -3000
         {1000, 9001, false, false, 10001}, // after the native text: no table
-        {1000, 1250, false, true, 2250},  // short waits need 2251
+        {1000, 1250, false, true, 2250},   // short waits need 2251
         {1000, 1251, false, true, 251},
-        {900, 8000, true, true, 4900},    // the bad-accent pause with short waits
+        {900, 8000, true, true, 4900}, // the bad-accent pause with short waits
     };
     for (const Case& c : cases)
         EXPECT_EQ(PhrasePlayer::GetThinkingPause(c.estimate, c.thinking, c.afterLearning, c.shortWaits),

@@ -88,6 +88,7 @@ void DovrelApp::SetUpWindowAndTabs()
 {
     theApp.store(this);
     purchaseManager.SetHost(this);
+    phrasePlayer.SetHost(this);
 
     // Appended, not added: the buttons keep this order.
     tabNames.growStep = 4;

@@ -21,6 +21,7 @@
 #include "shell/app/ProxyApp.h"
 #include "shell/notifications/NotificationManager.h"
 #include "speech/player/PhrasePlayer.h"
+#include "speech/player/PlayerHost.h"
 #include "speech/voices/VoiceLanguages.h"
 #include "speech/voices/VoiceManager.h"
 
@@ -75,7 +76,8 @@ class DovrelApp : public Tesk::ProxyApp,
                   public CourseHost,
                   public FirstRunHost,
                   public CatalogueHost,
-                  public HomeHost
+                  public HomeHost,
+                  public PlayerHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -299,6 +301,17 @@ public:
     using Tesk::ProxyApp::GetBrowserSize;
     int ShowMessage(const Tesk::String& text) override;
     void StartHints() override;
+
+    //==============================================================================
+    // The phrase player's view of the application (PlayerHost) for its play pages; the
+    // current module, the native language and its language names are the ones above.
+
+    bool IsBadAccentPractice(bool course) override;
+    Tesk::SVArray<int, int> GetSelectedTopicPositions() override;
+    Tesk::NonSortableVArray<Tesk::String, Tesk::String> GetModuleTopicTitles(int module) override;
+    bool GetCourseTopic(int& module, int& position) override;
+    Tesk::String GetModuleNativeTitle(int module) override;
+    void TranslatePage(Tesk::String& text) override;
 
     //==============================================================================
     // Members other parts use

@@ -184,7 +184,7 @@ Tesk::String PhrasePlayer::ChoosePlayTemplate(const PlayerState& state)
         return state.mode == singlePhraseMode ? Tesk::String(L"play_badaccent.htm")
                                               : Tesk::String(L"play_auto_badaccent.htm");
 
-    Tesk::String name(state.mode == continuousMode  ? L"play_auto"
+    Tesk::String name(state.mode == continuousMode    ? L"play_auto"
                       : state.mode == timedCourseMode ? L"play_course"
                                                       : L"play");
     if (currentRate == Tesk::TTS::GetMinimumRate())
@@ -228,7 +228,8 @@ Tesk::String PhrasePlayer::BuildSubtitles(const Tesk::String& templateName, cons
         {
             // The course block writes its own title.
             if (!course)
-                text << L"\t<p id=\"subtitle-title\">\t" << Label(L"Selected Topics") << L"</p>" << Tesk::CrLf;
+                text << L"\t<p id=\"subtitle-title\">\t" << Label(L"Selected Topics") << L"</p>"
+                     << Tesk::CrLf;
         }
         else if (line.Find(textMarker) >= 0)
         {
@@ -299,7 +300,8 @@ void PhrasePlayer::BuildPlayPage(const Tesk::String& firstText, const Tesk::Stri
             {
                 Tesk::String announcement;
                 if (first.IsEmpty())
-                    announcement << Label(L"Listen! ") << firstName << Label(L" spoken badly like ") << secondName;
+                    announcement << Label(L"Listen! ") << firstName << Label(L" spoken badly like ")
+                                 << secondName;
                 else
                     announcement << firstName << L": " << first;
                 replaced = ReplaceMarker(line, pressPlayMarker, announcement);

@@ -38,7 +38,7 @@ public:
     std::map<int, std::string> moduleTitles;
     int charsPerLine = 27;
     std::map<std::string, std::string> localNames{{"Spanish", "Spanish"}, {"English", "English"}};
-    std::vector<std::string> translated; // every text handed to TranslatePage
+    std::vector<std::string> translated;            // every text handed to TranslatePage
     std::map<std::string, std::string> translation; // English text -> its translation
 
     bool IsBadAccentPractice(bool course) override
@@ -83,7 +83,8 @@ public:
         translated.push_back(Narrow(text));
         std::string page = Narrow(text);
         for (const auto& [english, local] : translation)
-            for (size_t at = page.find(english); at != std::string::npos; at = page.find(english, at + local.size()))
+            for (size_t at = page.find(english); at != std::string::npos;
+                 at = page.find(english, at + local.size()))
                 page.replace(at, english.size(), local);
         text = String(page.c_str());
     }
@@ -129,7 +130,8 @@ protected:
     /** The two settings as if stored by an earlier run. */
     void Settings(int rate, int thinkingTime)
     {
-        delete app->GetConfig()->SetValue(L"UserDetails", L"PercentageSpeed", String(std::to_string(rate).c_str()));
+        delete app->GetConfig()->SetValue(L"UserDetails", L"PercentageSpeed",
+                                          String(std::to_string(rate).c_str()));
         delete app->GetConfig()->SetValue(L"UserDetails", L"ThinkingTime",
                                           String(std::to_string(thinkingTime).c_str()));
         player.LoadSettings();
@@ -143,7 +145,10 @@ protected:
     }
 
     std::string Template(int mode) { return Narrow(player.ChoosePlayTemplate(Mode(mode))); }
-    std::string Subtitles(const char* name, int mode) { return Narrow(player.BuildSubtitles(name, Mode(mode))); }
+    std::string Subtitles(const char* name, int mode)
+    {
+        return Narrow(player.BuildSubtitles(name, Mode(mode)));
+    }
 
     /** The pages shown so far, as written. */
     std::vector<std::string> ShownPages()
@@ -168,7 +173,10 @@ protected:
         return LastPage();
     }
 
-    static bool Has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+    static bool Has(const std::string& page, const std::string& part)
+    {
+        return page.find(part) != std::string::npos;
+    }
 
     RecordingImp* imp = nullptr;
     std::unique_ptr<TestApplication> app;
@@ -343,8 +351,10 @@ TEST_F(PlayPagesTest, TheCourseBoxNamesTheLessonsModuleAndTopicAndLeavesOutWhatI
         FakeHost saved = host;
         m.apply(host);
         const std::string box = Subtitles("play_course.htm", 2);
-        EXPECT_TRUE(Has(box, std::string("style=\"font-size: 1.1em;\" >") + m.title + "</p>\r\n"
-                                 "\t\t<p id=\"subtitle-text\" >" + m.topic + expectedTail))
+        EXPECT_TRUE(Has(box, std::string("style=\"font-size: 1.1em;\" >") + m.title +
+                                 "</p>\r\n"
+                                 "\t\t<p id=\"subtitle-text\" >" +
+                                 m.topic + expectedTail))
             << box;
         host = saved;
     }

@@ -320,10 +320,16 @@ public:
     bool GetCourseTopic(int& module, int& position) override;
     Tesk::String GetModuleNativeTitle(int module) override;
     void TranslatePage(Tesk::String& text) override;
+    // And for its play chain; the languages, the speaking order, the pool and the home page are
+    // the ones above and below.
+    Tesk::TTS* GetSpeaker(const Tesk::String& language) override;
+    void GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native) override;
+    void GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native) override;
+    int AskUser(const Tesk::String& text, bool okOnly) override;
 
     //==============================================================================
-    // The action handler's view of the application (ActionHost): the help, FAQ and More pages
-    // and the usage diary.
+    // The action handler's view of the application (ActionHost): the help, FAQ and More pages,
+    // and the usage diary (the play chain's too).
 
     void ShowHelpFromStart(int step, int mode) override;
     void ShowFaqIndex() override;

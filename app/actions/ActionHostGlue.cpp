@@ -44,6 +44,8 @@ void DovrelApp::ShowCustomisePage()
     ShowHomePage();
 }
 
+// The parts below the application record usage by kind name and value text; each kind has its
+// own record class here.
 void DovrelApp::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
 {
     const auto number = [&value]
@@ -51,7 +53,9 @@ void DovrelApp::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
         const std::string text = value.ToStdString();
         return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
     };
-    if (kind == Tesk::String(L"ButtonPress"))
+    if (kind == Tesk::String(L"Play"))
+        PlayMetric().Record();
+    else if (kind == Tesk::String(L"ButtonPress"))
         ButtonPressMetric(value).Record();
     else if (kind == Tesk::String(L"SpeakingSpeed"))
         SpeakingSpeedMetric(number()).Record();

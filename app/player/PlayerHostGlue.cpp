@@ -91,3 +91,28 @@ void DovrelApp::TranslatePage(Tesk::String& text)
     page.Translate(translations);
     text = page.text;
 }
+
+//==============================================================================
+// The play chain's part.
+
+Tesk::TTS* DovrelApp::GetSpeaker(const Tesk::String& language)
+{
+    return voiceManager.GetSpeaker(language);
+}
+
+void DovrelApp::GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native)
+{
+    learning = contentManager.currentLearningModule;
+    native = contentManager.currentNativeModule;
+}
+
+void DovrelApp::GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native)
+{
+    learning = courseManager.GetLearningTopic();
+    native = courseManager.GetNativeTopic();
+}
+
+int DovrelApp::AskUser(const Tesk::String& text, bool okOnly)
+{
+    return AskBox(text, okOnly);
+}

@@ -159,13 +159,13 @@ int PhrasePlayer::GetRateAndThinkingTime(int& thinkingTimeOut) const
 int PhrasePlayer::GetActiveMode() const
 {
     Tesk::CritSectionLock hold(lock);
-    return active || helpRequested ? mode : singlePhraseMode;
+    return active || chainRunning || helpRequested ? mode : singlePhraseMode;
 }
 
 bool PhrasePlayer::IsIdle() const
 {
     Tesk::CritSectionLock hold(lock);
-    return !active;
+    return !active && !chainRunning;
 }
 
 void PhrasePlayer::SetActive(bool isActive)
@@ -188,7 +188,7 @@ void PhrasePlayer::RequestStop()
 bool PhrasePlayer::RequestStopIfIdle()
 {
     Tesk::CritSectionLock hold(lock);
-    if (active || mode != singlePhraseMode)
+    if (active || chainRunning || mode != singlePhraseMode)
         return false;
     stopRequested = true;
     return true;
@@ -198,7 +198,9 @@ void PhrasePlayer::SetStopRequested(bool stop)
 {
     Tesk::CritSectionLock hold(lock);
     active = false;
-    stopRequested = stop;
+    // A running chain must still see a stop that is pending.
+    if (stop || !chainRunning)
+        stopRequested = stop;
 }
 
 void PhrasePlayer::SetRepeat(bool repeat)
@@ -357,8 +359,3 @@ Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk
     }
     return text;
 }
-
-// Placeholder body: the play chain follows.
-void PhrasePlayer::PlayNextPhrase() {}
-
-void PhrasePlayer::RepeatPhrase() {}

@@ -78,6 +78,7 @@ public:
     /** The mode while a chain runs or the play page is in use, else 0: what a suspension must
         bring back. */
     int GetActiveMode() const;
+    /** True when no chain runs: active is clear and no chain step is still under way. */
     bool IsIdle() const;
 
     /** Sets active and clears advance, stopRequested and repeatRequested; the help flag stays. */
@@ -87,7 +88,8 @@ public:
     /** The may-I-quit question: with no chain running and mode 0 it marks the player to stop and
         answers true; otherwise it changes nothing and answers false. */
     bool RequestStopIfIdle();
-    /** Clears active and sets stopRequested to the argument (a suspension stops play). */
+    /** Clears active and sets stopRequested to the argument (a suspension stops play); a pending
+        stop of a running chain is never cleared. */
     void SetStopRequested(bool stop);
     /** Sets repeatRequested; a repeat also ends a waiting pause (advance). */
     void SetRepeat(bool repeat);
@@ -141,10 +143,68 @@ public:
     /** Shows the play page before play starts, placeholders kept and "Ready" as "Play": clears
         active and stopRequested and sets helpRequested. */
     void ShowPlayPage();
-    /** Plays the next phrase of the exercise (a pool task speaks it). */
+    /** Starts a new phrase: generates an exercise from one of the selected topics (the course's
+        topic in mode 2), avoiding a recent first sentence, and plays its first sentence. Called by
+        a handler after SetActive(true); the chain calls its own variant for later phrases. With
+        no topic, an empty generation or a missing speaker nothing plays and the chain state is
+        cleared (logged). */
     void PlayNextPhrase();
-    /** Plays the held exercise again from its first sentence; nothing without one. */
+
+    //==============================================================================
+    // The play chain. One sentence is two pool tasks: "Speech Task" speaks the first text and
+    // waits the thinking pause, "PhrasePlayerSpeechCompleted" speaks the other text and waits the
+    // repeat pause; each hands on to OnSpeechCompleted, which starts the next step, the next
+    // sentence, a repeat or a new phrase, or ends the chain. Only one step runs at a time.
+
+    using SentenceList = Tesk::NonSortableVArray<Tesk::String, Tesk::String>;
+
+    /** The first task's argument; the task owns and deletes it. */
+    struct FirstSpeechStep
+    {
+        PhrasePlayer* player = nullptr;
+        Tesk::TTS* speaker = nullptr;
+        Tesk::String firstText;
+        Tesk::String secondText;
+        int firstRate = 100;
+        int secondRate = 100;
+        int firstVolume = 100;
+        int thinkingTime = 0;
+    };
+
+    /** The second task's argument; the task owns and deletes it. */
+    struct SecondSpeechStep
+    {
+        PhrasePlayer* player = nullptr;
+        Tesk::TTS* speaker = nullptr;
+        Tesk::String firstText;  // already spoken
+        Tesk::String secondText; // to speak now
+        int rate = 100;
+        int volume = 100;
+    };
+
+    /** Plays sentence index of the exercise (list A and list B, see the play chain) as a new
+        chain started by a handler; refused (logged) while a chain runs. */
+    void PlayPhrase(const SentenceList& listA, const SentenceList& listB, int index);
+    /** "Repeat" while idle: the whole last exercise again, starting with the same language as
+        before. Nothing without an exercise. */
     void RepeatPhrase();
+    /** The chain's hand-over after stage 1 (first utterance and thinking pause) or 2 (second
+        utterance and repeat pause). Pool thread. */
+    void OnSpeechCompleted(int stage);
+    /** The pool task bodies; the argument is a FirstSpeechStep or SecondSpeechStep they delete. */
+    static void FirstSpeechTask(void* argument);
+    static void SecondSpeechTask(void* argument);
+
+    /** The thinking pause in ms: estimate (of the text still to come) plus the thinking time,
+        shortened by a sliding table after a learning-language utterance; with short waits a pause
+        of 2251 ms or more loses 2000 ms. */
+    static int GetThinkingPause(int estimate, int thinking, bool afterLearningText, bool shortWaits);
+    /** The repeat pause in ms: the estimate clamped to 2250..3500 when estimated is set, else
+        2250; with short waits 2000 ms less. */
+    static int GetRepeatPause(int estimate, bool estimated, bool shortWaits);
+
+    /** The one address let through while a sentence plays: the action page's Stop. */
+    static Tesk::String GetStopAddress();
 
     //==============================================================================
     // Play chain state (no lock)
@@ -190,6 +250,18 @@ public:
 private:
     void SaveSetting(const wchar_t* key, int value);
 
+    // The chain's own steps; fromChain marks a call by a step that ends the previous sentence.
+    void PlayNextPhrase(bool fromChain);
+    /** True when no chain runs; otherwise logs that a second one is refused. */
+    bool IsIdleForStart();
+    void StartSentence(const SentenceList& listA, const SentenceList& listB, int index, bool fromChain);
+    /** One of the chain's endings: every flag and the chain mark cleared, the speaking order given
+        back, the deferral ended; why is logged unless null. */
+    void EndChain(const wchar_t* why);
+    void RestoreSpeakingOrderOnce();
+    /** Waits up to ms, ending early on advance or stop. */
+    void Pause(int ms);
+
     mutable Tesk::CritSection lock; // re-entrant, unnamed
 
     // Guarded by lock.
@@ -209,8 +281,8 @@ private:
     int thinkingTime = defaultThinkingTime;
 
     // The play chain's: fetched for every sentence from the voice manager, which owns them.
-    [[maybe_unused]] Tesk::TTS* learningSpeaker = nullptr;
-    [[maybe_unused]] Tesk::TTS* nativeSpeaker = nullptr;
+    Tesk::TTS* learningSpeaker = nullptr;
+    Tesk::TTS* nativeSpeaker = nullptr;
     std::uint32_t courseEndTime = 0; // 0: no end time
 
     // The play chain's: the exercise, its two parallel sentence lists and the pair being played.
@@ -218,7 +290,7 @@ private:
     Tesk::String previousPhrase2;
     Tesk::NonSortableVArray<Tesk::String, Tesk::String> sentencesA;
     Tesk::NonSortableVArray<Tesk::String, Tesk::String> sentencesB;
-    [[maybe_unused]] unsigned long sentenceIndex = 0; // in both lists
+    unsigned long sentenceIndex = 0; // in both lists
     Tesk::String currentA;
     Tesk::String currentB;
 
@@ -229,6 +301,13 @@ private:
     Tesk::String shownLanguageB;
 
     int topicIndex = 0; // among the selected topics, of the current phrase
+
+    // Guarded by lock: set when a sentence starts, cleared only by the chain's endings. It keeps
+    // IsIdle false for the whole chain (the bad-accent repeat pause too, where active is clear),
+    // so that no second chain starts, and keeps a pending stop from being cleared.
+    bool chainRunning = false;
+    // The chain's: the speaking order was set for a bad-accent exercise and awaits its restore.
+    bool speakingOrderSet = false;
 
     std::atomic<PlayerHost*> host{nullptr};
 };

@@ -370,7 +370,8 @@ void PhrasePlayer::ShowPlayPage()
     {
         Tesk::CritSectionLock locked(lock);
         active = false;
-        stopRequested = false;
+        if (!chainRunning) // a running chain must still see its stop
+            stopRequested = false;
         state = GetState();
         helpRequested = true;
     }

@@ -3,9 +3,19 @@
 #include "core/containers/VarArray.h"
 #include "core/text/String.h"
 
+namespace Tesk
+{
+class Module;
+class ThreadPool;
+class Topic;
+class TTS;
+} // namespace Tesk
+
 /** What the phrase player's play pages need of the application: whether the practice is a
     bad-accent one, the module and topics being practised and their catalogue titles, the page
-    width, the language names and the page translation. The application object implements it;
+    width, the language names and the page translation; and what its play chain needs: the
+    speakers, the speaking order, the modules or course topics to generate from, the pool, the
+    ask box, the usage diary and the home page. The application object implements it;
     tests give a stand-in. Any thread that builds a play page may ask (the form-query thread and
     the play chain's pool tasks).
 
@@ -49,4 +59,34 @@ public:
     /** Replaces the visible English texts of the page text by their translations into the native
         language; in English nothing changes. */
     virtual void TranslatePage(Tesk::String& text) = 0;
+
+    //==============================================================================
+    // The play chain's needs
+
+    /** The English name of the language being learnt; empty before it is known. */
+    virtual Tesk::String GetLearningLanguage() = 0;
+    /** The speaker of a course language, owned by the application; null when it has none. */
+    virtual Tesk::TTS* GetSpeaker(const Tesk::String& language) = 0;
+
+    /** The speaking order: 0 learning language first, 1 native language first, 2 alternating. */
+    virtual int GetSpeakingOrder() const = 0;
+    virtual void SetSpeakingOrder(int order) = 0;
+    /** Goes back to the order before the last SetSpeakingOrder. */
+    virtual void RestoreSpeakingOrder() = 0;
+
+    /** The learning and native modules of phrase practice (one object when one language of the
+        pair is English); null when none is loaded. Their selected topics choose the phrase. */
+    virtual void GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native) = 0;
+    /** The timed course's current learning-side and native-side topics; null when there is none. */
+    virtual void GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native) = 0;
+
+    /** The pool the chain's steps run on. */
+    virtual Tesk::ThreadPool& GetThreadPool() = 0;
+    /** Asks the user and blocks until the answer: 1 OK or Yes, 0 No, -1 when the application
+        quits. Never on the message thread. */
+    virtual int AskUser(const Tesk::String& text, bool okOnly) = 0;
+    /** Appends a record of kind ("Play") with its value text to the usage diary. */
+    virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
+    /** Builds and shows the home page. */
+    virtual void ShowHomePage() = 0;
 };

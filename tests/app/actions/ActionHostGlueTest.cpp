@@ -78,9 +78,11 @@ TEST_F(ActionHostGlueTest, EachUsageKindIsRecordedAsItsOwnRecordAndAnUnknownOneI
     host.RecordUsage(L"ThinkingTime", L"3250");
     host.RecordUsage(L"LessonChange", Tesk::String());
     host.RecordUsage(L"NoSuchKind", L"1");
+    // The play chain records through its own view of the application.
+    static_cast<PlayerHost&>(*app).RecordUsage(L"Play", Tesk::String());
 
     EXPECT_EQ((std::vector<std::string>{"ButtonPress=Repeat", "SpeakingSpeed=45", "ThinkingTime=3250",
-                                        "LessonChange="}),
+                                        "LessonChange=", "Play="}),
               DiaryLines());
 }
 

@@ -6,6 +6,7 @@
 #include "speech/player/PhrasePlayer.h"
 
 #include "core/config/AppConfig.h"
+#include "core/threads/ThreadPool.h"
 #include "speech/player/PlayerHost.h"
 #include "tests/shell/app/TestApplication.h"
 
@@ -87,6 +88,29 @@ public:
                 page.replace(at, english.size(), local);
         text = String(page.c_str());
     }
+
+    // The play chain's part: these tests run no chain.
+    String GetLearningLanguage() override { return L"Spanish"; }
+    Tesk::TTS* GetSpeaker(const String&) override { return nullptr; }
+    int GetSpeakingOrder() const override { return 0; }
+    void SetSpeakingOrder(int) override {}
+    void RestoreSpeakingOrder() override {}
+    void GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native) override
+    {
+        learning = native = nullptr;
+    }
+    void GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native) override
+    {
+        learning = native = nullptr;
+    }
+    Tesk::ThreadPool& GetThreadPool() override
+    {
+        static Tesk::ThreadPool pool{"PlayPagesTest", 1, false};
+        return pool;
+    }
+    int AskUser(const String&, bool) override { return -1; }
+    void RecordUsage(const String&, const String&) override {}
+    void ShowHomePage() override {}
 };
 
 /** A started application whose page folder holds the shipped templates, and a player with the

@@ -200,6 +200,8 @@ public:
         itself; cached until the languages change. Any thread. */
     Tesk::String GetLocalLearningLanguage();
     Tesk::String GetLocalNativeLanguage();
+    /** Empties the cached local language names (the languages changed). */
+    void ClearLocalNames();
     /** The characters that fit one line of the browser: the integer part of
         (width - 100) * 0.9 / character width; 27 with the initial metrics. */
     int GetCharsPerLine();
@@ -336,8 +338,6 @@ private:
     void ShowOpeningPage(const Tesk::String& page);
     void CheckVoicesThenShowTerms(int stage);
     void ShowFirstRunPersonalPage();
-    /** Empties the cached local language names (the languages changed). */
-    void ClearLocalNames();
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;

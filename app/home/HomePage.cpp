@@ -1,30 +1,383 @@
 #include "app/DovrelApp.h"
 
-// Placeholder bodies: the home page and its names follow.
-void DovrelApp::ShowHomePage() {}
+#include "core/config/AppConfig.h"
+#include "core/files/Directory.h"
+#include "core/files/LineParsableFile.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
+#include "core/text/Translate.h"
+#include "course/catalogue/ModuleNumber.h"
+#include "course/model/Module.h"
+#include "pages/text/FormatablePage.h"
+#include "shell/forms/WebFormHandler.h"
 
-Tesk::String DovrelApp::GetLevelName(int)
+#include <climits>
+#include <cmath>
+#include <exception>
+
+namespace
 {
-    return Tesk::String();
+
+using Tesk::CrLf;
+using Tesk::String;
+
+const wchar_t* const subtitleMarker = L"<p id=\"subtitle-text\">";
+const wchar_t* const selectEndMarker = L"</select>";
+const wchar_t* const topicsMarker = L"<h3>Select one or more topics</h3>";
+const wchar_t* const learningNativeMarker = L"Learning_Native";
+const wchar_t* const nativeLearningMarker = L"Native_Learning";
+const wchar_t* const alternatingMarker = L"Alternating_Languages";
+const wchar_t* const changeLevelMarker = L"Change Level";
+const wchar_t* const levelHeading = L"<h3>Level</h3>";
+
+const wchar_t* const modeSection = L"Application";
+const wchar_t* const modeKey = L"TranslationMode";
+const wchar_t* const defaultMode = L"Learning To Native";
+
+/** Replaces the first occurrence of marker in text by replacement; false when there is none. */
+bool ReplaceFirst(String& text, const String& marker, const String& replacement)
+{
+    const int at = text.Find(marker);
+    if (at < 0)
+        return false;
+    const unsigned long start = static_cast<unsigned long>(at);
+    text = text.Left(start) + replacement + text.Mid(start + marker.Length());
+    return true;
 }
+
+void LogText(const String& text, const String& more)
+{
+    Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(text, more);
+    Tesk::LogError(error);
+}
+
+/** What the home page shows of the pair's catalogue and the loaded module; filled before the
+    template is read, so that a catalogue without the current module costs only its own parts of
+    the page. */
+struct HomeData
+{
+    int module = 0;
+    int grade = 0;
+    int level = 0;
+    int levelCount = 0;                                 // levels of the current grade
+    String heading;                                     // "Beginners Level 2"
+    const Tesk::CatalogueLevel* levelRecord = nullptr;  // null when the catalogue lacks it
+    const Tesk::CatalogueModule* moduleRecord = nullptr; // null when the level lacks it
+    Tesk::Module* loaded = nullptr;                      // the loaded module, when it is the current one
+};
+
+/** The option lines of the level's modules, in ascending module number. */
+String MakeModuleOptions(const HomeData& data)
+{
+    String options;
+    if (data.levelRecord == nullptr)
+        return options;
+    const Tesk::Map<Tesk::CatalogueModule, int>& modules = data.levelRecord->modules;
+    for (std::uint64_t i = 0; i < modules.GetCount(); ++i)
+    {
+        const int number = modules.GetKey(i);
+        options << L"\t\t\t\t<option style=\"height: 50px;\" value=\"http://module_placeholder.htm?src=home.htm&Module="
+                << number << L"\"";
+        if (number == data.module)
+            options << L" selected";
+        options << L" >&nbsp;&nbsp;&nbsp;" << data.level << L"-" << static_cast<int>(i + 1) << L": "
+                << Tesk::EscapeHtml(modules.GetValue(i).nativeTitle) << L"&nbsp;&nbsp;&nbsp;</option>" << CrLf;
+    }
+    return options;
+}
+
+/** Pieces 3 to 9 of a topic box: label is its (escaped) text, index its field value. */
+void AppendBoxTail(String& out, const String& label, int index, bool ticked)
+{
+    out << L"&nbsp;<input type=\"checkbox\" class=\"large-checkbox\" name=\"" << label
+        << L"\" onclick=\"checkTopicChange('http://topic_placeholder.htm?src=home.htm&Index=" << index
+        << L"')\"";
+    if (ticked)
+        out << L" CHECKED ";
+    out << L" /> &nbsp;" << CrLf;
+}
+
+/** The topic boxes of the current module, wrapped at charsPerLine; an empty selection ticks the
+    first topic and selects it in the loaded module (in memory). */
+String MakeTopicBoxes(const HomeData& data, int charsPerLine)
+{
+    String boxes;
+    if (data.moduleRecord == nullptr || data.loaded == nullptr)
+        return boxes;
+    const Tesk::CatalogueTopics& topics = data.moduleRecord->topics;
+    const int count = static_cast<int>(topics.GetCount());
+    if (count == 0)
+        return boxes;
+
+    Tesk::SVArray<int, int> selection = data.loaded->GetSelectedTopics();
+    const bool noneSelected = selection.GetCount() == 0;
+    if (noneSelected)
+    {
+        selection.AddSorted(0);
+        data.loaded->SetSelectedTopics(selection);
+    }
+
+    long running = 0;
+    int onLine = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        // A topic's text is its native title; the length counts what the user reads.
+        const String& text = topics[static_cast<std::uint64_t>(i)].second;
+        const long width = static_cast<long>(text.Length()) + 6;
+        running += width;
+        if (onLine >= 1 && running > charsPerLine)
+        {
+            boxes << L"<br />";
+            running = width;
+            onLine = 1;
+        }
+        else
+            ++onLine;
+        const String shown = Tesk::EscapeHtml(text);
+        boxes << L"\t\t&nbsp;&nbsp;" << shown;
+        AppendBoxTail(boxes, shown, i, noneSelected ? i == 0 : selection.Find(i) != -1);
+    }
+
+    if (count >= 2)
+    {
+        const String label = Tesk::Translate(L"Practise All");
+        if (static_cast<long>(label.Length()) + running + 6 > charsPerLine)
+            boxes << L"<br />\t\t";
+        else
+            boxes << L"\t\t&nbsp;&nbsp;";
+        const String shown = Tesk::EscapeHtml(label);
+        boxes << shown;
+        AppendBoxTail(boxes, shown, count, static_cast<int>(selection.GetCount()) == count);
+        if (count % 2 == 1)
+            boxes << L"<br />";
+    }
+    return boxes;
+}
+
+} // namespace
+
+//==============================================================================
+void DovrelApp::ShowHomePage()
+{
+    // Runs on the message thread, the form-query thread and pool threads, none of which can
+    // take an exception: whatever goes wrong is logged and the page is as far as it got.
+    try
+    {
+        DisableTab(speakTab);
+        if (phrasePlayer.GetState().helpRequested)
+        {
+            phrasePlayer.ShowPlayPage();
+            return;
+        }
+
+        const String native = GetNativeLanguage();
+        const String pairKey = GetLearningLanguage() + L"_" + native;
+        // The handle keeps the record alive while the page is built, even if it is replaced.
+        const Tesk::SafeItem<Tesk::CatalogueCombo> combo = purchaseManager.GetCombo(pairKey);
+
+        HomeData data;
+        data.module = contentManager.GetSelectedModule();
+        Tesk::SplitModuleNumber(data.module, data.grade, data.level);
+        data.heading << GetLevelName(data.grade) << L" " << Tesk::Translate(L"Level") << L" " << data.level;
+        if (combo.IsNull())
+            LogText(L"No catalogue for the language pair", pairKey);
+        else
+        {
+            const Tesk::CatalogueGrade* grade = combo->grades.FindValue(data.grade);
+            if (grade != nullptr)
+            {
+                data.levelCount = static_cast<int>(grade->levels.GetCount());
+                data.levelRecord = grade->levels.FindValue(data.level);
+            }
+            if (data.levelRecord == nullptr)
+                LogText(L"The catalogue lists no grade and level of module", String() << data.module);
+            else
+            {
+                data.moduleRecord = data.levelRecord->modules.FindValue(data.module);
+                if (data.moduleRecord == nullptr)
+                    LogText(L"The catalogue does not list module", String() << data.module);
+            }
+        }
+        if (data.moduleRecord != nullptr)
+        {
+            Tesk::Module* loaded = contentManager.currentLearningModule;
+            if (loaded != nullptr && loaded->GetNumber() == data.module)
+                data.loaded = loaded;
+            else
+                LogText(L"No loaded module for the home page's topics: module", String() << data.module);
+        }
+
+        const String learningName = GetLocalLearningLanguage();
+        const String nativeName = GetLocalNativeLanguage();
+
+        String page;
+        Tesk::LineParsableFile file(GetPageFolder() + Tesk::GetPathSeparator() + L"home.htm");
+        Tesk::ErrorInfo* error = file.Open();
+        if (error != nullptr)
+            Tesk::LogError(error);
+        else
+        {
+            String line;
+            while (file.GetNextLine(line, error) != 0)
+            {
+                const int subtitleAt = line.Find(subtitleMarker);
+                if (subtitleAt >= 0)
+                {
+                    const unsigned long end = static_cast<unsigned long>(subtitleAt) + String(subtitleMarker).Length();
+                    line = String(L"<br />") + line.Left(end) + learningName + line.Mid(end);
+                }
+                else if (line.Find(selectEndMarker) >= 0)
+                    line = MakeModuleOptions(data) + line;
+                else if (line.Find(topicsMarker) >= 0)
+                {
+                    // The boxes end their own lines.
+                    page << line << CrLf << MakeTopicBoxes(data, GetCharsPerLine());
+                    continue;
+                }
+                else if (!ReplaceFirst(line, learningNativeMarker, learningName + L" => " + nativeName) &&
+                         !ReplaceFirst(line, nativeLearningMarker, nativeName + L" => " + learningName) &&
+                         !ReplaceFirst(line, alternatingMarker, Tesk::Translate(L"Alternating Languages")) &&
+                         line.Find(changeLevelMarker) >= 0 && data.levelCount <= 1)
+                    line.Clear(); // no other level to choose: no button
+                page << line << CrLf;
+            }
+            // A read error ends the page where it happened.
+            delete error;
+            delete file.Close();
+        }
+
+        String heading(L"<h3>");
+        heading << data.heading;
+        if (data.levelRecord != nullptr)
+            heading << L", " << Tesk::EscapeHtml(data.levelRecord->nativeTitle);
+        heading << L"</h3>";
+        ReplaceFirst(page, levelHeading, heading);
+
+        if (!(native == L"English"))
+        {
+            FormatablePage formatable(page);
+            formatable.Translate(translations);
+            page = formatable.text;
+        }
+
+        String name;
+        String path;
+        WriteTempPage(page, L"tmp", name, path);
+        if (path.IsEmpty())
+            return;
+
+        // The direction control shows the stored choice: the written page is read back filled.
+        String mode = GetConfig() != nullptr ? GetConfig()->ReadValue(modeSection, modeKey) : String();
+        if (mode.IsEmpty())
+        {
+            mode = defaultMode;
+            if (GetConfig() != nullptr)
+                delete GetConfig()->SetValue(modeSection, modeKey, mode);
+        }
+        Tesk::WebFormHandler::FieldMap values;
+        values.Add(modeKey, mode);
+        WriteTempPage(Tesk::WebFormHandler::LoadPage(name, values, String()), L"tmp", name, path);
+        Tesk::WebFormHandler::SetCurrentPage(path);
+        DisplayTempPage(path);
+    }
+    catch (Tesk::ErrorInfo* error)
+    {
+        Tesk::LogError(error);
+    }
+    catch (const std::exception& thrown)
+    {
+        LogText(L"The home page failed:", String(thrown.what()));
+    }
+}
+
+Tesk::String DovrelApp::GetLevelName(int grade)
+{
+    switch (grade)
+    {
+    case 1:
+        return Tesk::Translate(L"Beginners");
+    case 2:
+        return Tesk::Translate(L"Intermediate");
+    default:
+        return Tesk::Translate(L"Advanced");
+    }
+}
+
+namespace
+{
+
+/** The cached name, filled by making it when empty; a name that cannot be made (a native
+    language without built-in data) is logged and stays empty, to be tried again next time. */
+template <typename Make>
+String CachedName(Tesk::CritSection& section, String& cache, Make make)
+{
+    Tesk::CritSectionLock lock(section);
+    if (cache.IsEmpty())
+    {
+        try
+        {
+            cache = make();
+        }
+        catch (Tesk::ErrorInfo* error)
+        {
+            Tesk::LogError(error);
+        }
+    }
+    return cache;
+}
+
+} // namespace
 
 Tesk::String DovrelApp::GetLocalLearningLanguage()
 {
-    return Tesk::String();
+    return CachedName(localNameSection, localLearningName, [this] {
+        const String learning = GetLearningLanguage();
+        const String native = GetNativeLanguage();
+        return native == L"English" ? learning : GetLocalLanguageName(learning, native);
+    });
 }
 
 Tesk::String DovrelApp::GetLocalNativeLanguage()
 {
-    return Tesk::String();
+    return CachedName(localNameSection, localNativeName, [this] {
+        const String native = GetNativeLanguage();
+        return native == L"English" ? native : GetLocalLanguageName(native, native);
+    });
 }
 
-void DovrelApp::ClearLocalNames() {}
+void DovrelApp::ClearLocalNames()
+{
+    Tesk::CritSectionLock lock(localNameSection);
+    localLearningName.Clear();
+    localNativeName.Clear();
+}
 
 int DovrelApp::GetCharsPerLine()
 {
-    return 27;
+    double chars = 0.0;
+    {
+        Tesk::CritSectionLock lock(appSection);
+        chars = (browserWidth + (-100.0)) * 0.9 / charWidth;
+    }
+    // The metrics come from the page's script: a zero or broken character width must not make
+    // the conversion undefined.
+    if (std::isnan(chars))
+        return 0;
+    if (chars >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (chars <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(chars);
 }
 
-void DovrelApp::SetPageMetrics(int, double) {}
+void DovrelApp::SetPageMetrics(int newBrowserWidth, double newCharWidth)
+{
+    Tesk::CritSectionLock lock(appSection);
+    charWidth = newCharWidth;
+    browserWidth = newBrowserWidth;
+}
 
-void DovrelApp::ShowPlayPage() {}
+void DovrelApp::ShowPlayPage()
+{
+    phrasePlayer.ShowPlayPage();
+}

@@ -2,8 +2,12 @@
 
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
+#include "core/text/Translate.h"
 #include "shell/app/BasicApplication.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/app/ProxyAppInterface.h"
+#include "shell/forms/WebFormHandler.h"
 #include "speech/tts/TTS.h"
 
 namespace
@@ -354,7 +358,20 @@ Tesk::String& PhrasePlayer::PrepareTextForDisplay(Tesk::String& text, const Tesk
     return text;
 }
 
-// Placeholder bodies: the play page and the play chain follow.
-void PhrasePlayer::ShowPlayPage() {}
+// Until the play page and its chain are built, the hand-over from the home page ends on a page
+// that says where the user is, and playing does nothing.
+void PhrasePlayer::ShowPlayPage()
+{
+    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
+    if (app == nullptr)
+        return;
+    const Tesk::String title = Tesk::Translate(L"Selected Topics");
+    Tesk::String page = app->GetPageHead(title);
+    page << L"\t\t<div class=\"content\">" << Tesk::CrLf;
+    page << L"\t\t\t<h1>" << Tesk::EscapeHtml(title) << L"</h1>" << Tesk::CrLf;
+    page << L"\t\t</div>" << Tesk::CrLf;
+    page << app->GetPageFoot();
+    Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
+}
 
 void PhrasePlayer::PlayNextPhrase() {}

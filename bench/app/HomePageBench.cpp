@@ -1,0 +1,334 @@
+// The home page of a German speaker learning Spanish, rebuilt after a topic click: the shipped
+// template filled from the catalogue and the loaded module, translated through a dictionary of
+// 1,500 entries, written, read back with the stored direction and written again. No browser: the
+// user-interface side shows nothing.
+//
+// Beside it, the same page's translation done with the standard library alone: the page's
+// untranslated lines in std::wstring, the dictionary in a std::unordered_map, the labels,
+// headings and button values looked up and the result written once. Every build is timed on its
+// own; over 1,000 builds the median should stay under 5 ms and the 99th percentile under 15 ms.
+
+#include "app/DovrelApp.h"
+
+#include "core/xml/XML.h"
+#include "course/catalogue/CatalogueCombo.h"
+#include "course/model/Module.h"
+#include "shell/notifications/NotifierImp.h"
+#include "tests/shell/support/QuietUserInterface.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <codecvt>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class QuietNotifier : public Tesk::NotifierImp
+{
+public:
+    QuietNotifier() : NotifierImp(L"icon") {}
+    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
+    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
+};
+
+/** The texts of the page that the dictionary translates, with their German. */
+const std::pair<const char*, const char*> pageTexts[] = {
+    {"Select one or more topics", "W\xC3\xA4hlen Sie ein oder mehrere Themen"},
+    {"Play Phrases", "S\xC3\xA4tze abspielen"},
+    {"Continuous Play", "Dauerwiedergabe"},
+    {"Change Level", "Stufe wechseln"},
+    {"Practise All", "Alle \xC3\xBC" "ben"},
+    {"Alternating Languages", "Sprachen im Wechsel"},
+    {"Beginners", "Anf\xC3\xA4nger"},
+    {"Level", "Stufe"},
+    {"Velnora", "Velnora"},
+    {"Info and help at: www.velnora.example", "Infos und Hilfe unter: www.velnora.example"},
+};
+constexpr int dictionarySize = 1500;
+constexpr int topicCount = 5;
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::wstring Wide(const std::string& utf8)
+{
+    return Tesk::String(utf8.c_str()).CStr();
+}
+
+struct Environment
+{
+    std::unique_ptr<Tesk::Testing::ScratchFolder> scratch;
+    std::unique_ptr<DovrelApp> app;
+    std::unique_ptr<Tesk::Module> loaded;
+    std::unordered_map<std::wstring, std::wstring> dictionary;
+    std::vector<std::wstring> englishLines; // the page before its translation
+    fs::path pageFolder;
+
+    bool SetUp()
+    {
+        scratch = std::make_unique<Tesk::Testing::ScratchFolder>("velnora-home-bench");
+        if (!scratch->IsValid())
+            return false;
+        ::setenv("XDG_CONFIG_HOME", scratch->Path().c_str(), 1);
+        app = std::make_unique<DovrelApp>(new Tesk::Testing::QuietUserInterface, new QuietNotifier);
+        delete app->Initialise();
+        for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!app->IsStarted())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        app->WaitForStartUpTask();
+        const fs::path data(app->GetDataFolder().ToStdString());
+        pageFolder = fs::path(app->GetPageFolder().ToStdString());
+
+        // The dictionary: the page's own texts among filler entries, as a full translation file is.
+        std::string file;
+        for (const auto& text : pageTexts)
+        {
+            file += std::string("\"") + text.first + "\" \"" + text.second + "\"\n";
+            dictionary[Wide(text.first)] = Wide(text.second);
+        }
+        for (int i = static_cast<int>(std::size(pageTexts)); i < dictionarySize; ++i)
+        {
+            const std::string english = "Some interface text number " + std::to_string(i);
+            const std::string german = "Ein Oberfl\xC3\xA4" "chentext Nummer " + std::to_string(i);
+            file += "\"" + english + "\" \"" + german + "\"\n";
+            dictionary[Wide(english)] = Wide(german);
+        }
+        WriteWhole(data / "ResStrings/German_html.txt", file);
+
+        app->SetLearningLanguage(L"Spanish");
+        app->SetNativeLanguage(L"English");
+        SetCatalogue(L"English");
+        SetCatalogue(L"German");
+        app->GetContentManager().SetSelectedModule(1001);
+        loaded = std::make_unique<Tesk::Module>(nullptr, 1001);
+        app->GetContentManager().currentLearningModule = loaded.get();
+
+        // The untranslated page, for the baseline: the same build with English as native language.
+        app->ShowHomePage();
+        englishLines = SplitLines(Wide(ReadWhole(NewestPage())));
+
+        app->SetNativeLanguage(L"German");
+        app->ClearLocalNames();
+        app->LoadTranslations(L"German");
+        return !englishLines.empty();
+    }
+
+    void SetCatalogue(const wchar_t* native)
+    {
+        Tesk::CatalogueCombo combo(L"Spanish", native);
+        Tesk::CatalogueGrade grade(1);
+        for (int levelNumber = 1; levelNumber <= 2; ++levelNumber)
+        {
+            Tesk::CatalogueLevel level(Tesk::String() << levelNumber, L"Primeros pasos", L"", L"Erste Schritte", L"");
+            for (int m = 1; m <= 4; ++m)
+            {
+                const int number = levelNumber * 1000 + m;
+                Tesk::CatalogueModule module(Tesk::String() << number, L"M\u00f3dulo", L"", Tesk::String(L"Modul ") << m,
+                                             L"");
+                const wchar_t* topics[topicCount] = {L"Begr\u00fc\u00dfungen", L"Unterwegs", L"Im Restaurant",
+                                                     L"Einkaufen", L"Zahlen und Zeiten"};
+                for (const wchar_t* topic : topics)
+                    module.AddTopic(L"tema", topic);
+                level.modules.Add(number, module);
+            }
+            grade.levels.Add(levelNumber, level);
+        }
+        combo.grades.Add(1, grade);
+        Tesk::XMLTag reply(nullptr, L"Reply");
+        combo.WriteXML(&reply);
+        delete app->GetPurchaseManager().UpdateCombos(reply.FindChild(L"Combo", nullptr));
+    }
+
+    fs::path NewestPage() const
+    {
+        fs::path newest;
+        fs::file_time_type when{};
+        for (const auto& entry : fs::directory_iterator(pageFolder))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("tmp", 0) == 0 && entry.last_write_time() >= when)
+            {
+                when = entry.last_write_time();
+                newest = entry.path();
+            }
+        }
+        return newest;
+    }
+
+    static std::vector<std::wstring> SplitLines(const std::wstring& text)
+    {
+        std::vector<std::wstring> lines;
+        std::wistringstream in(text);
+        for (std::wstring line; std::getline(in, line);)
+        {
+            if (!line.empty() && line.back() == L'\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    /** The click on a box: the selection moves on, as the topic handler moves it. */
+    void ClickTopic(int click)
+    {
+        Tesk::SVArray<int, int> selection;
+        selection.AddSorted(click % topicCount);
+        if (click % 3 == 0)
+            selection.AddSorted((click + 1) % topicCount);
+        loaded->SetSelectedTopics(selection);
+    }
+
+    void TearDown()
+    {
+        if (app)
+            app->GetContentManager().currentLearningModule = nullptr;
+        app.reset();
+        loaded.reset();
+        scratch.reset();
+    }
+};
+
+Environment* environment = nullptr;
+
+/** Replaces the text between from (just after open) and the first close after it, when the
+    dictionary holds it trimmed. */
+void TranslateBetween(std::wstring& line, size_t from, const std::wstring& close,
+                      const std::unordered_map<std::wstring, std::wstring>& dictionary)
+{
+    const size_t end = line.find(close, from);
+    const size_t stop = end == std::wstring::npos ? line.size() : end;
+    size_t first = line.find_first_not_of(L" \t", from);
+    if (first == std::wstring::npos || first >= stop)
+        return;
+    size_t last = line.find_last_not_of(L" \t", stop - 1);
+    const auto found = dictionary.find(line.substr(first, last + 1 - first));
+    if (found != dictionary.end())
+        line.replace(first, last + 1 - first, found->second);
+}
+
+/** The peer: the labels, headings, button values and the footer of the page looked up line by
+    line in the hash map, and the page written once. */
+void TranslateWithStandardLibrary(const std::vector<std::wstring>& lines,
+                                  const std::unordered_map<std::wstring, std::wstring>& dictionary,
+                                  const fs::path& out)
+{
+    std::wstring page;
+    page.reserve(16384);
+    for (std::wstring line : lines)
+    {
+        size_t at;
+        if ((at = line.find(L"<label")) != std::wstring::npos && (at = line.find(L'>', at)) != std::wstring::npos)
+            TranslateBetween(line, at + 1, L"<", dictionary);
+        else if ((at = line.find(L"<h")) != std::wstring::npos && line.find(L"<html") != at &&
+                 (at = line.find(L'>', at)) != std::wstring::npos)
+            TranslateBetween(line, at + 1, L"</h", dictionary);
+        else if ((at = line.find(L"value=\"")) != std::wstring::npos && line.find(L"type=\"radio\"") == std::wstring::npos &&
+                 line.find(L"type=\"checkbox\"") == std::wstring::npos && line.find(L"type=\"hidden\"") == std::wstring::npos &&
+                 line.find(L".htm", at) == std::wstring::npos)
+            TranslateBetween(line, at + 7, L"\"", dictionary);
+        else if ((at = line.find(L"<div id=\"footer\">")) != std::wstring::npos)
+            TranslateBetween(line, at + 17, L"<", dictionary);
+        page += line;
+        page += L"\r\n";
+    }
+    std::wstring_convert<std::codecvt_utf8<wchar_t>> convert;
+    const std::string bytes = convert.to_bytes(page);
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file << bytes;
+}
+
+void Report(benchmark::State& state, std::vector<double>& nanoseconds)
+{
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    if (nanoseconds.empty())
+        return;
+    state.counters["median_ms"] = nanoseconds[nanoseconds.size() / 2] / 1e6;
+    state.counters["p99_ms"] = nanoseconds[nanoseconds.size() * 99 / 100] / 1e6;
+}
+
+void ShowHomePageAfterATopicClick(benchmark::State& state)
+{
+    std::vector<double> nanoseconds;
+    nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
+    int click = 0;
+    for (auto _ : state)
+    {
+        environment->ClickTopic(++click);
+        const auto start = std::chrono::steady_clock::now();
+        environment->app->ShowHomePage();
+        const auto end = std::chrono::steady_clock::now();
+        nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+    }
+    // The build must have been the translated one.
+    if (ReadWhole(environment->NewestPage()).find("Stufe wechseln") == std::string::npos)
+        state.SkipWithError("the page was not translated");
+    Report(state, nanoseconds);
+}
+BENCHMARK(ShowHomePageAfterATopicClick)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+void StandardLibraryTranslationOfThePage(benchmark::State& state)
+{
+    std::vector<double> nanoseconds;
+    nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
+    const fs::path out = environment->pageFolder / "baseline.htm";
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        TranslateWithStandardLibrary(environment->englishLines, environment->dictionary, out);
+        const auto end = std::chrono::steady_clock::now();
+        nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+    }
+    if (ReadWhole(out).find("Stufe wechseln") == std::string::npos)
+        state.SkipWithError("the baseline did not translate");
+    Report(state, nanoseconds);
+}
+BENCHMARK(StandardLibraryTranslationOfThePage)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Environment env;
+    if (!env.SetUp())
+    {
+        std::fprintf(stderr, "the headless application did not start\n");
+        return 1;
+    }
+    environment = &env;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    environment = nullptr;
+    env.TearDown();
+    return 0;
+}

@@ -338,6 +338,10 @@ private:
     void ShowOpeningPage(const Tesk::String& page);
     void CheckVoicesThenShowTerms(int stage);
     void ShowFirstRunPersonalPage();
+    /** Makes sure the current pair has a selected module ("ModuleSelected_" + learning + native),
+        loads it as the current module and refills the topic help from it; the error when no
+        module could be selected or loaded. */
+    [[nodiscard]] Tesk::ErrorInfo* LoadSelectedModule();
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;

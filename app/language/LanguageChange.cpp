@@ -1,8 +1,140 @@
 #include "app/DovrelApp.h"
 
-// Placeholder bodies: the language change follows.
-void DovrelApp::ChangeLanguages(const Tesk::String&, const Tesk::String&) {}
+#include "app/metrics/MetricEvent.h"
+#include "core/config/AppConfig.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
+#include "core/text/Translate.h"
+#include "shell/forms/WebFormHandler.h"
 
-void DovrelApp::DisableHelpTab() {}
+namespace
+{
 
-void DovrelApp::DisableAllTabs() {}
+const wchar_t* const section = L"Application";
+
+void Log(Tesk::ErrorInfo* error)
+{
+    Tesk::LogError(error);
+}
+
+} // namespace
+
+//==============================================================================
+void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
+{
+    // Both names become configuration keys, folder and page names: only the six may pass.
+    if (!IsCourseLanguage(learning) || !IsCourseLanguage(native))
+    {
+        Tesk::String text(L"Language change refused: learning ");
+        text << Tesk::EscapeHtml(learning) << L", native " << Tesk::EscapeHtml(native);
+        Log(Tesk::MakeErrorInfo(text));
+        return;
+    }
+
+    const Tesk::String currentLearning = GetLearningLanguage();
+    const Tesk::String currentNative = GetNativeLanguage();
+    if (learning == currentLearning && native == currentNative)
+    {
+        ShowHomePage();
+        return;
+    }
+
+    delete displayWait.Show(Tesk::Translate(L"Changing to requested languages"));
+
+    Tesk::String page;
+    if (!voiceManager.CheckVoicesInstalled(learning, native, &page))
+    {
+        displayWait.Close();
+        Tesk::String name;
+        Tesk::String path;
+        WriteTempPage(page, L"tmp", name, path);
+        Tesk::WebFormHandler::SetCurrentPage(path);
+        DisplayTempPage(path);
+        return;
+    }
+
+    Tesk::ErrorInfo* missing = nullptr;
+    for (const Tesk::String* language : {&learning, &native})
+    {
+        if (!voiceManager.GetVoice(*language).IsEmpty())
+            continue;
+        Tesk::String text;
+        try
+        {
+            text = GetLocalLanguageName(*language, currentNative);
+        }
+        catch (Tesk::ErrorInfo* error)
+        {
+            // No names for the native language yet: the English name says it as well.
+            delete error;
+            text = *language;
+        }
+        text << Tesk::Translate(L": Voice not selected. ");
+        missing = Tesk::CombineErrors(missing, Tesk::MakeErrorInfo(text));
+    }
+    if (missing != nullptr)
+    {
+        displayWait.Close();
+        if (MessageBox(missing->GetMessage()) == -1)
+        {
+            delete missing; // quitting: nobody is left to choose a voice
+            return;
+        }
+        Log(missing);
+        voiceManager.SetPendingLanguages(learning, native);
+        voiceManager.ShowVoiceChoicePage(learning, native, 2, true);
+        return;
+    }
+
+    Tesk::AppConfig* store = GetConfig();
+    if (!(learning == currentLearning))
+    {
+        if (store != nullptr)
+            delete store->SetValue(section, L"PreviousLearning", currentLearning); // not reported
+        SetLearningLanguage(learning);
+        UpdateStyleSheet(learning);
+    }
+    if (!(native == currentNative))
+    {
+        MetricEvent::ClearHint();
+        if (store != nullptr)
+            delete store->SetValue(section, L"PreviousNative", currentNative); // not reported
+        SetNativeLanguage(native);
+    }
+
+    Log(contentManager.DownloadTranslations(GetNativeLanguage()));
+    Log(contentManager.DownloadCourseFiles());
+
+    // The content manager may settle on a registered pair near the one asked for: from here on the
+    // application's languages are the pair.
+    Tesk::String pairLearning = learning;
+    Tesk::String pairNative = native;
+    Tesk::ErrorInfo* error = contentManager.ChangeLanguages(pairLearning, pairNative);
+    if (error == nullptr)
+        error = contentManager.LoadLanguagePack(GetLearningLanguage(), GetNativeLanguage());
+    if (error == nullptr)
+    {
+        contentManager.currentLearningModule = nullptr;
+        contentManager.currentNativeModule = nullptr;
+        ClearLocalNames();
+        phrasePlayer.SetHelpRequested(false);
+        phrasePlayer.SetActive(false);
+        phrasePlayer.ClearPhrase();
+        ApplyVoices();
+        error = LoadSelectedModule();
+    }
+    Log(error);
+
+    displayWait.Close();
+    ShowHomePage();
+}
+
+void DovrelApp::DisableHelpTab()
+{
+    DisableTab(helpTab);
+}
+
+void DovrelApp::DisableAllTabs()
+{
+    DisableTab(allTabs);
+}

@@ -1,6 +1,101 @@
 #include "app/DovrelApp.h"
 
-// Placeholder bodies: the start page's loading follows.
-void DovrelApp::LoadCourseAndVoices() {}
+#include "core/config/AppConfig.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/Translate.h"
+#include "course/model/Module.h"
+#include "shell/forms/CountryList.h"
+#include "speech/tts/TTS.h"
 
-void DovrelApp::ApplyVoices() {}
+namespace
+{
+
+// Logs and deletes whatever error it is handed.
+void Log(Tesk::ErrorInfo* error)
+{
+    Tesk::LogError(error);
+}
+
+} // namespace
+
+// What the start page's button sets going: the country list, the reminder timer, the pair's module
+// and the voices; then the first page after the start. The language change loads its new pair's
+// module through the same step.
+
+//==============================================================================
+void DovrelApp::LoadCourseAndVoices()
+{
+    DisplayWait::SetText(Tesk::Translate(L"Getting Country Information"));
+    LoadCountries(&countryList);
+
+    // From now on the reminder check runs every minute; a second start leaves the running timer.
+    StartTimer(&timerThread);
+
+    DisplayWait::SetText(Tesk::Translate(L"Loading Current Module"));
+    Log(LoadSelectedModule());
+
+    DisplayWait::SetText(Tesk::Translate(L"Checking Language Voices"));
+    const Tesk::String learning = GetLearningLanguage();
+    const Tesk::String native = GetNativeLanguage();
+    // Read before the speakers are readied: a speaker made without a chosen voice stores its first.
+    const bool learningVoiced = !voiceManager.GetVoice(learning).IsEmpty();
+    const bool nativeVoiced = !voiceManager.GetVoice(native).IsEmpty();
+
+    ApplyVoices();
+    displayWait.Close();
+
+    if (learningVoiced && nativeVoiced)
+    {
+        Tesk::String justInstalled;
+        if (Tesk::AppConfig* store = GetConfig())
+            Log(store->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes"));
+        if (justInstalled == L"yes")
+            ShowHelp(0, 0);
+        else
+            ShowHomePage();
+        return;
+    }
+
+    const Tesk::String request = Tesk::Translate(L"Please select a speaking voice for");
+    Tesk::String message;
+    if (!learningVoiced)
+        message << request << L" " << learning << L". ";
+    if (!nativeVoiced)
+        message << request << L" " << native;
+    if (MessageBox(message) == -1)
+        return; // quitting
+    if (learningVoiced)
+        voiceManager.ShowVoiceChoicePage(native, learning, 1, true);
+    else
+        voiceManager.ShowVoiceChoicePage(learning, native, 1, true);
+}
+
+void DovrelApp::ApplyVoices()
+{
+    for (const Tesk::String& language : {GetLearningLanguage(), GetNativeLanguage()})
+    {
+        if (!IsCourseLanguage(language))
+            continue;
+        if (Tesk::TTS* speaker = voiceManager.GetSpeaker(language))
+            speaker->Speak(Tesk::String(), 100, 0);
+    }
+}
+
+//==============================================================================
+Tesk::ErrorInfo* DovrelApp::LoadSelectedModule()
+{
+    const Tesk::String key = Tesk::String(L"ModuleSelected_") + GetLearningLanguage() + GetNativeLanguage();
+    if (Tesk::ErrorInfo* error = contentManager.EnsureModuleSelected(key))
+        return error;
+
+    const int module = contentManager.GetSelectedModule();
+    Tesk::Module* learningModule = nullptr;
+    Tesk::Module* nativeModule = nullptr;
+    contentManager.LoadModule(module, learningModule, nativeModule);
+    contentManager.currentLearningModule = learningModule;
+    contentManager.currentNativeModule = nativeModule;
+    if (learningModule == nullptr)
+        return Tesk::MakeErrorInfo(Tesk::String(L"The selected module could not be loaded:"), module);
+    helpManager.LoadTopicsHelp(learningModule, 1);
+    return nullptr;
+}

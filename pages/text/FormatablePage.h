@@ -24,6 +24,29 @@ public:
     Tesk::String text;
 
 private:
+    using Dictionary = Tesk::Map<Tesk::String, Tesk::String>;
+
+    /** What one translation walk builds; it lives for one call of Translate. */
+    struct Translation
+    {
+        const Dictionary& dictionary;
+        Tesk::String output;
+        Tesk::String held; // the text lines of the open paragraph, each followed by CR LF
+        bool inParagraph = false;
+    };
+
     void SplitParagraphs(const Tesk::String& html);
-    void TranslateLines(const Tesk::Map<Tesk::String, Tesk::String>& dictionary);
+    void TranslateLines(const Dictionary& dictionary);
+
+    /** Rewrites one source line so that the tags the rewrites look for begin lines of their own;
+        the pieces come back joined by CR LF, blank ones included. */
+    static Tesk::String SplitLine(Tesk::String line);
+
+    static void TranslateLine(const Tesk::String& line, Translation& walk);
+    /** Writes the held paragraph text, trimmed, as one line (translated when it has an entry). */
+    static void FlushParagraph(Translation& walk);
+    /** line with key replaced by its translation: the translation alone when key is the whole line,
+        else its first occurrence; line itself when key is empty, has no entry or does not occur. */
+    static Tesk::String TranslateText(const Tesk::String& key, const Tesk::String& line,
+                                      const Dictionary& dictionary);
 };

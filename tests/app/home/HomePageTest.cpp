@@ -219,7 +219,9 @@ TEST_F(HomePageTest, EveryMarkerLineIsRewrittenAndTheStoredDirectionIsTicked)
         "<br />\t\t&nbsp;&nbsp;" + Box("Abcde", 2, true),
         // 12 + 11 + 6 = 29 do not fit: the box of all topics wraps, ticked since all are chosen,
         // and an odd count closes the line.
-        "<br />\t\t" + Box("Practise All", 3, true) + "<br /><label>Spanish => English</label> Native_Learning",
+        "<br />\t\t" + Box("Practise All", 3, true),
+        // After an odd count a break without a line end: the next template line follows it.
+        "<br /><label>Spanish => English</label> Native_Learning",
         "<label>English => Spanish</label>",
         "<label>Alternating Languages</label>",
         "<input  CHECKED type=\"radio\" name=\"TranslationMode\" value=\"Native To Learning\" />",
@@ -259,8 +261,7 @@ TEST_F(HomePageTest, TopicBoxesWrapAndOfferAllTopicsFromTwoOn)
          {},
          {"\t\t&nbsp;&nbsp;" + Box("Ab", 0, true), "\t\t&nbsp;&nbsp;" + Box("Cd", 1, false),
           "\t\t&nbsp;&nbsp;" + Box("Ef", 2, false),
-          // An odd count closes the line with a break that the next template line follows.
-          "<br />\t\t" + Box("Practise All", 3, false) + "<br /><label>Spanish => English</label> Native_Learning"}},
+          "<br />\t\t" + Box("Practise All", 3, false), "<br /><label>Spanish => English</label> Native_Learning"}},
     };
     for (const Case& c : cases)
     {
@@ -475,14 +476,20 @@ TEST_F(HomePageTest, TheShippedTemplateCarriesEveryMarkerInItsPlace)
         std::string trimmed = line;
         trimmed.erase(0, trimmed.find_first_not_of("\t "));
         if (line.find("</select>") != std::string::npos)
+        {
             EXPECT_EQ(trimmed, "</select>");
+        }
         if (line.find("Change Level") != std::string::npos)
+        {
             EXPECT_EQ(trimmed, "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Change Level\" />");
+        }
         // The translation pass reads a line's label before its value: a label first would hide
         // the value from it.
         const size_t label = line.find("<label");
         if (label != std::string::npos && line.find("value=\"") != std::string::npos)
+        {
             EXPECT_GT(label, line.find("value=\"")) << line;
+        }
     }
 
     // Built on the shipped template, the stored direction is the ticked radio.

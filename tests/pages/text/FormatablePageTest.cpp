@@ -1,0 +1,158 @@
+#include "pages/text/FormatablePage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Tesk::String;
+
+namespace
+{
+
+struct Case
+{
+    const char* name;
+    const char* html;
+    const char* expected;
+};
+
+TEST(FormatablePageTest, NormalisationPutsTagsOnLinesOfTheirOwn)
+{
+    const Case cases[] = {
+        {"empty html", "", ""},
+        {"blank lines only", "  \r\n\t\r\n\r\n \x0b\n", ""},
+        {"every line end becomes CR LF, a final one adds no line", "a\rb\nc\r\n\r\nd\r\ne",
+         "a\r\nb\r\nc\r\nd\r\ne\r\n"},
+        {"indented paragraph with a break", "  <p class=\"x\">Hello<br/>world</p>",
+         "  <p class=\"x\">\r\n  Hello\r\n <br />\r\nworld\r\n  </p>\r\n"},
+        {"only the first tag of each kind is split off", "<p>A</p><p>B</p>",
+         "<p>\r\nA\r\n</p>\r\n<p>B</p>\r\n"},
+        {"upper-case tags and a break without slash stay", "<P>Up</P><BR>x<br>", "<P>Up</P><BR>x<br>\r\n"},
+        {"an opening tag closed on a later line stays", "<p class=\"a\"\r\n  title=\"b\">Text",
+         "<p class=\"a\"\r\n  title=\"b\">Text\r\n"},
+        {"<p matches pre", "<pre>code</pre>", "<pre>\r\ncode</pre>\r\n"},
+        {"a cell's closing tag is not indented by the run", "\t<td>Cell</td>",
+         "\t<td>\r\n\tCell\r\n</td>\r\n"},
+        {"the run is carried in reverse order", " \t<div class=\"a\">x</div>",
+         " \t<div class=\"a\">\r\n\t x\r\n\t </div>\r\n"},
+        {"the formatable region keeps the rest of its line", "  <div id=\"formatable\"><p>Text</p></div>",
+         "    <div id=\"formatable\">\r\n<p>\r\nText\r\n  </p>\r\n  </div>\r\n"},
+        {"closing form tag without indentation", "<form action=\"x\">A</form>",
+         "<form action=\"x\">A\r\n</form>\r\n"},
+        {"a spaced break is wrapped once", "a<br />b", "a\r\n <br />\r\nb\r\n"},
+        {"every break of a line", "a<br/>b<br/>c", "a\r\n <br />\r\nb\r\n <br />\r\nc\r\n"},
+        {"the first html tag is no heading", "<html lang=\"en\"><head><title>T</title>",
+         "<html lang=\"en\"><head><title>T</title>\r\n"},
+        {"the first heading begins a line, the next stays", "<body><h1>Title</h1><hr />",
+         "<body>\r\n<h1>Title</h1><hr />\r\n"},
+        {"indentation of untouched lines stays", "\t\t<li>Item</li>\r\n", "\t\t<li>Item</li>\r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatablePage(String(c.html)).text.ToStdString(), c.expected);
+    }
+}
+
+Tesk::Map<String, String> FixtureDictionary()
+{
+    const char* const entries[][2] = {
+        {"Hello", "Hallo"},
+        {"world", "Welt"},
+        {"A", "Ah"},
+        {"Next Page", "Nächste Seite"},
+        {"Decision", "Entscheidung"},
+        {"Level", "Stufe"},
+        {"Help", "Hilfe"},
+        {"Home", "Start"},
+        {"home.htm", "start.htm"},
+        {"Greetings", "Grüße"},
+        {"Email", "E-Mail"},
+        {"Type here", "Hier tippen"},
+        {"Your name", "Ihr Name"},
+        {"Welcome to the course.", "Willkommen zum Kurs."},
+        {"First line\r\n  second line", "Erste Zeile\r\n  zweite Zeile"},
+    };
+    Tesk::Map<String, String> dictionary;
+    for (const auto& entry : entries)
+        dictionary.Add(String(entry[0]), String(entry[1]));
+    return dictionary;
+}
+
+TEST(FormatablePageTest, TranslationReplacesVisibleTextsThatHaveEntries)
+{
+    const Case cases[] = {
+        {"empty html", "", ""},
+        {"blank html", " \r\n\t\r\n", ""},
+        {"paragraph pieces between breaks are looked up one by one", "  <p class=\"x\">Hello<br/>world</p>",
+         "  <p class=\"x\">\r\nHallo\r\n <br />\r\nWelt\r\n  </p>\r\n"},
+        {"a paragraph opened on the line of a closed one keeps its text", "<p>A</p><p>A</p>\r\nHello\r\n</p>",
+         "<p>\r\nAh\r\n</p>\r\n<p>A</p>\r\nHallo\r\n</p>\r\n"},
+        {"lookups are case-sensitive", "<p>\r\nhello\r\n</p>\r\n<H2>Level</H2>",
+         "<p>\r\nhello\r\n</p>\r\n<H2>Level</H2>\r\n"},
+        {"a paragraph of several lines is one key, trimmed at its ends only",
+         "<p>\r\n   First line\r\n  second line   \r\n</p>",
+         "<p>\r\nErste Zeile\r\n  zweite Zeile\r\n</p>\r\n"},
+        {"an unknown paragraph loses only its outer white space", "<p>\r\n  Not known\r\n    here\r\n</p>",
+         "<p>\r\nNot known\r\n    here\r\n</p>\r\n"},
+        {"a button gets its translated value",
+         "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Next Page\" />",
+         "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Nächste Seite\" />\r\n"},
+        {"the first occurrence of the value is replaced",
+         "<input type=\"submit\" name=\"Decision\" value=\"Decision\" />",
+         "<input type=\"submit\" name=\"Entscheidung\" value=\"Decision\" />\r\n"},
+        {"a page name as value stays", "<input type=\"submit\" name=\"next\" value=\"home.htm\" />",
+         "<input type=\"submit\" name=\"next\" value=\"home.htm\" />\r\n"},
+        {"choices and hidden fields stay",
+         "<input type=\"checkbox\" name=\"Greetings\" value=\"Greetings\" />\r\n"
+         "<input type=\"radio\" name=\"TranslationMode\" value=\"Home\" />\r\n"
+         "<input type=\"hidden\" placeholder=\"Type here\" value=\"Help\" />",
+         "<input type=\"checkbox\" name=\"Greetings\" value=\"Greetings\" />\r\n"
+         "<input type=\"radio\" name=\"TranslationMode\" value=\"Home\" />\r\n"
+         "<input type=\"hidden\" placeholder=\"Type here\" value=\"Help\" />\r\n"},
+        {"value and placeholder are both translated",
+         "<input type=\"text\" name=\"mail\" value=\" Email \" placeholder=\"Type here\" />",
+         "<input type=\"text\" name=\"mail\" value=\" E-Mail \" placeholder=\"Hier tippen\" />\r\n"},
+        {"values without double quotes are not found",
+         "<input type='submit' value='Next Page' />\r\n<input value=Help>",
+         "<input type='submit' value='Next Page' />\r\n<input value=Help>\r\n"},
+        {"a line with a label and a value follows the label",
+         "<label for=\"n\">Your name</label><input type=\"text\" value=\"Email\" />",
+         "<label for=\"n\">Ihr Name</label><input type=\"text\" value=\"Email\" />\r\n"},
+        {"a label whose text is on the next line joins the paragraph text",
+         "<p>\r\n<label for=\"x\">\r\nHello\r\n</p>", "<p>\r\n<label for=\"x\">\r\nHello\r\n</p>\r\n"},
+        {"headings and links go out ahead of the held text",
+         "<p>\r\nWelcome to the course.\r\n<h3>Level</h3>\r\n<a href=\"help.htm\">Help</a>\r\n</p>",
+         "<p>\r\n<h3>Stufe</h3>\r\n<a href=\"help.htm\">Hilfe</a>\r\nWillkommen zum Kurs.\r\n</p>\r\n"},
+        {"a heading runs to the line's end without a closing tag", "<h2> Level", "<h2> Stufe\r\n"},
+        {"html and head lines have no heading text",
+         "<html lang=\"en\">\r\n<head>\r\n<title>Home</title>\r\n</head>",
+         "<html lang=\"en\">\r\n<head>\r\n<title>Home</title>\r\n</head>\r\n"},
+        {"form controls end the held text, option texts stay",
+         "<p>\r\nHello\r\n<select name=\"m\">\r\n<option>Home</option>\r\n</select>\r\n</p>",
+         "<p>\r\nHallo\r\n<select name=\"m\">\r\n<option>Home</option>\r\n</select>\r\n</p>\r\n"},
+        {"text in a div or a cell stays", "<div>Hello</div>\r\n<td>world</td>",
+         "<div>\r\nHello\r\n</div>\r\n<td>\r\nworld\r\n</td>\r\n"},
+        {"a paragraph open at the end is flushed", "<p>\r\n  Hello  ", "<p>\r\nHallo\r\n"},
+    };
+    const Tesk::Map<String, String> dictionary = FixtureDictionary();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FormatablePage page{String(c.html)};
+        page.Translate(dictionary);
+        EXPECT_EQ(page.text.ToStdString(), c.expected);
+    }
+}
+
+TEST(FormatablePageTest, AnEmptyDictionaryOnlyTrimsParagraphText)
+{
+    FormatablePage page{String("  <p class=\"x\">Hello<br/>world</p>\r\n<h2>Level</h2>\r\n"
+                               "<input type=\"submit\" value=\"Next Page\" />")};
+    page.Translate(Tesk::Map<String, String>());
+    EXPECT_EQ(page.text.ToStdString(),
+              "  <p class=\"x\">\r\nHello\r\n <br />\r\nworld\r\n  </p>\r\n<h2>Level</h2>\r\n"
+              "<input type=\"submit\" value=\"Next Page\" />\r\n");
+}
+
+} // namespace

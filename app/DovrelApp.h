@@ -293,7 +293,10 @@ public:
 
     Tesk::String GetSecondFlagColour(const Tesk::String& language) override;
     PhrasePlayer& GetPlayer() override { return phrasePlayer; }
-    PurchaseManager& GetCatalogue() override { return purchaseManager; }
+    void PlayNextPhrase() override;
+    bool IsModuleVersionSupported(int module) override;
+    bool ListsModule(int module) override;
+    void ShowLevelChoiceScreen() override;
     int GetCurrentModuleNumber() override;
     void ChangeModule(int module) override;
     void SetTopicSelected(int topicIndex) override;

@@ -19,6 +19,26 @@ int DovrelApp::GetCurrentModuleNumber()
     return module != nullptr ? module->GetNumber() : -1;
 }
 
+void DovrelApp::PlayNextPhrase()
+{
+    phrasePlayer.PlayNextPhrase();
+}
+
+bool DovrelApp::IsModuleVersionSupported(int module)
+{
+    return purchaseManager.IsModuleVersionSupported(module);
+}
+
+bool DovrelApp::ListsModule(int module)
+{
+    return purchaseManager.ListsModule(module);
+}
+
+void DovrelApp::ShowLevelChoiceScreen()
+{
+    purchaseManager.ShowLevelChoiceScreen();
+}
+
 void DovrelApp::ChangeModule(int module)
 {
     contentManager.ChangeModule(module);

@@ -26,10 +26,14 @@ public:
     [[nodiscard]] Tesk::ErrorInfo* Handle(const FieldMap& fields) override;
 
 private:
+    /** Checks the current module, then starts one phrase or continuous play when the player is
+        idle; a module that cannot be played leads back to the home page. */
+    void Play(const FieldMap& fields, bool continuous);
+
     HomeHost& host;
 };
 
-/** A topic box ("Index") or a translation direction ("Radio"). */
+/** A topic box ("Index") or a translation direction ("Radio", which wins when both are sent). */
 class TopicFormHandler : public Tesk::WebFormHandler
 {
 public:
@@ -40,7 +44,8 @@ private:
     HomeHost& host;
 };
 
-/** The module list ("Module"). */
+/** The module list ("Module"): a module the pair's catalogue does not list is logged and the home
+    page shown again, so that no start ever tries to open it. */
 class ModuleFormHandler : public Tesk::WebFormHandler
 {
 public:

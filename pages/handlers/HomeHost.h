@@ -3,19 +3,28 @@
 #include "core/text/String.h"
 
 class PhrasePlayer;
-class PurchaseManager;
 
 /** What the start, home, topic and module handlers need of the application: the phrase player,
-    the catalogue, the current module and its topic choice, the speaking order, the page metrics,
-    the hints and the pages that follow. The application object implements it; tests give a
-    stand-in. Called on the form-query thread. */
+    the catalogue's answers about modules, the current module and its topic choice, the speaking
+    order, the page metrics, the hints and the pages that follow. The application object
+    implements it; tests give a stand-in. Called on the form-query thread. */
 class HomeHost
 {
 public:
     virtual ~HomeHost() = default;
 
+    /** The player whose state, idle check, mode and active flag the home handler drives. */
     virtual PhrasePlayer& GetPlayer() = 0;
-    virtual PurchaseManager& GetCatalogue() = 0;
+    /** Plays the first phrase of the player's sequence (a pool task speaks it). */
+    virtual void PlayNextPhrase() = 0;
+
+    /** Whether the current pair's catalogue gives module a format version this application can
+        play. Throws the keyed-map ErrorInfo* when the catalogue lacks the pair or the module. */
+    virtual bool IsModuleVersionSupported(int module) = 0;
+    /** Whether the current pair's catalogue lists module (its grade, its level and the module). */
+    virtual bool ListsModule(int module) = 0;
+    /** Shows the level choice screen of the current pair. */
+    virtual void ShowLevelChoiceScreen() = 0;
 
     /** The number of the module loaded for phrase practice; -1 when none is loaded. */
     virtual int GetCurrentModuleNumber() = 0;

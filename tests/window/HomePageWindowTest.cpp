@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -230,10 +231,14 @@ std::string FormAddress(const std::string& page, const Fields& given)
     return address;
 }
 
-/** The text of a file, or "(missing)". */
+/** The text of a file, without the NUL a stored list may end in, or "(missing)". */
 std::string FileText(const std::string& path)
 {
-    return Exists(path) ? ReadBytes(path) : std::string("(missing)");
+    if (!Exists(path))
+        return "(missing)";
+    std::string text = ReadBytes(path);
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
 }
 
 /** The diary's records of kind: each the kind line, a time stamp line and a value line. */
@@ -448,8 +453,11 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     Seen seen;
     std::vector<Load> pages;
     juce::int64 loadedAt = 0;
-    const std::string shotFile = "home-page.png";
-    const std::string topicList = data + "/TopicsSelected_SpanishEnglish1001.cfg";
+    // Kept beside the other window tests' screenshots, in the folder the tests run in.
+    const std::string shotFile = juce::File::getCurrentWorkingDirectory()
+                                     .getChildFile("home-page.png")
+                                     .getFullPathName()
+                                     .toStdString();
     const std::string diary = data + "/HintEventsDiary.txt";
 
     const int code = RunApplication(
@@ -485,7 +493,8 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
                 [&]
                 {
                     seen.secondHome = app->LastPage();
-                    seen.topicList = FileText(topicList);
+                    seen.topicList =
+                        FileText(app->GetListFilePath(L"TopicsSelected_SpanishEnglish1001").ToStdString());
                     seen.diaryAfterClick = FileText(diary);
                     app->shooter = std::thread(
                         [&]

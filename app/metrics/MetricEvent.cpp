@@ -1,16 +1,566 @@
 #include "app/metrics/MetricEvent.h"
 
-MetricEvent::MetricEvent(const Tesk::String& kindName) : kind(kindName) {}
+#include <atomic>
+
+#include "core/errors/ErrorInfo.h"
+#include "core/files/BaseFile.h"
+#include "core/files/Directory.h"
+#include "core/files/LineParsableFile.h"
+#include "core/log/ErrorLog.h"
+#include "core/util/Random.h"
+#include "shell/app/BasicApplication.h"
+
+namespace
+{
+
+const wchar_t* const diaryFileName = L"HintEventsDiary.txt";
+const wchar_t* const exclusionsFileName = L"HintExclusions.txt";
+
+std::atomic<bool> firstCallFlag{true};
+
+/** The folder SetFolder gave; read and written under the diary lock. */
+Tesk::String& FolderOverride()
+{
+    static Tesk::String* folder = new Tesk::String;
+    return *folder;
+}
+
+void Log(Tesk::ErrorInfo* error)
+{
+    Tesk::LogError(error);
+}
+
+/** The path of one of the two files, or empty (logged) when there is no folder for them.
+    Called under the diary lock. */
+Tesk::String FilePath(const wchar_t* fileName)
+{
+    Tesk::String folder = FolderOverride();
+    if (folder.IsEmpty())
+    {
+        if (Tesk::BasicApplication* app = Tesk::BasicApplication::GetInstance())
+            folder = app->GetDataFolder();
+    }
+    if (folder.IsEmpty())
+    {
+        Log(Tesk::MakeErrorInfo(Tesk::String(L"No data folder for the usage file"), fileName));
+        return Tesk::String();
+    }
+    return folder + Tesk::GetPathSeparator() + fileName;
+}
+
+/** Whether something of that name lies in the folder of path: what tells a file that cannot be
+    opened from one that is not there. */
+bool IsPresent(const Tesk::String& path)
+{
+    const int slash = path.ReverseFind(Tesk::GetPathSeparator());
+    const Tesk::String folder = slash < 0 ? Tesk::String(L".") : path.Left(static_cast<unsigned long>(slash));
+    const Tesk::String name = slash < 0 ? path : path.Mid(static_cast<unsigned long>(slash) + 1);
+    for (int flags : {Tesk::Directory::filesOnly, Tesk::Directory::foldersOnly})
+    {
+        Tesk::DiscDirectory listing(folder, flags, name.CStr());
+        Tesk::String entry;
+        Tesk::FileDate date;
+        std::uint64_t size = 0;
+        Tesk::ErrorInfo* error = nullptr;
+        for (bool more = listing.GetFirstEntry(entry, date, size, error); more;
+             more = listing.GetNextEntry(entry, date, size, error))
+        {
+            if (entry == name)
+            {
+                delete error;
+                return true;
+            }
+        }
+        delete error;
+    }
+    return false;
+}
+
+enum class ReadResult
+{
+    read,    // every line taken (an empty file has none)
+    missing, // nothing there
+    failed   // there, but it could not be opened or read (logged)
+};
+
+/** Appends every line of the text file at path to lines. Called under the diary lock. */
+ReadResult ReadLines(const Tesk::String& path, Tesk::NonSortableVArray<Tesk::String>& lines)
+{
+    Tesk::LineParsableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open())
+    {
+        const bool present = IsPresent(path);
+        Log(error);
+        return present ? ReadResult::failed : ReadResult::missing;
+    }
+    // An empty file is a valid file of no lines, which the whole-file read reports as cut short.
+    std::uint64_t size = 0;
+    Tesk::ErrorInfo* error = file.GetSize(size);
+    if (error == nullptr && size > 0)
+    {
+        Tesk::String line;
+        while (file.GetNextLine(line, error) != 0)
+            lines.Add(line);
+    }
+    delete file.Close();
+    if (error != nullptr)
+    {
+        Log(error);
+        return ReadResult::failed;
+    }
+    return ReadResult::read;
+}
+
+/** Replaces the file at path by text in UTF-8; errors are logged. Called under the diary lock. */
+void WriteWhole(const Tesk::String& path, const Tesk::String& text, bool append)
+{
+    Tesk::WriteableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open(append))
+    {
+        Log(error);
+        return;
+    }
+    Tesk::ErrorInfo* error = file.WriteText(text, false, Tesk::BaseFile::utf8);
+    Log(Tesk::CombineErrors(error, file.Close()));
+}
+
+/** Appends the three lines of a record to text unless its kind is excluded. Called under the lock. */
+void AppendRecord(const MetricEvent& record, Tesk::String& text)
+{
+    Tesk::String kind;
+    const Tesk::String value = record.GetValue(kind);
+    if (MetricEvent::GetSharedMetrics().excludedKinds.Find(kind) >= 0)
+        return;
+    text << kind << Tesk::CrLf << record.GetTime().FormatDateTimeSeconds(true) << Tesk::CrLf << value
+         << Tesk::CrLf;
+}
+
+/** Loads the diary while the lock is held. */
+ReadResult LoadLocked(MetricEvent::Diary& diary)
+{
+    Tesk::NonSortableVArray<Tesk::String> lines;
+    ReadResult result = ReadResult::missing;
+    {
+        Tesk::CritSectionLock held(MetricEvent::GetSharedMetrics().MetricSection());
+        const Tesk::String path = FilePath(diaryFileName);
+        if (path.IsEmpty())
+            return ReadResult::failed;
+        result = ReadLines(path, lines);
+    }
+    MetricEvent::DiaryFromLines(lines, diary);
+    return result;
+}
+
+/** A time line counts as a time only when it begins with the four digits of a year: anything
+    else would roll the calendar over from a year, month and day of 0. */
+bool LooksLikeTime(const Tesk::String& text)
+{
+    for (unsigned long i = 0; i < 4; ++i)
+        if (text[i] < L'0' || text[i] > L'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+//==============================================================================
+const wchar_t* const MetricEvent::kindNames[11] = {
+    L"FAQ",       L"VoiceChange",   L"Account",      L"Play",    L"LessonChange", L"ButtonPress",
+    L"TabChange", L"SpeakingSpeed", L"ThinkingTime", L"GetHelp", L"SpeakingOrder"};
+
+MetricEvent::MetricEvent() : time(Tesk::PortableTime::Now()) {}
+
+MetricEvent::MetricEvent(const Tesk::String& timeText)
+    : time(LooksLikeTime(timeText) ? Tesk::PortableTime(timeText) : Tesk::PortableTime())
+{
+}
 
 MetricEvent::~MetricEvent() = default;
 
-// Stand-in: there is no usage diary to append to yet.
-void MetricEvent::Record() {}
+Tesk::String MetricEvent::NumberText(int value)
+{
+    Tesk::String text;
+    text << value;
+    return text;
+}
 
-LessonChangeMetric::LessonChangeMetric() : MetricEvent(L"LessonChange") {}
+int MetricEvent::NumberFromText(const Tesk::String& valueText)
+{
+    int value = 0;
+    valueText.ConvertTo(value);
+    return value;
+}
 
-void MetricEvent::LoadHintExclusions() {}
+bool MetricEvent::IsKindName(const Tesk::String& name)
+{
+    for (const wchar_t* kind : kindNames)
+        if (name == kind)
+            return true;
+    return false;
+}
 
+MetricEvent::SharedMetrics& MetricEvent::GetSharedMetrics()
+{
+    // Never destroyed, so that a record made while the process ends still finds its lock.
+    static SharedMetrics* const sharedMetrics = new SharedMetrics;
+    return *sharedMetrics;
+}
+
+void MetricEvent::SetFolder(const Tesk::String& folder)
+{
+    Tesk::CritSectionLock held(GetSharedMetrics().MetricSection());
+    FolderOverride() = folder;
+}
+
+//==============================================================================
+void MetricEvent::Record() const
+{
+    Tesk::CritSectionLock held(GetSharedMetrics().MetricSection());
+    Tesk::String text;
+    AppendRecord(*this, text);
+    if (text.IsEmpty())
+        return;
+    const Tesk::String path = FilePath(diaryFileName);
+    if (!path.IsEmpty())
+        WriteWhole(path, text, true);
+}
+
+void MetricEvent::LoadDiary(Diary& diary)
+{
+    LoadLocked(diary);
+}
+
+void MetricEvent::SaveDiary(const Diary& diary)
+{
+    Tesk::CritSectionLock held(GetSharedMetrics().MetricSection());
+    Tesk::String text;
+    for (std::uint64_t i = 0; i < diary.GetCount(); ++i)
+        AppendRecord(*diary[i], text);
+    const Tesk::String path = FilePath(diaryFileName);
+    if (!path.IsEmpty())
+        WriteWhole(path, text, false);
+}
+
+void MetricEvent::RemoveKindFromDiary(const Tesk::String& kind)
+{
+    // Held over the whole removal, so that a record appended meanwhile is not lost.
+    Tesk::CritSectionLock held(GetSharedMetrics().MetricSection());
+    Diary diary;
+    if (LoadLocked(diary) == ReadResult::failed)
+    {
+        // Rewriting from what was read would replace records that are there but unreadable.
+        DeleteDiary(diary);
+        Log(Tesk::MakeErrorInfo(
+            Tesk::String(L"Usage diary left as it is, it cannot be read; kind not removed:"), kind));
+        return;
+    }
+    for (std::uint64_t i = diary.GetCount(); i-- > 0;)
+    {
+        if (diary[i]->GetTypeName() == kind)
+        {
+            delete diary[i];
+            diary.RemoveAt(i);
+        }
+    }
+    SaveDiary(diary);
+    DeleteDiary(diary);
+}
+
+void MetricEvent::DeleteDiary(Diary& diary)
+{
+    for (std::uint64_t i = 0; i < diary.GetCount(); ++i)
+        delete diary[i];
+    diary.RemoveAll();
+}
+
+void MetricEvent::DiaryFromLines(const Tesk::NonSortableVArray<Tesk::String>& lines, Diary& diary)
+{
+    const std::uint64_t count = lines.GetCount();
+    for (std::uint64_t i = 0; i + 2 < count; i += 3)
+    {
+        if (lines[i].IsEmpty())
+            return;
+        if (MetricEvent* record = MakeFromDiary(lines[i], lines[i + 1], lines[i + 2]))
+            diary.Append(record);
+    }
+}
+
+MetricEvent* MetricEvent::MakeFromDiary(const Tesk::String& kind, const Tesk::String& timeText,
+                                        const Tesk::String& valueText)
+{
+    if (kind == L"FAQ")
+        return new FAQMetric(timeText, valueText);
+    if (kind == L"VoiceChange")
+        return new VoiceChangeMetric(timeText, valueText);
+    if (kind == L"Account")
+        return new AccountMetric(timeText, valueText);
+    if (kind == L"Play")
+        return new PlayMetric(timeText, valueText);
+    if (kind == L"LessonChange")
+        return new LessonChangeMetric(timeText, valueText);
+    if (kind == L"ButtonPress")
+        return new ButtonPressMetric(timeText, valueText);
+    if (kind == L"TabChange")
+        return new TabChangeMetric(timeText, valueText);
+    if (kind == L"SpeakingSpeed")
+        return new SpeakingSpeedMetric(timeText, valueText);
+    if (kind == L"ThinkingTime")
+        return new ThinkingTimeMetric(timeText, valueText);
+    if (kind == L"GetHelp")
+        return new GetHelpMetric(timeText, valueText);
+    if (kind == L"SpeakingOrder")
+        return new SpeakingOrderMetric(timeText, valueText);
+    return nullptr;
+}
+
+//==============================================================================
+void MetricEvent::LoadHintExclusions()
+{
+    SharedMetrics& shared = GetSharedMetrics();
+    Tesk::CritSectionLock held(shared.MetricSection());
+    // Once per run in practice; starting afresh keeps a second call from doubling the lists.
+    shared.excludedKinds.RemoveAll();
+    shared.candidateKinds.RemoveAll();
+
+    const Tesk::String path = FilePath(exclusionsFileName);
+    if (!path.IsEmpty())
+    {
+        Tesk::NonSortableVArray<Tesk::String> lines;
+        ReadLines(path, lines); // what was read before a failure still counts
+        for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
+            shared.excludedKinds.Add(lines[i]);
+    }
+
+    for (const wchar_t* kind : kindNames)
+    {
+        const Tesk::String name(kind);
+        if (shared.excludedKinds.Find(name) < 0)
+            shared.candidateKinds.Add(name);
+    }
+
+    const std::uint64_t count = shared.candidateKinds.GetCount();
+    if (count >= 2)
+    {
+        const unsigned int r = Tesk::Random(static_cast<unsigned int>(count - 1));
+        if (r != 0)
+            shared.candidateKinds.InsertPointer(shared.candidateKinds.Detach(r), 0);
+    }
+}
+
+void MetricEvent::SaveHintExclusions()
+{
+    SharedMetrics& shared = GetSharedMetrics();
+    Tesk::CritSectionLock held(shared.MetricSection());
+    Tesk::String text;
+    for (std::uint64_t i = 0; i < shared.excludedKinds.GetCount(); ++i)
+        text << shared.excludedKinds[i] << Tesk::CrLf;
+    const Tesk::String path = FilePath(exclusionsFileName);
+    if (!path.IsEmpty())
+        WriteWhole(path, text, false);
+}
+
+void MetricEvent::AddHintExclusion(const Tesk::String& kind)
+{
+    // The name may come from a page's navigation text: only a real kind reaches the file.
+    if (!IsKindName(kind))
+    {
+        Log(Tesk::MakeErrorInfo(Tesk::String(L"Hint exclusion ignored, no such kind:"), kind));
+        return;
+    }
+
+    SharedMetrics& shared = GetSharedMetrics();
+    {
+        Tesk::CritSectionLock held(shared.MetricSection());
+        if (shared.excludedKinds.Find(kind) >= 0)
+            return;
+        shared.excludedKinds.Add(kind);
+        SaveHintExclusions();
+        for (std::uint64_t i = 0; i < shared.candidateKinds.GetCount(); ++i)
+        {
+            if (shared.candidateKinds[i] == kind)
+            {
+                shared.candidateKinds.RemoveAt(i);
+                break;
+            }
+        }
+    }
+    RemoveKindFromDiary(kind);
+}
+
+bool MetricEvent::TakeFirstCallFlag()
+{
+    return firstCallFlag.exchange(false);
+}
+
+void MetricEvent::RestoreFirstCallFlag()
+{
+    firstCallFlag.store(true);
+}
+
+// The hint engine comes later; until then there is nothing to prepare.
 void MetricEvent::StartHintTask() {}
 
-void MetricEvent::ClearHint() {}
+void MetricEvent::ClearHint()
+{
+    SharedMetrics& shared = GetSharedMetrics();
+    Tesk::CritSectionLock held(shared.MetricSection());
+    shared.hintText.Clear();
+    shared.hintKind.Clear();
+}
+
+//==============================================================================
+FAQMetric::FAQMetric(int pageNumber) : page(pageNumber) {}
+FAQMetric::FAQMetric(const Tesk::String& timeText, const Tesk::String& valueText)
+    : MetricEvent(timeText), page(NumberFromText(valueText))
+{
+}
+Tesk::String FAQMetric::GetTypeName() const
+{
+    return L"FAQ";
+}
+Tesk::String FAQMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return NumberText(page);
+}
+
+VoiceChangeMetric::VoiceChangeMetric(const Tesk::String& voiceName) : voice(voiceName) {}
+VoiceChangeMetric::VoiceChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText)
+    : MetricEvent(timeText), voice(valueText)
+{
+}
+Tesk::String VoiceChangeMetric::GetTypeName() const
+{
+    return L"VoiceChange";
+}
+Tesk::String VoiceChangeMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return voice;
+}
+
+AccountMetric::AccountMetric() = default;
+AccountMetric::AccountMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
+Tesk::String AccountMetric::GetTypeName() const
+{
+    return L"Account";
+}
+Tesk::String AccountMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return Tesk::String();
+}
+
+PlayMetric::PlayMetric() = default;
+PlayMetric::PlayMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
+Tesk::String PlayMetric::GetTypeName() const
+{
+    return L"Play";
+}
+Tesk::String PlayMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return Tesk::String();
+}
+
+LessonChangeMetric::LessonChangeMetric() = default;
+LessonChangeMetric::LessonChangeMetric(const Tesk::String& timeText, const Tesk::String&)
+    : MetricEvent(timeText)
+{
+}
+Tesk::String LessonChangeMetric::GetTypeName() const
+{
+    return L"LessonChange";
+}
+Tesk::String LessonChangeMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return Tesk::String();
+}
+
+ButtonPressMetric::ButtonPressMetric(const Tesk::String& buttonName) : button(buttonName) {}
+ButtonPressMetric::ButtonPressMetric(const Tesk::String& timeText, const Tesk::String& valueText)
+    : MetricEvent(timeText), button(valueText)
+{
+}
+Tesk::String ButtonPressMetric::GetTypeName() const
+{
+    return L"ButtonPress";
+}
+Tesk::String ButtonPressMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return button;
+}
+
+TabChangeMetric::TabChangeMetric(int tabNumber) : tab(tabNumber) {}
+TabChangeMetric::TabChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText)
+    : MetricEvent(timeText), tab(NumberFromText(valueText))
+{
+}
+Tesk::String TabChangeMetric::GetTypeName() const
+{
+    return L"TabChange";
+}
+Tesk::String TabChangeMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return NumberText(tab);
+}
+
+SpeakingSpeedMetric::SpeakingSpeedMetric(int newSpeed) : speed(newSpeed) {}
+SpeakingSpeedMetric::SpeakingSpeedMetric(const Tesk::String& timeText, const Tesk::String& valueText)
+    : MetricEvent(timeText), speed(NumberFromText(valueText))
+{
+}
+Tesk::String SpeakingSpeedMetric::GetTypeName() const
+{
+    return L"SpeakingSpeed";
+}
+Tesk::String SpeakingSpeedMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return NumberText(speed);
+}
+
+ThinkingTimeMetric::ThinkingTimeMetric(int newThinkingTime) : thinkingTime(newThinkingTime) {}
+ThinkingTimeMetric::ThinkingTimeMetric(const Tesk::String& timeText, const Tesk::String& valueText)
+    : MetricEvent(timeText), thinkingTime(NumberFromText(valueText))
+{
+}
+Tesk::String ThinkingTimeMetric::GetTypeName() const
+{
+    return L"ThinkingTime";
+}
+Tesk::String ThinkingTimeMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return NumberText(thinkingTime);
+}
+
+GetHelpMetric::GetHelpMetric() = default;
+GetHelpMetric::GetHelpMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
+Tesk::String GetHelpMetric::GetTypeName() const
+{
+    return L"GetHelp";
+}
+Tesk::String GetHelpMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return Tesk::String();
+}
+
+SpeakingOrderMetric::SpeakingOrderMetric() = default;
+SpeakingOrderMetric::SpeakingOrderMetric(const Tesk::String& timeText, const Tesk::String&)
+    : MetricEvent(timeText)
+{
+}
+Tesk::String SpeakingOrderMetric::GetTypeName() const
+{
+    return L"SpeakingOrder";
+}
+Tesk::String SpeakingOrderMetric::GetValue(Tesk::String& kindName) const
+{
+    kindName = GetTypeName();
+    return Tesk::String();
+}

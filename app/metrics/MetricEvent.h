@@ -1,40 +1,272 @@
 #pragma once
 
+#include "core/containers/VarArray.h"
 #include "core/text/String.h"
+#include "core/threads/CritSection.h"
+#include "core/time/PortableTime.h"
 
-/** A record of the usage diary: its kind ("LessonChange"), made at the moment of the action and
-    recorded once.
+/**
+    A record of the usage diary: one moment of use (a FAQ page read, a voice chosen, a tab
+    visited ...), stamped with the local time it happened at.
 
-    For now only the places that record exist: Record keeps nothing until the usage diary is
-    built, so that the call sites need no change then. Any thread. */
+    A recorder builds one of the eleven kinds below on the stack and calls Record, which appends
+    it to "HintEventsDiary.txt" in the data folder unless its kind is excluded; nothing is kept
+    in memory between records. The only reader of the diary is the hint engine, which loads it
+    (LoadDiary), rewrites it (SaveDiary, RemoveKindFromDiary) and retires kinds it no longer
+    needs (AddHintExclusion, kept in "HintExclusions.txt").
+
+    Both files are UTF-8 without a byte-order mark (one is recognised on reading), with CR LF
+    line ends. A diary record is three lines: the kind name, the time as "YYYY/MM/DD hh:mm:ss"
+    and the value text (a decimal integer, a text, or empty).
+
+    Any thread may record. Every operation on the shared record or on the two files holds the
+    re-entrant lock "MetricEvent::sharedMetrics->MetricSection()", which is taken outside the
+    string reference-count lock and inside nothing of the application.
+*/
 class MetricEvent
 {
 public:
-    explicit MetricEvent(const Tesk::String& kind);
+    /** The process-wide state of the diary, made on first use and kept for the whole run. Every
+        field is read and written under MetricSection. */
+    struct SharedMetrics
+    {
+        /** The kinds that are no longer recorded, in code-unit order (duplicates kept). */
+        Tesk::VArray<Tesk::String, Tesk::String> excludedKinds;
+        /** The kinds the hint engine still tries, in the order it tries them. */
+        Tesk::NonSortableVArray<Tesk::String> candidateKinds;
+        /** The HTML of the hint prepared for the next popup, and its kind; empty when none. */
+        Tesk::String hintText;
+        Tesk::String hintKind;
+
+        Tesk::CritSection& MetricSection() { return section; }
+
+    private:
+        Tesk::CritSection section{"MetricEvent::sharedMetrics->MetricSection()"};
+    };
+
+    /** A loaded diary, in file order. The list does not own its records: whoever fills it
+        deletes them (DeleteDiary). */
+    using Diary = Tesk::SVArray<MetricEvent*, MetricEvent*>;
+
     virtual ~MetricEvent();
 
     MetricEvent(const MetricEvent&) = delete;
     MetricEvent& operator=(const MetricEvent&) = delete;
 
-    /** Appends the record to the usage diary; does nothing yet. */
-    void Record();
+    /** The kind name, as the two files hold it ("FAQ", "TabChange" ...). */
+    virtual Tesk::String GetTypeName() const = 0;
+    /** The value text; kindName receives the kind name. */
+    virtual Tesk::String GetValue(Tesk::String& kindName) const = 0;
 
-    const Tesk::String& GetKind() const { return kind; }
+    const Tesk::PortableTime& GetTime() const { return time; }
 
-    /** Reads the exclusions file and builds the kinds the hints try; once per run. */
+    /** Appends the record to the diary unless its kind is excluded. A diary that cannot be
+        opened is logged and the record lost; the caller is never told. */
+    void Record() const;
+
+    //==============================================================================
+    /** The shared record; safe when two threads make the first use at once. */
+    static SharedMetrics& GetSharedMetrics();
+
+    /** Appends the diary's records to diary (empty on entry). A missing or unreadable diary is
+        logged and reads as empty; bad content follows the reading rules of DiaryFromLines. */
+    static void LoadDiary(Diary& diary);
+    /** Replaces the diary by the records of diary in list order, leaving out excluded kinds. */
+    static void SaveDiary(const Diary& diary);
+    /** Removes every record of kind (exact comparison), keeping the others in order. A diary
+        that exists but cannot be read is left as it is, so that its records are not lost. */
+    static void RemoveKindFromDiary(const Tesk::String& kind);
+    /** Deletes every record of diary and empties it. */
+    static void DeleteDiary(Diary& diary);
+
+    /** Reads "HintExclusions.txt" into excludedKinds and builds candidateKinds: the kinds not
+        excluded in their fixed order, one of them, drawn at random, moved to the front. */
     static void LoadHintExclusions();
-    /** Starts preparing the next "Did you know" hint on the pool. */
+    /** Writes excludedKinds to "HintExclusions.txt", one name a line. */
+    static void SaveHintExclusions();
+    /** Excludes kind for good: records of it are no longer written, it leaves the candidates
+        and its records leave the diary. A name that is not one of the eleven kinds is logged
+        and ignored; one already excluded changes nothing. */
+    static void AddHintExclusion(const Tesk::String& kind);
+
+    /** True on the first call of the run, false on every later one. */
+    static bool TakeFirstCallFlag();
+
+    /** Starts preparing the next "Did you know" hint on the pool; does nothing yet. */
     static void StartHintTask();
     /** Drops the prepared hint (its text and kind). */
     static void ClearHint();
 
+    //==============================================================================
+    /** The eleven kind names, in their fixed order. */
+    static const wchar_t* const kindNames[11];
+    static bool IsKindName(const Tesk::String& name);
+
+    /** A new record of kind from the time and value lines of the diary, or null when kind names
+        none of the eleven kinds. */
+    static MetricEvent* MakeFromDiary(const Tesk::String& kind, const Tesk::String& timeText,
+                                      const Tesk::String& valueText);
+
+    /** Reads records three lines at a time: an empty kind line or a cut record ends the
+        reading, a kind line that names no kind is passed over, a bad time or number gives
+        default values. */
+    static void DiaryFromLines(const Tesk::NonSortableVArray<Tesk::String>& lines, Diary& diary);
+
+    /** Points both files at folder instead of the application's data folder; an empty folder
+        goes back to the data folder. For tests. */
+    static void SetFolder(const Tesk::String& folder);
+    /** Sets the first-call flag again, as at start. For tests. */
+    static void RestoreFirstCallFlag();
+
+protected:
+    /** Stamped now. */
+    MetricEvent();
+    /** Stamped from a diary time line; a line that is not a time gives 2000-01-01 00:00:00. */
+    explicit MetricEvent(const Tesk::String& timeText);
+
+    /** The decimal form of an int payload, and the int at the start of a value line (0 when
+        it begins with no number). */
+    static Tesk::String NumberText(int value);
+    static int NumberFromText(const Tesk::String& valueText);
+
 private:
-    Tesk::String kind;
+    Tesk::PortableTime time;
 };
 
-/** The user moved to another module, topic or lesson. */
-class LessonChangeMetric : public MetricEvent
+//==============================================================================
+// The eleven kinds. Each has a recording constructor (stamped now) and a diary constructor
+// (time line, value line).
+
+/** A FAQ page was shown; its number. */
+class FAQMetric final : public MetricEvent
+{
+public:
+    explicit FAQMetric(int page);
+    FAQMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+    int GetPage() const { return page; }
+
+private:
+    int page;
+};
+
+/** A voice was chosen; its name. */
+class VoiceChangeMetric final : public MetricEvent
+{
+public:
+    explicit VoiceChangeMetric(const Tesk::String& voice);
+    VoiceChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+    const Tesk::String& GetVoice() const { return voice; }
+
+private:
+    Tesk::String voice;
+};
+
+/** The account details were opened. */
+class AccountMetric final : public MetricEvent
+{
+public:
+    AccountMetric();
+    AccountMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+};
+
+/** The phrase player played an exercise. */
+class PlayMetric final : public MetricEvent
+{
+public:
+    PlayMetric();
+    PlayMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+};
+
+/** The lesson, the module or the selected topics changed. */
+class LessonChangeMetric final : public MetricEvent
 {
 public:
     LessonChangeMetric();
+    LessonChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+};
+
+/** A lesson button was pressed; its untranslated name ("Ready", "Repeat"). */
+class ButtonPressMetric final : public MetricEvent
+{
+public:
+    explicit ButtonPressMetric(const Tesk::String& button);
+    ButtonPressMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+    const Tesk::String& GetButton() const { return button; }
+
+private:
+    Tesk::String button;
+};
+
+/** A tab was clicked; its number, 1 to 4. */
+class TabChangeMetric final : public MetricEvent
+{
+public:
+    explicit TabChangeMetric(int tab);
+    TabChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+    int GetTab() const { return tab; }
+
+private:
+    int tab;
+};
+
+/** The speaking speed was changed; the new speed. */
+class SpeakingSpeedMetric final : public MetricEvent
+{
+public:
+    explicit SpeakingSpeedMetric(int speed);
+    SpeakingSpeedMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+    int GetSpeed() const { return speed; }
+
+private:
+    int speed;
+};
+
+/** The thinking time was changed; the new time. */
+class ThinkingTimeMetric final : public MetricEvent
+{
+public:
+    explicit ThinkingTimeMetric(int thinkingTime);
+    ThinkingTimeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+    int GetThinkingTime() const { return thinkingTime; }
+
+private:
+    int thinkingTime;
+};
+
+/** Topic help or course help was shown. */
+class GetHelpMetric final : public MetricEvent
+{
+public:
+    GetHelpMetric();
+    GetHelpMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
+};
+
+/** The speaking order changed. */
+class SpeakingOrderMetric final : public MetricEvent
+{
+public:
+    SpeakingOrderMetric();
+    SpeakingOrderMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    Tesk::String GetTypeName() const override;
+    Tesk::String GetValue(Tesk::String& kindName) const override;
 };

@@ -560,6 +560,17 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     ::unsetenv("VELNORA_SERVER_HOST");
 
     EXPECT_EQ(code, 0);
+    // What the application logged, for the reader of a failure; the home page logs what it left out.
+    std::string log;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(data + "/ErrLogs", ignored))
+        log += ReadBytes(entry.path().string());
+    log.erase(std::remove(log.begin(), log.end(), '\0'), log.end());
+    SCOPED_TRACE("the error log:\n" + log);
+    for (const char* fault :
+         {"No catalogue for the language pair", "The catalogue lists no", "The catalogue does not list",
+          "No loaded module", "The home page failed", "No module is loaded to play"})
+        EXPECT_FALSE(Has(log, fault)) << fault;
     std::string walk;
     for (const Load& page : pages)
         walk += "\n  " + page.address;
@@ -624,6 +635,11 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     const juce::Colour margin = image.getPixelAt(4 + 8, 30 + 300);
     EXPECT_EQ(margin, juce::Colour(0xf4, 0xf6, 0xf8))
         << margin.toDisplayString(false) << "; see " << shotFile;
+    // The content block, below the subtitle, in the yellow the style sheet takes from the flag
+    // of the language learnt.
+    const juce::Colour block = image.getPixelAt(4 + 40, 30 + 130);
+    EXPECT_TRUE(block.getRed() > 200 && block.getGreen() > 200 && block.getBlue() < 120)
+        << block.toDisplayString(false) << "; see " << shotFile;
 }
 
 } // namespace

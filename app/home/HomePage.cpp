@@ -59,9 +59,9 @@ struct HomeData
     int module = 0;
     int grade = 0;
     int level = 0;
-    int levelCount = 0;                                 // levels of the current grade
-    String heading;                                     // "Beginners Level 2"
-    const Tesk::CatalogueLevel* levelRecord = nullptr;  // null when the catalogue lacks it
+    int levelCount = 0;                                  // levels of the current grade
+    String heading;                                      // "Beginners Level 2"
+    const Tesk::CatalogueLevel* levelRecord = nullptr;   // null when the catalogue lacks it
     const Tesk::CatalogueModule* moduleRecord = nullptr; // null when the level lacks it
     Tesk::Module* loaded = nullptr;                      // the loaded module, when it is the current one
 };
@@ -76,12 +76,14 @@ String MakeModuleOptions(const HomeData& data)
     for (std::uint64_t i = 0; i < modules.GetCount(); ++i)
     {
         const int number = modules.GetKey(i);
-        options << L"\t\t\t\t<option style=\"height: 50px;\" value=\"http://module_placeholder.htm?src=home.htm&Module="
+        options << L"\t\t\t\t<option style=\"height: 50px;\" "
+                   L"value=\"http://module_placeholder.htm?src=home.htm&Module="
                 << number << L"\"";
         if (number == data.module)
             options << L" selected";
         options << L" >&nbsp;&nbsp;&nbsp;" << data.level << L"-" << static_cast<int>(i + 1) << L": "
-                << Tesk::EscapeHtml(modules.GetValue(i).nativeTitle) << L"&nbsp;&nbsp;&nbsp;</option>" << CrLf;
+                << Tesk::EscapeHtml(modules.GetValue(i).nativeTitle) << L"&nbsp;&nbsp;&nbsp;</option>"
+                << CrLf;
     }
     return options;
 }
@@ -223,7 +225,8 @@ void DovrelApp::ShowHomePage()
                 const int subtitleAt = line.Find(subtitleMarker);
                 if (subtitleAt >= 0)
                 {
-                    const unsigned long end = static_cast<unsigned long>(subtitleAt) + String(subtitleMarker).Length();
+                    const unsigned long end =
+                        static_cast<unsigned long>(subtitleAt) + String(subtitleMarker).Length();
                     line = String(L"<br />") + line.Left(end) + learningName + line.Mid(end);
                 }
                 else if (line.Find(selectEndMarker) >= 0)
@@ -330,19 +333,20 @@ String CachedName(Tesk::CritSection& section, String& cache, Make make)
 
 Tesk::String DovrelApp::GetLocalLearningLanguage()
 {
-    return CachedName(localNameSection, localLearningName, [this] {
-        const String learning = GetLearningLanguage();
-        const String native = GetNativeLanguage();
-        return native == L"English" ? learning : GetLocalLanguageName(learning, native);
-    });
+    // The languages are read before the cache's lock is taken: their own lock is never taken
+    // inside it.
+    const String learning = GetLearningLanguage();
+    const String native = GetNativeLanguage();
+    return CachedName(localNameSection, localLearningName,
+                      [&]
+                      { return native == L"English" ? learning : GetLocalLanguageName(learning, native); });
 }
 
 Tesk::String DovrelApp::GetLocalNativeLanguage()
 {
-    return CachedName(localNameSection, localNativeName, [this] {
-        const String native = GetNativeLanguage();
-        return native == L"English" ? native : GetLocalLanguageName(native, native);
-    });
+    const String native = GetNativeLanguage();
+    return CachedName(localNameSection, localNativeName,
+                      [&] { return native == L"English" ? native : GetLocalLanguageName(native, native); });
 }
 
 void DovrelApp::ClearLocalNames()

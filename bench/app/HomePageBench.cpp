@@ -10,6 +10,7 @@
 
 #include "app/DovrelApp.h"
 
+#include "core/util/WellKnownFolders.h"
 #include "core/xml/XML.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/model/Module.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <codecvt>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +55,8 @@ const std::pair<const char*, const char*> pageTexts[] = {
     {"Play Phrases", "S\xC3\xA4tze abspielen"},
     {"Continuous Play", "Dauerwiedergabe"},
     {"Change Level", "Stufe wechseln"},
-    {"Practise All", "Alle \xC3\xBC" "ben"},
+    {"Practise All", "Alle \xC3\xBC"
+                     "ben"},
     {"Alternating Languages", "Sprachen im Wechsel"},
     {"Beginners", "Anf\xC3\xA4nger"},
     {"Level", "Stufe"},
@@ -101,11 +104,20 @@ struct Environment
         for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!app->IsStarted())
+        {
+            std::fprintf(stderr, "the headless application did not start\n");
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         app->WaitForStartUpTask();
         const fs::path data(app->GetDataFolder().ToStdString());
         pageFolder = fs::path(app->GetPageFolder().ToStdString());
+        // The quiet side skips the template copy of a start: the page needs the shipped one.
+        const fs::path shipped =
+            fs::path(Tesk::GetExecutableFolder().ToStdString()) / "../Resources/Local Web";
+        std::error_code copyError;
+        fs::copy(shipped, pageFolder, fs::copy_options::overwrite_existing | fs::copy_options::recursive,
+                 copyError);
 
         // The dictionary: the page's own texts among filler entries, as a full translation file is.
         std::string file;
@@ -117,7 +129,9 @@ struct Environment
         for (int i = static_cast<int>(std::size(pageTexts)); i < dictionarySize; ++i)
         {
             const std::string english = "Some interface text number " + std::to_string(i);
-            const std::string german = "Ein Oberfl\xC3\xA4" "chentext Nummer " + std::to_string(i);
+            const std::string german = "Ein Oberfl\xC3\xA4"
+                                       "chentext Nummer " +
+                                       std::to_string(i);
             file += "\"" + english + "\" \"" + german + "\"\n";
             dictionary[Wide(english)] = Wide(german);
         }
@@ -134,10 +148,14 @@ struct Environment
         // The untranslated page, for the baseline: the same build with English as native language.
         app->ShowHomePage();
         englishLines = SplitLines(Wide(ReadWhole(NewestPage())));
+        if (englishLines.empty())
+            std::fprintf(stderr, "no home page in %s\n", pageFolder.string().c_str());
 
         app->SetNativeLanguage(L"German");
         app->ClearLocalNames();
         app->LoadTranslations(L"German");
+        // The module is stored per pair.
+        app->GetContentManager().SetSelectedModule(1001);
         return !englishLines.empty();
     }
 
@@ -147,12 +165,13 @@ struct Environment
         Tesk::CatalogueGrade grade(1);
         for (int levelNumber = 1; levelNumber <= 2; ++levelNumber)
         {
-            Tesk::CatalogueLevel level(Tesk::String() << levelNumber, L"Primeros pasos", L"", L"Erste Schritte", L"");
+            Tesk::CatalogueLevel level(Tesk::String() << levelNumber, L"Primeros pasos", L"",
+                                       L"Erste Schritte", L"");
             for (int m = 1; m <= 4; ++m)
             {
                 const int number = levelNumber * 1000 + m;
-                Tesk::CatalogueModule module(Tesk::String() << number, L"M\u00f3dulo", L"", Tesk::String(L"Modul ") << m,
-                                             L"");
+                Tesk::CatalogueModule module(Tesk::String() << number, L"M\u00f3dulo", L"",
+                                             Tesk::String(L"Modul ") << m, L"");
                 const wchar_t* topics[topicCount] = {L"Begr\u00fc\u00dfungen", L"Unterwegs", L"Im Restaurant",
                                                      L"Einkaufen", L"Zahlen und Zeiten"};
                 for (const wchar_t* topic : topics)
@@ -170,7 +189,7 @@ struct Environment
     fs::path NewestPage() const
     {
         fs::path newest;
-        fs::file_time_type when{};
+        fs::file_time_type when = fs::file_time_type::min();
         for (const auto& entry : fs::directory_iterator(pageFolder))
         {
             const std::string name = entry.path().filename().string();
@@ -234,8 +253,8 @@ void TranslateBetween(std::wstring& line, size_t from, const std::wstring& close
         line.replace(first, last + 1 - first, found->second);
 }
 
-/** The peer: the labels, headings, button values and the footer of the page looked up line by
-    line in the hash map, and the page written once. */
+/** The peer: the labels, headings and button values of the page looked up line by line in the
+    hash map, and the page written once. */
 void TranslateWithStandardLibrary(const std::vector<std::wstring>& lines,
                                   const std::unordered_map<std::wstring, std::wstring>& dictionary,
                                   const fs::path& out)
@@ -245,17 +264,18 @@ void TranslateWithStandardLibrary(const std::vector<std::wstring>& lines,
     for (std::wstring line : lines)
     {
         size_t at;
-        if ((at = line.find(L"<label")) != std::wstring::npos && (at = line.find(L'>', at)) != std::wstring::npos)
+        if ((at = line.find(L"<label")) != std::wstring::npos &&
+            (at = line.find(L'>', at)) != std::wstring::npos)
             TranslateBetween(line, at + 1, L"<", dictionary);
         else if ((at = line.find(L"<h")) != std::wstring::npos && line.find(L"<html") != at &&
                  (at = line.find(L'>', at)) != std::wstring::npos)
             TranslateBetween(line, at + 1, L"</h", dictionary);
-        else if ((at = line.find(L"value=\"")) != std::wstring::npos && line.find(L"type=\"radio\"") == std::wstring::npos &&
-                 line.find(L"type=\"checkbox\"") == std::wstring::npos && line.find(L"type=\"hidden\"") == std::wstring::npos &&
+        else if ((at = line.find(L"value=\"")) != std::wstring::npos &&
+                 line.find(L"type=\"radio\"") == std::wstring::npos &&
+                 line.find(L"type=\"checkbox\"") == std::wstring::npos &&
+                 line.find(L"type=\"hidden\"") == std::wstring::npos &&
                  line.find(L".htm", at) == std::wstring::npos)
             TranslateBetween(line, at + 7, L"\"", dictionary);
-        else if ((at = line.find(L"<div id=\"footer\">")) != std::wstring::npos)
-            TranslateBetween(line, at + 17, L"<", dictionary);
         page += line;
         page += L"\r\n";
     }
@@ -298,9 +318,12 @@ void StandardLibraryTranslationOfThePage(benchmark::State& state)
 {
     std::vector<double> nanoseconds;
     nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
-    const fs::path out = environment->pageFolder / "baseline.htm";
+    // A new file each time, as every home page is a new temporary page.
+    fs::path out;
+    int built = 0;
     for (auto _ : state)
     {
+        out = environment->pageFolder / ("baseline" + std::to_string(++built) + ".htm");
         const auto start = std::chrono::steady_clock::now();
         TranslateWithStandardLibrary(environment->englishLines, environment->dictionary, out);
         const auto end = std::chrono::steady_clock::now();
@@ -322,7 +345,7 @@ int main(int argc, char** argv)
     Environment env;
     if (!env.SetUp())
     {
-        std::fprintf(stderr, "the headless application did not start\n");
+        std::fprintf(stderr, "the bench's application could not be set up\n");
         return 1;
     }
     environment = &env;

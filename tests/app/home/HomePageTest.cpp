@@ -43,20 +43,22 @@ std::vector<std::string> Lines(const std::string& text)
 }
 
 /** A template of the markers alone, so that every line of the result can be checked. */
-const char* const markerTemplate = "<p id=\"subtitle-text\"></p> Learning_Native\r\n"
-                                   "<h3>Level</h3>\r\n"
-                                   "<select id=\"m\">\r\n"
-                                   "</select>\r\n"
-                                   "<h3>Select one or more topics</h3>\r\n"
-                                   "<label>Learning_Native</label> Native_Learning\r\n"
-                                   "<label>Native_Learning</label>\r\n"
-                                   "<label>Alternating_Languages</label>\r\n"
-                                   "<input type=\"radio\" name=\"TranslationMode\" value=\"Native To Learning\" />\r\n"
-                                   "<input type=\"submit\" name=\"Decision\" value=\"Change Level\" />\r\n";
+const char* const markerTemplate =
+    "<p id=\"subtitle-text\"></p> Learning_Native\r\n"
+    "<h3>Level</h3>\r\n"
+    "<select id=\"m\">\r\n"
+    "</select>\r\n"
+    "<h3>Select one or more topics</h3>\r\n"
+    "<label>Learning_Native</label> Native_Learning\r\n"
+    "<label>Native_Learning</label>\r\n"
+    "<label>Alternating_Languages</label>\r\n"
+    "<input type=\"radio\" name=\"TranslationMode\" value=\"Native To Learning\" />\r\n"
+    "<input type=\"submit\" name=\"Decision\" value=\"Change Level\" />\r\n";
 
 std::string Option(int module, int position, const std::string& title, bool selected)
 {
-    return "\t\t\t\t<option style=\"height: 50px;\" value=\"http://module_placeholder.htm?src=home.htm&Module=" +
+    return "\t\t\t\t<option style=\"height: 50px;\" "
+           "value=\"http://module_placeholder.htm?src=home.htm&Module=" +
            std::to_string(module) + "\"" + (selected ? " selected" : "") + " >&nbsp;&nbsp;&nbsp;1-" +
            std::to_string(position) + ": " + title + "&nbsp;&nbsp;&nbsp;</option>";
 }
@@ -260,8 +262,8 @@ TEST_F(HomePageTest, TopicBoxesWrapAndOfferAllTopicsFromTwoOn)
          {L"Ab", L"Cd", L"Ef"},
          {},
          {"\t\t&nbsp;&nbsp;" + Box("Ab", 0, true), "\t\t&nbsp;&nbsp;" + Box("Cd", 1, false),
-          "\t\t&nbsp;&nbsp;" + Box("Ef", 2, false),
-          "<br />\t\t" + Box("Practise All", 3, false), "<br /><label>Spanish => English</label> Native_Learning"}},
+          "\t\t&nbsp;&nbsp;" + Box("Ef", 2, false), "<br />\t\t" + Box("Practise All", 3, false),
+          "<br /><label>Spanish => English</label> Native_Learning"}},
     };
     for (const Case& c : cases)
     {
@@ -338,7 +340,12 @@ TEST_F(HomePageTest, WhatTheCatalogueLacksLeavesOutItsPartsAndIsLogged)
         const char* logged;
     };
     const Case cases[] = {
-        {"no catalogue for the pair", false, 1001, true, {}, "No catalogue for the language pair Spanish_English"},
+        {"no catalogue for the pair",
+         false,
+         1001,
+         true,
+         {},
+         "No catalogue for the language pair Spanish_English"},
         {"a level the grade lacks", true, 5001, true, {}, "lists no grade and level of module 5001"},
         {"a grade the catalogue lacks", true, 41001, true, {}, "lists no grade and level of module 41001"},
         {"a module the level lacks",
@@ -384,7 +391,9 @@ TEST_F(HomePageTest, UnknownLanguagesAndAMissingTemplateStillEndOnAPage)
     // No pair at all: the names cannot be made, and nothing escapes the builder.
     Start(false);
     std::string page = ShowPage();
-    EXPECT_NE(page.find("<p id=\"subtitle-text\"></p>"), std::string::npos);
+    EXPECT_NE(page.find("<p id=\"subtitle-text\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("<label> => </label>"), std::string::npos) << page;
+    EXPECT_NE(ReadLog().find("No catalogue for the language pair _"), std::string::npos);
 
     SetLanguages(L"Spanish", L"English");
     std::remove(InPages("home.htm").c_str());
@@ -403,6 +412,36 @@ TEST_F(HomePageTest, LanguagesAreNamedInTheNativeLanguage)
     EXPECT_EQ(page.find("Spanish"), std::string::npos) << page;
     EXPECT_NE(page.find("Spaans => Nederlands"), std::string::npos) << page;
     EXPECT_NE(page.find("Nederlands => Spaans"), std::string::npos) << page;
+}
+
+TEST_F(HomePageTest, ADutchSpeakerGetsTheShippedPageTranslated)
+{
+    SetLanguages(L"Spanish", L"Dutch");
+    WriteBytes(InData("ResStrings/Dutch_html.txt"),
+               "\"Select one or more topics\" \"Kies een of meer onderwerpen\"\n"
+               "\"Play Phrases\" \"Zinnen afspelen\"\n"
+               "\"Practise All\" \"Alles oefenen\"\n"
+               "\"Level\" \"Niveau\"\n"
+               "\"Beginners\" \"Beginners\"\n");
+    app->LoadTranslations(L"Dutch");
+    std::remove(InPages("home.htm").c_str());
+    WriteBytes(InPages("home.htm"), ReadBytes(ShippedTemplates() + "/home.htm"));
+    SetCatalogue({hello});
+    SetCurrentModule(1001, {0});
+    delete app->GetConfig()->SetValue(L"Application", L"TranslationMode", L"Native To Learning");
+
+    const std::string page = ShowPage();
+    EXPECT_NE(page.find("Kies een of meer onderwerpen"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Select one or more topics"), std::string::npos) << page;
+    EXPECT_NE(page.find("value=\"Zinnen afspelen\""), std::string::npos) << page;
+    EXPECT_NE(page.find("Beginners Niveau 1, First steps"), std::string::npos) << page;
+    EXPECT_NE(page.find("Alles oefenen&nbsp;<input type=\"checkbox\""), std::string::npos) << page;
+    EXPECT_NE(page.find(">Spaans => Nederlands</label>"), std::string::npos) << page;
+    // The stored direction is ticked on the translated page.
+    EXPECT_NE(page.find("CHECKED type=\"radio\" name=\"TranslationMode\" id=\"mode_native_learning\""),
+              std::string::npos)
+        << page;
+    app->LoadTranslations(L"English");
 }
 
 TEST_F(HomePageTest, TheLocalNamesAreCachedUntilCleared)
@@ -425,8 +464,8 @@ TEST_F(HomePageTest, CharactersPerLineFollowTheMetrics)
         double charWidth;
         int chars;
     };
-    const Case cases[] = {{400, 10.0, 27}, {100, 10.0, 0}, {50, 10.0, -4}, {0, 8.0, -11},
-                          {700, 7.5, 72},  {400, 0.0, INT_MAX}};
+    const Case cases[] = {{400, 10.0, 27}, {100, 10.0, 0}, {50, 10.0, -4},
+                          {0, 8.0, -11},   {700, 7.5, 72}, {400, 0.0, INT_MAX}};
     for (const Case& c : cases)
     {
         app->SetPageMetrics(c.width, c.charWidth);
@@ -457,19 +496,21 @@ TEST_F(HomePageTest, TheShippedTemplateCarriesEveryMarkerInItsPlace)
             crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         return crlf;
     }());
-    auto count = [&](const std::string& text) {
+    auto count = [&](const std::string& text)
+    {
         int found = 0;
         for (const std::string& line : lines)
             found += line.find(text) != std::string::npos;
         return found;
     };
-    for (const char* marker : {"<p id=\"subtitle-text\">", "<h3>Level</h3>", "<h3>Select one or more topics</h3>",
-                               "Learning_Native", "Native_Learning", "Alternating_Languages", "action=\"http://play.htm/\"",
-                               "value=\"Play Phrases\"", "value=\"Continuous Play\"", "function checkTopicChange(url)"})
+    for (const char* marker :
+         {"<p id=\"subtitle-text\">", "<h3>Level</h3>", "<h3>Select one or more topics</h3>",
+          "Learning_Native", "Native_Learning", "Alternating_Languages", "action=\"http://play.htm/\"",
+          "value=\"Play Phrases\"", "value=\"Continuous Play\"", "function checkTopicChange(url)"})
         EXPECT_EQ(count(marker), 1) << marker;
     for (int radio = 0; radio < 3; ++radio)
-        EXPECT_EQ(count("checkTopicChange('http://topic_placeholder.htm?src=home.htm&Radio=" + std::to_string(radio) +
-                        "')"),
+        EXPECT_EQ(count("checkTopicChange('http://topic_placeholder.htm?src=home.htm&Radio=" +
+                        std::to_string(radio) + "')"),
                   1);
     for (const std::string& line : lines)
     {
@@ -481,7 +522,8 @@ TEST_F(HomePageTest, TheShippedTemplateCarriesEveryMarkerInItsPlace)
         }
         if (line.find("Change Level") != std::string::npos)
         {
-            EXPECT_EQ(trimmed, "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Change Level\" />");
+            EXPECT_EQ(trimmed, "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" "
+                               "value=\"Change Level\" />");
         }
         // The translation pass reads a line's label before its value: a label first would hide
         // the value from it.
@@ -499,7 +541,8 @@ TEST_F(HomePageTest, TheShippedTemplateCarriesEveryMarkerInItsPlace)
     SetCurrentModule(1001, {0});
     delete app->GetConfig()->SetValue(L"Application", L"TranslationMode", L"Languages Alternating");
     const std::string page = ShowPage();
-    EXPECT_NE(page.find("CHECKED type=\"radio\" name=\"TranslationMode\" id=\"mode_alternating\""), std::string::npos)
+    EXPECT_NE(page.find("CHECKED type=\"radio\" name=\"TranslationMode\" id=\"mode_alternating\""),
+              std::string::npos)
         << page;
     EXPECT_EQ(page.find("CHECKED type=\"radio\" name=\"TranslationMode\" id=\"mode_learning_native\""),
               std::string::npos);

@@ -182,7 +182,7 @@ protected:
         return Narrow(app->GetConfig()->ReadValue(L"Application", L"TranslationMode"));
     }
 
-    /** Runs the handler on the fields, as the form-query thread would; it never returns an error. */
+    /** Runs the handler on the fields; none of the four ever returns an error. */
     template <class Handler>
     void Submit(const Fields& fields)
     {

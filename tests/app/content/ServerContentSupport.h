@@ -80,7 +80,7 @@ protected:
         WipeDataFolder();
         ::setenv("VELNORA_SERVER_HOST", local->Host().ToStdString().c_str(), 1);
         imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+        app = MakeApplication(imp);
         ::unsetenv("VELNORA_SERVER_HOST");
         delete app->Initialise();
         ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
@@ -93,6 +93,12 @@ protected:
         app.reset();
         local.reset();
         WipeDataFolder();
+    }
+
+    /** The application under test, over recording; a test may bring a subclass of its own. */
+    virtual std::unique_ptr<DovrelApp> MakeApplication(RecordingImp* recording)
+    {
+        return std::make_unique<DovrelApp>(recording, new QuietNotifier);
     }
 
     /** From now on every request is answered by hook (on a server thread). */

@@ -1,0 +1,513 @@
+// The change of language pair and the start page's course and voice loading, through the real
+// application object against the content server: its voice checks and their pages, what it stores,
+// the module it loads and the page it ends on; and the two tab shorthands.
+
+#include "tests/app/content/ServerContentSupport.h"
+
+#include "core/config/AppConfig.h"
+#include "course/model/Module.h"
+#include "shell/forms/WebFormHandler.h"
+#include "tests/speech/ScriptedBridge.h"
+
+#include <atomic>
+#include <future>
+#include <map>
+
+using namespace ContentTest;
+using Tesk::Testing::ErrorText;
+
+namespace
+{
+
+/** The application with the two pages it ends on counted: the home page and the help. */
+class ObservedApp : public DovrelApp
+{
+public:
+    using DovrelApp::DovrelApp;
+
+    void ShowHomePage() override
+    {
+        ++homePages;
+        DovrelApp::ShowHomePage();
+    }
+    void ShowHelp(int step, int mode) override
+    {
+        helpShown = std::to_string(step) + "," + std::to_string(mode);
+        ++helpPages;
+        DovrelApp::ShowHelp(step, mode);
+    }
+
+    std::atomic<int> homePages{0};
+    std::atomic<int> helpPages{0};
+    std::string helpShown; // "step,mode" of the last help; read once the call has returned
+};
+
+const std::map<std::string, std::string> localeCodes = {{"Dutch", "nl-NL"},   {"English", "en-GB"},
+                                                        {"French", "fr-FR"},  {"German", "de-DE"},
+                                                        {"Italian", "it-IT"}, {"Spanish", "es-ES"}};
+
+std::string Between(const std::string& text, const std::string& before, const std::string& after)
+{
+    const size_t start = text.find(before);
+    if (start == std::string::npos)
+        return "(missing)";
+    const size_t from = start + before.size();
+    const size_t end = text.find(after, from);
+    return end == std::string::npos ? "(unended)" : text.substr(from, end - from);
+}
+
+/** The value of the hidden field name on a voice choice page. */
+std::string HiddenValue(const std::string& page, const std::string& name)
+{
+    return Between(page, "<input type=\"hidden\" name=\"" + name + "\" value=\"", "\"");
+}
+
+/** Started to its first page with English as native and Spanish as learning language; every
+    course language has one installed voice and none is chosen. */
+class LanguageChangeTest : public ContentAppTest
+{
+protected:
+    void SetUp() override
+    {
+        for (const auto& [language, code] : localeCodes)
+            bridge.answers[code] = "\"v/" + code + "," + language + " voice\"";
+        // The bridge holds the speech thread on the text it holds, at first the empty one, which
+        // readying a speaker says: hold a text nobody says instead.
+        bridge.Hold("(held for nobody)");
+        ContentAppTest::SetUp();
+        ASSERT_NE(app, nullptr);
+        imp->Deliver(*app);
+        imp->ClearCalls();
+    }
+
+    std::unique_ptr<DovrelApp> MakeApplication(RecordingImp* recording) override
+    {
+        return std::make_unique<ObservedApp>(recording, new QuietNotifier);
+    }
+
+    ObservedApp& App() { return static_cast<ObservedApp&>(*app); }
+
+    void Uninstall(const std::string& language) { bridge.answers.erase(localeCodes.at(language)); }
+
+    void Choose(std::initializer_list<const char*> languages)
+    {
+        for (const char* language : languages)
+            delete app->GetConfig()->SetValue(L"Application", Tesk::String(language) + L"Voice",
+                                              Tesk::String(language) + L" voice");
+    }
+
+    std::string Stored(const char* key)
+    {
+        return Narrow(app->GetConfig()->ReadValue(L"Application", Tesk::String(key)));
+    }
+
+    std::string Pair() { return Narrow(app->GetLearningLanguage()) + "/" + Narrow(app->GetNativeLanguage()); }
+
+    /** Runs work on a thread of its own, as the form-query thread would. */
+    std::future<void> OnFormThread(std::function<void()> work)
+    {
+        return std::async(std::launch::async, work);
+    }
+
+    /** Delivers messages until the work has returned; false after about ten seconds. */
+    bool Finish(std::future<void>& work)
+    {
+        return imp->PumpUntil(
+            *app, [&] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    }
+
+    /** The temporary pages shown, their paths in order. */
+    std::vector<std::string> TempPages()
+    {
+        std::vector<std::string> paths;
+        for (const std::string& call : imp->CallsStartingWith("DisplayTempPage("))
+            paths.push_back(call.substr(16, call.size() - 17));
+        return paths;
+    }
+
+    /** Delivers messages until a message box is up; its text, or "" after about ten seconds. */
+    std::string WaitForBox()
+    {
+        std::string text;
+        imp->PumpUntil(*app,
+                       [&]
+                       {
+                           for (const std::string& path : TempPages())
+                           {
+                               const std::string page = ReadBytes(path);
+                               if (page.find("askbox") != std::string::npos)
+                                   text = Between(page, "<p><br />", "</p>");
+                           }
+                           return !text.empty();
+                       });
+        return text;
+    }
+
+    void AnswerBox()
+    {
+        EXPECT_FALSE(app->CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
+    }
+
+    /** What start-up has done before the start page's handler calls LoadCourseAndVoices: the
+        voices checked (which loads them) and the course installed. */
+    void PrepareStart()
+    {
+        ASSERT_TRUE(app->GetVoiceManager().CheckVoicesInstalled(L"Spanish", L"English", nullptr));
+        ASSERT_EQ(ErrorText(Content().LoadAtStart()), "(no error)");
+        ASSERT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+        imp->Deliver(*app);
+        imp->ClearCalls();
+    }
+
+    SpeechTest::ScriptedBridge bridge; // before the application, which speaks through it
+};
+
+} // namespace
+
+//==============================================================================
+// ChangeLanguages
+
+TEST_F(LanguageChangeTest, TheCurrentPairShowsTheHomePageAndNothingElse)
+{
+    app->ChangeLanguages(L"Spanish", L"English");
+    imp->Deliver(*app);
+    EXPECT_EQ(App().homePages, 1);
+    EXPECT_TRUE(TempPages().empty()) << ::testing::PrintToString(imp->Calls());
+    EXPECT_EQ(Stored("PreviousLearning"), "");
+    EXPECT_EQ(Stored("PreviousNative"), "");
+    EXPECT_EQ(Pair(), "Spanish/English");
+}
+
+TEST_F(LanguageChangeTest, ANameOtherThanTheSixIsLoggedAndChangesNothing)
+{
+    const std::pair<const wchar_t*, const wchar_t*> refused[] = {
+        {L"Klingon", L"English"}, {L"Spanish", L"../English"}, {L"spanish", L"English"}, {L"", L"French"}};
+    for (const auto& [learning, native] : refused)
+    {
+        app->ChangeLanguages(learning, native);
+        imp->Deliver(*app);
+        EXPECT_EQ(Pair(), "Spanish/English") << Narrow(learning) << "/" << Narrow(native);
+    }
+    EXPECT_EQ(App().homePages, 0);
+    EXPECT_TRUE(TempPages().empty()) << ::testing::PrintToString(imp->Calls());
+    EXPECT_EQ(Stored("PreviousLearning"), "");
+    EXPECT_EQ(Stored("PreviousNative"), "");
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("Language change refused: learning Klingon, native English"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("native ../English"), std::string::npos) << log;
+}
+
+TEST_F(LanguageChangeTest, VoicesNotInstalledShowTheVoicesNeededPageAndChangeNothing)
+{
+    Uninstall("French");
+    Choose({"Spanish", "English", "French"});
+    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(L"French", L"English"); });
+    ASSERT_TRUE(Finish(change));
+
+    const std::vector<std::string> pages = TempPages();
+    ASSERT_GE(pages.size(), 2u) << ::testing::PrintToString(imp->Calls());
+    EXPECT_NE(pages.front().find("displaywait"), std::string::npos) << pages.front();
+    EXPECT_NE(pages.back().find("/tmp"), std::string::npos) << pages.back();
+    const std::string needed = ReadBytes(pages.back());
+    EXPECT_NE(needed.find("You need to install text-to-speech voices: French."), std::string::npos) << needed;
+    EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), pages.back());
+    EXPECT_EQ(app->GetDisplayWait().GetDepth(), 0);
+
+    EXPECT_EQ(Pair(), "Spanish/English");
+    EXPECT_EQ(Stored("PreviousLearning"), "");
+    EXPECT_EQ(Stored("PreviousNative"), "");
+    EXPECT_EQ(App().homePages, 0);
+    EXPECT_TRUE(RequestsFor("/php/purchasesget.php").empty());
+}
+
+struct UnchosenCase
+{
+    const char* name;
+    const wchar_t* currentNative; // the native language before the change
+    const wchar_t* learning;
+    const wchar_t* native;
+    std::vector<const char*> chosen;
+    const char* message;
+};
+
+void PrintTo(const UnchosenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnchosenVoices : public LanguageChangeTest, public ::testing::WithParamInterface<UnchosenCase>
+{
+};
+
+const UnchosenCase unchosenCases[] = {
+    {"Learning", L"English", L"French", L"English", {"English"}, "French: Voice not selected. "},
+    {"Native", L"English", L"Spanish", L"French", {"Spanish"}, "French: Voice not selected. "},
+    {"Both",
+     L"English",
+     L"French",
+     L"German",
+     {},
+     "French: Voice not selected.  German: Voice not selected. "},
+    // The names are those of the native language before the change.
+    {"NamedInTheCurrentNative",
+     L"French",
+     L"German",
+     L"French",
+     {"French"},
+     "Allemand: Voice not selected. "},
+};
+
+TEST_P(UnchosenVoices, AMessageThenTheVoiceChoiceForTheRequestedPair)
+{
+    const UnchosenCase& c = GetParam();
+    app->SetNativeLanguage(c.currentNative);
+    const std::string before = Pair();
+    for (const char* language : c.chosen)
+        Choose({language});
+
+    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(c.learning, c.native); });
+    EXPECT_EQ(WaitForBox(), c.message);
+    EXPECT_EQ(App().homePages, 0);
+    AnswerBox();
+    ASSERT_TRUE(Finish(change));
+
+    EXPECT_NE(ReadLog().find(c.message), std::string::npos);
+    EXPECT_EQ(Narrow(app->GetVoiceManager().GetPendingLearningLanguage()), Narrow(c.learning));
+    EXPECT_EQ(Narrow(app->GetVoiceManager().GetPendingNativeLanguage()), Narrow(c.native));
+    EXPECT_EQ(app->GetVoiceManager().GetPagePurpose(), 2);
+    const std::string page = ReadBytes(TempPages().back());
+    EXPECT_EQ(HiddenValue(page, "language"), Narrow(c.learning)) << page;
+    EXPECT_EQ(HiddenValue(page, "alternate"), Narrow(c.native));
+
+    EXPECT_EQ(Pair(), before);
+    EXPECT_EQ(Stored("PreviousLearning"), "");
+    EXPECT_EQ(Stored("PreviousNative"), "");
+    EXPECT_EQ(App().homePages, 0);
+    EXPECT_EQ(app->GetDisplayWait().GetDepth(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguageChange, UnchosenVoices, ::testing::ValuesIn(unchosenCases),
+                         [](const ::testing::TestParamInfo<UnchosenCase>& param)
+                         { return param.param.name; });
+
+TEST_F(LanguageChangeTest, TheBoxClosedByQuittingEndsTheChangeWithoutVoicePageOrLog)
+{
+    Choose({"English"});
+    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(L"French", L"English"); });
+    ASSERT_EQ(WaitForBox(), "French: Voice not selected. ");
+    const size_t shownBefore = TempPages().size();
+    app->RequestQuit();
+    ASSERT_TRUE(Finish(change));
+
+    EXPECT_EQ(TempPages().size(), shownBefore);
+    EXPECT_EQ(ReadLog().find("Voice not selected"), std::string::npos);
+    EXPECT_EQ(Narrow(app->GetVoiceManager().GetPendingLearningLanguage()), "");
+    EXPECT_EQ(Pair(), "Spanish/English");
+}
+
+TEST_F(LanguageChangeTest, ANativeChangeAloneWritesOnlyThePreviousNativeAndLoadsThePairsModule)
+{
+    app->SetNativeLanguage(L"French");
+    Choose({"Spanish", "English"});
+    app->GetPhrasePlayer().SetActive(true);
+    app->GetPhrasePlayer().SetHelpRequested(true);
+    const std::string sheet = ReadBytes(InPages("styles.css"));
+
+    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(L"Spanish", L"English"); });
+    ASSERT_TRUE(Finish(change));
+
+    EXPECT_EQ(Pair(), "Spanish/English");
+    EXPECT_EQ(Stored("Native"), "English");
+    EXPECT_EQ(Stored("PreviousNative"), "French");
+    EXPECT_EQ(Stored("PreviousLearning"), "");
+    EXPECT_EQ(ReadBytes(InPages("styles.css")), sheet);
+
+    // The course files came from the server and the pair's selected module is current.
+    EXPECT_FALSE(RequestsFor("/php/purchasesget.php").empty());
+    EXPECT_EQ(Stored("ModuleSelected_SpanishEnglish"), "1001");
+    ASSERT_NE(Content().currentLearningModule, nullptr);
+    EXPECT_EQ(Content().currentLearningModule->GetNumber(), 1001);
+    EXPECT_EQ(Content().currentNativeModule, Content().currentLearningModule);
+    const PhrasePlayer::PlayerState player = app->GetPhrasePlayer().GetState();
+    EXPECT_FALSE(player.active);
+    EXPECT_FALSE(player.helpRequested);
+
+    // Both speakers were readied with a silent, empty utterance.
+    ASSERT_TRUE(bridge.WaitForSpoken(2));
+    for (const SpeechTest::Spoken& spoken : bridge.Said())
+    {
+        EXPECT_EQ(spoken.text, "");
+        EXPECT_EQ(spoken.volume, 0);
+    }
+
+    EXPECT_EQ(App().homePages, 1);
+    EXPECT_EQ(app->GetDisplayWait().GetDepth(), 0);
+    const std::vector<std::string> pages = TempPages();
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages.front().find("displaywait"), std::string::npos);
+}
+
+TEST_F(LanguageChangeTest, ALearningChangeRewritesTheStyleSheetAndWritesOnlyThePreviousLearning)
+{
+    app->SetLearningLanguage(L"French");
+    app->UpdateStyleSheet(L"French");
+    Choose({"Spanish", "English"});
+    const std::string frenchSheet = ReadBytes(InPages("styles.css"));
+    Tesk::String spanishRule;
+    app->MakeBackgroundStyle(L"Spanish", true, spanishRule);
+
+    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(L"Spanish", L"English"); });
+    ASSERT_TRUE(Finish(change));
+
+    EXPECT_EQ(Pair(), "Spanish/English");
+    EXPECT_EQ(Stored("Learning"), "Spanish");
+    EXPECT_EQ(Stored("PreviousLearning"), "French");
+    EXPECT_EQ(Stored("PreviousNative"), "");
+    const std::string sheet = ReadBytes(InPages("styles.css"));
+    EXPECT_NE(sheet, frenchSheet);
+    EXPECT_NE(sheet.find(Narrow(spanishRule)), std::string::npos);
+    ASSERT_NE(Content().currentLearningModule, nullptr);
+    EXPECT_EQ(Content().currentLearningModule->GetNumber(), 1001);
+    EXPECT_EQ(App().homePages, 1);
+}
+
+//==============================================================================
+// LoadCourseAndVoices
+
+struct StartCase
+{
+    const char* name;
+    const wchar_t* justInstalled; // stored before; null for nothing stored
+    bool help;                    // the application help, else the home page
+};
+
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StartWithVoices : public LanguageChangeTest, public ::testing::WithParamInterface<StartCase>
+{
+};
+
+const StartCase startCases[] = {
+    {"JustInstalledNo", L"no", false},
+    {"JustInstalledYes", L"yes", true},
+    {"NothingStored", nullptr, true},
+    {"NeitherYesNorNo", L"maybe", false},
+};
+
+TEST_P(StartWithVoices, LoadTheModuleStartTheTimerAndEndOnHelpOrHome)
+{
+    const StartCase& c = GetParam();
+    PrepareStart();
+    Choose({"Spanish", "English"});
+    if (c.justInstalled != nullptr)
+        delete app->GetConfig()->SetValue(L"Application", L"JustInstalled", c.justInstalled);
+    EXPECT_FALSE(app->GetTimerThread().IsRunning());
+
+    std::future<void> start = OnFormThread(
+        [&]
+        {
+            delete app->GetDisplayWait().Show(L"Velnora");
+            app->LoadCourseAndVoices();
+        });
+    ASSERT_TRUE(Finish(start));
+
+    EXPECT_TRUE(app->GetTimerThread().IsRunning());
+    EXPECT_GT(app->GetCountryList().GetCount(), 0u);
+    ASSERT_NE(Content().currentLearningModule, nullptr);
+    EXPECT_EQ(Content().currentLearningModule->GetNumber(), 1001);
+    EXPECT_EQ(app->GetDisplayWait().GetDepth(), 0);
+    EXPECT_EQ(App().helpPages, c.help ? 1 : 0);
+    EXPECT_EQ(App().homePages, c.help ? 0 : 1);
+    if (c.help)
+    {
+        EXPECT_EQ(App().helpShown, "0,0");
+    }
+    if (c.justInstalled == nullptr)
+    {
+        EXPECT_EQ(Stored("JustInstalled"), "yes");
+    }
+    ASSERT_TRUE(bridge.WaitForSpoken(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(CourseStart, StartWithVoices, ::testing::ValuesIn(startCases),
+                         [](const ::testing::TestParamInfo<StartCase>& param) { return param.param.name; });
+
+struct MissingVoiceCase
+{
+    const char* name;
+    std::vector<const char*> chosen;
+    const char* message;
+    const char* first; // the language the voice page is for
+    const char* alternate;
+};
+
+void PrintTo(const MissingVoiceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StartWithAVoiceMissing : public LanguageChangeTest,
+                               public ::testing::WithParamInterface<MissingVoiceCase>
+{
+};
+
+const MissingVoiceCase missingVoiceCases[] = {
+    {"Native", {"Spanish"}, "Please select a speaking voice for English", "English", "Spanish"},
+    {"Learning", {"English"}, "Please select a speaking voice for Spanish. ", "Spanish", "English"},
+    {"Both",
+     {},
+     "Please select a speaking voice for Spanish. Please select a speaking voice for English",
+     "Spanish",
+     "English"},
+};
+
+TEST_P(StartWithAVoiceMissing, AMessageThenTheVoiceChoiceOfTheLanguageWithoutOne)
+{
+    const MissingVoiceCase& c = GetParam();
+    PrepareStart();
+    for (const char* language : c.chosen)
+        Choose({language});
+
+    std::future<void> start = OnFormThread(
+        [&]
+        {
+            delete app->GetDisplayWait().Show(L"Velnora");
+            app->LoadCourseAndVoices();
+        });
+    EXPECT_EQ(WaitForBox(), c.message);
+    AnswerBox();
+    ASSERT_TRUE(Finish(start));
+
+    EXPECT_EQ(app->GetVoiceManager().GetPagePurpose(), 1);
+    const std::string page = ReadBytes(TempPages().back());
+    EXPECT_EQ(HiddenValue(page, "language"), c.first) << page;
+    EXPECT_EQ(HiddenValue(page, "alternate"), c.alternate);
+    EXPECT_EQ(App().homePages, 0);
+    EXPECT_EQ(App().helpPages, 0);
+    // The module and the timer do not wait for the voices.
+    EXPECT_TRUE(app->GetTimerThread().IsRunning());
+    ASSERT_NE(Content().currentLearningModule, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(CourseStart, StartWithAVoiceMissing, ::testing::ValuesIn(missingVoiceCases),
+                         [](const ::testing::TestParamInfo<MissingVoiceCase>& param)
+                         { return param.param.name; });
+
+//==============================================================================
+// Tabs
+
+TEST_F(LanguageChangeTest, TheTabShorthandsReachTheUserInterfaceSide)
+{
+    app->DisableHelpTab();
+    imp->Deliver(*app);
+    EXPECT_EQ(app->GetDisabledTab(), 2);
+    app->DisableAllTabs();
+    imp->Deliver(*app);
+    EXPECT_EQ(app->GetDisabledTab(), 0);
+    EXPECT_EQ(imp->CallsStartingWith("EnableTabs("),
+              (std::vector<std::string>{"EnableTabs(2)", "EnableTabs(0)"}));
+}

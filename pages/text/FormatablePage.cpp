@@ -308,8 +308,7 @@ void FormatablePage::TranslateLine(const String& line, Translation& walk)
             if (walk.inParagraph)
                 FlushParagraph(walk);
             const unsigned long from = static_cast<unsigned long>(close) + 1;
-            Write(walk.output, TranslateText(Trimmed(Slice(line, from, static_cast<unsigned long>(open))),
-                                             line, walk.dictionary));
+            WriteTranslated(Trimmed(Slice(line, from, static_cast<unsigned long>(open))), line, walk);
         }
         return;
     }
@@ -318,13 +317,13 @@ void FormatablePage::TranslateLine(const String& line, Translation& walk)
     const long heading = FindText(line, L"<h");
     if (heading != notFound)
     {
-        Write(walk.output, TranslateText(EnclosedText(line, heading, 2, L"</h"), line, walk.dictionary));
+        WriteTranslated(EnclosedText(line, heading, 2, L"</h"), line, walk);
         return;
     }
     const long link = FindText(line, L"<a href=\"");
     if (link != notFound)
     {
-        Write(walk.output, TranslateText(EnclosedText(line, link, 9, L"</a"), line, walk.dictionary));
+        WriteTranslated(EnclosedText(line, link, 9, L"</a"), line, walk);
         return;
     }
 
@@ -342,10 +341,17 @@ void FormatablePage::TranslateLine(const String& line, Translation& walk)
         String result = line;
         String value;
         if (AttributeText(line, L"value=\"", value) && !Contains(value, L".htm"))
-            result = TranslateText(Trimmed(std::move(value)), line, walk.dictionary);
+        {
+            result.Clear();
+            TranslateText(Trimmed(std::move(value)), line, walk.dictionary, result);
+        }
         String placeholder;
         if (AttributeText(line, L"placeholder=\"", placeholder))
-            result = TranslateText(Trimmed(std::move(placeholder)), result, walk.dictionary);
+        {
+            String withPlaceholder;
+            TranslateText(Trimmed(std::move(placeholder)), result, walk.dictionary, withPlaceholder);
+            result = std::move(withPlaceholder);
+        }
         Write(walk.output, result);
         return;
     }
@@ -379,28 +385,40 @@ void FormatablePage::TranslateLine(const String& line, Translation& walk)
     Write(walk.output, line);
 }
 
+void FormatablePage::WriteTranslated(const String& key, const String& line, Translation& walk)
+{
+    TranslateText(key, line, walk.dictionary, walk.output);
+    walk.output << CrLf;
+}
+
 void FormatablePage::FlushParagraph(Translation& walk)
 {
     String key = std::move(walk.held); // leaves held empty
     key.Trim();
     if (!key.IsEmpty())
-        Write(walk.output, TranslateText(key, key, walk.dictionary));
+        WriteTranslated(key, key, walk);
 }
 
-String FormatablePage::TranslateText(const String& key, const String& line, const Dictionary& dictionary)
+void FormatablePage::TranslateText(const String& key, const String& line, const Dictionary& dictionary,
+                                   String& out)
 {
-    if (key.IsEmpty())
-        return line;
-    const String* translation = dictionary.FindValue(key);
+    const String* translation = key.IsEmpty() ? nullptr : dictionary.FindValue(key);
     if (translation == nullptr)
-        return line;
+    {
+        out << line;
+        return;
+    }
     if (key == line)
-        return *translation;
+    {
+        out << *translation;
+        return;
+    }
     const int at = line.Find(key);
     if (at < 0)
-        return line;
-    String result;
-    result << line.Left(static_cast<unsigned long>(at)) << *translation
-           << line.Mid(static_cast<unsigned long>(at) + key.Length());
-    return result;
+    {
+        out << line;
+        return;
+    }
+    out << line.Left(static_cast<unsigned long>(at)) << *translation
+        << line.Mid(static_cast<unsigned long>(at) + key.Length());
 }

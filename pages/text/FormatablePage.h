@@ -45,8 +45,11 @@ private:
     static void TranslateLine(const Tesk::String& line, Translation& walk);
     /** Writes the held paragraph text, trimmed, as one line (translated when it has an entry). */
     static void FlushParagraph(Translation& walk);
-    /** line with key replaced by its translation: the translation alone when key is the whole line,
-        else its first occurrence; line itself when key is empty, has no entry or does not occur. */
-    static Tesk::String TranslateText(const Tesk::String& key, const Tesk::String& line,
-                                      const Dictionary& dictionary);
+    /** Appends to out line with key replaced by its translation: the translation alone when key is
+        the whole line, else its first occurrence; line itself when key is empty, has no entry or
+        does not occur. */
+    static void TranslateText(const Tesk::String& key, const Tesk::String& line, const Dictionary& dictionary,
+                              Tesk::String& out);
+    /** Writes line, translated as TranslateText does, as one line of the output. */
+    static void WriteTranslated(const Tesk::String& key, const Tesk::String& line, Translation& walk);
 };

@@ -409,6 +409,7 @@ struct Seen
     std::string modeAfterPlay;
     std::string playAddress;
     std::string dataFolder;
+    std::string voices; // the stored Spanish and English voices, at the end
 };
 
 /** Writes Application/key as the configuration store keeps it. */
@@ -428,11 +429,23 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     ASSERT_EQ(server.failure, "");
     const ScratchFolder scratch("velnora-home-page");
     ASSERT_TRUE(scratch.IsValid());
-    ::setenv("XDG_CONFIG_HOME", scratch.Path("config").c_str(), 1);
-    ::setenv("VELNORA_SERVER_HOST", server.Host().ToStdString().c_str(), 1);
-    ::setenv("VELNORA_AUDIO", "none", 1); // there is no sound device
-    const std::string signal = scratch.Path("loaded-pages.txt");
-    ::setenv("VELNORA_PAGE_SIGNAL", signal.c_str(), 1);
+    // The settings of this run, taken back when it ends, so that no later test of the process
+    // meets a data folder or signal file that has gone.
+    struct Environment
+    {
+        Environment(const ScratchFolder& scratch, const std::string& host)
+        {
+            ::setenv("XDG_CONFIG_HOME", scratch.Path("config").c_str(), 1);
+            ::setenv("VELNORA_SERVER_HOST", host.c_str(), 1);
+            ::setenv("VELNORA_AUDIO", "none", 1); // there is no sound device
+            ::setenv("VELNORA_PAGE_SIGNAL", scratch.Path("loaded-pages.txt").c_str(), 1);
+        }
+        ~Environment()
+        {
+            for (const char* name : {"XDG_CONFIG_HOME", "VELNORA_SERVER_HOST", "VELNORA_PAGE_SIGNAL"})
+                ::unsetenv(name);
+        }
+    } const environment(scratch, server.Host().ToStdString());
 
     // The data folder as the first run leaves it: stage 8, the pair, a voice for each language
     // (the engine's first for English) and the application help already seen.
@@ -441,11 +454,14 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
         data + "/VelnoraLanguages/" + String(windowTestAppName).ToStdString() + "/Configuration";
     const TTSImpInterface::VoiceList englishVoices = TTS::GetVoiceList(L"English");
     ASSERT_GT(englishVoices.GetCount(), 0u) << "no English voice installed";
+    const String spanishVoice(L"Spain,Spanish (Spain)");
+    ASSERT_GE(TTS::GetVoiceList(L"Spanish").Find(spanishVoice), 0) << "no such Spanish voice";
+    const std::string englishVoice = englishVoices[0].GetVoiceName().ToStdString();
     Store(config, "Opening Screen", "8");
     Store(config, "Native", "English");
     Store(config, "Learning", "Spanish");
-    Store(config, "SpanishVoice", "Spain,Spanish (Spain)");
-    Store(config, "EnglishVoice", englishVoices[0].GetVoiceName().ToStdString());
+    Store(config, "SpanishVoice", spanishVoice.ToStdString());
+    Store(config, "EnglishVoice", englishVoice);
     Store(config, "JustInstalled", "no");
 
     Outcome outcome;
@@ -548,6 +564,7 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
                     seen.playerMode = app->GetPhrasePlayer().GetMode();
                     seen.orderAfterPlay = app->GetSpeakingOrder();
                     seen.modeAfterPlay = app->Stored(L"TranslationMode");
+                    seen.voices = app->Stored(L"SpanishVoice") + " | " + app->Stored(L"EnglishVoice");
                     loadedAt = juce::Time::currentTimeMillis();
                 });
             // The user closes the window once the page is up (see FirstRunWindowTest).
@@ -557,7 +574,6 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
             app->ended = [&] { pages = app->Pages(); };
             return app;
         });
-    ::unsetenv("VELNORA_SERVER_HOST");
 
     EXPECT_EQ(code, 0);
     // What the application logged, for the reader of a failure; the home page logs what it left out.
@@ -577,6 +593,8 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     ASSERT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << walk << "\nthe last one:\n"
                                   << (pages.empty() ? std::string() : pages.back().content);
     EXPECT_EQ(seen.dataFolder, data);
+    // The chosen voices were taken as they were: no speaker fell back to another.
+    EXPECT_EQ(seen.voices, spanishVoice.ToStdString() + " | " + englishVoice);
 
     // The start page's form goes to the home page's handler.
     EXPECT_TRUE(Has(seen.startPage, "<form action=\"http://home.htm/\"")) << seen.startPage;

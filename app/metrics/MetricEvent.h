@@ -21,7 +21,9 @@
 
     Any thread may record. Every operation on the shared record or on the two files holds the
     re-entrant lock "MetricEvent::sharedMetrics->MetricSection()", which is taken outside the
-    string reference-count lock and inside nothing of the application.
+    string reference-count lock; inside it only the error log's locks and that one are taken.
+    Both files live in the application's data folder (or the folder SetFolder gave); without
+    either, the operations log that and touch no file.
 */
 class MetricEvent
 {

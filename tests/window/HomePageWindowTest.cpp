@@ -197,6 +197,14 @@ std::vector<std::string> SelectedOptions(const std::string& page)
     return texts;
 }
 
+/** Whether the page is where "Play Phrases" hands over: headed "Selected Topics", as the
+    stand-in play page heads itself and the play page titles its subtitles. */
+bool IsHandOverPage(const std::string& page)
+{
+    return !IsFormOf(page, "home.htm") && (Has(page, "<h1>Selected Topics</h1>") ||
+                                           Has(page, "<p id=\"subtitle-title\">\tSelected Topics</p>"));
+}
+
 /** A form field as the browser sends it (application/x-www-form-urlencoded). */
 std::string Encoded(const std::string& text)
 {
@@ -551,9 +559,8 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
                 });
             app->steps.Then(
                 "the play page",
-                [&]
-                {
-                    return Has(app->LastPage(), "<h1>Selected Topics</h1>") && app->LastPageLoaded() &&
+                [&] {
+                    return IsHandOverPage(app->LastPage()) && app->LastPageLoaded() &&
                            app->EnabledTabs() == "0000";
                 },
                 [&]
@@ -638,7 +645,7 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     EXPECT_TRUE(Has(seen.playAddress,
                     "http://play.htm/?src=home.htm&TranslationMode=Native+To+Learning&Decision=Play+Phrases"))
         << seen.playAddress;
-    EXPECT_TRUE(Has(seen.playPage, "<h1>Selected Topics</h1>")) << seen.playPage;
+    EXPECT_TRUE(IsHandOverPage(seen.playPage)) << seen.playPage;
     EXPECT_EQ(seen.playerMode, PhrasePlayer::singlePhraseMode);
     EXPECT_EQ(seen.disabledTabAfterPlay, DovrelApp::allTabs);
     EXPECT_EQ(seen.tabsAfterPlay, "0000");

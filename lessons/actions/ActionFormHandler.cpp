@@ -136,7 +136,7 @@ void ActionFormHandler::StartCoursePractice()
     host.ShowPlayPage();
     DisableAllTabs();
     player.SetActive(true);
-    player.PlayNextPhrase();
+    host.PlayNextPhrase();
 }
 
 void ActionFormHandler::StepSetting(void (PhrasePlayer::*step)(bool&), const wchar_t* kind,
@@ -193,7 +193,7 @@ void ActionFormHandler::Play()
     if (!player.IsIdle())
         return;
     player.SetActive(true);
-    player.PlayNextPhrase();
+    host.PlayNextPhrase();
 }
 
 void ActionFormHandler::Repeat()
@@ -218,7 +218,7 @@ void ActionFormHandler::Ready()
     else if (state.mode == PhrasePlayer::singlePhraseMode && player.IsIdle())
     {
         player.SetActive(true);
-        player.PlayNextPhrase();
+        host.PlayNextPhrase();
     }
 }
 

@@ -16,6 +16,9 @@ public:
     virtual ~ActionHost() = default;
 
     virtual PhrasePlayer& GetPlayer() = 0;
+    /** Starts the player's next phrase (a pool task speaks it); through the application, so that
+        a stand-in can see the start without speaking. */
+    virtual void PlayNextPhrase() = 0;
     virtual CourseManager& GetCourseManager() = 0;
 
     /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating). */

@@ -95,6 +95,7 @@ public:
     explicit FakeActionHost(Events& eventLog) : events(eventLog) {}
 
     PhrasePlayer& GetPlayer() override { return courseHost.player; }
+    void PlayNextPhrase() override { Log("PlayNextPhrase"); }
     CourseManager& GetCourseManager() override { return course; }
     void SetSpeakingOrder(int order) override { Log("SetSpeakingOrder(" + std::to_string(order) + ")"); }
     void RestoreSpeakingOrder() override { Log("RestoreSpeakingOrder"); }
@@ -277,9 +278,10 @@ TEST_F(ActionFormHandlerTest, EachDecisionActsOnThePlayerStateAndRecordsItsMetri
         const char* change; // "rate-", "rate+", "thinking-", "thinking+", or "" for neither
     };
     const Case cases[] = {
-        {"Play Audio", "idle", "SetSpeakingOrder(2) | tab:0 | ShowPlayPage | tab:0", "2 active", ""},
+        {"Play Audio", "idle", "SetSpeakingOrder(2) | tab:0 | ShowPlayPage | tab:0 | PlayNextPhrase",
+         "2 active", ""},
         {"Play Audio", "active", "", "0 active", ""},
-        {"Play", "idle", "", "0 active", ""},
+        {"Play", "idle", "PlayNextPhrase", "0 active", ""},
         {"Play", "active course", "", "2 active", ""},
         {"Repeat", "active course", "RecordUsage(ButtonPress,Repeat)", "2 active advance repeat", ""},
         {"Repeat", "active", "RecordUsage(ButtonPress,Repeat)", "0 active", ""},
@@ -287,8 +289,8 @@ TEST_F(ActionFormHandlerTest, EachDecisionActsOnThePlayerStateAndRecordsItsMetri
         {"Repeat", "idle", "RecordUsage(ButtonPress,Repeat)", "0", ""},
         {"Ready", "active", "RecordUsage(ButtonPress,Ready)", "0 active advance", ""},
         {"Ready", "active course", "RecordUsage(ButtonPress,Ready)", "2 active advance", ""},
-        {"Ready", "idle", "RecordUsage(ButtonPress,Ready)", "0 active", ""},
-        {"Ready", "stop", "RecordUsage(ButtonPress,Ready)", "0 active", ""},
+        {"Ready", "idle", "RecordUsage(ButtonPress,Ready) | PlayNextPhrase", "0 active", ""},
+        {"Ready", "stop", "RecordUsage(ButtonPress,Ready) | PlayNextPhrase", "0 active", ""},
         {"Ready", "idle course", "RecordUsage(ButtonPress,Ready)", "2", ""},
         {"Spoken Slower", "active", "RecordUsage(SpeakingSpeed,{rate})", "0 active", "rate-"},
         {"Spoken Faster", "idle", "RecordUsage(SpeakingSpeed,{rate})", "0", "rate+"},
@@ -385,7 +387,7 @@ TEST_F(ActionFormHandlerTest, CoursePracticeSetsTheOrderTurnEndAndModeBeforeTheP
 
     Press("Play Audio");
 
-    EXPECT_EQ("SetSpeakingOrder(2) | tab:0 | ShowPlayPage | tab:0", Join(events));
+    EXPECT_EQ("SetSpeakingOrder(2) | tab:0 | ShowPlayPage | tab:0 | PlayNextPhrase", Join(events));
     // The page is built in the timed mode, the learning language first, before play starts.
     EXPECT_EQ("2 learning end=1801000", host->playPageState);
     EXPECT_EQ("2 active", Summary(host->GetPlayer()));

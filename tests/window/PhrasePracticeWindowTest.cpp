@@ -123,7 +123,8 @@ bool IsPlayPage(const std::string& page)
            Has(page, "<p id=\"subtitle-title\">\tSelected Topics</p>");
 }
 
-/** The text after "Language: " on its line of the page (a text heard), or "(none)". */
+/** The text heard after "Language: " in the page, or "(none)". It takes the place of a template
+    line, so the paragraph's closing tag follows it on the same line. */
 std::string Shown(const std::string& page, const std::string& language)
 {
     const std::string start = "\t" + language + ": ";
@@ -131,7 +132,10 @@ std::string Shown(const std::string& page, const std::string& language)
     if (at == std::string::npos)
         return "(none)";
     const size_t text = at + start.size();
-    return page.substr(text, page.find_first_of("\r\n", text) - text);
+    std::string shown = page.substr(text, page.find_first_of("\r\n<", text) - text);
+    while (!shown.empty() && shown.back() == '\t')
+        shown.pop_back();
+    return shown;
 }
 
 /** A shown text as it is spoken: without the gender and number marks the page may keep. */
@@ -554,26 +558,50 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
     EXPECT_TRUE(Has(seen.playPage, "Greetings")) << seen.playPage;
     EXPECT_TRUE(Has(seen.playPage, "- Listen to phrase -")) << seen.playPage;
 
-    // "Play": the Spanish in the Spanish voice at full volume, then the English in the English
-    // voice at 75, and nothing more.
-    ASSERT_EQ(seen.single.size(), 2u) << Describe(seen.single);
-    EXPECT_EQ(seen.single[0].identifier, spanishIdentifier) << Describe(seen.single);
-    EXPECT_EQ(seen.single[0].volume, 100);
-    EXPECT_EQ(seen.single[1].identifier, englishIdentifier) << Describe(seen.single);
-    EXPECT_EQ(seen.single[1].volume, 75);
+    // "Play": each sentence of the phrase ("Greetings" has two: its "Speak" closes the first),
+    // the Spanish in the Spanish voice at full volume, then the English in the English voice at
+    // 75, and nothing more.
+    ASSERT_GE(seen.single.size(), 2u) << Describe(seen.single);
+    ASSERT_EQ(seen.single.size() % 2, 0u) << Describe(seen.single);
+    std::vector<std::string> spanishSpoken;
+    std::vector<std::string> englishSpoken;
+    for (size_t i = 0; i < seen.single.size(); i += 2)
+    {
+        EXPECT_EQ(seen.single[i].identifier, spanishIdentifier) << Describe(seen.single);
+        EXPECT_EQ(seen.single[i].volume, 100) << Describe(seen.single);
+        EXPECT_EQ(seen.single[i + 1].identifier, englishIdentifier) << Describe(seen.single);
+        EXPECT_EQ(seen.single[i + 1].volume, 75) << Describe(seen.single);
+        spanishSpoken.push_back(seen.single[i].text);
+        englishSpoken.push_back(seen.single[i + 1].text);
+    }
     EXPECT_FALSE(seen.deferringAfterSingle);
 
-    // The pages of the phrase: the Spanish shown alone once spoken, then both and "Play" again.
-    std::vector<std::string> shownAlone;
-    for (size_t i = seen.pagesBeforePlay; i < pages.size() && pages[i].content != seen.heardPage; ++i)
-        if (Shown(pages[i].content, "Spanish") != "(none)" && Shown(pages[i].content, "English") == "(none)")
-            shownAlone.push_back(Shown(pages[i].content, "Spanish"));
-    ASSERT_FALSE(shownAlone.empty()) << "no page showed the Spanish alone;" << walk;
-    EXPECT_EQ(AsSpoken(shownAlone.back()), seen.single[0].text);
-    EXPECT_EQ(Shown(seen.heardPage, "Spanish"), shownAlone.back()) << seen.heardPage;
-    EXPECT_EQ(AsSpoken(Shown(seen.heardPage, "English")), seen.single[1].text) << seen.heardPage;
+    // The pages of the phrase: for each sentence, its Spanish shown alone once spoken, then its
+    // English beside it, followed by the mark of more to come but for the last, whose page has
+    // "Play" again. Each text changes once, so repeated pages (a rebuild) count once.
+    std::vector<std::string> spanishAlone;
+    std::vector<std::string> englishShown;
+    for (size_t i = seen.pagesBeforePlay; i < pages.size(); ++i)
+    {
+        const std::string& page = pages[i].content;
+        const std::string spanish = Shown(page, "Spanish");
+        const std::string english = Shown(page, "English");
+        if (spanish != "(none)" && english == "(none)" &&
+            (spanishAlone.empty() || spanishAlone.back() != AsSpoken(spanish)))
+            spanishAlone.push_back(AsSpoken(spanish));
+        if (english != "(none)" && (englishShown.empty() || englishShown.back() != english))
+            englishShown.push_back(english);
+        if (page == seen.heardPage)
+            break;
+    }
+    EXPECT_EQ(spanishAlone, spanishSpoken) << walk;
+    std::vector<std::string> englishExpected = englishSpoken;
+    for (size_t i = 0; i + 1 < englishExpected.size(); ++i)
+        englishExpected[i] += " _ _ _ _ ";
+    EXPECT_EQ(englishShown, englishExpected) << walk;
+    EXPECT_EQ(AsSpoken(Shown(seen.heardPage, "Spanish")), spanishSpoken.back()) << seen.heardPage;
+    EXPECT_EQ(Shown(seen.heardPage, "English"), englishSpoken.back()) << seen.heardPage;
     EXPECT_LT(seen.heardPage.find("\tSpanish: "), seen.heardPage.find("\tEnglish: "));
-    EXPECT_FALSE(Has(seen.heardPage, " _ _ _ _ ")) << seen.heardPage; // a one-sentence topic
     const std::vector<std::string> heardButtons = Buttons(seen.heardPage);
     ASSERT_FALSE(heardButtons.empty()) << seen.heardPage;
     EXPECT_EQ(heardButtons[0], "Play") << seen.heardPage;

@@ -194,7 +194,8 @@ std::vector<Spoken> SpokenSince(size_t first)
     std::vector<Spoken> spoken;
     const std::vector<UtteranceRecord> records = NullAudioSink::GetRecords();
     for (size_t i = first; i < records.size(); ++i)
-        spoken.push_back({records[i].text.ToStdString(), records[i].identifier.ToStdString(), records[i].volume});
+        spoken.push_back(
+            {records[i].text.ToStdString(), records[i].identifier.ToStdString(), records[i].volume});
     return spoken;
 }
 
@@ -433,7 +434,9 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
                             [&] { return app->IsStarted() && app->IsWindowShowing(); });
             app->steps.Then(
                 "the start page", [&] { return app->Showing("startlearning.htm"); },
-                [&] { app->Send({{"Decision", "Start"}}); });
+                [&] {
+                    app->Send({{"Decision", "Start"}});
+                });
             app->steps.Then(
                 "the home page", [&] { return app->Showing("home.htm") && app->EnabledTabs() == "0111"; },
                 [&]
@@ -444,9 +447,9 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
                 });
             app->steps.Then(
                 "the play page",
-                [&]
-                {
-                    return IsPlayPage(app->LastPage()) && app->LastPageLoaded() && app->EnabledTabs() == "0000";
+                [&] {
+                    return IsPlayPage(app->LastPage()) && app->LastPageLoaded() &&
+                           app->EnabledTabs() == "0000";
                 },
                 [&]
                 {
@@ -480,7 +483,9 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
                 });
             app->steps.Then(
                 "the screenshot", [&] { return app->shot.load(); },
-                [&] { app->Send({{"Decision", "Stop"}}); });
+                [&] {
+                    app->Send({{"Decision", "Stop"}});
+                });
             app->steps.Then(
                 "the home page again",
                 [&] { return app->Showing("home.htm") && app->EnabledTabs() == "0111"; },
@@ -537,13 +542,15 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
         log += ReadBytes(entry.path().string());
     log.erase(std::remove(log.begin(), log.end(), '\0'), log.end());
     SCOPED_TRACE("the error log:\n" + log);
-    for (const char* fault : {"Phrase player: no topic to play", "the topic generated no sentence",
-                              "no speaker for a language", "a chain is running", "No module is loaded to play"})
+    for (const char* fault :
+         {"Phrase player: no topic to play", "the topic generated no sentence", "no speaker for a language",
+          "a chain is running", "No module is loaded to play"})
         EXPECT_FALSE(Has(log, fault)) << fault;
     std::string walk;
     for (const Load& page : pages)
         walk += "\n  " + page.address;
-    ASSERT_TRUE(outcome.finished) << outcome.failure << "; spoken:" << Describe(SpokenSince(seen.spokenBefore))
+    ASSERT_TRUE(outcome.finished) << outcome.failure
+                                  << "; spoken:" << Describe(SpokenSince(seen.spokenBefore))
                                   << "\nthe pages shown:" << walk << "\nthe last one:\n"
                                   << (pages.empty() ? std::string() : pages.back().content);
     EXPECT_EQ(seen.thinkingTime, 250);
@@ -627,6 +634,14 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
     const juce::Image image =
         juce::ImageFileFormat::loadFrom(juce::File::getCurrentWorkingDirectory().getChildFile(shotFile));
     ASSERT_TRUE(image.isValid()) << "no screenshot " << shotFile;
+    // The page's colour in the margin shows that the browser painted the page; the block of the
+    // texts heard, below the one topic's lines, is in the yellow of the language learnt.
+    const juce::Colour margin = image.getPixelAt(4 + 8, 30 + 300);
+    EXPECT_EQ(margin, juce::Colour(0xf4, 0xf6, 0xf8))
+        << margin.toDisplayString(false) << "; see " << shotFile;
+    const juce::Colour block = image.getPixelAt(4 + 40, 30 + 230);
+    EXPECT_TRUE(block.getRed() > 200 && block.getGreen() > 200 && block.getBlue() < 120)
+        << block.toDisplayString(false) << "; see " << shotFile;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "pages/firstrun/FirstRunHost.h"
 #include "pages/handlers/HomeFormHandlers.h"
 #include "pages/handlers/HomeHost.h"
+#include "pages/help/HelpHost.h"
 #include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/notifications/NotificationManager.h"
@@ -80,7 +81,8 @@ class DovrelApp : public Tesk::ProxyApp,
                   public CatalogueHost,
                   public HomeHost,
                   public PlayerHost,
-                  public ActionHost
+                  public ActionHost,
+                  public HelpHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -233,9 +235,9 @@ public:
     void RestoreSpeakingOrder() override;
     int GetSpeakingOrder() const { return speakingOrder.load(); }
     /** The Help tab disabled, the other three enabled. */
-    void DisableHelpTab();
+    void DisableHelpTab() override;
     /** All four tabs disabled. */
-    void DisableAllTabs();
+    void DisableAllTabs() override;
     /** The start page's work: the country list, the timer, the current module and the voices;
         ends on the application help (first start after installation), the home page or the
         voice choice page. On the form-query thread. */
@@ -338,6 +340,17 @@ public:
     void RecordUsage(const Tesk::String& kind, const Tesk::String& value) override;
 
     //==============================================================================
+    // The help manager's view of the application (HelpHost): the guided course's place; the
+    // languages, the tabs, the message box, the More page, the catalogue and the grade names are
+    // the ones above.
+
+    bool HasPreviousLesson() override;
+    bool HasNextLesson() override;
+    int GetSelectedCourseModule() override;
+    int GetSelectedCourseTopic() override;
+    void SetSelectedCourseTopic(int topic) override;
+
+    //==============================================================================
     // Members other parts use
 
     Tesk::ThreadPool& GetThreadPool() { return threadPool; }
@@ -406,7 +419,7 @@ private:
     Tesk::Map<Tesk::String, Tesk::String> countryList;  // codes by translated name
     Tesk::Map<Tesk::String, Tesk::String> translations; // user-interface texts, by English text
     ContentManager contentManager;
-    HelpManager helpManager;
+    HelpManager helpManager{*this};
     PurchaseManager purchaseManager;
     CourseManager courseManager{*this};
     // Before the pool, so that no pool task still speaks when the speakers go.

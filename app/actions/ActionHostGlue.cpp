@@ -18,26 +18,22 @@ void LogMissingPage(const wchar_t* page)
 
 } // namespace
 
-// Interim bodies: the help pages from their start, the FAQ pages and the More page are not built
-// yet. Each is logged and the home page stands in for it.
-void DovrelApp::ShowHelpFromStart(int, int)
+void DovrelApp::ShowHelpFromStart(int step, int mode)
 {
-    LogMissingPage(L"Help page from its start");
-    ShowHomePage();
+    helpManager.ShowHelpFromStart(step, mode);
 }
 
 void DovrelApp::ShowFaqIndex()
 {
-    LogMissingPage(L"FAQ index");
-    ShowHomePage();
+    helpManager.ShowFaqIndex();
 }
 
-void DovrelApp::ShowFaqPage(int)
+void DovrelApp::ShowFaqPage(int step)
 {
-    LogMissingPage(L"FAQ page");
-    ShowHomePage();
+    helpManager.ShowFaqPage(step);
 }
 
+// Interim body: the More page is not built yet. It is logged and the home page stands in for it.
 void DovrelApp::ShowCustomisePage()
 {
     LogMissingPage(L"More page");
@@ -63,10 +59,42 @@ void DovrelApp::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
         ThinkingTimeMetric(number()).Record();
     else if (kind == Tesk::String(L"LessonChange"))
         LessonChangeMetric().Record();
+    else if (kind == Tesk::String(L"GetHelp"))
+        GetHelpMetric().Record();
+    else if (kind == Tesk::String(L"FAQ"))
+        FAQMetric(number()).Record();
+    else if (kind == Tesk::String(L"Account"))
+        AccountMetric().Record();
     else
     {
         Tesk::ErrorInfo* error =
             Tesk::MakeErrorInfo(Tesk::String(L"Usage record of unknown kind \"") + kind + L"\"");
         Tesk::LogError(error);
     }
+}
+
+// The help manager's view of the guided course.
+bool DovrelApp::HasPreviousLesson()
+{
+    return courseManager.HasPreviousLesson();
+}
+
+bool DovrelApp::HasNextLesson()
+{
+    return courseManager.HasNextLesson();
+}
+
+int DovrelApp::GetSelectedCourseModule()
+{
+    return courseManager.GetSelectedModule();
+}
+
+int DovrelApp::GetSelectedCourseTopic()
+{
+    return courseManager.GetSelectedTopic();
+}
+
+void DovrelApp::SetSelectedCourseTopic(int topic)
+{
+    courseManager.SetSelectedTopic(topic);
 }

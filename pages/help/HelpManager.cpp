@@ -1,4 +1,5 @@
 #include "pages/help/HelpManager.h"
+#include "pages/help/HelpHost.h"
 
 #include "core/files/Directory.h"
 #include "core/files/FormatableTextFile.h"
@@ -240,7 +241,7 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
 
 } // namespace
 
-HelpManager::HelpManager() = default;
+HelpManager::HelpManager(HelpHost& helpHost) : host(helpHost) {}
 
 HelpManager::~HelpManager() = default;
 
@@ -277,9 +278,31 @@ Tesk::ErrorInfo* HelpManager::AssembleTopicHelp(const Tesk::String& sourceFolder
     return listError;
 }
 
-// The help and FAQ pages come later; until then there is nothing to load or show.
-void HelpManager::LoadFaqs() {}
+// Placeholders until the help pages are written: nothing to split, load or show.
+void HelpManager::SplitHelpPages(const Tesk::String&, PageList&)
+{
+    topicHelpIndex = 0;
+}
+
+void HelpManager::ShowHelp(int, int) {}
+
+void HelpManager::ShowHelpFromStart(int page, int mode)
+{
+    topicHelpIndex = 0;
+    ShowHelp(page, mode);
+}
+
+void HelpManager::ShowAppHelpPage(int) {}
 
 void HelpManager::LoadTopicsHelp(Tesk::Module*, int) {}
 
-void HelpManager::ShowHelp(int, int) {}
+Tesk::String HelpManager::MakeLessonHelpHtml()
+{
+    return Tesk::String();
+}
+
+Tesk::String HelpManager::GetLessonPageTail()
+{
+    Tesk::CritSectionLock hold(helpSection);
+    return lessonPageBase;
+}

@@ -1,23 +1,59 @@
 #pragma once
 
+#include "core/containers/Map.h"
+#include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
+
+class HelpHost;
 
 namespace Tesk
 {
 class Module;
 }
 
-/** The help and FAQ pages, and the assembly of each topic's help from its sources. */
+/** The help and FAQ pages, and the assembly of each topic's help from its sources.
+
+    A help text is HTML cut into pages at lines that contain `<div id="page`. The manager keeps
+    the pages of the selected topics' help (topic help), of the guided course's current topic
+    (course help) and of the application help, the FAQ texts, and the lesson page base that the
+    lesson help slide leaves for the lesson page. Every page it shows is written as a temporary
+    page "help", made the current page and displayed; its buttons post to the action handler.
+
+    One manager, a member of the application object. The lock guards the lesson page base only;
+    the other operations run on one thread at a time (the form-query thread or a pool task). */
 class HelpManager
 {
 public:
-    HelpManager();
+    explicit HelpManager(HelpHost& host);
     ~HelpManager();
 
     HelpManager(const HelpManager&) = delete;
     HelpManager& operator=(const HelpManager&) = delete;
+
+    using PageList = Tesk::NonSortableVArray<Tesk::String, Tesk::String>;
+
+    /** Appends the pages of text to pages (the list is not cleared) and sets the topic-help page
+        index to 0. */
+    void SplitHelpPages(const Tesk::String& text, PageList& pages);
+
+    /** Moves the help page index by step and shows the help page of mode (0 application help, 1
+        topic help, 2 course help). */
+    void ShowHelp(int step, int mode);
+    /** Sets the topic-help page index to 0, then ShowHelp(page, mode): topic help opens at the
+        page of the selected topic at position page. */
+    void ShowHelpFromStart(int page, int mode);
+    /** Shows the application help page at index + step (index 0 when step is 0). */
+    void ShowAppHelpPage(int step);
+    /** Refills the topic-help pages (mode 1) or the course-help pages (mode 2) from module's
+        selected topics (the course's topic in mode 2). module may be null. */
+    void LoadTopicsHelp(Tesk::Module* module, int mode);
+    /** Shows the lesson help slide of the course's topic and keeps the lesson page base; returns
+        a copy of it, or an empty String on failure (nothing shown, the base unchanged). */
+    Tesk::String MakeLessonHelpHtml();
+    /** A copy of the lesson page base, taken under the lock; empty before the first lesson help. */
+    Tesk::String GetLessonPageTail();
 
     /** Writes one help text per "Topic*" sub-folder of sourceFolder (in listing order) into
         assembledFolder, named after the sub-folder ("Topic3.txt", UTF-8 and one NUL byte), from
@@ -36,14 +72,25 @@ public:
                                                      const Tesk::String& learning,
                                                      const Tesk::String& native);
 
-    /** Reloads the FAQ texts of the native language. */
+    /** Reloads the FAQ texts of the native language ("faq*.txt" of the page folder, or of its
+        sub-folder named after a native language other than English). */
     void LoadFaqs();
-    /** Refills the topic-help pages from module's topics: mode 1 phrase practice, 2 the course. */
-    void LoadTopicsHelp(Tesk::Module* module, int mode);
-    /** Moves the help page index by step and shows the help page of mode (0 application help, 1
-        topic help, 2 course help). */
-    void ShowHelp(int step, int mode);
+    /** Disables the Help tab and shows the FAQ index page. */
+    void ShowFaqIndex();
+    /** Adds step to the FAQ page number and shows that FAQ. */
+    void ShowFaqPage(int step);
+    /** Sets the FAQ page number, then ShowFaqPage(0). */
+    void ShowFaqPageNumber(int number);
 
 private:
+    HelpHost& host;
+    PageList topicHelpPages;
+    PageList courseHelpPages;
+    PageList appHelpPages;
+    Tesk::Map<Tesk::String, Tesk::String> faqTexts; // first page of each FAQ file, by file name
+    int topicHelpIndex = 0;
+    int appHelpIndex = 0;
+    int faqPageNumber = 1;
+    Tesk::String lessonPageBase; // under helpSection
     Tesk::CritSection helpSection{"HelpManager::helpSection"};
 };

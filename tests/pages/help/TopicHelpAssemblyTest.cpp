@@ -1,6 +1,7 @@
 #include "pages/help/HelpManager.h"
 
 #include "core/log/ErrorLog.h"
+#include "tests/pages/help/FakeHelpHost.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/ScratchFolder.h"
@@ -83,7 +84,8 @@ protected:
 
     ScratchFolder scratch{"velnora-topic-help"};
     ScratchFolder logs{"velnora-topic-help-log"};
-    HelpManager help;
+    FakeHelpHost host;
+    HelpManager help{host};
 };
 
 TEST_P(TopicHelpAssemblyTest, AssemblesEachTopicFolder)
@@ -228,7 +230,8 @@ TEST(TopicHelpAssembly, OneTopicIsWrittenByteForByte)
     ASSERT_TRUE(WriteBytes(scratch.Path("Module1001/Topic1/English.txt"),
                            "hello\r\ngood morning\n\nhello\n goodbye \n"));
 
-    HelpManager help;
+    FakeHelpHost host;
+    HelpManager help(host);
     // The assembled folder's missing levels are made.
     ASSERT_EQ(
         ErrorText(help.AssembleTopicHelp(scratch.Text("Module1001"), scratch.Text("out/Module1001/Assembled"),
@@ -279,7 +282,8 @@ TEST(TopicHelpAssembly, OneTopicIsWrittenByteForByte)
 TEST(TopicHelpAssembly, AMissingSourceFolderAssemblesNothing)
 {
     ScratchFolder scratch("velnora-topic-help");
-    HelpManager help;
+    FakeHelpHost host;
+    HelpManager help(host);
     EXPECT_EQ(ErrorText(help.AssembleTopicHelp(scratch.Text("none"), scratch.Text("none/Assembled"),
                                                String(L"Spanish"), String(L"English"))),
               "(no error)");
@@ -292,7 +296,8 @@ TEST(TopicHelpAssembly, LanguagesThatAreNotCourseLanguagesNameNoFile)
     ASSERT_TRUE(WriteBytes(scratch.Path("src/Topic1/help.txt"), "<p>h</p>"));
     ASSERT_TRUE(WriteBytes(scratch.Path("src/Topic1/Spanish.txt"), "\nuno\n"));
     ASSERT_TRUE(WriteBytes(scratch.Path("src/secret.txt"), "\nkey\n")); // ../secret.txt from the topic
-    HelpManager help;
+    FakeHelpHost host;
+    HelpManager help(host);
     for (const wchar_t* native : {L"../secret", L"", L"english"})
     {
         EXPECT_NE(ErrorText(help.AssembleTopicHelp(scratch.Text("src"), scratch.Text("src/Assembled"),
@@ -331,7 +336,8 @@ TEST(TopicHelpAssembly, TheSampleModulesHelpAssemblesForEachOfItsFiveTopics)
     const std::string sources =
         std::string(VELNORA_TEST_DATA) + "/../../server/content/courses/SpanishEnglish/Help/Module1001";
     ScratchFolder scratch("velnora-topic-help");
-    HelpManager help;
+    FakeHelpHost host;
+    HelpManager help(host);
     ASSERT_EQ(ErrorText(help.AssembleTopicHelp(String(sources.c_str()), scratch.Text("Assembled"),
                                                String(L"Spanish"), String(L"English"))),
               "(no error)");

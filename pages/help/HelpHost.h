@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/containers/Refcounted.h"
+#include "core/text/String.h"
+#include "course/catalogue/CatalogueCombo.h"
+
+/** What the help manager needs of the application: the language pair of the moment, the line
+    measure of the browser, the tabs, the message box and the More page its failures fall back
+    to, the usage diary, the guided course's place, and the catalogue and grade names of the
+    course subtitle. The application object implements it; tests give a stand-in. Called on the
+    threads that show help (the form-query thread, pool tasks). */
+class HelpHost
+{
+public:
+    virtual ~HelpHost() = default;
+
+    /** The English names of the two course languages; empty before they are known. */
+    virtual Tesk::String GetLearningLanguage() = 0;
+    virtual Tesk::String GetNativeLanguage() = 0;
+
+    /** The characters that fit one line of the browser (may be 0 or negative). */
+    virtual int GetCharsPerLine() = 0;
+
+    /** The Help tab disabled, the other three enabled. */
+    virtual void DisableHelpTab() = 0;
+    /** All four tabs disabled. */
+    virtual void DisableAllTabs() = 0;
+
+    /** An ask box with one OK button; -1 when the application is quitting. */
+    virtual int ShowMessage(const Tesk::String& text) = 0;
+    /** The "More" page. */
+    virtual void ShowCustomisePage() = 0;
+
+    /** Records one usage-diary entry of kind ("GetHelp", "FAQ") with its value (a decimal
+        number, or empty). */
+    virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
+
+    /** The guided course's place: whether it has an easier and a next lesson, its selected
+        module number, and its selected topic (1-based), which SetSelectedCourseTopic moves. */
+    virtual bool HasPreviousLesson() = 0;
+    virtual bool HasNextLesson() = 0;
+    virtual int GetSelectedCourseModule() = 0;
+    virtual int GetSelectedCourseTopic() = 0;
+    virtual void SetSelectedCourseTopic(int topic) = 0;
+
+    /** The catalogue of the pair learning + "_" + native; an empty handle when it has none. */
+    virtual Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const Tesk::String& pairKey) = 0;
+    /** The translated display name of a grade: 1 "Beginners", 2 "Intermediate", else "Advanced". */
+    virtual Tesk::String GetLevelName(int grade) = 0;
+};

@@ -437,7 +437,7 @@ namespace
 class ParagraphReflow
 {
 public:
-    explicit ParagraphReflow(unsigned long measure) : measure(measure) {}
+    explicit ParagraphReflow(unsigned long maxLineChars) : measure(maxLineChars) {}
 
     void Begin()
     {

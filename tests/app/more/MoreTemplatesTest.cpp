@@ -114,10 +114,7 @@ TEST(MoreTemplates, EachLanguagesPagesPostToTheirHandlersWithTheirFieldsAndLabel
         EXPECT_EQ(Count(change, "</select>"), 1u);
         EXPECT_EQ(Count(change, "<option"), 0u);
         for (const std::string& line : change)
-        {
-            if (line.find("</select>") != std::string::npos)
-                EXPECT_EQ(line, "</select>");
-        }
+            EXPECT_TRUE(line.find("</select>") == std::string::npos || line == "</select>") << line;
         EXPECT_EQ(Decisions(change), l.change);
 
         // A refused report's message is placed at the source field: it must open the form.
@@ -125,10 +122,8 @@ TEST(MoreTemplates, EachLanguagesPagesPostToTheirHandlersWithTheirFieldsAndLabel
         EXPECT_EQ(Count(problem, "<form action=\"http://action_placeholder.htm/\""), 1u);
         EXPECT_EQ(Count(problem, "name=\"src\""), 1u);
         for (size_t i = 0; i + 1 < problem.size(); ++i)
-        {
-            if (problem[i].find("<form ") != std::string::npos)
-                EXPECT_EQ(problem[i + 1], "<input type=\"hidden\" name=\"src\" value=\"problem.htm\" />");
-        }
+            EXPECT_TRUE(problem[i].find("<form ") == std::string::npos ||
+                        problem[i + 1] == "<input type=\"hidden\" name=\"src\" value=\"problem.htm\" />");
         EXPECT_EQ(Count(problem, "<input type=\"text\" name=\"Original\""), 1u);
         EXPECT_EQ(Count(problem, "<input type=\"text\" name=\"Correct\""), 1u);
         EXPECT_EQ(Decisions(problem), l.problem);

@@ -251,3 +251,25 @@ TEST_F(MorePagesTest, ARefusedReportShowsItsMessageAboveTheEscapedRefilledBoxes)
     // The failure itself is logged.
     EXPECT_GT(ReadLog().size(), logged);
 }
+
+TEST_F(MorePagesTest, WithoutItsTemplateTheMorePageIsEmptyAndTheSwitchPageIsNotShown)
+{
+    OfferPairs({"French_English", "Spanish_English"});
+    std::filesystem::remove(InPages("customise_English.htm"));
+    std::filesystem::remove(InPages("switch_English.htm"));
+    imp->ClearCalls();
+    const size_t logged = ReadLog().size();
+
+    app->ShowCustomisePage();
+    imp->Deliver(*app);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(LastShown(), "");
+    EXPECT_EQ(CurrentPage(), LastShownPath());
+    EXPECT_GT(ReadLog().size(), logged);
+
+    const size_t loggedBefore = ReadLog().size();
+    app->ShowSwitchLanguagesPage();
+    imp->Deliver(*app);
+    EXPECT_EQ(Shown().size(), 1u);
+    EXPECT_GT(ReadLog().size(), loggedBefore);
+}

@@ -418,7 +418,7 @@ TEST_F(HelpPagesTest, TheLessonTopicLabelGoesAfterTheFirstPlainHeadingOfCourseHe
     const size_t label = course.find("<h2>Lesson Topic:<br />");
     ASSERT_NE(label, std::string::npos) << course;
     EXPECT_LT(label, course.find("Colours"));
-    EXPECT_EQ(course.find("Lesson Topic:", label + 1), std::string::npos);
+    EXPECT_EQ(course.find("Lesson Topic:", label + 5), std::string::npos);
 
     const std::string slide = Shown([&] { manager->MakeLessonHelpHtml(); });
     EXPECT_NE(slide.find("<h2 style=\"color:#1B7C7C;\">"), std::string::npos) << slide;
@@ -533,7 +533,9 @@ TEST_F(HelpPagesTest, ASavedSelectionNamingATopicTheModuleLacksIsResetToTheFirst
         delete app->ReadListFile(list, lines);
         ASSERT_EQ(lines.GetCount(), row.reset ? 1u : 0u) << row.name;
         if (row.reset)
+        {
             EXPECT_EQ(Narrow(lines[0]), "0") << row.name;
+        }
         // The reset selection has one topic, so its help has one page and no buttons.
         const std::string page = Shown([&] { manager->ShowHelp(0, 1); });
         EXPECT_EQ(Buttons(page).empty(), row.reset) << row.name;

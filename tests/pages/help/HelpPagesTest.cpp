@@ -6,6 +6,8 @@
 #include "shell/forms/WebFormHandler.h"
 #include "tests/pages/help/FakeHelpHost.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -561,6 +563,143 @@ TEST_F(HelpPagesTest, GetHelpOpensThePlayedTopicsOwnPageEvenAfterATopicWithoutHe
     EXPECT_TRUE(Buttons(page).empty());
     EXPECT_EQ(host.usage.size(), 4u);
     EXPECT_EQ(host.helpTabDisabled, 4);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(HelpPagesTest, TheTextIsReflowedToTheHostsMeasure)
+{
+    host.charsPerLine = 10;
+    const std::string text = "<div id=\"page1\">\n<div id=\"formatable\">\n<p>\naa bb cc dd ee\n</p>\n</div>\n</div>\n";
+    Page("help_English.txt", text);
+    LoadTopics({text}, {0}, 1);
+    for (int mode : {0, 1})
+    {
+        const std::string page = Shown([&] { manager->ShowHelp(0, mode); });
+        EXPECT_NE(page.find("aa <br />\r\nbb cc <br />\r\ndd ee <br />\r\n"), std::string::npos) << mode << page;
+    }
+}
+
+//==============================================================================
+// The shipped templates and texts
+
+std::string Shipped(const std::string& name)
+{
+    return FormTest::ReadBytes(std::string(VELNORA_RESOURCES_SOURCE) + "/Local Web/" + name);
+}
+
+/** Index of the first line containing what, or -1. */
+int LineWith(const Lines& lines, const std::string& what, int from = 0)
+{
+    for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+        if (lines[i].find(what) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
+}
+
+Lines SplitLf(const std::string& text)
+{
+    Lines lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start))
+    {
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(ShippedHelpTemplates, EveryLanguageCarriesTheMarkersAndAnchorsTheBuildersLookFor)
+{
+    for (const char* native : {"Dutch", "English", "French", "German", "Italian", "Spanish"})
+    {
+        const std::string language(native);
+        const Lines help = SplitLf(Shipped("help_" + language + ".htm"));
+        const int marker = LineWith(help, "<div id=\"marker\">");
+        EXPECT_GE(marker, 0) << native;
+        EXPECT_LT(marker + 1, static_cast<int>(help.size())) << native;
+
+        const Lines topic = SplitLf(Shipped("moduleshelp_" + language + ".htm"));
+        EXPECT_GE(LineWith(topic, "<div id=\"marker\">"), 0) << native;
+        const int box = LineWith(topic, "<div id=\"small-subtitle-box\">");
+        ASSERT_GE(box, 0) << native;
+        EXPECT_GT(LineWith(topic, "</div>", box + 1), box) << native;
+
+        const std::string slide = Shipped("course_skeleton2_" + language + ".htm");
+        EXPECT_NE(slide.find("<div class=\"slide-up\">"), std::string::npos) << native;
+        const size_t rule = slide.find("div.slide-up");
+        ASSERT_NE(rule, std::string::npos) << native;
+        const size_t height = slide.find("height:", rule);
+        ASSERT_NE(height, std::string::npos) << native;
+        EXPECT_NE(slide.find("px", height), std::string::npos) << native;
+        EXPECT_NE(slide.find("action=\"http://coursehandler_placeholder.htm\""), std::string::npos) << native;
+        EXPECT_NE(slide.find("<input type=\"hidden\" name=\"src\" value=\"course.htm\" />"), std::string::npos);
+
+        const std::string lesson = Shipped("course_skeleton3_" + language + ".htm");
+        for (const char* anchor :
+             {"<div class=\"not-slide-up\">", " class=\"slide-up\"", "<div id=\"instructions\">",
+              "<div id=\"fixed-title\"", "<div id=\"learning-words\"", "<div id=\"native-words\"", "<div id=\"buttons\"",
+              "<br /><div id=\"dictionary\" class=\"dictionary\">",
+              "<input class=\"roundbutton\" type=\"submit\" name=\"Decision\" autocorrect=\"off\" value=\"Skip\" /> &nbsp;",
+              "action=\"http://coursehandler_placeholder.htm\""})
+            EXPECT_NE(lesson.find(anchor), std::string::npos) << native << " " << anchor;
+        const size_t dictionaryRule = lesson.find("div.dictionary {");
+        ASSERT_NE(dictionaryRule, std::string::npos) << native;
+        EXPECT_LT(lesson.find("px", lesson.find("height:", dictionaryRule)), lesson.find("}", dictionaryRule));
+        // The practice form goes before the word table: no answer button may come before it.
+        const size_t practicePlace = lesson.find("<br /><div id=\"dictionary\"");
+        EXPECT_GT(lesson.find("Get Answer"), practicePlace) << native;
+        EXPECT_GT(lesson.find("Next Sentence"), practicePlace) << native;
+        // The closing frame cuts from the sentence rows to the buttons division: the form stays.
+        EXPECT_LT(lesson.find("<div id=\"learning-words\""), lesson.find("<div id=\"buttons\""));
+        EXPECT_GT(lesson.find("value=\"Skip\""), lesson.find("<div id=\"buttons\"></div>"));
+    }
+}
+
+TEST_F(HelpPagesTest, TheShippedApplicationHelpHasAPageForEachScreenAndPagesThroughThem)
+{
+    for (const char* name : {"help_English.txt", "help_English.htm"})
+        Page(name, Shipped(name));
+    HelpManager::PageList pages;
+    manager->SplitHelpPages(String(Shipped("help_English.txt").c_str()), pages);
+    ASSERT_GE(pages.GetCount(), 5u);
+    for (std::uint64_t i = 0; i < pages.GetCount(); ++i)
+        EXPECT_NE(Narrow(pages[i]).find("<div id=\"formatable\">"), std::string::npos) << i;
+
+    EXPECT_EQ(Buttons(Shown([&] { manager->ShowHelp(0, 0); })), (Lines{"Next App Help", "Leave Help"}));
+    const std::string second = Shown([&] { manager->ShowHelp(1, 0); });
+    EXPECT_EQ(Buttons(second), (Lines{"Previous App Help", "Next App Help", "Leave Help"}));
+    EXPECT_NE(second.find("The home page"), std::string::npos);
+    EXPECT_NE(second.find(" <br />"), std::string::npos); // reflowed
+}
+
+TEST_F(HelpPagesTest, TheSampleModulesTopicHelpAssemblesIntoOneReflowablePageEach)
+{
+    Tesk::Testing::ScratchFolder scratch{"velnora-help-sources"};
+    ASSERT_TRUE(scratch.IsValid());
+    const std::string sources =
+        std::string(VELNORA_TEST_DATA) + "/../../server/content/courses/SpanishEnglish/Help/Module1001";
+    ASSERT_EQ(Tesk::Testing::ErrorText(manager->AssembleTopicHelp(
+                  String(sources.c_str()), scratch.Text("Assembled"), String(L"Spanish"), String(L"English"))),
+              "(no error)");
+    for (int topic = 1; topic <= 5; ++topic)
+    {
+        const std::string text = FormTest::ReadBytes(scratch.Path("Assembled/Topic" + std::to_string(topic) + ".txt"));
+        HelpManager::PageList pages;
+        manager->SplitHelpPages(String(text.c_str()), pages);
+        ASSERT_EQ(pages.GetCount(), 1u) << topic;
+        const std::string page = Narrow(pages[0]);
+        EXPECT_NE(page.find("<div id=\"formatable\">"), std::string::npos) << topic;
+        EXPECT_NE(page.find("<div class=\"translation\">"), std::string::npos) << topic;
+        EXPECT_NE(page.find("Useful Words and Phrases"), std::string::npos) << topic;
+        EXPECT_EQ(page.find("Note: ") != std::string::npos, topic == 1) << topic;
+    }
 }
 
 } // namespace

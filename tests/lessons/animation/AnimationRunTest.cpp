@@ -4,6 +4,7 @@
 
 #include "speech/player/PhrasePlayer.h"
 #include "tests/lessons/animation/AnimationTestSupport.h"
+#include "tests/speech/ScriptedBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,27 @@ TEST_F(AnimationRunDetailTest, NativeSpeechIsAtRateHundredVolumeEightyAndTextIsP
     EXPECT_EQ(said[0].find("(n)"), std::string::npos);
     EXPECT_EQ(said[1].find("house"), std::string::npos);
     EXPECT_EQ(imp->DisplayedCount(), 3u);
+}
+
+TEST_F(AnimationRunDetailTest, TheApplicationsSpeakerSaysTheTextThroughTheSpeechQueue)
+{
+    SpeechTest::ScriptedBridge bridge;
+    bridge.answers["es-ES"] = "\"v/es,Spanish (Spain)\"";
+    delete host.spanish.SelectVoice(L"Modern,Spanish (Spain)");
+    host.queueSpeech = true;
+    Tesk::TTS::Start();
+    AnimationSequence sequence(host, String(L"<p></p>"));
+    sequence.speakingRate = 21;
+    String text(L"buenos-d\u00edas");
+    sequence.NewFrame()->ReplaceSpokenSpan(L"Spanish", text, L"none", L"", false);
+    const bool ended = RunToEnd(sequence);
+    Tesk::TTS::Stop();
+    ASSERT_TRUE(ended);
+    const std::vector<SpeechTest::Spoken> spoken = bridge.Said();
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken[0].text, "buenos d\xC3\xAD"
+                              "as");
+    EXPECT_EQ(spoken[0].volume, 100);
 }
 
 TEST_F(AnimationRunDetailTest, WithoutSpeakersFramesAreShownSilently)

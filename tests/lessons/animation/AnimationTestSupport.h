@@ -31,13 +31,15 @@ public:
     bool speakersMissing = false;
     bool helpThrows = false;
     int sayMilliseconds = 2;
+    /** The utterances also go through the speaker, as in the application. */
+    bool queueSpeech = false;
 
     /** Called with the 1-based number of the utterance, while it is being spoken. */
     std::function<void(int)> whileSpeaking;
     /** Called with the 1-based number of the pause reached, before the run waits there. */
     std::function<void(int)> atPause;
 
-    Tesk::ThreadPool* GetThreadPool() override { return pool.get(); }
+    Tesk::ThreadPool* GetAnimationPool() override { return pool.get(); }
     String GetNativeLanguage() override { return L"English"; }
     Tesk::TTS* GetSpeaker(const String& language) override
     {
@@ -59,7 +61,10 @@ public:
         }
         if (whileSpeaking)
             whileSpeaking(number);
-        Tesk::Thread::Sleep(static_cast<unsigned int>(sayMilliseconds));
+        if (queueSpeech)
+            AnimationHost::Say(speaker, text, rate, volume);
+        else
+            Tesk::Thread::Sleep(static_cast<unsigned int>(sayMilliseconds));
     }
 
     void ShowCourseHelp() override

@@ -68,7 +68,8 @@ String MakeSpan(const String& text, const String& colour, bool lineBreak, bool l
 
 } // namespace
 
-AnimationFrame::AnimationFrame(AnimationSequence* sequence, const String& page) : pageText(page), owner(sequence)
+AnimationFrame::AnimationFrame(AnimationSequence* sequence, const String& page)
+    : pageText(page), owner(sequence)
 {
 }
 

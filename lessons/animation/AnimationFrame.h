@@ -47,18 +47,18 @@ public:
     /** Replaces the division's content by content, unchanged (HTML; hyphens kept). */
     void SetDivText(const Tesk::String& content, const Tesk::String& divId);
     /** A large span after the division's content. */
-    void AppendSpanLarge(Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour, bool lineBreak,
-                         const Tesk::String& mute);
+    void AppendSpanLarge(Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour,
+                         bool lineBreak, const Tesk::String& mute);
     /** A span without font size after the division's content. */
     void AppendSpan(Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour, bool lineBreak,
                     const Tesk::String& mute);
     /** A large span in place of the division's content. */
-    void ReplaceSpan(Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour, bool lineBreak,
-                     const Tesk::String& mute);
+    void ReplaceSpan(Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour,
+                     bool lineBreak, const Tesk::String& mute);
     /** CR LF and the text before the division's content, in a coloured span (with a blank before
         its ">") only when a colour is given; never a font size. Needs no "</div>". */
-    void PrependSpan(Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour, bool lineBreak,
-                     const Tesk::String& mute);
+    void PrependSpan(Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour,
+                     bool lineBreak, const Tesk::String& mute);
     /** A large span of the escaped text after the division's content; the frame speaks text in
         language. */
     void AppendSpokenSpan(const Tesk::String& language, Tesk::String& text, const Tesk::String& divId,
@@ -82,8 +82,8 @@ public:
     AnimationSequence* owner;    // not owned
 
 private:
-    void PlaceSpan(const Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour, bool lineBreak,
-                   bool large, bool replace);
+    void PlaceSpan(const Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour,
+                   bool lineBreak, bool large, bool replace);
 };
 
 /** Starts a section: the target of Skip and Back; shows the page as its section began. */

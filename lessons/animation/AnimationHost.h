@@ -15,7 +15,7 @@ class ThreadPool;
     course help page that ends an explanation. The application object implements it; tests give a
     stand-in.
 
-    Every operation but GetThreadPool is called on the animation's pool thread; GetSpeaker and Say
+    Every operation but GetAnimationPool is called on the animation's pool thread; GetSpeaker and Say
     are called while the sequence holds its lock, so they must never call back into the sequence.
     ShowCourseHelp may throw a Tesk::ErrorInfo* (a keyed lookup of the course catalogue); the task
     logs it and ends. */
@@ -26,7 +26,7 @@ public:
 
     /** The pool the "Animation" task runs on; null when there is none (the sequence then does not
         run). Called on the thread that starts the sequence. */
-    virtual Tesk::ThreadPool* GetThreadPool() = 0;
+    virtual Tesk::ThreadPool* GetAnimationPool() = 0;
 
     /** The English name of the user's native language; empty before it is known. */
     virtual Tesk::String GetNativeLanguage() = 0;

@@ -7,7 +7,8 @@
 
 using Tesk::String;
 
-AnimationSequence::AnimationSequence(AnimationHost& owner, const String& page) : host(owner), initialPage(page)
+AnimationSequence::AnimationSequence(AnimationHost& owner, const String& page)
+    : host(owner), initialPage(page)
 {
 }
 
@@ -55,10 +56,10 @@ void AnimationSequence::Start(Tesk::Event* finished)
         nextEvent.Reset();
         stopRequested = false;
     }
-    Tesk::ThreadPool* pool = host.GetThreadPool();
-    Tesk::ErrorInfo* error = pool != nullptr
-                                 ? pool->RunTask(L"Animation", &AnimationSequence::RunAnimation, this, finished)
-                                 : Tesk::MakeErrorInfo(String(L"Animation not started: no thread pool"));
+    Tesk::ThreadPool* pool = host.GetAnimationPool();
+    Tesk::ErrorInfo* error =
+        pool != nullptr ? pool->RunTask(L"Animation", &AnimationSequence::RunAnimation, this, finished)
+                        : Tesk::MakeErrorInfo(String(L"Animation not started: no thread pool"));
     if (error == nullptr)
         return;
     Tesk::LogError(error);

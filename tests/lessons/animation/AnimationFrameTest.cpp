@@ -49,49 +49,55 @@ struct FrameCase
 const char* const twoDivisions = "<div id=\"top\">T</div><div id=\"bottom\">B</div>";
 
 const FrameCase frameCases[] = {
-    {"SetDivTextReplacesTheContentAndKeepsHyphens", twoDivisions, Operation::setDivText, "a-b <b>c</b>", "top", "",
-     false, "<div id=\"top\">a-b <b>c</b></div><div id=\"bottom\">B</div>", "a-b <b>c</b>"},
-    {"AppendSpanLargeWithColourAndHyphens", twoDivisions, Operation::appendSpanLarge, "well-known", "bottom", "Red",
-     false,
-     "<div id=\"top\">T</div><div id=\"bottom\">B\r\n<span style=\"background-color:Red; font-size:1.25em;\"> well "
+    {"SetDivTextReplacesTheContentAndKeepsHyphens", twoDivisions, Operation::setDivText, "a-b <b>c</b>",
+     "top", "", false, "<div id=\"top\">a-b <b>c</b></div><div id=\"bottom\">B</div>", "a-b <b>c</b>"},
+    {"AppendSpanLargeWithColourAndHyphens", twoDivisions, Operation::appendSpanLarge, "well-known", "bottom",
+     "Red", false,
+     "<div id=\"top\">T</div><div id=\"bottom\">B\r\n<span style=\"background-color:Red; "
+     "font-size:1.25em;\"> well "
      "known</span></div>",
      "well known"},
     {"AppendSpanWithoutColourHasAnEmptyStyle", twoDivisions, Operation::appendSpan, "x", "top", "", false,
      "<div id=\"top\">T\r\n<span style=\"\"> x</span></div><div id=\"bottom\">B</div>", "x"},
-    {"AppendSpanWithColourAndLineBreak", twoDivisions, Operation::appendSpan, "<b>x</b>", "top", "white", true,
+    {"AppendSpanWithColourAndLineBreak", twoDivisions, Operation::appendSpan, "<b>x</b>", "top", "white",
+     true,
      "<div id=\"top\">T\r\n<span style=\"background-color:white;\"> <b>x</b></span><br /></div><div "
      "id=\"bottom\">B</div>",
      "<b>x</b>"},
-    {"ReplaceSpanWithoutColourKeepsTheLeadingBlankOfTheFontSize", twoDivisions, Operation::replaceSpan, "y", "top", "",
-     false, "<div id=\"top\">\r\n<span style=\" font-size:1.25em;\"> y</span></div><div id=\"bottom\">B</div>", "y"},
-    {"ReplaceSpanWithTheEmptyText", "<div id=\"top\">old <i>stuff</i></div>", Operation::replaceSpan, "", "top", "",
-     false, "<div id=\"top\">\r\n<span style=\" font-size:1.25em;\"> </span></div>", ""},
-    {"PrependSpanWithColourHasABlankBeforeItsGreaterThan", twoDivisions, Operation::prependSpan, "a-b", "bottom",
-     "white", true,
-     "<div id=\"top\">T</div><div id=\"bottom\">\r\n<span style=\"background-color:white;\" >a b</span><br />B</div>",
+    {"ReplaceSpanWithoutColourKeepsTheLeadingBlankOfTheFontSize", twoDivisions, Operation::replaceSpan, "y",
+     "top", "", false,
+     "<div id=\"top\">\r\n<span style=\" font-size:1.25em;\"> y</span></div><div id=\"bottom\">B</div>", "y"},
+    {"ReplaceSpanWithTheEmptyText", "<div id=\"top\">old <i>stuff</i></div>", Operation::replaceSpan, "",
+     "top", "", false, "<div id=\"top\">\r\n<span style=\" font-size:1.25em;\"> </span></div>", ""},
+    {"PrependSpanWithColourHasABlankBeforeItsGreaterThan", twoDivisions, Operation::prependSpan, "a-b",
+     "bottom", "white", true,
+     "<div id=\"top\">T</div><div id=\"bottom\">\r\n<span style=\"background-color:white;\" >a b</span><br "
+     "/>B</div>",
      "a b"},
-    {"PrependSpanWithoutColourInsertsTheBareText", twoDivisions, Operation::prependSpan, "&nbsp;w = v", "top", "",
-     false, "<div id=\"top\">\r\n&nbsp;w = vT</div><div id=\"bottom\">B</div>", "&nbsp;w = v"},
+    {"PrependSpanWithoutColourInsertsTheBareText", twoDivisions, Operation::prependSpan, "&nbsp;w = v", "top",
+     "", false, "<div id=\"top\">\r\n&nbsp;w = vT</div><div id=\"bottom\">B</div>", "&nbsp;w = v"},
     {"PrependSpanNeedsNoClosingTag", "<div id=\"top\">T", Operation::prependSpan, "p", "top", "", true,
      "<div id=\"top\">\r\np<br />T", "p"},
-    {"AppendWithoutClosingTagChangesNothing", "<div id=\"top\">T", Operation::appendSpan, "p-q", "top", "", false,
-     "<div id=\"top\">T", "p q"},
-    {"ReplaceWithoutTheDivisionChangesNothing", twoDivisions, Operation::replaceSpan, "z-z", "missing", "Red", false,
-     twoDivisions, "z z"},
-    {"PrependWithoutTheEndOfTheOpeningTagChangesNothing", "<div id=\"top\"", Operation::prependSpan, "p", "top", "",
-     false, "<div id=\"top\"", "p"},
-    {"AnIdThatStartsAnEarlierIdChangesTheEarlierDivision",
-     "<div id=\"topic\">X</div><div id=\"top\">T</div>", Operation::setDivText, "new", "top", "", false,
-     "<div id=\"topic\">new</div><div id=\"top\">T</div>", "new"},
+    {"AppendWithoutClosingTagChangesNothing", "<div id=\"top\">T", Operation::appendSpan, "p-q", "top", "",
+     false, "<div id=\"top\">T", "p q"},
+    {"ReplaceWithoutTheDivisionChangesNothing", twoDivisions, Operation::replaceSpan, "z-z", "missing", "Red",
+     false, twoDivisions, "z z"},
+    {"PrependWithoutTheEndOfTheOpeningTagChangesNothing", "<div id=\"top\"", Operation::prependSpan, "p",
+     "top", "", false, "<div id=\"top\"", "p"},
+    {"AnIdThatStartsAnEarlierIdChangesTheEarlierDivision", "<div id=\"topic\">X</div><div id=\"top\">T</div>",
+     Operation::setDivText, "new", "top", "", false, "<div id=\"topic\">new</div><div id=\"top\">T</div>",
+     "new"},
     {"ANestedDivisionEndsTheContentEarly", "<div id=\"outer\">o<div id=\"inner\">i</div>after</div>",
      Operation::appendSpan, "s", "outer", "", false,
      "<div id=\"outer\">o<div id=\"inner\">i\r\n<span style=\"\"> s</span></div>after</div>", "s"},
-    {"AppendSpokenSpanShowsTheTextEscaped", twoDivisions, Operation::appendSpokenSpan, "pan-y <vino> & \"t\"", "top",
-     "Thistle", true,
-     "<div id=\"top\">T\r\n<span style=\"background-color:Thistle; font-size:1.25em;\"> pan y &lt;vino&gt; &amp; "
+    {"AppendSpokenSpanShowsTheTextEscaped", twoDivisions, Operation::appendSpokenSpan, "pan-y <vino> & \"t\"",
+     "top", "Thistle", true,
+     "<div id=\"top\">T\r\n<span style=\"background-color:Thistle; font-size:1.25em;\"> pan y &lt;vino&gt; "
+     "&amp; "
      "&quot;t&quot;</span><br /></div><div id=\"bottom\">B</div>",
      "pan y <vino> & \"t\""},
-    {"ReplaceSpokenSpanWithoutColour", twoDivisions, Operation::replaceSpokenSpan, "el-gato", "bottom", "", false,
+    {"ReplaceSpokenSpanWithoutColour", twoDivisions, Operation::replaceSpokenSpan, "el-gato", "bottom", "",
+     false,
      "<div id=\"top\">T</div><div id=\"bottom\">\r\n<span style=\" font-size:1.25em;\"> el gato</span></div>",
      "el gato"},
 };
@@ -110,18 +116,33 @@ TEST_P(FrameOperationTest, GivesTheExactPage)
     const String divId(c.divId), colour(c.colour), mute(L"quiet");
     switch (c.operation)
     {
-    case Operation::setDivText: frame->SetDivText(text, divId); break;
-    case Operation::appendSpanLarge: frame->AppendSpanLarge(text, divId, colour, c.lineBreak, mute); break;
-    case Operation::appendSpan: frame->AppendSpan(text, divId, colour, c.lineBreak, mute); break;
-    case Operation::replaceSpan: frame->ReplaceSpan(text, divId, colour, c.lineBreak, mute); break;
-    case Operation::prependSpan: frame->PrependSpan(text, divId, colour, c.lineBreak, mute); break;
-    case Operation::appendSpokenSpan: frame->AppendSpokenSpan(L"Spanish", text, divId, colour, c.lineBreak); break;
-    case Operation::replaceSpokenSpan: frame->ReplaceSpokenSpan(L"Spanish", text, divId, colour, c.lineBreak); break;
+    case Operation::setDivText:
+        frame->SetDivText(text, divId);
+        break;
+    case Operation::appendSpanLarge:
+        frame->AppendSpanLarge(text, divId, colour, c.lineBreak, mute);
+        break;
+    case Operation::appendSpan:
+        frame->AppendSpan(text, divId, colour, c.lineBreak, mute);
+        break;
+    case Operation::replaceSpan:
+        frame->ReplaceSpan(text, divId, colour, c.lineBreak, mute);
+        break;
+    case Operation::prependSpan:
+        frame->PrependSpan(text, divId, colour, c.lineBreak, mute);
+        break;
+    case Operation::appendSpokenSpan:
+        frame->AppendSpokenSpan(L"Spanish", text, divId, colour, c.lineBreak);
+        break;
+    case Operation::replaceSpokenSpan:
+        frame->ReplaceSpokenSpan(L"Spanish", text, divId, colour, c.lineBreak);
+        break;
     }
     EXPECT_EQ(frame->pageText.ToStdString(), c.expectedPage);
     EXPECT_EQ(text.ToStdString(), c.expectedText);
 
-    const bool spoken = c.operation == Operation::appendSpokenSpan || c.operation == Operation::replaceSpokenSpan;
+    const bool spoken =
+        c.operation == Operation::appendSpokenSpan || c.operation == Operation::replaceSpokenSpan;
     const bool muting = !spoken && c.operation != Operation::setDivText;
     // Set before the division is searched: also when the page did not change.
     EXPECT_EQ(frame->muteText.ToStdString(), muting ? "quiet" : "");
@@ -130,7 +151,8 @@ TEST_P(FrameOperationTest, GivesTheExactPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FrameOperationTest, ::testing::ValuesIn(frameCases),
-                         [](const ::testing::TestParamInfo<FrameCase>& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const ::testing::TestParamInfo<FrameCase>& caseInfo)
+                         { return std::string(caseInfo.param.name); });
 
 TEST(FrameTextTest, AStringSharedWithTheCallerIsBlankedOnlyInTheCallersCopy)
 {

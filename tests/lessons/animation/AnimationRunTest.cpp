@@ -59,10 +59,18 @@ void Apply(AnimationSequence& sequence, Request request)
 {
     switch (request)
     {
-    case Request::skip: sequence.RequestSkip(); break;
-    case Request::back: sequence.RequestBack(); break;
-    case Request::next: sequence.RequestNext(); break;
-    case Request::stop: sequence.RequestStop(); break;
+    case Request::skip:
+        sequence.RequestSkip();
+        break;
+    case Request::back:
+        sequence.RequestBack();
+        break;
+    case Request::next:
+        sequence.RequestNext();
+        break;
+    case Request::stop:
+        sequence.RequestStop();
+        break;
     }
 }
 
@@ -145,15 +153,12 @@ const RunCase runCases[] = {
      {"a"},
      {"a"},
      false},
-    {"StopAtAPauseEndsTheRun",
-     "a P b X",
-     {{When::atPause, 1, Request::stop}},
-     {"a"},
-     {"a"},
-     false},
+    {"StopAtAPauseEndsTheRun", "a P b X", {{When::atPause, 1, Request::stop}}, {"a"}, {"a"}, false},
     {"SkipAndBackTogetherAreHandledOneStepApart",
      "a S b P c S d S e",
-     {{When::atPause, 1, Request::skip}, {When::atPause, 1, Request::back}, {When::atPause, 2, Request::next}},
+     {{When::atPause, 1, Request::skip},
+      {When::atPause, 1, Request::back},
+      {When::atPause, 2, Request::next}},
      // The skip lands on the SkipFrame after "c" and shows it; the back at the next step goes to
      // the start of the section before, the SkipFrame after "a", and the pause comes again.
      {"a", "a", "b", "c", "a", "b", "c", "c", "d", "d", "e"},
@@ -172,7 +177,8 @@ TEST_P(AnimationRunTest, ShowsSaysAndEndsAsRequested)
     AnimationSequence sequence(host, String(L"<p>start</p>"));
     sequence.speakingRate = 43;
     Record(sequence, c.frames);
-    auto requests = [&](When when, int number) {
+    auto requests = [&](When when, int number)
+    {
         for (const Step& step : c.steps)
         {
             if (step.when == when && step.number == number)
@@ -209,28 +215,30 @@ TEST_P(AnimationRunTest, ShowsSaysAndEndsAsRequested)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, AnimationRunTest, ::testing::ValuesIn(runCases),
-                         [](const ::testing::TestParamInfo<RunCase>& caseInfo) {
-                             return std::string(caseInfo.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<RunCase>& caseInfo)
+                         { return std::string(caseInfo.param.name); });
 
 //==============================================================================
 using AnimationRunDetailTest = AnimationFixture;
 
 TEST_F(AnimationRunDetailTest, TheAnimatePagesHoldTheFramePagesByteForByte)
 {
-    AnimationSequence sequence(host, String(L"<html><div id=\"top\">caf\u00e9</div><div id=\"low\"></div></html>"));
+    AnimationSequence sequence(host,
+                               String(L"<html><div id=\"top\">caf\u00e9</div><div id=\"low\"></div></html>"));
     String word(L"el ni\u00f1o-peque\u00f1o");
     sequence.NewFrame()->ReplaceSpokenSpan(L"Spanish", word, L"low", L"Thistle", true);
     String note(L"<b>&nbsp;=</b>");
     sequence.NewFrame()->PrependSpan(note, L"top", L"white", false, L"");
     ASSERT_TRUE(RunToEnd(sequence));
 
-    const std::string second = "<html><div id=\"top\">\r\n<span style=\"background-color:white;\" ><b>&nbsp;=</b></span>"
-                               "caf\xC3\xA9</div><div id=\"low\">\r\n<span style=\"background-color:Thistle; "
-                               "font-size:1.25em;\"> el ni\xC3\xB1o peque\xC3\xB1o</span><br /></div></html>";
+    const std::string second =
+        "<html><div id=\"top\">\r\n<span style=\"background-color:white;\" ><b>&nbsp;=</b></span>"
+        "caf\xC3\xA9</div><div id=\"low\">\r\n<span style=\"background-color:Thistle; "
+        "font-size:1.25em;\"> el ni\xC3\xB1o peque\xC3\xB1o</span><br /></div></html>";
     std::string first = second;
     first.replace(first.find("\r\n<span style=\"background-color:white"),
-                  std::string("\r\n<span style=\"background-color:white;\" ><b>&nbsp;=</b></span>").size(), "");
+                  std::string("\r\n<span style=\"background-color:white;\" ><b>&nbsp;=</b></span>").size(),
+                  "");
     EXPECT_EQ(ShownPages(), (std::vector<std::string>{first, second}));
     EXPECT_EQ(imp->Displayed(), (std::vector<std::string>{FormTest::InPages("Animate1.htm"),
                                                           FormTest::InPages("Animate2.htm")}));
@@ -256,10 +264,12 @@ TEST_F(AnimationRunDetailTest, NativeSpeechIsAtRateHundredVolumeEightyAndTextIsP
     ASSERT_TRUE(RunToEnd(sequence));
     const std::vector<std::string> said = host.Said();
     ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[0], String(PhrasePlayer::PrepareTextForSpeech(L"the house (n)", L"English")).ToStdString() +
-                           "|English|100|80");
-    EXPECT_EQ(said[1], String(PhrasePlayer::PrepareTextForSpeech(L"la casa [house]", L"Spanish")).ToStdString() +
-                           "|Spanish|7|100");
+    EXPECT_EQ(said[0],
+              String(PhrasePlayer::PrepareTextForSpeech(L"the house (n)", L"English")).ToStdString() +
+                  "|English|100|80");
+    EXPECT_EQ(said[1],
+              String(PhrasePlayer::PrepareTextForSpeech(L"la casa [house]", L"Spanish")).ToStdString() +
+                  "|Spanish|7|100");
     EXPECT_EQ(said[0].find("(n)"), std::string::npos);
     EXPECT_EQ(said[1].find("house"), std::string::npos);
     EXPECT_EQ(imp->DisplayedCount(), 3u);
@@ -370,7 +380,8 @@ TEST_F(AnimationRunDetailTest, ARequestMadeDuringAnUtteranceWaitsForItsEnd)
 {
     std::atomic<bool> speaking{false};
     std::atomic<bool> release{false};
-    host.whileSpeaking = [&](int number) {
+    host.whileSpeaking = [&](int number)
+    {
         if (number != 1)
             return;
         speaking = true;
@@ -383,10 +394,12 @@ TEST_F(AnimationRunDetailTest, ARequestMadeDuringAnUtteranceWaitsForItsEnd)
     ASSERT_TRUE(FormTest::Eventually([&] { return speaking.load(); }));
 
     std::atomic<bool> stopped{false};
-    std::thread requester([&] {
-        sequence.RequestStop();
-        stopped = true;
-    });
+    std::thread requester(
+        [&]
+        {
+            sequence.RequestStop();
+            stopped = true;
+        });
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(stopped.load()) << "the stop did not wait for the utterance";
     release = true;

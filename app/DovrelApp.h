@@ -9,6 +9,7 @@
 #include "core/threads/ThreadPool.h"
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/actions/ActionHost.h"
+#include "lessons/animation/AnimationHost.h"
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/CourseManager.h"
 #include "net/http/HttpClient.h"
@@ -85,7 +86,8 @@ class DovrelApp : public Tesk::ProxyApp,
                   public PlayerHost,
                   public ActionHost,
                   public HelpHost,
-                  public MoreHost
+                  public MoreHost,
+                  public AnimationHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -328,6 +330,10 @@ public:
     // And for its play chain; the languages, the speaking order, the pool and the home page are
     // the ones above and below.
     Tesk::TTS* GetSpeaker(const Tesk::String& language) override;
+    // The lesson animation's view (AnimationHost, app/lessons/AnimationHostGlue.cpp); the native
+    // language and the speakers are the ones above.
+    Tesk::ThreadPool* GetAnimationPool() override;
+    void ShowCourseHelp() override;
     void GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native) override;
     void GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native) override;
     int AskUser(const Tesk::String& text, bool okOnly) override;

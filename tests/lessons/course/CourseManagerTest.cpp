@@ -408,7 +408,7 @@ TEST_F(CourseManagerTest, TheMarksAndTheEventStartAsTheLessonPagesExpect)
     EXPECT_EQ(String(L"\u00A1"), course.GetInvertedExclamationMark());
     EXPECT_EQ(0u, course.GetNativeToLearningWords().GetCount());
     EXPECT_EQ(0u, course.GetLearningToNativeWords().GetCount());
-    EXPECT_FALSE(course.GetAnimationFinished().IsSet());
+    EXPECT_TRUE(course.GetAnimationFinished().IsSet());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
+#include "lessons/animation/AnimationSequence.h"
 #include "speech/voices/VoiceLanguages.h"
 
 #include <climits>
@@ -34,9 +35,38 @@ int ToNumber(const String& text)
 CourseManager::CourseManager(CourseHost& owner)
     : host(owner), invertedQuestionMark("\xC2\xBF"), invertedExclamationMark("\xC2\xA1")
 {
+    // No task runs yet: a wait for the end of the animation must not wait for nothing.
+    animationFinished.Set();
 }
 
-CourseManager::~CourseManager() = default;
+CourseManager::~CourseManager()
+{
+    DeleteAnimation();
+}
+
+//==============================================================================
+void CourseManager::ReplaceAnimation(AnimationSequence* sequence)
+{
+    DeleteAnimation();
+    animation = sequence;
+}
+
+void CourseManager::DeleteAnimation()
+{
+    if (animation == nullptr)
+        return;
+    animation->RequestStop();
+    if (Tesk::WaitUntilSet(animationFinished, animationEndWaitMilliseconds))
+    {
+        delete animation;
+    }
+    else
+    {
+        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(String(L"Lesson animation still running; not deleted"));
+        Tesk::LogError(error);
+    }
+    animation = nullptr;
+}
 
 //==============================================================================
 bool CourseManager::GetPair(String& learning, String& native)

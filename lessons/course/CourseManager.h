@@ -15,6 +15,8 @@ class Module;
 class Topic;
 } // namespace Tesk
 
+class AnimationSequence;
+
 /**
     The guided course's controller: which module and which topic (lesson) of the current language
     pair the user is on, and the moves to the first, previous, next or a chosen lesson across the
@@ -200,8 +202,17 @@ public:
     Tesk::Map<Tesk::String, Tesk::String>& GetNativeToLearningWords() { return nativeToLearningWords; }
     Tesk::Map<Tesk::String, Tesk::String>& GetLearningToNativeWords() { return learningToNativeWords; }
 
-    /** Set by the pool when the lesson's animation task ends, reset when it starts. */
+    /** The animated explanation of the lesson page shown (owned); null before the first. */
+    AnimationSequence* GetAnimation() const { return animation; }
+    /** Deletes the current animation (see DeleteAnimation) and keeps sequence in its place. */
+    void ReplaceAnimation(AnimationSequence* sequence);
+
+    /** The completion Event of the animation's task: reset by the pool when the task starts, set
+        when it ends; set from the start, and by a start that could not queue the task. */
     Tesk::Event& GetAnimationFinished() { return animationFinished; }
+
+    /** How long the controller waits for an animation's task to end before it gives up. */
+    static constexpr unsigned int animationEndWaitMilliseconds = 15000;
 
     /** "¿" and "¡": words that never enter the dictionaries. */
     const Tesk::String& GetInvertedQuestionMark() const { return invertedQuestionMark; }
@@ -224,6 +235,9 @@ private:
     void RefreshCourseHelp();
     /** Loads number, stores it, selects its last topic (or topic 1) and refreshes the help. */
     bool EnterModule(int number, bool lastTopic);
+    /** Stops the animation, waits (bounded) for its task to end and deletes it; when the task has
+        not ended by then the sequence is left undeleted (logged), since the task still uses it. */
+    void DeleteAnimation();
 
     /** CollectWordPairs below depth group calls: the bound that keeps a cycle of groups from
         recursing without end. */
@@ -239,6 +253,7 @@ private:
     Tesk::Topic* nativeTopic = nullptr;
     Tesk::Map<Tesk::String, Tesk::String> nativeToLearningWords;
     Tesk::Map<Tesk::String, Tesk::String> learningToNativeWords;
+    AnimationSequence* animation = nullptr; // owned
     Tesk::Event animationFinished{true};
     Tesk::String invertedQuestionMark;
     Tesk::String invertedExclamationMark;

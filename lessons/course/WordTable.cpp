@@ -1,5 +1,8 @@
 #include "lessons/course/CourseManager.h"
 
+#include "core/text/HtmlEscape.h"
+#include "lessons/animation/AnimationSequence.h"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -37,24 +40,49 @@ struct TableEntry
 class TableFrames
 {
 public:
-    TableFrames(const String& firstBoxId, const String& secondBoxId, const String& tableId,
-                const String& firstColourName, const String& secondColourName,
+    TableFrames(AnimationSequence* sequence, const String& firstBoxId, const String& secondBoxId,
+                const String& tableId, const String& firstColourName, const String& secondColourName,
                 const String& firstLanguageName, const String& secondLanguageName)
-        : firstBox(firstBoxId), secondBox(secondBoxId), table(tableId), firstColour(firstColourName),
-          secondColour(secondColourName), firstLanguage(firstLanguageName), secondLanguage(secondLanguageName)
+        : animation(sequence), firstBox(firstBoxId), secondBox(secondBoxId), table(tableId),
+          firstColour(firstColourName), secondColour(secondColourName), firstLanguage(firstLanguageName),
+          secondLanguage(secondLanguageName)
     {
     }
 
     /** secondOfLine: the pair follows another on its line; lineBreak: it ends the line. */
     void Show(const TableEntry& entry, bool secondOfLine, bool lineBreak)
     {
-        if (!entry.IsShown())
+        if (animation == nullptr || !entry.IsShown())
             return;
-        (void)secondOfLine;
-        (void)lineBreak;
+        const String noMute;
+        // The spoken operations escape what they show and speak the words as written.
+        String key = entry.key;
+        AnimationFrame* frame = animation->NewFrame();
+        frame->ReplaceSpokenSpan(firstLanguage, key, firstBox, firstColour, false);
+        frame->pauseAfterMs = 700;
+
+        String value = entry.value;
+        frame = animation->NewFrame();
+        frame->ReplaceSpokenSpan(secondLanguage, value, secondBox, secondColour, false);
+        frame->pauseAfterMs = 200;
+
+        // The table takes markup: the words are escaped before the blanks are put in front.
+        String line;
+        if (secondOfLine)
+            line << L"&nbsp;&nbsp;&nbsp;&nbsp;";
+        line << Tesk::EscapeHtml(entry.key) << L" = " << Tesk::EscapeHtml(entry.value);
+        frame = animation->NewFrame();
+        frame->AppendSpan(line, table, String(L"white"), lineBreak, noMute);
+        frame->pauseAfterMs = 900;
+
+        frame = animation->NewFrame();
+        String empty;
+        frame->ReplaceSpan(empty, firstBox, String(), false, noMute);
+        frame->ReplaceSpan(empty, secondBox, String(), false, noMute);
     }
 
 private:
+    AnimationSequence* animation;
     const String& firstBox;
     const String& secondBox;
     const String& table;
@@ -63,12 +91,6 @@ private:
     const String firstLanguage;
     const String secondLanguage;
 };
-
-/** Stand-in until the lesson's animation is available to this file. */
-bool FramesAvailable()
-{
-    return false;
-}
 
 } // namespace
 
@@ -82,9 +104,10 @@ int CourseManager::BuildWordTable(WordMap& dictionary, const String& firstBox, c
     const long width = host.GetCharsPerLine();
     const String learning = host.GetLearningLanguage();
     const String native = host.GetNativeLanguage();
-    TableFrames frames(firstBox, secondBox, table, firstColour, secondColour, nativeFirst ? native : learning,
-                       nativeFirst ? learning : native);
-    makeFrames = makeFrames && FramesAvailable();
+    TableFrames frames(makeFrames ? animation : nullptr, firstBox, secondBox, table, firstColour,
+                       secondColour, nativeFirst ? native : learning, nativeFirst ? learning : native);
+    // Without an animation there is nothing to append to: the pass only measures.
+    makeFrames = makeFrames && animation != nullptr;
 
     TableEntry a;
     TableEntry b;

@@ -56,4 +56,6 @@ public:
     virtual Tesk::String GetSecondFlagColour(const Tesk::String& language) = 0;
     /** The phrase player, whose timed course the first lesson page restarts. */
     virtual PhrasePlayer& GetPlayer() = 0;
+    /** The characters that fit one line of the browser; the lesson's word table is laid out by it. */
+    virtual int GetCharsPerLine() = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/containers/Map.h"
+#include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 #include "core/threads/Event.h"
@@ -9,6 +10,7 @@
 namespace Tesk
 {
 class CatalogueCombo;
+class Element;
 class Module;
 class Topic;
 } // namespace Tesk
@@ -135,6 +137,59 @@ public:
     void ShowCourseIndex();
 
     //==============================================================================
+    // The lesson's words (LessonDictionary.cpp)
+
+    /** A (learning text, native text) pair; also a phrase and its translation. */
+    using WordPair = Tesk::pair<Tesk::String, Tesk::String>;
+    /** Word pairs in the order they were collected: never sorted, duplicates kept. */
+    using WordPairList = Tesk::NonSortableVArray<WordPair, WordPair>;
+    /** The words of one sentence, in order. */
+    using WordList = Tesk::NonSortableVArray<Tesk::String, Tesk::String>;
+    /** A lesson dictionary: text -> the text or texts of the other language, joined with "+". */
+    using WordMap = Tesk::Map<Tesk::String, Tesk::String>;
+
+    /** Appends the pairs reachable from element: a fixed phrase's texts as stored (gender marker
+        kept), every option of a random choice in option order, a verb's two infinitives, and the
+        items of a called shared group of element's module (found by name; an unknown name adds
+        nothing). Other elements, and a null element, add nothing. */
+    void CollectWordPairs(Tesk::Element* element, WordPairList& pairs);
+    /** Enters the pair in both dictionaries. Each text is cut at its first "-MALE/FEMALE-": the
+        forms before the marker are entered, a present key getting the new text joined with "+"
+        unless its value already contains it; the female forms are added only under absent keys. */
+    void AddWordPair(Tesk::String learning, Tesk::String native);
+    /** Takes the shortest leading phrase of a learning sentence's words that the learning
+        dictionary knows (as written, else with its first letter lower-cased), without an opening
+        "¿" or "¡" and without one closing "!", ",", "." or "?"; result gets the phrase and its
+        translation and the phrase's words leave words. A first word that starts no known phrase
+        comes back unchanged with an empty translation. extraWords is 0 for callers; an empty
+        words gives an empty result. */
+    void TakeLearningPhrase(int extraWords, WordList& words, WordPair& result);
+    /** The same for a native sentence in the native dictionary; its first word keeps any mark. */
+    void TakeNativePhrase(int extraWords, WordList& words, WordPair& result);
+
+    //==============================================================================
+    // Sentences and the word table (SentencePair.cpp, WordTable.cpp)
+
+    /** Copies of the two sentences without their "{...}" notes (a "{" without "}" cuts the text
+        there), then the current topics' filters applied: one topic's on both when one topic
+        serves both languages, else each topic's learning-side filters on its own sentence. */
+    void CleanSentencePair(const Tesk::String& learning, const Tesk::String& native,
+                           Tesk::String& cleanLearning, Tesk::String& cleanNative);
+
+    /** Lays dictionary out as a table of "key = value" lines, two pairs to a line when they fit
+        the host's line width, and returns the number of lines plus one (1 when empty; one line to
+        spare when the last line held two pairs). With makeFrames it also appends to the current
+        animation, for each pair whose key and value do not begin with "{", the frames that show
+        the key enlarged in firstBox on firstColour and speak it, the value in secondBox on
+        secondColour, add the pair to table and clear the two boxes. Keys are spoken in the
+        learning language and values in the native one, or the other way with nativeFirst. "+"
+        between alternatives is shown and spoken as a blank; words are HTML-escaped on the page
+        and spoken as written. Without an animation nothing is appended. */
+    int BuildWordTable(WordMap& dictionary, const Tesk::String& firstBox, const Tesk::String& secondBox,
+                       const Tesk::String& table, const Tesk::String& firstColour,
+                       const Tesk::String& secondColour, bool makeFrames, bool nativeFirst);
+
+    //==============================================================================
     // State the lesson pages share
 
     Tesk::Module* GetLearningModule() const { return learningModule; }
@@ -183,6 +238,13 @@ private:
     /** Stops the animation, waits (bounded) for its task to end and deletes it; when the task has
         not ended by then the sequence is left undeleted (logged), since the task still uses it. */
     void DeleteAnimation();
+
+    /** CollectWordPairs below depth group calls: the bound that keeps a cycle of groups from
+        recursing without end. */
+    void CollectFrom(Tesk::Element* element, WordPairList& pairs, int depth);
+    /** The shortest-match scan of both Take operations over dictionary. */
+    void TakePhrase(int extraWords, WordList& words, WordPair& result, const WordMap& dictionary,
+                    bool dropInvertedMark);
 
     CourseHost& host;
     Tesk::Module* learningModule = nullptr;

@@ -69,6 +69,13 @@ public:
         nativeModule = nullptr;
         if (unloadable.count(number) != 0)
             return;
+        auto given = provided.find(number);
+        if (given != provided.end())
+        {
+            learningModule = given->second.first;
+            nativeModule = given->second.second;
+            return;
+        }
         const std::string pair = learning.ToStdString() + "_" + native.ToStdString();
         auto& modules = built[{pair, number}];
         if (!modules.first)
@@ -102,6 +109,7 @@ public:
         return found != colours.end() ? String(found->second.c_str()) : String();
     }
     PhrasePlayer& GetPlayer() override { return player; }
+    int GetCharsPerLine() override { return charsPerLine; }
 
     /** The stored text of a course entry of the current pair, "(none)" without a file. */
     std::string Stored(const char* prefix) const
@@ -120,10 +128,13 @@ public:
     std::map<std::string, Tesk::SafeItem<Tesk::CatalogueCombo>> combos;
     std::set<int> unloadable;
     std::set<int> topicless;
+    /** Modules a test built itself (from a script, say), by number: learning side, native side. */
+    std::map<int, std::pair<Tesk::Module*, Tesk::Module*>> provided;
     bool ensureFails = false;
     std::map<int, std::string> levelNames{{1, "Beginners"}, {2, "Intermediate"}};
     std::map<std::string, std::string> colours{{"Spanish", "#C60B1E"}, {"German", "#DD0000"}};
     PhrasePlayer player;
+    int charsPerLine = 80;
 
     int loads = 0;
     std::vector<std::string> ensuredKeys;

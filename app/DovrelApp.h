@@ -17,6 +17,7 @@
 #include "pages/catalogue/PurchaseManager.h"
 #include "pages/firstrun/FirstRunFormHandlers.h"
 #include "pages/firstrun/FirstRunHost.h"
+#include "pages/handlers/FaqHandler.h"
 #include "pages/handlers/HomeFormHandlers.h"
 #include "pages/handlers/HomeHost.h"
 #include "pages/help/HelpHost.h"
@@ -411,6 +412,8 @@ private:
     ModuleFormHandler moduleFormHandler{*this, L"module_placeholder.htm", L"home.htm"};
     StartFormHandler startFormHandler{*this, L"home.htm", L"startlearning.htm"};
     ActionFormHandler actionFormHandler{*this, L"action_placeholder.htm", L"anysource_placeholder.htm"};
+    // Bound to the help manager below; the registry is cleared before either goes.
+    FaqHandler faqHandler{helpManager, L"faqhandler_placeholder.htm", L"usagefaq.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;

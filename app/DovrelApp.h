@@ -350,6 +350,7 @@ public:
     int GetSelectedCourseModule() override;
     int GetSelectedCourseTopic() override;
     void SetSelectedCourseTopic(int topic) override;
+    void RunOnPool(const Tesk::String& taskName, std::function<void()> task) override;
 
     //==============================================================================
     // Members other parts use

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,11 +31,19 @@ protected:
             WriteBytes(InPages("faq" + std::to_string(number) + ".txt"),
                        "<div id=\"page1\">\n<p>Text of FAQ " + std::to_string(number) + "</p>\n</div>\n");
         help.LoadFaqs();
+        // Registered once the application stands, so that the dispatcher's worker starts with it.
+        handler = std::make_unique<FaqHandler>(help, L"faqhandler_placeholder.htm", L"usagefaq.htm");
+    }
+
+    void TearDown() override
+    {
+        handler.reset();
+        FormTest::FormFixture::TearDown();
     }
 
     FakeHelpHost host;
     HelpManager help{host};
-    FaqHandler handler{help, L"faqhandler_placeholder.htm", L"usagefaq.htm"};
+    std::unique_ptr<FaqHandler> handler;
 };
 
 TEST_F(FaqHandlerTest, ThePageFieldNamesTheFaqShown)
@@ -65,7 +74,7 @@ TEST_F(FaqHandlerTest, ThePageFieldNamesTheFaqShown)
         const size_t before = imp->DisplayedCount();
         const size_t recorded = host.usage.size();
 
-        EXPECT_EQ(nullptr, handler.Handle(fields)) << label;
+        EXPECT_EQ(nullptr, handler->Handle(fields)) << label;
 
         if (c.shows.empty())
         {
@@ -83,9 +92,14 @@ TEST_F(FaqHandlerTest, ThePageFieldNamesTheFaqShown)
     }
 }
 
-TEST_F(FaqHandlerTest, TheDispatcherFindsItUnderItsPair)
+TEST_F(FaqHandlerTest, AChoiceOfTheIndexFormReachesItThroughTheDispatcher)
 {
-    EXPECT_EQ(&handler, Tesk::WebFormHandler::FindHandler(L"faqhandler_placeholder.htm*usagefaq.htm"));
+    // What the browser asks for when the index page's second choice is pressed.
+    const size_t before = imp->DisplayedCount();
+    EXPECT_FALSE(
+        Tesk::WebFormHandler::CheckUrl(L"http://faqhandler_placeholder.htm/?src=usagefaq.htm&Page=2"));
+    const std::string shown = imp->WaitForDisplayAfter(before);
+    EXPECT_NE(std::string::npos, FormTest::ReadBytes(shown).find("Text of FAQ 2")) << shown;
 }
 
 } // namespace

@@ -112,6 +112,9 @@ DovrelApp::~DovrelApp()
     theApp.compare_exchange_strong(self, nullptr);
     // No submission may still run when the handlers and the rest of the application go.
     Tesk::WebFormHandler::ClearRegistry();
+    // A lesson animation is stopped and waited for while the pool and the speakers it uses are
+    // still there.
+    courseManager.ReplaceAnimation(nullptr);
     StopTimer();
     // The start-up task uses the please-wait page, which goes before the pool: a wait it is in
     // ends now, a message box it shows is let go as in a quit, and a request it waits for ends

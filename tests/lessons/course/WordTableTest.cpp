@@ -38,7 +38,7 @@ int Measure(CourseManager& course, CourseManager::WordMap& map)
 class SilentHost : public AnimationHost
 {
 public:
-    Tesk::ThreadPool* GetThreadPool() override { return nullptr; }
+    Tesk::ThreadPool* GetAnimationPool() override { return nullptr; }
     String GetNativeLanguage() override { return L"English"; }
     Tesk::TTS* GetSpeaker(const String&) override { return nullptr; }
     void ShowCourseHelp() override {}

@@ -19,6 +19,8 @@
 #include "pages/firstrun/FirstRunHost.h"
 #include "pages/handlers/HomeFormHandlers.h"
 #include "pages/handlers/HomeHost.h"
+#include "pages/handlers/MoreFormHandlers.h"
+#include "pages/handlers/MoreHost.h"
 #include "pages/help/HelpHost.h"
 #include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
@@ -82,7 +84,8 @@ class DovrelApp : public Tesk::ProxyApp,
                   public HomeHost,
                   public PlayerHost,
                   public ActionHost,
-                  public HelpHost
+                  public HelpHost,
+                  public MoreHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -136,7 +139,7 @@ public:
     [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising) override;
     /** Builds the personal-details page, writes it as a temporary page and shows it; the server's
         error, if any, and then no page is shown. */
-    [[nodiscard]] Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising);
+    [[nodiscard]] Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising) override;
     /** The English name of the language a button label names ("Learn French", "Spanisch lernen");
         empty when it names none. */
     Tesk::String GetLanguageFromTitle(const Tesk::String& title) override;
@@ -227,7 +230,7 @@ public:
         checks, and shows the page that follows: the home page, the voices-needed page or the
         voice choice page. A name other than the six course languages is logged and ignored. On
         the form-query thread. */
-    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
+    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) override;
     /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating), recording a
         change in the usage diary but on the first call of the run. */
     void SetSpeakingOrder(int order) override;
@@ -351,6 +354,22 @@ public:
     void SetSelectedCourseTopic(int topic) override;
 
     //==============================================================================
+    // The More page's handlers' view of the application (MoreHost): the pages they lead to; the
+    // languages, the e-mail address, the usage diary, the message box, the help, FAQ and
+    // personal-details pages and the language change are the ones above.
+
+    /** The keys of the content manager's language pairs, in key order. */
+    Tesk::VArray<Tesk::String, Tesk::String> GetLanguagePairKeys() override;
+    void ShowVoiceChoicePage(const Tesk::String& language, const Tesk::String& alternate, int purpose,
+                             bool reload) override;
+    /** Writes and shows the language-switch page, one option per offered pair of course
+        languages, the current pair selected; it becomes the current page. Without its template
+        (logged) no page is shown. */
+    void ShowSwitchLanguagesPage() override;
+    /** Shows the problem page of the native language as it stands. */
+    void ShowProblemPage() override;
+
+    //==============================================================================
     // Members other parts use
 
     Tesk::ThreadPool& GetThreadPool() { return threadPool; }
@@ -411,6 +430,9 @@ private:
     ModuleFormHandler moduleFormHandler{*this, L"module_placeholder.htm", L"home.htm"};
     StartFormHandler startFormHandler{*this, L"home.htm", L"startlearning.htm"};
     ActionFormHandler actionFormHandler{*this, L"action_placeholder.htm", L"anysource_placeholder.htm"};
+    SwitchFormHandler switchFormHandler{*this, L"customise_placeholder.htm", L"switch.htm"};
+    ProblemFormHandler problemFormHandler{*this, L"action_placeholder.htm", L"problem.htm"};
+    CustomiseFormHandler customiseFormHandler{*this, L"customisetarget_placeholder.htm", L"customise.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;

@@ -5,19 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace
-{
-
-/** Notes a page that is not there yet; the caller then shows the home page instead. */
-void LogMissingPage(const wchar_t* page)
-{
-    Tesk::ErrorInfo* error =
-        Tesk::MakeErrorInfo(Tesk::String(page) + L" is not available yet: home page shown");
-    Tesk::LogError(error);
-}
-
-} // namespace
-
 void DovrelApp::ShowHelpFromStart(int step, int mode)
 {
     helpManager.ShowHelpFromStart(step, mode);
@@ -31,13 +18,6 @@ void DovrelApp::ShowFaqIndex()
 void DovrelApp::ShowFaqPage(int step)
 {
     helpManager.ShowFaqPage(step);
-}
-
-// Interim body: the More page is not built yet. It is logged and the home page stands in for it.
-void DovrelApp::ShowCustomisePage()
-{
-    LogMissingPage(L"More page");
-    ShowHomePage();
 }
 
 // The parts below the application record usage by kind name and value text; each kind has its

@@ -1,0 +1,149 @@
+// The More page, the language-switch page and the problem page.
+
+#include "app/DovrelApp.h"
+
+#include "core/files/Directory.h"
+#include "core/files/LineParsableFile.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
+#include "core/text/Translate.h"
+#include "shell/forms/WebFormHandler.h"
+
+#include <cstdint>
+
+namespace
+{
+
+using Tesk::CrLf;
+using Tesk::String;
+
+const wchar_t* const moreFormMarker = L"customisetarget_placeholder.htm";
+const wchar_t* const selectEndMarker = L"</select>";
+
+void LogFault(const String& text)
+{
+    Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(text);
+    Tesk::LogError(error);
+}
+
+} // namespace
+
+void DovrelApp::ShowCustomisePage()
+{
+    DisableTab(moreTab);
+    const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
+    const String native = GetNativeLanguage();
+
+    // With one pair there is nothing to switch to.
+    String switchButton;
+    if (pairKeys.GetCount() >= 2)
+    {
+        switchButton << L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
+                     << Tesk::EscapeHtml(Tesk::Translate(L"Switch Languages")) << L"\" />" << CrLf
+                     << L"<br /><br />" << CrLf;
+    }
+
+    // The page is shown whatever happens to its template: the tabs still lead on from it.
+    String page;
+    if (!IsCourseLanguage(native))
+        LogFault(String(L"No native language for the More page"));
+    else
+    {
+        Tesk::LineParsableFile file(GetPageFolder() + Tesk::GetPathSeparator() + L"customise_" + native +
+                                    L".htm");
+        Tesk::ErrorInfo* error = file.Open();
+        if (error != nullptr)
+            Tesk::LogError(error);
+        else
+        {
+            String line;
+            while (file.GetNextLine(line, error) != 0)
+            {
+                page << line << CrLf;
+                if (line.Find(moreFormMarker) >= 0)
+                    page << switchButton;
+            }
+            if (error != nullptr)
+                Tesk::LogError(error);
+            delete file.Close();
+        }
+    }
+
+    String name;
+    String path;
+    WriteTempPage(page, L"tmp", name, path);
+    if (path.IsEmpty())
+        return;
+    Tesk::WebFormHandler::SetCurrentPage(path);
+    DisplayTempPage(path);
+}
+
+void DovrelApp::ShowSwitchLanguagesPage()
+{
+    const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
+    const String learning = GetLearningLanguage();
+    const String native = GetNativeLanguage();
+    if (!IsCourseLanguage(native))
+    {
+        LogFault(String(L"No native language for the language-switch page"));
+        return;
+    }
+
+    // Only pairs of two course languages are offered: those are the ones the switch handler acts
+    // on, and their names are our own, safe to write as they are.
+    const String forSpeakers =
+        String(L" ") + Tesk::EscapeHtml(Tesk::Translate(L"for people who speak")) + L" ";
+    String options;
+    for (std::uint64_t i = 0; i < pairKeys.GetCount(); ++i)
+    {
+        String pairLearning;
+        String pairNative;
+        if (!SwitchFormHandler::SplitOfferedPair(pairKeys[i], pairKeys, pairLearning, pairNative))
+            continue;
+        options << L"<option value=\"" << pairKeys[i] << L"\"";
+        if (pairLearning == learning && pairNative == native)
+            options << L" selected";
+        options << L">" << GetLocalLanguageName(pairLearning, native) << forSpeakers
+                << GetLocalLanguageName(pairNative, native) << L"</option>" << CrLf;
+    }
+
+    Tesk::LineParsableFile file(GetPageFolder() + Tesk::GetPathSeparator() + L"switch_" + native + L".htm");
+    Tesk::ErrorInfo* error = file.Open();
+    if (error != nullptr)
+    {
+        Tesk::LogError(error);
+        return;
+    }
+    String page;
+    String line;
+    while (file.GetNextLine(line, error) != 0)
+    {
+        if (line.Find(selectEndMarker) >= 0)
+            page << options;
+        page << line << CrLf;
+    }
+    // A read error ends the page where it happened.
+    delete error;
+    delete file.Close();
+
+    String name;
+    String path;
+    WriteTempPage(page, L"tmp", name, path);
+    if (path.IsEmpty())
+        return;
+    // Current, so that the please-wait form of its submission is this page, not the one before.
+    Tesk::WebFormHandler::SetCurrentPage(path);
+    DisplayTempPage(path);
+}
+
+void DovrelApp::ShowProblemPage()
+{
+    const String native = GetNativeLanguage();
+    if (!IsCourseLanguage(native))
+    {
+        LogFault(String(L"No native language for the problem page"));
+        return;
+    }
+    // Shown as it stands, and current: a refused report is read back from it.
+    DisplayLocalPage(String(L"problem_") + native + L".htm");
+}

@@ -1,0 +1,167 @@
+#include "pages/handlers/MoreFormHandlers.h"
+
+#include "core/containers/Refcounted.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/Translate.h"
+#include "net/http/HttpClient.h"
+#include "net/soap/SimpleSoap.h"
+#include "net/soap/SoapQueue.h"
+#include "shell/app/ProxyApp.h"
+#include "speech/voices/VoiceLanguages.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace
+{
+
+Tesk::String FieldOrEmpty(const Tesk::WebFormHandler::FieldMap& fields, const wchar_t* name)
+{
+    const Tesk::String* value = fields.FindValue(name);
+    return value == nullptr ? Tesk::String() : *value;
+}
+
+/** Sends the request through the application's queue; an error when there is no server link. */
+Tesk::ErrorInfo* Send(Tesk::SafeItem<Tesk::SimpleSoap>& request)
+{
+    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
+    if (app == nullptr || app->GetSoapQueue() == nullptr)
+        return Tesk::MakeErrorInfo(Tesk::String(L"No server link"));
+    return app->GetSoapQueue()->SendAndWait(request);
+}
+
+Tesk::String DatabaseName()
+{
+    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
+    if (app == nullptr || app->GetHttpClient() == nullptr)
+        return Tesk::String();
+    return app->GetHttpClient()->GetDatabaseName();
+}
+
+} // namespace
+
+//==============================================================================
+CustomiseFormHandler::CustomiseFormHandler(MoreHost& moreHost, Tesk::String target, Tesk::String source)
+    : Tesk::WebFormHandler(std::move(target), std::move(source)), host(moreHost)
+{
+}
+
+Tesk::ErrorInfo* CustomiseFormHandler::Handle(const FieldMap& fields)
+{
+    ShowPleaseWaitForm(fields, Tesk::String(), Tesk::String());
+    // Every button of the page sends it: a submission without it is not ours, and the keyed
+    // lookup's error reaches the form-query thread's log.
+    const Tesk::String decision = fields[L"Decision"];
+
+    if (decision == Tesk::Translate(L"App Help"))
+    {
+        host.DisableHelpTab();
+        host.ShowHelp(0, 0);
+    }
+    else if (decision == Tesk::Translate(L"FAQs"))
+        host.ShowFaqIndex();
+    else if (decision == Tesk::Translate(L"Choose Voices"))
+        host.ShowVoiceChoicePage(host.GetLearningLanguage(), host.GetNativeLanguage(), 0, true);
+    else if (decision == Tesk::Translate(L"Account Details"))
+        ShowAccountDetails();
+    else if (decision == Tesk::Translate(L"Switch Languages"))
+        host.ShowSwitchLanguagesPage();
+    else if (decision == Tesk::Translate(L"Report Bad Translation"))
+        host.ShowProblemPage();
+    return nullptr;
+}
+
+void CustomiseFormHandler::ShowAccountDetails()
+{
+    // Every press counts, also one whose page cannot be shown.
+    host.RecordUsage(L"Account", Tesk::String());
+    Tesk::ErrorInfo* error = host.ShowPersonalDetailsPage(true);
+    if (error == nullptr)
+        return;
+    Tesk::LogError(error);
+    if (host.ShowMessage(Tesk::Translate(
+            L"Problem finding personal details. Please check connection to the internet and try again")) !=
+        -1)
+        host.ShowCustomisePage();
+}
+
+//==============================================================================
+SwitchFormHandler::SwitchFormHandler(MoreHost& moreHost, Tesk::String target, Tesk::String source)
+    : Tesk::WebFormHandler(std::move(target), std::move(source)), host(moreHost)
+{
+}
+
+bool SwitchFormHandler::SplitOfferedPair(const Tesk::String& key,
+                                         const Tesk::VArray<Tesk::String, Tesk::String>& offered,
+                                         Tesk::String& learning, Tesk::String& native)
+{
+    bool listed = false;
+    for (std::uint64_t i = 0; i < offered.GetCount() && !listed; ++i)
+        listed = offered[i] == key;
+    const int bar = key.Find(L"_");
+    if (!listed || bar <= 0)
+        return false;
+    const Tesk::String first = key.Left(static_cast<unsigned long>(bar));
+    const Tesk::String second = key.Mid(static_cast<unsigned long>(bar) + 1);
+    // The names become configuration entries and parts of file names.
+    if (!IsCourseLanguage(first) || !IsCourseLanguage(second))
+        return false;
+    learning = first;
+    native = second;
+    return true;
+}
+
+Tesk::ErrorInfo* SwitchFormHandler::Handle(const FieldMap& fields)
+{
+    ShowPleaseWaitForm(fields, Tesk::String(), Tesk::String());
+    const Tesk::String decision = fields[L"Decision"];
+    if (decision == Tesk::Translate(L"Cancel"))
+    {
+        host.ShowCustomisePage();
+        return nullptr;
+    }
+    // The value comes from the browser: only a pair the page could have offered is acted on, and
+    // anything else leaves the please-wait form as a value without "_" does.
+    const Tesk::String pair = fields[L"languages"];
+    Tesk::String learning;
+    Tesk::String native;
+    if (SplitOfferedPair(pair, host.GetLanguagePairKeys(), learning, native))
+        host.ChangeLanguages(learning, native);
+    return nullptr;
+}
+
+//==============================================================================
+ProblemFormHandler::ProblemFormHandler(MoreHost& moreHost, Tesk::String target, Tesk::String source)
+    : Tesk::WebFormHandler(std::move(target), std::move(source)), host(moreHost)
+{
+}
+
+Tesk::ErrorInfo* ProblemFormHandler::Handle(const FieldMap& fields)
+{
+    ShowPleaseWaitForm(fields, Tesk::String(), Tesk::String());
+    const Tesk::String decision = FieldOrEmpty(fields, L"Decision");
+    if (!(decision == Tesk::Translate(L"Report To Velnora")))
+    {
+        host.ShowCustomisePage();
+        return nullptr;
+    }
+
+    Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/problemreport.php", 0, L"0"));
+    request->AddField(L"Email", host.GetEmail());
+    request->AddField(L"Db", DatabaseName());
+    request->AddField(L"Original", FieldOrEmpty(fields, L"Original"));
+    request->AddField(L"Correct", FieldOrEmpty(fields, L"Correct"));
+    if (Tesk::ErrorInfo* error = Send(request))
+    {
+        Tesk::LogError(error);
+        // Placed at the form's source field, which opens the form: the message stands above the
+        // boxes, which come back filled (and escaped) with what the user typed.
+        return Tesk::MakeErrorInfo(
+            Tesk::String(L"src:") +
+            Tesk::Translate(L"Problem sending the feedback. Check your Internet connection."));
+    }
+    if (host.ShowMessage(Tesk::Translate(L"Thank you for your feedback!")) == -1)
+        return nullptr;
+    host.ShowCustomisePage();
+    return nullptr;
+}

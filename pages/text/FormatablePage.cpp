@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 using Tesk::CrLf;
 using Tesk::String;
@@ -421,4 +422,314 @@ void FormatablePage::TranslateText(const String& key, const String& line, const 
     }
     out << line.Left(static_cast<unsigned long>(at)) << *translation
         << line.Mid(static_cast<unsigned long>(at) + key.Length());
+}
+
+//==============================================================================
+// Reflow
+
+namespace
+{
+
+/** Lays out the text of one paragraph. The words are copied once, each ended by a NUL so that it
+    can be appended without a String of its own; a line is a run of the group's words, so moving a
+    word between neighbouring lines only moves the boundary between them. The buffers are kept
+    from one paragraph to the next, and std::vector is used for its doubling growth. */
+class ParagraphReflow
+{
+public:
+    explicit ParagraphReflow(unsigned long maxLineChars) : measure(maxLineChars) {}
+
+    void Begin()
+    {
+        characters.clear();
+        words.clear();
+    }
+
+    /** Adds the words of one collected line: runs between blanks, tabs, CR and LF. */
+    void AddLine(const String& line)
+    {
+        const wchar_t* c = line.CStr();
+        const unsigned long length = line.Length();
+        unsigned long i = 0;
+        while (i < length)
+        {
+            while (i < length && IsSeparator(c[i]))
+                ++i;
+            if (i == length)
+                break;
+            const unsigned long start = characters.size();
+            while (i < length && !IsSeparator(c[i]))
+                characters.push_back(c[i++]);
+            words.push_back(Word{start, characters.size() - start});
+            characters.push_back(L'\0');
+        }
+    }
+
+    /** Writes the paragraph: its groups of words between explicit breaks, each laid out in
+        lines, and at most one break line standing for a run of breaks. */
+    void Write(String& out)
+    {
+        unsigned long breaks = 0;
+        group.clear();
+        for (std::size_t i = 0; i < words.size(); ++i)
+        {
+            if (IsBreak(words[i]))
+            {
+                // The "/>" of " <br />" goes with it, whatever it is.
+                ++i;
+                WriteGroup(out, breaks);
+                group.clear();
+            }
+            else
+            {
+                group.push_back(words[i]);
+            }
+        }
+        if (!group.empty())
+            WriteGroup(out, breaks);
+    }
+
+private:
+    struct Word
+    {
+        unsigned long start; // in characters
+        unsigned long length;
+    };
+
+    static bool IsSeparator(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+    bool IsBreak(const Word& word) const
+    {
+        return word.length == 3 && std::wcscmp(&characters[word.start], L"<br") == 0;
+    }
+
+    bool EndsSentence(std::size_t g) const
+    {
+        const Word& word = group[g];
+        return characters[word.start + word.length - 1] == L'.';
+    }
+
+    unsigned long Length(std::size_t g) const { return group[g].length; }
+
+    /** Words and the blanks between them of the group's words [first, end). */
+    long LineLength(std::size_t first, std::size_t end) const
+    {
+        if (first == end)
+            return 0;
+        long length = -1;
+        for (std::size_t g = first; g < end; ++g)
+            length += static_cast<long>(Length(g)) + 1;
+        return length;
+    }
+
+    void WriteGroup(String& out, unsigned long& breaks)
+    {
+        if (group.empty())
+        {
+            if (breaks < 2)
+                out << L" <br />" << CrLf;
+            ++breaks;
+            return;
+        }
+        Fill(TargetWidth());
+        if (starts.size() > 2)
+        {
+            MoveSentenceEnds();
+            Balance();
+            Balance();
+        }
+        WriteLines(out, breaks);
+    }
+
+    /** The measure when the group fits on one line, else the width that shares the group out
+        over the fewest lines that fit. */
+    unsigned long TargetWidth() const
+    {
+        unsigned long total = 0;
+        for (const Word& word : group)
+            total += word.length + 1;
+        if (total <= measure)
+            return measure;
+        // The smallest k with total / k <= measure; total > measure, so k >= 2.
+        return total / (total / (measure + 1) + 1);
+    }
+
+    /** Fills lines up to target; a word is never cut, and a first word longer than target leaves
+        the first line empty. starts gets the first word of every line and then the group's end. */
+    void Fill(unsigned long target)
+    {
+        starts.clear();
+        starts.push_back(0);
+        unsigned long width = 0;
+        for (std::size_t g = 0; g < group.size(); ++g)
+        {
+            if (width + Length(g) > target)
+            {
+                starts.push_back(g);
+                width = Length(g) + 1;
+            }
+            else
+            {
+                width += Length(g) + 1;
+            }
+        }
+        starts.push_back(group.size());
+    }
+
+    /** Keeps the one-word end of a sentence off the start of a line, and the first word of a new
+        sentence off the end of one. */
+    void MoveSentenceEnds()
+    {
+        for (std::size_t b = 1; b + 1 < starts.size(); ++b)
+        {
+            std::size_t& boundary = starts[b];
+            if (boundary - starts[b - 1] >= 2 && EndsSentence(boundary - 2))
+                --boundary;
+            if (starts[b + 1] > boundary && EndsSentence(boundary))
+                ++boundary;
+        }
+    }
+
+    /** One pass over the neighbouring lines, moving words from the longer to the shorter while
+        that narrows the difference; a line ending a sentence keeps its words. */
+    void Balance()
+    {
+        for (std::size_t b = 1; b + 1 < starts.size(); ++b)
+        {
+            std::size_t& boundary = starts[b];
+            const std::size_t firstA = starts[b - 1];
+            const std::size_t endB = starts[b + 1];
+            long lenA = LineLength(firstA, boundary);
+            long lenB = LineLength(boundary, endB);
+            if (lenA == 0 || lenB == 0 || EndsSentence(boundary - 1))
+                continue;
+            if (lenA > lenB)
+            {
+                while (boundary > firstA)
+                {
+                    const std::size_t w = boundary - 1;
+                    const long step = static_cast<long>(Length(w)) + 1;
+                    if (lenA - lenB < step)
+                        break;
+                    --boundary;
+                    lenA -= step;
+                    lenB += step;
+                    if (EndsSentence(w) || lenA <= lenB)
+                        break;
+                }
+            }
+            else if (lenA < lenB)
+            {
+                while (boundary < endB)
+                {
+                    if (endB - boundary >= 2 && EndsSentence(boundary + 1))
+                        break;
+                    const long step = static_cast<long>(Length(boundary)) + 1;
+                    if (lenB - lenA < step)
+                        break;
+                    ++boundary;
+                    lenA += step;
+                    lenB -= step;
+                    if (lenB <= lenA)
+                        break;
+                }
+            }
+        }
+    }
+
+    void WriteLines(String& out, unsigned long& breaks) const
+    {
+        for (std::size_t line = 0; line + 1 < starts.size(); ++line)
+        {
+            const std::size_t first = starts[line];
+            const std::size_t end = starts[line + 1];
+            if (first == end)
+            {
+                if (breaks <= 1)
+                    out << L" <br />";
+                out << CrLf;
+                ++breaks;
+                continue;
+            }
+            out << &characters[group[first].start];
+            for (std::size_t g = first + 1; g < end; ++g)
+                out << L' ' << &characters[group[g].start];
+            out << L" <br />" << CrLf;
+            breaks = 1;
+        }
+    }
+
+    const unsigned long measure;
+    std::vector<wchar_t> characters;
+    std::vector<Word> words;
+    std::vector<Word> group;
+    std::vector<std::size_t> starts;
+};
+
+bool EndsParagraph(const String& line)
+{
+    return Contains(line, L"</p>") || Contains(line, L"<span");
+}
+
+} // namespace
+
+void FormatablePage::Reflow(int maxLineChars)
+{
+    // A negative measure becomes a count beyond any paragraph: no limit.
+    ParagraphReflow paragraph(static_cast<unsigned long>(maxLineChars));
+
+    // Every reflowed line gains a break and a line end; two growth steps of the page's size and a
+    // half cover that without copying the text built so far again and again.
+    String output;
+    output.SetGrowStep(text.Length() + text.Length() / 2 + 256);
+
+    Tesk::TextTokenizer lines(std::move(text));
+    lines.lineMode = true;
+    String line;
+    bool inRegion = false;
+    int depth = 0;
+    while (lines.GetNextToken(line))
+    {
+        Write(output, line);
+        if (!inRegion)
+        {
+            if (Contains(line, L"<div id=\"formatable\""))
+            {
+                inRegion = true;
+                depth = 1;
+            }
+            continue;
+        }
+
+        // Only a bare "<p>" opens a paragraph to reflow; its text runs to the paragraph's end or
+        // to a span, which is copied with the rest of the paragraph as it stands.
+        if (Contains(line, L"<p>"))
+        {
+            paragraph.Begin();
+            bool ended = false;
+            while (lines.GetNextToken(line))
+            {
+                ended = EndsParagraph(line);
+                if (ended)
+                    break;
+                paragraph.AddLine(line);
+            }
+            paragraph.Write(output);
+            if (!ended)
+                break;
+            Write(output, line);
+        }
+
+        // Divisions nested in the region are counted so that it ends at its own closing tag.
+        if (Contains(line, L"<div"))
+        {
+            ++depth;
+        }
+        else if (Contains(line, L"</div>"))
+        {
+            if (--depth == 0)
+                inRegion = false;
+        }
+    }
+    text = std::move(output);
 }

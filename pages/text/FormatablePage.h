@@ -8,7 +8,9 @@
     Construction normalises the HTML so that the elements the rewrites look for stand on lines of
     their own: every line then ends in CR LF and none is empty or blank. Translate then replaces
     the page's visible English texts (paragraphs, labels, headings, links, button values and
-    placeholders) by their entries in a dictionary; texts without an entry stay as written.
+    placeholders) by their entries in a dictionary; texts without an entry stay as written. Reflow
+    instead breaks the plain paragraphs of the page's formatable regions into balanced lines, each
+    ended by an explicit break, for a browser that shows a given number of characters per line.
 
     A page object is used by the one thread that builds the page; the dictionary is only read. */
 class FormatablePage
@@ -19,6 +21,12 @@ public:
     /** Replaces text by its translation through dictionary (English text as written on the page
         -> its translation). */
     void Translate(const Tesk::Map<Tesk::String, Tesk::String>& dictionary);
+
+    /** Breaks every "<p>" paragraph inside a region opened by a `<div id="formatable"` tag into
+        lines of balanced length that fit maxLineChars characters where its words allow, each line
+        followed by " <br />"; a negative measure sets no limit. Text outside the regions, and
+        paragraphs whose tag carries attributes, stay as the normalisation left them. */
+    void Reflow(int maxLineChars);
 
     /** The page's HTML; read directly after a rewrite. */
     Tesk::String text;

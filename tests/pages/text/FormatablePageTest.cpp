@@ -155,4 +155,84 @@ TEST(FormatablePageTest, AnEmptyDictionaryOnlyTrimsParagraphText)
               "<input type=\"submit\" value=\"Next Page\" />\r\n");
 }
 
+struct ReflowCase
+{
+    const char* name;
+    const char* html;
+    int measure;
+    const char* expected;
+};
+
+// The opening and closing lines of a formatable region around one paragraph.
+#define REGION_OPEN "<div id=\"formatable\">\r\n<p>\r\n"
+#define REGION_CLOSE "</p>\r\n</div>\r\n"
+
+TEST(FormatablePageTest, ReflowBreaksParagraphsOfFormatableRegionsIntoBalancedLines)
+{
+    const ReflowCase cases[] = {
+        {"a one-word sentence end moves up, the line may pass the measure",
+         REGION_OPEN "The cat sat on the mat. It was happy.\r\n" REGION_CLOSE, 20,
+         REGION_OPEN "The cat sat on the mat. <br />\r\nIt was happy. <br />\r\n" REGION_CLOSE},
+        {"the first word of a new sentence moves down", REGION_OPEN "A b. Go to it\r\n" REGION_CLOSE, 10,
+         REGION_OPEN "A b. <br />\r\nGo to it <br />\r\n" REGION_CLOSE},
+        {"two balancing passes even the lines out", REGION_OPEN "aa bb\r\n  cc dd ee\r\n" REGION_CLOSE, 10,
+         REGION_OPEN "aa <br />\r\nbb cc <br />\r\ndd ee <br />\r\n" REGION_CLOSE},
+        {"a text as long as the measure still takes two lines", REGION_OPEN "Hello world\r\n" REGION_CLOSE,
+         11, REGION_OPEN "Hello <br />\r\nworld <br />\r\n" REGION_CLOSE},
+        {"one line when the words and their blanks fit (a region written on one source line)",
+         "<div id=\"formatable\"><p>Hello world</p></div>", 12,
+         REGION_OPEN "Hello world <br />\r\n" REGION_CLOSE},
+        {"a first word longer than the target leaves an empty first line",
+         REGION_OPEN "abcdefghijkl mn\r\n" REGION_CLOSE, 10,
+         REGION_OPEN " <br />\r\nabcdefghijkl <br />\r\nmn <br />\r\n" REGION_CLOSE},
+        {"a run of breaks gives one break line, two before the first text",
+         REGION_OPEN
+         " <br />\r\n <br />\r\n <br />\r\nFirst\r\n <br />\r\n <br />\r\n <br />\r\nSecond\r\n" REGION_CLOSE,
+         20, REGION_OPEN " <br />\r\n <br />\r\nFirst <br />\r\n <br />\r\nSecond <br />\r\n" REGION_CLOSE},
+        {"after a run of breaks an empty first line is written empty",
+         REGION_OPEN " <br />\r\n <br />\r\n <br />\r\nabcdefghijkl mn\r\n" REGION_CLOSE, 10,
+         REGION_OPEN " <br />\r\n <br />\r\n\r\nabcdefghijkl <br />\r\nmn <br />\r\n" REGION_CLOSE},
+        {"a negative measure sets no limit", REGION_OPEN "aa bb cc dd ee\r\n" REGION_CLOSE, -1,
+         REGION_OPEN "aa bb cc dd ee <br />\r\n" REGION_CLOSE},
+        {"paragraphs outside a region and with attributes stay",
+         "<p>\r\nOne two three four\r\n</p>\r\n"
+         "<div id=\"formatable\">\r\n<p class=\"x\">\r\nOne two three four\r\n</p>\r\n</div>\r\n",
+         5,
+         "<p>\r\nOne two three four\r\n</p>\r\n"
+         "<div id=\"formatable\">\r\n<p class=\"x\">\r\nOne two three four\r\n</p>\r\n</div>\r\n"},
+        {"a nested division does not end the region, a second region reflows",
+         "<div id=\"formatable\">\r\n<div class=\"box\">\r\n</div>\r\n<p>\r\naa bb\r\n</p>\r\n</div>\r\n"
+         "<p>\r\naa bb\r\n</p>\r\n" REGION_OPEN "aa bb\r\n" REGION_CLOSE,
+         3,
+         "<div id=\"formatable\">\r\n<div class=\"box\">\r\n</div>\r\n<p>\r\n"
+         "aa <br />\r\nbb <br />\r\n</p>\r\n</div>\r\n"
+         "<p>\r\naa bb\r\n</p>\r\n" REGION_OPEN "aa <br />\r\nbb <br />\r\n" REGION_CLOSE},
+        {"a paragraph without words writes nothing", REGION_OPEN REGION_CLOSE, 10, REGION_OPEN REGION_CLOSE},
+        {"a span ends the reflow, the rest of its paragraph stays",
+         REGION_OPEN "One two three\r\n"
+                     "<span class=\"x\">Four five six</span>\r\nseven eight\r\n" REGION_CLOSE,
+         8,
+         REGION_OPEN "One two <br />\r\nthree <br />\r\n"
+                     "<span class=\"x\">Four five six</span>\r\nseven eight\r\n" REGION_CLOSE},
+        {"a paragraph open at the page's end is reflowed", REGION_OPEN "Hello world", 11,
+         REGION_OPEN "Hello <br />\r\nworld <br />\r\n"},
+        {"only the exact opening tag starts a region",
+         "<div class=\"a\" id=\"formatable\">\r\n<p>\r\nHello world\r\n</p>\r\n</div>\r\n"
+         "<div id='formatable'>\r\n<p>\r\nHello world\r\n</p>\r\n</div>\r\n",
+         6,
+         "<div class=\"a\" id=\"formatable\">\r\n<p>\r\nHello world\r\n</p>\r\n</div>\r\n"
+         "<div id='formatable'>\r\n<p>\r\nHello world\r\n</p>\r\n</div>\r\n"},
+    };
+    for (const ReflowCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FormatablePage page{String(c.html)};
+        page.Reflow(c.measure);
+        EXPECT_EQ(page.text.ToStdString(), c.expected);
+    }
+}
+
+#undef REGION_OPEN
+#undef REGION_CLOSE
+
 } // namespace

@@ -352,6 +352,7 @@ public:
     int GetSelectedCourseModule() override;
     int GetSelectedCourseTopic() override;
     void SetSelectedCourseTopic(int topic) override;
+    void RunOnPool(const Tesk::String& taskName, std::function<void()> task) override;
 
     //==============================================================================
     // The More page's handlers' view of the application (MoreHost): the pages they lead to; the

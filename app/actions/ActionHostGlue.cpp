@@ -3,6 +3,7 @@
 #include "core/log/ErrorLog.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 void DovrelApp::ShowHelpFromStart(int step, int mode)
@@ -77,4 +78,19 @@ int DovrelApp::GetSelectedCourseTopic()
 void DovrelApp::SetSelectedCourseTopic(int topic)
 {
     courseManager.SetSelectedTopic(topic);
+}
+
+void DovrelApp::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
+{
+    auto* owned = new std::function<void()>(std::move(task));
+    const Tesk::ThreadPool::TaskFunction run = [](void* argument)
+    {
+        const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
+        (*job)();
+    };
+    if (Tesk::ErrorInfo* error = threadPool.RunTask(taskName, run, owned, nullptr))
+    {
+        delete owned;
+        Tesk::LogError(error);
+    }
 }

@@ -4,6 +4,8 @@
 #include "core/text/String.h"
 #include "course/catalogue/CatalogueCombo.h"
 
+#include <functional>
+
 /** What the help manager needs of the application: the language pair of the moment, the line
     measure of the browser, the tabs, the message box and the More page its failures fall back
     to, the usage diary, the guided course's place, and the catalogue and grade names of the
@@ -30,6 +32,10 @@ public:
     virtual int ShowMessage(const Tesk::String& text) = 0;
     /** The "More" page. */
     virtual void ShowCustomisePage() = 0;
+    /** Runs task later on the application's thread pool, never on the calling thread: help is
+        shown on the message thread too, which must not wait in a message box. A task that
+        cannot be started is logged and dropped. */
+    virtual void RunOnPool(const Tesk::String& taskName, std::function<void()> task) = 0;
 
     /** Records one usage-diary entry of kind ("GetHelp", "FAQ") with its value (a decimal
         number, or empty). */

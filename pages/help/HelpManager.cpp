@@ -6,11 +6,19 @@
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
+#include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
 #include "course/catalogue/LanguageCombo.h"
+#include "course/catalogue/ModuleNumber.h"
+#include "course/model/Module.h"
+#include "pages/text/FormatablePage.h"
+#include "shell/app/BasicApplication.h"
+#include "shell/forms/WebFormHandler.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -239,6 +247,246 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
     return file.Close(); // with the NUL byte that ends every assembled text
 }
 
+
+//==============================================================================
+// Help pages
+
+constexpr int applicationHelp = 0;
+constexpr int topicHelp = 1;
+constexpr int courseHelp = 2;
+
+const wchar_t* const pageBaseName = L"help";
+const wchar_t* const markerTag = L"<div id=\"marker\">";
+
+/** The page folder's file prefix + native + extension. The native language names the file, so
+    only a course language may: anything else is an error, as a missing file is. */
+[[nodiscard]] ErrorInfo* PageFolderFile(const wchar_t* prefix, const String& native, const wchar_t* extension,
+                                        String& path)
+{
+    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
+    if (application == nullptr)
+        return Tesk::MakeErrorInfo(String(L"No application for the help page"), String(prefix));
+    if (!Tesk::IsLanguageName(native))
+        return Tesk::MakeErrorInfo(String(L"No help page for the native language:"), native);
+    path = Join(application->GetPageFolder(), String(prefix) + native + extension);
+    return nullptr;
+}
+
+/** All lines of the page-folder file prefix + native + ".htm"; an error when it cannot be opened
+    or read through (a template read in part would give a broken page). */
+[[nodiscard]] ErrorInfo* ReadTemplateLines(const wchar_t* prefix, const String& native, std::vector<String>& lines)
+{
+    String path;
+    if (ErrorInfo* error = PageFolderFile(prefix, native, L".htm", path))
+        return error;
+    Tesk::LineParsableFile file(path);
+    if (ErrorInfo* error = file.Open())
+        return error;
+    ErrorInfo* error = nullptr;
+    String line;
+    while (file.GetNextLine(line, error) != 0)
+        lines.push_back(line);
+    return Tesk::CombineErrors(error, file.Close());
+}
+
+[[nodiscard]] ErrorInfo* ReadPageFolderText(const wchar_t* prefix, const String& native, const wchar_t* extension,
+                                            String& text)
+{
+    String path;
+    if (ErrorInfo* error = PageFolderFile(prefix, native, extension, path))
+        return error;
+    return ReadWhole(path, text);
+}
+
+void Line(String& page, const String& line)
+{
+    page << line;
+    CrLf(page);
+}
+
+/** A step that stays inside a list of count pages. */
+int StepInside(int index, int step, std::uint64_t count)
+{
+    if (count == 0)
+        return 0;
+    const long long moved = static_cast<long long>(index) + step;
+    const long long last = static_cast<long long>(count) - 1;
+    return static_cast<int>(std::clamp(moved, 0LL, last));
+}
+
+/** The page at index, or an empty text when the list has none there. */
+String PageAt(const HelpManager::PageList& pages, int index)
+{
+    if (index < 0 || static_cast<std::uint64_t>(index) >= pages.GetCount())
+        return String();
+    return pages[static_cast<std::uint64_t>(index)];
+}
+
+String Reflowed(const String& page, int maxLineChars)
+{
+    FormatablePage formatable(page);
+    formatable.Reflow(maxLineChars);
+    return formatable.text;
+}
+
+/** Puts insert right after the first occurrence of anchor; false (text unchanged) without one. */
+bool InsertAfter(String& text, const String& anchor, const String& insert)
+{
+    const int at = text.Find(anchor);
+    if (at < 0)
+        return false;
+    const unsigned long end = static_cast<unsigned long>(at) + anchor.Length();
+    text = text.Left(end) + insert + text.Mid(end);
+    return true;
+}
+
+void OpenButtonBlock(String& page)
+{
+    Line(page, String(L"<div class=\"button-block\">"));
+    Line(page, String(L"<form method=\"get\" action=\"http://action_placeholder.htm\" >"));
+    Line(page, String(L"<input type=\"hidden\" name=\"src\" value=\"anysource_placeholder.htm\" />"));
+}
+
+void CloseButtonBlock(String& page)
+{
+    Line(page, String(L"</form>"));
+    Line(page, String(L"</div>"));
+}
+
+void Button(String& page, const wchar_t* label)
+{
+    page << L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
+         << Tesk::Translate(String(label)) << L"\" />";
+    CrLf(page);
+}
+
+/** The lesson buttons of course help: another opening piece, and their own endings. */
+void LessonButton(String& page, const wchar_t* label, const wchar_t* ending)
+{
+    page << L"<input class = \"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
+         << Tesk::Translate(String(label)) << ending;
+    CrLf(page);
+}
+
+/** The two paragraphs of the course subtitle. A catalogue without the pair, grade, level or
+    module still gives the numbers the module number tells, with an empty title and
+    description. The catalogue texts come from the server and are escaped. */
+void AppendCourseSubtitle(HelpHost& host, String& page)
+{
+    String numberText;
+    numberText << host.GetSelectedCourseModule();
+    int grade = 0;
+    int level = 0;
+    int number = 0;
+    Tesk::ParseModuleName(numberText, grade, level, number);
+
+    String title;
+    String description;
+    int position = 1;
+    const Tesk::SafeItem<Tesk::CatalogueCombo> combo =
+        host.GetCombo(host.GetLearningLanguage() + L"_" + host.GetNativeLanguage());
+    if (!combo.IsNull())
+        if (const Tesk::CatalogueGrade* gradeRecord = combo->grades.FindValue(grade))
+            if (const Tesk::CatalogueLevel* levelRecord = gradeRecord->levels.FindValue(level))
+            {
+                const int place = levelRecord->modules.Find(number);
+                position = place >= 0 ? place + 1 : static_cast<int>(levelRecord->modules.GetCount()) + 1;
+                if (place >= 0)
+                {
+                    const Tesk::CatalogueModule& module = levelRecord->modules.GetValue(static_cast<std::uint64_t>(place));
+                    title = module.nativeTitle;
+                    description = module.nativeDescription;
+                }
+            }
+
+    Tab(page) << L"<p id=\"subtitle-title\">" << host.GetLevelName(grade) << L". "
+              << Tesk::Translate(String(L"Level")) << L" " << level << L". " << Tesk::Translate(String(L"Module"))
+              << L" " << position << L".<br />" << Tesk::EscapeHtml(title) << L"</p>";
+    CrLf(page);
+    Tab(Tab(page)) << L"<p id=\"subtitle-text\">" << Tesk::EscapeHtml(description) << L"</p>";
+    CrLf(page);
+}
+
+/** The failure of a help page: logged here, and the message box and the More page after it on a
+    pool task, since the caller may be the message thread, which must never wait in a box. */
+void ReportHelpMissing(HelpHost& host, ErrorInfo* error)
+{
+    Tesk::LogError(error);
+    const String message = Tesk::Translate(String(L"Sorry. Help for the application currently not available"));
+    host.RunOnPool(String(L"Help not available"),
+                   [&host, message]
+                   {
+                       if (host.ShowMessage(message) != -1)
+                           host.ShowCustomisePage();
+                   });
+}
+
+/** Removes the first occurrence of what from text; false without one. */
+bool RemoveFirst(String& text, const String& what)
+{
+    const int at = text.Find(what);
+    if (at < 0)
+        return false;
+    text = text.Left(static_cast<unsigned long>(at)) + text.Mid(static_cast<unsigned long>(at) + what.Length());
+    return true;
+}
+
+/** Cuts text off at the first occurrence of what; false without one. */
+bool CutAt(String& text, const String& what)
+{
+    const int at = text.Find(what);
+    if (at < 0)
+        return false;
+    text.Truncate(static_cast<unsigned long>(at));
+    return true;
+}
+
+/** The course-help page made into the lesson help slide's text: its heading coloured, the
+    example block and the word list cut off, the content division taken out. */
+String LessonSlideText(String page)
+{
+    InsertAfter(page, String(L"<h2"), String(L" style=\"color:#1B7C7C;\""));
+    const bool hadTranslation = CutAt(page, String(L"<div class=\"translation\">"));
+    const bool hadContent = RemoveFirst(page, String(L"<div class=\"content\">"));
+    CutAt(page, String(L"<div class=\"form\">"));
+    if (!hadTranslation && hadContent)
+    {
+        const int last = page.ReverseFind(String(L"</div>"));
+        if (last >= 0)
+            page = page.Left(static_cast<unsigned long>(last)) + page.Mid(static_cast<unsigned long>(last) + 6);
+    }
+    return page;
+}
+
+int CountLineFeeds(const String& text)
+{
+    int count = 0;
+    for (unsigned long i = 0; i < text.Length(); ++i)
+        if (text[i] == L'\n')
+            ++count;
+    return count;
+}
+
+/** In skeleton, the number between "height:" and "px" of the div.slide-up rule becomes height;
+    a skeleton without the three anchors in that order stays as it is. */
+void SetSlideHeight(String& skeleton, int height)
+{
+    const int rule = skeleton.Find(String(L"div.slide-up"));
+    if (rule < 0)
+        return;
+    const String heightKey(L"height:");
+    const int key = skeleton.Find(heightKey, static_cast<unsigned long>(rule));
+    if (key < 0)
+        return;
+    const unsigned long valueStart = static_cast<unsigned long>(key) + heightKey.Length();
+    const int unit = skeleton.Find(String(L"px"), valueStart);
+    if (unit < 0)
+        return;
+    String value;
+    value << height;
+    skeleton = skeleton.Left(valueStart) + value + skeleton.Mid(static_cast<unsigned long>(unit));
+}
+
 } // namespace
 
 HelpManager::HelpManager(HelpHost& helpHost) : host(helpHost) {}
@@ -278,27 +526,312 @@ Tesk::ErrorInfo* HelpManager::AssembleTopicHelp(const Tesk::String& sourceFolder
     return listError;
 }
 
-// Placeholders until the help pages are written: nothing to split, load or show.
-void HelpManager::SplitHelpPages(const Tesk::String&, PageList&)
+
+//==============================================================================
+void HelpManager::SplitHelpPages(const Tesk::String& text, PageList& pages)
 {
+    const String pageOpening(L"<div id=\"page");
+    const String opening(L"<div");
+    const String closing(L"</div>");
+    Tesk::TextTokenizer lines(text);
+    lines.lineMode = true;
+    String line;
+    String page;
+    int depth = 0; // 0: outside a page
+    while (lines.GetNextToken(line))
+    {
+        if (depth == 0)
+        {
+            if (line.Find(pageOpening) >= 0)
+            {
+                depth = 1;
+                page.Clear();
+            }
+            continue;
+        }
+        // A line that opens a division counts as an opening even when it closes one as well.
+        if (line.Find(opening) >= 0)
+            ++depth;
+        else if (line.Find(closing) >= 0 && --depth == 0)
+        {
+            pages.Add(page);
+            continue;
+        }
+        Line(page, line);
+    }
+    if (depth > 0)
+        pages.Add(page);
     topicHelpIndex = 0;
 }
 
-void HelpManager::ShowHelp(int, int) {}
+//==============================================================================
+void HelpManager::ShowHelp(int step, int mode)
+{
+    ShowHelpPage(step, mode, false);
+}
+
+void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
+{
+    if (mode == applicationHelp)
+    {
+        String helpText;
+        const bool loaded = appHelpPages.GetCount() > 0;
+        String path;
+        ErrorInfo* error = PageFolderFile(L"help_", host.GetNativeLanguage(), L".txt", path);
+        if (error == nullptr)
+        {
+            Tesk::ReadableFile file(path);
+            error = file.Open();
+            if (error == nullptr)
+            {
+                if (!loaded)
+                {
+                    if (ErrorInfo* readError = file.ReadText(helpText))
+                        Tesk::LogError(readError); // the pages stay empty and are read again next time
+                    else
+                        SplitHelpPages(helpText, appHelpPages);
+                }
+                delete file.Close();
+            }
+        }
+        if (error != nullptr)
+        {
+            ReportHelpMissing(host, error);
+            return;
+        }
+        ShowAppHelpPage(step);
+        return;
+    }
+
+    const bool course = mode == courseHelp;
+    host.RecordUsage(String(L"GetHelp"), String());
+    PageList& pages = course ? courseHelpPages : topicHelpPages;
+    if (course)
+        host.DisableAllTabs();
+    else
+    {
+        topicHelpIndex = StepInside(topicHelpIndex, step, pages.GetCount());
+        host.DisableHelpTab();
+    }
+
+    std::vector<String> lines;
+    if (ErrorInfo* error = ReadTemplateLines(L"moduleshelp_", host.GetNativeLanguage(), lines))
+    {
+        ReportHelpMissing(host, error);
+        return;
+    }
+
+    const String subtitleMarker(L"<div id=\"small-subtitle-box\">");
+    const String closing(L"</div>");
+    const String marker(markerTag);
+    String page;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        const String& line = lines[i];
+        if (line.Find(subtitleMarker) >= 0)
+        {
+            if (!course)
+            {
+                Line(page, line);
+                continue;
+            }
+            Line(page, String(L"<div id=\"subtitle-box\">"));
+            std::size_t end = i + 1;
+            while (end < lines.size() && lines[end].Find(closing) < 0)
+                ++end;
+            AppendCourseSubtitle(host, page);
+            Line(page, end < lines.size() ? lines[end] : closing);
+            i = end;
+            continue;
+        }
+        if (line.Find(marker) >= 0)
+        {
+            String text;
+            if (course)
+            {
+                OpenButtonBlock(page);
+                if (host.HasPreviousLesson())
+                    LessonButton(page, L"Easier Lesson", L"\" />&nbsp;");
+                if (host.HasNextLesson())
+                    LessonButton(page, L"Next Lesson", L"\" /><br />");
+                Button(page, L"Play Audio");
+                Button(page, L"Course Index");
+                Button(page, L"Quit Course");
+                CloseButtonBlock(page);
+                text = Reflowed(PageAt(pages, 0), host.GetCharsPerLine());
+                InsertAfter(text, String(L"<h2>"), Tesk::Translate(String(L"Lesson Topic:")) + L"<br />");
+            }
+            else
+            {
+                const std::uint64_t count = pages.GetCount();
+                if (count > 1 && !withoutText)
+                {
+                    OpenButtonBlock(page);
+                    if (topicHelpIndex > 0)
+                        Button(page, L"Previous Page");
+                    if (static_cast<std::uint64_t>(topicHelpIndex) + 1 < count)
+                        Button(page, L"Next Page");
+                    CloseButtonBlock(page);
+                }
+                const String pageText = withoutText ? String() : PageAt(pages, topicHelpIndex);
+                if (!pageText.IsEmpty())
+                    text = Reflowed(pageText, host.GetCharsPerLine());
+            }
+            CrLf(page);
+            Line(page, text);
+            Line(page, line);
+            continue;
+        }
+        Line(page, line);
+    }
+    Tesk::WebFormHandler::ShowPage(String(pageBaseName), page, true);
+}
 
 void HelpManager::ShowHelpFromStart(int page, int mode)
 {
+    if (mode == topicHelp && page >= 0 && static_cast<std::size_t>(page) < selectedTopicPages.size())
+    {
+        // A topic without help shows the page without text: never the help of the topic after it.
+        const int firstPage = selectedTopicPages[static_cast<std::size_t>(page)];
+        topicHelpIndex = std::max(firstPage, 0);
+        ShowHelpPage(0, mode, firstPage < 0);
+        return;
+    }
     topicHelpIndex = 0;
     ShowHelp(page, mode);
 }
 
-void HelpManager::ShowAppHelpPage(int) {}
+void HelpManager::ShowAppHelpPage(int step)
+{
+    appHelpIndex = step == 0 ? 0 : StepInside(appHelpIndex, step, appHelpPages.GetCount());
+    host.DisableHelpTab();
 
-void HelpManager::LoadTopicsHelp(Tesk::Module*, int) {}
+    std::vector<String> lines;
+    if (ErrorInfo* error = ReadTemplateLines(L"help_", host.GetNativeLanguage(), lines))
+    {
+        Tesk::LogError(error); // the empty page is shown all the same: the user is not left waiting
+        lines.clear();
+    }
 
+    const String marker(markerTag);
+    String page;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        Line(page, lines[i]);
+        if (lines[i].Find(marker) < 0)
+            continue;
+        const std::uint64_t count = appHelpPages.GetCount();
+        OpenButtonBlock(page);
+        if (appHelpIndex > 0)
+            Button(page, L"Previous App Help");
+        if (static_cast<std::uint64_t>(appHelpIndex) + 1 < count)
+            Button(page, L"Next App Help");
+        Button(page, L"Leave Help");
+        CloseButtonBlock(page);
+        if (i + 1 < lines.size())
+            Line(page, lines[++i]);
+        CrLf(page);
+        CrLf(page);
+        const String pageText = PageAt(appHelpPages, appHelpIndex);
+        Line(page, pageText.IsEmpty() ? pageText : Reflowed(pageText, host.GetCharsPerLine()));
+    }
+    Tesk::WebFormHandler::ShowPage(String(pageBaseName), page, true);
+}
+
+//==============================================================================
+void HelpManager::LoadTopicsHelp(Tesk::Module* module, int mode)
+{
+    const bool course = mode == courseHelp;
+    PageList& pages = course ? courseHelpPages : topicHelpPages;
+    pages.RemoveAll();
+    if (!course)
+        selectedTopicPages.clear();
+    if (module == nullptr)
+        return;
+
+    const Tesk::SVArray<Tesk::Topic*, Tesk::Topic*>& topics = module->GetTopics();
+    const long long topicCount = static_cast<long long>(topics.GetCount());
+    Tesk::SVArray<int, int> selection = module->GetSelectedTopics();
+    const std::uint64_t selected = selection.GetCount();
+    if (selected > 0 && (selection[selected - 1] >= topicCount || selection[0] < 0))
+    {
+        // A saved selection naming a topic the module does not have starts again at the first.
+        selection.SetCount(1);
+        selection[0] = 0;
+        if (Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance())
+        {
+            Tesk::VArray<String, String> lines;
+            lines.AppendPointer(new String(L"0"));
+            String name(L"TopicsSelected_");
+            name << host.GetLearningLanguage() << host.GetNativeLanguage() << module->GetNumber();
+            delete application->WriteListFile(name, lines);
+        }
+    }
+    if (course)
+    {
+        int topic = host.GetSelectedCourseTopic();
+        if (topic < 1 || topic > topicCount)
+        {
+            topic = 1;
+            host.SetSelectedCourseTopic(1);
+        }
+        selection.SetCount(1);
+        selection[0] = topic - 1;
+    }
+
+    for (std::uint64_t i = 0; i < selection.GetCount(); ++i)
+    {
+        const int index = selection[i];
+        int firstPage = -1;
+        if (index >= 0 && index < topicCount)
+        {
+            const std::uint64_t before = pages.GetCount();
+            SplitHelpPages(topics[static_cast<std::uint64_t>(index)]->GetHelpText(), pages);
+            if (pages.GetCount() > before)
+                firstPage = static_cast<int>(before);
+        }
+        if (!course)
+            selectedTopicPages.push_back(firstPage);
+    }
+}
+
+//==============================================================================
 Tesk::String HelpManager::MakeLessonHelpHtml()
 {
-    return Tesk::String();
+    Tesk::CritSectionLock hold(helpSection);
+    const String native = host.GetNativeLanguage();
+    String slide;
+    if (ErrorInfo* error = ReadPageFolderText(L"course_skeleton2_", native, L".htm", slide))
+    {
+        Tesk::LogError(error);
+        return String();
+    }
+
+    // The slide shows the course topic's explanation, always its first page.
+    const String edited = LessonSlideText(PageAt(courseHelpPages, 0));
+    const int lines = CountLineFeeds(edited);
+    String text = Reflowed(edited, host.GetCharsPerLine());
+    InsertAfter(text, String(L"<h2>"), Tesk::Translate(String(L"Lesson Topic:")));
+    CrLf(text);
+    if (lines >= 6)
+        SetSlideHeight(slide, 50 + 20 * lines);
+
+    String lessonPage;
+    if (ErrorInfo* error = ReadPageFolderText(L"course_skeleton3_", native, L".htm", lessonPage))
+    {
+        Tesk::LogError(error);
+        return String();
+    }
+    if (!InsertAfter(slide, String(L"<div class=\"slide-up\">"), text) ||
+        !InsertAfter(lessonPage, String(L"<div class=\"not-slide-up\">"), text))
+    {
+        ErrorInfo* error = Tesk::MakeErrorInfo(String(L"A lesson skeleton without its slide division for"), native);
+        Tesk::LogError(error);
+        return String();
+    }
+    lessonPageBase = lessonPage;
+    Tesk::WebFormHandler::ShowPage(String(pageBaseName), slide, true);
+    return lessonPageBase;
 }
 
 Tesk::String HelpManager::GetLessonPageTail()

@@ -6,6 +6,8 @@
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 
+#include <vector>
+
 class HelpHost;
 
 namespace Tesk
@@ -39,15 +41,20 @@ public:
     void SplitHelpPages(const Tesk::String& text, PageList& pages);
 
     /** Moves the help page index by step and shows the help page of mode (0 application help, 1
-        topic help, 2 course help). */
+        topic help, 2 course help). The index stays inside its list; an empty list gives the page
+        without text. When the template or the help text is missing, the message box and the
+        More page after it run on a pool task, so a caller on the message thread never waits. */
     void ShowHelp(int step, int mode);
-    /** Sets the topic-help page index to 0, then ShowHelp(page, mode): topic help opens at the
-        page of the selected topic at position page. */
+    /** Topic help (mode 1) opens at the page of the selected topic at position page, as the
+        last LoadTopicsHelp recorded it: a topic without help gives the page without text, never
+        another topic's help. Other modes: the index is set to 0, then ShowHelp(page, mode). */
     void ShowHelpFromStart(int page, int mode);
     /** Shows the application help page at index + step (index 0 when step is 0). */
     void ShowAppHelpPage(int step);
     /** Refills the topic-help pages (mode 1) or the course-help pages (mode 2) from module's
-        selected topics (the course's topic in mode 2). module may be null. */
+        selected topics (the course's topic in mode 2). module may be null. A saved selection that
+        names a topic the module does not have (too large or negative) is reset to the first topic
+        and saved. */
     void LoadTopicsHelp(Tesk::Module* module, int mode);
     /** Shows the lesson help slide of the course's topic and keeps the lesson page base; returns
         a copy of it, or an empty String on failure (nothing shown, the base unchanged). */
@@ -83,12 +90,16 @@ public:
     void ShowFaqPageNumber(int number);
 
 private:
+    /** ShowHelp; withoutText leaves out the topic-help text and its buttons (a topic without help). */
+    void ShowHelpPage(int step, int mode, bool withoutText);
+
     HelpHost& host;
     PageList topicHelpPages;
     PageList courseHelpPages;
     PageList appHelpPages;
     Tesk::Map<Tesk::String, Tesk::String> faqTexts; // first page of each FAQ file, by file name
     int topicHelpIndex = 0;
+    std::vector<int> selectedTopicPages; // first topic-help page of each selected topic, -1 for none
     int appHelpIndex = 0;
     int faqPageNumber = 1;
     Tesk::String lessonPageBase; // under helpSection

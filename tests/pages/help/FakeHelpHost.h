@@ -2,6 +2,7 @@
 
 #include "pages/help/HelpHost.h"
 
+#include <functional>
 #include <vector>
 
 /** A help host that answers from its fields and records what the manager asked of it. */
@@ -23,6 +24,9 @@ public:
     int customisePagesShown = 0;
     std::vector<Tesk::String> messages;
     std::vector<std::pair<Tesk::String, Tesk::String>> usage;
+    /** What RunOnPool was given, not yet run: the test runs it (RunPoolTasks), on a thread of its
+        choice, so that it can see what the caller did before. */
+    std::vector<std::function<void()>> poolTasks;
 
     Tesk::String GetLearningLanguage() override { return learning; }
     Tesk::String GetNativeLanguage() override { return native; }
@@ -35,6 +39,14 @@ public:
         return messageAnswer;
     }
     void ShowCustomisePage() override { ++customisePagesShown; }
+    void RunOnPool(const Tesk::String&, std::function<void()> task) override { poolTasks.push_back(std::move(task)); }
+    void RunPoolTasks()
+    {
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(poolTasks);
+        for (std::function<void()>& task : tasks)
+            task();
+    }
     void RecordUsage(const Tesk::String& kind, const Tesk::String& value) override
     {
         usage.emplace_back(kind, value);

@@ -17,6 +17,7 @@
 #include "pages/catalogue/PurchaseManager.h"
 #include "pages/firstrun/FirstRunFormHandlers.h"
 #include "pages/firstrun/FirstRunHost.h"
+#include "pages/handlers/FaqHandler.h"
 #include "pages/handlers/HomeFormHandlers.h"
 #include "pages/handlers/HomeHost.h"
 #include "pages/handlers/MoreFormHandlers.h"
@@ -434,6 +435,8 @@ private:
     SwitchFormHandler switchFormHandler{*this, L"customise_placeholder.htm", L"switch.htm"};
     ProblemFormHandler problemFormHandler{*this, L"action_placeholder.htm", L"problem.htm"};
     CustomiseFormHandler customiseFormHandler{*this, L"customisetarget_placeholder.htm", L"customise.htm"};
+    // Bound to the help manager below; the registry is cleared before either goes.
+    FaqHandler faqHandler{helpManager, L"faqhandler_placeholder.htm", L"usagefaq.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;

@@ -338,6 +338,15 @@ void StoreFinishedFirstRun(const std::string& configFolder, const CourseVoices& 
     Store(configFolder, "Application", "EnglishVoice", voices.englishVoice);
 }
 
+std::string StoredEntry(const std::string& configFolder, const std::string& section, const std::string& key)
+{
+    const std::string file = configFolder + "/" + section + "/" + key + ".cfg";
+    if (!Exists(file))
+        return "(missing)";
+    const std::string text = ReadBytes(file);
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
 std::string ErrorLog(const std::string& dataFolder)
 {
     std::string log;

@@ -115,7 +115,8 @@ public:
     /** Which of the four tab buttons are enabled, as "0111". */
     std::string EnabledTabs() const;
 
-    /** The stored value of Application/key (first line), or "(none)". */
+    /** The stored value of Application/key (first line), through the application's store: a key
+        not yet stored is stored as "(none)", so use StoredEntry for one that may be absent. */
     std::string Stored(const wchar_t* key);
 
     /** Takes a screenshot of the main window into file, off the message thread, once the page
@@ -176,6 +177,10 @@ CourseVoices FindCourseVoices();
 /** Stores what a finished first run leaves: stage 8, an English speaker learning Spanish and a
     voice for each. "JustInstalled" is left to the test. */
 void StoreFinishedFirstRun(const std::string& configFolder, const CourseVoices& voices);
+
+/** The first line of section/key as the configuration store keeps it, read without the store
+    (which would store a default for a missing key), or "(missing)". */
+std::string StoredEntry(const std::string& configFolder, const std::string& section, const std::string& key);
 
 /** The text of every error log in the data folder, without NULs. */
 std::string ErrorLog(const std::string& dataFolder);

@@ -122,6 +122,18 @@ std::vector<Server::ServerRequest> Reports(ServerTest::LocalServer& server)
     return reports;
 }
 
+/** The names of the page's ticked check boxes, in its order. */
+std::vector<std::string> Ticked(const std::string& page)
+{
+    std::vector<std::string> names;
+    for (const std::string& tag : Inputs(page))
+        if (Attribute(tag, "type") == "checkbox" && Has(tag, " CHECKED"))
+            names.push_back(Attribute(tag, "name"));
+    return names;
+}
+
+const std::vector<std::string> selectedTopics = {"Greetings", "Going places"};
+
 /** What the walk saw, copied out on the message thread as it went. */
 struct Seen
 {
@@ -202,6 +214,13 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
                 {
                     seen.home = app->LastPage();
                     seen.justInstalledAtHome = StoredEntry(config, "Application", "JustInstalled");
+                    // "Going places" ticked beside "Greetings": the help must be the played one's.
+                    app->GoTo("http://topic_placeholder.htm?src=home.htm&Index=2");
+                });
+            app->steps.Then(
+                "the home page with two topics",
+                [&] { return app->Showing("home.htm") && Ticked(app->LastPage()) == selectedTopics; },
+                [&] {
                     app->Send({{"TranslationMode", "Learning To Native"}, {"Decision", "Play Phrases"}});
                 });
             app->steps.Then(
@@ -230,7 +249,10 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
                 });
             app->steps.Then(
                 "the played topic's help",
-                [&] { return !IsPlayPage(app->LastPage()) && app->LastPageLoaded(); },
+                [&] {
+                    return !IsPlayPage(app->LastPage()) && Heading(app->LastPage()) != "(none)" &&
+                           app->LastPageLoaded();
+                },
                 [&]
                 {
                     seen.topicHelp = app->LastPage();
@@ -270,10 +292,13 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
     EXPECT_TRUE(IsFormOf(seen.home, "home.htm"));
     EXPECT_EQ(seen.justInstalledAtHome, "no");
 
-    // "Get Help" while a phrase of the first topic plays: that topic's help, without paging.
-    EXPECT_EQ(seen.playedTopic, 0);
-    EXPECT_EQ(Heading(seen.topicHelp), "<h2>Greetings</h2>") << seen.topicHelp;
-    EXPECT_TRUE(Buttons(seen.topicHelp).empty()) << seen.topicHelp; // one selected topic, one page
+    // "Get Help" after a phrase: the help page of the played topic, among the two selected, with
+    // the button to the other's page.
+    ASSERT_TRUE(seen.playedTopic == 0 || seen.playedTopic == 1) << seen.playedTopic;
+    const size_t played = static_cast<size_t>(seen.playedTopic);
+    EXPECT_EQ(Heading(seen.topicHelp), "<h2>" + selectedTopics[played] + "</h2>") << seen.topicHelp;
+    EXPECT_EQ(Buttons(seen.topicHelp), std::vector<std::string>{played == 0 ? "Next Page" : "Previous Page"})
+        << seen.topicHelp;
     EXPECT_EQ(seen.tabsOnTopicHelp, "1011");
 }
 

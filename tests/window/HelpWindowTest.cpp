@@ -7,8 +7,8 @@
 // Two walks: the first start after installation ("JustInstalled" not yet stored), through the
 // application help to home and on to the played topic's help; and, help already seen, the More
 // page with the FAQs and the report of a bad translation. The More page has no tab of its own
-// yet: the walk opens it as the help's and the handlers' callers do, through a placeholder
-// address of its own whose handler, on the form-query thread, calls DovrelApp::ShowCustomisePage.
+// yet: the walk opens it as its other callers do, on the form-query thread, through a placeholder
+// address of the walk's own whose handler calls DovrelApp::ShowCustomisePage.
 
 #include "app/DovrelApp.h"
 #include "shell/forms/WebFormHandler.h"
@@ -52,16 +52,11 @@ private:
     DovrelApp& app;
 };
 
+/** The walk's application: short waits, and the More page at hand. */
 class HelpWalkApp : public PageWalkApp
 {
 public:
     explicit HelpWalkApp(Outcome& outcome) : PageWalkApp(outcome, true) {}
-
-    /** Whether the last page is loaded and has exactly these buttons. */
-    bool ShowingButtons(const std::vector<std::string>& buttons)
-    {
-        return Buttons(LastPage()) == buttons && LastPageLoaded();
-    }
 
     void OpenMorePage() { GoTo(moreAddress); }
 
@@ -459,8 +454,11 @@ TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
     EXPECT_FALSE(Has(seen.faq3, seen.faq2Heading)) << seen.faq3;
     EXPECT_EQ(seen.faqIndexAgain, seen.faqIndex);
 
-    // The report: the four fields in order, the texts as typed, kept by the server once, before
-    // the thank-you box; its answer leads back to the More page.
+    // The report: the problem page's two boxes filled in and sent with its button; the four fields
+    // in order, the texts as typed, kept by the server once, before the thank-you box; its answer
+    // leads back to the More page.
+    EXPECT_TRUE(Has(seen.problemPage, "type=\"text\" name=\"Original\"")) << seen.problemPage;
+    EXPECT_TRUE(Has(seen.problemPage, "type=\"text\" name=\"Correct\"")) << seen.problemPage;
     const std::vector<Server::ServerRequest> reports = Reports(server);
     ASSERT_EQ(reports.size(), 1u) << seen.reportAddress;
     EXPECT_EQ(reports[0].Field("Original"), original);

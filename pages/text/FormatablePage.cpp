@@ -3,6 +3,7 @@
 #include "core/text/TextTokenizer.h"
 
 #include <cwchar>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -430,10 +431,9 @@ void FormatablePage::TranslateText(const String& key, const String& line, const 
 namespace
 {
 
-/** Lays out the text of one paragraph. The words are copied once, each ended by a NUL so that it
-    can be appended without a String of its own; a line is a run of the group's words, so moving a
-    word between neighbouring lines only moves the boundary between them. The buffers are kept
-    from one paragraph to the next, and std::vector is used for its doubling growth. */
+/** Lays out the text of one paragraph. The words are copied once into one buffer; a line is a run
+    of the group's words, so moving a word between neighbouring lines only moves the boundary
+    between them. The buffers are kept from one paragraph to the next. */
 class ParagraphReflow
 {
 public:
@@ -446,10 +446,8 @@ public:
     }
 
     /** Adds the words of one collected line: runs between blanks, tabs, CR and LF. */
-    void AddLine(const String& line)
+    void AddLine(const wchar_t* c, unsigned long length)
     {
-        const wchar_t* c = line.CStr();
-        const unsigned long length = line.Length();
         unsigned long i = 0;
         while (i < length)
         {
@@ -457,17 +455,17 @@ public:
                 ++i;
             if (i == length)
                 break;
-            const unsigned long start = characters.size();
+            const unsigned long start = i;
             while (i < length && !IsSeparator(c[i]))
-                characters.push_back(c[i++]);
-            words.push_back(Word{start, characters.size() - start});
-            characters.push_back(L'\0');
+                ++i;
+            words.push_back(Word{static_cast<unsigned long>(characters.size()), i - start});
+            characters.append(c + start, i - start);
         }
     }
 
     /** Writes the paragraph: its groups of words between explicit breaks, each laid out in
         lines, and at most one break line standing for a run of breaks. */
-    void Write(String& out)
+    void Write(std::wstring& out)
     {
         unsigned long breaks = 0;
         group.clear();
@@ -498,10 +496,7 @@ private:
 
     static bool IsSeparator(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-    bool IsBreak(const Word& word) const
-    {
-        return word.length == 3 && std::wcscmp(&characters[word.start], L"<br") == 0;
-    }
+    bool IsBreak(const Word& word) const { return characters.compare(word.start, word.length, L"<br") == 0; }
 
     bool EndsSentence(std::size_t g) const
     {
@@ -522,12 +517,12 @@ private:
         return length;
     }
 
-    void WriteGroup(String& out, unsigned long& breaks)
+    void WriteGroup(std::wstring& out, unsigned long& breaks)
     {
         if (group.empty())
         {
             if (breaks < 2)
-                out << L" <br />" << CrLf;
+                out += L" <br />\r\n";
             ++breaks;
             return;
         }
@@ -637,7 +632,7 @@ private:
         }
     }
 
-    void WriteLines(String& out, unsigned long& breaks) const
+    void WriteLines(std::wstring& out, unsigned long& breaks) const
     {
         for (std::size_t line = 0; line + 1 < starts.size(); ++line)
         {
@@ -646,30 +641,84 @@ private:
             if (first == end)
             {
                 if (breaks <= 1)
-                    out << L" <br />";
-                out << CrLf;
+                    out += L" <br />";
+                out += L"\r\n";
                 ++breaks;
                 continue;
             }
-            out << &characters[group[first].start];
+            AppendWord(out, group[first]);
             for (std::size_t g = first + 1; g < end; ++g)
-                out << L' ' << &characters[group[g].start];
-            out << L" <br />" << CrLf;
+            {
+                out += L' ';
+                AppendWord(out, group[g]);
+            }
+            out += L" <br />\r\n";
             breaks = 1;
         }
     }
 
+    void AppendWord(std::wstring& out, const Word& word) const
+    {
+        out.append(characters, word.start, word.length);
+    }
+
     const unsigned long measure;
-    std::vector<wchar_t> characters;
+    std::wstring characters; // the words, one after the other
     std::vector<Word> words;
     std::vector<Word> group;
     std::vector<std::size_t> starts;
 };
 
-bool EndsParagraph(const String& line)
+bool Holds(const wchar_t* line, const wchar_t* tag)
 {
-    return Contains(line, L"</p>") || Contains(line, L"<span");
+    return std::wcsstr(line, tag) != nullptr;
 }
+
+/** Gathers the output in a small standard string that is handed to the page's String a few
+    thousand characters at a time: every append to a String takes the lock of its shared body, and
+    the one String, pre-sized for the whole page, is then written a handful of times. */
+class Output
+{
+public:
+    explicit Output(unsigned long expectedLength)
+    {
+        text.SetGrowStep(expectedLength);
+        pending.reserve(flushLength + 1024);
+    }
+
+    std::wstring& Pending() { return pending; }
+
+    void AppendLine(const wchar_t* line, unsigned long length)
+    {
+        pending.append(line, length);
+        pending += L"\r\n";
+        FlushWhenFull();
+    }
+
+    void FlushWhenFull()
+    {
+        if (pending.size() >= flushLength)
+            Flush();
+    }
+
+    String Finish()
+    {
+        Flush();
+        return std::move(text);
+    }
+
+private:
+    /** The line reader stops at a NUL, so pending holds none and is appended whole. */
+    void Flush()
+    {
+        text << pending.c_str();
+        pending.clear();
+    }
+
+    static constexpr std::size_t flushLength = 4096;
+    String text;
+    std::wstring pending;
+};
 
 } // namespace
 
@@ -678,10 +727,8 @@ void FormatablePage::Reflow(int maxLineChars)
     // A negative measure becomes a count beyond any paragraph: no limit.
     ParagraphReflow paragraph(static_cast<unsigned long>(maxLineChars));
 
-    // Every reflowed line gains a break and a line end; two growth steps of the page's size and a
-    // half cover that without copying the text built so far again and again.
-    String output;
-    output.SetGrowStep(text.Length() + text.Length() / 2 + 256);
+    // Room for the breaks and line ends that the reflow adds.
+    Output output(text.Length() + text.Length() / 2 + 256);
 
     Tesk::TextTokenizer lines(std::move(text));
     lines.lineMode = true;
@@ -690,10 +737,11 @@ void FormatablePage::Reflow(int maxLineChars)
     int depth = 0;
     while (lines.GetNextToken(line))
     {
-        Write(output, line);
+        const wchar_t* characters = line.CStr();
+        output.AppendLine(characters, line.Length());
         if (!inRegion)
         {
-            if (Contains(line, L"<div id=\"formatable\""))
+            if (Holds(characters, L"<div id=\"formatable\""))
             {
                 inRegion = true;
                 depth = 1;
@@ -703,33 +751,35 @@ void FormatablePage::Reflow(int maxLineChars)
 
         // Only a bare "<p>" opens a paragraph to reflow; its text runs to the paragraph's end or
         // to a span, which is copied with the rest of the paragraph as it stands.
-        if (Contains(line, L"<p>"))
+        if (Holds(characters, L"<p>"))
         {
             paragraph.Begin();
             bool ended = false;
             while (lines.GetNextToken(line))
             {
-                ended = EndsParagraph(line);
+                characters = line.CStr();
+                ended = Holds(characters, L"</p>") || Holds(characters, L"<span");
                 if (ended)
                     break;
-                paragraph.AddLine(line);
+                paragraph.AddLine(characters, line.Length());
             }
-            paragraph.Write(output);
+            paragraph.Write(output.Pending());
+            output.FlushWhenFull();
             if (!ended)
                 break;
-            Write(output, line);
+            output.AppendLine(characters, line.Length());
         }
 
         // Divisions nested in the region are counted so that it ends at its own closing tag.
-        if (Contains(line, L"<div"))
+        if (Holds(characters, L"<div"))
         {
             ++depth;
         }
-        else if (Contains(line, L"</div>"))
+        else if (Holds(characters, L"</div>"))
         {
             if (--depth == 0)
                 inRegion = false;
         }
     }
-    text = std::move(output);
+    text = output.Finish();
 }

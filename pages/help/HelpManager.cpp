@@ -247,7 +247,6 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
     return file.Close(); // with the NUL byte that ends every assembled text
 }
 
-
 //==============================================================================
 // Help pages
 
@@ -274,7 +273,8 @@ const wchar_t* const markerTag = L"<div id=\"marker\">";
 
 /** All lines of the page-folder file prefix + native + ".htm"; an error when it cannot be opened
     or read through (a template read in part would give a broken page). */
-[[nodiscard]] ErrorInfo* ReadTemplateLines(const wchar_t* prefix, const String& native, std::vector<String>& lines)
+[[nodiscard]] ErrorInfo* ReadTemplateLines(const wchar_t* prefix, const String& native,
+                                           std::vector<String>& lines)
 {
     String path;
     if (ErrorInfo* error = PageFolderFile(prefix, native, L".htm", path))
@@ -289,8 +289,8 @@ const wchar_t* const markerTag = L"<div id=\"marker\">";
     return Tesk::CombineErrors(error, file.Close());
 }
 
-[[nodiscard]] ErrorInfo* ReadPageFolderText(const wchar_t* prefix, const String& native, const wchar_t* extension,
-                                            String& text)
+[[nodiscard]] ErrorInfo* ReadPageFolderText(const wchar_t* prefix, const String& native,
+                                            const wchar_t* extension, String& text)
 {
     String path;
     if (ErrorInfo* error = PageFolderFile(prefix, native, extension, path))
@@ -393,15 +393,17 @@ void AppendCourseSubtitle(HelpHost& host, String& page)
                 position = place >= 0 ? place + 1 : static_cast<int>(levelRecord->modules.GetCount()) + 1;
                 if (place >= 0)
                 {
-                    const Tesk::CatalogueModule& module = levelRecord->modules.GetValue(static_cast<std::uint64_t>(place));
+                    const Tesk::CatalogueModule& module =
+                        levelRecord->modules.GetValue(static_cast<std::uint64_t>(place));
                     title = module.nativeTitle;
                     description = module.nativeDescription;
                 }
             }
 
     Tab(page) << L"<p id=\"subtitle-title\">" << host.GetLevelName(grade) << L". "
-              << Tesk::Translate(String(L"Level")) << L" " << level << L". " << Tesk::Translate(String(L"Module"))
-              << L" " << position << L".<br />" << Tesk::EscapeHtml(title) << L"</p>";
+              << Tesk::Translate(String(L"Level")) << L" " << level << L". "
+              << Tesk::Translate(String(L"Module")) << L" " << position << L".<br />"
+              << Tesk::EscapeHtml(title) << L"</p>";
     CrLf(page);
     Tab(Tab(page)) << L"<p id=\"subtitle-text\">" << Tesk::EscapeHtml(description) << L"</p>";
     CrLf(page);
@@ -412,7 +414,8 @@ void AppendCourseSubtitle(HelpHost& host, String& page)
 void ReportHelpMissing(HelpHost& host, ErrorInfo* error)
 {
     Tesk::LogError(error);
-    const String message = Tesk::Translate(String(L"Sorry. Help for the application currently not available"));
+    const String message =
+        Tesk::Translate(String(L"Sorry. Help for the application currently not available"));
     host.RunOnPool(String(L"Help not available"),
                    [&host, message]
                    {
@@ -427,7 +430,8 @@ bool RemoveFirst(String& text, const String& what)
     const int at = text.Find(what);
     if (at < 0)
         return false;
-    text = text.Left(static_cast<unsigned long>(at)) + text.Mid(static_cast<unsigned long>(at) + what.Length());
+    text =
+        text.Left(static_cast<unsigned long>(at)) + text.Mid(static_cast<unsigned long>(at) + what.Length());
     return true;
 }
 
@@ -453,7 +457,8 @@ String LessonSlideText(String page)
     {
         const int last = page.ReverseFind(String(L"</div>"));
         if (last >= 0)
-            page = page.Left(static_cast<unsigned long>(last)) + page.Mid(static_cast<unsigned long>(last) + 6);
+            page =
+                page.Left(static_cast<unsigned long>(last)) + page.Mid(static_cast<unsigned long>(last) + 6);
     }
     return page;
 }
@@ -525,7 +530,6 @@ Tesk::ErrorInfo* HelpManager::AssembleTopicHelp(const Tesk::String& sourceFolder
     }
     return listError;
 }
-
 
 //==============================================================================
 void HelpManager::SplitHelpPages(const Tesk::String& text, PageList& pages)
@@ -825,7 +829,8 @@ Tesk::String HelpManager::MakeLessonHelpHtml()
     if (!InsertAfter(slide, String(L"<div class=\"slide-up\">"), text) ||
         !InsertAfter(lessonPage, String(L"<div class=\"not-slide-up\">"), text))
     {
-        ErrorInfo* error = Tesk::MakeErrorInfo(String(L"A lesson skeleton without its slide division for"), native);
+        ErrorInfo* error =
+            Tesk::MakeErrorInfo(String(L"A lesson skeleton without its slide division for"), native);
         Tesk::LogError(error);
         return String();
     }

@@ -39,7 +39,10 @@ public:
         return messageAnswer;
     }
     void ShowCustomisePage() override { ++customisePagesShown; }
-    void RunOnPool(const Tesk::String&, std::function<void()> task) override { poolTasks.push_back(std::move(task)); }
+    void RunOnPool(const Tesk::String&, std::function<void()> task) override
+    {
+        poolTasks.push_back(std::move(task));
+    }
     void RunPoolTasks()
     {
         std::vector<std::function<void()>> tasks;

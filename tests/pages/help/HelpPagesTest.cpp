@@ -1,11 +1,13 @@
 #include "pages/help/HelpManager.h"
 
+#include "core/text/Translate.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/model/Module.h"
-#include "core/text/Translate.h"
 #include "shell/forms/WebFormHandler.h"
 #include "tests/pages/help/FakeHelpHost.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +71,8 @@ std::string HelpText(int count)
 }
 
 /** A module whose topic k has help text texts[k]; selected lists the 0-based selection. */
-std::unique_ptr<Tesk::Module> MakeModule(const std::vector<std::string>& texts, const std::vector<int>& selected)
+std::unique_ptr<Tesk::Module> MakeModule(const std::vector<std::string>& texts,
+                                         const std::vector<int>& selected)
 {
     auto module = std::make_unique<Tesk::Module>(nullptr, 1001);
     for (const std::string& text : texts)
@@ -175,8 +178,12 @@ TEST_F(HelpPagesTest, SplittingCutsPagesAtTheirDivisionsAndCountsNestedOnes)
         {"a line that opens and closes counts as an opening",
          "<div id=\"page1\">\na\n<div class=\"x\">b</div>\nc\n</div>\nd\n</div>\ne\n",
          {"a\r\n<div class=\"x\">b</div>\r\nc\r\n</div>\r\nd\r\n"}},
-        {"empty lines are lines; CR LF and LF end them", "<div id=\"page1\">\r\n\r\nx\r\n</div>\n", {"\r\nx\r\n"}},
-        {"a page still open at the end ends there", "<div id=\"page1\">\na\n<div>\nb", {"a\r\n<div>\r\nb\r\n"}},
+        {"empty lines are lines; CR LF and LF end them",
+         "<div id=\"page1\">\r\n\r\nx\r\n</div>\n",
+         {"\r\nx\r\n"}},
+        {"a page still open at the end ends there",
+         "<div id=\"page1\">\na\n<div>\nb",
+         {"a\r\n<div>\r\nb\r\n"}},
         {"an empty page is a page", "<div id=\"page1\">\n</div>\n", {""}},
     };
     for (const SplitCase& row : cases)
@@ -248,9 +255,11 @@ TEST_F(HelpPagesTest, ButtonsOfferOnlyMovesInsideTheListAndTheIndexStaysInIt)
         for (int k = 1; k <= 5; ++k)
         {
             const std::string text = "page " + std::to_string(k);
-            EXPECT_EQ(page.find(text) != std::string::npos, row.text != nullptr && text == row.text) << row << text;
+            EXPECT_EQ(page.find(text) != std::string::npos, row.text != nullptr && text == row.text)
+                << row << text;
         }
-        EXPECT_EQ(page.find("<div class=\"button-block\">") != std::string::npos, !row.buttons.empty()) << row;
+        EXPECT_EQ(page.find("<div class=\"button-block\">") != std::string::npos, !row.buttons.empty())
+            << row;
     }
     EXPECT_TRUE(host.messages.empty());
 }
@@ -261,12 +270,14 @@ TEST_F(HelpPagesTest, ApplicationHelpPutsButtonsAfterTheMarkerAndTheTextAfterThe
     const Lines lines = SplitCrLf(Shown([&] { manager->ShowHelp(0, 0); }));
     ASSERT_GE(lines.size(), 13u);
     const Lines head(lines.begin(), lines.begin() + 11);
-    EXPECT_EQ(head, (Lines{"<body>", "<div id=\"marker\">", "<div class=\"button-block\">",
-                           "<form method=\"get\" action=\"http://action_placeholder.htm\" >",
-                           "<input type=\"hidden\" name=\"src\" value=\"anysource_placeholder.htm\" />",
-                           "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Next App Help\" />",
-                           "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Leave Help\" />",
-                           "</form>", "</div>", "<after-marker>", ""}));
+    EXPECT_EQ(
+        head,
+        (Lines{"<body>", "<div id=\"marker\">", "<div class=\"button-block\">",
+               "<form method=\"get\" action=\"http://action_placeholder.htm\" >",
+               "<input type=\"hidden\" name=\"src\" value=\"anysource_placeholder.htm\" />",
+               "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Next App Help\" />",
+               "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Leave Help\" />",
+               "</form>", "</div>", "<after-marker>", ""}));
     EXPECT_EQ(lines[11], "");
     EXPECT_EQ(lines.back(), "</body>");
     EXPECT_EQ(host.helpTabDisabled, 1);
@@ -276,7 +287,8 @@ TEST_F(HelpPagesTest, ApplicationHelpPutsButtonsAfterTheMarkerAndTheTextAfterThe
 //==============================================================================
 TEST_F(HelpPagesTest, CourseHelpOffersTheLessonButtonsTheCourseHasInTheirOwnForm)
 {
-    LoadTopics({"<div id=\"page1\">\n<p>first</p>\n</div>\n<div id=\"page2\">\n<p>second</p>\n</div>\n"}, {0}, 2);
+    LoadTopics({"<div id=\"page1\">\n<p>first</p>\n</div>\n<div id=\"page2\">\n<p>second</p>\n</div>\n"}, {0},
+               2);
     struct Row
     {
         bool easier, next;
@@ -309,19 +321,23 @@ TEST_F(HelpPagesTest, CourseHelpOffersTheLessonButtonsTheCourseHasInTheirOwnForm
     const std::string lesson = "<input class = \"standardbutton\" type=\"submit\" name=\"Decision\" value=\"";
     EXPECT_NE(std::find(lines.begin(), lines.end(), lesson + "Makkelijkere les\" />&nbsp;"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), lesson + "Volgende les\" /><br />"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Audio afspelen\" />"),
-              lines.end());
+    EXPECT_NE(
+        std::find(
+            lines.begin(), lines.end(),
+            "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Audio afspelen\" />"),
+        lines.end());
 }
 
 /** Spanish_English: grade 1, level 1 with the modules 1001 and 1002; their texts as given. */
 Tesk::SafeItem<Tesk::CatalogueCombo> Catalogue(const char* title, const char* description)
 {
-    Tesk::SafeItem<Tesk::CatalogueCombo> combo(new Tesk::CatalogueCombo(String(L"Spanish"), String(L"English")));
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo(
+        new Tesk::CatalogueCombo(String(L"Spanish"), String(L"English")));
     Tesk::CatalogueLevel level(String(L"1"), String(L"Uno"), String(L"u"), String(L"One"), String(L"o"));
     for (const wchar_t* number : {L"1001", L"1002"})
     {
-        Tesk::CatalogueModule module(String(number), String(L"l"), String(L"l"), String(title), String(description));
+        Tesk::CatalogueModule module(String(number), String(L"l"), String(L"l"), String(title),
+                                     String(description));
         level.modules.Add(module.number, module);
     }
     combo->grades.Add(1, Tesk::CatalogueGrade(1));
@@ -343,9 +359,11 @@ TEST_F(HelpPagesTest, TheCourseSubtitleReplacesTheSmallBoxByteForByteWithTheCata
          "\t<p id=\"subtitle-title\">Beginners. Level 1. Module 2.<br />Colours &amp; &lt;shapes&gt;</p>",
          "\t\t<p id=\"subtitle-text\">Say &quot;what&quot; it&#39;s like</p>"},
         {"a module the level lacks counts after its modules", 1005, Catalogue("t", "d"),
-         "\t<p id=\"subtitle-title\">Beginners. Level 1. Module 3.<br /></p>", "\t\t<p id=\"subtitle-text\"></p>"},
+         "\t<p id=\"subtitle-title\">Beginners. Level 1. Module 3.<br /></p>",
+         "\t\t<p id=\"subtitle-text\"></p>"},
         {"no catalogue for the pair", 21003, Tesk::SafeItem<Tesk::CatalogueCombo>(),
-         "\t<p id=\"subtitle-title\">Intermediate. Level 1. Module 1.<br /></p>", "\t\t<p id=\"subtitle-text\"></p>"},
+         "\t<p id=\"subtitle-title\">Intermediate. Level 1. Module 1.<br /></p>",
+         "\t\t<p id=\"subtitle-text\"></p>"},
     };
     for (const Row& row : rows)
     {
@@ -363,13 +381,15 @@ TEST_F(HelpPagesTest, TheCourseSubtitleReplacesTheSmallBoxByteForByteWithTheCata
     const Lines topic = SplitCrLf(Shown([&] { manager->ShowHelp(0, 1); }));
     ASSERT_GE(topic.size(), 4u);
     EXPECT_EQ(Lines(topic.begin(), topic.begin() + 4),
-              (Lines{"<body>", "\t<div id=\"small-subtitle-box\">", "\t\t<p id=\"subtitle-text\"></p>", "\t</div>"}));
+              (Lines{"<body>", "\t<div id=\"small-subtitle-box\">", "\t\t<p id=\"subtitle-text\"></p>",
+                     "\t</div>"}));
 }
 
 TEST_F(HelpPagesTest, HelpTextsGoInAsTheyAreAndAnOutOfRangeCourseTopicIsResetToTheFirst)
 {
     host.courseTopic = 9;
-    LoadTopics({"<div id=\"page1\">\n<p><b>bold</b> &amp; more</p>\n</div>\n", "<div id=\"page1\">\n<p>two</p>\n</div>\n"},
+    LoadTopics({"<div id=\"page1\">\n<p><b>bold</b> &amp; more</p>\n</div>\n",
+                "<div id=\"page1\">\n<p>two</p>\n</div>\n"},
                {1}, 2);
     EXPECT_EQ(host.courseTopic, 1);
     const std::string page = Shown([&] { manager->ShowHelp(0, 2); });
@@ -380,15 +400,17 @@ TEST_F(HelpPagesTest, HelpTextsGoInAsTheyAreAndAnOutOfRangeCourseTopicIsResetToT
 }
 
 //==============================================================================
-const char* const slideSkeleton =
-    "<style>\ndiv.slide-up { height: 99px; }\n</style>\n<div class=\"slide-up\">\n</div>\n<form>Continue</form>\n";
-const char* const lessonSkeleton = "<div class=\"not-slide-up\">\n</div>\n<div id=\"lesson\" class=\"slide-up\">\n</div>\n";
+const char* const slideSkeleton = "<style>\ndiv.slide-up { height: 99px; }\n</style>\n<div "
+                                  "class=\"slide-up\">\n</div>\n<form>Continue</form>\n";
+const char* const lessonSkeleton =
+    "<div class=\"not-slide-up\">\n</div>\n<div id=\"lesson\" class=\"slide-up\">\n</div>\n";
 
 TEST_F(HelpPagesTest, TheSlideHeightFollowsTheLinesOfTheEditedPageFromSixOn)
 {
     Page("course_skeleton2_English.htm", slideSkeleton);
     Page("course_skeleton3_English.htm", lessonSkeleton);
-    const std::pair<int, std::string> rows[] = {{5, "height: 99px"}, {6, "height:170px"}, {10, "height:250px"}};
+    const std::pair<int, std::string> rows[] = {
+        {5, "height: 99px"}, {6, "height:170px"}, {10, "height:250px"}};
     for (const auto& [lines, height] : rows)
     {
         std::string text = "<div id=\"page1\">\n<h2>Topic</h2>\n";
@@ -397,7 +419,8 @@ TEST_F(HelpPagesTest, TheSlideHeightFollowsTheLinesOfTheEditedPageFromSixOn)
         LoadTopics({text + "</div>\n"}, {0}, 2);
         std::string base;
         const std::string slide = Shown([&] { base = Narrow(manager->MakeLessonHelpHtml()); });
-        EXPECT_NE(slide.find("div.slide-up { " + height + "; }"), std::string::npos) << lines << "\n" << slide;
+        EXPECT_NE(slide.find("div.slide-up { " + height + "; }"), std::string::npos) << lines << "\n"
+                                                                                     << slide;
         EXPECT_NE(slide.find("line " + std::to_string(lines - 1)), std::string::npos) << lines;
         EXPECT_EQ(base, Narrow(manager->GetLessonPageTail()));
         EXPECT_EQ(base.rfind("<div class=\"not-slide-up\">", 0), 0u);
@@ -409,16 +432,17 @@ TEST_F(HelpPagesTest, TheLessonTopicLabelGoesAfterTheFirstPlainHeadingOfCourseHe
 {
     Page("course_skeleton2_English.htm", slideSkeleton);
     Page("course_skeleton3_English.htm", lessonSkeleton);
-    LoadTopics({"<div id=\"page1\">\n<div class=\"content\">\n<h2>Colours</h2>\n<p>about colours</p>\n"
-                "<div class=\"translation\">\n<p>rojo</p>\n</div>\n</div>\n<div class=\"form\">\n<h2>Words</h2>\n"
-                "</div>\n</div>\n"},
-               {0}, 2);
+    LoadTopics(
+        {"<div id=\"page1\">\n<div class=\"content\">\n<h2>Colours</h2>\n<p>about colours</p>\n"
+         "<div class=\"translation\">\n<p>rojo</p>\n</div>\n</div>\n<div class=\"form\">\n<h2>Words</h2>\n"
+         "</div>\n</div>\n"},
+        {0}, 2);
 
     const std::string course = Shown([&] { manager->ShowHelp(0, 2); });
     const size_t label = course.find("<h2>Lesson Topic:<br />");
     ASSERT_NE(label, std::string::npos) << course;
     EXPECT_LT(label, course.find("Colours"));
-    EXPECT_EQ(course.find("Lesson Topic:", label + 1), std::string::npos);
+    EXPECT_EQ(course.find("Lesson Topic:", label + 5), std::string::npos);
 
     const std::string slide = Shown([&] { manager->MakeLessonHelpHtml(); });
     EXPECT_NE(slide.find("<h2 style=\"color:#1B7C7C;\">"), std::string::npos) << slide;
@@ -438,9 +462,10 @@ TEST_F(HelpPagesTest, LessonHelpWithoutItsSkeletonsOrTheirSlideDivisionsShowsNot
     const std::string base = Narrow(manager->GetLessonPageTail());
     ASSERT_NE(base.find("kept"), std::string::npos);
 
-    const std::pair<const char*, const char*> rows[] = {
-        {nullptr, lessonSkeleton}, {slideSkeleton, nullptr}, {"<div>no slide</div>\n", lessonSkeleton},
-        {slideSkeleton, "<div>no lesson</div>\n"}};
+    const std::pair<const char*, const char*> rows[] = {{nullptr, lessonSkeleton},
+                                                        {slideSkeleton, nullptr},
+                                                        {"<div>no slide</div>\n", lessonSkeleton},
+                                                        {slideSkeleton, "<div>no lesson</div>\n"}};
     LoadTopics({"<div id=\"page1\">\n<p>other</p>\n</div>\n"}, {0}, 2);
     for (const auto& [slide, lesson] : rows)
     {
@@ -486,7 +511,8 @@ TEST_F(HelpPagesTest, AMissingTemplateOrTextReportsOnAPoolTaskNeverOnTheCallingT
 
             std::thread pool([&] { host.RunPoolTasks(); });
             pool.join();
-            EXPECT_EQ(host.messages, std::vector<String>{String(L"Sorry. Help for the application currently not available")})
+            EXPECT_EQ(host.messages,
+                      std::vector<String>{String(L"Sorry. Help for the application currently not available")})
                 << row.name;
             EXPECT_EQ(host.customisePagesShown, answer == -1 ? 0 : 1) << row.name << " " << answer;
             EXPECT_NE(FormTest::ReadLog().find(row.missing), std::string::npos) << row.name;
@@ -533,7 +559,9 @@ TEST_F(HelpPagesTest, ASavedSelectionNamingATopicTheModuleLacksIsResetToTheFirst
         delete app->ReadListFile(list, lines);
         ASSERT_EQ(lines.GetCount(), row.reset ? 1u : 0u) << row.name;
         if (row.reset)
+        {
             EXPECT_EQ(Narrow(lines[0]), "0") << row.name;
+        }
         // The reset selection has one topic, so its help has one page and no buttons.
         const std::string page = Shown([&] { manager->ShowHelp(0, 1); });
         EXPECT_EQ(Buttons(page).empty(), row.reset) << row.name;
@@ -542,9 +570,10 @@ TEST_F(HelpPagesTest, ASavedSelectionNamingATopicTheModuleLacksIsResetToTheFirst
 
 TEST_F(HelpPagesTest, GetHelpOpensThePlayedTopicsOwnPageEvenAfterATopicWithoutHelp)
 {
-    LoadTopics({"<div id=\"page1\">\n<p>alpha</p>\n</div>\n", "", "<div id=\"page1\">\n<p>gamma</p>\n</div>\n",
-                "<div id=\"page1\">\n<p>delta one</p>\n</div>\n<div id=\"page2\">\n<p>delta two</p>\n</div>\n"},
-               {0, 1, 2, 3}, 1);
+    LoadTopics(
+        {"<div id=\"page1\">\n<p>alpha</p>\n</div>\n", "", "<div id=\"page1\">\n<p>gamma</p>\n</div>\n",
+         "<div id=\"page1\">\n<p>delta one</p>\n</div>\n<div id=\"page2\">\n<p>delta two</p>\n</div>\n"},
+        {0, 1, 2, 3}, 1);
     const std::pair<int, const char*> rows[] = {{0, "alpha"}, {2, "gamma"}, {3, "delta one"}};
     for (const auto& [position, text] : rows)
     {
@@ -559,6 +588,150 @@ TEST_F(HelpPagesTest, GetHelpOpensThePlayedTopicsOwnPageEvenAfterATopicWithoutHe
     EXPECT_TRUE(Buttons(page).empty());
     EXPECT_EQ(host.usage.size(), 4u);
     EXPECT_EQ(host.helpTabDisabled, 4);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(HelpPagesTest, TheTextIsReflowedToTheHostsMeasure)
+{
+    host.charsPerLine = 10;
+    const std::string text =
+        "<div id=\"page1\">\n<div id=\"formatable\">\n<p>\naa bb cc dd ee\n</p>\n</div>\n</div>\n";
+    Page("help_English.txt", text);
+    LoadTopics({text}, {0}, 1);
+    for (int mode : {0, 1})
+    {
+        const std::string page = Shown([&] { manager->ShowHelp(0, mode); });
+        EXPECT_NE(page.find("aa <br />\r\nbb cc <br />\r\ndd ee <br />\r\n"), std::string::npos)
+            << mode << page;
+    }
+}
+
+//==============================================================================
+// The shipped templates and texts
+
+std::string Shipped(const std::string& name)
+{
+    return FormTest::ReadBytes(std::string(VELNORA_RESOURCES_SOURCE) + "/Local Web/" + name);
+}
+
+/** Index of the first line containing what, or -1. */
+int LineWith(const Lines& lines, const std::string& what, int from = 0)
+{
+    for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+        if (lines[i].find(what) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
+}
+
+Lines SplitLf(const std::string& text)
+{
+    Lines lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start))
+    {
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(ShippedHelpTemplates, EveryLanguageCarriesTheMarkersAndAnchorsTheBuildersLookFor)
+{
+    for (const char* native : {"Dutch", "English", "French", "German", "Italian", "Spanish"})
+    {
+        const std::string language(native);
+        const Lines help = SplitLf(Shipped("help_" + language + ".htm"));
+        const int marker = LineWith(help, "<div id=\"marker\">");
+        EXPECT_GE(marker, 0) << native;
+        EXPECT_LT(marker + 1, static_cast<int>(help.size())) << native;
+
+        const Lines topic = SplitLf(Shipped("moduleshelp_" + language + ".htm"));
+        EXPECT_GE(LineWith(topic, "<div id=\"marker\">"), 0) << native;
+        const int box = LineWith(topic, "<div id=\"small-subtitle-box\">");
+        ASSERT_GE(box, 0) << native;
+        EXPECT_GT(LineWith(topic, "</div>", box + 1), box) << native;
+
+        const std::string slide = Shipped("course_skeleton2_" + language + ".htm");
+        EXPECT_NE(slide.find("<div class=\"slide-up\">"), std::string::npos) << native;
+        const size_t rule = slide.find("div.slide-up");
+        ASSERT_NE(rule, std::string::npos) << native;
+        const size_t height = slide.find("height:", rule);
+        ASSERT_NE(height, std::string::npos) << native;
+        EXPECT_NE(slide.find("px", height), std::string::npos) << native;
+        EXPECT_NE(slide.find("action=\"http://coursehandler_placeholder.htm\""), std::string::npos) << native;
+        EXPECT_NE(slide.find("<input type=\"hidden\" name=\"src\" value=\"course.htm\" />"),
+                  std::string::npos);
+
+        const std::string lesson = Shipped("course_skeleton3_" + language + ".htm");
+        for (const char* anchor :
+             {"<div class=\"not-slide-up\">", " class=\"slide-up\"", "<div id=\"instructions\">",
+              "<div id=\"fixed-title\"", "<div id=\"learning-words\"", "<div id=\"native-words\"",
+              "<div id=\"buttons\"", "<br /><div id=\"dictionary\" class=\"dictionary\">",
+              "<input class=\"roundbutton\" type=\"submit\" name=\"Decision\" autocorrect=\"off\" "
+              "value=\"Skip\" /> &nbsp;",
+              "action=\"http://coursehandler_placeholder.htm\""})
+            EXPECT_NE(lesson.find(anchor), std::string::npos) << native << " " << anchor;
+        const size_t dictionaryRule = lesson.find("div.dictionary {");
+        ASSERT_NE(dictionaryRule, std::string::npos) << native;
+        EXPECT_LT(lesson.find("px", lesson.find("height:", dictionaryRule)),
+                  lesson.find("}", dictionaryRule));
+        // The practice form goes before the word table: no answer button may come before it.
+        const size_t practicePlace = lesson.find("<br /><div id=\"dictionary\"");
+        EXPECT_GT(lesson.find("Get Answer"), practicePlace) << native;
+        EXPECT_GT(lesson.find("Next Sentence"), practicePlace) << native;
+        // The closing frame cuts from the sentence rows to the buttons division: the form stays.
+        EXPECT_LT(lesson.find("<div id=\"learning-words\""), lesson.find("<div id=\"buttons\""));
+        EXPECT_GT(lesson.find("value=\"Skip\""), lesson.find("<div id=\"buttons\"></div>"));
+    }
+}
+
+TEST_F(HelpPagesTest, TheShippedApplicationHelpHasAPageForEachScreenAndPagesThroughThem)
+{
+    for (const char* name : {"help_English.txt", "help_English.htm"})
+        Page(name, Shipped(name));
+    HelpManager::PageList pages;
+    manager->SplitHelpPages(String(Shipped("help_English.txt").c_str()), pages);
+    ASSERT_GE(pages.GetCount(), 5u);
+    for (std::uint64_t i = 0; i < pages.GetCount(); ++i)
+        EXPECT_NE(Narrow(pages[i]).find("<div id=\"formatable\">"), std::string::npos) << i;
+
+    EXPECT_EQ(Buttons(Shown([&] { manager->ShowHelp(0, 0); })), (Lines{"Next App Help", "Leave Help"}));
+    const std::string second = Shown([&] { manager->ShowHelp(1, 0); });
+    EXPECT_EQ(Buttons(second), (Lines{"Previous App Help", "Next App Help", "Leave Help"}));
+    EXPECT_NE(second.find("The home page"), std::string::npos);
+    EXPECT_NE(second.find(" <br />"), std::string::npos); // reflowed
+}
+
+TEST_F(HelpPagesTest, TheSampleModulesTopicHelpAssemblesIntoOneReflowablePageEach)
+{
+    Tesk::Testing::ScratchFolder scratch{"velnora-help-sources"};
+    ASSERT_TRUE(scratch.IsValid());
+    const std::string sources =
+        std::string(VELNORA_TEST_DATA) + "/../../server/content/courses/SpanishEnglish/Help/Module1001";
+    ASSERT_EQ(Tesk::Testing::ErrorText(manager->AssembleTopicHelp(String(sources.c_str()),
+                                                                  scratch.Text("Assembled"),
+                                                                  String(L"Spanish"), String(L"English"))),
+              "(no error)");
+    for (int topic = 1; topic <= 5; ++topic)
+    {
+        const std::string text =
+            FormTest::ReadBytes(scratch.Path("Assembled/Topic" + std::to_string(topic) + ".txt"));
+        HelpManager::PageList pages;
+        manager->SplitHelpPages(String(text.c_str()), pages);
+        ASSERT_EQ(pages.GetCount(), 1u) << topic;
+        const std::string page = Narrow(pages[0]);
+        EXPECT_NE(page.find("<div id=\"formatable\">"), std::string::npos) << topic;
+        EXPECT_NE(page.find("<div class=\"translation\">"), std::string::npos) << topic;
+        EXPECT_NE(page.find("Useful Words and Phrases"), std::string::npos) << topic;
+        EXPECT_EQ(page.find("Note: ") != std::string::npos, topic == 1) << topic;
+    }
 }
 
 } // namespace

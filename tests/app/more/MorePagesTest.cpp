@@ -1,0 +1,253 @@
+// The More page, the language-switch page and the problem page of the application, and the
+// problem report through the dispatcher to the content server: what the pages hold, which page
+// a submission's please-wait form is made from, and what reaches the server.
+
+#include "tests/app/content/ServerContentSupport.h"
+
+#include "course/catalogue/LanguageCombo.h"
+#include "shell/forms/WebFormHandler.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+using namespace ContentTest;
+using Tesk::Server::HookAnswer;
+using Tesk::Server::RequestHead;
+
+namespace
+{
+
+std::string Encode(const std::string& text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string encoded;
+    for (const unsigned char c : text)
+    {
+        if (std::isalnum(c) != 0 || c == '.' || c == '_' || c == '-')
+            encoded += static_cast<char>(c);
+        else
+        {
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 15];
+        }
+    }
+    return encoded;
+}
+
+using Field = std::pair<std::string, std::string>;
+
+class MorePagesTest : public ContentAppTest
+{
+protected:
+    /** The pairs the content manager offers become exactly keys (in the map's key order). */
+    void OfferPairs(const std::vector<std::string>& keys)
+    {
+        Tesk::LanguageComboMap& pairs = Content().GetPairs();
+        pairs.RemoveAll();
+        for (const std::string& key : keys)
+            pairs.Add(Tesk::String(key.c_str()), Tesk::SafeItem<Tesk::LanguageCombo>(
+                                                     new Tesk::LanguageCombo(Tesk::String(key.c_str()))));
+    }
+
+    /** The paths of the pages displayed so far, oldest first. */
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> paths;
+        for (const std::string& call : imp->CallsStartingWith("DisplayTempPage("))
+            paths.push_back(call.substr(16, call.size() - 17));
+        return paths;
+    }
+    std::string LastShownPath()
+    {
+        const auto paths = Shown();
+        return paths.empty() ? std::string() : paths.back();
+    }
+    std::string LastShown() { return ReadBytes(LastShownPath()); }
+
+    /** Delivers messages until a page holding part has been shown after the first count pages. */
+    bool PumpUntilShown(size_t count, const std::string& part)
+    {
+        return imp->PumpUntil(*app,
+                              [&]
+                              {
+                                  const auto paths = Shown();
+                                  for (size_t i = count; i < paths.size(); ++i)
+                                      if (ReadBytes(paths[i]).find(part) != std::string::npos)
+                                          return true;
+                                  return false;
+                              });
+    }
+
+    /** Submits the fields the way the browser does, through the dispatcher's navigation check. */
+    void Submit(const char* target, const char* source, const std::vector<Field>& fields)
+    {
+        std::string url = std::string("http://") + target + "/?src=" + Encode(source);
+        for (const auto& [name, value] : fields)
+            url += "&" + Encode(name) + "=" + Encode(value);
+        EXPECT_FALSE(Tesk::WebFormHandler::CheckUrl(Tesk::String(url.c_str())));
+    }
+
+    static std::string Template(const std::string& page)
+    {
+        return ReadBytes(AppTest::ShippedTemplates() + "/" + page);
+    }
+
+    std::string CurrentPage() { return Narrow(Tesk::WebFormHandler::GetCurrentPage()); }
+};
+
+const char* const switchButton =
+    "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Switch Languages\" />\r\n"
+    "<br /><br />\r\n";
+const char* const moreFormLine =
+    "<form action=\"http://customisetarget_placeholder.htm/\" method=\"get\">\r\n";
+
+} // namespace
+
+//==============================================================================
+TEST_F(MorePagesTest, TheMorePageHasTheSwitchButtonAfterItsFormLineOnlyWithTwoPairs)
+{
+    const std::string shipped = Template("customise_English.htm");
+    ASSERT_NE(shipped.find(moreFormLine), std::string::npos);
+
+    OfferPairs({"Spanish_English"});
+    imp->ClearCalls();
+    app->ShowCustomisePage();
+    imp->Deliver(*app);
+    EXPECT_EQ(LastShown(), shipped);
+    EXPECT_EQ(CurrentPage(), LastShownPath());
+    EXPECT_EQ(imp->CallsStartingWith("EnableTabs("), (std::vector<std::string>{"EnableTabs(4)"}));
+
+    OfferPairs({"French_English", "Spanish_English"});
+    app->ShowCustomisePage();
+    imp->Deliver(*app);
+    std::string expected = shipped;
+    const size_t after = expected.find(moreFormLine) + std::string(moreFormLine).size();
+    expected.insert(after, switchButton);
+    EXPECT_EQ(LastShown(), expected);
+    EXPECT_EQ(CurrentPage(), LastShownPath());
+}
+
+TEST_F(MorePagesTest, TheSwitchPageOffersEveryPairOfCourseLanguagesAndSelectsTheCurrentOne)
+{
+    OfferPairs({"French_English", "French_Klingon", "SpanishEnglish", "Spanish_English", "_French"});
+    imp->ClearCalls();
+    app->ShowSwitchLanguagesPage();
+    imp->Deliver(*app);
+
+    const std::string page = LastShown();
+    const std::string options =
+        "<option value=\"French_English\">French for people who speak English</option>\r\n"
+        "<option value=\"Spanish_English\" selected>Spanish for people who speak "
+        "English</option>\r\n"
+        "</select>\r\n";
+    EXPECT_NE(page.find("\r\n" + options), std::string::npos) << page;
+    EXPECT_EQ(page.find("Klingon"), std::string::npos);
+    EXPECT_EQ(page.find("SpanishEnglish"), std::string::npos);
+    // Current, so that its submission's please-wait form is this page.
+    EXPECT_EQ(CurrentPage(), LastShownPath());
+}
+
+TEST_F(MorePagesTest, SwitchCancelWaitsOnTheSwitchPageAndReturnsToTheMorePage)
+{
+    OfferPairs({"French_English", "Spanish_English"});
+    app->ShowSwitchLanguagesPage();
+    imp->Deliver(*app);
+    const size_t before = Shown().size();
+
+    Submit("customise_placeholder.htm", "switch.htm",
+           {{"languages", "French_English"}, {"Decision", "Cancel"}});
+    ASSERT_TRUE(PumpUntilShown(before, "customisetarget_placeholder.htm"));
+    const auto paths = Shown();
+    ASSERT_GT(paths.size(), before);
+    const std::string wait = ReadBytes(paths[before]);
+    EXPECT_NE(wait.find("Please wait . . ."), std::string::npos);
+    EXPECT_NE(wait.find("name=\"languages\""), std::string::npos) << wait;
+    EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"Spanish"));
+}
+
+//==============================================================================
+TEST_F(MorePagesTest, AReportSendsItsFourFieldsInOrderThenThanksAndReturnsToTheMorePage)
+{
+    app->ShowProblemPage();
+    imp->Deliver(*app);
+    EXPECT_EQ(imp->CallsStartingWith("DisplayLocalPage("),
+              (std::vector<std::string>{"DisplayLocalPage(problem_English.htm)"}));
+    EXPECT_EQ(CurrentPage(), InPages("problem_English.htm"));
+    const size_t before = Shown().size();
+
+    Submit(
+        "action_placeholder.htm", "problem.htm",
+        {{"Original", "Yo tengo hambre"}, {"Correct", " Tengo hambre "}, {"Decision", "Report To Velnora"}});
+    ASSERT_TRUE(PumpUntilShown(before, "Thank you for your feedback!"));
+    const size_t asked = Shown().size();
+    app->SetAskAnswer(1);
+    ASSERT_TRUE(PumpUntilShown(asked, "customisetarget_placeholder.htm"));
+
+    const auto requests = RequestsFor("/php/problemreport.php");
+    ASSERT_EQ(requests.size(), 1u);
+    std::vector<Field> fields(requests[0].fields.begin(), requests[0].fields.end());
+    EXPECT_EQ(fields, (std::vector<Field>{{"Email", Narrow(app->GetEmail())},
+                                          {"Db", "live"},
+                                          {"Original", "Yo tengo hambre"},
+                                          {"Correct", "Tengo hambre"}}));
+    // Stored although no device identifier came with it.
+    EXPECT_EQ(local->server.GetStore().CountReports(), 1);
+}
+
+TEST_F(MorePagesTest, ABlankBoxIsNeverSentWhateverTheButton)
+{
+    app->ShowProblemPage();
+    imp->Deliver(*app);
+    for (const char* decision : {"Report To Velnora", "Cancel"})
+    {
+        SCOPED_TRACE(decision);
+        const size_t before = Shown().size();
+        Submit("action_placeholder.htm", "problem.htm",
+               {{"Original", "Yo tengo hambre"}, {"Correct", "   "}, {"Decision", decision}});
+        ASSERT_TRUE(PumpUntilShown(before, "Box cannot be empty. Please enter information."));
+        EXPECT_NE(LastShown().find("value=\"Yo tengo hambre\""), std::string::npos);
+    }
+    EXPECT_TRUE(RequestsFor("/php/problemreport.php").empty());
+}
+
+TEST_F(MorePagesTest, ARefusedReportShowsItsMessageAboveTheEscapedRefilledBoxes)
+{
+    SetHook(
+        [](const RequestHead& head)
+        {
+            HookAnswer refusal;
+            if (head.uri == "/php/problemreport.php")
+            {
+                refusal.kind = HookAnswer::canned;
+                refusal.status = 500;
+            }
+            return refusal;
+        });
+    app->ShowProblemPage();
+    imp->Deliver(*app);
+    const size_t before = Shown().size();
+
+    const size_t logged = ReadLog().size();
+    const std::string typed = "\"<b>&'";
+    Submit("action_placeholder.htm", "problem.htm",
+           {{"Original", typed}, {"Correct", typed + "x"}, {"Decision", "Report To Velnora"}});
+    const std::string message = "Problem sending the feedback. Check your Internet connection.";
+    ASSERT_TRUE(PumpUntilShown(before, message));
+
+    const std::string page = LastShown();
+    const size_t messageAt = page.find(message);
+    const size_t originalAt = page.find("name=\"Original\"");
+    ASSERT_NE(originalAt, std::string::npos);
+    EXPECT_LT(messageAt, originalAt);
+    EXPECT_EQ(page.find(message, messageAt + 1), std::string::npos); // once
+    const std::string escaped = "&quot;&lt;b&gt;&amp;&#39;";
+    EXPECT_NE(page.find("value=\"" + escaped + "\""), std::string::npos) << page;
+    EXPECT_NE(page.find("value=\"" + escaped + "x\""), std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(RequestsFor("/php/problemreport.php").size(), 1u);
+    EXPECT_EQ(local->server.GetStore().CountReports(), 0);
+    // The failure itself is logged.
+    EXPECT_GT(ReadLog().size(), logged);
+}

@@ -9,24 +9,19 @@
 // A quit and a restart are a new process: the test starts this program once for each of the
 // three starts, sharing one data folder, while it keeps the content server for all three.
 
-#include "app/DovrelApp.h"
 #include "shell/toolkit/JUCEApp.h"
-#include "shell/toolkit/JUCEBrowsingChild.h"
-#include "shell/toolkit/JUCEMainAppWindow.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/PageWalk.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -40,206 +35,24 @@ using namespace Tesk::Testing;
 // Which start a started program is: "fresh", "personal" or "terms". Unset, the start is skipped.
 const char* const startVariable = "VELNORA_FIRST_RUN_START";
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-/** A page the browser was asked to load, with what its file held at that moment. */
-struct Load
+/** Whether the page the browser was last sent to holds text. */
+bool ShowingText(PageWalkApp& app, const std::string& text)
 {
-    std::string address;
-    std::string content;
-};
-
-std::string Name(const std::string& address)
-{
-    const size_t slash = address.rfind('/');
-    return slash == std::string::npos ? address : address.substr(slash + 1);
+    return Has(app.LastPage(), text);
 }
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-/** The value of the attribute name in the tag, or "(none)". */
-std::string Attribute(const std::string& tag, const std::string& name)
-{
-    const std::string start = " " + name + "=\"";
-    const size_t at = tag.find(start);
-    if (at == std::string::npos)
-        return "(none)";
-    const size_t value = at + start.size();
-    return tag.substr(value, tag.find('"', value) - value);
-}
-
-/** The page's hidden fields, in its order. */
-Fields HiddenFields(const std::string& page)
-{
-    Fields fields;
-    for (size_t at = page.find("<input "); at != std::string::npos; at = page.find("<input ", at + 1))
-    {
-        const std::string tag = page.substr(at, page.find('>', at) - at);
-        if (Attribute(tag, "type") == "hidden")
-            fields.emplace_back(Attribute(tag, "name"), Attribute(tag, "value"));
-    }
-    return fields;
-}
-
-/** The value of the page's hidden field name, or "(none)". */
-std::string HiddenValue(const std::string& page, const std::string& name)
-{
-    for (const auto& [field, value] : HiddenFields(page))
-        if (field == name)
-            return value;
-    return "(none)";
-}
-
-/** Whether the page is a form whose source is src. */
-bool IsFormOf(const std::string& page, const std::string& src)
-{
-    return HiddenValue(page, "src") == src;
-}
-
-/** A form field as the browser sends it (application/x-www-form-urlencoded). */
-std::string Encoded(const std::string& text)
-{
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text)
-    {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*')
-            out += static_cast<char>(c);
-        else if (c == ' ')
-            out += '+';
-        else
-            out += std::string("%") + hex[c >> 4] + hex[c & 15];
-    }
-    return out;
-}
-
-/** The address the page's form goes to with these fields: its action, then its hidden fields in
-    the page's order, then the given ones (the filled-in fields and the pressed button), as the
-    browser builds it for a GET form. Empty when the page has no form. */
-std::string FormAddress(const std::string& page, const Fields& given)
-{
-    const std::string actionStart = "<form action=\"";
-    const size_t action = page.find(actionStart);
-    if (action == std::string::npos)
-        return {};
-    const size_t actionEnd = page.find('"', action + actionStart.size());
-    std::string address = page.substr(action + actionStart.size(), actionEnd - action - actionStart.size());
-
-    Fields fields = HiddenFields(page);
-    fields.insert(fields.end(), given.begin(), given.end());
-    for (size_t i = 0; i < fields.size(); ++i)
-        address += (i == 0 ? "?" : "&") + Encoded(fields[i].first) + "=" + Encoded(fields[i].second);
-    return address;
-}
-
-/** The product's application object, recording every local page the browser goes to. */
-class FirstRunApp : public DovrelApp
-{
-public:
-    explicit FirstRunApp(Outcome& outcome) : steps(outcome) {}
-    ~FirstRunApp() override
-    {
-        if (ended)
-            ended();
-    }
-
-    void PreInitialise() override
-    {
-        DovrelApp::PreInitialise();
-        steps.Start();
-    }
-
-    bool CheckNavigation(const String& url) override
-    {
-        const bool load = DovrelApp::CheckNavigation(url);
-        const std::string address = url.ToStdString();
-        const std::string file = "file://";
-        if (load && address.compare(0, file.size(), file) == 0)
-        {
-            std::string path = address.substr(file.size());
-            for (size_t at = path.find("%20"); at != std::string::npos; at = path.find("%20"))
-                path.replace(at, 3, " ");
-            std::lock_guard<std::mutex> lock(mutex);
-            loads.push_back({address, ReadBytes(path)});
-        }
-        return load;
-    }
-
-    /** The pages of the walk the browser was sent to, in order: the please-wait page left out. */
-    std::vector<Load> Pages()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<Load> pages;
-        for (const Load& load : loads)
-            if (Name(load.address).compare(0, 11, "displaywait") != 0)
-                pages.push_back(load);
-        return pages;
-    }
-
-    /** Whether the page the browser was last sent to is a form whose source is src. */
-    bool Showing(const std::string& src)
-    {
-        const std::vector<Load> pages = Pages();
-        return !pages.empty() && IsFormOf(pages.back().content, src);
-    }
-
-    /** Whether the browser has reported the page it was last sent to as loaded (the browser
-        writes each finished load to the file VELNORA_PAGE_SIGNAL names). */
-    bool LastPageLoaded()
-    {
-        const std::vector<Load> pages = Pages();
-        const std::string loaded = ReadBytes(std::getenv("VELNORA_PAGE_SIGNAL"));
-        return !pages.empty() && Has(loaded, "/" + Name(pages.back().address) + "\n");
-    }
-
-    /** Whether the page the browser was last sent to holds text. */
-    bool ShowingText(const std::string& text)
-    {
-        const std::vector<Load> pages = Pages();
-        return !pages.empty() && Has(pages.back().content, text);
-    }
-
-    /** Sends the form of the page last shown, with these fields, through its placeholder address. */
-    void Send(const Fields& fields)
-    {
-        const std::vector<Load> pages = Pages();
-        const std::string address = FormAddress(pages.back().content, fields);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            sent.push_back(address);
-        }
-        JUCEApp::GetInstance()->GetMainWindow()->GetBrowserWindow()->GoToUrl(juce::String(address));
-    }
-
-    bool IsWindowShowing() const
-    {
-        auto* toolkit = JUCEApp::GetInstance();
-        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr &&
-               toolkit->GetMainWindow()->isShowing();
-    }
-
-    Steps steps;
-    std::mutex mutex;
-    std::vector<Load> loads;
-    std::vector<std::string> sent;
-    std::function<void()> ended; // hands on what was recorded, as the application goes
-};
 
 /** Runs one start of the application: steps adds what the user does in it; once it has quit,
     the pages the browser was sent to. */
-std::vector<Load> RunStart(const std::function<void(FirstRunApp&)>& steps, std::vector<std::string>& sent)
+std::vector<Load> RunStart(const std::function<void(PageWalkApp&)>& steps, std::vector<std::string>& sent)
 {
     Outcome outcome;
-    FirstRunApp* app = nullptr; // deleted by the toolkit when the application ends
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     std::vector<Load> pages;
     juce::int64 loadedAt = 0;
     const int code = RunApplication(
         [&]() -> ProxyAppInterface*
         {
-            app = new FirstRunApp(outcome);
+            app = new PageWalkApp(outcome);
             app->steps.Then("start-up and the window",
                             [&] { return app->IsStarted() && app->IsWindowShowing(); });
             steps(*app);
@@ -256,15 +69,13 @@ std::vector<Load> RunStart(const std::function<void(FirstRunApp&)>& steps, std::
             app->ended = [&]
             {
                 pages = app->Pages();
-                sent = app->sent;
+                sent = app->Sent();
             };
             return app;
         });
     EXPECT_EQ(code, 0);
-    std::string walk;
-    for (const Load& page : pages)
-        walk += "\n  " + page.address;
-    EXPECT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << walk << "\nthe last one:\n"
+    EXPECT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << Walk(pages)
+                                  << "\nthe last one:\n"
                                   << (pages.empty() ? std::string() : pages.back().content);
     return pages;
 }
@@ -350,7 +161,7 @@ TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
     if (which == "fresh")
     {
         const std::vector<Load> pages = RunStart(
-            [](FirstRunApp& app)
+            [](PageWalkApp& app)
             {
                 app.steps.Then(
                     "the native-language page", [&] { return app.Showing("native.htm"); },
@@ -382,13 +193,13 @@ TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
         // The content server keeps no value with an angle bracket: the first try is refused, and
         // the page comes back filled with what was typed, escaped, under the error.
         const std::vector<Load> pages = RunStart(
-            [](FirstRunApp& app)
+            [](PageWalkApp& app)
             {
                 app.steps.Then(
                     "the personal-details page again", [&] { return app.Showing("personal.htm"); },
                     [&] { app.Send(Details("Ana <Ruiz>")); });
                 app.steps.Then(
-                    "the refused details", [&] { return app.ShowingText(refusedDetails); },
+                    "the refused details", [&] { return ShowingText(app, refusedDetails); },
                     [&] { app.Send(Details(typedName)); });
                 app.steps.Then("the terms page", [&] { return app.Showing("tandc.htm"); });
             },
@@ -416,7 +227,7 @@ TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
     else if (which == "terms")
     {
         const std::vector<Load> pages = RunStart(
-            [](FirstRunApp& app)
+            [](PageWalkApp& app)
             {
                 app.steps.Then(
                     "the terms page again", [&] { return app.Showing("tandc.htm"); },

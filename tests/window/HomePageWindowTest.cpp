@@ -6,33 +6,20 @@
 // asks the application, the dispatcher queues it and the handler acts.
 
 #include "app/DovrelApp.h"
-#include "core/config/AppConfig.h"
-#include "core/util/WellKnownFolders.h"
 #include "shell/toolkit/JUCEApp.h"
-#include "shell/toolkit/JUCEBrowsingChild.h"
-#include "shell/toolkit/JUCEMainAppWindow.h"
-#include "speech/tts/TTS.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/PageWalk.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <iterator>
-#include <mutex>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace
@@ -41,50 +28,11 @@ namespace
 using namespace Tesk;
 using namespace Tesk::Testing;
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-/** A page the browser was asked to load, with what its file held then and when it was asked. */
-struct Load
-{
-    std::string address;
-    std::string content;
-    long long askedAt = 0; // steady clock, nanoseconds: the clock of the page-loaded signal
-};
-
-long long SteadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string Name(const std::string& address)
-{
-    const size_t slash = address.rfind('/');
-    return slash == std::string::npos ? address : address.substr(slash + 1);
-}
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 std::string Lower(std::string text)
 {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-/** The value of the attribute name in the tag, or "(none)". */
-std::string Attribute(const std::string& tag, const std::string& name)
-{
-    const std::string start = " " + name + "=\"";
-    const size_t at = tag.find(start);
-    if (at == std::string::npos)
-        return "(none)";
-    const size_t value = at + start.size();
-    return tag.substr(value, tag.find('"', value) - value);
 }
 
 /** Whether the tag carries the bare attribute word (" CHECKED", " selected"), in any case. */
@@ -98,33 +46,6 @@ bool HasWord(const std::string& tag, const std::string& word)
         if (after == ' ' || after == '/' || after == '>' || after == '=')
             return true;
     }
-    return false;
-}
-
-/** The page's input tags (without the closing bracket), in its order. */
-std::vector<std::string> Inputs(const std::string& page)
-{
-    std::vector<std::string> tags;
-    for (size_t at = page.find("<input "); at != std::string::npos; at = page.find("<input ", at + 1))
-        tags.push_back(page.substr(at, page.find('>', at) - at));
-    return tags;
-}
-
-/** The page's hidden fields, in its order. */
-Fields HiddenFields(const std::string& page)
-{
-    Fields fields;
-    for (const std::string& tag : Inputs(page))
-        if (Attribute(tag, "type") == "hidden")
-            fields.emplace_back(Attribute(tag, "name"), Attribute(tag, "value"));
-    return fields;
-}
-
-bool IsFormOf(const std::string& page, const std::string& src)
-{
-    for (const auto& [field, value] : HiddenFields(page))
-        if (field == "src")
-            return value == src;
     return false;
 }
 
@@ -205,40 +126,6 @@ bool IsHandOverPage(const std::string& page)
                                            Has(page, "<p id=\"subtitle-title\">\tSelected Topics</p>"));
 }
 
-/** A form field as the browser sends it (application/x-www-form-urlencoded). */
-std::string Encoded(const std::string& text)
-{
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text)
-    {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*')
-            out += static_cast<char>(c);
-        else if (c == ' ')
-            out += '+';
-        else
-            out += std::string("%") + hex[c >> 4] + hex[c & 15];
-    }
-    return out;
-}
-
-/** The address the page's form goes to with these fields: its action, its hidden fields in the
-    page's order, then the given ones, as the browser builds it for a GET form. */
-std::string FormAddress(const std::string& page, const Fields& given)
-{
-    const std::string actionStart = "<form action=\"";
-    const size_t action = page.find(actionStart);
-    if (action == std::string::npos)
-        return {};
-    const size_t actionEnd = page.find('"', action + actionStart.size());
-    std::string address = page.substr(action + actionStart.size(), actionEnd - action - actionStart.size());
-    Fields fields = HiddenFields(page);
-    fields.insert(fields.end(), given.begin(), given.end());
-    for (size_t i = 0; i < fields.size(); ++i)
-        address += (i == 0 ? "?" : "&") + Encoded(fields[i].first) + "=" + Encoded(fields[i].second);
-    return address;
-}
-
 /** The text of a file, without the NUL a stored list may end in, or "(missing)". */
 std::string FileText(const std::string& path)
 {
@@ -261,136 +148,6 @@ int DiaryRecords(const std::string& diary, const std::string& kind)
             ++count;
     return count;
 }
-
-//==============================================================================
-/** The product's application object, recording every local page the browser goes to. */
-class HomeApp : public DovrelApp
-{
-public:
-    explicit HomeApp(Outcome& outcome) : steps(outcome) {}
-    ~HomeApp() override
-    {
-        if (shooter.joinable())
-            shooter.join();
-        if (ended)
-            ended();
-    }
-
-    void PreInitialise() override
-    {
-        DovrelApp::PreInitialise();
-        steps.Start();
-    }
-
-    bool CheckNavigation(const String& url) override
-    {
-        const long long askedAt = SteadyNow();
-        const bool load = DovrelApp::CheckNavigation(url);
-        const std::string address = url.ToStdString();
-        const std::string file = "file://";
-        std::lock_guard<std::mutex> lock(mutex);
-        if (load && address.compare(0, file.size(), file) == 0)
-        {
-            std::string path = address.substr(file.size());
-            for (size_t at = path.find("%20"); at != std::string::npos; at = path.find("%20"))
-                path.replace(at, 3, " ");
-            loads.push_back({address, ReadBytes(path), askedAt});
-        }
-        return load;
-    }
-
-    /** The pages the browser was sent to, in order, the please-wait pages left out. */
-    std::vector<Load> Pages()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<Load> pages;
-        for (const Load& load : loads)
-            if (Name(load.address).compare(0, 11, "displaywait") != 0)
-                pages.push_back(load);
-        return pages;
-    }
-
-    size_t LoadCount()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return loads.size();
-    }
-
-    std::string LastPage()
-    {
-        const std::vector<Load> pages = Pages();
-        return pages.empty() ? std::string() : pages.back().content;
-    }
-
-    /** Whether the browser has reported the page it was last sent to as loaded, after it was sent
-        there (the browser writes each finished load, with the time, to VELNORA_PAGE_SIGNAL). */
-    bool LastPageLoaded()
-    {
-        const std::vector<Load> pages = Pages();
-        if (pages.empty())
-            return false;
-        std::istringstream signal(ReadBytes(std::getenv("VELNORA_PAGE_SIGNAL")));
-        long long at = 0;
-        std::string url;
-        while (signal >> at >> url)
-            if (at >= pages.back().askedAt && Name(url) == Name(pages.back().address))
-                return true;
-        return false;
-    }
-
-    bool Showing(const std::string& src)
-    {
-        const std::vector<Load> pages = Pages();
-        return !pages.empty() && IsFormOf(pages.back().content, src) && LastPageLoaded();
-    }
-
-    /** Puts an address to the browser, as a click on a link or a submitted form does. */
-    void GoTo(const std::string& address)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            sent.push_back(address);
-        }
-        JUCEApp::GetInstance()->GetMainWindow()->GetBrowserWindow()->GoToUrl(juce::String(address));
-    }
-
-    /** Sends the form of the page last shown, with these fields, through its placeholder address. */
-    void Send(const Fields& fields) { GoTo(FormAddress(LastPage(), fields)); }
-
-    bool IsWindowShowing() const
-    {
-        auto* toolkit = JUCEApp::GetInstance();
-        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr &&
-               toolkit->GetMainWindow()->isShowing();
-    }
-
-    /** Which of the four tab buttons are enabled, as "0111". */
-    std::string EnabledTabs() const
-    {
-        std::string state;
-        for (int i = 0; i < 4; ++i)
-        {
-            juce::TextButton* tab = JUCEApp::GetInstance()->GetMainWindow()->GetTabButton(i);
-            state += tab != nullptr && tab->isEnabled() ? '1' : '0';
-        }
-        return state;
-    }
-
-    /** The stored value of Application/key (first line), or "(none)". */
-    std::string Stored(const wchar_t* key)
-    {
-        const std::string value = GetConfig()->GetValue(L"Application", key, L"(none)").ToStdString();
-        return value.substr(0, value.find_first_of("\r\n"));
-    }
-
-    Steps steps;
-    std::mutex mutex;
-    std::vector<Load> loads;
-    std::vector<std::string> sent;
-    std::thread shooter; // takes the screenshot off the message thread
-    std::atomic<bool> shot{false};
-    std::function<void()> ended; // hands on what was recorded, as the application goes
-};
 
 /** What the walk saw, copied out on the message thread as it went. */
 struct Seen
@@ -420,14 +177,6 @@ struct Seen
     std::string voices; // the stored Spanish and English voices, at the end
 };
 
-/** Writes Application/key as the configuration store keeps it. */
-void Store(const std::string& configFolder, const std::string& key, const std::string& value)
-{
-    const std::filesystem::path file = std::filesystem::path(configFolder) / "Application" / (key + ".cfg");
-    std::filesystem::create_directories(file.parent_path());
-    WriteBytes(file.string(), value + "\r\n");
-}
-
 const char* const expectedTopics[] = {
     "Greetings", "Colours", "Going places", "At the market", "Saying what you want", "Practise All"};
 
@@ -437,43 +186,19 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     ASSERT_EQ(server.failure, "");
     const ScratchFolder scratch("velnora-home-page");
     ASSERT_TRUE(scratch.IsValid());
-    // The settings of this run, taken back when it ends, so that no later test of the process
-    // meets a data folder or signal file that has gone.
-    struct Environment
-    {
-        Environment(const ScratchFolder& scratch, const std::string& host)
-        {
-            ::setenv("XDG_CONFIG_HOME", scratch.Path("config").c_str(), 1);
-            ::setenv("VELNORA_SERVER_HOST", host.c_str(), 1);
-            ::setenv("VELNORA_AUDIO", "none", 1); // there is no sound device
-            ::setenv("VELNORA_PAGE_SIGNAL", scratch.Path("loaded-pages.txt").c_str(), 1);
-        }
-        ~Environment()
-        {
-            for (const char* name : {"XDG_CONFIG_HOME", "VELNORA_SERVER_HOST", "VELNORA_PAGE_SIGNAL"})
-                ::unsetenv(name);
-        }
-    } const environment(scratch, server.Host().ToStdString());
+    const WalkEnvironment environment(scratch, server.Host().ToStdString());
 
     // The data folder as the first run leaves it: stage 8, the pair, a voice for each language
     // (the engine's first for English) and the application help already seen.
-    const std::string data = GetPreferencesFolder(windowTestAppName).ToStdString();
-    const std::string config =
-        data + "/VelnoraLanguages/" + String(windowTestAppName).ToStdString() + "/Configuration";
-    const TTSImpInterface::VoiceList englishVoices = TTS::GetVoiceList(L"English");
-    ASSERT_GT(englishVoices.GetCount(), 0u) << "no English voice installed";
-    const String spanishVoice(L"Spain,Spanish (Spain)");
-    ASSERT_GE(TTS::GetVoiceList(L"Spanish").Find(spanishVoice), 0) << "no such Spanish voice";
-    const std::string englishVoice = englishVoices[0].GetVoiceName().ToStdString();
-    Store(config, "Opening Screen", "8");
-    Store(config, "Native", "English");
-    Store(config, "Learning", "Spanish");
-    Store(config, "SpanishVoice", spanishVoice.ToStdString());
-    Store(config, "EnglishVoice", englishVoice);
-    Store(config, "JustInstalled", "no");
+    const std::string data = DataFolder();
+    const std::string config = ConfigFolder();
+    const CourseVoices voices = FindCourseVoices();
+    ASSERT_EQ(voices.failure, "");
+    StoreFinishedFirstRun(config, voices);
+    Store(config, "Application", "JustInstalled", "no");
 
     Outcome outcome;
-    HomeApp* app = nullptr; // deleted by the toolkit when the application ends
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     Seen seen;
     std::vector<Load> pages;
     juce::int64 loadedAt = 0;
@@ -487,7 +212,7 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     const int code = RunApplication(
         [&]() -> ProxyAppInterface*
         {
-            app = new HomeApp(outcome);
+            app = new PageWalkApp(outcome);
             app->steps.Then("start-up and the window",
                             [&] { return app->IsStarted() && app->IsWindowShowing(); });
             app->steps.Then(
@@ -520,18 +245,10 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
                     seen.topicList =
                         FileText(app->GetListFilePath(L"TopicsSelected_SpanishEnglish1001").ToStdString());
                     seen.diaryAfterClick = FileText(diary);
-                    app->shooter = std::thread(
-                        [&]
-                        {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // painted
-                            const std::string window = FindWindow(app->GetAppName().ToStdString(), 700, 950);
-                            if (!window.empty())
-                                Screenshot(window, shotFile);
-                            app->shot = true;
-                        });
+                    app->TakeScreenshot(shotFile);
                 });
             app->steps.Then(
-                "the screenshot", [&] { return app->shot.load(); },
+                "the screenshot", [&] { return app->Shot(); },
                 [&]
                 {
                     seen.nativeRadioAddress = ClickAddress(Radio(seen.secondHome, "Native To Learning"));
@@ -584,24 +301,18 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
 
     EXPECT_EQ(code, 0);
     // What the application logged, for the reader of a failure; the home page logs what it left out.
-    std::string log;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(data + "/ErrLogs", ignored))
-        log += ReadBytes(entry.path().string());
-    log.erase(std::remove(log.begin(), log.end(), '\0'), log.end());
+    const std::string log = ErrorLog(data);
     SCOPED_TRACE("the error log:\n" + log);
     for (const char* fault :
          {"No catalogue for the language pair", "The catalogue lists no", "The catalogue does not list",
           "No loaded module", "The home page failed", "No module is loaded to play"})
         EXPECT_FALSE(Has(log, fault)) << fault;
-    std::string walk;
-    for (const Load& page : pages)
-        walk += "\n  " + page.address;
-    ASSERT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << walk << "\nthe last one:\n"
+    ASSERT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << Walk(pages)
+                                  << "\nthe last one:\n"
                                   << (pages.empty() ? std::string() : pages.back().content);
     EXPECT_EQ(seen.dataFolder, data);
     // The chosen voices were taken as they were: no speaker fell back to another.
-    EXPECT_EQ(seen.voices, spanishVoice.ToStdString() + " | " + englishVoice);
+    EXPECT_EQ(seen.voices, voices.spanishVoice + " | " + voices.englishVoice);
 
     // The start page's form goes to the home page's handler.
     EXPECT_TRUE(Has(seen.startPage, "<form action=\"http://home.htm/\"")) << seen.startPage;

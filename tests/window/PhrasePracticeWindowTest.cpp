@@ -6,33 +6,17 @@
 // road a click takes; Stop in particular is the address the play chain flushes its deferral with.
 
 #include "app/DovrelApp.h"
-#include "core/config/AppConfig.h"
-#include "core/util/WellKnownFolders.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEApp.h"
-#include "shell/toolkit/JUCEBrowsingChild.h"
-#include "shell/toolkit/JUCEMainAppWindow.h"
 #include "speech/audio/NullAudioSink.h"
-#include "speech/tts/TTS.h"
 #include "tests/server/ServerTestSupport.h"
-#include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/PageWalk.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cctype>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <mutex>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace
@@ -40,82 +24,6 @@ namespace
 
 using namespace Tesk;
 using namespace Tesk::Testing;
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-/** A page the browser was asked to load, with what its file held then and when it was asked. */
-struct Load
-{
-    std::string address;
-    std::string content;
-    long long askedAt = 0; // steady clock, nanoseconds: the clock of the page-loaded signal
-};
-
-long long SteadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string Name(const std::string& address)
-{
-    const size_t slash = address.rfind('/');
-    return slash == std::string::npos ? address : address.substr(slash + 1);
-}
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-/** The value of the attribute name in the tag, or "(none)". */
-std::string Attribute(const std::string& tag, const std::string& name)
-{
-    const std::string start = " " + name + "=\"";
-    const size_t at = tag.find(start);
-    if (at == std::string::npos)
-        return "(none)";
-    const size_t value = at + start.size();
-    return tag.substr(value, tag.find('"', value) - value);
-}
-
-/** The page's input tags (without the closing bracket), in its order. */
-std::vector<std::string> Inputs(const std::string& page)
-{
-    std::vector<std::string> tags;
-    for (size_t at = page.find("<input "); at != std::string::npos; at = page.find("<input ", at + 1))
-        tags.push_back(page.substr(at, page.find('>', at) - at));
-    return tags;
-}
-
-/** The page's hidden fields, in its order. */
-Fields HiddenFields(const std::string& page)
-{
-    Fields fields;
-    for (const std::string& tag : Inputs(page))
-        if (Attribute(tag, "type") == "hidden")
-            fields.emplace_back(Attribute(tag, "name"), Attribute(tag, "value"));
-    return fields;
-}
-
-bool IsFormOf(const std::string& page, const std::string& src)
-{
-    for (const auto& [field, value] : HiddenFields(page))
-        if (field == "src")
-            return value == src;
-    return false;
-}
-
-/** The labels of the page's buttons, in its order. */
-std::vector<std::string> Buttons(const std::string& page)
-{
-    std::vector<std::string> labels;
-    for (const std::string& tag : Inputs(page))
-        if (Attribute(tag, "type") == "submit")
-            labels.push_back(Attribute(tag, "value"));
-    return labels;
-}
 
 bool IsPlayPage(const std::string& page)
 {
@@ -147,40 +55,6 @@ std::string AsSpoken(std::string text)
     return text;
 }
 
-/** A form field as the browser sends it (application/x-www-form-urlencoded). */
-std::string Encoded(const std::string& text)
-{
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text)
-    {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*')
-            out += static_cast<char>(c);
-        else if (c == ' ')
-            out += '+';
-        else
-            out += std::string("%") + hex[c >> 4] + hex[c & 15];
-    }
-    return out;
-}
-
-/** The address the page's form goes to with these fields: its action, its hidden fields in the
-    page's order, then the given ones, as the browser builds it for a GET form. */
-std::string FormAddress(const std::string& page, const Fields& given)
-{
-    const std::string actionStart = "<form action=\"";
-    const size_t action = page.find(actionStart);
-    if (action == std::string::npos)
-        return {};
-    const size_t actionEnd = page.find('"', action + actionStart.size());
-    std::string address = page.substr(action + actionStart.size(), actionEnd - action - actionStart.size());
-    Fields fields = HiddenFields(page);
-    fields.insert(fields.end(), given.begin(), given.end());
-    for (size_t i = 0; i < fields.size(); ++i)
-        address += (i == 0 ? "?" : "&") + Encoded(fields[i].first) + "=" + Encoded(fields[i].second);
-    return address;
-}
-
 /** An utterance as the null sink recorded it, in plain text for the reader of a failure. */
 struct Spoken
 {
@@ -207,132 +81,12 @@ std::string Describe(const std::vector<Spoken>& spoken)
     return text.empty() ? "\n  (nothing)" : text;
 }
 
-//==============================================================================
-/** The product's application object, with short waits, recording every local page the browser
-    goes to. */
-class PracticeApp : public DovrelApp
+int ThinkingTime(DovrelApp& app)
 {
-public:
-    explicit PracticeApp(Outcome& outcome) : steps(outcome) {}
-    ~PracticeApp() override
-    {
-        if (shooter.joinable())
-            shooter.join();
-        if (ended)
-            ended();
-    }
-
-    void PreInitialise() override
-    {
-        DovrelApp::PreInitialise();
-        SetShortWaits();
-        steps.Start();
-    }
-
-    bool CheckNavigation(const String& url) override
-    {
-        const long long askedAt = SteadyNow();
-        const bool load = DovrelApp::CheckNavigation(url);
-        const std::string address = url.ToStdString();
-        const std::string file = "file://";
-        std::lock_guard<std::mutex> lock(mutex);
-        if (load && address.compare(0, file.size(), file) == 0)
-        {
-            std::string path = address.substr(file.size());
-            for (size_t at = path.find("%20"); at != std::string::npos; at = path.find("%20"))
-                path.replace(at, 3, " ");
-            loads.push_back({address, ReadBytes(path), askedAt});
-        }
-        return load;
-    }
-
-    /** The pages the browser was sent to, in order, the please-wait pages left out. */
-    std::vector<Load> Pages()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<Load> pages;
-        for (const Load& load : loads)
-            if (Name(load.address).compare(0, 11, "displaywait") != 0)
-                pages.push_back(load);
-        return pages;
-    }
-
-    std::string LastPage()
-    {
-        const std::vector<Load> pages = Pages();
-        return pages.empty() ? std::string() : pages.back().content;
-    }
-
-    /** Whether the browser has reported the page it was last sent to as loaded, after it was sent
-        there (the browser writes each finished load, with the time, to VELNORA_PAGE_SIGNAL). */
-    bool LastPageLoaded()
-    {
-        const std::vector<Load> pages = Pages();
-        if (pages.empty())
-            return false;
-        std::istringstream signal(ReadBytes(std::getenv("VELNORA_PAGE_SIGNAL")));
-        long long at = 0;
-        std::string url;
-        while (signal >> at >> url)
-            if (at >= pages.back().askedAt && Name(url) == Name(pages.back().address))
-                return true;
-        return false;
-    }
-
-    bool Showing(const std::string& src)
-    {
-        const std::vector<Load> pages = Pages();
-        return !pages.empty() && IsFormOf(pages.back().content, src) && LastPageLoaded();
-    }
-
-    /** Puts an address to the browser, as a click on a link or a submitted form does. */
-    void GoTo(const std::string& address)
-    {
-        JUCEApp::GetInstance()->GetMainWindow()->GetBrowserWindow()->GoToUrl(juce::String(address));
-    }
-
-    /** Sends the form of the page last shown, with these fields, through its placeholder address;
-        the address sent. */
-    std::string Send(const Fields& fields)
-    {
-        const std::string address = FormAddress(LastPage(), fields);
-        GoTo(address);
-        return address;
-    }
-
-    bool IsWindowShowing() const
-    {
-        auto* toolkit = JUCEApp::GetInstance();
-        return toolkit != nullptr && toolkit->GetMainWindow() != nullptr &&
-               toolkit->GetMainWindow()->isShowing();
-    }
-
-    /** Which of the four tab buttons are enabled, as "0111". */
-    std::string EnabledTabs() const
-    {
-        std::string state;
-        for (int i = 0; i < 4; ++i)
-        {
-            juce::TextButton* tab = JUCEApp::GetInstance()->GetMainWindow()->GetTabButton(i);
-            state += tab != nullptr && tab->isEnabled() ? '1' : '0';
-        }
-        return state;
-    }
-
-    int ThinkingTime()
-    {
-        int thinking = 0;
-        GetPhrasePlayer().GetRateAndThinkingTime(thinking);
-        return thinking;
-    }
-
-    Steps steps;
-    std::mutex mutex;
-    std::vector<Load> loads;
-    std::thread shooter; // takes the screenshot off the message thread
-    std::atomic<bool> shot{false};
-    std::function<void()> ended; // hands on what was recorded, as the application goes
-};
+    int thinking = 0;
+    app.GetPhrasePlayer().GetRateAndThinkingTime(thinking);
+    return thinking;
+}
 
 /** What the walk saw, copied out on the message thread as it went. */
 struct Seen
@@ -360,63 +114,28 @@ struct Seen
     std::string lastPage;
 };
 
-/** Writes section/key as the configuration store keeps it. */
-void Store(const std::string& configFolder, const std::string& section, const std::string& key,
-           const std::string& value)
-{
-    const std::filesystem::path file = std::filesystem::path(configFolder) / section / (key + ".cfg");
-    std::filesystem::create_directories(file.parent_path());
-    WriteBytes(file.string(), value + "\r\n");
-}
-
 TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousPlay)
 {
     ServerTest::LocalServer server;
     ASSERT_EQ(server.failure, "");
     const ScratchFolder scratch("velnora-phrase-practice");
     ASSERT_TRUE(scratch.IsValid());
-    // The settings of this run, taken back when it ends, so that no later test of the process
-    // meets a data folder or signal file that has gone.
-    struct Environment
-    {
-        Environment(const ScratchFolder& scratch, const std::string& host)
-        {
-            ::setenv("XDG_CONFIG_HOME", scratch.Path("config").c_str(), 1);
-            ::setenv("VELNORA_SERVER_HOST", host.c_str(), 1);
-            ::setenv("VELNORA_AUDIO", "none", 1); // the null sink, which records what is spoken
-            ::setenv("VELNORA_PAGE_SIGNAL", scratch.Path("loaded-pages.txt").c_str(), 1);
-        }
-        ~Environment()
-        {
-            for (const char* name : {"XDG_CONFIG_HOME", "VELNORA_SERVER_HOST", "VELNORA_PAGE_SIGNAL"})
-                ::unsetenv(name);
-        }
-    } const environment(scratch, server.Host().ToStdString());
+    const WalkEnvironment environment(scratch, server.Host().ToStdString());
 
     // The data folder as the first run leaves it, the direction the stored default (Spanish
     // first), and the thinking time at its least.
-    const std::string data = GetPreferencesFolder(windowTestAppName).ToStdString();
-    const std::string config =
-        data + "/VelnoraLanguages/" + String(windowTestAppName).ToStdString() + "/Configuration";
-    const TTSImpInterface::VoiceList englishVoices = TTS::GetVoiceList(L"English");
-    ASSERT_GT(englishVoices.GetCount(), 0u) << "no English voice installed";
-    const TTSImpInterface::VoiceList spanishVoices = TTS::GetVoiceList(L"Spanish");
-    const String spanishVoice(L"Spain,Spanish (Spain)");
-    const int spanishAt = spanishVoices.Find(spanishVoice);
-    ASSERT_GE(spanishAt, 0) << "no such Spanish voice";
-    const std::string spanishIdentifier =
-        spanishVoices[static_cast<unsigned long>(spanishAt)].identifier.ToStdString();
-    const std::string englishIdentifier = englishVoices[0].identifier.ToStdString();
-    Store(config, "Application", "Opening Screen", "8");
-    Store(config, "Application", "Native", "English");
-    Store(config, "Application", "Learning", "Spanish");
-    Store(config, "Application", "SpanishVoice", spanishVoice.ToStdString());
-    Store(config, "Application", "EnglishVoice", englishVoices[0].GetVoiceName().ToStdString());
+    const std::string data = DataFolder();
+    const std::string config = ConfigFolder();
+    const CourseVoices voices = FindCourseVoices();
+    ASSERT_EQ(voices.failure, "");
+    const std::string& spanishIdentifier = voices.spanishIdentifier;
+    const std::string& englishIdentifier = voices.englishIdentifier;
+    StoreFinishedFirstRun(config, voices);
     Store(config, "Application", "JustInstalled", "no");
     Store(config, "UserDetails", "ThinkingTime", "250");
 
     Outcome outcome;
-    PracticeApp* app = nullptr; // deleted by the toolkit when the application ends
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     Seen seen;
     std::vector<Load> pages;
     juce::int64 stoppedAt = 0;
@@ -429,7 +148,7 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
     const int code = RunApplication(
         [&]() -> ProxyAppInterface*
         {
-            app = new PracticeApp(outcome);
+            app = new PageWalkApp(outcome, true);
             app->steps.Then("start-up and the window",
                             [&] { return app->IsStarted() && app->IsWindowShowing(); });
             app->steps.Then(
@@ -441,7 +160,7 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
                 "the home page", [&] { return app->Showing("home.htm") && app->EnabledTabs() == "0111"; },
                 [&]
                 {
-                    seen.thinkingTime = app->ThinkingTime();
+                    seen.thinkingTime = ThinkingTime(*app);
                     seen.shortWaits = app->GetShortWaits();
                     app->Send({{"TranslationMode", "Learning To Native"}, {"Decision", "Play Phrases"}});
                 });
@@ -471,18 +190,10 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
                     seen.single = SpokenSince(seen.spokenBefore);
                     seen.heardPage = app->LastPage();
                     seen.deferringAfterSingle = WebFormHandler::IsDeferring();
-                    app->shooter = std::thread(
-                        [&]
-                        {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // painted
-                            const std::string window = FindWindow(app->GetAppName().ToStdString(), 700, 950);
-                            if (!window.empty())
-                                Screenshot(window, shotFile);
-                            app->shot = true;
-                        });
+                    app->TakeScreenshot(shotFile);
                 });
             app->steps.Then(
-                "the screenshot", [&] { return app->shot.load(); },
+                "the screenshot", [&] { return app->Shot(); },
                 [&] {
                     app->Send({{"Decision", "Stop"}});
                 });
@@ -536,19 +247,13 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
 
     EXPECT_EQ(code, 0);
     // What the application logged, for the reader of a failure.
-    std::string log;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(data + "/ErrLogs", ignored))
-        log += ReadBytes(entry.path().string());
-    log.erase(std::remove(log.begin(), log.end(), '\0'), log.end());
+    const std::string log = ErrorLog(data);
     SCOPED_TRACE("the error log:\n" + log);
     for (const char* fault :
          {"Phrase player: no topic to play", "the topic generated no sentence", "no speaker for a language",
           "a chain is running", "No module is loaded to play"})
         EXPECT_FALSE(Has(log, fault)) << fault;
-    std::string walk;
-    for (const Load& page : pages)
-        walk += "\n  " + page.address;
+    const std::string walk = Walk(pages);
     ASSERT_TRUE(outcome.finished) << outcome.failure
                                   << "; spoken:" << Describe(SpokenSince(seen.spokenBefore))
                                   << "\nthe pages shown:" << walk << "\nthe last one:\n"

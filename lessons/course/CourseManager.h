@@ -168,6 +168,23 @@ public:
     void TakeNativePhrase(int extraWords, WordList& words, WordPair& result);
 
     //==============================================================================
+    // Sentence explanations (ExplanationFrames.cpp)
+
+    /** Appends to the current animation one "Making sentences from words" section for
+        sentencePairs, each a (learning sentence, native sentence) pair, in order. headingColour
+        ("#FF0100" red, "#007EFF" blue: the lesson page decides) colours the section's heading in
+        "fixed-title". The sentence on top ("learning-words") is the learning one, or the native
+        one with nativeOnTop; it is cut into phrases with the lesson dictionary, and each phrase is
+        highlighted and spoken, then its translation in the other row ("native-words"), then the
+        whole sentences after the topic's filters. "{...}" notes are never shown (a "{" without "}"
+        hides the rest of the sentence). Sentences are HTML-escaped on the page and spoken as
+        written; a phrase found nowhere highlights the start of its sentence, and nothing is ever
+        cut or blanked outside it. Without an animation nothing is appended; a division missing
+        from the page leaves its frames unchanged. */
+    void RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,
+                                  const Tesk::String& headingColour);
+
+    //==============================================================================
     // Sentences and the word table (SentencePair.cpp, WordTable.cpp)
 
     /** Copies of the two sentences without their "{...}" notes (a "{" without "}" cuts the text

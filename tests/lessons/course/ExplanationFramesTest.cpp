@@ -1,0 +1,349 @@
+#include "lessons/animation/AnimationSequence.h"
+#include "tests/lessons/course/LessonWordsSupport.h"
+#include "tests/support/Bytes.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using CourseTest::LessonWordsTest;
+using Tesk::String;
+
+using Entries = std::vector<std::pair<const char*, const char*>>;
+
+/** The animation is never run here: recording needs nothing of the application. */
+class SilentHost : public AnimationHost
+{
+public:
+    Tesk::ThreadPool* GetAnimationPool() override { return nullptr; }
+    String GetNativeLanguage() override { return L"English"; }
+    Tesk::TTS* GetSpeaker(const String&) override { return nullptr; }
+    void ShowCourseHelp() override {}
+};
+
+const std::string thistle = "Thistle";
+const std::string greenYellow = "GreenYellow";
+const char* const blue = "#007EFF";
+const char* const red = "#FF0100";
+
+/** A large span without colour, as the rows show plain text. */
+std::string Plain(const std::string& text)
+{
+    return "\r\n<span style=\" font-size:1.25em;\"> " + text + "</span>";
+}
+
+/** A large highlighted span. */
+std::string Lit(const std::string& colour, const std::string& text)
+{
+    return "\r\n<span style=\"background-color:" + colour + "; font-size:1.25em;\"> " + text + "</span>";
+}
+
+/** A row with middle highlighted between the plain texts before and after it. */
+std::string Cut(const std::string& before, const std::string& colour, const std::string& middle,
+                const std::string& after)
+{
+    return (before.empty() ? "" : Plain(before)) + Lit(colour, middle) + (after.empty() ? "" : Plain(after));
+}
+
+/** The fixture lesson page once the section has started: heading set, instructions gone, the
+    words list prepended to the table, and the two rows holding top and bottom. */
+std::string Page(const std::string& colour, const std::string& top, const std::string& bottom)
+{
+    return "<html><body>\n<div id=\"fixed-title\"><h3 style=\"color:" + colour +
+           ";\">Making sentences from words:</h3></div>\n\n<div id=\"learning-words\">" + top +
+           "</div>\n<div id=\"native-words\">" + bottom +
+           "</div>\n<br /><div id=\"dictionary\" class=\"dictionary\">\r\n<span "
+           "style=\"background-color:white;\" ><b>Words List</b></span><br /></div>\n</body></html>\n";
+}
+
+/** One recorded frame: the rows of its page, its speech and its pause. */
+struct Golden
+{
+    std::string top;
+    std::string bottom;
+    std::string spoken;
+    std::string language;
+    int pause;
+};
+
+/** The content of division id in page; "(none)" without it. */
+std::string Division(const std::string& page, const char* id)
+{
+    const std::size_t at = page.find(std::string("<div id=\"") + id + "\"");
+    if (at == std::string::npos)
+        return "(none)";
+    const std::size_t open = page.find('>', at) + 1;
+    return page.substr(open, page.find("</div>", open) - open);
+}
+
+class ExplanationFramesTest : public LessonWordsTest
+{
+protected:
+    /** Records one section of the single pair (learning, native) over the dictionary entries
+        (learning, native) on page (the fixture lesson page when empty). */
+    void Record(const std::string& learning, const std::string& native, const Entries& entries,
+                bool nativeOnTop = false, const char* colour = blue, std::string page = std::string())
+    {
+        if (page.empty())
+            page = Tesk::Testing::ReadBytes(VELNORA_TEST_DATA "/lessons/explanation/lesson.htm");
+        for (const auto& entry : entries)
+            course.AddWordPair(String(entry.first), String(entry.second));
+        course.ReplaceAnimation(new AnimationSequence(silent, String(page.c_str())));
+        CourseManager::WordPairList pairs;
+        pairs.Add(CourseManager::WordPair(String(learning.c_str()), String(native.c_str())));
+        course.RecordExplanationSection(pairs, nativeOnTop, String(colour));
+    }
+
+    std::string PageOf(std::uint64_t frame) const
+    {
+        return course.GetAnimation()->GetFrame(frame)->pageText.ToStdString();
+    }
+
+    void ExpectFrames(const std::vector<Golden>& golden, const char* colour = blue)
+    {
+        AnimationSequence* sequence = course.GetAnimation();
+        ASSERT_EQ(sequence->GetFrameCount(), golden.size());
+        for (std::size_t i = 0; i < golden.size(); ++i)
+        {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            const AnimationFrame* frame = sequence->GetFrame(i);
+            EXPECT_EQ(frame->pageText.ToStdString(), Page(colour, golden[i].top, golden[i].bottom));
+            EXPECT_EQ(frame->spokenText.ToStdString(), golden[i].spoken);
+            EXPECT_EQ(frame->spokenLanguage.ToStdString(), golden[i].language);
+            EXPECT_EQ(frame->pauseAfterMs, golden[i].pause);
+            EXPECT_TRUE(frame->muteText.IsEmpty());
+        }
+    }
+
+    SilentHost silent;
+};
+
+const Entries spanishWords = {{"yo", "I"}, {"como", "eat"}, {"pan", "bread"}};
+
+TEST_F(ExplanationFramesTest, EachWordIsHighlightedThenItsTranslationAndTheLastLeavesTheFullStopOut)
+{
+    Record("Yo como pan.", "I eat bread.", spanishWords);
+    const std::string yo = Plain("Yo como pan.");
+    const std::string i = Plain("I eat bread.");
+    ExpectFrames({
+        {"", "", "", "", 1200},
+        {yo, i, "", "", 700},
+        {Cut("", thistle, "Yo", " como pan."), i, "Yo", "Spanish", 500},
+        {Cut("", thistle, "Yo", " como pan."), Cut("", greenYellow, "I", " eat bread."), "I", "English", 500},
+        {yo, i, "", "", 500},
+        {Cut("Yo ", thistle, "como", " pan."), i, "como", "Spanish", 500},
+        {Cut("Yo ", thistle, "como", " pan."), Cut("I ", greenYellow, "eat", " bread."), "eat", "English", 500},
+        {yo, i, "", "", 500},
+        {Cut("Yo como ", thistle, "pan", "."), i, "pan", "Spanish", 500},
+        {Cut("Yo como ", thistle, "pan", "."), Cut("I eat ", greenYellow, "bread", "."), "bread", "English", 500},
+        {yo, i, "", "", 500},
+        {Lit(thistle, "Yo como pan."), i, "Yo como pan.", "Spanish", 0},
+        {Lit(thistle, "Yo como pan."), Lit(greenYellow, "I eat bread."), "I eat bread.", "English", 0},
+        {Plain(""), Plain(""), "", "", 0},
+    });
+}
+
+TEST_F(ExplanationFramesTest, ARepeatedWordIsHighlightedAtItsSecondOccurrenceTheSecondTime)
+{
+    Record("pan y pan", "bread and bread", {{"pan", "bread"}, {"y", "and"}});
+    const std::string pan = Plain("pan y pan");
+    const std::string bread = Plain("bread and bread");
+    ExpectFrames({
+        {"", "", "", "", 1200},
+        {pan, bread, "", "", 700},
+        {Cut("", thistle, "pan", " y pan"), bread, "pan", "Spanish", 500},
+        {Cut("", thistle, "pan", " y pan"), Cut("", greenYellow, "bread", " and bread"), "bread", "English", 500},
+        {pan, bread, "", "", 500},
+        {Cut("pan ", thistle, "y", " pan"), bread, "y", "Spanish", 500},
+        {Cut("pan ", thistle, "y", " pan"), Cut("bread ", greenYellow, "and", " bread"), "and", "English", 500},
+        {pan, bread, "", "", 500},
+        {Cut("pan y ", thistle, "pan", ""), bread, "pan", "Spanish", 500},
+        {Cut("pan y ", thistle, "pan", ""), Cut("bread and ", greenYellow, "bread", ""), "bread", "English", 500},
+        {pan, bread, "", "", 500},
+        {Lit(thistle, "pan y pan"), bread, "pan y pan", "Spanish", 0},
+        {Lit(thistle, "pan y pan"), Lit(greenYellow, "bread and bread"), "bread and bread", "English", 0},
+        {Plain(""), Plain(""), "", "", 0},
+    });
+}
+
+TEST_F(ExplanationFramesTest, ATranslationWithAlternativesMatchesTheNativeWordByItsLowerCasedFirstLetter)
+{
+    Record("La casa.", "The Home.", {{"la", "the"}, {"casa", "house"}, {"casa", "home"}});
+    ASSERT_EQ(Dump(course.GetLearningToNativeWords()), "casa=house+home;la=the;");
+    const std::string la = Plain("La casa.");
+    const std::string the = Plain("The Home.");
+    ExpectFrames({
+        {"", "", "", "", 1200},
+        {la, the, "", "", 700},
+        {Cut("", thistle, "La", " casa."), the, "La", "Spanish", 500},
+        {Cut("", thistle, "La", " casa."), Cut("", greenYellow, "The", " Home."), "The", "English", 500},
+        {la, the, "", "", 500},
+        {Cut("La ", thistle, "casa", "."), the, "casa", "Spanish", 500},
+        {Cut("La ", thistle, "casa", "."), Cut("The ", greenYellow, "Home", "."), "Home", "English", 500},
+        {la, the, "", "", 500},
+        {Lit(thistle, "La casa."), the, "La casa.", "Spanish", 0},
+        {Lit(thistle, "La casa."), Lit(greenYellow, "The Home."), "The Home.", "English", 0},
+        {Plain(""), Plain(""), "", "", 0},
+    });
+}
+
+TEST_F(ExplanationFramesTest, ANoteIsNeverShownNorHighlightedAndDoesNotHideTheWordsAfterIt)
+{
+    Record("Yo {nota} como.", "I eat.", {{"yo", "I"}, {"como", "eat"}});
+    const std::string yo = Plain("Yo  como.");
+    const std::string i = Plain("I eat.");
+    ExpectFrames({
+        {"", "", "", "", 1200},
+        {yo, i, "", "", 700},
+        {Cut("", thistle, "Yo", "  como."), i, "Yo", "Spanish", 500},
+        {Cut("", thistle, "Yo", "  como."), Cut("", greenYellow, "I", " eat."), "I", "English", 500},
+        {yo, i, "", "", 500},
+        // The note's own frame is left out; its empty translation highlights nothing, silently.
+        {yo, Cut("I", greenYellow, "", " eat."), "", "English", 500},
+        {yo, i, "", "", 500},
+        {Cut("Yo  ", thistle, "como", "."), i, "como", "Spanish", 500},
+        {Cut("Yo  ", thistle, "como", "."), Cut("I ", greenYellow, "eat", "."), "eat", "English", 500},
+        {yo, i, "", "", 500},
+        {Lit(thistle, "Yo  como."), i, "Yo  como.", "Spanish", 0},
+        {Lit(thistle, "Yo  como."), Lit(greenYellow, "I eat."), "I eat.", "English", 0},
+        {Plain(""), Plain(""), "", "", 0},
+    });
+}
+
+TEST_F(ExplanationFramesTest, ASingleGlossAtTheVeryStartIsFoundAtPositionZero)
+{
+    Record("Hola", "Hello", {{"hola", "hello"}});
+    const std::string hola = Plain("Hola");
+    const std::string hello = Plain("Hello");
+    ExpectFrames({
+        {"", "", "", "", 1200},
+        {hola, hello, "", "", 700},
+        {Lit(thistle, "Hola"), hello, "Hola", "Spanish", 500},
+        {Lit(thistle, "Hola"), Lit(greenYellow, "Hello"), "Hello", "English", 500},
+        {hola, hello, "", "", 500},
+        {Lit(thistle, "Hola"), hello, "Hola", "Spanish", 0},
+        {Lit(thistle, "Hola"), Lit(greenYellow, "Hello"), "Hello", "English", 0},
+        {Plain(""), Plain(""), "", "", 0},
+    });
+}
+
+TEST_F(ExplanationFramesTest, TheNativeSentenceOnTopIsCutWithTheNativeDictionaryAndSpokenFirst)
+{
+    Record("Yo como pan.", "I eat bread.", spanishWords, true, red);
+    const std::string yo = Plain("Yo como pan.");
+    const std::string i = Plain("I eat bread.");
+    ExpectFrames(
+        {
+            {"", "", "", "", 1200},
+            {i, yo, "", "", 700},
+            {Cut("", greenYellow, "I", " eat bread."), yo, "I", "English", 500},
+            {Cut("", greenYellow, "I", " eat bread."), Cut("", thistle, "Yo", " como pan."), "Yo", "Spanish", 500},
+            {i, yo, "", "", 500},
+            {Cut("I ", greenYellow, "eat", " bread."), yo, "eat", "English", 500},
+            {Cut("I ", greenYellow, "eat", " bread."), Cut("Yo ", thistle, "como", " pan."), "como", "Spanish", 500},
+            {i, yo, "", "", 500},
+            {Cut("I eat ", greenYellow, "bread", "."), yo, "bread", "English", 500},
+            {Cut("I eat ", greenYellow, "bread", "."), Cut("Yo como ", thistle, "pan", "."), "pan", "Spanish", 500},
+            {i, yo, "", "", 500},
+            {Lit(greenYellow, "I eat bread."), yo, "I eat bread.", "English", 0},
+            {Lit(greenYellow, "I eat bread."), Lit(thistle, "Yo como pan."), "Yo como pan.", "Spanish", 0},
+            {Plain(""), Plain(""), "", "", 0},
+        },
+        red);
+}
+
+TEST_F(ExplanationFramesTest, ANoteOnTopGetsAnUnchangedFrameOnlyWithTheNativeSentenceOnTop)
+{
+    // Two glosses, the second a note: in the first section it has no frame of its own.
+    Record("Yo {nota}", "I {note}", {{"yo", "I"}});
+    EXPECT_EQ(course.GetAnimation()->GetFrameCount(), 2u + 3u + 2u + 3u);
+    Record("Yo {nota}", "I {note}", {}, true);
+    AnimationSequence* sequence = course.GetAnimation();
+    ASSERT_EQ(sequence->GetFrameCount(), 2u + 3u + 3u + 3u);
+    // The note's frame copies the reset frame before it.
+    EXPECT_EQ(PageOf(5), PageOf(4));
+    EXPECT_TRUE(sequence->GetFrame(5)->spokenText.IsEmpty());
+}
+
+TEST_F(ExplanationFramesTest, TheWholeSentencesAreSpokenAfterTheTopicsFilters)
+{
+    Select(1); // "de el" becomes "del", "of the" becomes "of"
+    Record("de el", "of the", {});
+    AnimationSequence* sequence = course.GetAnimation();
+    ASSERT_EQ(sequence->GetFrameCount(), 2u + 2u * 3u + 3u);
+    EXPECT_EQ(Division(PageOf(1), "learning-words"), Plain("de el"));
+    EXPECT_EQ(sequence->GetFrame(8)->spokenText.ToStdString(), "del");
+    EXPECT_EQ(sequence->GetFrame(9)->spokenText.ToStdString(), "of");
+    EXPECT_EQ(Division(PageOf(9), "native-words"), Lit(greenYellow, "of"));
+}
+
+TEST_F(ExplanationFramesTest, BadInputRecordsWithoutErrorAndNeverReachesOutsideTheSentence)
+{
+    struct Check
+    {
+        std::uint64_t frame;
+        std::string top;
+        std::string bottom;
+        const char* spoken; // null: not checked
+    };
+    struct Case
+    {
+        const char* name;
+        const char* learning;
+        const char* native;
+        Entries entries;
+        std::uint64_t frames;
+        std::vector<Check> checks;
+        const char* page; // null: the fixture lesson page
+    };
+    const std::string yo = Plain("Yo ");
+    const Case cases[] = {
+        {"empty texts", "", "", {}, 5,
+         {{1, Plain(""), Plain(""), ""}, {2, Lit(thistle, ""), Plain(""), ""}, {3, Lit(thistle, ""), Lit(greenYellow, ""), ""}},
+         nullptr},
+        {"lone marks", "\xC2\xBF", "?", {}, 8,
+         {{2, Lit(thistle, "\xC2\xBF"), Plain("?"), "\xC2\xBF"}, {3, Lit(thistle, "\xC2\xBF"), Cut("", greenYellow, "", "?"), ""}},
+         nullptr},
+        // A translation found nowhere highlights as many characters at the start.
+        {"translation found nowhere", "Gato", "A dog", {{"gato", "cat"}}, 8,
+         {{3, Lit(thistle, "Gato"), Cut("", greenYellow, "A d", "og"), "A d"}}, nullptr},
+        {"translation longer than the sentence", "Negro", "No", {{"negro", "blackest"}}, 8,
+         {{3, Lit(thistle, "Negro"), Lit(greenYellow, "No"), "No"}}, nullptr},
+        // The rest of the text goes with the open note; "como" is then found nowhere.
+        {"open brace", "Yo {nota como", "I eat", {{"yo", "I"}, {"como", "eat"}}, 13,
+         {{1, yo, Plain("I eat"), ""}, {7, Lit(thistle, "Yo "), Plain("I eat"), "Yo "}, {10, Lit(thistle, "Yo "), Plain("I eat"), "Yo "}},
+         nullptr},
+        {"markup in the sentence", "pan & <vino>", "bread & wine", {{"pan", "bread"}, {"<vino>", "wine"}}, 14,
+         {{1, Plain("pan &amp; &lt;vino&gt;"), Plain("bread &amp; wine"), ""},
+          {8, Cut("pan &amp; ", thistle, "&lt;vino&gt;", ""), Plain("bread &amp; wine"), "<vino>"},
+          {11, Lit(thistle, "pan &amp; &lt;vino&gt;"), Plain("bread &amp; wine"), "pan & <vino>"}},
+         nullptr},
+        {"page without rows", "Yo como pan.", "I eat bread.", spanishWords, 14, {},
+         "<html><body><p>No rows.</p><div id=\"instructions\">open</body></html>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        course.GetLearningToNativeWords().RemoveAll();
+        course.GetNativeToLearningWords().RemoveAll();
+        Record(c.learning, c.native, c.entries, false, blue, c.page == nullptr ? std::string() : c.page);
+        AnimationSequence* sequence = course.GetAnimation();
+        ASSERT_EQ(sequence->GetFrameCount(), c.frames);
+        for (const Check& check : c.checks)
+        {
+            SCOPED_TRACE("frame " + std::to_string(check.frame));
+            EXPECT_EQ(Division(PageOf(check.frame), "learning-words"), check.top);
+            EXPECT_EQ(Division(PageOf(check.frame), "native-words"), check.bottom);
+            if (check.spoken != nullptr)
+                EXPECT_EQ(sequence->GetFrame(check.frame)->spokenText.ToStdString(), check.spoken);
+        }
+        if (c.page != nullptr)
+            for (std::uint64_t i = 0; i < c.frames; ++i)
+                EXPECT_EQ(PageOf(i), c.page) << "frame " << i;
+    }
+}
+
+} // namespace

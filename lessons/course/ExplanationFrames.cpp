@@ -27,11 +27,11 @@ constexpr int resetPauseMs = 500;
 /** One side of a sentence pair as the explanation handles it. */
 struct Side
 {
-    String sentence;   // as generated, notes included: the phrases are cut from it
-    String shown;      // without its notes: what the phrase frames show and split
-    String search;     // the shown text lower-cased, each highlighted part blanked
-    String language;   // the course language it is spoken in
-    String colour;     // its highlight colour
+    String sentence;                     // as generated, notes included: the phrases are cut from it
+    String shown;                        // without its notes: what the phrase frames show and split
+    String search;                       // the shown text lower-cased, each highlighted part blanked
+    String language;                     // the course language it is spoken in
+    String colour;                       // its highlight colour
     CourseManager::WordPairList glosses; // (phrase, translation) in sentence order
 };
 
@@ -165,7 +165,8 @@ public:
         String topClean = nativeOnTop ? cleanNative : cleanLearning;
         String otherClean = nativeOnTop ? cleanLearning : cleanNative;
         animation.NewFrame()->ReplaceSpokenSpan(top.language, topClean, String(topRow), top.colour, false);
-        animation.NewFrame()->ReplaceSpokenSpan(other.language, otherClean, String(bottomRow), other.colour, false);
+        animation.NewFrame()->ReplaceSpokenSpan(other.language, otherClean, String(bottomRow), other.colour,
+                                                false);
         AnimationFrame* frame = animation.NewFrame();
         String empty;
         frame->ReplaceSpan(empty, String(topRow), String(), false, String());
@@ -280,8 +281,8 @@ void CourseManager::RecordExplanationSection(const WordPairList& sentencePairs, 
 
     AnimationFrame* frame = animation->NewFrame();
     String heading(L"<h3 style=\"color:");
-    heading << headingColour << L";\">" << Tesk::EscapeHtml(Tesk::Translate(String(L"Making sentences from words")))
-            << L":</h3>";
+    heading << headingColour << L";\">"
+            << Tesk::EscapeHtml(Tesk::Translate(String(L"Making sentences from words"))) << L":</h3>";
     frame->SetDivText(heading, String(L"fixed-title"));
     String wordsList(L"<b>");
     wordsList << Tesk::EscapeHtml(Tesk::Translate(String(L"Words List"))) << L"</b>";

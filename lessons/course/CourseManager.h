@@ -172,7 +172,7 @@ public:
 
     /** Appends to the current animation one "Making sentences from words" section for
         sentencePairs, each a (learning sentence, native sentence) pair, in order. headingColour
-        ("#FF0100" red, "#007EFF" blue: the lesson page decides) colours the section's heading in
+        ("#FF0100" red, "#007EFF" blue: the lesson page decides; put in as given) colours the heading in
         "fixed-title". The sentence on top ("learning-words") is the learning one, or the native
         one with nativeOnTop; it is cut into phrases with the lesson dictionary, and each phrase is
         highlighted and spoken, then its translation in the other row ("native-words"), then the

@@ -288,6 +288,31 @@ TEST_F(ExplanationFramesTest, TheWholeSentencesAreSpokenAfterTheTopicsFilters)
     EXPECT_EQ(Division(PageOf(9), "native-words"), Lit(greenYellow, "of"));
 }
 
+TEST_F(ExplanationFramesTest, TheSectionsPairsFollowOneAnotherEachCutAfresh)
+{
+    CourseManager::WordPairList pairs;
+    pairs.Add(CourseManager::WordPair(String(L"Hola"), String(L"Hello")));
+    pairs.Add(CourseManager::WordPair(String(L"Yo como pan."), String(L"I eat bread.")));
+    course.RecordExplanationSection(pairs, false, String(blue)); // no animation yet: nothing to record into
+    EXPECT_EQ(course.GetAnimation(), nullptr);
+
+    for (const auto& entry : spanishWords)
+        course.AddWordPair(String(entry.first), String(entry.second));
+    course.AddWordPair(String(L"hola"), String(L"hello"));
+    const std::string page = Tesk::Testing::ReadBytes(VELNORA_TEST_DATA "/lessons/explanation/lesson.htm");
+    course.ReplaceAnimation(new AnimationSequence(silent, String(page.c_str())));
+    course.RecordExplanationSection(pairs, false, String(blue));
+    AnimationSequence* sequence = course.GetAnimation();
+    ASSERT_EQ(sequence->GetFrameCount(), 1u + 7u + 13u);
+    EXPECT_EQ(PageOf(7), Page(blue, Plain(""), Plain("")));
+    EXPECT_EQ(PageOf(8), Page(blue, Plain("Yo como pan."), Plain("I eat bread.")));
+    EXPECT_EQ(sequence->GetFrame(8)->pauseAfterMs, 700);
+    EXPECT_EQ(PageOf(10),
+              Page(blue, Cut("", thistle, "Yo", " como pan."), Cut("", greenYellow, "I", " eat bread.")));
+    EXPECT_EQ(PageOf(16),
+              Page(blue, Cut("Yo como ", thistle, "pan", "."), Cut("I eat ", greenYellow, "bread", ".")));
+}
+
 TEST_F(ExplanationFramesTest, BadInputRecordsWithoutErrorAndNeverReachesOutsideTheSentence)
 {
     struct Check

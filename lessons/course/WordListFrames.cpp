@@ -102,8 +102,8 @@ String SaveTable(const String& page)
 String CourseManager::MakePracticeForm()
 {
     String form;
-    form << L"<form id=\"form_2\" method=\"get\" action=\"http://coursehandler_placeholder.htm\">" << Tesk::CrLf
-         << L"<input type=\"hidden\" name=\"src\" value=\"course.htm\" />" << Tesk::CrLf
+    form << L"<form id=\"form_2\" method=\"get\" action=\"http://coursehandler_placeholder.htm\">"
+         << Tesk::CrLf << L"<input type=\"hidden\" name=\"src\" value=\"course.htm\" />" << Tesk::CrLf
          << L"<input class=\"roundbutton\" type=\"submit\" name=\"Decision\" autocorrect=\"off\" value=\""
          << Label(getAnswer) << L"\" />" << Tesk::CrLf << L"</form> " << Tesk::CrLf;
     return form;
@@ -218,7 +218,8 @@ void CourseManager::RecordPractice(const WordPairList& sentencePairs, bool fromN
     const String native = host.GetNativeLanguage();
     const String askLabel = Label(getAnswer);
     const String nextLabel = Label(nextSentence);
-    const std::uint64_t count = sentencePairs.GetCount() < practisedPairs ? sentencePairs.GetCount() : practisedPairs;
+    const std::uint64_t count =
+        sentencePairs.GetCount() < practisedPairs ? sentencePairs.GetCount() : practisedPairs;
     for (std::uint64_t i = fromNative ? 1 : 0; i < count; i += 2)
     {
         String cleanLearning, cleanNative;

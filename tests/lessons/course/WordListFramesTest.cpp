@@ -416,6 +416,7 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
         std::function<void(CourseManager&)> record;
         std::uint64_t frames;
         bool pagesUnchanged; // every frame keeps the page the sequence began with
+        bool silent = true;
     } const cases[] = {
         {"topic words on a page without anchors", true,
          [](CourseManager& c)
@@ -423,7 +424,7 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
              c.GetLearningToNativeWords().Add(String(L"casa"), String(L"house"));
              c.RecordTopicWords(true);
          },
-         6, true},
+         6, true, false},
         {"fixed words on a page without anchors", true,
          [](CourseManager& c)
          {
@@ -432,19 +433,19 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
              words.Add(String(L"el"));
              EXPECT_TRUE(c.RecordFixedWords(words, true).IsEmpty()) << "no table to save";
          },
-         7, true},
+         7, true, false},
         {"practice on a page without anchors", true,
          [](CourseManager& c) {
              c.RecordPractice(Pairs({{"Hola.", "Hello."}}), false, true, nullptr);
          },
-         7, true},
+         7, true, false},
         {"native words on a page without anchors", true,
          [](CourseManager& c)
          {
              c.GetNativeToLearningWords().Add(String(L"house"), String(L"casa"));
              c.RecordNativeWords(false);
          },
-         6, true},
+         6, true, false},
         {"fixed words found nowhere in the dictionary", false,
          [](CourseManager& c)
          {
@@ -470,6 +471,19 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
              c.RecordPractice(Pairs({{"", ""}, {"a", "b"}, {"{", "{}"}}), false, true, nullptr);
          },
          12, false},
+        {"a label translated to nothing is put nowhere", false,
+         [](CourseManager& c)
+         {
+             Tesk::Map<String, String> labels;
+             labels.Add(String(L"Next Sentence"), String());
+             Tesk::UseTranslations(&labels);
+             c.RecordPractice(Pairs({{"Hola.", "Hello."}}), false, true, nullptr);
+             Tesk::UseTranslations(nullptr);
+             for (std::uint64_t i = 0; i < c.GetAnimation()->GetFrameCount(); ++i)
+                 EXPECT_EQ(c.GetAnimation()->GetFrame(i)->pageText.Left(6), String(L"<html>"))
+                     << "frame " << i;
+         },
+         7, false, false},
         {"no animation", false,
          [&empty](CourseManager& c)
          {
@@ -500,7 +514,7 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
                 EXPECT_EQ(recorded->GetFrame(i)->pageText, recorded->GetInitialPage())
                     << c.name << ", frame " << i;
             }
-            EXPECT_TRUE(recorded->GetFrame(i)->spokenText.IsEmpty() || c.barePage)
+            EXPECT_TRUE(recorded->GetFrame(i)->spokenText.IsEmpty() || !c.silent)
                 << c.name << ", frame " << i;
         }
     }

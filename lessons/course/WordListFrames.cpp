@@ -4,6 +4,8 @@
 #include "core/text/Translate.h"
 #include "lessons/animation/AnimationSequence.h"
 
+#include <cstdint>
+
 using Tesk::String;
 
 namespace

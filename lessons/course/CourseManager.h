@@ -207,6 +207,45 @@ public:
                        const Tesk::String& secondColour, bool makeFrames, bool nativeFirst);
 
     //==============================================================================
+    // Word lists and practice (WordListFrames.cpp)
+    //
+    // The sections of a lesson's animation that show the dictionaries as tables, the topic's
+    // fixed words one by one and the practice questions. Each records onto the current animation
+    // (nothing without one): a first frame with the section's heading in headingColour (put in
+    // as given: "#FF0100" red, "#007EFF" blue) and a 1200 ms pause, the section's frames, and a closing skip frame. Words,
+    // values, sentences and translated labels are HTML-escaped where they enter a page and spoken
+    // as written; an anchor missing from the page leaves that edit out.
+
+    /** The topic's fixed words: sorted, without duplicates. */
+    using FixedWordList = Tesk::VArray<Tesk::String, Tesk::String>;
+
+    /** The learning dictionary as a table, learning words first; the table's height set for the
+        lines it will take. */
+    void RecordTopicWords(const Tesk::String& headingColour);
+    /** Each fixed word with a learning dictionary entry spoken with its translation and put at
+        the start of an emptied table, two to a line; a word without an entry is passed over.
+        Returns the table as it stood before it was emptied (empty when the page has no table),
+        which the first practice puts back. An empty list records nothing. */
+    Tesk::String RecordFixedWords(const FixedWordList& fixedWords, const Tesk::String& headingColour);
+    /** Practice of the sentence pairs at 0, 2, 4, 6 from the learning language, or with fromNative
+        at 1, 3, 5, 7 from the native language, as far as the list reaches: the question, a pause,
+        the answer (only the learning sentence is spoken), a pause, then both rows cleared. The
+        practice form goes before the table, and its button reads "Get Answer" while a question
+        waits and "Next Sentence" while an answer does. The first practice also clears the rows
+        and, given the fixed words' savedTable, shows that table again. */
+    void RecordPractice(const WordPairList& sentencePairs, bool fromNative, const Tesk::String& headingColour,
+                        const Tesk::String* savedTable);
+    /** The native dictionary as a table, native words first, on the page the animation began
+        with. */
+    void RecordNativeWords(const Tesk::String& headingColour);
+
+    /** The form with the practice button (id "form_2"), labelled with the translated "Get Answer". */
+    static Tesk::String MakePracticeForm();
+    /** Sets the height of page's "div.dictionary {" rule to lines x 18 + 20 px, lines being
+        BuildWordTable's result; a page without the rule or its "px" is left as it is. */
+    static void SetTableHeight(Tesk::String& page, int lines);
+
+    //==============================================================================
     // State the lesson pages share
 
     Tesk::Module* GetLearningModule() const { return learningModule; }

@@ -268,7 +268,6 @@ private:
     Tesk::Event quitStopEnded{true};
 
 public:
-
     /** How long the controller waits for an animation's task to end before it gives up. */
     static constexpr unsigned int animationEndWaitMilliseconds = 15000;
 

@@ -4,6 +4,7 @@
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
+#include "core/threads/CritSection.h"
 #include "core/threads/Event.h"
 #include "lessons/course/CourseHost.h"
 
@@ -267,6 +268,62 @@ public:
         when it ends; set from the start, and by a start that could not queue the task. */
     Tesk::Event& GetAnimationFinished() { return animationFinished; }
 
+    //==============================================================================
+    // Lesson controls (LessonControls.cpp): what the buttons of a running lesson reach. The
+    // signals only set a request on the current animation, which acts on it at its next step;
+    // each does nothing before the first lesson page. Called on the form-query thread, except
+    // StopAnimationForQuit (message thread).
+
+    /** "Skip": the explanation jumps to its next section. */
+    void SkipExplanation();
+    /** "Back": the explanation goes back to the start of the section before the current one. */
+    void RepeatExplanation();
+    /** "Get Answer" and "Next Sentence": the pause the explanation waits at (or its next) ends. */
+    void GetAnswer();
+    void NextSentence();
+    /** Before a move to another page: the explanation ends at its next step. */
+    void StopAnimation();
+    /** "Quit": stops the explanation, waits for its task to end (an utterance under way is
+        finished first; at most animationEndWaitMilliseconds) and shows the home page, also when
+        there is no explanation or the wait ran out. The sequence stays in place. */
+    void QuitCourse();
+    /** "Start": shows the lesson's explanation slide (the help manager's lesson help, which also
+        keeps the lesson page base) or, for a lesson that has no explanation, the course help:
+        a bad-accent or SkipTuition topic, one item without a group call, or several items of
+        which one holds a speak marker. Without a current topic, the course help. */
+    void StartLesson();
+    /** The speaking rate of the lesson: the minimum rate for level 1, rising by equal steps to
+        105 at level 15 (1001 -> 7, 3001 -> 21, 15001 -> 105). Levels outside 1 ... 15 (no module
+        loaded, a stray number) count as the nearest of the two. */
+    int GetLessonRate();
+    /** Whether the element is a group call, or a random choice with a group call among its
+        options (at any depth); false for an empty handle. */
+    static bool ContainsGroupCall(const Tesk::SafeItem<Tesk::Element>& element);
+    /** The Skip button of the lesson page as the page builder finds and removes it: its label is
+        the translated "Skip", as in the template of the user's language. */
+    static Tesk::String MakeSkipButton();
+
+    /** For a quit request: when an explanation's task is still running (parked at a pause, or
+        speaking) queues a pool task that stops it and waits for it to end, then asks the host to
+        quit again (CourseHost::RetryQuit), and returns true: the quit must wait. False when no
+        task runs, so the quit may go on. Never blocks. */
+    bool StopAnimationForQuit();
+    /** The completion Event of that stop task (set when none runs): RetryQuit comes as the
+        task's last act, so its handler waits for this before it asks whether the pool is idle. */
+    Tesk::Event& GetQuitStopEnded() { return quitStopEnded; }
+
+private:
+    /** The pool task behind StopAnimationForQuit; its argument is the controller. */
+    static void StopForQuit(void* manager);
+
+    /** Guards the animation pointer against the message thread's quit request; never held
+        across a wait. */
+    Tesk::CritSection animationLock;
+    /** The completion Event of the quit's stop task (manual reset, set while none runs): reset
+        while it runs, so that a sequence is not deleted under it. */
+    Tesk::Event quitStopEnded{true};
+
+public:
     /** How long the controller waits for an animation's task to end before it gives up. */
     static constexpr unsigned int animationEndWaitMilliseconds = 15000;
 

@@ -397,7 +397,10 @@ TEST_F(FirstRunHandlers, TheDetailsReachTheServerInOrderAndTheTermsPageFollows)
         if (ticked)
             fields.push_back({"OptIn", "y"});
         const size_t before = PersonalRequests().size();
-        ASSERT_TRUE(Submit("tandc.htm", "personal.htm", fields, [&] { return Stage() == "7"; }));
+        // The stage is stored before the terms page is shown: wait for both.
+        ASSERT_TRUE(Submit("tandc.htm", "personal.htm", fields,
+                           [&]
+                           { return Stage() == "7" && LastShownPath() == InPages("tandc_English.htm"); }));
         imp->Deliver(*app);
 
         const auto requests = PersonalRequests();

@@ -213,9 +213,9 @@ public:
     // The sections of a lesson's animation that show the dictionaries as tables, the topic's
     // fixed words one by one and the practice questions. Each records onto the current animation
     // (nothing without one): a first frame with the section's heading in headingColour (put in
-    // as given: "#FF0100" red, "#007EFF" blue) and a 1200 ms pause, the section's frames, and a closing skip frame. Words,
-    // values, sentences and translated labels are HTML-escaped where they enter a page and spoken
-    // as written; an anchor missing from the page leaves that edit out.
+    // as given: "#FF0100" red, "#007EFF" blue) and a 1200 ms pause, the section's frames, and a closing skip
+    // frame. Words, values, sentences and translated labels are HTML-escaped where they enter a page and
+    // spoken as written; an anchor missing from the page leaves that edit out.
 
     /** The topic's fixed words: sorted, without duplicates. */
     using FixedWordList = Tesk::VArray<Tesk::String, Tesk::String>;

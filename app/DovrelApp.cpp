@@ -139,6 +139,10 @@ bool DovrelApp::CanQuit()
     // Asked before the pool, which CloseIfIdle leaves closed: a refusal here keeps it open.
     if (contentManager.IsBusy())
         return false;
+    // A lesson parked at a pause would hold the pool for good: it is stopped off this thread,
+    // and the quit is asked again once it has ended (RetryQuit).
+    if (courseManager.StopAnimationForQuit())
+        return false;
     if (!threadPool.CloseIfIdle())
         return false;
     if (phrasePlayer.RequestStopIfIdle())

@@ -299,6 +299,11 @@ public:
     Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const Tesk::String& pairKey) override;
     void LoadTopicsHelp(Tesk::Module* module, int mode) override;
     void ShowHelp(int step, int mode) override;
+    // And for the lesson controls (app/lessons/CourseHostGlue.cpp); the home page and the pool
+    // are the ones of the other hosts.
+    Tesk::String MakeLessonHelpHtml() override;
+    void RetryQuit() override;
+    void HandleOtherMessage(Tesk::AppMessage* message) override;
 
     //==============================================================================
     // The catalogue keeper's and the home handlers' view of the application (CatalogueHost,

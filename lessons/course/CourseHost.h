@@ -9,6 +9,7 @@ namespace Tesk
 {
 class AppConfig;
 class Module;
+class ThreadPool;
 } // namespace Tesk
 
 class PhrasePlayer;
@@ -58,4 +59,16 @@ public:
     virtual PhrasePlayer& GetPlayer() = 0;
     /** The characters that fit one line of the browser; the lesson's word table is laid out by it. */
     virtual int GetCharsPerLine() = 0;
+
+    // For the lesson controls:
+    /** Shows the home page (the "Quit" of a lesson). */
+    virtual void ShowHomePage() = 0;
+    /** Writes and shows the lesson help slide of the current course topic and keeps the lesson
+        page base for the lesson page; returns a copy of the base, empty on failure. */
+    virtual Tesk::String MakeLessonHelpHtml() = 0;
+    /** The pool the animation runs on, and the quit's stop task too; null when there is none. */
+    virtual Tesk::ThreadPool* GetAnimationPool() = 0;
+    /** Called on a pool thread once the animation that a quit request stopped has ended: the
+        application asks again whether it may quit (on its message thread) and closes if so. */
+    virtual void RetryQuit() = 0;
 };

@@ -37,6 +37,7 @@ CourseManager::CourseManager(CourseHost& owner)
 {
     // No task runs yet: a wait for the end of the animation must not wait for nothing.
     animationFinished.Set();
+    quitStopEnded.Set();
 }
 
 CourseManager::~CourseManager()
@@ -48,24 +49,33 @@ CourseManager::~CourseManager()
 void CourseManager::ReplaceAnimation(AnimationSequence* sequence)
 {
     DeleteAnimation();
+    Tesk::CritSectionLock hold(animationLock);
     animation = sequence;
 }
 
 void CourseManager::DeleteAnimation()
 {
-    if (animation == nullptr)
-        return;
-    animation->RequestStop();
-    if (Tesk::WaitUntilSet(animationFinished, animationEndWaitMilliseconds))
+    // Taken out first, under the lock, so that a quit's stop task queued from now on finds no
+    // sequence; one queued before has reset quitStopEnded and is waited for below.
+    AnimationSequence* doomed = nullptr;
     {
-        delete animation;
+        Tesk::CritSectionLock hold(animationLock);
+        doomed = animation;
+        animation = nullptr;
+    }
+    if (doomed == nullptr)
+        return;
+    doomed->RequestStop();
+    if (Tesk::WaitUntilSet(animationFinished, animationEndWaitMilliseconds) &&
+        Tesk::WaitUntilSet(quitStopEnded, animationEndWaitMilliseconds))
+    {
+        delete doomed;
     }
     else
     {
         Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(String(L"Lesson animation still running; not deleted"));
         Tesk::LogError(error);
     }
-    animation = nullptr;
 }
 
 //==============================================================================

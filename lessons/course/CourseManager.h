@@ -4,6 +4,7 @@
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
+#include "core/threads/CritSection.h"
 #include "core/threads/Event.h"
 #include "lessons/course/CourseHost.h"
 
@@ -190,6 +191,45 @@ public:
                        const Tesk::String& secondColour, bool makeFrames, bool nativeFirst);
 
     //==============================================================================
+    // Word lists and practice (WordListFrames.cpp)
+    //
+    // The sections of a lesson's animation that show the dictionaries as tables, the topic's
+    // fixed words one by one and the practice questions. Each records onto the current animation
+    // (nothing without one): a first frame with the section's heading in the colour given (red,
+    // else blue) and a 1200 ms pause, the section's frames, and a closing skip frame. Words,
+    // values, sentences and translated labels are HTML-escaped where they enter a page and spoken
+    // as written; an anchor missing from the page leaves that edit out.
+
+    /** The topic's fixed words: sorted, without duplicates. */
+    using FixedWordList = Tesk::VArray<Tesk::String, Tesk::String>;
+
+    /** The learning dictionary as a table, learning words first; the table's height set for the
+        lines it will take. */
+    void RecordTopicWords(bool redHeading);
+    /** Each fixed word with a learning dictionary entry spoken with its translation and put at
+        the start of an emptied table, two to a line; a word without an entry is passed over.
+        Returns the table as it stood before it was emptied (empty when the page has no table),
+        which the first practice puts back. An empty list records nothing. */
+    Tesk::String RecordFixedWords(const FixedWordList& fixedWords, bool redHeading);
+    /** Practice of the sentence pairs at 0, 2, 4, 6 from the learning language, or with fromNative
+        at 1, 3, 5, 7 from the native language, as far as the list reaches: the question, a pause,
+        the answer (only the learning sentence is spoken), a pause, then both rows cleared. The
+        practice form goes before the table, and its button reads "Get Answer" while a question
+        waits and "Next Sentence" while an answer does. The first practice also clears the rows
+        and, given the fixed words' savedTable, shows that table again. */
+    void RecordPractice(const WordPairList& sentencePairs, bool fromNative, bool redHeading,
+                        const Tesk::String* savedTable);
+    /** The native dictionary as a table, native words first, on the page the animation began
+        with. */
+    void RecordNativeWords(bool redHeading);
+
+    /** The form with the practice button (id "form_2"), labelled with the translated "Get Answer". */
+    static Tesk::String MakePracticeForm();
+    /** Sets the height of page's "div.dictionary {" rule to lines x 18 + 20 px, lines being
+        BuildWordTable's result; a page without the rule or its "px" is left as it is. */
+    static void SetTableHeight(Tesk::String& page, int lines);
+
+    //==============================================================================
     // State the lesson pages share
 
     Tesk::Module* GetLearningModule() const { return learningModule; }
@@ -210,6 +250,63 @@ public:
     /** The completion Event of the animation's task: reset by the pool when the task starts, set
         when it ends; set from the start, and by a start that could not queue the task. */
     Tesk::Event& GetAnimationFinished() { return animationFinished; }
+
+    //==============================================================================
+    // Lesson controls (LessonControls.cpp): what the buttons of a running lesson reach. The
+    // signals only set a request on the current animation, which acts on it at its next step;
+    // each does nothing before the first lesson page. Called on the form-query thread, except
+    // StopAnimationForQuit (message thread).
+
+    /** "Skip": the explanation jumps to its next section. */
+    void SkipExplanation();
+    /** "Back": the explanation goes back to the start of the section before the current one. */
+    void RepeatExplanation();
+    /** "Get Answer" and "Next Sentence": the pause the explanation waits at (or its next) ends. */
+    void GetAnswer();
+    void NextSentence();
+    /** Before a move to another page: the explanation ends at its next step. */
+    void StopAnimation();
+    /** "Quit": stops the explanation, waits for its task to end (an utterance under way is
+        finished first; at most animationEndWaitMilliseconds) and shows the home page, also when
+        there is no explanation or the wait ran out. The sequence stays in place. */
+    void QuitCourse();
+    /** "Start": shows the lesson's explanation slide (the help manager's lesson help, which also
+        keeps the lesson page base) or, for a lesson that has no explanation, the course help:
+        a bad-accent or SkipTuition topic, one item without a group call, or several items of
+        which one holds a speak marker. Without a current topic, the course help. */
+    void StartLesson();
+    /** The speaking rate of the lesson: the minimum rate for level 1, rising by equal steps to
+        105 at level 15 (1001 -> 7, 3001 -> 21, 15001 -> 105). Levels outside 1 ... 15 (no module
+        loaded, a stray number) count as the nearest of the two. */
+    int GetLessonRate();
+    /** Whether the element is a group call, or a random choice with a group call among its
+        options (at any depth); false for an empty handle. */
+    static bool ContainsGroupCall(const Tesk::SafeItem<Tesk::Element>& element);
+    /** The Skip button of the lesson page as the page builder finds and removes it: its label is
+        the translated "Skip", as in the template of the user's language. */
+    static Tesk::String MakeSkipButton();
+
+    /** For a quit request: when an explanation's task is still running (parked at a pause, or
+        speaking) queues a pool task that stops it and waits for it to end, then asks the host to
+        quit again (CourseHost::RetryQuit), and returns true: the quit must wait. False when no
+        task runs, so the quit may go on. Never blocks. */
+    bool StopAnimationForQuit();
+    /** The completion Event of that stop task (set when none runs): RetryQuit comes as the
+        task's last act, so its handler waits for this before it asks whether the pool is idle. */
+    Tesk::Event& GetQuitStopEnded() { return quitStopEnded; }
+
+private:
+    /** The pool task behind StopAnimationForQuit; its argument is the controller. */
+    static void StopForQuit(void* manager);
+
+    /** Guards the animation pointer against the message thread's quit request; never held
+        across a wait. */
+    Tesk::CritSection animationLock;
+    /** The completion Event of the quit's stop task (manual reset, set while none runs): reset
+        while it runs, so that a sequence is not deleted under it. */
+    Tesk::Event quitStopEnded{true};
+
+public:
 
     /** How long the controller waits for an animation's task to end before it gives up. */
     static constexpr unsigned int animationEndWaitMilliseconds = 15000;

@@ -12,6 +12,7 @@
 #include "speech/player/PhrasePlayer.h"
 #include "tests/support/ScratchFolder.h"
 
+#include <atomic>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -111,6 +112,15 @@ public:
     PhrasePlayer& GetPlayer() override { return player; }
     int GetCharsPerLine() override { return charsPerLine; }
 
+    void ShowHomePage() override { ++homePages; }
+    String MakeLessonHelpHtml() override
+    {
+        ++lessonHelps;
+        return String(L"<p>lesson</p>");
+    }
+    Tesk::ThreadPool* GetAnimationPool() override { return pool; }
+    void RetryQuit() override { ++quitRetries; }
+
     /** The stored text of a course entry of the current pair, "(none)" without a file. */
     std::string Stored(const char* prefix) const
     {
@@ -135,6 +145,12 @@ public:
     std::map<std::string, std::string> colours{{"Spanish", "#C60B1E"}, {"German", "#DD0000"}};
     PhrasePlayer player;
     int charsPerLine = 80;
+
+    /** The pool of the quit's stop task; none unless a test gives one. */
+    Tesk::ThreadPool* pool = nullptr;
+    int homePages = 0;
+    int lessonHelps = 0;
+    std::atomic<int> quitRetries{0};
 
     int loads = 0;
     std::vector<std::string> ensuredKeys;

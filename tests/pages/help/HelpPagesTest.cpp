@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -670,12 +671,18 @@ TEST(ShippedHelpTemplates, EveryLanguageCarriesTheMarkersAndAnchorsTheBuildersLo
                   std::string::npos);
 
         const std::string lesson = Shipped("course_skeleton3_" + language + ".htm");
+        // The Skip button is exact; its label is the language's, as the handler compares it.
+        const std::map<std::string, std::string> skipLabels = {
+            {"Dutch", "Overslaan"}, {"English", "Skip"},  {"French", "Passer"},
+            {"German", "Überspringen"}, {"Italian", "Salta"}, {"Spanish", "Saltar"}};
+        const std::string skip = "value=\"" + skipLabels.at(language) + "\"";
+        const std::string skipButton =
+            "<input class=\"roundbutton\" type=\"submit\" name=\"Decision\" autocorrect=\"off\" " + skip +
+            " /> &nbsp;";
         for (const char* anchor :
              {"<div class=\"not-slide-up\">", " class=\"slide-up\"", "<div id=\"instructions\">",
               "<div id=\"fixed-title\"", "<div id=\"learning-words\"", "<div id=\"native-words\"",
-              "<div id=\"buttons\"", "<br /><div id=\"dictionary\" class=\"dictionary\">",
-              "<input class=\"roundbutton\" type=\"submit\" name=\"Decision\" autocorrect=\"off\" "
-              "value=\"Skip\" /> &nbsp;",
+              "<div id=\"buttons\"", "<br /><div id=\"dictionary\" class=\"dictionary\">", skipButton.c_str(),
               "action=\"http://coursehandler_placeholder.htm\""})
             EXPECT_NE(lesson.find(anchor), std::string::npos) << native << " " << anchor;
         const size_t dictionaryRule = lesson.find("div.dictionary {");
@@ -688,7 +695,7 @@ TEST(ShippedHelpTemplates, EveryLanguageCarriesTheMarkersAndAnchorsTheBuildersLo
         EXPECT_GT(lesson.find("Next Sentence"), practicePlace) << native;
         // The closing frame cuts from the sentence rows to the buttons division: the form stays.
         EXPECT_LT(lesson.find("<div id=\"learning-words\""), lesson.find("<div id=\"buttons\""));
-        EXPECT_GT(lesson.find("value=\"Skip\""), lesson.find("<div id=\"buttons\"></div>"));
+        EXPECT_GT(lesson.find(skip), lesson.find("<div id=\"buttons\"></div>"));
     }
 }
 

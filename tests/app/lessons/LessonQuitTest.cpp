@@ -1,0 +1,96 @@
+// Closing the window while a lesson's explanation waits at a pause: the first request is
+// refused while the explanation is stopped off the message thread, and the application then
+// quits by itself once the explanation's task has ended.
+
+#include "app/DovrelApp.h"
+
+#include "lessons/animation/AnimationSequence.h"
+#include "shell/notifications/NotifierImp.h"
+#include "tests/app/StartUpSupport.h"
+#include "tests/shell/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+using namespace AppTest;
+
+namespace
+{
+
+class QuietNotifier : public Tesk::NotifierImp
+{
+public:
+    QuietNotifier() : NotifierImp(L"icon") {}
+    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
+    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
+};
+
+class LessonQuitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WipeDataFolder();
+        imp = new RecordingImp;
+        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+        delete app->Initialise();
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        WipeDataFolder();
+    }
+
+    /** A silent explanation of one frame and a pause, started and parked at the pause. */
+    void StartParked()
+    {
+        CourseManager& course = app->GetCourseManager();
+        auto* sequence = new AnimationSequence(*app, Tesk::String(L"<p>lesson</p>"));
+        sequence->NewFrame()->pageText = Tesk::String(L"<p>first</p>");
+        sequence->AddPauseFrame();
+        sequence->NewFrame()->pageText = Tesk::String(L"<p>never</p>");
+        course.ReplaceAnimation(sequence);
+        const auto shown = imp->CallsStartingWith("DisplayTempPage").size();
+        sequence->Start(&course.GetAnimationFinished());
+        // The first frame is shown; the task then waits at the pause for good.
+        ASSERT_TRUE(
+            imp->PumpUntil(*app, [&] { return imp->CallsStartingWith("DisplayTempPage").size() > shown; }));
+        ASSERT_FALSE(course.GetAnimationFinished().IsSet());
+    }
+
+    bool Quitted()
+    {
+        const auto calls = imp->Calls();
+        return std::find(calls.begin(), calls.end(), "Quit") != calls.end();
+    }
+
+    RecordingImp* imp = nullptr;
+    std::unique_ptr<DovrelApp> app;
+};
+
+TEST_F(LessonQuitTest, AWindowCloseAtAPauseStopsTheLessonAndThenQuits)
+{
+    StartParked();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(app->CanQuit()) << "the explanation still runs";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the close never waits";
+    EXPECT_FALSE(Quitted());
+
+    ASSERT_TRUE(imp->PumpUntil(*app, [&] { return Quitted(); })) << "the application quits by itself";
+    EXPECT_TRUE(app->GetCourseManager().GetAnimationFinished().IsSet());
+    EXPECT_TRUE(app->IsQuitting());
+}
+
+TEST_F(LessonQuitTest, WithoutARunningLessonTheQuitIsDecidedAtOnce)
+{
+    StartParked();
+    app->GetCourseManager().StopAnimation();
+    ASSERT_TRUE(Tesk::WaitUntilSet(app->GetCourseManager().GetAnimationFinished(), 10000));
+    EXPECT_TRUE(app->CanQuit());
+}
+
+} // namespace

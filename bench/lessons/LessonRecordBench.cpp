@@ -99,7 +99,7 @@ struct Environment
     std::unique_ptr<Tesk::Testing::ScratchFolder> scratch;
     std::unique_ptr<DovrelApp> app;
     String page; // the lesson page base, prepared
-    std::vector<std::pair<String, String>> sentences;
+    CourseManager::WordPairList sentences;
 
     bool SetUp()
     {
@@ -173,10 +173,9 @@ struct Environment
         }
         const int step = count < 16 ? 2 : count / 8;
         for (int start = 0; start < 2; ++start)
-            for (int i = start; i < count && sentences.size() < sentencePairs; i += step)
-                sentences.emplace_back(variants[static_cast<std::uint64_t>(i)].first,
-                                       variants[static_cast<std::uint64_t>(i)].second);
-        return sentences.size() == sentencePairs;
+            for (int i = start; i < count && sentences.GetCount() < sentencePairs; i += step)
+                sentences.Add(variants[static_cast<std::uint64_t>(i)]);
+        return sentences.GetCount() == sentencePairs;
     }
 
     void TearDown()
@@ -190,79 +189,24 @@ struct Environment
 
 Environment* environment = nullptr;
 
-/** A practice section: the heading with the form, then question, pause, answer, pause and a
-    clearing frame for the pairs first, first + 2, ... */
-void RecordPractice(AnimationSequence& sequence, bool red, size_t first, bool fromLearning)
-{
-    DovrelApp& app = *environment->app;
-    const String getAnswer = Tesk::Translate(String(L"Get Answer"));
-    const String nextSentence = Tesk::Translate(String(L"Next Sentence"));
-    AnimationFrame* frame = sequence.NewFrame();
-    frame->SetDivText(Heading(red, L"Now try to translate"), String(L"fixed-title"));
-    frame->pauseAfterMs = 1200;
-    String form(L"<form id=\"form_2\" method=\"get\" action=\"http://coursehandler_placeholder.htm\">\r\n"
-                L"<input type=\"hidden\" name=\"src\" value=\"course.htm\" />\r\n"
-                L"<input class=\"roundbutton\" type=\"submit\" name=\"Decision\" autocorrect=\"off\" value=\"");
-    form << getAnswer << L"\" />\r\n</form> \r\n";
-    ReplaceFirst(frame->pageText, L"<br /><div id=\"dictionary\"", form + L"<br /><div id=\"dictionary\"");
-    const String learning = app.GetLearningLanguage();
-    const String native = app.GetNativeLanguage();
-    String empty;
-    for (size_t i = first; i < environment->sentences.size(); i += 2)
-    {
-        String question = fromLearning ? environment->sentences[i].first : environment->sentences[i].second;
-        String answer = fromLearning ? environment->sentences[i].second : environment->sentences[i].first;
-        frame = sequence.NewFrame();
-        frame->ReplaceSpokenSpan(fromLearning ? learning : native, question, String(L"learning-words"),
-                                 String(fromLearning ? L"Thistle" : L"GreenYellow"), false);
-        if (!fromLearning)
-            frame->spokenText = String(); // the native question is shown, not spoken
-        ReplaceFirst(frame->pageText, std::wstring(nextSentence.CStr()), getAnswer);
-        sequence.AddPauseFrame();
-        frame = sequence.NewFrame();
-        frame->ReplaceSpokenSpan(fromLearning ? native : learning, answer, String(L"native-words"),
-                                 String(fromLearning ? L"GreenYellow" : L"Thistle"), false);
-        if (fromLearning)
-            frame->spokenText = String();
-        ReplaceFirst(frame->pageText, std::wstring(getAnswer.CStr()), nextSentence);
-        sequence.AddPauseFrame();
-        frame = sequence.NewFrame();
-        frame->ReplaceSpan(empty, String(L"learning-words"), String(), false, String());
-        frame->ReplaceSpan(empty, String(L"native-words"), String(), false, String());
-    }
-    sequence.AddSkipFrame();
-}
-
-/** A word-list section: its heading, then the word table's frames. */
-void RecordWords(AnimationSequence& sequence, bool red, const wchar_t* heading, bool native)
-{
-    CourseManager& course = environment->app->GetCourseManager();
-    AnimationFrame* frame = sequence.NewFrame();
-    if (native)
-        frame->pageText = sequence.GetInitialPage();
-    frame->SetDivText(Heading(red, heading), String(L"fixed-title"));
-    frame->pauseAfterMs = 1200;
-    course.BuildWordTable(native ? course.GetNativeToLearningWords() : course.GetLearningToNativeWords(),
-                          String(L"learning-words"), String(L"native-words"), String(L"dictionary"),
-                          String(native ? L"GreenYellow" : L"Thistle"), String(native ? L"Thistle" : L"GreenYellow"),
-                          true, native);
-    sequence.AddSkipFrame();
-}
-
 /** Sections 1 to 7 and the closing frames, into a new animation of the course controller. */
 AnimationSequence* RecordLesson()
 {
     CourseManager& course = environment->app->GetCourseManager();
     auto* sequence = new AnimationSequence(*environment->app, environment->page);
+    sequence->speakingRate = course.GetLessonRate();
     course.ReplaceAnimation(sequence);
-    RecordWords(*sequence, true, L"The words used in this topic", false); // 1
-    // 2, first sentences: the explanation recorder is not on this branch yet.
-    // 3, fixed words: "Colours" has none.
-    RecordPractice(*sequence, true, 0, true);                                // 4
-    RecordWords(*sequence, false, L"Native language words used", true);      // 5
-    // 6, second sentences: as 2.
-    RecordPractice(*sequence, false, 1, false); // 7
+    // Headings red, blue, red, blue, red, blue, red: "Colours" has no fixed words (no section 3).
+    course.RecordTopicWords(true); // 1
+    // 2, the first sentences: the explanation recorder has not landed here yet.
+    course.RecordPractice(environment->sentences, false, true, nullptr); // 4
+    course.RecordNativeWords(false);                                     // 5
+    // 6, the second sentences: as 2.
+    course.RecordPractice(environment->sentences, true, false, nullptr); // 7
     AnimationFrame* frame = sequence->NewFrame();
+    ReplaceFirst(frame->pageText, std::wstring(Tesk::Translate(String(L"Next Sentence")).CStr()),
+                 Tesk::Translate(String(L"Get Answer")));
+    ReplaceFirst(frame->pageText, std::wstring(CourseManager::MakePracticeForm().CStr()), String());
     frame->SetDivText(Heading(true, L"Try random phrases in Velnora"), String(L"fixed-title"));
     sequence->AddPauseFrame();
     sequence->AddConversationFrame();

@@ -45,7 +45,6 @@ constexpr int sampleModule = 1001;
 constexpr int coloursIndex = 1; // 0-based, as the course index links carry it
 
 const wchar_t* const red = L"<h3 style=\"color:#FF0100;\">";
-const wchar_t* const blue = L"<h3 style=\"color:#007EFF;\">";
 
 String Heading(const wchar_t* opening, const wchar_t* text)
 {
@@ -106,69 +105,46 @@ AnimationSequence* RecordLesson(DovrelApp& app, const String& base, Recorded& re
     const int count = ListTopicVariants(course.GetLearningModule()->GetTopics(), course.GetSelectedTopic() - 1,
                                         variants, 2, 81);
     const int step = count >= 8 && count < 16 ? 2 : std::max(1, count / 8);
-    std::vector<std::pair<String, String>> sentences;
-    for (int start = 0; start < 2 && sentences.size() < 8; ++start)
-        for (int i = start; i < count && sentences.size() < 8; i += step)
-            sentences.emplace_back(variants[static_cast<std::uint64_t>(i)].first,
-                                   variants[static_cast<std::uint64_t>(i)].second);
+    CourseManager::WordPairList sentences;
+    for (int start = 0; start < 2 && sentences.GetCount() < 8; ++start)
+        for (int i = start; i < count && sentences.GetCount() < 8; i += step)
+            sentences.Add(variants[static_cast<std::uint64_t>(i)]);
+    for (std::uint64_t i = 0; i < sentences.GetCount(); i += 2)
+    {
+        String learning;
+        String native;
+        course.CleanSentencePair(sentences[i].first, sentences[i].second, learning, native);
+        recorded.learningSentences.push_back(learning.ToStdString());
+        recorded.nativeSentences.push_back(native.ToStdString());
+    }
 
-    const String learning = app.GetLearningLanguage();
-    const String native = app.GetNativeLanguage();
     auto* sequence = new AnimationSequence(app, page);
-
-    // 1. Topic words.
-    AnimationFrame* frame = sequence->NewFrame();
-    frame->SetDivText(Heading(red, L"The words used in this topic"), String(L"fixed-title"));
-    frame->pauseAfterMs = 1200;
+    sequence->speakingRate = course.GetLessonRate();
     course.ReplaceAnimation(sequence);
-    course.BuildWordTable(course.GetLearningToNativeWords(), String(L"learning-words"), String(L"native-words"),
-                          String(L"dictionary"), String(L"Thistle"), String(L"GreenYellow"), true, false);
+
+    // The sections in the builder's order; "Colours" has no fixed words, so no section 3, and the
+    // headings run red, blue, red, blue, red, blue, red.
+    course.RecordTopicWords(true); // 1
     for (std::uint64_t i = 0; i < sequence->GetFrameCount() && recorded.firstWords.size() < 2; ++i)
         if (!sequence->GetFrame(i)->spokenText.IsEmpty())
             recorded.firstWords.push_back(sequence->GetFrame(i)->spokenText.ToStdString());
-    sequence->AddSkipFrame();
-
-    // 4. First practice, from the learning language, with its form.
-    const String getAnswer = Translate(String(L"Get Answer"));
-    const String nextSentence = Translate(String(L"Next Sentence"));
+    // 2: the explanation of sentences 0, 2, 4, 6 is not recorded yet.
     recorded.practiceStart = sequence->GetFrameCount();
-    frame = sequence->NewFrame();
-    frame->SetDivText(Heading(blue, L"Now try to translate"), String(L"fixed-title"));
-    frame->pauseAfterMs = 1200;
-    String form(L"<form id=\"form_2\" method=\"get\" action=\"http://coursehandler_placeholder.htm\">\r\n"
-                L"<input type=\"hidden\" name=\"src\" value=\"course.htm\" />\r\n"
-                L"<input class=\"roundbutton\" type=\"submit\" name=\"Decision\" autocorrect=\"off\" value=\"");
-    form << getAnswer << L"\" />\r\n</form> \r\n";
-    String anchor(L"<br /><div id=\"dictionary\"");
-    ReplaceFirst(frame->pageText, anchor, form + anchor);
-    String empty;
-    for (size_t i = 0; i < sentences.size(); i += 2)
-    {
-        String question = sentences[i].first;
-        String answer = sentences[i].second;
-        frame = sequence->NewFrame();
-        frame->ReplaceSpokenSpan(learning, question, String(L"learning-words"), String(L"Thistle"), false);
-        recorded.learningSentences.push_back(question.ToStdString());
-        ReplaceFirst(frame->pageText, nextSentence, getAnswer);
-        if (recorded.firstPause == 0)
-            recorded.firstPause = sequence->GetFrameCount();
-        sequence->AddPauseFrame();
-        frame = sequence->NewFrame();
-        frame->ReplaceSpokenSpan(native, answer, String(L"native-words"), String(L"GreenYellow"), false);
-        frame->spokenText = String();
-        recorded.nativeSentences.push_back(answer.ToStdString());
-        ReplaceFirst(frame->pageText, getAnswer, nextSentence);
-        sequence->AddPauseFrame();
-        frame = sequence->NewFrame();
-        frame->ReplaceSpan(empty, String(L"learning-words"), String(), false, String());
-        frame->ReplaceSpan(empty, String(L"native-words"), String(), false, String());
-    }
-    sequence->AddSkipFrame();
+    course.RecordPractice(sentences, false, true, nullptr); // 4
+    for (std::uint64_t i = recorded.practiceStart; i < sequence->GetFrameCount(); ++i)
+        if (dynamic_cast<PauseFrame*>(sequence->GetFrame(i)) != nullptr)
+        {
+            recorded.firstPause = i;
+            break;
+        }
+    course.RecordNativeWords(false); // 5
+    // 6: the explanation of sentences 1, 3, 5, 7 is not recorded yet.
+    course.RecordPractice(sentences, true, false, nullptr); // 7
 
     // The close: the way on to random phrases, a last pause and the course help.
-    frame = sequence->NewFrame();
-    ReplaceFirst(frame->pageText, nextSentence, getAnswer);
-    ReplaceFirst(frame->pageText, form, String());
+    AnimationFrame* frame = sequence->NewFrame();
+    ReplaceFirst(frame->pageText, Translate(String(L"Next Sentence")), Translate(String(L"Get Answer")));
+    ReplaceFirst(frame->pageText, CourseManager::MakePracticeForm(), String());
     frame->SetDivText(Heading(red, L"Try random phrases in Velnora"), String(L"fixed-title"));
     sequence->AddPauseFrame();
     sequence->AddConversationFrame();
@@ -191,7 +167,8 @@ public:
     {
         CourseManager& course = app.GetCourseManager();
         course.GoToLesson(sampleModule, coloursIndex);
-        const String base = app.GetHelpManager().MakeLessonHelpHtml();
+        course.StartLesson();
+        const String base = app.GetHelpManager().GetLessonPageTail();
         recorded.base = base.ToStdString();
         if (!base.IsEmpty() && course.GetLearningTopic() != nullptr)
             RecordLesson(app, base, recorded)->Start(&course.GetAnimationFinished());
@@ -204,7 +181,7 @@ private:
     Recorded& recorded;
 };
 
-/** The lesson page's buttons, handed to the running sequence as the lesson controls do. */
+/** The lesson page's buttons, handed to the lesson controls as the course form handler will. */
 class LessonButtons : public WebFormHandler
 {
 public:
@@ -215,16 +192,20 @@ public:
 
     ErrorInfo* Handle(const FieldMap& fields) override
     {
-        AnimationSequence* sequence = app.GetCourseManager().GetAnimation();
+        CourseManager& course = app.GetCourseManager();
         const String decision = fields[L"Decision"];
-        if (sequence == nullptr)
-            return nullptr;
-        if (decision == String(L"Skip"))
-            sequence->RequestSkip();
-        else if (decision == String(L"Back"))
-            sequence->RequestBack();
-        else if (decision == Translate(String(L"Get Answer")) || decision == Translate(String(L"Next Sentence")))
-            sequence->RequestNext();
+        if (decision == Translate(String(L"Skip")))
+            course.SkipExplanation();
+        else if (decision == Translate(String(L"Back")))
+            course.RepeatExplanation();
+        else if (decision == Translate(String(L"Get Answer")))
+            course.GetAnswer();
+        else if (decision == Translate(String(L"Next Sentence")))
+            course.NextSentence();
+        else if (decision == Translate(String(L"Index")))
+            course.StopAnimation(); // the handler then shows the course index
+        else if (decision == Translate(String(L"Quit")))
+            course.QuitCourse();
         return nullptr;
     }
 
@@ -374,6 +355,7 @@ struct Seen
     size_t spokenAtAnswer = 0;
     std::uint64_t answerPause = 0;
     bool finishedBeforeStop = true;
+    std::string stopAddress;
     bool finishedAfterStop = false;
     size_t framesAtStop = 0;
     size_t spokenAtStop = 0;
@@ -435,10 +417,10 @@ TEST(LessonWindow, ARecordedLessonPlaysSpokenAndSkipGetAnswerAndStopControlIt)
                     seen.spokenAtAnswer = SpokenSince(spokenBefore).size();
                     seen.answerPause = app->lastPause;
                     seen.finishedBeforeStop = app->GetCourseManager().GetAnimationFinished().IsSet();
-                    // Stop, as the moves to another lesson do; at a pause nothing holds the lock.
-                    app->GetCourseManager().GetAnimation()->RequestStop();
                     seen.framesAtStop = Frames(*app).size();
                     seen.spokenAtStop = SpokenSince(spokenBefore).size();
+                    // "Index" stops the lesson before the course index is shown.
+                    seen.stopAddress = app->Send({{"Decision", "Index"}});
                 });
             app->steps.Then(
                 "the task ended", [&] { return app->GetCourseManager().GetAnimationFinished().IsSet(); },
@@ -507,7 +489,7 @@ TEST(LessonWindow, ARecordedLessonPlaysSpokenAndSkipGetAnswerAndStopControlIt)
     EXPECT_LT(afterSkip, recorded.practiceStart) << Walk(frames);
     EXPECT_TRUE(Has(Division(seen.question, "fixed-title"), "Now try to translate:")) << seen.question;
     EXPECT_TRUE(Has(Division(seen.question, "learning-words"), recorded.learningSentences[0])) << seen.question;
-    EXPECT_EQ(Division(seen.question, "native-words"), "") << seen.question;
+    EXPECT_FALSE(Has(Division(seen.question, "native-words"), recorded.nativeSentences[0])) << seen.question;
     const std::vector<std::string> questionButtons = Buttons(seen.question);
     ASSERT_FALSE(questionButtons.empty()) << seen.question;
     EXPECT_EQ(questionButtons[0], "Get Answer") << seen.question;
@@ -527,6 +509,7 @@ TEST(LessonWindow, ARecordedLessonPlaysSpokenAndSkipGetAnswerAndStopControlIt)
     EXPECT_EQ(seen.spokenAtAnswer, seen.spokenAtQuestion.size());
 
     // Stop at the pause ends the task: the finished Event set, no frame shown or spoken after it.
+    EXPECT_EQ(seen.stopAddress, "http://coursehandler_placeholder.htm/?src=course.htm&Decision=Index");
     EXPECT_FALSE(seen.finishedBeforeStop);
     EXPECT_TRUE(seen.finishedAfterStop);
     EXPECT_EQ(seen.framesLater, seen.framesAtStop);
@@ -571,7 +554,7 @@ TEST(LessonWindow, ClosingTheWindowWhileTheLessonWaitsAtAPauseEndsTheProgram)
                 [&]
                 {
                     stillOpen = true;
-                    app->GetCourseManager().GetAnimation()->RequestStop();
+                    app->GetCourseManager().StopAnimation();
                 });
             app->ended = [&] { pages = app->Pages(); };
             return app;

@@ -137,6 +137,13 @@ struct Environment
             if (entry.is_regular_file())
                 WriteWhole(data / "SpanishEnglish" / fs::relative(entry.path(), sample), ReadWhole(entry.path()));
         app->SetPageMetrics(700, 8.0);
+        // The verbs of the pair, as an installation leaves them read: "Colours" conjugates one.
+        if (Tesk::ErrorInfo* error = app->GetContentManager().ReloadVerbs())
+        {
+            delete error;
+            std::fprintf(stderr, "the sample course's verbs could not be read\n");
+            return false;
+        }
 
         CourseManager& course = app->GetCourseManager();
         course.GoToLesson(sampleModule, coloursIndex);
@@ -164,8 +171,15 @@ struct Environment
 
         // Eight pairs, sampled as the page builder does: 0, 2, 4, 6, 1, 3, 5, 7 of the listing.
         Tesk::NonSortableVArray<Tesk::pair<String, String>, Tesk::pair<String, String>> variants;
-        const int count = Tesk::ListTopicVariants(course.GetLearningModule()->GetTopics(), coloursIndex, variants,
-                                                  2, 81);
+        // The option limit rises from 2 until the listing stops growing, passes 80 or reaches 9.
+        int count = 0;
+        for (int limit = 2, before = 0; limit <= 9; ++limit, before = count)
+        {
+            variants.RemoveAll();
+            count = Tesk::ListTopicVariants(course.GetLearningModule()->GetTopics(), coloursIndex, variants, limit, 81);
+            if (count == before || count > 80)
+                break;
+        }
         if (count < static_cast<int>(sentencePairs))
         {
             std::fprintf(stderr, "\"Colours\" lists %d sentence pairs, fewer than eight\n", count);

@@ -102,8 +102,15 @@ AnimationSequence* RecordLesson(DovrelApp& app, const String& base, Recorded& re
 
     // Eight sentence pairs at most, sampled as the builder does for eight or more.
     NonSortableVArray<pair<String, String>, pair<String, String>> variants;
-    const int count = ListTopicVariants(course.GetLearningModule()->GetTopics(), course.GetSelectedTopic() - 1,
-                                        variants, 2, 81);
+    // The option limit rises from 2 until the listing stops growing, passes 80 or reaches 9.
+    int count = 0;
+    for (int limit = 2, before = 0; limit <= 9; ++limit, before = count)
+    {
+        variants.RemoveAll();
+        count = ListTopicVariants(course.GetLearningModule()->GetTopics(), course.GetSelectedTopic() - 1, variants, limit, 81);
+        if (count == before || count > 80)
+            break;
+    }
     const int step = count >= 8 && count < 16 ? 2 : std::max(1, count / 8);
     CourseManager::WordPairList sentences;
     for (int start = 0; start < 2 && sentences.GetCount() < 8; ++start)

@@ -135,7 +135,8 @@ struct Environment
         const fs::path sample(VELNORA_SAMPLE_COURSE);
         for (const auto& entry : fs::recursive_directory_iterator(sample))
             if (entry.is_regular_file())
-                WriteWhole(data / "SpanishEnglish" / fs::relative(entry.path(), sample), ReadWhole(entry.path()));
+                WriteWhole(data / "SpanishEnglish" / fs::relative(entry.path(), sample),
+                           ReadWhole(entry.path()));
         app->SetPageMetrics(700, 8.0);
         // The verbs of the pair, as an installation leaves them read: "Colours" conjugates one.
         if (Tesk::ErrorInfo* error = app->GetContentManager().ReloadVerbs())
@@ -176,7 +177,8 @@ struct Environment
         for (int limit = 2, before = 0; limit <= 9; ++limit, before = count)
         {
             variants.RemoveAll();
-            count = Tesk::ListTopicVariants(course.GetLearningModule()->GetTopics(), coloursIndex, variants, limit, 81);
+            count = Tesk::ListTopicVariants(course.GetLearningModule()->GetTopics(), coloursIndex, variants,
+                                            limit, 81);
             if (count == before || count > 80)
                 break;
         }

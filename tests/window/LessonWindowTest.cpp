@@ -107,7 +107,8 @@ AnimationSequence* RecordLesson(DovrelApp& app, const String& base, Recorded& re
     for (int limit = 2, before = 0; limit <= 9; ++limit, before = count)
     {
         variants.RemoveAll();
-        count = ListTopicVariants(course.GetLearningModule()->GetTopics(), course.GetSelectedTopic() - 1, variants, limit, 81);
+        count = ListTopicVariants(course.GetLearningModule()->GetTopics(), course.GetSelectedTopic() - 1,
+                                  variants, limit, 81);
         if (count == before || count > 80)
             break;
     }
@@ -337,7 +338,9 @@ void StepsToTheLesson(LessonWalkApp*& app, size_t& spokenBefore)
     app->steps.Then("start-up and the window", [&] { return app->IsStarted() && app->IsWindowShowing(); });
     app->steps.Then(
         "the start page", [&] { return app->Showing("startlearning.htm"); },
-        [&] { app->Send({{"Decision", "Start"}}); });
+        [&] {
+            app->Send({{"Decision", "Start"}});
+        });
     app->steps.Then(
         "the home page", [&] { return app->Showing("home.htm"); },
         [&]
@@ -438,7 +441,8 @@ TEST(LessonWindow, ARecordedLessonPlaysSpokenAndSkipGetAnswerAndStopControlIt)
                 });
             // Longer than a frame's speech and pause, were the run still going.
             app->steps.Then(
-                "two seconds after the stop", [&] { return juce::Time::currentTimeMillis() > stoppedAt + 2000; },
+                "two seconds after the stop",
+                [&] { return juce::Time::currentTimeMillis() > stoppedAt + 2000; },
                 [&]
                 {
                     seen.framesLater = Frames(*app).size();
@@ -485,24 +489,25 @@ TEST(LessonWindow, ARecordedLessonPlaysSpokenAndSkipGetAnswerAndStopControlIt)
         if (IsFrame(load))
             frames.push_back(load);
     ASSERT_GE(frames.size(), seen.framesAtSkip);
-    const size_t afterSkip = static_cast<size_t>(std::find_if(frames.begin(), frames.end(),
-                                                              [&](const Load& f) {
-                                                                  return f.content == seen.question;
-                                                              }) -
-                                                 frames.begin()) +
-                             1;
+    const size_t afterSkip =
+        static_cast<size_t>(std::find_if(frames.begin(), frames.end(),
+                                         [&](const Load& f) { return f.content == seen.question; }) -
+                            frames.begin()) +
+        1;
     // The frame under way when Skip came, the skip frame, the heading and the question.
     EXPECT_LE(afterSkip, seen.framesAtSkip + 4) << Walk(frames);
     EXPECT_LT(afterSkip, recorded.practiceStart) << Walk(frames);
     EXPECT_TRUE(Has(Division(seen.question, "fixed-title"), "Now try to translate:")) << seen.question;
-    EXPECT_TRUE(Has(Division(seen.question, "learning-words"), recorded.learningSentences[0])) << seen.question;
+    EXPECT_TRUE(Has(Division(seen.question, "learning-words"), recorded.learningSentences[0]))
+        << seen.question;
     EXPECT_FALSE(Has(Division(seen.question, "native-words"), recorded.nativeSentences[0])) << seen.question;
     const std::vector<std::string> questionButtons = Buttons(seen.question);
     ASSERT_FALSE(questionButtons.empty()) << seen.question;
     EXPECT_EQ(questionButtons[0], "Get Answer") << seen.question;
     EXPECT_EQ(seen.questionPause, recorded.firstPause);
     ASSERT_FALSE(seen.spokenAtQuestion.empty());
-    EXPECT_EQ(seen.spokenAtQuestion.back().text, recorded.learningSentences[0]) << Describe(seen.spokenAtQuestion);
+    EXPECT_EQ(seen.spokenAtQuestion.back().text, recorded.learningSentences[0])
+        << Describe(seen.spokenAtQuestion);
     EXPECT_EQ(seen.spokenAtQuestion.back().identifier, walk.voices.spanishIdentifier);
 
     // Get Answer ends the pause: the translation shown, not spoken, and the button now leads on.
@@ -545,7 +550,9 @@ TEST(LessonWindow, ClosingTheWindowWhileTheLessonWaitsAtAPauseEndsTheProgram)
             StepsToTheLesson(app, spokenBefore);
             app->steps.Then(
                 "the first frame", [&] { return !Frames(*app).empty(); },
-                [&] { app->Send({{"Decision", "Skip"}}); });
+                [&] {
+                    app->Send({{"Decision", "Skip"}});
+                });
             app->steps.Then(
                 "the practice question, waiting", [&] { return app->Pauses() == 1 && app->LastPageLoaded(); },
                 [&]
@@ -557,7 +564,8 @@ TEST(LessonWindow, ClosingTheWindowWhileTheLessonWaitsAtAPauseEndsTheProgram)
                 });
             // Reached only when the close was refused: the run is let go so the walk can end.
             app->steps.Then(
-                "ten seconds after the close", [&] { return juce::Time::currentTimeMillis() > closedAt + 10000; },
+                "ten seconds after the close",
+                [&] { return juce::Time::currentTimeMillis() > closedAt + 10000; },
                 [&]
                 {
                     stillOpen = true;

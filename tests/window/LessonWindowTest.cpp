@@ -1,11 +1,12 @@
 // A recorded lesson, end to end: the real application and browser, the content server on loopback
 // and a data folder as a finished first run leaves it (English speaker learning Spanish, a voice
-// for each). The course goes to topic "Colours" of the sample course; the lesson help slide is
-// made, and the lesson is recorded on the page base it leaves and started, on the form-query
-// thread, as the course form handler will once the page builder orders the sections. Until then
-// the walk records the sections itself, in the builder's order, through a placeholder address of
-// its own. The lesson page's buttons go out as its own form's address to a stand-in for the course
-// form handler, which hands them to the sequence as the lesson controls do.
+// for each). The course goes to topic "Colours" of the sample course and "Start" makes its lesson
+// help slide; the lesson is recorded on the page base the slide leaves and started, on the
+// form-query thread, through a placeholder address of the walk's own: there is no page builder
+// yet to order the sections, so the walk prepares the page, fills the dictionaries, lists the
+// sentence pairs and calls the section recorders in the builder's order. The lesson page's buttons
+// go out as its own form's address to a stand-in for the course form handler, which hands them
+// to the lesson controls.
 //
 // Speech goes to the null sink (there is no sound device); its records say what espeak-ng spoke,
 // in which voice. The animation host's pause notice tells the walk when the run waits for the user.
@@ -73,7 +74,6 @@ struct Recorded
     std::vector<std::string> firstWords; // spoken texts of the first section's first two frames
     std::vector<std::string> learningSentences;
     std::vector<std::string> nativeSentences;
-    std::uint64_t frames = 0;
     std::uint64_t practiceStart = 0; // index of the first practice section's heading frame
     std::uint64_t firstPause = 0;    // index of its first pause frame
 };
@@ -156,7 +156,6 @@ AnimationSequence* RecordLesson(DovrelApp& app, const String& base, Recorded& re
     frame->SetDivText(Heading(red, L"Try random phrases in Velnora"), String(L"fixed-title"));
     sequence->AddPauseFrame();
     sequence->AddConversationFrame();
-    recorded.frames = sequence->GetFrameCount();
     return sequence;
 }
 

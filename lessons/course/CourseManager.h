@@ -195,8 +195,8 @@ public:
     //
     // The sections of a lesson's animation that show the dictionaries as tables, the topic's
     // fixed words one by one and the practice questions. Each records onto the current animation
-    // (nothing without one): a first frame with the section's heading in the colour given (red,
-    // else blue) and a 1200 ms pause, the section's frames, and a closing skip frame. Words,
+    // (nothing without one): a first frame with the section's heading in headingColour (put in
+    // as given: "#FF0100" red, "#007EFF" blue) and a 1200 ms pause, the section's frames, and a closing skip frame. Words,
     // values, sentences and translated labels are HTML-escaped where they enter a page and spoken
     // as written; an anchor missing from the page leaves that edit out.
 
@@ -205,23 +205,23 @@ public:
 
     /** The learning dictionary as a table, learning words first; the table's height set for the
         lines it will take. */
-    void RecordTopicWords(bool redHeading);
+    void RecordTopicWords(const Tesk::String& headingColour);
     /** Each fixed word with a learning dictionary entry spoken with its translation and put at
         the start of an emptied table, two to a line; a word without an entry is passed over.
         Returns the table as it stood before it was emptied (empty when the page has no table),
         which the first practice puts back. An empty list records nothing. */
-    Tesk::String RecordFixedWords(const FixedWordList& fixedWords, bool redHeading);
+    Tesk::String RecordFixedWords(const FixedWordList& fixedWords, const Tesk::String& headingColour);
     /** Practice of the sentence pairs at 0, 2, 4, 6 from the learning language, or with fromNative
         at 1, 3, 5, 7 from the native language, as far as the list reaches: the question, a pause,
         the answer (only the learning sentence is spoken), a pause, then both rows cleared. The
         practice form goes before the table, and its button reads "Get Answer" while a question
         waits and "Next Sentence" while an answer does. The first practice also clears the rows
         and, given the fixed words' savedTable, shows that table again. */
-    void RecordPractice(const WordPairList& sentencePairs, bool fromNative, bool redHeading,
+    void RecordPractice(const WordPairList& sentencePairs, bool fromNative, const Tesk::String& headingColour,
                         const Tesk::String* savedTable);
     /** The native dictionary as a table, native words first, on the page the animation began
         with. */
-    void RecordNativeWords(bool redHeading);
+    void RecordNativeWords(const Tesk::String& headingColour);
 
     /** The form with the practice button (id "form_2"), labelled with the translated "Get Answer". */
     static Tesk::String MakePracticeForm();
@@ -307,7 +307,6 @@ private:
     Tesk::Event quitStopEnded{true};
 
 public:
-
     /** How long the controller waits for an animation's task to end before it gives up. */
     static constexpr unsigned int animationEndWaitMilliseconds = 15000;
 

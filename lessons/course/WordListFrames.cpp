@@ -4,6 +4,8 @@
 #include "core/text/Translate.h"
 #include "lessons/animation/AnimationSequence.h"
 
+#include <cstdint>
+
 using Tesk::String;
 
 namespace
@@ -33,10 +35,10 @@ constexpr int fixedListPauseMs = 2000;
 constexpr std::uint64_t practisedPairs = 8;
 
 /** The heading markup around the translated text, which is escaped. */
-String MakeHeading(const wchar_t* text, bool red)
+String MakeHeading(const wchar_t* text, const String& colour)
 {
-    String heading(red ? L"<h3 style=\"color:#FF0100;\">" : L"<h3 style=\"color:#007EFF;\">");
-    heading << Tesk::EscapeHtml(Tesk::Translate(String(text))) << L":</h3>";
+    String heading(L"<h3 style=\"color:");
+    heading << colour << L";\">" << Tesk::EscapeHtml(Tesk::Translate(String(text))) << L":</h3>";
     return heading;
 }
 
@@ -125,12 +127,12 @@ void CourseManager::SetTableHeight(String& page, int lines)
 }
 
 //==============================================================================
-void CourseManager::RecordTopicWords(bool redHeading)
+void CourseManager::RecordTopicWords(const String& headingColour)
 {
     if (animation == nullptr)
         return;
     AnimationFrame* frame = animation->NewFrame();
-    frame->SetDivText(MakeHeading(L"The words used in this topic", redHeading), String(titleId));
+    frame->SetDivText(MakeHeading(L"The words used in this topic", headingColour), String(titleId));
     frame->pauseAfterMs = headingPauseMs;
 
     const String top(topRowId), bottom(bottomRowId), table(tableId);
@@ -142,12 +144,12 @@ void CourseManager::RecordTopicWords(bool redHeading)
     animation->AddSkipFrame();
 }
 
-String CourseManager::RecordFixedWords(const FixedWordList& fixedWords, bool redHeading)
+String CourseManager::RecordFixedWords(const FixedWordList& fixedWords, const String& headingColour)
 {
     if (animation == nullptr || fixedWords.GetCount() == 0)
         return String();
     AnimationFrame* frame = animation->NewFrame();
-    frame->SetDivText(MakeHeading(L"Words used in every sentence", redHeading), String(titleId));
+    frame->SetDivText(MakeHeading(L"Words used in every sentence", headingColour), String(titleId));
     const String savedTable = SaveTable(frame->pageText);
     Clear(frame, tableId);
     frame->pauseAfterMs = headingPauseMs;
@@ -188,13 +190,13 @@ String CourseManager::RecordFixedWords(const FixedWordList& fixedWords, bool red
     return savedTable;
 }
 
-void CourseManager::RecordPractice(const WordPairList& sentencePairs, bool fromNative, bool redHeading,
-                                   const String* savedTable)
+void CourseManager::RecordPractice(const WordPairList& sentencePairs, bool fromNative,
+                                   const String& headingColour, const String* savedTable)
 {
     if (animation == nullptr)
         return;
     AnimationFrame* frame = animation->NewFrame();
-    frame->SetDivText(MakeHeading(L"Now try to translate", redHeading), String(titleId));
+    frame->SetDivText(MakeHeading(L"Now try to translate", headingColour), String(titleId));
     if (!fromNative)
     {
         // The first practice follows the fixed words: the topic's own table comes back.
@@ -247,14 +249,14 @@ void CourseManager::RecordPractice(const WordPairList& sentencePairs, bool fromN
     animation->AddSkipFrame();
 }
 
-void CourseManager::RecordNativeWords(bool redHeading)
+void CourseManager::RecordNativeWords(const String& headingColour)
 {
     if (animation == nullptr)
         return;
     AnimationFrame* frame = animation->NewFrame();
     // The section starts again from the prepared page: instructions back, practice form gone.
     frame->pageText = animation->GetInitialPage();
-    frame->SetDivText(MakeHeading(L"Native language words used", redHeading), String(titleId));
+    frame->SetDivText(MakeHeading(L"Native language words used", headingColour), String(titleId));
     frame->pauseAfterMs = headingPauseMs;
 
     const String top(topRowId), bottom(bottomRowId), table(tableId);

@@ -84,6 +84,8 @@ std::string TableLine(const std::string& text, bool lineBreak)
     return "\r\n<span style=\"background-color:white;\"> " + text + "</span>" + (lineBreak ? "<br />" : "");
 }
 
+const String red(L"#FF0100");
+const String blue(L"#007EFF");
 const std::string redHeading = "<h3 style=\"color:#FF0100;\">";
 const std::string blueHeading = "<h3 style=\"color:#007EFF;\">";
 
@@ -187,7 +189,7 @@ TEST_F(WordListFramesTest, TopicWordsMeasureTheTableThenShowEachPairOnTheLearnin
 {
     // Width 80: two lines of two and one of one, result 4.
     Learning({{"casa", "house"}, {"gato", "cat"}, {"perro", "dog"}, {"sol", "sun"}, {"mar", "sea"}});
-    course.RecordTopicWords(true);
+    course.RecordTopicWords(red);
 
     ASSERT_EQ(sequence->GetFrameCount(), 22u) << "heading, four frames for each of five pairs, skip";
     const AnimationFrame* heading = Frame(0);
@@ -211,12 +213,12 @@ TEST_F(WordListFramesTest, TopicWordsMeasureTheTableThenShowEachPairOnTheLearnin
 TEST_F(WordListFramesTest, NativeWordsStartAgainFromTheLessonPageWithTheNativeWordsFirst)
 {
     // The practice before has put its form and a sentence on the page.
-    course.RecordPractice(Pairs({{"Hola.", "Hello."}}), false, false, nullptr);
+    course.RecordPractice(Pairs({{"Hola.", "Hello."}}), false, blue, nullptr);
     ASSERT_NE(PracticeLabel(Last()->pageText), "(no form)");
     const std::uint64_t before = sequence->GetFrameCount();
 
     Native({{"house", "casa+hogar"}, {"cat", "gato"}});
-    course.RecordNativeWords(false);
+    course.RecordNativeWords(blue);
 
     ASSERT_EQ(sequence->GetFrameCount() - before, 10u) << "heading, two pairs of four, skip";
     const AnimationFrame* heading = Frame(before);
@@ -240,7 +242,7 @@ TEST_F(WordListFramesTest, NativeWordsStartAgainFromTheLessonPageWithTheNativeWo
 
 TEST_F(WordListFramesTest, AnEmptyDictionaryGivesTheSmallestTableAndOnlyTheHeadingAndSkip)
 {
-    course.RecordNativeWords(true);
+    course.RecordNativeWords(red);
     ASSERT_EQ(sequence->GetFrameCount(), 2u);
     EXPECT_EQ(TableHeight(Frame(0)->pageText), "38px");
     EXPECT_EQ(Division(Frame(0)->pageText, "fixed-title"), redHeading + "Native language words used:</h3>");
@@ -255,7 +257,7 @@ TEST_F(WordListFramesTest, FixedWordsGoOneByOneToTheFrontOfAnEmptiedTable)
     for (const wchar_t* word : {L"yo", L"la", L"el"})
         words.Add(String(word));
 
-    const String saved = course.RecordFixedWords(words, true);
+    const String saved = course.RecordFixedWords(words, red);
     EXPECT_EQ(saved, String(L"old = table"));
 
     EXPECT_EQ(Described(),
@@ -290,7 +292,7 @@ TEST_F(WordListFramesTest, FixedWordsAreEscapedOnThePageAndOnlyTheSecondKeepsThe
     CourseManager::FixedWordList words;
     for (const wchar_t* word : {L"a&b", L"c", L"e", L"g"})
         words.Add(String(word));
-    course.RecordFixedWords(words, false);
+    course.RecordFixedWords(words, blue);
 
     EXPECT_EQ(Described(),
               (std::vector<std::string>{"frame 1200", "frame 150 a&b/Spanish", "frame 150 <x>/English",
@@ -310,16 +312,16 @@ TEST_F(WordListFramesTest, FixedWordsAreEscapedOnThePageAndOnlyTheSecondKeepsThe
 
 TEST_F(WordListFramesTest, TheFirstPracticeBringsTheSavedTableBack)
 {
-    course.RecordPractice(Pairs({}), false, false, nullptr);
+    course.RecordPractice(Pairs({}), false, blue, nullptr);
     EXPECT_EQ(Division(Frame(0)->pageText, "dictionary"), "old = table") << "no fixed words: the table stays";
 
     const String saved(L"<b>well-known</b> = x");
-    course.RecordPractice(Pairs({}), false, true, &saved);
+    course.RecordPractice(Pairs({}), false, red, &saved);
     const AnimationFrame* start = Frame(2);
     EXPECT_EQ(Division(start->pageText, "dictionary"), emptySpan + TableLine("<b>well known</b> = x", false));
     EXPECT_EQ(Division(start->pageText, "fixed-title"), redHeading + "Now try to translate:</h3>");
 
-    course.RecordPractice(Pairs({}), true, false, &saved);
+    course.RecordPractice(Pairs({}), true, blue, &saved);
     EXPECT_EQ(Division(Frame(4)->pageText, "dictionary"), Division(start->pageText, "dictionary"))
         << "the second practice leaves the table as it found it";
 }
@@ -353,9 +355,9 @@ TEST_F(WordListFramesTest, PracticeAsksWaitsAnswersAndWaitsWithTheButtonLabelFol
         Tesk::UseTranslations(&dictionary);
         NewSequence(lessonPage);
 
-        course.RecordPractice(pairs, false, false, nullptr);
+        course.RecordPractice(pairs, false, blue, nullptr);
         const std::uint64_t firstEnd = sequence->GetFrameCount();
-        course.RecordPractice(pairs, true, true, nullptr);
+        course.RecordPractice(pairs, true, red, nullptr);
 
         // The first practice asks pairs 0 and 2 aloud and shows their answers; the second shows
         // pair 1 and speaks its answer, the learning sentence without its note.
@@ -422,7 +424,7 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
          [](CourseManager& c)
          {
              c.GetLearningToNativeWords().Add(String(L"casa"), String(L"house"));
-             c.RecordTopicWords(true);
+             c.RecordTopicWords(red);
          },
          6, true, false},
         {"fixed words on a page without anchors", true,
@@ -431,19 +433,19 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
              c.GetLearningToNativeWords().Add(String(L"el"), String(L"the"));
              CourseManager::FixedWordList words;
              words.Add(String(L"el"));
-             EXPECT_TRUE(c.RecordFixedWords(words, true).IsEmpty()) << "no table to save";
+             EXPECT_TRUE(c.RecordFixedWords(words, red).IsEmpty()) << "no table to save";
          },
          7, true, false},
         {"practice on a page without anchors", true,
          [](CourseManager& c) {
-             c.RecordPractice(Pairs({{"Hola.", "Hello."}}), false, true, nullptr);
+             c.RecordPractice(Pairs({{"Hola.", "Hello."}}), false, red, nullptr);
          },
          7, true, false},
         {"native words on a page without anchors", true,
          [](CourseManager& c)
          {
              c.GetNativeToLearningWords().Add(String(L"house"), String(L"casa"));
-             c.RecordNativeWords(false);
+             c.RecordNativeWords(blue);
          },
          6, true, false},
         {"fixed words found nowhere in the dictionary", false,
@@ -452,23 +454,23 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
              CourseManager::FixedWordList words;
              words.Add(String(L"nunca"));
              words.Add(String(L""));
-             c.RecordFixedWords(words, true);
+             c.RecordFixedWords(words, red);
          },
          3, false},
         {"no fixed words", false,
          [](CourseManager& c)
-         { EXPECT_TRUE(c.RecordFixedWords(CourseManager::FixedWordList(), true).IsEmpty()); },
+         { EXPECT_TRUE(c.RecordFixedWords(CourseManager::FixedWordList(), red).IsEmpty()); },
          0, true},
         {"no sentence pairs", false,
-         [](CourseManager& c) { c.RecordPractice(Pairs({}), true, true, nullptr); }, 2, false},
+         [](CourseManager& c) { c.RecordPractice(Pairs({}), true, red, nullptr); }, 2, false},
         {"one sentence pair: the second practice has none of its own", false,
          [](CourseManager& c) {
-             c.RecordPractice(Pairs({{"Hola.", "Hello."}}), true, true, nullptr);
+             c.RecordPractice(Pairs({{"Hola.", "Hello."}}), true, red, nullptr);
          },
          2, false},
         {"empty sentences, and notes that leave nothing", false,
          [](CourseManager& c) {
-             c.RecordPractice(Pairs({{"", ""}, {"a", "b"}, {"{", "{}"}}), false, true, nullptr);
+             c.RecordPractice(Pairs({{"", ""}, {"a", "b"}, {"{", "{}"}}), false, red, nullptr);
          },
          12, false},
         {"a label translated to nothing is put nowhere", false,
@@ -477,7 +479,7 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
              Tesk::Map<String, String> labels;
              labels.Add(String(L"Next Sentence"), String());
              Tesk::UseTranslations(&labels);
-             c.RecordPractice(Pairs({{"Hola.", "Hello."}}), false, true, nullptr);
+             c.RecordPractice(Pairs({{"Hola.", "Hello."}}), false, red, nullptr);
              Tesk::UseTranslations(nullptr);
              for (std::uint64_t i = 0; i < c.GetAnimation()->GetFrameCount(); ++i)
                  EXPECT_EQ(c.GetAnimation()->GetFrame(i)->pageText.Left(6), String(L"<html>"))
@@ -488,12 +490,12 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
          [&empty](CourseManager& c)
          {
              c.ReplaceAnimation(nullptr);
-             c.RecordTopicWords(true);
+             c.RecordTopicWords(red);
              CourseManager::FixedWordList words;
              words.Add(String(L"el"));
-             EXPECT_TRUE(c.RecordFixedWords(words, true).IsEmpty());
-             c.RecordPractice(Pairs({{"a", "b"}}), false, true, &empty);
-             c.RecordNativeWords(true);
+             EXPECT_TRUE(c.RecordFixedWords(words, red).IsEmpty());
+             c.RecordPractice(Pairs({{"a", "b"}}), false, red, &empty);
+             c.RecordNativeWords(red);
          },
          0, true},
     };

@@ -673,7 +673,7 @@ TEST(ShippedHelpTemplates, EveryLanguageCarriesTheMarkersAndAnchorsTheBuildersLo
         const std::string lesson = Shipped("course_skeleton3_" + language + ".htm");
         // The Skip button is exact; its label is the language's, as the handler compares it.
         const std::map<std::string, std::string> skipLabels = {
-            {"Dutch", "Overslaan"}, {"English", "Skip"},  {"French", "Passer"},
+            {"Dutch", "Overslaan"},     {"English", "Skip"},  {"French", "Passer"},
             {"German", "Überspringen"}, {"Italian", "Salta"}, {"Spanish", "Saltar"}};
         const std::string skip = "value=\"" + skipLabels.at(language) + "\"";
         const std::string skipButton =

@@ -213,12 +213,12 @@ AnimationSequence* RecordLesson()
     sequence->speakingRate = course.GetLessonRate();
     course.ReplaceAnimation(sequence);
     // Headings red, blue, red, blue, red, blue, red: "Colours" has no fixed words (no section 3).
-    course.RecordTopicWords(true); // 1
+    course.RecordTopicWords(String(L"#FF0100")); // 1
     // 2, the first sentences: the explanation recorder has not landed here yet.
-    course.RecordPractice(environment->sentences, false, true, nullptr); // 4
-    course.RecordNativeWords(false);                                     // 5
+    course.RecordPractice(environment->sentences, false, String(L"#FF0100"), nullptr); // 4
+    course.RecordNativeWords(String(L"#007EFF"));                                      // 5
     // 6, the second sentences: as 2.
-    course.RecordPractice(environment->sentences, true, false, nullptr); // 7
+    course.RecordPractice(environment->sentences, true, String(L"#007EFF"), nullptr); // 7
     AnimationFrame* frame = sequence->NewFrame();
     ReplaceFirst(frame->pageText, std::wstring(Tesk::Translate(String(L"Next Sentence")).CStr()),
                  Tesk::Translate(String(L"Get Answer")));

@@ -132,22 +132,22 @@ AnimationSequence* RecordLesson(DovrelApp& app, const String& base, Recorded& re
 
     // The sections in the builder's order; "Colours" has no fixed words, so no section 3, and the
     // headings run red, blue, red, blue, red, blue, red.
-    course.RecordTopicWords(true); // 1
+    course.RecordTopicWords(String(L"#FF0100")); // 1
     for (std::uint64_t i = 0; i < sequence->GetFrameCount() && recorded.firstWords.size() < 2; ++i)
         if (!sequence->GetFrame(i)->spokenText.IsEmpty())
             recorded.firstWords.push_back(sequence->GetFrame(i)->spokenText.ToStdString());
     // 2: the explanation of sentences 0, 2, 4, 6 is not recorded yet.
     recorded.practiceStart = sequence->GetFrameCount();
-    course.RecordPractice(sentences, false, true, nullptr); // 4
+    course.RecordPractice(sentences, false, String(L"#FF0100"), nullptr); // 4
     for (std::uint64_t i = recorded.practiceStart; i < sequence->GetFrameCount(); ++i)
         if (dynamic_cast<PauseFrame*>(sequence->GetFrame(i)) != nullptr)
         {
             recorded.firstPause = i;
             break;
         }
-    course.RecordNativeWords(false); // 5
+    course.RecordNativeWords(String(L"#007EFF")); // 5
     // 6: the explanation of sentences 1, 3, 5, 7 is not recorded yet.
-    course.RecordPractice(sentences, true, false, nullptr); // 7
+    course.RecordPractice(sentences, true, String(L"#007EFF"), nullptr); // 7
 
     // The close: the way on to random phrases, a last pause and the course help.
     AnimationFrame* frame = sequence->NewFrame();

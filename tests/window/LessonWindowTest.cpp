@@ -407,8 +407,12 @@ TEST(LessonWindow, ARecordedLessonPlaysSpokenAndSkipGetAnswerAndStopControlIt)
                 });
             app->steps.Then(
                 "the practice question, waiting",
-                [&] {
-                    return app->Pauses() == 1 && Has(app->LastPage(), "Now try to translate") &&
+                [&]
+                {
+                    // The pause notice may come before the browser is sent the page shown
+                    // just before it: wait for the question itself.
+                    return app->Pauses() == 1 && !recorded.learningSentences.empty() &&
+                           Has(Division(app->LastPage(), "learning-words"), recorded.learningSentences[0]) &&
                            app->LastPageLoaded();
                 },
                 [&]
@@ -419,7 +423,13 @@ TEST(LessonWindow, ARecordedLessonPlaysSpokenAndSkipGetAnswerAndStopControlIt)
                     seen.answerAddress = app->Send({{"Decision", "Get Answer"}});
                 });
             app->steps.Then(
-                "the answer, waiting", [&] { return app->Pauses() == 2 && app->LastPageLoaded(); },
+                "the answer, waiting",
+                [&]
+                {
+                    return app->Pauses() == 2 && !recorded.nativeSentences.empty() &&
+                           Has(Division(app->LastPage(), "native-words"), recorded.nativeSentences[0]) &&
+                           app->LastPageLoaded();
+                },
                 [&]
                 {
                     seen.answer = app->LastPage();

@@ -100,6 +100,8 @@ struct Environment
     std::unique_ptr<DovrelApp> app;
     String page; // the lesson page base, prepared
     CourseManager::WordPairList sentences;
+    CourseManager::WordPairList firstSentences;
+    CourseManager::WordPairList secondSentences;
 
     bool SetUp()
     {
@@ -191,6 +193,9 @@ struct Environment
         for (int start = 0; start < 2; ++start)
             for (int i = start; i < count && sentences.GetCount() < sentencePairs; i += step)
                 sentences.Add(variants[static_cast<std::uint64_t>(i)]);
+        // The first explanation takes pairs 0, 2, 4, 6, the second 1, 3, 5, 7.
+        for (std::uint64_t i = 0; i < sentences.GetCount(); ++i)
+            (i % 2 == 0 ? firstSentences : secondSentences).Add(sentences[i]);
         return sentences.GetCount() == sentencePairs;
     }
 
@@ -213,12 +218,12 @@ AnimationSequence* RecordLesson()
     sequence->speakingRate = course.GetLessonRate();
     course.ReplaceAnimation(sequence);
     // Headings red, blue, red, blue, red, blue, red: "Colours" has no fixed words (no section 3).
-    course.RecordTopicWords(String(L"#FF0100")); // 1
-    // 2, the first sentences: the explanation recorder has not landed here yet.
-    course.RecordPractice(environment->sentences, false, String(L"#FF0100"), nullptr); // 4
-    course.RecordNativeWords(String(L"#007EFF"));                                      // 5
-    // 6, the second sentences: as 2.
-    course.RecordPractice(environment->sentences, true, String(L"#007EFF"), nullptr); // 7
+    course.RecordTopicWords(String(L"#FF0100"));                                             // 1
+    course.RecordExplanationSection(environment->firstSentences, false, String(L"#007EFF")); // 2
+    course.RecordPractice(environment->sentences, false, String(L"#FF0100"), nullptr);       // 4
+    course.RecordNativeWords(String(L"#007EFF"));                                            // 5
+    course.RecordExplanationSection(environment->secondSentences, true, String(L"#007EFF")); // 6
+    course.RecordPractice(environment->sentences, true, String(L"#007EFF"), nullptr);        // 7
     AnimationFrame* frame = sequence->NewFrame();
     ReplaceFirst(frame->pageText, std::wstring(Tesk::Translate(String(L"Next Sentence")).CStr()),
                  Tesk::Translate(String(L"Get Answer")));

@@ -136,7 +136,14 @@ AnimationSequence* RecordLesson(DovrelApp& app, const String& base, Recorded& re
     for (std::uint64_t i = 0; i < sequence->GetFrameCount() && recorded.firstWords.size() < 2; ++i)
         if (!sequence->GetFrame(i)->spokenText.IsEmpty())
             recorded.firstWords.push_back(sequence->GetFrame(i)->spokenText.ToStdString());
-    // 2: the explanation of sentences 0, 2, 4, 6 is not recorded yet.
+    // 2 and 6 take the sentence pairs apart, the even ones learning side up, the odd ones native
+    // side up; each section ends in a skip frame, as every section does.
+    CourseManager::WordPairList evenPairs;
+    CourseManager::WordPairList oddPairs;
+    for (std::uint64_t i = 0; i < sentences.GetCount(); ++i)
+        (i % 2 == 0 ? evenPairs : oddPairs).Add(sentences[i]);
+    course.RecordExplanationSection(evenPairs, false, String(L"#007EFF")); // 2
+    sequence->AddSkipFrame();
     recorded.practiceStart = sequence->GetFrameCount();
     course.RecordPractice(sentences, false, String(L"#FF0100"), nullptr); // 4
     for (std::uint64_t i = recorded.practiceStart; i < sequence->GetFrameCount(); ++i)
@@ -145,8 +152,9 @@ AnimationSequence* RecordLesson(DovrelApp& app, const String& base, Recorded& re
             recorded.firstPause = i;
             break;
         }
-    course.RecordNativeWords(String(L"#007EFF")); // 5
-    // 6: the explanation of sentences 1, 3, 5, 7 is not recorded yet.
+    course.RecordNativeWords(String(L"#007EFF"));                        // 5
+    course.RecordExplanationSection(oddPairs, true, String(L"#007EFF")); // 6
+    sequence->AddSkipFrame();
     course.RecordPractice(sentences, true, String(L"#007EFF"), nullptr); // 7
 
     // The close: the way on to random phrases, a last pause and the course help.
@@ -350,12 +358,21 @@ void StepsToTheLesson(LessonWalkApp*& app, size_t& spokenBefore)
     app->steps.Then("the lesson recorded", [&] { return app->recorded.done.load(); });
 }
 
+/** Whether the browser has loaded a page of the sentence explanation. */
+bool ShowsExplanation(PageWalkApp& app)
+{
+    return Has(Division(app.LastPage(), "fixed-title"), "Making sentences from words") &&
+           app.LastPageLoaded();
+}
+
 struct Seen
 {
     std::vector<Load> firstFrames; // of the topic words, before the skip
     std::vector<Spoken> firstSpoken;
     std::string skipAddress;
     size_t framesAtSkip = 0;
+    std::string explanation; // the sentence explanation's page the second Skip was pressed on
+    size_t framesAtSecondSkip = 0;
     std::string question;
     std::vector<Spoken> spokenAtQuestion;
     std::uint64_t questionPause = 0;
@@ -404,6 +421,16 @@ TEST(LessonWindow, ARecordedLessonPlaysSpokenAndSkipGetAnswerAndStopControlIt)
                     seen.firstSpoken = SpokenSince(spokenBefore);
                     seen.framesAtSkip = seen.firstFrames.size();
                     seen.skipAddress = app->Send({{"Decision", "Skip"}});
+                });
+            // Skip leaves the rest of the topic words for the sentence explanation; a second
+            // Skip leaves that for the practice.
+            app->steps.Then(
+                "the sentence explanation", [&] { return ShowsExplanation(*app); },
+                [&]
+                {
+                    seen.explanation = app->LastPage();
+                    seen.framesAtSecondSkip = Frames(*app).size();
+                    app->Send({{"Decision", "Skip"}});
                 });
             app->steps.Then(
                 "the practice question, waiting",
@@ -503,8 +530,12 @@ TEST(LessonWindow, ARecordedLessonPlaysSpokenAndSkipGetAnswerAndStopControlIt)
                                          [&](const Load& f) { return f.content == seen.question; }) -
                             frames.begin()) +
         1;
-    // The frame under way when Skip came, the skip frame, the heading and the question.
-    EXPECT_LE(afterSkip, seen.framesAtSkip + 4) << Walk(frames);
+    // The second Skip came on the sentence explanation's page; then the frame under way, the
+    // skip frame, the heading and the question.
+    EXPECT_TRUE(Has(Division(seen.explanation, "fixed-title"), "Making sentences from words"))
+        << seen.explanation;
+    EXPECT_GT(seen.framesAtSecondSkip, seen.framesAtSkip) << Walk(frames);
+    EXPECT_LE(afterSkip, seen.framesAtSecondSkip + 4) << Walk(frames);
     EXPECT_LT(afterSkip, recorded.practiceStart) << Walk(frames);
     EXPECT_TRUE(Has(Division(seen.question, "fixed-title"), "Now try to translate:")) << seen.question;
     EXPECT_TRUE(Has(Division(seen.question, "learning-words"), recorded.learningSentences[0]))
@@ -559,6 +590,11 @@ TEST(LessonWindow, ClosingTheWindowWhileTheLessonWaitsAtAPauseEndsTheProgram)
             StepsToTheLesson(app, spokenBefore);
             app->steps.Then(
                 "the first frame", [&] { return !Frames(*app).empty(); },
+                [&] {
+                    app->Send({{"Decision", "Skip"}});
+                });
+            app->steps.Then(
+                "the sentence explanation", [&] { return ShowsExplanation(*app); },
                 [&] {
                     app->Send({{"Decision", "Skip"}});
                 });

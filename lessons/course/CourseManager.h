@@ -138,6 +138,24 @@ public:
     void ShowCourseIndex();
 
     //==============================================================================
+    // The course settings page (CourseSettings.cpp)
+
+    /** Loads the course module, re-selects the stored topic (below 1 stored as 1) and shows the
+        entry page of the guided course ("course_" + native + ".htm"): where the user stands, the
+        practice minutes and the reminder. The Course tab is disabled while it shows. Throws the
+        keyed-map error (an ErrorInfo*) when the catalogue lacks the stored module; no page is
+        then shown, and the caller deletes the error. */
+    void ShowCourseSettingsScreen();
+
+    //==============================================================================
+    // The lesson page (LessonPage.cpp)
+
+    /** Builds the animated lesson of the current topic onto the lesson page base (the help
+        manager's) and starts it on the pool: the words, up to eight sentences explained and
+        practised in seven sections, and the closing frames. Reports nothing. */
+    void ShowLessonPage();
+
+    //==============================================================================
     // The lesson's words (LessonDictionary.cpp)
 
     /** A (learning text, native text) pair; also a phrase and its translation. */

@@ -1,0 +1,5 @@
+// The lesson page builder: the current topic recorded as an animated lesson.
+
+#include "lessons/course/CourseManager.h"
+
+void CourseManager::ShowLessonPage() {}

@@ -120,7 +120,8 @@ void VoiceChoiceFormHandler::FinishChoice(int purpose)
 }
 
 //==============================================================================
-InstallVoicesFormHandler::InstallVoicesFormHandler(VoiceHost& voiceHost, Tesk::String target, Tesk::String source)
+InstallVoicesFormHandler::InstallVoicesFormHandler(VoiceHost& voiceHost, Tesk::String target,
+                                                   Tesk::String source)
     : Tesk::WebFormHandler(std::move(target), std::move(source)), host(voiceHost)
 {
 }

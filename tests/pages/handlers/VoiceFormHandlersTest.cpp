@@ -80,7 +80,9 @@ public:
 class RecordingHost : public VoiceHost
 {
 public:
-    explicit RecordingHost(RecordingImp& userInterface) : imp(userInterface), pagesSeen(imp.DisplayedCount()) {}
+    explicit RecordingHost(RecordingImp& userInterface) : imp(userInterface), pagesSeen(imp.DisplayedCount())
+    {
+    }
 
     Languages languages;
     VoiceManager manager{languages};
@@ -305,8 +307,8 @@ TEST_F(VoiceHandlers, TestChoiceShowsThePageWaitsSpeaksWithTheNewVoiceAndShowsIt
     // A voice installed since the page was shown: Test Choice does not list it, Try Again does.
     bridge.answers["es-AR"] = "\"v/ar,Porteno\"";
     Choose(Choice("Test Choice", spain));
-    EXPECT_EQ(host->TakeCalls(), (Calls{std::string("RecordUsage(VoiceChange,") + spain + ")", "Page", "WaitForm",
-                                        "Speak(Hablo tu idioma.)", "Page"}));
+    EXPECT_EQ(host->TakeCalls(), (Calls{std::string("RecordUsage(VoiceChange,") + spain + ")", "Page",
+                                        "WaitForm", "Speak(Hablo tu idioma.)", "Page"}));
     const auto said = bridge.Said();
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].identifier, "v/es");
@@ -366,7 +368,8 @@ TEST_F(VoiceHandlers, DoneChoosingReturnsToWhereThePageWasOpenedFrom)
                   (Calls{std::string("RecordUsage(VoiceChange,") + spain + ")", "WaitForm", c.next}));
         EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"JustInstalled")), c.justInstalled)
             << "the help page, not this handler, ends the first start";
-        EXPECT_EQ(ReadLog().find("Illegal option") != std::string::npos, std::string(c.justInstalled) == "maybe");
+        EXPECT_EQ(ReadLog().find("Illegal option") != std::string::npos,
+                  std::string(c.justInstalled) == "maybe");
     }
     EXPECT_EQ(imp->Quits(), 0);
 }
@@ -441,8 +444,8 @@ TEST_F(VoiceHandlers, InstallOpensTheSitesPageForTheNativeLanguageAndAlwaysQuits
 TEST_F(VoiceHandlers, TheInstallAddressTakesTheSiteWithOrWithoutItsScheme)
 {
     const char* const page = "/voice/es/voiceinstall_linux.htm";
-    for (const char* site : {"www.velnora.example", "https://www.velnora.example", "https://www.velnora.example/",
-                             " www.velnora.example/ "})
+    for (const char* site : {"www.velnora.example", "https://www.velnora.example",
+                             "https://www.velnora.example/", " www.velnora.example/ "})
         EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(Widen(site), L"Spanish")),
                   std::string("https://www.velnora.example") + page)
             << site;
@@ -458,7 +461,8 @@ std::pair<std::string, std::string> FormPair(const std::string& page)
     std::smatch source;
     std::regex_search(page, action, std::regex("<form action=\"http://([^/\"]*)/?\""));
     std::regex_search(page, source, std::regex("name=\"src\" value=\"([^\"]*)\""));
-    return {action.empty() ? std::string() : action[1].str(), source.empty() ? std::string() : source[1].str()};
+    return {action.empty() ? std::string() : action[1].str(),
+            source.empty() ? std::string() : source[1].str()};
 }
 
 TEST(VoicePageTemplates, PostToTheVoiceHandlers)

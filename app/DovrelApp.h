@@ -19,6 +19,8 @@
 #include "pages/firstrun/FirstRunHost.h"
 #include "pages/handlers/HomeFormHandlers.h"
 #include "pages/handlers/HomeHost.h"
+#include "pages/handlers/VoiceFormHandlers.h"
+#include "pages/handlers/VoiceHost.h"
 #include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/notifications/NotificationManager.h"
@@ -80,7 +82,8 @@ class DovrelApp : public Tesk::ProxyApp,
                   public CatalogueHost,
                   public HomeHost,
                   public PlayerHost,
-                  public ActionHost
+                  public ActionHost,
+                  public VoiceHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -225,7 +228,7 @@ public:
         checks, and shows the page that follows: the home page, the voices-needed page or the
         voice choice page. A name other than the six course languages is logged and ignored. On
         the form-query thread. */
-    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
+    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) override;
     /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating), recording a
         change in the usage diary but on the first call of the run. */
     void SetSpeakingOrder(int order) override;
@@ -344,7 +347,7 @@ public:
     DovrelNotificationManager& GetNotificationManager() { return notificationManager; }
     DovrelTimerThread& GetTimerThread() { return timerThread; }
     DisplayWait& GetDisplayWait() { return displayWait; }
-    VoiceManager& GetVoiceManager() { return voiceManager; }
+    VoiceManager& GetVoiceManager() override { return voiceManager; }
     PhrasePlayer& GetPhrasePlayer() { return phrasePlayer; }
     ContentManager& GetContentManager() { return contentManager; }
     HelpManager& GetHelpManager() { return helpManager; }
@@ -398,6 +401,8 @@ private:
     ModuleFormHandler moduleFormHandler{*this, L"module_placeholder.htm", L"home.htm"};
     StartFormHandler startFormHandler{*this, L"home.htm", L"startlearning.htm"};
     ActionFormHandler actionFormHandler{*this, L"action_placeholder.htm", L"anysource_placeholder.htm"};
+    VoiceChoiceFormHandler voiceChoiceFormHandler{*this, L"home.htm", L"voices.htm"};
+    InstallVoicesFormHandler installVoicesFormHandler{*this, L"anysource_placeholder.htm", L"voicesneeded.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;

@@ -63,6 +63,8 @@ void DovrelApp::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
         ThinkingTimeMetric(number()).Record();
     else if (kind == Tesk::String(L"LessonChange"))
         LessonChangeMetric().Record();
+    else if (kind == Tesk::String(L"VoiceChange"))
+        VoiceChangeMetric(value).Record();
     else
     {
         Tesk::ErrorInfo* error =

@@ -402,7 +402,8 @@ private:
     StartFormHandler startFormHandler{*this, L"home.htm", L"startlearning.htm"};
     ActionFormHandler actionFormHandler{*this, L"action_placeholder.htm", L"anysource_placeholder.htm"};
     VoiceChoiceFormHandler voiceChoiceFormHandler{*this, L"home.htm", L"voices.htm"};
-    InstallVoicesFormHandler installVoicesFormHandler{*this, L"anysource_placeholder.htm", L"voicesneeded.htm"};
+    InstallVoicesFormHandler installVoicesFormHandler{*this, L"anysource_placeholder.htm",
+                                                      L"voicesneeded.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;

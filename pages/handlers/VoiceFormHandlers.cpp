@@ -6,6 +6,7 @@
 #include "shell/app/AppMessage.h"
 #include "shell/app/BasicApplication.h"
 #include "shell/app/ProxyApp.h"
+#include "speech/voices/VoiceLanguages.h"
 #include "speech/voices/VoiceManager.h"
 
 #include <utility>
@@ -64,6 +65,16 @@ Tesk::ErrorInfo* VoiceChoiceFormHandler::Handle(const FieldMap& fields)
     const Tesk::String decision = fields[L"Decision"];
     const Tesk::String language = FieldOrEmpty(fields, L"language");
     const Tesk::String alternate = FieldOrEmpty(fields, L"alternate");
+    // Both names become configuration entries (language + "Voice") and page names: a submission
+    // that carries anything but two course languages is not the voice page's own.
+    if (!IsCourseLanguage(language) || !IsCourseLanguage(alternate))
+    {
+        // The texts themselves stay out of the log: they may hold line breaks.
+        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(
+            Tesk::String(L"Voice choice refused: the form named no two course languages"));
+        Tesk::LogError(error);
+        return nullptr;
+    }
     VoiceManager& voices = host.GetVoiceManager();
 
     // The voice in the list counts whichever button was pressed, "Quit App" included. An empty
@@ -133,11 +144,14 @@ Tesk::String InstallVoicesFormHandler::MakeInstallAddress(const Tesk::String& we
     site.Trim();
     while (!site.IsEmpty() && site.Right(1) == Tesk::String(L"/"))
         site = site.Left(site.Length() - 1);
+    // The page is always fetched over HTTPS, whatever scheme the setting was written with.
+    const int scheme = site.Find(L"://");
+    if (scheme >= 0)
+        site = site.Mid(static_cast<unsigned long>(scheme) + 3);
     Tesk::String address;
-    if (site.Find(L"://") < 0)
-        address << L"https://";
-    address << site << L"/voice/" << (nativeLanguage == Tesk::String(L"Spanish") ? L"es" : L"en")
-            << L"/voiceinstall_" << platformTag << L".htm";
+    address << L"https://" << site << L"/voice/"
+            << (nativeLanguage == Tesk::String(L"Spanish") ? L"es" : L"en") << L"/voiceinstall_"
+            << platformTag << L".htm";
     return address;
 }
 

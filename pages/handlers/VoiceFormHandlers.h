@@ -31,8 +31,8 @@ public:
     InstallVoicesFormHandler(VoiceHost& host, Tesk::String target, Tesk::String source);
     [[nodiscard]] Tesk::ErrorInfo* Handle(const FieldMap& fields) override;
 
-    /** The address of the voice installation page for a native language: the web site (given
-        "https://" when it names no scheme), "/voice/", "es" for Spanish or else "en", then
+    /** The address of the voice installation page for a native language: "https://", the web
+        site (any scheme it names dropped), "/voice/", "es" for Spanish or else "en", then
         "/voiceinstall_linux.htm". */
     static Tesk::String MakeInstallAddress(const Tesk::String& webSite, const Tesk::String& nativeLanguage);
 

@@ -374,6 +374,30 @@ TEST_F(VoiceHandlers, DoneChoosingReturnsToWhereThePageWasOpenedFrom)
     EXPECT_EQ(imp->Quits(), 0);
 }
 
+TEST_F(VoiceHandlers, LanguagesOtherThanTheSixCourseLanguagesAreRefusedAndLogged)
+{
+    // Each name becomes a configuration entry (name + "Voice"): a line break would add lines.
+    const std::pair<const char*, const char*> cases[] = {
+        {"Spanish\r\n[Application]", "English"}, {"Klingon", "English"}, {"", "English"},
+        {"Spanish", "English\r\nNative=Dutch"},  {"Spanish", ""},        {"spanish", "English"},
+    };
+    for (const auto& [language, alternate] : cases)
+    {
+        SCOPED_TRACE(std::string(language) + " / " + alternate);
+        Reset();
+        ClearLog();
+        for (const char* decision : {"Test Choice", "Quit App", "English"})
+            Choose({{"Decision", decision},
+                    {"language", language},
+                    {"alternate", alternate},
+                    {"voices", mexico}});
+        EXPECT_EQ(Stored("Spanish"), earlier);
+        EXPECT_TRUE(host->TakeCalls().empty()) << "nothing recorded, no page";
+        EXPECT_EQ(imp->Quits(), 0);
+        EXPECT_NE(ReadLog().find("Voice choice refused"), std::string::npos);
+    }
+}
+
 TEST_F(VoiceHandlers, QuitAppShowsTheWaitFormAndEndsTheApplication)
 {
     Choose(Choice("Quit App", spain));
@@ -441,16 +465,17 @@ TEST_F(VoiceHandlers, InstallOpensTheSitesPageForTheNativeLanguageAndAlwaysQuits
     }
 }
 
-TEST_F(VoiceHandlers, TheInstallAddressTakesTheSiteWithOrWithoutItsScheme)
+TEST_F(VoiceHandlers, TheInstallAddressIsAlwaysHttpsOnTheSite)
 {
     const char* const page = "/voice/es/voiceinstall_linux.htm";
-    for (const char* site : {"www.velnora.example", "https://www.velnora.example",
-                             "https://www.velnora.example/", " www.velnora.example/ "})
+    for (const char* site :
+         {"www.velnora.example", "https://www.velnora.example", "https://www.velnora.example/",
+          " www.velnora.example/ ", "http://www.velnora.example"})
         EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(Widen(site), L"Spanish")),
                   std::string("https://www.velnora.example") + page)
             << site;
-    EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(L"http://localhost:8080", L"French")),
-              "http://localhost:8080/voice/en/voiceinstall_linux.htm");
+    EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(L"localhost:8080", L"French")),
+              "https://localhost:8080/voice/en/voiceinstall_linux.htm");
 }
 
 //==============================================================================

@@ -21,6 +21,8 @@
 #include "pages/handlers/FaqHandler.h"
 #include "pages/handlers/HomeFormHandlers.h"
 #include "pages/handlers/HomeHost.h"
+#include "pages/handlers/LevelManagementFormHandler.h"
+#include "pages/handlers/LevelManagementHost.h"
 #include "pages/handlers/MoreFormHandlers.h"
 #include "pages/handlers/MoreHost.h"
 #include "pages/handlers/VoiceFormHandlers.h"
@@ -91,7 +93,8 @@ class DovrelApp : public Tesk::ProxyApp,
                   public HelpHost,
                   public MoreHost,
                   public AnimationHost,
-                  public VoiceHost
+                  public VoiceHost,
+                  public LevelManagementHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -228,6 +231,11 @@ public:
     void ShowPlayPage() override;
     /** Shows the prepared "Did you know" hint when one is due, returning once it is dismissed. */
     void ShowHintPopup() override;
+    /** Makes the first module of the level the current pair's module (the smallest installed
+        one, else the catalogue's first), loads it and shows the home page. A grade or level out
+        of range, or one without a module, is logged and keeps the module. On the form-query
+        thread. */
+    void ChangeLevel(int grade, int level) override;
 
     //==============================================================================
     // Language change, speaking order and tabs
@@ -452,6 +460,8 @@ private:
     CustomiseFormHandler customiseFormHandler{*this, L"customisetarget_placeholder.htm", L"customise.htm"};
     // Bound to the help manager below; the registry is cleared before either goes.
     FaqHandler faqHandler{helpManager, L"faqhandler_placeholder.htm", L"usagefaq.htm"};
+    LevelManagementFormHandler levelManagementFormHandler{*this, L"anysource_placeholder.htm",
+                                                          L"changelevel.htm"};
     InstallVoicesFormHandler installVoicesFormHandler{*this, L"anysource_placeholder.htm",
                                                       L"voicesneeded.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.

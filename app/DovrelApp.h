@@ -21,8 +21,12 @@
 #include "pages/handlers/FaqHandler.h"
 #include "pages/handlers/HomeFormHandlers.h"
 #include "pages/handlers/HomeHost.h"
+#include "pages/handlers/LevelManagementFormHandler.h"
+#include "pages/handlers/LevelManagementHost.h"
 #include "pages/handlers/MoreFormHandlers.h"
 #include "pages/handlers/MoreHost.h"
+#include "pages/handlers/VoiceFormHandlers.h"
+#include "pages/handlers/VoiceHost.h"
 #include "pages/help/HelpHost.h"
 #include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
@@ -88,7 +92,9 @@ class DovrelApp : public Tesk::ProxyApp,
                   public ActionHost,
                   public HelpHost,
                   public MoreHost,
-                  public AnimationHost
+                  public AnimationHost,
+                  public VoiceHost,
+                  public LevelManagementHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -225,6 +231,11 @@ public:
     void ShowPlayPage() override;
     /** Shows the prepared "Did you know" hint when one is due, returning once it is dismissed. */
     void ShowHintPopup() override;
+    /** Makes the first module of the level the current pair's module (the smallest installed
+        one, else the catalogue's first), loads it and shows the home page. A grade or level out
+        of range, or one without a module, is logged and keeps the module. On the form-query
+        thread. */
+    void ChangeLevel(int grade, int level) override;
 
     //==============================================================================
     // Language change, speaking order and tabs
@@ -391,7 +402,7 @@ public:
     DovrelNotificationManager& GetNotificationManager() { return notificationManager; }
     DovrelTimerThread& GetTimerThread() { return timerThread; }
     DisplayWait& GetDisplayWait() { return displayWait; }
-    VoiceManager& GetVoiceManager() { return voiceManager; }
+    VoiceManager& GetVoiceManager() override { return voiceManager; }
     PhrasePlayer& GetPhrasePlayer() { return phrasePlayer; }
     ContentManager& GetContentManager() { return contentManager; }
     HelpManager& GetHelpManager() { return helpManager; }
@@ -445,11 +456,16 @@ private:
     ModuleFormHandler moduleFormHandler{*this, L"module_placeholder.htm", L"home.htm"};
     StartFormHandler startFormHandler{*this, L"home.htm", L"startlearning.htm"};
     ActionFormHandler actionFormHandler{*this, L"action_placeholder.htm", L"anysource_placeholder.htm"};
+    VoiceChoiceFormHandler voiceChoiceFormHandler{*this, L"home.htm", L"voices.htm"};
     SwitchFormHandler switchFormHandler{*this, L"customise_placeholder.htm", L"switch.htm"};
     ProblemFormHandler problemFormHandler{*this, L"action_placeholder.htm", L"problem.htm"};
     CustomiseFormHandler customiseFormHandler{*this, L"customisetarget_placeholder.htm", L"customise.htm"};
     // Bound to the help manager below; the registry is cleared before either goes.
     FaqHandler faqHandler{helpManager, L"faqhandler_placeholder.htm", L"usagefaq.htm"};
+    LevelManagementFormHandler levelManagementFormHandler{*this, L"anysource_placeholder.htm",
+                                                          L"changelevel.htm"};
+    InstallVoicesFormHandler installVoicesFormHandler{*this, L"anysource_placeholder.htm",
+                                                      L"voicesneeded.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;

@@ -46,6 +46,8 @@ void DovrelApp::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
         FAQMetric(number()).Record();
     else if (kind == Tesk::String(L"Account"))
         AccountMetric().Record();
+    else if (kind == Tesk::String(L"VoiceChange"))
+        VoiceChangeMetric(value).Record();
     else
     {
         Tesk::ErrorInfo* error =

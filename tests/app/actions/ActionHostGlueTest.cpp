@@ -86,4 +86,14 @@ TEST_F(ActionHostGlueTest, EachUsageKindIsRecordedAsItsOwnRecordAndAnUnknownOneI
               DiaryLines());
 }
 
+TEST_F(ActionHostGlueTest, TheVoicePagesReachTheirHandlersAndAVoiceChoiceIsRecordedWithItsName)
+{
+    EXPECT_NE(nullptr, Tesk::WebFormHandler::FindHandler(L"home.htm*voices.htm"));
+    EXPECT_NE(nullptr, Tesk::WebFormHandler::FindHandler(L"anysource_placeholder.htm*voicesneeded.htm"));
+    VoiceHost& host = *app;
+    host.RecordUsage(L"VoiceChange", L"Spain,Castilian");
+    host.RecordUsage(L"VoiceChange", Tesk::String());
+    EXPECT_EQ((std::vector<std::string>{"VoiceChange=Spain,Castilian", "VoiceChange="}), DiaryLines());
+}
+
 } // namespace

@@ -60,7 +60,8 @@ std::vector<size_t> LinesWith(const std::vector<std::string>& lines, const std::
 
 /** One hidden line, the source field, before the content marker: the voice manager puts the
     language fields right after it and, without voices, keeps the page up to the content marker. */
-void ExpectOneSourceLineBeforeTheContent(const std::vector<std::string>& lines, const std::string& source)
+void ExpectOneSourceLineBeforeTheContent(const std::vector<std::string>& lines, const std::string& source,
+                                         const std::string& target)
 {
     const auto hidden = LinesWith(lines, "<input type=\"hidden\"");
     const auto content = LinesWith(lines, "<div class=\"content\">");
@@ -69,7 +70,7 @@ void ExpectOneSourceLineBeforeTheContent(const std::vector<std::string>& lines, 
     EXPECT_LT(hidden[0], content[0]);
     EXPECT_NE(lines[hidden[0]].find("name=\"src\" value=\"" + source + "\""), std::string::npos)
         << lines[hidden[0]];
-    EXPECT_EQ(LinesWith(lines, "<form action=\"http://home.htm/\"").size(), 1u);
+    EXPECT_EQ(LinesWith(lines, "<form action=\"http://" + target + "/\"").size(), 1u);
 }
 
 TEST(VoiceTemplates, EachVoicePageHasItsMarkersFieldsAndTranslatedButtons)
@@ -79,7 +80,7 @@ TEST(VoiceTemplates, EachVoicePageHasItsMarkersFieldsAndTranslatedButtons)
         SCOPED_TRACE(page.language);
         const auto lines = Lines(std::string("voices_") + page.language + ".htm");
         ASSERT_FALSE(lines.empty());
-        ExpectOneSourceLineBeforeTheContent(lines, "voices.htm");
+        ExpectOneSourceLineBeforeTheContent(lines, "voices.htm", "home.htm");
 
         const auto select = LinesWith(lines, "<select name=\"voices\">");
         const auto selectEnd = LinesWith(lines, "</select>");
@@ -101,7 +102,7 @@ TEST(VoiceTemplates, EachVoicesNeededPageNamesItsNeedOnOneLineAndContinues)
         SCOPED_TRACE(page.language);
         const auto lines = Lines(std::string("voicesneeded_") + page.language + ".htm");
         ASSERT_FALSE(lines.empty());
-        ExpectOneSourceLineBeforeTheContent(lines, "voicesneeded.htm");
+        ExpectOneSourceLineBeforeTheContent(lines, "voicesneeded.htm", "anysource_placeholder.htm");
         EXPECT_EQ(LinesWith(lines, page.needVoices).size(), 1u);
         EXPECT_EQ(LinesWith(lines, "<button type=\"submit\" name=\"Decision\" value=\"Continue\">").size(),
                   1u);

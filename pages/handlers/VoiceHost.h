@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/text/String.h"
+
+class VoiceManager;
+
+/** What the voice choice and voice installation handlers need of the application: the voice
+    manager, the pages a finished choice leads to, the language change, the usage diary, the
+    native language and the product's web site. The application object implements it; tests give
+    a stand-in. Called on the form-query thread. */
+class VoiceHost
+{
+public:
+    virtual ~VoiceHost() = default;
+
+    /** The keeper of the chosen voices, which also writes and shows the voice choice page. */
+    virtual VoiceManager& GetVoiceManager() = 0;
+
+    /** The help pages at a step (-1, 0, 1) in a mode (0 the application help). */
+    virtual void ShowHelp(int step, int mode) = 0;
+    virtual void ShowHomePage() = 0;
+    /** The "More" page. */
+    virtual void ShowCustomisePage() = 0;
+    /** Moves to another pair of learning and native language, with its voice checks. Blocks
+        while the new pair loads. */
+    virtual void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) = 0;
+    /** Records one use in the usage diary: a kind name ("VoiceChange") and its value. */
+    virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
+
+    /** The English name of the user's native language. */
+    virtual Tesk::String GetNativeLanguage() = 0;
+    /** The product's web site, with or without its scheme. */
+    virtual Tesk::String GetProductWebSite() = 0;
+};

@@ -230,8 +230,10 @@ void CourseManager::FillLessonDictionaries()
         return;
     WordPairList learningPairs, nativePairs;
     CollectTopicPairs(*this, *learningTopic, learningPairs);
-    const bool sameTopic = nativeTopic == learningTopic || nativeTopic == nullptr;
-    if (!sameTopic)
+    // A native module without this topic gives no native words: the learning pairs' second
+    // texts are then not in the native language, so none is entered.
+    const bool sameTopic = nativeTopic == learningTopic;
+    if (!sameTopic && nativeTopic != nullptr)
         CollectTopicPairs(*this, *nativeTopic, nativePairs);
 
     for (std::uint64_t i = 0; i < learningPairs.GetCount(); ++i)

@@ -302,6 +302,20 @@ TEST_F(LessonPageTest, ASeparateNativeModuleDropsUnmatchedVariantsAndUsesEachNat
     EXPECT_EQ(answers.find("Sonnenschein"), std::string::npos);
 }
 
+TEST_F(LessonPageTest, ANativeModuleWithoutTheTopicEntersNoWordsAndNoSentences)
+{
+    // Its second texts are not in the native language: nothing may pass for a translation.
+    Tesk::Module topicless(nullptr, 1);
+    host.native = L"German";
+    host.provided[1] = {&spanish, &topicless};
+    course.GoToLesson(1, 0);
+    ASSERT_EQ(course.GetNativeTopic(), nullptr);
+    course.ShowLessonPage();
+    ASSERT_NE(course.GetAnimation(), nullptr);
+    EXPECT_EQ(Dump(course.GetLearningToNativeWords()), "");
+    EXPECT_TRUE(Practised(*course.GetAnimation()).empty());
+}
+
 TEST_F(LessonPageTest, ThePageLosesItsSlideUpAndGainsTheInstructionsOutsideFullScreen)
 {
     const std::string windowed = Build(3).GetInitialPage().ToStdString();

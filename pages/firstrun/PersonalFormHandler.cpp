@@ -87,13 +87,11 @@ Tesk::ErrorInfo* PersonalFormHandler::Handle(const FieldMap& fields)
     }
     host.SetGender(gender);
 
+    // A change of details from the More page goes back there; it checks no voices and leaves
+    // the first-run stage alone.
     if (customising)
     {
-        // The More page that a change of details returns to is not built yet: until it is, the
-        // form comes back as it was sent, filled, in place of its please-wait copy.
-        Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-        if (app != nullptr)
-            app->DisplayTempPage(GetCurrentPage());
+        host.ShowCustomisePage();
         return nullptr;
     }
 

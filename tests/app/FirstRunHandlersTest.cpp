@@ -494,17 +494,25 @@ TEST_F(FirstRunHandlers, AChangeOfDetailsEndsOnTheMorePageChecksNoVoicesAndKeeps
     for (size_t i = 0; i < submissions.size(); ++i)
     {
         SCOPED_TRACE(i);
+        if (i > 0) // back on the form, as the More page's Account Details shows it
+        {
+            ASSERT_EQ(ErrorText(app->ShowPersonalDetailsPage(true)), "(no error)");
+            imp->Deliver(*app);
+        }
         imp->ClearCalls();
         ASSERT_TRUE(Submit("tandc.htm", "personal.htm", submissions[i],
                            [&] { return PersonalRequests().size() == i + 1; }));
         // The please-wait form, then the More page, made current.
         ASSERT_TRUE(imp->PumpUntil(
-            *app, [&] { return LastShown().find("customisetarget_placeholder.htm") != std::string::npos; }));
+            *app, [&]
+            { return Shown().size() >= 2 && LastShown().find("<title>More</title>") != std::string::npos; }));
         imp->Deliver(*app);
         const auto paths = Shown();
         ASSERT_EQ(paths.size(), 2u);
-        EXPECT_NE(ReadBytes(paths.front()).find("Please wait . . ."), std::string::npos);
-        EXPECT_NE(LastShown().find("<title>More</title>"), std::string::npos);
+        const std::string waiting = ReadBytes(paths.front());
+        EXPECT_NE(waiting.find("Please wait . . ."), std::string::npos);
+        EXPECT_NE(waiting.find("<title>About you</title>"), std::string::npos);
+        EXPECT_NE(LastShown().find("customisetarget_placeholder.htm"), std::string::npos);
         EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
         EXPECT_EQ(Stage(), "5");
         EXPECT_EQ(LastShown().find("voicesneeded.htm"), std::string::npos);

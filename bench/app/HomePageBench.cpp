@@ -10,12 +10,10 @@
 
 #include "app/DovrelApp.h"
 
-#include "core/util/WellKnownFolders.h"
+#include "bench/support/BenchSupport.h"
 #include "core/xml/XML.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/model/Module.h"
-#include "shell/notifications/NotifierImp.h"
-#include "tests/shell/support/QuietUserInterface.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -24,30 +22,21 @@
 #include <chrono>
 #include <codecvt>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
+using BenchSupport::ReadWhole;
+using BenchSupport::WriteWhole;
 
 namespace
 {
-
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 /** The texts of the page that the dictionary translates, with their German. */
 const std::pair<const char*, const char*> pageTexts[] = {
@@ -66,19 +55,6 @@ const std::pair<const char*, const char*> pageTexts[] = {
 constexpr int dictionarySize = 1500;
 constexpr int topicCount = 5;
 
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::wstring Wide(const std::string& utf8)
 {
     return Tesk::String(utf8.c_str()).CStr();
@@ -95,29 +71,15 @@ struct Environment
 
     bool SetUp()
     {
-        scratch = std::make_unique<Tesk::Testing::ScratchFolder>("velnora-home-bench");
-        if (!scratch->IsValid())
+        scratch = BenchSupport::MakeScratchHome("velnora-home-bench");
+        if (!scratch)
             return false;
-        ::setenv("XDG_CONFIG_HOME", scratch->Path().c_str(), 1);
-        app = std::make_unique<DovrelApp>(new Tesk::Testing::QuietUserInterface, new QuietNotifier);
-        delete app->Initialise();
-        for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!app->IsStarted())
-        {
-            std::fprintf(stderr, "the headless application did not start\n");
+        app = BenchSupport::StartHeadlessApplication();
+        if (!app)
             return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        app->WaitForStartUpTask();
         const fs::path data(app->GetDataFolder().ToStdString());
         pageFolder = fs::path(app->GetPageFolder().ToStdString());
-        // The quiet side skips the template copy of a start: the page needs the shipped one.
-        const fs::path shipped =
-            fs::path(Tesk::GetExecutableFolder().ToStdString()) / "../Resources/Local Web";
-        std::error_code copyError;
-        fs::copy(shipped, pageFolder, fs::copy_options::overwrite_existing | fs::copy_options::recursive,
-                 copyError);
+        BenchSupport::CopyShippedTemplates(*app);
 
         // The dictionary: the page's own texts among filler entries, as a full translation file is.
         std::string file;
@@ -186,21 +148,7 @@ struct Environment
         delete app->GetPurchaseManager().UpdateCombos(reply.FindChild(L"Combo", nullptr));
     }
 
-    fs::path NewestPage() const
-    {
-        fs::path newest;
-        fs::file_time_type when = fs::file_time_type::min();
-        for (const auto& entry : fs::directory_iterator(pageFolder))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("tmp", 0) == 0 && entry.last_write_time() >= when)
-            {
-                when = entry.last_write_time();
-                newest = entry.path();
-            }
-        }
-        return newest;
-    }
+    fs::path NewestPage() const { return BenchSupport::NewestTempPage(pageFolder); }
 
     static std::vector<std::wstring> SplitLines(const std::wstring& text)
     {
@@ -285,15 +233,6 @@ void TranslateWithStandardLibrary(const std::vector<std::wstring>& lines,
     file << bytes;
 }
 
-void Report(benchmark::State& state, std::vector<double>& nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    if (nanoseconds.empty())
-        return;
-    state.counters["median_ms"] = nanoseconds[nanoseconds.size() / 2] / 1e6;
-    state.counters["p99_ms"] = nanoseconds[nanoseconds.size() * 99 / 100] / 1e6;
-}
-
 void ShowHomePageAfterATopicClick(benchmark::State& state)
 {
     std::vector<double> nanoseconds;
@@ -310,7 +249,7 @@ void ShowHomePageAfterATopicClick(benchmark::State& state)
     // The build must have been the translated one.
     if (ReadWhole(environment->NewestPage()).find("Stufe wechseln") == std::string::npos)
         state.SkipWithError("the page was not translated");
-    Report(state, nanoseconds);
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
 }
 BENCHMARK(ShowHomePageAfterATopicClick)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -331,7 +270,7 @@ void StandardLibraryTranslationOfThePage(benchmark::State& state)
     }
     if (ReadWhole(out).find("Stufe wechseln") == std::string::npos)
         state.SkipWithError("the baseline did not translate");
-    Report(state, nanoseconds);
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
 }
 BENCHMARK(StandardLibraryTranslationOfThePage)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -339,19 +278,5 @@ BENCHMARK(StandardLibraryTranslationOfThePage)->Iterations(1000)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Environment env;
-    if (!env.SetUp())
-    {
-        std::fprintf(stderr, "the bench's application could not be set up\n");
-        return 1;
-    }
-    environment = &env;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    environment = nullptr;
-    env.TearDown();
-    return 0;
+    return BenchSupport::RunWithEnvironment(argc, argv, environment);
 }

@@ -11,13 +11,11 @@
 
 #include "app/DovrelApp.h"
 
-#include "core/util/WellKnownFolders.h"
+#include "bench/support/BenchSupport.h"
 #include "core/xml/XML.h"
 #include "course/catalogue/LanguageCombo.h"
 #include "course/model/Module.h"
-#include "shell/notifications/NotifierImp.h"
 #include "speech/player/PhrasePlayer.h"
-#include "tests/shell/support/QuietUserInterface.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -25,13 +23,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef VELNORA_SAMPLE_COURSE
@@ -42,17 +37,11 @@
 #endif
 
 namespace fs = std::filesystem;
+using BenchSupport::ReadWhole;
+using BenchSupport::WriteWhole;
 
 namespace
 {
-
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 /** The texts of the play page that the dictionary translates, with their German. */
 const std::pair<const char*, const char*> pageTexts[] = {
@@ -83,19 +72,6 @@ const std::pair<const wchar_t*, const wchar_t*> phrases[] = {
     {L"\u00bfAd\u00f3nde vas ma\u00f1ana?", L"Wohin gehst du morgen?"},
 };
 
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 struct Environment
 {
     std::unique_ptr<Tesk::Testing::ScratchFolder> scratch;
@@ -105,31 +81,15 @@ struct Environment
 
     bool SetUp()
     {
-        scratch = std::make_unique<Tesk::Testing::ScratchFolder>("velnora-play-bench");
-        if (!scratch->IsValid())
+        scratch = BenchSupport::MakeScratchHome("velnora-play-bench");
+        if (!scratch)
             return false;
-        ::setenv("XDG_CONFIG_HOME", scratch->Path().c_str(), 1);
-        app = std::make_unique<DovrelApp>(new Tesk::Testing::QuietUserInterface, new QuietNotifier);
-        delete app->Initialise();
-        for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!app->IsStarted())
-        {
-            std::fprintf(stderr, "the headless application did not start\n");
+        app = BenchSupport::StartHeadlessApplication();
+        if (!app)
             return false;
-        }
-        // The start-up task (queued just after the started flag) sets the first-run languages:
-        // the bench's pair is set once it has ended.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        app->WaitForStartUpTask();
         const fs::path data(app->GetDataFolder().ToStdString());
         pageFolder = fs::path(app->GetPageFolder().ToStdString());
-        // The quiet side skips the template copy of a start: the page needs the shipped ones.
-        const fs::path shipped =
-            fs::path(Tesk::GetExecutableFolder().ToStdString()) / "../Resources/Local Web";
-        std::error_code copyError;
-        fs::copy(shipped, pageFolder, fs::copy_options::overwrite_existing | fs::copy_options::recursive,
-                 copyError);
+        BenchSupport::CopyShippedTemplates(*app);
         playTemplate = pageFolder / "play.htm";
         if (!fs::exists(playTemplate))
         {
@@ -215,21 +175,7 @@ struct Environment
         return true;
     }
 
-    fs::path NewestPage() const
-    {
-        fs::path newest;
-        fs::file_time_type when = fs::file_time_type::min();
-        for (const auto& entry : fs::directory_iterator(pageFolder))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("tmp", 0) == 0 && entry.last_write_time() >= when)
-            {
-                when = entry.last_write_time();
-                newest = entry.path();
-            }
-        }
-        return newest;
-    }
+    fs::path NewestPage() const { return BenchSupport::NewestTempPage(pageFolder); }
 
     void TearDown()
     {
@@ -244,15 +190,6 @@ struct Environment
 };
 
 Environment* environment = nullptr;
-
-void Report(benchmark::State& state, std::vector<double>& nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    if (nanoseconds.empty())
-        return;
-    state.counters["median_ms"] = nanoseconds[nanoseconds.size() / 2] / 1e6;
-    state.counters["p99_ms"] = nanoseconds[nanoseconds.size() * 99 / 100] / 1e6;
-}
 
 void BuildPlayPageWithBothTexts(benchmark::State& state)
 {
@@ -286,7 +223,7 @@ void BuildPlayPageWithBothTexts(benchmark::State& state)
         page.find("Ad\xC3\xB3nde vas ma\xC3\xB1"
                   "ana?") == std::string::npos)
         state.SkipWithError("the play page was not built translated with its texts");
-    Report(state, nanoseconds);
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
 }
 BENCHMARK(BuildPlayPageWithBothTexts)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -311,7 +248,7 @@ void CopyPlayTemplateWithStandardStreams(benchmark::State& state)
     }
     if (ReadWhole(out) != ReadWhole(environment->playTemplate))
         state.SkipWithError("the copy differs from the template");
-    Report(state, nanoseconds);
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
 }
 BENCHMARK(CopyPlayTemplateWithStandardStreams)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -319,19 +256,5 @@ BENCHMARK(CopyPlayTemplateWithStandardStreams)->Iterations(1000)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Environment env;
-    if (!env.SetUp())
-    {
-        std::fprintf(stderr, "the bench's application could not be set up\n");
-        return 1;
-    }
-    environment = &env;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    environment = nullptr;
-    env.TearDown();
-    return 0;
+    return BenchSupport::RunWithEnvironment(argc, argv, environment);
 }

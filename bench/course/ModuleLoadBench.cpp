@@ -9,29 +9,25 @@
 
 #include "app/DovrelApp.h"
 
+#include "bench/support/BenchSupport.h"
 #include "core/files/PlatformServices.h"
 #include "course/model/Module.h"
 #include "server/ContentLibrary.h"
 #include "shell/app/AppMessage.h"
 #include "shell/app/ProxyAppImpInterface.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <Poco/Base64Decoder.h>
 #include <benchmark/benchmark.h>
 
-#include "tests/shell/support/QuietUserInterface.h"
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef VELNORA_SAMPLE_COURSE
@@ -39,30 +35,11 @@
 #endif
 
 namespace fs = std::filesystem;
+using BenchSupport::ReadWhole;
+using BenchSupport::WriteWhole;
 
 namespace
 {
-
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 /** The application with the sample course installed: its language pack's files in the pair
     folder and the module's bundle in "Downloads", as an installation pass leaves them. */
@@ -75,20 +52,12 @@ struct Environment
 
     bool SetUp()
     {
-        scratch = std::make_unique<Tesk::Testing::ScratchFolder>("velnora-module-bench");
-        if (!scratch->IsValid())
+        scratch = BenchSupport::MakeScratchHome("velnora-module-bench");
+        if (!scratch)
             return false;
-        ::setenv("XDG_CONFIG_HOME", scratch->Path().c_str(), 1);
-        app = std::make_unique<DovrelApp>(new Tesk::Testing::QuietUserInterface, new QuietNotifier);
-        delete app->Initialise();
-        for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!app->IsStarted())
+        app = BenchSupport::StartHeadlessApplication();
+        if (!app)
             return false;
-        // The start-up task (queued just after the started flag) sees a fresh user and sets the
-        // first-run languages: the bench's pair is set once it has ended.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        app->WaitForStartUpTask();
         app->SetLearningLanguage(L"Spanish");
         app->SetNativeLanguage(L"English");
         Tesk::AddLanguageCombo(app->GetContentManager().GetPairs(), L"Spanish_English");
@@ -262,12 +231,7 @@ void WarmLoadModule(benchmark::State& state)
         if (nanoseconds.size() < nanoseconds.capacity())
             nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
     }
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    if (!nanoseconds.empty())
-    {
-        state.counters["median_us"] = nanoseconds[nanoseconds.size() / 2] / 1000.0;
-        state.counters["p99_us"] = nanoseconds[nanoseconds.size() * 99 / 100] / 1000.0;
-    }
+    BenchSupport::ReportPercentiles(state, nanoseconds, "us", 1000.0);
 }
 BENCHMARK(WarmLoadModule)->Unit(benchmark::kMicrosecond);
 
@@ -275,19 +239,5 @@ BENCHMARK(WarmLoadModule)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Environment env;
-    if (!env.SetUp())
-    {
-        std::fprintf(stderr, "the headless application did not start\n");
-        return 1;
-    }
-    environment = &env;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    environment = nullptr;
-    env.TearDown();
-    return 0;
+    return BenchSupport::RunWithEnvironment(argc, argv, environment);
 }

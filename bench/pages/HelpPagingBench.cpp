@@ -10,6 +10,7 @@
 
 #include "pages/help/HelpManager.h"
 
+#include "bench/support/BenchSupport.h"
 #include "course/model/Module.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
@@ -22,10 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,24 +36,14 @@
 #endif
 
 namespace fs = std::filesystem;
+using BenchSupport::ReadWhole;
+using BenchSupport::WriteWhole;
 
 namespace
 {
 
 constexpr int topicCount = 20;
 constexpr int measure = 70;
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 /** A proxy application without a window: short page heads and feet, every page allowed. */
 class HeadlessApp : public Tesk::ProxyApp
@@ -75,7 +63,7 @@ public:
 
 struct Environment
 {
-    Tesk::Testing::ScratchFolder scratch{"velnora-help-bench"};
+    std::unique_ptr<Tesk::Testing::ScratchFolder> scratch;
     std::unique_ptr<HeadlessApp> app;
     FakeHelpHost host;
     std::unique_ptr<HelpManager> manager;
@@ -86,9 +74,9 @@ struct Environment
 
     bool SetUp()
     {
-        if (!scratch.IsValid())
+        scratch = BenchSupport::MakeScratchHome("velnora-help-bench");
+        if (!scratch)
             return false;
-        ::setenv("XDG_CONFIG_HOME", scratch.Path().c_str(), 1);
         app = std::make_unique<HeadlessApp>();
         if (!app->DoInitialise())
             return false;
@@ -110,7 +98,7 @@ struct Environment
         host.charsPerLine = measure;
         manager = std::make_unique<HelpManager>(host);
         Tesk::ErrorInfo* error = manager->AssembleTopicHelp(
-            Tesk::String(VELNORA_SAMPLE_HELP), Tesk::String(scratch.Path("Assembled").c_str()),
+            Tesk::String(VELNORA_SAMPLE_HELP), Tesk::String(scratch->Path("Assembled").c_str()),
             Tesk::String(L"Spanish"), Tesk::String(L"English"));
         if (error != nullptr)
         {
@@ -118,7 +106,7 @@ struct Environment
             return false;
         }
         std::vector<std::string> texts;
-        for (const auto& entry : fs::directory_iterator(scratch.Path("Assembled")))
+        for (const auto& entry : fs::directory_iterator(scratch->Path("Assembled")))
             texts.push_back(ReadWhole(entry.path()));
         if (texts.empty())
             return false;
@@ -152,15 +140,6 @@ struct Environment
 
 Environment* environment = nullptr;
 
-void Report(benchmark::State& state, std::vector<double>& nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    if (nanoseconds.empty())
-        return;
-    state.counters["median_ms"] = nanoseconds[nanoseconds.size() / 2] / 1e6;
-    state.counters["p99_ms"] = nanoseconds[nanoseconds.size() * 99 / 100] / 1e6;
-}
-
 void PageThroughTopicHelp(benchmark::State& state)
 {
     std::vector<double> nanoseconds;
@@ -180,7 +159,7 @@ void PageThroughTopicHelp(benchmark::State& state)
     const std::string last = ReadWhole(environment->app->GetCurrentPage().ToStdString());
     if (last.find("Previous Page") == std::string::npos && last.find("Next Page") == std::string::npos)
         state.SkipWithError("the help page has no paging buttons");
-    Report(state, nanoseconds);
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
 }
 BENCHMARK(PageThroughTopicHelp)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -205,7 +184,7 @@ void StandardLibraryHelpPage(benchmark::State& state)
         const auto end = std::chrono::steady_clock::now();
         nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
     }
-    Report(state, nanoseconds);
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
 }
 BENCHMARK(StandardLibraryHelpPage)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
@@ -213,19 +192,5 @@ BENCHMARK(StandardLibraryHelpPage)->Iterations(1000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Environment env;
-    if (!env.SetUp())
-    {
-        std::fprintf(stderr, "the bench's application could not be set up\n");
-        return 1;
-    }
-    environment = &env;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    environment = nullptr;
-    env.TearDown();
-    return 0;
+    return BenchSupport::RunWithEnvironment(argc, argv, environment);
 }

@@ -5,8 +5,8 @@
 
 /** What the first-run form handlers need of the application: the user's languages and gender,
     the identity sent with the details, the translations and the style sheet of a language, the
-    personal-details page, the please-wait page, the voice check and the normal start. The
-    application object implements it; the handlers call it on the form-query thread. */
+    personal-details page, the please-wait page, the voice check, the normal start and the More
+    page. The application object implements it; the handlers call it on the form-query thread. */
 class FirstRunHost
 {
 public:
@@ -52,4 +52,6 @@ public:
 
     /** The normal start, ending on the start page. */
     virtual void StartNormally() = 0;
+    /** Shows the More page, where a change of the personal details returns to. */
+    virtual void ShowCustomisePage() = 0;
 };

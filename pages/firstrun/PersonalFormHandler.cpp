@@ -4,37 +4,17 @@
 #include "core/files/Directory.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
-#include "net/http/HttpClient.h"
 #include "net/soap/SimpleSoap.h"
-#include "net/soap/SoapQueue.h"
+#include "pages/handlers/FormRequests.h"
 #include "shell/app/ProxyApp.h"
 #include "speech/voices/VoiceLanguages.h"
 
+using FormRequests::DatabaseName;
+using FormRequests::FieldOrEmpty;
+using FormRequests::Send;
+
 namespace
 {
-
-Tesk::String FieldOrEmpty(const Tesk::WebFormHandler::FieldMap& fields, const wchar_t* name)
-{
-    const Tesk::String* value = fields.FindValue(name);
-    return value == nullptr ? Tesk::String() : *value;
-}
-
-/** Sends the request through the application's queue; an error when there is no server link. */
-Tesk::ErrorInfo* Send(Tesk::SafeItem<Tesk::SimpleSoap>& request)
-{
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    if (app == nullptr || app->GetSoapQueue() == nullptr)
-        return Tesk::MakeErrorInfo(Tesk::String(L"No server link"));
-    return app->GetSoapQueue()->SendAndWait(request);
-}
-
-Tesk::String DatabaseName()
-{
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    if (app == nullptr || app->GetHttpClient() == nullptr)
-        return Tesk::String();
-    return app->GetHttpClient()->GetDatabaseName();
-}
 
 /** Writes text as the next temporary page of baseName, makes it current and shows it. */
 void ShowTempPage(const Tesk::String& text, const wchar_t* baseName)
@@ -87,13 +67,11 @@ Tesk::ErrorInfo* PersonalFormHandler::Handle(const FieldMap& fields)
     }
     host.SetGender(gender);
 
+    // A change of details from the More page goes back there; it checks no voices and leaves
+    // the first-run stage alone.
     if (customising)
     {
-        // The More page that a change of details returns to is not built yet: until it is, the
-        // form comes back as it was sent, filled, in place of its please-wait copy.
-        Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-        if (app != nullptr)
-            app->DisplayTempPage(GetCurrentPage());
+        host.ShowCustomisePage();
         return nullptr;
     }
 

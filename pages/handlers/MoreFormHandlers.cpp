@@ -3,42 +3,16 @@
 #include "core/containers/Refcounted.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
-#include "net/http/HttpClient.h"
 #include "net/soap/SimpleSoap.h"
-#include "net/soap/SoapQueue.h"
-#include "shell/app/ProxyApp.h"
+#include "pages/handlers/FormRequests.h"
 #include "speech/voices/VoiceLanguages.h"
 
 #include <cstdint>
 #include <utility>
 
-namespace
-{
-
-Tesk::String FieldOrEmpty(const Tesk::WebFormHandler::FieldMap& fields, const wchar_t* name)
-{
-    const Tesk::String* value = fields.FindValue(name);
-    return value == nullptr ? Tesk::String() : *value;
-}
-
-/** Sends the request through the application's queue; an error when there is no server link. */
-Tesk::ErrorInfo* Send(Tesk::SafeItem<Tesk::SimpleSoap>& request)
-{
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    if (app == nullptr || app->GetSoapQueue() == nullptr)
-        return Tesk::MakeErrorInfo(Tesk::String(L"No server link"));
-    return app->GetSoapQueue()->SendAndWait(request);
-}
-
-Tesk::String DatabaseName()
-{
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    if (app == nullptr || app->GetHttpClient() == nullptr)
-        return Tesk::String();
-    return app->GetHttpClient()->GetDatabaseName();
-}
-
-} // namespace
+using FormRequests::DatabaseName;
+using FormRequests::FieldOrEmpty;
+using FormRequests::Send;
 
 //==============================================================================
 CustomiseFormHandler::CustomiseFormHandler(MoreHost& moreHost, Tesk::String target, Tesk::String source)

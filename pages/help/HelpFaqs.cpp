@@ -2,14 +2,11 @@
 
 #include "pages/help/HelpHost.h"
 #include "pages/help/HelpManager.h"
+#include "pages/help/HelpPageParts.h"
 
-#include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/log/ErrorLog.h"
-#include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
-#include "core/text/Translate.h"
-#include "course/catalogue/LanguageCombo.h"
 #include "pages/text/FormatablePage.h"
 #include "shell/app/BasicApplication.h"
 #include "shell/app/ProxyApp.h"
@@ -21,12 +18,10 @@
 using Tesk::CrLf;
 using Tesk::ErrorInfo;
 using Tesk::String;
+using namespace HelpPageParts;
 
 namespace
 {
-
-const wchar_t* const markerTag = L"<div id=\"marker\">";
-const wchar_t* const pageBaseName = L"help";
 
 /** The name a FAQ's text is held under: "faq" + number + ".txt". */
 String FaqName(int number)
@@ -36,32 +31,15 @@ String FaqName(int number)
     return name;
 }
 
-/** The language as a name that may become part of a path: one of the course languages, or
-    empty (logged) for anything else. */
+/** The language as a name that may become part of a path, or empty (logged) for anything else. */
 String CheckedLanguage(const String& language)
 {
-    if (Tesk::IsLanguageName(language))
-        return language;
-    ErrorInfo* error = Tesk::MakeErrorInfo(String(L"FAQs: not a course language:"), language);
-    Tesk::LogError(error);
-    return String();
-}
-
-[[nodiscard]] ErrorInfo* ReadWholeFile(const String& path, String& text)
-{
-    Tesk::ReadableFile file(path);
-    if (ErrorInfo* error = file.Open())
-        return error;
-    ErrorInfo* error = file.ReadText(text);
-    delete file.Close(); // the text is read; a failing close changes nothing about it
-    return error;
-}
-
-/** Appends one submit button of the help pages' button block. */
-void AppendButton(String& block, const wchar_t* label)
-{
-    block << L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
-          << Tesk::EscapeHtml(Tesk::Translate(String(label))) << L"\" />" << CrLf;
+    if (ErrorInfo* error = CheckPageLanguage(language))
+    {
+        Tesk::LogError(error);
+        return String();
+    }
+    return language;
 }
 
 } // namespace
@@ -149,16 +127,13 @@ void HelpManager::ShowFaqPage(int step)
 
     // The neighbours are offered only when their texts are held, so no button leads nowhere.
     String buttons;
-    buttons << L"<div class=\"button-block\">" << CrLf;
-    buttons << L"<form method=\"get\" action=\"http://action_placeholder.htm\" >" << CrLf;
-    buttons << L"<input type=\"hidden\" name=\"src\" value=\"anysource_placeholder.htm\" />" << CrLf;
+    OpenButtonBlock(buttons);
     if (faqPageNumber > INT_MIN && faqTexts.FindValue(FaqName(faqPageNumber - 1)) != nullptr)
         AppendButton(buttons, L"Previous FAQ");
     if (faqPageNumber < INT_MAX && faqTexts.FindValue(FaqName(faqPageNumber + 1)) != nullptr)
         AppendButton(buttons, L"Next FAQ");
     AppendButton(buttons, L"FAQs");
-    buttons << L"</form>" << CrLf;
-    buttons << L"</div>" << CrLf;
+    CloseButtonBlock(buttons);
 
     FormatablePage reflowed(*faq);
     reflowed.Reflow(host.GetCharsPerLine());

@@ -1,5 +1,6 @@
 #include "pages/help/HelpManager.h"
 #include "pages/help/HelpHost.h"
+#include "pages/help/HelpPageParts.h"
 
 #include "core/files/Directory.h"
 #include "core/files/FormatableTextFile.h"
@@ -19,6 +20,8 @@
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+using namespace HelpPageParts;
 
 namespace
 {
@@ -48,15 +51,6 @@ bool HoldsFile(const String& folder, const wchar_t* name)
         return true;
     const fs::file_type entry = fs::symlink_status(path, ignored).type();
     return entry != fs::file_type::not_found && entry != fs::file_type::none;
-}
-
-[[nodiscard]] ErrorInfo* ReadWhole(const String& path, String& text)
-{
-    Tesk::ReadableFile file(path);
-    if (ErrorInfo* error = file.Open())
-        return error;
-    ErrorInfo* error = file.ReadText(text);
-    return Tesk::CombineErrors(error, file.Close());
 }
 
 /** Appends EscapeHtml(line) to text. */
@@ -106,13 +100,13 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
     CrLf(text);
 
     String help;
-    if (ErrorInfo* error = ReadWhole(Join(topicFolder, String(L"help.txt")), help))
+    if (ErrorInfo* error = ReadWholeFile(Join(topicFolder, String(L"help.txt")), help))
         return error;
 
     if (HoldsFile(topicFolder, L"special.txt"))
     {
         String special;
-        if (ErrorInfo* error = ReadWhole(Join(topicFolder, String(L"special.txt")), special))
+        if (ErrorInfo* error = ReadWholeFile(Join(topicFolder, String(L"special.txt")), special))
             Tesk::LogError(error); // the topic is still worth its help without the note
         else
             help = WithNote(help, special);
@@ -254,9 +248,6 @@ constexpr int applicationHelp = 0;
 constexpr int topicHelp = 1;
 constexpr int courseHelp = 2;
 
-const wchar_t* const pageBaseName = L"help";
-const wchar_t* const markerTag = L"<div id=\"marker\">";
-
 /** The page folder's file prefix + native + extension. The native language names the file, so
     only a course language may: anything else is an error, as a missing file is. */
 [[nodiscard]] ErrorInfo* PageFolderFile(const wchar_t* prefix, const String& native, const wchar_t* extension,
@@ -265,8 +256,8 @@ const wchar_t* const markerTag = L"<div id=\"marker\">";
     Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
     if (application == nullptr)
         return Tesk::MakeErrorInfo(String(L"No application for the help page"), String(prefix));
-    if (!Tesk::IsLanguageName(native))
-        return Tesk::MakeErrorInfo(String(L"No help page for the native language:"), native);
+    if (ErrorInfo* error = CheckPageLanguage(native))
+        return error;
     path = Join(application->GetPageFolder(), String(prefix) + native + extension);
     return nullptr;
 }
@@ -295,7 +286,7 @@ const wchar_t* const markerTag = L"<div id=\"marker\">";
     String path;
     if (ErrorInfo* error = PageFolderFile(prefix, native, extension, path))
         return error;
-    return ReadWhole(path, text);
+    return ReadWholeFile(path, text);
 }
 
 void Line(String& page, const String& line)
@@ -340,31 +331,11 @@ bool InsertAfter(String& text, const String& anchor, const String& insert)
     return true;
 }
 
-void OpenButtonBlock(String& page)
-{
-    Line(page, String(L"<div class=\"button-block\">"));
-    Line(page, String(L"<form method=\"get\" action=\"http://action_placeholder.htm\" >"));
-    Line(page, String(L"<input type=\"hidden\" name=\"src\" value=\"anysource_placeholder.htm\" />"));
-}
-
-void CloseButtonBlock(String& page)
-{
-    Line(page, String(L"</form>"));
-    Line(page, String(L"</div>"));
-}
-
-void Button(String& page, const wchar_t* label)
-{
-    page << L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
-         << Tesk::Translate(String(label)) << L"\" />";
-    CrLf(page);
-}
-
 /** The lesson buttons of course help: another opening piece, and their own endings. */
 void LessonButton(String& page, const wchar_t* label, const wchar_t* ending)
 {
     page << L"<input class = \"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
-         << Tesk::Translate(String(label)) << ending;
+         << ButtonLabel(label) << ending;
     CrLf(page);
 }
 
@@ -658,9 +629,9 @@ void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
                     LessonButton(page, L"Easier Lesson", L"\" />&nbsp;");
                 if (host.HasNextLesson())
                     LessonButton(page, L"Next Lesson", L"\" /><br />");
-                Button(page, L"Play Audio");
-                Button(page, L"Course Index");
-                Button(page, L"Quit Course");
+                AppendButton(page, L"Play Audio");
+                AppendButton(page, L"Course Index");
+                AppendButton(page, L"Quit Course");
                 CloseButtonBlock(page);
                 text = Reflowed(PageAt(pages, 0), host.GetCharsPerLine());
                 InsertAfter(text, String(L"<h2>"), Tesk::Translate(String(L"Lesson Topic:")) + L"<br />");
@@ -672,9 +643,9 @@ void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
                 {
                     OpenButtonBlock(page);
                     if (topicHelpIndex > 0)
-                        Button(page, L"Previous Page");
+                        AppendButton(page, L"Previous Page");
                     if (static_cast<std::uint64_t>(topicHelpIndex) + 1 < count)
-                        Button(page, L"Next Page");
+                        AppendButton(page, L"Next Page");
                     CloseButtonBlock(page);
                 }
                 const String pageText = withoutText ? String() : PageAt(pages, topicHelpIndex);
@@ -727,10 +698,10 @@ void HelpManager::ShowAppHelpPage(int step)
         const std::uint64_t count = appHelpPages.GetCount();
         OpenButtonBlock(page);
         if (appHelpIndex > 0)
-            Button(page, L"Previous App Help");
+            AppendButton(page, L"Previous App Help");
         if (static_cast<std::uint64_t>(appHelpIndex) + 1 < count)
-            Button(page, L"Next App Help");
-        Button(page, L"Leave Help");
+            AppendButton(page, L"Next App Help");
+        AppendButton(page, L"Leave Help");
         CloseButtonBlock(page);
         if (i + 1 < lines.size())
             Line(page, lines[++i]);

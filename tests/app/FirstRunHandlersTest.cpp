@@ -483,15 +483,40 @@ TEST_F(FirstRunHandlers, MissingVoicesLeadToTheVoicesPageAtStageSix)
     EXPECT_EQ(Stage(), "6");
 }
 
-TEST_F(FirstRunHandlers, AChangeOfDetailsChecksNoVoicesAndKeepsTheStage)
+TEST_F(FirstRunHandlers, AChangeOfDetailsEndsOnTheMorePageChecksNoVoicesAndKeepsTheStage)
 {
-    ReachPersonalPage("German");
+    ReachPersonalPage("German"); // German has no voices: a voice check would show the voices page
     // Without "Customising" the page counts as opened from the More page.
-    ASSERT_TRUE(Submit("tandc.htm", "personal.htm", {{"Decision", "Continue"}, {"Name", "Ana"}},
-                       [&] { return PersonalRequests().size() == 1; }));
-    ASSERT_TRUE(imp->PumpUntil(*app, [&] { return Shown().size() >= 2; }));
-    EXPECT_EQ(Stage(), "5");
-    EXPECT_EQ(LastShown().find("voicesneeded.htm"), std::string::npos);
+    const std::vector<std::vector<Field>> submissions = {
+        {{"Decision", "Continue"}, {"Name", "Ana"}},
+        {{"Decision", "Continue"}, {"Name", "Ana"}, {"Customising", "yes"}},
+    };
+    for (size_t i = 0; i < submissions.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        if (i > 0) // back on the form, as the More page's Account Details shows it
+        {
+            ASSERT_EQ(ErrorText(app->ShowPersonalDetailsPage(true)), "(no error)");
+            imp->Deliver(*app);
+        }
+        imp->ClearCalls();
+        ASSERT_TRUE(Submit("tandc.htm", "personal.htm", submissions[i],
+                           [&] { return PersonalRequests().size() == i + 1; }));
+        // The please-wait form, then the More page, made current.
+        ASSERT_TRUE(imp->PumpUntil(
+            *app, [&]
+            { return Shown().size() >= 2 && LastShown().find("<title>More</title>") != std::string::npos; }));
+        imp->Deliver(*app);
+        const auto paths = Shown();
+        ASSERT_EQ(paths.size(), 2u);
+        const std::string waiting = ReadBytes(paths.front());
+        EXPECT_NE(waiting.find("Please wait . . ."), std::string::npos);
+        EXPECT_NE(waiting.find("<title>About you</title>"), std::string::npos);
+        EXPECT_NE(LastShown().find("customisetarget_placeholder.htm"), std::string::npos);
+        EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
+        EXPECT_EQ(Stage(), "5");
+        EXPECT_EQ(LastShown().find("voicesneeded.htm"), std::string::npos);
+    }
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include "pages/help/HelpManager.h"
 
+#include "core/text/Translate.h"
 #include "pages/text/FormatablePage.h"
 #include "tests/pages/help/FakeHelpHost.h"
 #include "tests/shell/forms/FormTestSupport.h"
@@ -219,6 +220,19 @@ TEST_F(FaqPagesTest, ThePageIsTheTemplateWithButtonsAndReflowedTextBeforeTheMark
     EXPECT_EQ(expected, page);
     EXPECT_NE(std::string::npos, imp->LastDisplayed().find("/help")) << imp->LastDisplayed();
     EXPECT_EQ(Tesk::String(imp->LastDisplayed().c_str()), Tesk::WebFormHandler::GetCurrentPage());
+}
+
+TEST_F(FaqPagesTest, ATranslatedLabelIsEscapedInsideItsButtonsValue)
+{
+    LoadNumbered(2);
+    Tesk::Map<Tesk::String, Tesk::String> translations;
+    translations.Add(L"Next FAQ", L"Weiter & <i>\"mehr\"</i>");
+    Tesk::UseTranslations(&translations);
+    const std::string page = Faq(1);
+    Tesk::UseTranslations(nullptr);
+    EXPECT_EQ(std::vector<std::string>({"Weiter &amp; &lt;i&gt;&quot;mehr&quot;&lt;/i&gt;", "FAQs"}),
+              Buttons(page));
+    EXPECT_EQ(std::string::npos, page.find("<i>")) << page;
 }
 
 TEST_F(FaqPagesTest, AShownFaqRecordsItsNumberAndDisablesTheHelpTab)

@@ -611,6 +611,44 @@ TEST_F(HelpPagesTest, TheTextIsReflowedToTheHostsMeasure)
     }
 }
 
+TEST_F(HelpPagesTest, EveryButtonLabelIsItsTranslationEscapedInsideTheValue)
+{
+    // A translation is text from outside: one with markup or a quote must not break the button
+    // out of its value, on any help page and in either button form.
+    Page("help_English.txt", HelpText(1));
+    struct Row
+    {
+        const char* name;
+        int mode;
+        const wchar_t* label;
+        std::string opening;
+        std::string ending;
+    } rows[] = {
+        {"application help", 0, L"Leave Help", "<input class=\"standardbutton\"", "\" />"},
+        {"topic help", 1, L"Next Page", "<input class=\"standardbutton\"", "\" />"},
+        {"course help", 2, L"Play Audio", "<input class=\"standardbutton\"", "\" />"},
+        {"a lesson button of course help", 2, L"Next Lesson", "<input class = \"standardbutton\"",
+         "\" /><br />"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        host.hasNextLesson = true;
+        LoadTopics({HelpText(2)}, {0}, row.mode == 2 ? 2 : 1);
+        Tesk::Map<String, String> translations;
+        translations.Add(String(row.label), String(L"Fin & <b>\"retour\"</b>"));
+        Tesk::UseTranslations(&translations);
+        const Lines lines = SplitCrLf(Shown([&] { manager->ShowHelp(0, row.mode); }));
+        Tesk::UseTranslations(nullptr);
+        const std::string expected = row.opening + " type=\"submit\" name=\"Decision\" value=\"" +
+                                     "Fin &amp; &lt;b&gt;&quot;retour&quot;&lt;/b&gt;" + row.ending;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+        EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                                 [](const std::string& line)
+                                 { return line.find("<b>") != std::string::npos; }));
+    }
+}
+
 //==============================================================================
 // The shipped templates and texts
 

@@ -2,6 +2,7 @@
 
 #include "app/metrics/MetricEvent.h"
 #include "core/errors/ErrorInfo.h"
+#include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/threads/Event.h"

@@ -101,7 +101,8 @@ void DovrelApp::ShowHintPopup()
             // The second form is the one that retires the tip: its source carries the kind.
             if (++popupLines == 2)
             {
-                const unsigned long end = static_cast<unsigned long>(source) + Tesk::String(popupSource).Length();
+                const unsigned long end =
+                    static_cast<unsigned long>(source) + Tesk::String(popupSource).Length();
                 line = line.Left(end) + kind + line.Mid(end);
             }
         }

@@ -101,8 +101,9 @@ Tesk::String ButtonPressBody(bool hasReady, bool hasRepeat)
              << paragraphBreak;
     }
     if (!hasRepeat)
-        body << Tesk::Translate(L"The Repeat button can be used in some screens to repeat the previous audio, "
-                                L"so you can practise it as many times as you wish.");
+        body << Tesk::Translate(
+            L"The Repeat button can be used in some screens to repeat the previous audio, "
+            L"so you can practise it as many times as you wish.");
     return body;
 }
 
@@ -110,31 +111,36 @@ Tesk::String ButtonPressBody(bool hasReady, bool hasRepeat)
 Tesk::String HintBody(const Tesk::String& kind, const Records& records)
 {
     if (kind == L"FAQ")
-        return Sentences({L"The More tab, Faq button, shows many useful questions and answers which will help "
-                          L"you understand how to use Velnora more effectively."});
+        return Sentences(
+            {L"The More tab, Faq button, shows many useful questions and answers which will help "
+             L"you understand how to use Velnora more effectively."});
     if (kind == L"VoiceChange")
-        return Sentences({L"The More tab, Choose Voices button allows you to change the audio voice for both the "
-                          L"language you are learning and your native language.",
-                          L"Depending on the voices provided with your device you may be able to change voices "
-                          L"between male and female and different regional accents."});
+        return Sentences(
+            {L"The More tab, Choose Voices button allows you to change the audio voice for both the "
+             L"language you are learning and your native language.",
+             L"Depending on the voices provided with your device you may be able to change voices "
+             L"between male and female and different regional accents."});
     if (kind == L"Account")
-        return Sentences({L"The More tab, Account Details button allows you to personalise Velnora for your "
-                          L"gender and age.",
-                          L"You can also choose whether you wish the app to show adverts for our other products."});
+        return Sentences(
+            {L"The More tab, Account Details button allows you to personalise Velnora for your "
+             L"gender and age.",
+             L"You can also choose whether you wish the app to show adverts for our other products."});
     if (kind == L"Play")
-        return Sentences({L"For maximum progress, it is recommended to run the Velnora app audio lessons in short "
-                          L"sessions of 10 - 20 minutes each day.",
-                          L"Long sessions of an hour or more with gaps of many days between them will not be "
-                          L"productive.",
-                          L"It is the constant daily exposure to the language that will give you the best results "
-                          L"and the greatest confidence in speaking it."});
+        return Sentences(
+            {L"For maximum progress, it is recommended to run the Velnora app audio lessons in short "
+             L"sessions of 10 - 20 minutes each day.",
+             L"Long sessions of an hour or more with gaps of many days between them will not be "
+             L"productive.",
+             L"It is the constant daily exposure to the language that will give you the best results "
+             L"and the greatest confidence in speaking it."});
     if (kind == L"LessonChange")
-        return Sentences({L"For maximum progress, it is recommended to try a different Velnora app audio lesson or "
-                          L"topic each day.",
-                          L"Spending too long on a single translation exercise will feel both boring and "
-                          L"frustrating.",
-                          L"Better to revisit the earlier lesson later on, when your general language speaking "
-                          L"skills have improved."});
+        return Sentences(
+            {L"For maximum progress, it is recommended to try a different Velnora app audio lesson or "
+             L"topic each day.",
+             L"Spending too long on a single translation exercise will feel both boring and "
+             L"frustrating.",
+             L"Better to revisit the earlier lesson later on, when your general language speaking "
+             L"skills have improved."});
     if (kind == L"ButtonPress")
         return ButtonPressBody(HasValue(records, L"Ready"), HasValue(records, L"Repeat"));
     if (kind == L"TabChange")
@@ -143,26 +149,30 @@ Tesk::String HintBody(const Tesk::String& kind, const Records& records)
                           L"- Getting help on the current language topic.",
                           L"- Making miscellaneous changes in the More tab."});
     if (kind == L"SpeakingSpeed")
-        return Sentences({L"Did you know a wide range of speaking speeds are available for the language audio?",
-                          L"In the audio playback screens, use the Spoken Slower and Spoken Faster buttons to "
-                          L"change the speed a small amount at a time, from very slow, to fast.",
-                          L"The spoken speed of your native language will not be affected."});
+        return Sentences(
+            {L"Did you know a wide range of speaking speeds are available for the language audio?",
+             L"In the audio playback screens, use the Spoken Slower and Spoken Faster buttons to "
+             L"change the speed a small amount at a time, from very slow, to fast.",
+             L"The spoken speed of your native language will not be affected."});
     if (kind == L"ThinkingTime")
-        return Sentences({L"Did you know a wide range of thinking times are available for the language audio?",
-                          L"In the audio playback screens, use the More Thinking Time and Less Thinking Time "
-                          L"buttons to increase or decrease the pause time for you to think and give your answer "
-                          L"before the app does.",
-                          L"Matching thinking time to your current level of progress will give you a more relaxed "
-                          L"and productive learning environment, not too rushed, not too slow."});
+        return Sentences(
+            {L"Did you know a wide range of thinking times are available for the language audio?",
+             L"In the audio playback screens, use the More Thinking Time and Less Thinking Time "
+             L"buttons to increase or decrease the pause time for you to think and give your answer "
+             L"before the app does.",
+             L"Matching thinking time to your current level of progress will give you a more relaxed "
+             L"and productive learning environment, not too rushed, not too slow."});
     if (kind == L"GetHelp")
-        return Sentences({L"Click/Tap the Help tab or Get Help buttons to get help on the current audio exercise.",
-                          L"The help includes a diary of words used and a colour graphic showing how the language "
-                          L"words are ordered relative to your native language."});
+        return Sentences(
+            {L"Click/Tap the Help tab or Get Help buttons to get help on the current audio exercise.",
+             L"The help includes a diary of words used and a colour graphic showing how the language "
+             L"words are ordered relative to your native language."});
     if (kind == L"SpeakingOrder")
-        return Sentences({L"In the Module and Topic selection screen you can specify whether to translate (1) to "
-                          L"your native language (2) from your native language (3) alternating the translation "
-                          L"direction phrase by phrase.",
-                          L"It's a good idea to to get practise at translating in both directions."});
+        return Sentences(
+            {L"In the Module and Topic selection screen you can specify whether to translate (1) to "
+             L"your native language (2) from your native language (3) alternating the translation "
+             L"direction phrase by phrase.",
+             L"It's a good idea to to get practise at translating in both directions."});
     return Tesk::String();
 }
 
@@ -204,7 +214,8 @@ Outcome ApplyRule(const Tesk::String& kind, const Records& records)
         return {stuck ? Verdict::hint : Verdict::pass, true};
     }
     if (kind == L"ButtonPress")
-        return {HasValue(records, L"Ready") && HasValue(records, L"Repeat") ? Verdict::pass : Verdict::hint, false};
+        return {HasValue(records, L"Ready") && HasValue(records, L"Repeat") ? Verdict::pass : Verdict::hint,
+                false};
     if (kind == L"GetHelp")
         return {count == 0 ? Verdict::hint : Verdict::pass, false};
     if (kind == L"SpeakingOrder")
@@ -237,8 +248,8 @@ void MetricEvent::StartHintTask()
         return;
     char* dummy = new char(0);
     // A pass that cannot be queued prepares nothing; the user just sees no tip.
-    if (Tesk::ErrorInfo* error = app->GetThreadPool().RunTask(L"MakeHintTaskThread", &MakeHintTaskThread, dummy,
-                                                              nullptr))
+    if (Tesk::ErrorInfo* error =
+            app->GetThreadPool().RunTask(L"MakeHintTaskThread", &MakeHintTaskThread, dummy, nullptr))
     {
         delete error;
         delete dummy;

@@ -295,7 +295,8 @@ TEST_F(HintPopupTest, TheDismissalOpensWebTargetsRetiresRealKindsAndAlwaysEndsTh
     const std::vector<Case> cases = {
         {L"dismissal_placeholder.htm", L"", "", ""},
         {L"dismissal_placeholder.htm", L"TabChange", "", "TabChange\r\n"},
-        {L"https://www.velnora.example/tips.htm", L"", "https://www.velnora.example/tips.htm", "TabChange\r\n"},
+        {L"https://www.velnora.example/tips.htm", L"", "https://www.velnora.example/tips.htm",
+         "TabChange\r\n"},
         {L"tips.htm", L"", "", "TabChange\r\n"},
         {L"dismissal_placeholder.htm", L"FAQ\r\nPlay", "", "TabChange\r\n"},
         {L"dismissal_placeholder.htm", L"Play", "", "Play\r\nTabChange\r\n"},

@@ -67,8 +67,9 @@ Records LoadedDiary()
     {
         Tesk::String kind;
         const Tesk::String value = diary[i]->GetValue(kind);
-        out.push_back(kind.ToStdString() + "|" + diary[i]->GetTime().FormatDateTimeSeconds(true).ToStdString() +
-                      "|" + value.ToStdString());
+        out.push_back(kind.ToStdString() + "|" +
+                      diary[i]->GetTime().FormatDateTimeSeconds(true).ToStdString() + "|" +
+                      value.ToStdString());
     }
     MetricEvent::DeleteDiary(diary);
     return out;
@@ -106,11 +107,13 @@ std::string Block(const std::string& body)
     return "<div id=\"formatable\" class=\"phrase\">\r\n" + body + "\r\n<br />\r\n</div>\r\n";
 }
 
-const std::string readySentences =
-    "You can press the Ready button to immediately move on to the translation, instead of waiting for it.<br />"
-    "And you can also use the Ready button to immediately move to the next exercise, without waiting.<br /> <br />";
-const std::string repeatSentence = "The Repeat button can be used in some screens to repeat the previous audio, so "
-                                   "you can practise it as many times as you wish.";
+const std::string readySentences = "You can press the Ready button to immediately move on to the "
+                                   "translation, instead of waiting for it.<br />"
+                                   "And you can also use the Ready button to immediately move to the next "
+                                   "exercise, without waiting.<br /> <br />";
+const std::string repeatSentence =
+    "The Repeat button can be used in some screens to repeat the previous audio, so "
+    "you can practise it as many times as you wish.";
 
 /** Both files in a scratch folder; no application, so a taken hint queues no pass. */
 class HintEngineTest : public ::testing::Test
@@ -143,7 +146,10 @@ protected:
         MetricEvent::LoadHintExclusions();
         MetricEvent::ClearHint();
     }
-    void WriteDiary(const Records& records) { WriteBytes(scratch.Path("HintEventsDiary.txt"), DiaryText(records)); }
+    void WriteDiary(const Records& records)
+    {
+        WriteBytes(scratch.Path("HintEventsDiary.txt"), DiaryText(records));
+    }
     std::string Exclusions() const
     {
         const std::string path = scratch.Path("HintExclusions.txt");
@@ -170,7 +176,8 @@ const Records faqNine = Join({Values("FAQ", {"1", "2", "3", "4", "5", "6", "7", 
                               Values("FAQ", {"1", "2", "3", "4", "5", "6", "7", "8", "9"})});
 const Records faqTen = Values("FAQ", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
 const Records other = Values("SpeakingOrder", {""});
-const Records playTwoDays = Join({Repeat(3, "Play|2026/05/05 09:00:00|"), Repeat(1, "Play|2026/05/06 09:00:00|")});
+const Records playTwoDays =
+    Join({Repeat(3, "Play|2026/05/05 09:00:00|"), Repeat(1, "Play|2026/05/06 09:00:00|")});
 const Records playOneDay = Repeat(120, "Play|2026/05/05 09:00:00|");
 const Records lessons23 = {"LessonChange|2026/05/05 09:00:00|", "LessonChange|2026/05/06 08:00:00|"};
 const Records lessons49 = {"LessonChange|2026/05/05 09:00:00|", "LessonChange|2026/05/07 10:00:00|"};
@@ -187,38 +194,142 @@ const std::vector<RuleCase> ruleCases = {
      "Get Help buttons",
      "FAQ\r\n",
      other},
-    {"tabs 1, 2, 3 give the tab tip", {"TabChange"}, Values("TabChange", {"1", "2", "3"}), "TabChange",
-     "TabChange", "function of the tabs", "", Values("TabChange", {"1", "2", "3"})},
-    {"tabs 1 to 4 retire the tab tip", {"TabChange"}, Values("TabChange", {"1", "2", "3", "4"}), "", "TabChange",
-     "", "TabChange\r\n", {}},
-    {"one Account record gives the tip", {"Account"}, Values("Account", {""}), "Account", "Account",
-     "Account Details button", "", Values("Account", {""})},
-    {"two Account records retire it", {"Account"}, Values("Account", {"", ""}), "", "Account", "", "Account\r\n", {}},
-    {"two voices give the voice tip", {"VoiceChange"}, Values("VoiceChange", {"a", "b", "a"}), "VoiceChange",
-     "VoiceChange", "Choose Voices button", "", Values("VoiceChange", {"a", "b", "a"})},
-    {"three voices retire it", {"VoiceChange"}, Values("VoiceChange", {"a", "b", "c"}), "", "VoiceChange", "",
-     "VoiceChange\r\n", {}},
-    {"three speeds give the speed tip", {"SpeakingSpeed"}, Values("SpeakingSpeed", {"1", "2", "3", "3"}),
-     "SpeakingSpeed", "SpeakingSpeed", "Spoken Slower", "", Values("SpeakingSpeed", {"1", "2", "3", "3"})},
-    {"four thinking times retire that tip", {"ThinkingTime"}, Values("ThinkingTime", {"1", "2", "3", "4"}), "",
-     "ThinkingTime", "", "ThinkingTime\r\n", {}},
-    {"plays on two days average 2: the tip, and the plays purged", {"Play"}, Join({playTwoDays, other}), "Play",
-     "Play", "short sessions", "", other},
-    {"120 plays on one day: no tip, still purged", {"Play"}, Join({playOneDay, other}), "", "Play", "", "", other},
-    {"lesson changes 23 hours apart pass and stay", {"LessonChange"}, lessons23, "", "LessonChange", "", "",
+    {"tabs 1, 2, 3 give the tab tip",
+     {"TabChange"},
+     Values("TabChange", {"1", "2", "3"}),
+     "TabChange",
+     "TabChange",
+     "function of the tabs",
+     "",
+     Values("TabChange", {"1", "2", "3"})},
+    {"tabs 1 to 4 retire the tab tip",
+     {"TabChange"},
+     Values("TabChange", {"1", "2", "3", "4"}),
+     "",
+     "TabChange",
+     "",
+     "TabChange\r\n",
+     {}},
+    {"one Account record gives the tip",
+     {"Account"},
+     Values("Account", {""}),
+     "Account",
+     "Account",
+     "Account Details button",
+     "",
+     Values("Account", {""})},
+    {"two Account records retire it",
+     {"Account"},
+     Values("Account", {"", ""}),
+     "",
+     "Account",
+     "",
+     "Account\r\n",
+     {}},
+    {"two voices give the voice tip",
+     {"VoiceChange"},
+     Values("VoiceChange", {"a", "b", "a"}),
+     "VoiceChange",
+     "VoiceChange",
+     "Choose Voices button",
+     "",
+     Values("VoiceChange", {"a", "b", "a"})},
+    {"three voices retire it",
+     {"VoiceChange"},
+     Values("VoiceChange", {"a", "b", "c"}),
+     "",
+     "VoiceChange",
+     "",
+     "VoiceChange\r\n",
+     {}},
+    {"three speeds give the speed tip",
+     {"SpeakingSpeed"},
+     Values("SpeakingSpeed", {"1", "2", "3", "3"}),
+     "SpeakingSpeed",
+     "SpeakingSpeed",
+     "Spoken Slower",
+     "",
+     Values("SpeakingSpeed", {"1", "2", "3", "3"})},
+    {"four thinking times retire that tip",
+     {"ThinkingTime"},
+     Values("ThinkingTime", {"1", "2", "3", "4"}),
+     "",
+     "ThinkingTime",
+     "",
+     "ThinkingTime\r\n",
+     {}},
+    {"plays on two days average 2: the tip, and the plays purged",
+     {"Play"},
+     Join({playTwoDays, other}),
+     "Play",
+     "Play",
+     "short sessions",
+     "",
+     other},
+    {"120 plays on one day: no tip, still purged",
+     {"Play"},
+     Join({playOneDay, other}),
+     "",
+     "Play",
+     "",
+     "",
+     other},
+    {"lesson changes 23 hours apart pass and stay",
+     {"LessonChange"},
+     lessons23,
+     "",
+     "LessonChange",
+     "",
+     "",
      lessons23},
-    {"49 hours apart: two records in two days, no tip, purged", {"LessonChange"}, lessons49, "", "LessonChange", "",
-     "", {}},
-    {"72 hours apart: the lesson tip, purged", {"LessonChange"}, lessons72, "LessonChange", "LessonChange",
-     "different Velnora app audio lesson", "", {}},
-    {"lesson changes out of order pass", {"LessonChange"}, lessonsBackwards, "", "LessonChange", "", "",
+    {"49 hours apart: two records in two days, no tip, purged",
+     {"LessonChange"},
+     lessons49,
+     "",
+     "LessonChange",
+     "",
+     "",
+     {}},
+    {"72 hours apart: the lesson tip, purged",
+     {"LessonChange"},
+     lessons72,
+     "LessonChange",
+     "LessonChange",
+     "different Velnora app audio lesson",
+     "",
+     {}},
+    {"lesson changes out of order pass",
+     {"LessonChange"},
+     lessonsBackwards,
+     "",
+     "LessonChange",
+     "",
+     "",
      lessonsBackwards},
-    {"Ready and Repeat both pressed: no button tip", {"ButtonPress"}, Values("ButtonPress", {"Ready", "Repeat"}), "",
-     "ButtonPress", "", "", Values("ButtonPress", {"Ready", "Repeat"})},
-    {"help used once: no help tip", {"GetHelp"}, Values("GetHelp", {""}), "", "GetHelp", "", "",
+    {"Ready and Repeat both pressed: no button tip",
+     {"ButtonPress"},
+     Values("ButtonPress", {"Ready", "Repeat"}),
+     "",
+     "ButtonPress",
+     "",
+     "",
+     Values("ButtonPress", {"Ready", "Repeat"})},
+    {"help used once: no help tip",
+     {"GetHelp"},
+     Values("GetHelp", {""}),
+     "",
+     "GetHelp",
+     "",
+     "",
      Values("GetHelp", {""})},
-    {"two speaking-order changes: no order tip", {"SpeakingOrder"}, Values("SpeakingOrder", {"", ""}), "",
-     "SpeakingOrder", "", "", Values("SpeakingOrder", {"", ""})},
+    {"two speaking-order changes: no order tip",
+     {"SpeakingOrder"},
+     Values("SpeakingOrder", {"", ""}),
+     "",
+     "SpeakingOrder",
+     "",
+     "",
+     Values("SpeakingOrder", {"", ""})},
     {"an empty diary: Play and LessonChange pass, the next kind's tip",
      {"LessonChange", "Play", "SpeakingOrder"},
      {},
@@ -265,13 +376,16 @@ TEST_F(HintEngineTest, TipsReadAsWrittenSentenceBySentence)
         std::string body;
     };
     const std::vector<Case> cases = {
-        {Values("ButtonPress", {"Ready", "Ready"}), "ButtonPress", "Did you know: <br /> <br />" + repeatSentence},
+        {Values("ButtonPress", {"Ready", "Ready"}), "ButtonPress",
+         "Did you know: <br /> <br />" + repeatSentence},
         {Values("ButtonPress", {"Repeat"}), "ButtonPress", "Did you know: <br /> <br />" + readySentences},
         {{}, "ButtonPress", "Did you know: <br /> <br />" + readySentences + repeatSentence},
         {{},
          "VoiceChange",
-         "The More tab, Choose Voices button allows you to change the audio voice for both the language you are "
-         "learning and your native language.<br /> <br />Depending on the voices provided with your device you may "
+         "The More tab, Choose Voices button allows you to change the audio voice for both the language you "
+         "are "
+         "learning and your native language.<br /> <br />Depending on the voices provided with your device "
+         "you may "
          "be able to change voices between male and female and different regional accents."},
     };
     for (const Case& tip : cases)

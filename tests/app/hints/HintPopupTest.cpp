@@ -103,6 +103,17 @@ protected:
     }
     bool Prepared() { return !PreparedText().empty(); }
 
+    /** The excluded kinds in memory, one a line as the file holds them. */
+    std::string ExcludedNow()
+    {
+        MetricEvent::SharedMetrics& shared = MetricEvent::GetSharedMetrics();
+        Tesk::CritSectionLock held(shared.MetricSection());
+        std::string out;
+        for (std::uint64_t i = 0; i < shared.excludedKinds.GetCount(); ++i)
+            out += shared.excludedKinds[i].ToStdString() + "\r\n";
+        return out;
+    }
+
     void SetCandidates(std::initializer_list<const wchar_t*> kinds)
     {
         MetricEvent::SharedMetrics& shared = MetricEvent::GetSharedMetrics();
@@ -316,6 +327,8 @@ TEST_F(HintPopupTest, TheDismissalOpensWebTargetsRetiresRealKindsAndAlwaysEndsTh
         imp->ClearCalls();
 
         app->PopupDismissed(dismissal.target, dismissal.kind);
+        // In memory at once; the files follow on the pool.
+        EXPECT_EQ(ExcludedNow(), dismissal.excluded);
         EXPECT_TRUE(Ends());
         imp->Deliver(*app);
         const std::vector<std::string> opened = imp->CallsStartingWith("OpenInDefaultBrowser(");

@@ -348,4 +348,22 @@ TEST_F(HintPopupTest, TheDismissalOpensWebTargetsRetiresRealKindsAndAlwaysEndsTh
     EXPECT_NE(ReadLog().find("Hint popup target not opened: tips.htm"), std::string::npos);
 }
 
+TEST_F(HintPopupTest, TheRetiringFormOfTheShownPageReachesTheDismissalThroughTheDispatcher)
+{
+    Prepare(L"TabChange");
+    std::string page;
+    ASSERT_TRUE(Popup(0, page));
+    ASSERT_TRUE(Popup(15, page));
+    ASSERT_NE(page, "");
+
+    // The browser loads the popup page, then its second form navigates as the browser sends it.
+    EXPECT_TRUE(app->CheckNavigation(Tesk::String(("file://" + page).c_str())));
+    EXPECT_FALSE(app->CheckNavigation(
+        L"http://dismissal_placeholder.htm/?src=mypopup.htmTabChange&Decision=Retire+Tip"));
+    EXPECT_TRUE(Ends());
+    EXPECT_EQ(ExcludedNow(), "TabChange\r\n");
+    imp->Deliver(*app);
+    EXPECT_TRUE(imp->CallsStartingWith("OpenInDefaultBrowser(").empty());
+}
+
 } // namespace

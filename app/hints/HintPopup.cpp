@@ -56,6 +56,24 @@ bool ReadPopupTemplate(const Tesk::String& path, Tesk::NonSortableVArray<Tesk::S
     return false;
 }
 
+/** Whether the page at path is there to be shown: its first line can be read. */
+bool IsReadable(const Tesk::String& path)
+{
+    if (path.IsEmpty())
+        return false;
+    Tesk::LineParsableFile file(path);
+    Tesk::ErrorInfo* error = file.Open();
+    bool read = false;
+    if (error == nullptr)
+    {
+        Tesk::String line;
+        read = file.GetNextLine(line, error) != 0;
+        error = Tesk::CombineErrors(error, file.Close());
+    }
+    delete error;
+    return read;
+}
+
 } // namespace
 
 void DovrelApp::ShowHintPopup()
@@ -88,8 +106,6 @@ void DovrelApp::ShowHintPopup()
         return;
     }
 
-    DisableTab(allTabs);
-
     Tesk::String page;
     int popupLines = 0;
     for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
@@ -115,11 +131,19 @@ void DovrelApp::ShowHintPopup()
         page << line << Tesk::CrLf;
     }
 
-    // A dismissal left over from an earlier page must not end this popup's wait at once.
-    popupEvent.Reset();
     Tesk::String name;
     Tesk::String path;
     WriteTempPage(page, L"tmp", name, path);
+    if (!IsReadable(path))
+    {
+        // Logged by the write; a page that is not there could never be dismissed.
+        lastHintTime = Tesk::PortableTime::Now();
+        return;
+    }
+
+    DisableTab(allTabs);
+    // A dismissal left over from an earlier page must not end this popup's wait at once.
+    popupEvent.Reset();
     DisplayTempPage(path);
 
     // Quitting ends the wait too: the form worker must be free for the program's end.

@@ -366,4 +366,18 @@ TEST_F(HintPopupTest, TheRetiringFormOfTheShownPageReachesTheDismissalThroughThe
     EXPECT_TRUE(imp->CallsStartingWith("OpenInDefaultBrowser(").empty());
 }
 
+TEST_F(HintPopupTest, APageThatCannotBeWrittenIsNotWaitedFor)
+{
+    // Folders where the next popup pages would go.
+    for (int number = 1; number <= 60; ++number)
+        std::filesystem::create_directory(InPages("tmp" + std::to_string(number) + ".htm"));
+    Prepare(L"FAQ");
+    std::string page;
+    ASSERT_TRUE(Popup(0, page));
+    ASSERT_TRUE(Popup(15, page));
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(page, "");
+    EXPECT_TRUE(imp->CallsStartingWith("EnableTabs(").empty());
+}
+
 } // namespace

@@ -110,6 +110,8 @@ DovrelApp::~DovrelApp()
     Tesk::TTS::Stop();
     DovrelApp* self = this;
     theApp.compare_exchange_strong(self, nullptr);
+    // A hint popup's wait ends first: the form worker it holds is waited for next.
+    popupEvent.Set();
     // No submission may still run when the handlers and the rest of the application go.
     Tesk::WebFormHandler::ClearRegistry();
     // A lesson animation is stopped and waited for while the pool and the speakers it uses are

@@ -7,6 +7,7 @@
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
+#include "core/time/PortableTime.h"
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/actions/ActionHost.h"
 #include "lessons/animation/AnimationHost.h"
@@ -124,6 +125,9 @@ public:
     Tesk::HttpClient* CreateHttpClient(const Tesk::String& applicationName, const Tesk::String& host,
                                        bool secure) override;
     bool CheckNavigation(const Tesk::String& url) override;
+    /** The hint popup's page was dismissed (message thread): an http(s) target is opened in the
+        default browser, a kind name retires that kind's tip, and the popup's wait ends. */
+    void PopupDismissed(const Tesk::String& target, const Tesk::String& hintKind) override;
     Tesk::String GetPageHead(const Tesk::String& title) override;
     Tesk::String GetPageFoot() override;
 
@@ -229,7 +233,8 @@ public:
     void SetPageMetrics(int browserWidth, double charWidth) override;
     /** Has the phrase player rebuild and show its play page. */
     void ShowPlayPage() override;
-    /** Shows the prepared "Did you know" hint when one is due, returning once it is dismissed. */
+    /** Shows the prepared "Did you know" hint when 15 minutes have passed since the last popup,
+        returning once it is dismissed or quitting begins. On the form-query thread. */
     void ShowHintPopup() override;
     /** Makes the first module of the level the current pair's module (the smallest installed
         one, else the catalogue's first), loads it and shows the home page. A grade or level out
@@ -500,6 +505,10 @@ private:
     Tesk::CritSection localNameSection{"localNameSection"};
     Tesk::String localLearningName; // under localNameSection
     Tesk::String localNativeName;   // under localNameSection
+    // The hint popup: when the last one ended (form-query thread only), and its dismissal.
+    Tesk::PortableTime lastHintTime;
+    bool lastHintTimeSet = false;
+    Tesk::Event popupEvent{true};
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
 };

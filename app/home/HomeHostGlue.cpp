@@ -72,9 +72,6 @@ void DovrelApp::StartHints()
     MetricEvent::StartHintTask();
 }
 
-// The hints arrive later: until then no hint is ever due.
-void DovrelApp::ShowHintPopup() {}
-
 void DovrelApp::EndWait()
 {
     displayWait.End();

@@ -361,29 +361,38 @@ void MetricEvent::SaveHintExclusions()
 
 void MetricEvent::AddHintExclusion(const Tesk::String& kind)
 {
+    if (ExcludeKind(kind))
+        WriteExclusion(kind);
+}
+
+bool MetricEvent::ExcludeKind(const Tesk::String& kind)
+{
     // The name may come from a page's navigation text: only a real kind reaches the file.
     if (!IsKindName(kind))
     {
         Log(Tesk::MakeErrorInfo(Tesk::String(L"Hint exclusion ignored, no such kind:"), kind));
-        return;
+        return false;
     }
 
     SharedMetrics& shared = GetSharedMetrics();
+    Tesk::CritSectionLock held(shared.MetricSection());
+    if (shared.excludedKinds.Find(kind) >= 0)
+        return false;
+    shared.excludedKinds.Add(kind);
+    for (std::uint64_t i = 0; i < shared.candidateKinds.GetCount(); ++i)
     {
-        Tesk::CritSectionLock held(shared.MetricSection());
-        if (shared.excludedKinds.Find(kind) >= 0)
-            return;
-        shared.excludedKinds.Add(kind);
-        SaveHintExclusions();
-        for (std::uint64_t i = 0; i < shared.candidateKinds.GetCount(); ++i)
+        if (shared.candidateKinds[i] == kind)
         {
-            if (shared.candidateKinds[i] == kind)
-            {
-                shared.candidateKinds.RemoveAt(i);
-                break;
-            }
+            shared.candidateKinds.RemoveAt(i);
+            break;
         }
     }
+    return true;
+}
+
+void MetricEvent::WriteExclusion(const Tesk::String& kind)
+{
+    SaveHintExclusions();
     RemoveKindFromDiary(kind);
 }
 
@@ -395,17 +404,6 @@ bool MetricEvent::TakeFirstCallFlag()
 void MetricEvent::RestoreFirstCallFlag()
 {
     firstCallFlag.store(true);
-}
-
-// The hint engine comes later; until then there is nothing to prepare.
-void MetricEvent::StartHintTask() {}
-
-void MetricEvent::ClearHint()
-{
-    SharedMetrics& shared = GetSharedMetrics();
-    Tesk::CritSectionLock held(shared.MetricSection());
-    shared.hintText.Clear();
-    shared.hintKind.Clear();
 }
 
 //==============================================================================

@@ -90,13 +90,32 @@ public:
         and its records leave the diary. A name that is not one of the eleven kinds is logged
         and ignored; one already excluded changes nothing. */
     static void AddHintExclusion(const Tesk::String& kind);
+    /** The in-memory half of AddHintExclusion, at once: true when kind is newly excluded, and
+        then WriteExclusion owes the files their rewrite. For a caller that must not wait on the
+        disc (the message thread). */
+    static bool ExcludeKind(const Tesk::String& kind);
+    /** The file half: "HintExclusions.txt" written and kind's records removed from the diary. */
+    static void WriteExclusion(const Tesk::String& kind);
 
     /** True on the first call of the run, false on every later one. */
     static bool TakeFirstCallFlag();
 
-    /** Starts preparing the next "Did you know" hint on the pool; does nothing yet. */
+    //==============================================================================
+    // The "Did you know" hints. One tip is prepared ahead, in hintText and hintKind, by a pass
+    // of the hint engine on the application's pool; the popup takes it.
+
+    /** Queues one pass (MakeHint) on the application's pool as the task "MakeHintTaskThread"; a
+        pass that cannot be queued (or no application) is ignored. */
     static void StartHintTask();
-    /** Drops the prepared hint (its text and kind). */
+    /** One pass: the diary loaded, then each candidate kind in order given to its rule, which
+        retires the kind, passes, or makes the tip and ends the walk (the kind then moves to the
+        end of the candidates). Play and LessonChange records are purged as their rules say.
+        Leaves the tip (empty when none) and the kind last tried in the shared record. */
+    static void MakeHint();
+    /** Hands out the prepared tip (kind receives its kind) and queues the next pass; empty, and
+        nothing queued, when no tip is ready. */
+    static Tesk::String TakeHint(Tesk::String& kind);
+    /** Drops the prepared tip: none is handed out again until a pass makes one. */
     static void ClearHint();
 
     //==============================================================================

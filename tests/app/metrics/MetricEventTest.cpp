@@ -377,7 +377,7 @@ TEST_F(MetricEventTest, TakeFirstCallFlagIsTrueOnceAndClearHintEmptiesTheHint)
     MetricEvent::ClearHint();
     Tesk::CritSectionLock held(shared.MetricSection());
     EXPECT_TRUE(shared.hintText.IsEmpty());
-    EXPECT_TRUE(shared.hintKind.IsEmpty());
+    EXPECT_EQ(shared.hintKind, L"FAQ"); // without a text nothing is handed out
 }
 
 TEST_F(MetricEventTest, RecordsFromManyThreadsWhileAKindIsExcludedLoseNoneOfTheOthers)

@@ -144,8 +144,19 @@ public:
         entry page of the guided course ("course_" + native + ".htm"): where the user stands, the
         practice minutes and the reminder. The Course tab is disabled while it shows. Throws the
         keyed-map error (an ErrorInfo*) when the catalogue lacks the stored module; no page is
-        then shown, and the caller deletes the error. */
+        then shown, and the caller deletes the error. The stored settings enter the form
+        escaped, and so do the module's title and description in the subtitle (after the
+        template's '<p id="subtitle-title">'; without it, no subtitle). The reminder block is
+        left out only where the platform has no reminders (Tesk::IsReminderSuppressed). */
     void ShowCourseSettingsScreen();
+    /** Drops page's reminder block: from the first line holding '<div id="Reminder">' through
+        the first line (that one included) holding "</div>". Every other line stays, ending in
+        CR LF. A page without the block, or whose block never closes, keeps every line. */
+    static void RemoveReminderBlock(Tesk::String& page);
+    /** Whether module number is in the pair's catalogue and topicIndex (0-based) among its
+        topics there: what a course index link may ask for. Never throws; false without a
+        catalogue. */
+    bool IsCatalogueLesson(int number, int topicIndex);
 
     //==============================================================================
     // The lesson page (LessonPage.cpp)

@@ -2,4 +2,137 @@
 
 #include "lessons/course/CourseManager.h"
 
-void CourseManager::ShowCourseSettingsScreen() {}
+#include "core/config/AppConfig.h"
+#include "core/text/HtmlEscape.h"
+#include "core/text/TextTokenizer.h"
+#include "core/text/Translate.h"
+#include "core/util/PlatformAnswers.h"
+#include "course/catalogue/CatalogueCombo.h"
+#include "course/catalogue/ModuleNumber.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/forms/WebFormHandler.h"
+
+#include <cstdint>
+
+using Tesk::String;
+
+namespace
+{
+
+const wchar_t* const userSection = L"UserDetails";
+const wchar_t* const pageBaseName = L"course";
+const wchar_t* const subtitleMarker = L"<p id=\"subtitle-title\">";
+const wchar_t* const reminderBlockStart = L"<div id=\"Reminder\">";
+constexpr int courseTab = 3;
+
+[[noreturn]] void ThrowMissingItem()
+{
+    throw Tesk::MakeErrorInfo(String(L"Unable to find keyed item in map"));
+}
+
+/** The stored text of a user setting, defaultValue when there is no store or nothing stored. */
+String ReadSetting(Tesk::AppConfig* config, const wchar_t* key, const wchar_t* defaultValue)
+{
+    return config != nullptr ? config->GetValue(userSection, key, String(defaultValue)) : String(defaultValue);
+}
+
+} // namespace
+
+//==============================================================================
+void CourseManager::ShowCourseSettingsScreen()
+{
+    // This is where a run first loads the course: the other course pages expect it loaded.
+    delete LoadSelectedModule();
+    const int topic = GetSelectedTopic();
+    SetSelectedTopic(topic < 1 ? 1 : topic);
+
+    Tesk::AppConfig* config = host.GetCourseConfig();
+    Tesk::WebFormHandler::FieldMap values;
+    values.Add(String(L"Minutes"), ReadSetting(config, L"Course Minutes", L"15"));
+    const String reminder = ReadSetting(config, L"Course Reminder", L"off");
+    if (reminder == L"on")
+    {
+        values.Add(String(L"Reminder"), reminder);
+        values.Add(String(L"AlarmTime"), ReadSetting(config, L"Course AlarmTime", L"12:00"));
+    }
+
+    // Where the user stands; a selection the catalogue lacks shows no page.
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo = GetCombo();
+    if (combo.IsNull())
+        ThrowMissingItem();
+    const int number = GetSelectedModule();
+    int gradeNumber = 0, levelNumber = 0;
+    Tesk::SplitModuleNumber(number, gradeNumber, levelNumber);
+    const Tesk::CatalogueLevel& level = combo.Peek()->grades[gradeNumber].levels[levelNumber]; // throws
+    const Tesk::CatalogueModule& module = level.modules[number];                               // throws
+
+    String learning, native;
+    GetPair(learning, native);
+    String name(L"course_");
+    name << native << L".htm";
+    String page = Tesk::WebFormHandler::LoadPage(name, values, String());
+
+    const int marker = page.Find(String(subtitleMarker));
+    if (marker >= 0)
+    {
+        String subtitle;
+        subtitle << Tesk::EscapeHtml(Tesk::Translate(L"Course level")) << L" " << level.number << L"<br />"
+                 << Tesk::EscapeHtml(Tesk::Translate(L"Module")) << L": " << Tesk::EscapeHtml(module.nativeTitle)
+                 << L"</p>" << Tesk::CrLf << L"\t\t<p id=\"subtitle-text\">"
+                 << Tesk::EscapeHtml(module.nativeDescription) << L"<br />";
+        const auto at = static_cast<unsigned long>(marker) + String(subtitleMarker).Length();
+        page = page.Left(at) + subtitle + page.Mid(at);
+    }
+
+    if (Tesk::IsReminderSuppressed())
+        RemoveReminderBlock(page);
+
+    Tesk::WebFormHandler::ShowPage(pageBaseName, page, true);
+    if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
+        app->DisableTab(courseTab);
+}
+
+void CourseManager::RemoveReminderBlock(String& page)
+{
+    Tesk::TextTokenizer lines(page);
+    lines.lineMode = true;
+    String kept;
+    String line;
+    bool inBlock = false;
+    bool closed = false;
+    while (lines.GetNextToken(line))
+    {
+        if (!inBlock && !closed && line.Find(String(reminderBlockStart)) >= 0)
+            inBlock = true;
+        if (inBlock)
+        {
+            // The start line may close the block itself.
+            if (line.Find(String(L"</div>")) >= 0)
+            {
+                inBlock = false;
+                closed = true;
+            }
+            continue;
+        }
+        kept << line << Tesk::CrLf;
+    }
+    // A block that never closes would take the rest of the page with it: then nothing goes.
+    if (!inBlock)
+        page = kept;
+}
+
+//==============================================================================
+bool CourseManager::IsCatalogueLesson(int number, int topicIndex)
+{
+    if (topicIndex < 0)
+        return false;
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo = GetCombo();
+    if (combo.IsNull())
+        return false;
+    int gradeNumber = 0, levelNumber = 0;
+    Tesk::SplitModuleNumber(number, gradeNumber, levelNumber);
+    const Tesk::CatalogueGrade* grade = combo.Peek()->grades.FindValue(gradeNumber);
+    const Tesk::CatalogueLevel* level = grade != nullptr ? grade->levels.FindValue(levelNumber) : nullptr;
+    const Tesk::CatalogueModule* module = level != nullptr ? level->modules.FindValue(number) : nullptr;
+    return module != nullptr && static_cast<std::uint64_t>(topicIndex) < module->topics.GetCount();
+}

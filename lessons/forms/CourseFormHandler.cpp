@@ -4,6 +4,7 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
 #include "core/util/MillisecondCounter.h"
+#include "course/model/Module.h"
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/course/CourseManager.h"
 #include "shell/app/ProxyApp.h"

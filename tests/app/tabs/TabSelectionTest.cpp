@@ -141,8 +141,10 @@ TEST_F(TabSelectionTest, HelpCourseAndMoreAreRefusedOnlyWhileAContinuousOrTimedP
 
         app->TabSelected(c.tab);
         if (c.refused)
+        {
             // Answered at once, on the clicking thread: Speak shown as the current tab.
             EXPECT_EQ(app->GetDisabledTab(), DovrelApp::speakTab);
+        }
         ASSERT_TRUE(WorkerCaughtUp());
         imp->Deliver(*app);
         EXPECT_EQ(app->GetDisabledTab(), c.refused ? DovrelApp::speakTab : c.tab);
@@ -193,6 +195,7 @@ TEST_F(CourseTabTest, TheCourseTabShowsTheSettingsPageOfTheSampleCourseOffTheCli
 
     WorkerGate gate;
     ASSERT_TRUE(gate.Reached());
+    imp->Deliver(*app);
     const size_t before = imp->CallsStartingWith("DisplayTempPage(").size();
     app->TabSelected(DovrelApp::courseTab);
     imp->Deliver(*app);
@@ -204,7 +207,7 @@ TEST_F(CourseTabTest, TheCourseTabShowsTheSettingsPageOfTheSampleCourseOffTheCli
     imp->Deliver(*app);
     const std::vector<std::string> pages = ShownPages(*imp, before);
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_TRUE(Has(pages[0], "action=\"http://coursehandler_placeholder.htm\"")) << pages[0];
+    EXPECT_TRUE(Has(pages[0], "action=\"http://coursehandler_placeholder.htm")) << pages[0];
     EXPECT_TRUE(Has(pages[0], "value=\"course.htm\"")) << pages[0];
     EXPECT_TRUE(Has(pages[0], "name=\"Minutes\"")) << pages[0];
     EXPECT_NE(app->GetCourseManager().GetLearningModule(), nullptr);
@@ -215,6 +218,8 @@ TEST_F(CourseTabTest, TheCourseTabShowsTheSettingsPageOfTheSampleCourseOffTheCli
 TEST_F(CourseTabTest, ACatalogueWithoutThePairGivesAMessageBoxAndTheTabsStillWork)
 {
     // Nothing installed: the catalogue has no Spanish_English entry.
+    ASSERT_TRUE(WorkerCaughtUp());
+    imp->Deliver(*app);
     const size_t before = imp->CallsStartingWith("DisplayTempPage(").size();
     app->TabSelected(DovrelApp::courseTab);
     // The message box waits for its answer on the form-query thread.

@@ -310,6 +310,8 @@ public:
     // And for the lesson controls (app/lessons/CourseHostGlue.cpp); the home page and the pool
     // are the ones of the other hosts.
     Tesk::String MakeLessonHelpHtml() override;
+    Tesk::String GetLessonPageTail() override;
+    AnimationHost& GetLessonAnimationHost() override { return *this; }
     void RetryQuit() override;
     void HandleOtherMessage(Tesk::AppMessage* message) override;
 

@@ -4,8 +4,8 @@
 
 #include <typeinfo>
 
-// The lesson controls' view of the application: the lesson help slide of the help manager, and
-// the quit that waited for a lesson's animation to end.
+// The lesson controls' view of the application: the lesson help slide of the help manager and the
+// lesson page base it keeps, and the quit that waited for a lesson's animation to end.
 
 namespace
 {
@@ -24,6 +24,11 @@ public:
 Tesk::String DovrelApp::MakeLessonHelpHtml()
 {
     return helpManager.MakeLessonHelpHtml();
+}
+
+Tesk::String DovrelApp::GetLessonPageTail()
+{
+    return helpManager.GetLessonPageTail();
 }
 
 void DovrelApp::RetryQuit()

@@ -12,6 +12,7 @@ class Module;
 class ThreadPool;
 } // namespace Tesk
 
+class AnimationHost;
 class PhrasePlayer;
 
 /** What the course controller needs of the application: the language pair of the moment, the
@@ -66,6 +67,11 @@ public:
     /** Writes and shows the lesson help slide of the current course topic and keeps the lesson
         page base for the lesson page; returns a copy of the base, empty on failure. */
     virtual Tesk::String MakeLessonHelpHtml() = 0;
+    /** A copy of the lesson page base that the last lesson help slide kept; empty before the
+        first. */
+    virtual Tesk::String GetLessonPageTail() = 0;
+    /** The side a lesson's animation shows and speaks through (the application itself). */
+    virtual AnimationHost& GetLessonAnimationHost() = 0;
     /** The pool the animation runs on, and the quit's stop task too; null when there is none. */
     virtual Tesk::ThreadPool* GetAnimationPool() = 0;
     /** Called on a pool thread once the animation that a quit request stopped has ended: the

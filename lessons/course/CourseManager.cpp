@@ -43,6 +43,7 @@ CourseManager::CourseManager(CourseHost& owner)
 CourseManager::~CourseManager()
 {
     DeleteAnimation();
+    EndLessonRuns();
 }
 
 //==============================================================================

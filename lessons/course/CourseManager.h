@@ -8,6 +8,9 @@
 #include "core/threads/Event.h"
 #include "lessons/course/CourseHost.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace Tesk
 {
 class CatalogueCombo;
@@ -163,8 +166,67 @@ public:
 
     /** Builds the animated lesson of the current topic onto the lesson page base (the help
         manager's) and starts it on the pool: the words, up to eight sentences explained and
-        practised in seven sections, and the closing frames. Reports nothing. */
+        practised in seven sections, and the closing frames. Reports nothing. Without a page base
+        (no lesson help shown yet) it shows the course help instead. The previous lesson's
+        animation is stopped first and waited for at most oldLessonWaitMilliseconds; one whose task
+        has not ended by then is set aside with its own end Event and deleted once that is set
+        (at a later lesson page, or when the controller is destroyed). */
     void ShowLessonPage();
+
+    /** Replaces sentencePairs by the ones a lesson takes: at most eight, each at most once, spread
+        over the list: the step is count / 8, or 2 below 16 pairs; first 0, step, 2 x step, ...,
+        then 1, 1 + step, ... until eight are taken (5 pairs: 0, 2, 4, 1, 3). */
+    static void SampleSentencePairs(
+        Tesk::NonSortableVArray<Tesk::pair<Tesk::String, Tesk::String>, Tesk::pair<Tesk::String, Tesk::String>>&
+            sentencePairs);
+
+    /** How long a new lesson page waits for the old animation's task to end before it sets the
+        sequence aside; tests shorten it. */
+    unsigned int oldLessonWaitMilliseconds = 15000;
+    /** The animations set aside whose task had not yet ended when last looked at. */
+    std::uint64_t GetSetAsideAnimationCount() const { return lessonRuns.aside.size(); }
+
+private:
+    /** The completion Event of one lesson's animation task (LessonPage.cpp): its own, so that
+        the task's end is still known after a newer lesson has replaced it; while its lesson is
+        the current one it also sets and resets animationFinished, which the controls wait on. */
+    class LessonEnd;
+    struct SetAside
+    {
+        AnimationSequence* sequence; // owned
+        LessonEnd* end;              // owned
+    };
+    /** The end Event of the sequence ShowLessonPage started last, and the sequences set aside. */
+    struct LessonRuns
+    {
+        AnimationSequence* sequence = nullptr; // not owned: the one current ends
+        LessonEnd* current = nullptr;          // owned
+        std::vector<SetAside> aside;
+    };
+
+    /** The page base prepared for the lesson: no slide-up, the instructions list added. */
+    Tesk::String PrepareLessonPage(const Tesk::String& base);
+    void FillLessonDictionaries();
+    /** The sorted fixed words of the learning topic (the type of FixedWordList below). */
+    Tesk::VArray<Tesk::String, Tesk::String> CollectFixedWords();
+    /** The listed (learning sentence, native sentence) pairs before sampling. */
+    void ListSentencePairs(
+        Tesk::NonSortableVArray<Tesk::pair<Tesk::String, Tesk::String>, Tesk::pair<Tesk::String, Tesk::String>>&
+            sentencePairs);
+    void RecordClosingFrames(const Tesk::String& headingColour);
+    /** Stops the current animation and deletes it once its task has ended, or sets it aside;
+        deletes the set-aside ones that have ended since. */
+    void RetireAnimation();
+    /** Deletes the set-aside sequences whose task has ended, waiting at most waitMilliseconds in
+        all; with forGood (destruction) the others are cut off from animationFinished and left
+        undeleted (logged), since their task still uses them. */
+    void DeleteEndedAnimations(unsigned int waitMilliseconds, bool forGood);
+    /** The destructor's part: the current end Event and every set-aside sequence. */
+    void EndLessonRuns();
+
+    LessonRuns lessonRuns;
+
+public:
 
     //==============================================================================
     // The lesson's words (LessonDictionary.cpp)

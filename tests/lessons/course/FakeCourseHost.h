@@ -8,6 +8,7 @@
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
+#include "lessons/animation/AnimationHost.h"
 #include "lessons/course/CourseHost.h"
 #include "speech/player/PhrasePlayer.h"
 #include "tests/support/ScratchFolder.h"
@@ -118,6 +119,11 @@ public:
         ++lessonHelps;
         return String(L"<p>lesson</p>");
     }
+    String GetLessonPageTail() override { return lessonPageTail; }
+    AnimationHost& GetLessonAnimationHost() override
+    {
+        return animationHost != nullptr ? *animationHost : silentAnimation;
+    }
     Tesk::ThreadPool* GetAnimationPool() override { return pool; }
     void RetryQuit() override { ++quitRetries; }
 
@@ -146,6 +152,12 @@ public:
     PhrasePlayer player;
     int charsPerLine = 80;
 
+    /** The lesson page base the help manager would keep; none unless a test gives one. */
+    String lessonPageTail;
+    /** The side a lesson page's animation runs on; a silent one without a pool unless a test
+        gives one. */
+    AnimationHost* animationHost = nullptr;
+
     /** The pool of the quit's stop task; none unless a test gives one. */
     Tesk::ThreadPool* pool = nullptr;
     int homePages = 0;
@@ -160,6 +172,17 @@ public:
     mutable Tesk::AppConfig config;
 
 private:
+    /** Records nothing and has no pool: a lesson page built on it is never run. */
+    class SilentAnimationHost : public AnimationHost
+    {
+    public:
+        Tesk::ThreadPool* GetAnimationPool() override { return nullptr; }
+        String GetNativeLanguage() override { return L"English"; }
+        Tesk::TTS* GetSpeaker(const String&) override { return nullptr; }
+        void ShowCourseHelp() override {}
+    };
+    SilentAnimationHost silentAnimation;
+
     static std::unique_ptr<Tesk::Module> MakeModule(int number, int topics)
     {
         auto module = std::make_unique<Tesk::Module>(nullptr, number);

@@ -33,7 +33,8 @@ constexpr int courseTab = 3;
 /** The stored text of a user setting, defaultValue when there is no store or nothing stored. */
 String ReadSetting(Tesk::AppConfig* config, const wchar_t* key, const wchar_t* defaultValue)
 {
-    return config != nullptr ? config->GetValue(userSection, key, String(defaultValue)) : String(defaultValue);
+    return config != nullptr ? config->GetValue(userSection, key, String(defaultValue))
+                             : String(defaultValue);
 }
 
 } // namespace
@@ -77,9 +78,10 @@ void CourseManager::ShowCourseSettingsScreen()
     {
         String subtitle;
         subtitle << Tesk::EscapeHtml(Tesk::Translate(L"Course level")) << L" " << level.number << L"<br />"
-                 << Tesk::EscapeHtml(Tesk::Translate(L"Module")) << L": " << Tesk::EscapeHtml(module.nativeTitle)
-                 << L"</p>" << Tesk::CrLf << L"\t\t<p id=\"subtitle-text\">"
-                 << Tesk::EscapeHtml(module.nativeDescription) << L"<br />";
+                 << Tesk::EscapeHtml(Tesk::Translate(L"Module")) << L": "
+                 << Tesk::EscapeHtml(module.nativeTitle) << L"</p>" << Tesk::CrLf
+                 << L"\t\t<p id=\"subtitle-text\">" << Tesk::EscapeHtml(module.nativeDescription)
+                 << L"<br />";
         const auto at = static_cast<unsigned long>(marker) + String(subtitleMarker).Length();
         page = page.Left(at) + subtitle + page.Mid(at);
     }

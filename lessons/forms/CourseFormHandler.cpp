@@ -96,7 +96,8 @@ void CourseFormHandler::Validate(const FieldMap& fields, FieldMap& messages)
     // the settings page and the timed practice read back.
     if (const String* minutes = fields.FindValue(String(L"Minutes")))
         if (!IsValidMinutes(*minutes))
-            messages.Add(String(L"Minutes"), Tesk::Translate(L"Choose a practice time from 1 to 240 minutes"));
+            messages.Add(String(L"Minutes"),
+                         Tesk::Translate(L"Choose a practice time from 1 to 240 minutes"));
 
     const String reminder = FieldOr(fields, L"Reminder");
     if (fields.Find(String(L"Reminder")) >= 0 && reminder != L"on")
@@ -292,8 +293,8 @@ void CourseFormHandler::Practise()
     String stored(L"15");
     if (Tesk::AppConfig* config = host.GetCourseConfig())
         stored = config->GetValue(userSection, L"Course Minutes", L"15");
-    player.SetCourseEndTime(ActionFormHandler::MakeCourseEndTime(Tesk::GetMilliseconds(),
-                                                                 ActionFormHandler::ParseCourseMinutes(stored)));
+    player.SetCourseEndTime(ActionFormHandler::MakeCourseEndTime(
+        Tesk::GetMilliseconds(), ActionFormHandler::ParseCourseMinutes(stored)));
 
     player.SetMode(PhrasePlayer::timedCourseMode);
     host.ShowPlayPage();

@@ -157,20 +157,35 @@ TEST_F(CourseSettingsTest, TheFormShowsTheStoredMinutesAndTheReminderOnlyWhenItI
         bool ticked;
         const char* timeLine;
     } cases[] = {
-        {"nothing stored", {}, "<option selected value=\"15\">", false,
+        {"nothing stored",
+         {},
+         "<option selected value=\"15\">",
+         false,
          "<input type=\"time\" name=\"AlarmTime\" value=\"12:00\" />"},
         {"reminder on at half past seven",
          {{"Course Minutes", "30"}, {"Course Reminder", "on"}, {"Course AlarmTime", "07:30"}},
-         "<option selected value=\"30\">", true, "<input type=\"time\" name=\"AlarmTime\" value=\"07:30\" />"},
-        {"reminder on, no time stored", {{"Course Reminder", "on"}}, "<option selected value=\"15\">", true,
+         "<option selected value=\"30\">",
+         true,
+         "<input type=\"time\" name=\"AlarmTime\" value=\"07:30\" />"},
+        {"reminder on, no time stored",
+         {{"Course Reminder", "on"}},
+         "<option selected value=\"15\">",
+         true,
          "<input type=\"time\" name=\"AlarmTime\" value=\"12:00\" />"},
         {"reminder off keeps the template's time",
          {{"Course Minutes", "5"}, {"Course Reminder", "off"}, {"Course AlarmTime", "07:30"}},
-         "<option selected value=\"5\">", false, "<input type=\"time\" name=\"AlarmTime\" value=\"12:00\" />"},
-        {"reminder other than exactly on", {{"Course Reminder", "On"}, {"Course AlarmTime", "07:30"}},
-         "<option selected value=\"15\">", false, "<input type=\"time\" name=\"AlarmTime\" value=\"12:00\" />"},
-        {"a stored time is escaped", {{"Course Reminder", "on"}, {"Course AlarmTime", "\"><script>x"}},
-         "<option selected value=\"15\">", true,
+         "<option selected value=\"5\">",
+         false,
+         "<input type=\"time\" name=\"AlarmTime\" value=\"12:00\" />"},
+        {"reminder other than exactly on",
+         {{"Course Reminder", "On"}, {"Course AlarmTime", "07:30"}},
+         "<option selected value=\"15\">",
+         false,
+         "<input type=\"time\" name=\"AlarmTime\" value=\"12:00\" />"},
+        {"a stored time is escaped",
+         {{"Course Reminder", "on"}, {"Course AlarmTime", "\"><script>x"}},
+         "<option selected value=\"15\">",
+         true,
          "<input type=\"time\" name=\"AlarmTime\" value=\"&quot;&gt;&lt;script&gt;x\" />"},
     };
     for (const auto& c : cases)
@@ -210,18 +225,19 @@ TEST_F(CourseSettingsTest, ItLoadsTheStoredModuleAndStoresATopicBelowOneAsOne)
     }
 
     // A stored topic in range stays and is selected.
-    course.GoToLesson(21005, 2);
+    course.GoToLesson(21005, 1);
     Show();
-    EXPECT_EQ(3, course.GetSelectedTopic());
-    EXPECT_EQ(course.GetLearningModule()->GetTopics()[2], course.GetLearningTopic());
+    EXPECT_EQ(2, course.GetSelectedTopic());
+    EXPECT_EQ(course.GetLearningModule()->GetTopics()[1], course.GetLearningTopic());
 }
 
 TEST_F(CourseSettingsTest, TheSubtitleNamesTheLevelAndTheModuleEscaped)
 {
     course.GoToLesson(1001, 0);
-    EXPECT_EQ("Course level 1<br />Module: At the Cafe</p>\r\n\t\t<p id=\"subtitle-text\">Ordering and paying<br "
-              "/></p>\r\n",
-              Between(Show(), "<p id=\"subtitle-title\">", "<select"));
+    EXPECT_EQ(
+        "Course level 1<br />Module: At the Cafe</p>\r\n\t\t<p id=\"subtitle-text\">Ordering and paying<br "
+        "/></p>\r\n",
+        Between(Show(), "<p id=\"subtitle-title\">", "<select"));
 
     // The level number is the level's, not the grade's; the labels are translated.
     Tesk::Map<String, String> german;
@@ -246,7 +262,8 @@ TEST_F(CourseSettingsTest, TheReminderBlockStaysOnThisPlatformAndTheCourseTabIsD
     ASSERT_FALSE(Tesk::IsReminderSuppressed());
     app->DisableTab(-1);
     const std::string page = Show();
-    EXPECT_NE(std::string::npos, page.find("<div id=\"Reminder\">\r\n<input type=\"checkbox\" name=\"Reminder\""));
+    EXPECT_NE(std::string::npos,
+              page.find("<div id=\"Reminder\">\r\n<input type=\"checkbox\" name=\"Reminder\""));
     EXPECT_NE(std::string::npos, page.find("name=\"AlarmTime\""));
     EXPECT_EQ(3, app->GetDisabledTab());
     EXPECT_EQ(1u, imp->DisplayedCount());
@@ -308,7 +325,9 @@ TEST_F(CourseSettingsTest, AStoredModuleTheCatalogueLacksShowsNoPageAndThrowsThe
         const char* what;
         int module;
         bool dropCatalogue;
-    } cases[] = {{"no catalogue", 1001, true}, {"grade missing", 61001, false}, {"level missing", 9001, false},
+    } cases[] = {{"no catalogue", 1001, true},
+                 {"grade missing", 61001, false},
+                 {"level missing", 9001, false},
                  {"module missing", 1005, false}};
     for (const auto& c : cases)
     {
@@ -329,11 +348,12 @@ TEST_F(CourseSettingsTest, ALessonOfTheCatalogueIsOneItsModuleAndTopicsHold)
     {
         int module, topicIndex;
         bool known;
-    } cases[] = {{1001, 0, true},   {1001, 1, true},  {1001, 2, false}, {1001, -1, false}, {21005, 2, true},
-                 {21005, 3, false}, {1005, 0, false}, {9001, 0, false}, {61001, 0, false}, {0, 0, false},
-                 {-1001, 0, false}};
+    } cases[] = {{1001, 0, true},   {1001, 1, true},   {1001, 2, false}, {1001, -1, false},
+                 {21005, 2, true},  {21005, 3, false}, {1005, 0, false}, {9001, 0, false},
+                 {61001, 0, false}, {0, 0, false},     {-1001, 0, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(c.known, course.IsCatalogueLesson(c.module, c.topicIndex)) << c.module << " " << c.topicIndex;
+        EXPECT_EQ(c.known, course.IsCatalogueLesson(c.module, c.topicIndex))
+            << c.module << " " << c.topicIndex;
     host.combos.clear();
     EXPECT_FALSE(course.IsCatalogueLesson(1001, 0));
 }
@@ -359,14 +379,17 @@ TEST_F(CourseSettingsTest, TheShippedSettingsTemplatesHoldTheControlsTheFillerAn
         const std::string text = Shipped("course_" + std::string(native) + ".htm");
         ASSERT_FALSE(text.empty());
         EXPECT_NE(std::string::npos, text.find("<form action=\"http://coursehandler_placeholder.htm/\""));
-        EXPECT_NE(std::string::npos, text.find("<input type=\"hidden\" name=\"src\" value=\"course.htm\" />"));
-        EXPECT_NE(std::string::npos, text.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\""));
+        EXPECT_NE(std::string::npos,
+                  text.find("<input type=\"hidden\" name=\"src\" value=\"course.htm\" />"));
+        EXPECT_NE(std::string::npos,
+                  text.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\""));
         EXPECT_EQ(4u, Count(text, "name=\"Decision\""));
         EXPECT_EQ(12u, Count(text, "<option value=\"")) << "5 to 60 in fives, none marked";
         EXPECT_EQ(0u, Count(text, "selected"));
         EXPECT_EQ(1u, Count(text, "<div id=\"Reminder\">"));
-        for (const char* line : {"<input type=\"checkbox\" name=\"Reminder\" value=\"on\"",
-                                 "<input type=\"time\" name=\"AlarmTime\""})
+        for (const char* line :
+             {"<input type=\"checkbox\" name=\"Reminder\" id=\"course_reminder\" value=\"on\"",
+              "<input type=\"time\" name=\"AlarmTime\""})
         {
             // Each control on a line of its own, inside the block.
             const size_t at = text.find(line);
@@ -376,7 +399,8 @@ TEST_F(CourseSettingsTest, TheShippedSettingsTemplatesHoldTheControlsTheFillerAn
         }
         // The button's value is the English text the handler knows; the label is the language's.
         for (const char* decision : {"Start", "Practise", "Course Index", "Later"})
-            EXPECT_NE(std::string::npos, text.find(std::string("name=\"Decision\" value=\"") + decision + "\">"))
+            EXPECT_NE(std::string::npos,
+                      text.find(std::string("name=\"Decision\" value=\"") + decision + "\">"))
                 << decision;
         WriteTemplate("course_" + std::string(native) + ".htm", text);
 
@@ -387,7 +411,8 @@ TEST_F(CourseSettingsTest, TheShippedSettingsTemplatesHoldTheControlsTheFillerAn
         EXPECT_EQ(1u, Count(page, "<option selected value=\"15\">")) << page;
         EXPECT_NE(std::string::npos, page.find("CHECKED"));
         EXPECT_NE(std::string::npos, page.find("value=\"07:30\""));
-        EXPECT_NE(std::string::npos, page.find("<p id=\"subtitle-title\">Course level 1<br />Module: At the Cafe</p>"));
+        EXPECT_NE(std::string::npos,
+                  page.find("<p id=\"subtitle-title\">Course level 1<br />Module: At the Cafe</p>"));
         EXPECT_NE(std::string::npos, page.find("<p id=\"subtitle-text\">Ordering and paying<br /></p>"));
 
         // Where reminders are not offered, the block goes whole and the form stays.
@@ -402,7 +427,8 @@ TEST_F(CourseSettingsTest, TheShippedSettingsTemplatesHoldTheControlsTheFillerAn
 
         const std::string wait = Shipped("newcoursewait_" + std::string(native) + ".htm");
         ASSERT_FALSE(wait.empty());
-        EXPECT_NE(std::string::npos, wait.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\""));
+        EXPECT_NE(std::string::npos,
+                  wait.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\""));
         EXPECT_EQ(std::string::npos, wait.find("<form"));
 
         // The first lesson page leads on with "Start" (to the lesson's help slide), not "Continue".

@@ -70,7 +70,8 @@ void DovrelApp::TabSelected(int tab)
     };
     if (!Tesk::WebFormHandler::QueueTask(std::move(task)))
     {
-        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(L"No form-query thread takes the tab click"));
+        Tesk::ErrorInfo* error =
+            Tesk::MakeErrorInfo(Tesk::String(L"No form-query thread takes the tab click"));
         Tesk::LogError(error);
     }
 }

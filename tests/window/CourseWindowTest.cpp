@@ -147,7 +147,8 @@ std::string InputValue(const std::string& page, const std::string& name)
 /** The settings page: the course form with its minutes and the way to the index. */
 bool IsSettingsPage(const std::string& page)
 {
-    return IsFormOf(page, "course.htm") && Has(page, "name=\"Minutes\"") && Has(page, "value=\"Course Index\"");
+    return IsFormOf(page, "course.htm") && Has(page, "name=\"Minutes\"") &&
+           Has(page, "value=\"Course Index\"");
 }
 
 bool IsCourseIndex(const std::string& page)
@@ -207,7 +208,8 @@ Expected ReadLesson(AnimationSequence* sequence)
             expected.firstWords.push_back(frame->spokenText.ToStdString());
     }
     for (std::uint64_t i = 0; i < count && expected.practiceStart == 0; ++i)
-        if (Has(Division(sequence->GetFrame(i)->pageText.ToStdString(), "fixed-title"), "Now try to translate:"))
+        if (Has(Division(sequence->GetFrame(i)->pageText.ToStdString(), "fixed-title"),
+                "Now try to translate:"))
             expected.practiceStart = i;
     for (std::uint64_t i = expected.practiceStart; i < count && expected.firstPause == 0; ++i)
         if (dynamic_cast<PauseFrame*>(sequence->GetFrame(i)) != nullptr)
@@ -265,36 +267,9 @@ struct Approach
     std::string lessonBase;
 };
 
-/** The steps from the start page to the first frames of the lesson "Colours": home, the Course
-    tab, the settings page, the course index, the first lesson page, the help slide and the
-    lesson page. spokenBefore is taken as "Continue" goes. */
-void StepsToTheLesson(CourseWalkApp*& app, Approach& seen, size_t& spokenBefore)
+/** From the settings page's "Course Index" to the first lesson page's "Start" of "Colours". */
+void StepsThroughTheIndex(CourseWalkApp*& app, Approach& seen)
 {
-    app->steps.Then("start-up and the window", [&] { return app->IsStarted() && app->IsWindowShowing(); });
-    app->steps.Then(
-        "the start page", [&] { return app->Showing("startlearning.htm"); },
-        [&] {
-            app->Send({{"Decision", "Start"}});
-        });
-    app->steps.Then(
-        "the home page", [&] { return app->Showing("home.htm"); },
-        [&]
-        {
-            seen.home = app->LastPage();
-            app->ClickCourseTab();
-        });
-    app->steps.Then(
-        "the course settings page", [&] { return IsSettingsPage(app->LastPage()) && app->LastPageLoaded(); },
-        [&]
-        {
-            seen.settings = app->LastPage();
-            seen.tabsOnSettings = app->EnabledTabs();
-            // As the browser sends the form: the selected minutes, the time as it stands, the box
-            // unticked.
-            seen.indexAddress = app->Send({{"Minutes", "15"},
-                                           {"AlarmTime", InputValue(seen.settings, "AlarmTime")},
-                                           {"Decision", "Course Index"}});
-        });
     app->steps.Then(
         "the course index", [&] { return IsCourseIndex(app->LastPage()) && app->LastPageLoaded(); },
         [&]
@@ -313,6 +288,41 @@ void StepsToTheLesson(CourseWalkApp*& app, Approach& seen, size_t& spokenBefore)
             seen.tabsOnFirstLesson = app->EnabledTabs();
             app->Send({{"Decision", "Start"}});
         });
+}
+
+/** The steps from the start page to the first frames of the lesson "Colours": home, the Course
+    tab, the settings page, the course index, the first lesson page, the help slide and the
+    lesson page; or, not through the index, from the settings page's "Start" straight to the help
+    slide of the stored lesson. spokenBefore is taken as "Continue" goes. */
+void StepsToTheLesson(CourseWalkApp*& app, Approach& seen, size_t& spokenBefore, bool throughIndex = true)
+{
+    app->steps.Then("start-up and the window", [&] { return app->IsStarted() && app->IsWindowShowing(); });
+    app->steps.Then(
+        "the start page", [&] { return app->Showing("startlearning.htm"); },
+        [&] {
+            app->Send({{"Decision", "Start"}});
+        });
+    app->steps.Then(
+        "the home page", [&] { return app->Showing("home.htm"); },
+        [&]
+        {
+            seen.home = app->LastPage();
+            app->ClickCourseTab();
+        });
+    app->steps.Then(
+        "the course settings page", [&] { return IsSettingsPage(app->LastPage()) && app->LastPageLoaded(); },
+        [&, throughIndex]
+        {
+            seen.settings = app->LastPage();
+            seen.tabsOnSettings = app->EnabledTabs();
+            // As the browser sends the form: the selected minutes, the time as it stands, the box
+            // unticked.
+            seen.indexAddress = app->Send({{"Minutes", "15"},
+                                           {"AlarmTime", InputValue(seen.settings, "AlarmTime")},
+                                           {"Decision", throughIndex ? "Course Index" : "Start"}});
+        });
+    if (throughIndex)
+        StepsThroughTheIndex(app, seen);
     app->steps.Then(
         "the help slide", [&] { return IsHelpSlide(app->LastPage()) && app->LastPageLoaded(); },
         [&]
@@ -327,7 +337,8 @@ void StepsToTheLesson(CourseWalkApp*& app, Approach& seen, size_t& spokenBefore)
 /** Whether the browser has loaded a page of the sentence explanation. */
 bool ShowsExplanation(PageWalkApp& app)
 {
-    return Has(Division(app.LastPage(), "fixed-title"), "Making sentences from words") && app.LastPageLoaded();
+    return Has(Division(app.LastPage(), "fixed-title"), "Making sentences from words") &&
+           app.LastPageLoaded();
 }
 
 /** The checks of the way to the lesson. */
@@ -338,7 +349,8 @@ void CheckApproach(const Approach& seen)
     EXPECT_TRUE(Has(seen.settings, "action=\"http://coursehandler_placeholder.htm")) << seen.settings;
     EXPECT_TRUE(Has(seen.settings, "<p id=\"subtitle-title\">")) << seen.settings;
     for (const char* button : {"Start", "Practise", "Course Index", "Later"})
-        EXPECT_TRUE(Has(seen.settings, std::string("value=\"") + button + "\"")) << button << "\n" << seen.settings;
+        EXPECT_TRUE(Has(seen.settings, std::string("value=\"") + button + "\"")) << button << "\n"
+                                                                                 << seen.settings;
     EXPECT_EQ(seen.tabsOnSettings, "1101");
     EXPECT_EQ(seen.indexAddress.rfind("http://coursehandler_placeholder.htm/?src=course.htm&", 0), 0u)
         << seen.indexAddress;
@@ -347,14 +359,16 @@ void CheckApproach(const Approach& seen)
     // The index lists the sample course's topics, each a link to the handler.
     for (const char* topic : {"Greetings", "Colours", "Going places"})
         EXPECT_FALSE(LinkTo(seen.index, topic).empty()) << topic << "\n" << seen.index;
-    EXPECT_EQ(seen.coloursLink, "http://coursehandler_placeholder.htm?Decision=Goto&Module=1001&TopicIndex=1&src=course.htm");
+    EXPECT_EQ(seen.coloursLink,
+              "http://coursehandler_placeholder.htm?Decision=Goto&Module=1001&TopicIndex=1&src=course.htm");
 
     // The first lesson page names the grade, level, module and topic, its Course tab current.
     EXPECT_TRUE(Has(seen.firstLesson, "<span>Topic 2:</span>")) << seen.firstLesson;
     EXPECT_EQ(seen.tabsOnFirstLesson, "1101");
 
     // The help slide slides up above the lesson page base it leaves.
-    EXPECT_TRUE(Has(seen.slide, "<div class=\"slide-up\">") || Has(seen.slide, "class=\"slide-up\"")) << seen.slide;
+    EXPECT_TRUE(Has(seen.slide, "<div class=\"slide-up\">") || Has(seen.slide, "class=\"slide-up\""))
+        << seen.slide;
     EXPECT_TRUE(Has(seen.lessonBase, "<div id=\"learning-words\">")) << seen.lessonBase;
 }
 
@@ -383,7 +397,7 @@ struct Lesson
     size_t framesAtNext = 0;
     size_t spokenAtNext = 0;
     std::string nextLesson;
-    bool finishedAtNextLesson = false;
+    bool nextLessonStillShown = false;
     std::string storedTopic;
     std::string courseHelp;
     size_t framesLater = 0;
@@ -455,7 +469,8 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
                 "the answer, waiting",
                 [&]
                 {
-                    return app->Pauses() == 2 && Division(app->LastPage(), "native-words") == seen.expected.answer &&
+                    return app->Pauses() == 2 &&
+                           Division(app->LastPage(), "native-words") == seen.expected.answer &&
                            app->LastPageLoaded();
                 },
                 [&]
@@ -470,8 +485,8 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
                 [&]
                 {
                     return app->Pauses() == 3 && app->LastPage() != seen.answer &&
-                           Buttons(app->LastPage()).size() > 0 && Buttons(app->LastPage())[0] == "Get Answer" &&
-                           app->LastPageLoaded();
+                           Buttons(app->LastPage()).size() > 0 &&
+                           Buttons(app->LastPage())[0] == "Get Answer" && app->LastPageLoaded();
                 },
                 [&]
                 {
@@ -485,16 +500,26 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
                 });
             app->steps.Then(
                 "the first lesson page of Going places",
-                [&] { return IsFirstLessonPage(app->LastPage(), {"Going", "places"}) && app->LastPageLoaded(); },
+                [&] {
+                    return IsFirstLessonPage(app->LastPage(), {"Going", "places"}) && app->LastPageLoaded();
+                },
                 [&]
                 {
                     seen.nextLesson = app->LastPage();
-                    seen.finishedAtNextLesson = app->GetCourseManager().GetAnimationFinished().IsSet();
                     seen.storedTopic = app->Stored(L"CourseTopicSelected_SpanishEnglish");
+                });
+            // The stop is a request: the task ends at its next step, showing nothing more.
+            app->steps.Then(
+                "the lesson's task ended",
+                [&] { return app->GetCourseManager().GetAnimationFinished().IsSet(); },
+                [&]
+                {
+                    seen.nextLessonStillShown = app->LastPage() == seen.nextLesson;
                     app->Send({{"Decision", "Start"}});
                 });
             app->steps.Then(
-                "the course help page", [&] { return IsCourseHelpPage(app->LastPage()) && app->LastPageLoaded(); },
+                "the course help page",
+                [&] { return IsCourseHelpPage(app->LastPage()) && app->LastPageLoaded(); },
                 [&]
                 {
                     seen.courseHelp = app->LastPage();
@@ -545,7 +570,8 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
                                          [&](const Load& f) { return f.content == seen.question; }) -
                             frames.begin()) +
         1;
-    EXPECT_TRUE(Has(Division(seen.explanation, "fixed-title"), "Making sentences from words")) << seen.explanation;
+    EXPECT_TRUE(Has(Division(seen.explanation, "fixed-title"), "Making sentences from words"))
+        << seen.explanation;
     EXPECT_GT(seen.framesAtSecondSkip, seen.framesAtSkip) << Walk(frames);
     // After the second Skip: the frame under way, the skip frame, the heading and the question.
     EXPECT_LE(afterSkip, seen.framesAtSecondSkip + 4) << Walk(frames);
@@ -573,13 +599,14 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
     // Next Sentence passes the answer's pause: the next question waits at the next pause.
     EXPECT_EQ(seen.nextSentenceAddress, std::string(lessonAddressStart) + "Next+Sentence");
     EXPECT_GT(seen.nextQuestionPause, seen.answerPause);
-    EXPECT_TRUE(Has(Division(seen.nextQuestion, "fixed-title"), "Now try to translate:")) << seen.nextQuestion;
+    EXPECT_TRUE(Has(Division(seen.nextQuestion, "fixed-title"), "Now try to translate:"))
+        << seen.nextQuestion;
 
     // Next stops the lesson at its pause and moves to topic 3: its first lesson page, with no
     // frame shown or spoken after the stop; its Start gives the topic's course help.
     EXPECT_EQ(seen.nextAddress, std::string(lessonAddressStart) + "Next");
     EXPECT_FALSE(seen.finishedBeforeNext);
-    EXPECT_TRUE(seen.finishedAtNextLesson);
+    EXPECT_TRUE(seen.nextLessonStillShown) << Walk(pages);
     EXPECT_EQ(seen.storedTopic, "3");
     EXPECT_TRUE(Has(seen.nextLesson, "<span>Topic 3:</span>")) << seen.nextLesson;
     EXPECT_EQ(seen.framesLater, seen.framesAtNext) << Walk(pages);
@@ -596,6 +623,7 @@ struct Leaving
     std::string indexAddress;
     std::string index;
     bool finishedAtIndex = false;
+    bool indexStillShown = false;
     size_t framesLater = 0;
     size_t spokenLater = 0;
     std::string quitAddress;
@@ -623,27 +651,33 @@ TEST(CourseWindow, IndexAndQuitOnARunningLessonStopItForTheIndexAndTheHomePage)
             StepsToTheLesson(app, approach, spokenBefore);
             app->steps.Then(
                 "the first frames", [&] { return Frames(app->Pages()).size() >= 2 && app->LastPageLoaded(); },
-                [&]
-                {
+                [&] {
                     seen.indexAddress = app->Send({{"Decision", "Index"}});
                 });
             app->steps.Then(
-                "the course index again", [&] { return IsCourseIndex(app->LastPage()) && app->LastPageLoaded(); },
+                "the course index again",
+                [&] { return IsCourseIndex(app->LastPage()) && app->LastPageLoaded(); },
+                [&] { seen.index = app->LastPage(); });
+            // The stop is a request: the task ends at its next step.
+            app->steps.Then(
+                "the lesson's task ended",
+                [&] { return app->GetCourseManager().GetAnimationFinished().IsSet(); },
                 [&]
                 {
-                    seen.index = app->LastPage();
-                    seen.finishedAtIndex = app->GetCourseManager().GetAnimationFinished().IsSet();
+                    seen.finishedAtIndex = true;
                     seen.framesAtIndex = Frames(app->Pages()).size();
                     seen.spokenAtIndex = SpokenSince(spokenBefore).size();
                     indexAt = juce::Time::currentTimeMillis();
                 });
             // Longer than a frame's speech and pause, were the run still going.
             app->steps.Then(
-                "two seconds after the index", [&] { return juce::Time::currentTimeMillis() > indexAt + 2000; },
+                "two seconds after the index",
+                [&] { return juce::Time::currentTimeMillis() > indexAt + 2000; },
                 [&]
                 {
                     seen.framesLater = Frames(app->Pages()).size();
                     seen.spokenLater = SpokenSince(spokenBefore).size();
+                    seen.indexStillShown = app->LastPage() == seen.index;
                     app->GoTo(LinkTo(seen.index, "Colours"));
                 });
             app->steps.Then(
@@ -660,8 +694,7 @@ TEST(CourseWindow, IndexAndQuitOnARunningLessonStopItForTheIndexAndTheHomePage)
             app->steps.Then(
                 "the lesson running again",
                 [&] { return Frames(app->Pages()).size() >= seen.framesLater + 2 && app->LastPageLoaded(); },
-                [&]
-                {
+                [&] {
                     seen.quitAddress = app->Send({{"Decision", "Quit"}});
                 });
             app->steps.Then(
@@ -678,13 +711,15 @@ TEST(CourseWindow, IndexAndQuitOnARunningLessonStopItForTheIndexAndTheHomePage)
     EXPECT_EQ(code, 0);
     const std::string log = ErrorLog(walk.data);
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_TRUE(outcome.finished) << outcome.failure << "\nthe pages shown:" << Walk(pages) << "\nthe last one:\n"
+    ASSERT_TRUE(outcome.finished) << outcome.failure << "\nthe pages shown:" << Walk(pages)
+                                  << "\nthe last one:\n"
                                   << (pages.empty() ? std::string() : pages.back().content);
     CheckApproach(approach);
 
     // Index ended the lesson's task before the index showed; nothing was shown or spoken after.
     EXPECT_EQ(seen.indexAddress, std::string(lessonAddressStart) + "Index");
     EXPECT_TRUE(seen.finishedAtIndex);
+    EXPECT_TRUE(seen.indexStillShown) << Walk(pages);
     EXPECT_EQ(seen.framesLater, seen.framesAtIndex) << Walk(pages);
     EXPECT_EQ(seen.spokenLater, seen.spokenAtIndex);
 
@@ -707,6 +742,10 @@ TEST(CourseWindow, ClosingTheWindowWhileTheLessonWaitsAtAPauseEndsTheProgram)
     std::vector<Load> pages;
     size_t spokenBefore = 0;
     std::atomic<bool> closed{false};
+    // "Colours" stored as the course's lesson, for the settings page's Start: a lesson chosen in
+    // the index would put the player in timed-course mode, in which the window does not close.
+    Store(walk.config, "Application", "CourseModuleSelected_SpanishEnglish", "1001");
+    Store(walk.config, "Application", "CourseTopicSelected_SpanishEnglish", "2");
     bool stillOpen = false;
     juce::int64 closedAt = 0;
 
@@ -714,7 +753,7 @@ TEST(CourseWindow, ClosingTheWindowWhileTheLessonWaitsAtAPauseEndsTheProgram)
         [&]() -> ProxyAppInterface*
         {
             app = new CourseWalkApp(outcome);
-            StepsToTheLesson(app, approach, spokenBefore);
+            StepsToTheLesson(app, approach, spokenBefore, false);
             app->steps.Then(
                 "the first frame", [&] { return !Frames(app->Pages()).empty(); },
                 [&] {
@@ -736,7 +775,8 @@ TEST(CourseWindow, ClosingTheWindowWhileTheLessonWaitsAtAPauseEndsTheProgram)
                 });
             // Reached only when the close was refused: the run is let go so the walk can end.
             app->steps.Then(
-                "ten seconds after the close", [&] { return juce::Time::currentTimeMillis() > closedAt + 10000; },
+                "ten seconds after the close",
+                [&] { return juce::Time::currentTimeMillis() > closedAt + 10000; },
                 [&]
                 {
                     stillOpen = true;

@@ -200,7 +200,8 @@ TEST_F(CourseTabTest, TheCourseTabShowsTheSettingsPageOfTheSampleCourseOffTheCli
     app->TabSelected(DovrelApp::courseTab);
     imp->Deliver(*app);
     EXPECT_EQ(imp->CallsStartingWith("DisplayTempPage(").size(), before) << "built on the clicking thread";
-    EXPECT_EQ(app->GetCourseManager().GetLearningModule(), nullptr) << "the module loaded on the clicking thread";
+    EXPECT_EQ(app->GetCourseManager().GetLearningModule(), nullptr)
+        << "the module loaded on the clicking thread";
 
     gate.Open();
     ASSERT_TRUE(WorkerCaughtUp());
@@ -223,8 +224,8 @@ TEST_F(CourseTabTest, ACatalogueWithoutThePairGivesAMessageBoxAndTheTabsStillWor
     const size_t before = imp->CallsStartingWith("DisplayTempPage(").size();
     app->TabSelected(DovrelApp::courseTab);
     // The message box waits for its answer on the form-query thread.
-    ASSERT_TRUE(imp->PumpUntil(*app,
-                               [&] { return imp->CallsStartingWith("DisplayTempPage(").size() > before; }));
+    ASSERT_TRUE(
+        imp->PumpUntil(*app, [&] { return imp->CallsStartingWith("DisplayTempPage(").size() > before; }));
     const std::vector<std::string> pages = ShownPages(*imp, before);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(Has(pages[0], "The course for this pair of languages cannot be found.")) << pages[0];

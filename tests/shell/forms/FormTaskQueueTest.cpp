@@ -64,7 +64,8 @@ TEST_F(FormTaskQueue, ATaskRunsOnTheWorkerInOrderWithTheSubmissions)
     Gate gate;
     Trail trail;
     RecordingHandler handler(L"task_placeholder.htm", L"page.htm");
-    handler.during = [&] {
+    handler.during = [&]
+    {
         if (trail.Count() == 0)
             gate.Wait();
         trail.Add("submission");

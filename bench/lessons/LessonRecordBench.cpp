@@ -1,18 +1,21 @@
-// The recording of a whole lesson: topic "Colours" of the sample course, for an English speaker
-// learning Spanish, recorded section by section onto the lesson page base that the help manager
-// leaves, with eight listed sentence pairs, into a new animation of the course controller (which
-// deletes the one before, as each lesson page does). Nothing is shown or spoken: the sequence is
-// never started, and the user-interface side is quiet.
+// A whole lesson of the sample course built by the lesson page builder in a headless application:
+// topic "Colours" for an English speaker learning Spanish, onto the lesson page base that the help
+// manager leaves, into a new animation of the course controller (which retires the one before, as
+// each lesson page does). The user-interface side is quiet, and speech goes to no device.
 //
-// Beside it, the floor of the same work with the standard library: a std::wstring page copied for
-// every frame, its division found as the frame operations find it ("<div id=\"" + id, its ">" and
-// its "</div>") and the frame's edit made, for the same frames, taken from one real recording.
-// Every recording is timed on its own; the median should stay under 50 ms, since the course form
-// handler records the lesson while the user waits for its first frame.
+// RecordColoursLesson times the builder's call alone, the old animation stopped before it; beside
+// it, the floor of the same work with the standard library: a std::wstring page copied for every
+// frame, its division found as the frame operations find it ("<div id=\"" + id, its ">" and its
+// "</div>") and the frame's edit made, for the same frames, taken from one real recording.
+//
+// LessonPageToFirstFrame times what the user waits for: from the call to the display message of
+// the lesson's first frame, for each of the sample module's five topics and for a worst case (six
+// choices of nine options: 81 variants, the largest dictionary); the old animation is stopped
+// outside the timing. Goal: median below 100 ms, 99th percentile below 250 ms.
 
 #include "app/DovrelApp.h"
 
-#include "core/text/Translate.h"
+#include "core/threads/Event.h"
 #include "core/util/WellKnownFolders.h"
 #include "course/catalogue/LanguageCombo.h"
 #include "course/model/Element.h"
@@ -21,6 +24,7 @@
 #include "course/model/Topic.h"
 #include "lessons/animation/AnimationSequence.h"
 #include "lessons/course/CourseManager.h"
+#include "shell/app/AppMessage.h"
 #include "shell/notifications/NotifierImp.h"
 #include "tests/shell/support/QuietUserInterface.h"
 #include "tests/support/ScratchFolder.h"
@@ -35,8 +39,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -51,8 +57,72 @@ namespace
 {
 
 constexpr int sampleModule = 1001;
+constexpr int sampleTopics = 5;
 constexpr int coloursIndex = 1;
-constexpr size_t sentencePairs = 8;
+/** The worst case, written beside the sample module: one topic of six choices of nine options. */
+constexpr int worstModule = 1002;
+constexpr unsigned int endWaitMilliseconds = 15000;
+
+/** A quiet user-interface side that notes when the next temporary page is posted for display. */
+class FirstFrameWatch : public Tesk::Testing::QuietUserInterface
+{
+public:
+    void PostMessage(Tesk::AppMessage* message) override
+    {
+        if (typeid(*message) == typeid(Tesk::DisplayTempPageMessage))
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            if (armed)
+            {
+                armed = false;
+                shownAt = std::chrono::steady_clock::now();
+                shown.Set();
+            }
+        }
+        delete message;
+    }
+
+    void Arm()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        shown.Reset();
+        armed = true;
+    }
+
+    /** The moment the first page after Arm was posted; false after endWaitMilliseconds. */
+    bool WaitShown(std::chrono::steady_clock::time_point& at)
+    {
+        if (!Tesk::WaitUntilSet(shown, endWaitMilliseconds))
+            return false;
+        std::lock_guard<std::mutex> hold(mutex);
+        at = shownAt;
+        return true;
+    }
+
+private:
+    std::mutex mutex;
+    bool armed = false;
+    std::chrono::steady_clock::time_point shownAt;
+    Tesk::Event shown{true};
+};
+
+/** Six choices of nine options, each option its own word pair. */
+std::string WorstCaseScript()
+{
+    std::string script = "LANGUAGE Spanish\nVERSION 1\nStart-Topic \"Worst\" \"Peor\"\n";
+    for (int choice = 1; choice <= 6; ++choice)
+    {
+        script += "Item " + std::to_string(choice) + " " + std::to_string(choice) + "\nStart-Choices\n";
+        for (int option = 1; option <= 9; ++option)
+        {
+            const std::string id =
+                std::to_string(choice) + std::string(1, static_cast<char>('a' + option - 1));
+            script += "Phrase palabra" + id + " word" + id + "\n";
+        }
+        script += "End-Choices\n";
+    }
+    return script + "End-Topic\n";
+}
 
 class QuietNotifier : public Tesk::NotifierImp
 {
@@ -75,33 +145,12 @@ void WriteWhole(const fs::path& path, const std::string& bytes)
     out << bytes;
 }
 
-bool ReplaceFirst(String& text, const std::wstring& from, const String& to)
-{
-    std::wstring whole = std::wstring(text.CStr());
-    const size_t at = whole.find(from);
-    if (at == std::wstring::npos)
-        return false;
-    whole.replace(at, from.size(), std::wstring(to.CStr()));
-    text = String(whole.c_str());
-    return true;
-}
-
-String Heading(bool red, const wchar_t* text)
-{
-    String heading(red ? L"<h3 style=\"color:#FF0100;\">" : L"<h3 style=\"color:#007EFF;\">");
-    heading << Tesk::Translate(String(text)) << L":</h3>";
-    return heading;
-}
-
 //==============================================================================
 struct Environment
 {
     std::unique_ptr<Tesk::Testing::ScratchFolder> scratch;
     std::unique_ptr<DovrelApp> app;
-    String page; // the lesson page base, prepared
-    CourseManager::WordPairList sentences;
-    CourseManager::WordPairList firstSentences;
-    CourseManager::WordPairList secondSentences;
+    FirstFrameWatch* watch = nullptr; // owned by the application
 
     bool SetUp()
     {
@@ -110,7 +159,8 @@ struct Environment
             return false;
         ::setenv("XDG_CONFIG_HOME", scratch->Path().c_str(), 1);
         ::setenv("VELNORA_AUDIO", "none", 1);
-        app = std::make_unique<DovrelApp>(new Tesk::Testing::QuietUserInterface, new QuietNotifier);
+        watch = new FirstFrameWatch;
+        app = std::make_unique<DovrelApp>(watch, new QuietNotifier);
         delete app->Initialise();
         for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -130,7 +180,8 @@ struct Environment
         fs::copy(shipped, pageFolder, fs::copy_options::overwrite_existing | fs::copy_options::recursive,
                  copyError);
 
-        // The sample course, unpacked into its pair folder as an installation pass leaves it.
+        // The sample course, unpacked into its pair folder as an installation pass leaves it, and
+        // the worst case beside its module.
         app->SetLearningLanguage(L"Spanish");
         app->SetNativeLanguage(L"English");
         Tesk::AddLanguageCombo(app->GetContentManager().GetPairs(), L"Spanish_English");
@@ -139,6 +190,9 @@ struct Environment
             if (entry.is_regular_file())
                 WriteWhole(data / "SpanishEnglish" / fs::relative(entry.path(), sample),
                            ReadWhole(entry.path()));
+        WriteWhole(data / "SpanishEnglish" / "Scripts" / "Spanish" /
+                       ("Module" + std::to_string(worstModule)) / "script.txt",
+                   WorstCaseScript());
         app->SetPageMetrics(700, 8.0);
         // The verbs of the pair, as an installation leaves them read: "Colours" conjugates one.
         if (Tesk::ErrorInfo* error = app->GetContentManager().ReloadVerbs())
@@ -155,48 +209,19 @@ struct Environment
             std::fprintf(stderr, "topic \"Colours\" of the sample module did not load\n");
             return false;
         }
-        page = app->GetHelpManager().MakeLessonHelpHtml();
-        if (page.IsEmpty())
+        // The lesson help slide keeps the page base that every lesson page is built on.
+        if (app->GetHelpManager().MakeLessonHelpHtml().IsEmpty())
         {
             std::fprintf(stderr, "no lesson page base\n");
             return false;
         }
-        ReplaceFirst(page, L" class=\"slide-up\"", String());
-
-        // The dictionaries, filled from the topic once: the recording only reads them.
-        CourseManager::WordPairList pairs;
-        Tesk::Topic* topic = course.GetLearningTopic();
-        for (unsigned long i = 0; i < topic->GetItemCount(); ++i)
-            for (unsigned long e = 0; e < topic->GetItem(i)->GetElementCount(); ++e)
-                course.CollectWordPairs(topic->GetItem(i)->GetElement(e), pairs);
-        for (std::uint64_t i = 0; i < pairs.GetCount(); ++i)
-            course.AddWordPair(pairs[i].first, pairs[i].second);
-
-        // Eight pairs, sampled as the page builder does: 0, 2, 4, 6, 1, 3, 5, 7 of the listing.
-        Tesk::NonSortableVArray<Tesk::pair<String, String>, Tesk::pair<String, String>> variants;
-        // The option limit rises from 2 until the listing stops growing, passes 80 or reaches 9.
-        int count = 0;
-        for (int limit = 2, before = 0; limit <= 9; ++limit, before = count)
+        course.GoToLesson(worstModule, 0);
+        if (course.GetLearningTopic() == nullptr)
         {
-            variants.RemoveAll();
-            count = Tesk::ListTopicVariants(course.GetLearningModule()->GetTopics(), coloursIndex, variants,
-                                            limit, 81);
-            if (count == before || count > 80)
-                break;
-        }
-        if (count < static_cast<int>(sentencePairs))
-        {
-            std::fprintf(stderr, "\"Colours\" lists %d sentence pairs, fewer than eight\n", count);
+            std::fprintf(stderr, "the worst-case module did not load\n");
             return false;
         }
-        const int step = count < 16 ? 2 : count / 8;
-        for (int start = 0; start < 2; ++start)
-            for (int i = start; i < count && sentences.GetCount() < sentencePairs; i += step)
-                sentences.Add(variants[static_cast<std::uint64_t>(i)]);
-        // The first explanation takes pairs 0, 2, 4, 6, the second 1, 3, 5, 7.
-        for (std::uint64_t i = 0; i < sentences.GetCount(); ++i)
-            (i % 2 == 0 ? firstSentences : secondSentences).Add(sentences[i]);
-        return sentences.GetCount() == sentencePairs;
+        return true;
     }
 
     void TearDown()
@@ -210,28 +235,19 @@ struct Environment
 
 Environment* environment = nullptr;
 
-/** Sections 1 to 7 and the closing frames, into a new animation of the course controller. */
+/** Stops the lesson running now and waits for its task to end. */
+void StopOldLesson(CourseManager& course)
+{
+    course.StopAnimation();
+    Tesk::WaitUntilSet(course.GetAnimationFinished(), endWaitMilliseconds);
+}
+
+/** The lesson of topic "Colours", built and started by the lesson page builder. */
 AnimationSequence* RecordLesson()
 {
     CourseManager& course = environment->app->GetCourseManager();
-    auto* sequence = new AnimationSequence(*environment->app, environment->page);
-    sequence->speakingRate = course.GetLessonRate();
-    course.ReplaceAnimation(sequence);
-    // Headings red, blue, red, blue, red, blue, red: "Colours" has no fixed words (no section 3).
-    course.RecordTopicWords(String(L"#FF0100"));                                             // 1
-    course.RecordExplanationSection(environment->firstSentences, false, String(L"#007EFF")); // 2
-    course.RecordPractice(environment->sentences, false, String(L"#FF0100"), nullptr);       // 4
-    course.RecordNativeWords(String(L"#007EFF"));                                            // 5
-    course.RecordExplanationSection(environment->secondSentences, true, String(L"#007EFF")); // 6
-    course.RecordPractice(environment->sentences, true, String(L"#007EFF"), nullptr);        // 7
-    AnimationFrame* frame = sequence->NewFrame();
-    ReplaceFirst(frame->pageText, std::wstring(Tesk::Translate(String(L"Next Sentence")).CStr()),
-                 Tesk::Translate(String(L"Get Answer")));
-    ReplaceFirst(frame->pageText, std::wstring(CourseManager::MakePracticeForm().CStr()), String());
-    frame->SetDivText(Heading(true, L"Try random phrases in Velnora"), String(L"fixed-title"));
-    sequence->AddPauseFrame();
-    sequence->AddConversationFrame();
-    return sequence;
+    course.ShowLessonPage();
+    return course.GetAnimation();
 }
 
 void Report(benchmark::State& state, std::vector<double>& nanoseconds)
@@ -245,15 +261,26 @@ void Report(benchmark::State& state, std::vector<double>& nanoseconds)
 
 void RecordColoursLesson(benchmark::State& state)
 {
+    CourseManager& course = environment->app->GetCourseManager();
+    course.GoToLesson(sampleModule, coloursIndex);
     std::vector<double> nanoseconds;
     nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
     AnimationSequence* sequence = nullptr;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        StopOldLesson(course);
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         sequence = RecordLesson();
         const auto end = std::chrono::steady_clock::now();
         nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+    }
+    StopOldLesson(course);
+    if (sequence == nullptr)
+    {
+        state.SkipWithError("no lesson was recorded");
+        return;
     }
     std::uint64_t characters = 0;
     std::uint64_t bytes = 0;
@@ -267,7 +294,7 @@ void RecordColoursLesson(benchmark::State& state)
     state.counters["page_utf8_bytes"] = static_cast<double>(bytes);
     Report(state, nanoseconds);
 }
-BENCHMARK(RecordColoursLesson)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordColoursLesson)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 //==============================================================================
 /** One frame's edit, as a standard-library recording would make it: the division whose content
@@ -317,9 +344,18 @@ std::vector<PeerEdit> EditsOf(const AnimationSequence& sequence)
 
 void RecordColoursLessonWithStdWstring(benchmark::State& state)
 {
+    CourseManager& course = environment->app->GetCourseManager();
+    course.GoToLesson(sampleModule, coloursIndex);
+    StopOldLesson(course);
     AnimationSequence* real = RecordLesson();
+    StopOldLesson(course);
+    if (real == nullptr)
+    {
+        state.SkipWithError("no lesson was recorded");
+        return;
+    }
     const std::vector<PeerEdit> edits = EditsOf(*real);
-    const std::wstring initial = std::wstring(environment->page.CStr());
+    const std::wstring initial = std::wstring(real->GetInitialPage().CStr());
     std::vector<double> nanoseconds;
     nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
     std::vector<std::wstring> frames;
@@ -353,6 +389,48 @@ void RecordColoursLessonWithStdWstring(benchmark::State& state)
     Report(state, nanoseconds);
 }
 BENCHMARK(RecordColoursLessonWithStdWstring)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+//==============================================================================
+/** Argument 0 to 4: the sample module's topics; 5: the worst case. */
+void LessonPageToFirstFrame(benchmark::State& state)
+{
+    const int topic = static_cast<int>(state.range(0));
+    CourseManager& course = environment->app->GetCourseManager();
+    if (topic < sampleTopics)
+        course.GoToLesson(sampleModule, topic);
+    else
+        course.GoToLesson(worstModule, 0);
+    if (course.GetLearningTopic() == nullptr)
+    {
+        state.SkipWithError("the topic did not load");
+        return;
+    }
+    std::vector<double> nanoseconds;
+    nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        StopOldLesson(course);
+        environment->watch->Arm();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        course.ShowLessonPage();
+        std::chrono::steady_clock::time_point shown;
+        if (!environment->watch->WaitShown(shown))
+        {
+            state.SkipWithError("the lesson's first frame was never shown");
+            break;
+        }
+        nanoseconds.push_back(std::chrono::duration<double, std::nano>(shown - start).count());
+    }
+    StopOldLesson(course);
+    if (AnimationSequence* sequence = course.GetAnimation())
+        state.counters["frames"] = static_cast<double>(sequence->GetFrameCount());
+    state.counters["words"] = static_cast<double>(course.GetLearningToNativeWords().GetCount());
+    state.SetLabel(topic < sampleTopics ? "sample topic " + std::to_string(topic + 1) : "worst case");
+    Report(state, nanoseconds);
+}
+BENCHMARK(LessonPageToFirstFrame)->DenseRange(0, sampleTopics)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -176,9 +176,9 @@ public:
     /** Replaces sentencePairs by the ones a lesson takes: at most eight, each at most once, spread
         over the list: the step is count / 8, or 2 below 16 pairs; first 0, step, 2 x step, ...,
         then 1, 1 + step, ... until eight are taken (5 pairs: 0, 2, 4, 1, 3). */
-    static void SampleSentencePairs(
-        Tesk::NonSortableVArray<Tesk::pair<Tesk::String, Tesk::String>, Tesk::pair<Tesk::String, Tesk::String>>&
-            sentencePairs);
+    static void
+    SampleSentencePairs(Tesk::NonSortableVArray<Tesk::pair<Tesk::String, Tesk::String>,
+                                                Tesk::pair<Tesk::String, Tesk::String>>& sentencePairs);
 
     /** How long a new lesson page waits for the old animation's task to end before it sets the
         sequence aside; tests shorten it. */
@@ -210,9 +210,8 @@ private:
     /** The sorted fixed words of the learning topic (the type of FixedWordList below). */
     Tesk::VArray<Tesk::String, Tesk::String> CollectFixedWords();
     /** The listed (learning sentence, native sentence) pairs before sampling. */
-    void ListSentencePairs(
-        Tesk::NonSortableVArray<Tesk::pair<Tesk::String, Tesk::String>, Tesk::pair<Tesk::String, Tesk::String>>&
-            sentencePairs);
+    void ListSentencePairs(Tesk::NonSortableVArray<Tesk::pair<Tesk::String, Tesk::String>,
+                                                   Tesk::pair<Tesk::String, Tesk::String>>& sentencePairs);
     void RecordClosingFrames(const Tesk::String& headingColour);
     /** Stops the current animation and deletes it once its task has ended, or sets it aside;
         deletes the set-aside ones that have ended since. */
@@ -227,7 +226,6 @@ private:
     LessonRuns lessonRuns;
 
 public:
-
     //==============================================================================
     // The lesson's words (LessonDictionary.cpp)
 

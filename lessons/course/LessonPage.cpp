@@ -169,7 +169,8 @@ void CourseManager::ShowLessonPage()
 
     // The headings alternate in colour from red, over whichever sections the lesson has.
     bool redNext = true;
-    auto nextColour = [&redNext]() {
+    auto nextColour = [&redNext]()
+    {
         const String colour(redNext ? red : blue);
         redNext = !redNext;
         return colour;
@@ -248,8 +249,8 @@ void CourseManager::FillLessonDictionaries()
         if (i >= nativePairs.GetCount())
             continue;
         const WordPair& native = nativePairs[i];
-        if (IsMark(native.first, false) || IsMark(native.second, false) || native.first == invertedQuestionMark ||
-            native.first == invertedExclamationMark)
+        if (IsMark(native.first, false) || IsMark(native.second, false) ||
+            native.first == invertedQuestionMark || native.first == invertedExclamationMark)
             continue;
         AddWordPair(pair.first, native.first);
     }
@@ -297,8 +298,8 @@ void CourseManager::ListSentencePairs(WordPairList& sentencePairs)
     for (int before = 0;; ++limit)
     {
         learningVariants.RemoveAll();
-        const int count =
-            Tesk::ListTopicVariants(learningModule->GetTopics(), topicIndex, learningVariants, limit, mostVariants);
+        const int count = Tesk::ListTopicVariants(learningModule->GetTopics(), topicIndex, learningVariants,
+                                                  limit, mostVariants);
         if (count == before || count >= mostVariants || limit == lastOptionLimit)
             break;
         before = count;
@@ -453,7 +454,8 @@ void CourseManager::DeleteEndedAnimations(unsigned int waitMilliseconds, bool fo
     std::vector<SetAside> running;
     for (const SetAside& entry : lessonRuns.aside)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() > 0)
             Tesk::WaitUntilSet(*entry.end, static_cast<unsigned int>(left.count()));
         // A quit's stop task may still hold the old pointer until it has ended.

@@ -305,8 +305,9 @@ TEST_F(CourseFormHandlerTest, EachDecisionReachesTheControllerOrAPageAndOnlyTheL
         int topic;         // the lesson afterwards (module 1001 unless Goto)
     };
     const Case cases[] = {
-        {"Continue", "idle", "", "0", 1},
-        {"Continue", "busy", "", "2 active", 1},
+        // No lesson help has kept a lesson page base here: the course help instead.
+        {"Continue", "idle", "course:ShowHelp(0,2)", "0", 1},
+        {"Continue", "busy", "course:ShowHelp(0,2)", "2 active", 1},
         {"Skip", "busy", "", "2 active", 1},
         {"Back", "busy", "", "2 active", 1},
         {"Get Answer", "busy", "", "2 active", 1},
@@ -342,6 +343,22 @@ TEST_F(CourseFormHandlerTest, EachDecisionReachesTheControllerOrAPageAndOnlyTheL
         EXPECT_EQ(c.after, std::to_string(player.GetMode()) + (player.IsIdle() ? "" : " active"));
         EXPECT_EQ(1001, host->course.GetSelectedModule());
         EXPECT_EQ(c.topic, host->course.GetSelectedTopic());
+    }
+}
+
+TEST_F(CourseFormHandlerTest, ContinueBuildsTheLessonPageOnTheKeptBaseWhateverThePlayerDoes)
+{
+    host->courseHost.lessonPageTail = L"<html><body>\r\n<p>lesson</p>\r\n</body></html>\r\n";
+    for (const char* state : {"idle", "busy"})
+    {
+        SCOPED_TRACE(state);
+        Arrange(state);
+        host->course.ReplaceAnimation(nullptr);
+        Press({{"Decision", "Continue"}});
+        ASSERT_NE(nullptr, host->course.GetAnimation());
+        EXPECT_GT(host->course.GetAnimation()->GetFrameCount(), 0u);
+        EXPECT_EQ(std::string::npos, Join(events).find("ShowHelp")) << Join(events);
+        EXPECT_EQ("(none)", User("Course Minutes"));
     }
 }
 

@@ -13,6 +13,8 @@
 #include "lessons/animation/AnimationHost.h"
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/CourseManager.h"
+#include "lessons/forms/CourseFormHandler.h"
+#include "lessons/forms/CourseFormHost.h"
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
 #include "pages/catalogue/CatalogueHost.h"
@@ -95,7 +97,8 @@ class DovrelApp : public Tesk::ProxyApp,
                   public MoreHost,
                   public AnimationHost,
                   public VoiceHost,
-                  public LevelManagementHost
+                  public LevelManagementHost,
+                  public CourseFormHost
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -266,6 +269,11 @@ public:
     void LoadCourseAndVoices() override;
     /** Readies the speakers of both languages with an empty, silent utterance. */
     void ApplyVoices();
+    /** A click on tab (1-based; app/tabs/TabSelection.cpp): recorded in the usage diary; Help,
+        Course and More refused (Speak shown as current) while a continuous or timed play runs;
+        otherwise the tab's page (any other number the home page) built on the form-query thread.
+        Message thread. */
+    void TabSelected(int tab) override;
 
     //==============================================================================
     // Speech
@@ -467,6 +475,7 @@ private:
     CustomiseFormHandler customiseFormHandler{*this, L"customisetarget_placeholder.htm", L"customise.htm"};
     // Bound to the help manager below; the registry is cleared before either goes.
     FaqHandler faqHandler{helpManager, L"faqhandler_placeholder.htm", L"usagefaq.htm"};
+    CourseFormHandler courseFormHandler{*this, L"coursehandler_placeholder.htm", L"course.htm"};
     LevelManagementFormHandler levelManagementFormHandler{*this, L"anysource_placeholder.htm",
                                                           L"changelevel.htm"};
     InstallVoicesFormHandler installVoicesFormHandler{*this, L"anysource_placeholder.htm",

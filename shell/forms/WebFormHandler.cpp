@@ -9,6 +9,7 @@
 #include "shell/app/TempPageName.h"
 
 #include <atomic>
+#include <utility>
 
 namespace Tesk
 {
@@ -155,6 +156,21 @@ void WebFormHandler::ClearRegistry()
     events.Append(&state.noWorker);
     if (WaitForEvents(events, workerEndWait) != 0)
         LogText(L"The form worker did not end in time");
+}
+
+bool WebFormHandler::QueueTask(std::function<void()> task)
+{
+    if (!task)
+        return false;
+    Shared& state = State();
+    CritSectionLock lock(state.queueSection);
+    if (state.worker == nullptr)
+        return false;
+    QueryInfo info;
+    info.task = std::move(task);
+    state.queue.Add(std::move(info));
+    state.queued.Set();
+    return true;
 }
 
 WebFormHandler* WebFormHandler::FindHandler(const String& key)
@@ -600,6 +616,20 @@ bool WebFormHandler::ProcessQuery(Event* stopEvent)
         info = state.queue[0];
         state.queue.RemoveAt(0);
         state.queued.Reset();
+    }
+
+    if (info.task)
+    {
+        // A task's own error, kept apart from the worker's catch-all so that its text is logged.
+        try
+        {
+            info.task();
+        }
+        catch (ErrorInfo* thrown)
+        {
+            LogError(thrown);
+        }
+        return true;
     }
 
     WebFormHandler* handler = info.handler;

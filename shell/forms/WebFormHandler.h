@@ -8,6 +8,7 @@
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
 
+#include <functional>
 #include <optional>
 
 namespace Tesk
@@ -91,12 +92,14 @@ public:
     //==============================================================================
     // The queue
 
-    /** One queued submission: the handler (not owned) and the address as the dispatch left it,
-        without its "http://"; its fields, still URL-encoded, follow the first "?". */
+    /** One queued item: either a submission, the handler (not owned) and the address as the
+        dispatch left it, without its "http://" (its fields, still URL-encoded, follow the first
+        "?"), or a task (handler null) that QueueTask put there. */
     struct QueryInfo
     {
         WebFormHandler* handler = nullptr;
         String query;
+        std::function<void()> task;
     };
 
     /** The worker thread: takes the queued submissions one at a time. Self-deleting; owns its stop
@@ -143,6 +146,14 @@ public:
     static void ClearRegistry();
     /** The handler registered under key (already lower case), or null. */
     static WebFormHandler* FindHandler(const String& key);
+
+    /** Queues task for the worker, behind the submissions queued before it, so that work begun
+        outside a form (a tab click on the message thread) runs on the same thread as the
+        handlers: it never holds up the window and never runs beside a handler. An ErrorInfo* it
+        throws is caught and logged. False (the task dropped) while no worker runs, that is before
+        the first registration or after ClearRegistry; a task still queued when the registry is
+        cleared is dropped too, never run. Any thread. */
+    static bool QueueTask(std::function<void()> task);
 
     //==============================================================================
     // Navigation

@@ -1,0 +1,245 @@
+// The tab buttons of a headless application: a click is recorded in the usage diary every time,
+// Help, Course and More are refused while a continuous or timed play runs, and a tab's page is
+// built on the form-query thread, never on the thread that clicked. The Course tab with the
+// sample course from the content server: its settings page, and a catalogue without the pair,
+// which must end in a message box and not in a lost click or a crash.
+
+#include "tests/app/content/ServerContentSupport.h"
+
+#include "core/threads/Event.h"
+#include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
+
+#include <atomic>
+#include <memory>
+
+using namespace ContentTest;
+using Tesk::Testing::ErrorText;
+
+namespace
+{
+
+/** Holds the form-query thread in a task of its own until opened, so that a test can see what a
+    click did before the worker got to it. The events are shared with the task, which may outlive
+    a failed test. */
+class WorkerGate
+{
+public:
+    WorkerGate()
+    {
+        queued = Tesk::WebFormHandler::QueueTask(
+            [events = events]
+            {
+                events->reached.Set();
+                Tesk::WaitUntilSet(events->open, 10000);
+            });
+    }
+    ~WorkerGate() { Open(); }
+
+    bool Reached() { return queued && Tesk::WaitUntilSet(events->reached, 10000); }
+    void Open() { events->open.Set(); }
+
+private:
+    struct Events
+    {
+        Tesk::Event open{true};
+        Tesk::Event reached{true};
+    };
+    std::shared_ptr<Events> events = std::make_shared<Events>();
+    bool queued = false;
+};
+
+/** Waits until the form-query thread has run everything queued before this call. */
+bool WorkerCaughtUp()
+{
+    auto done = std::make_shared<Tesk::Event>(true);
+    return Tesk::WebFormHandler::QueueTask([done] { done->Set(); }) && Tesk::WaitUntilSet(*done, 20000);
+}
+
+/** The usage diary's TabChange values, in order. */
+std::vector<std::string> RecordedTabs()
+{
+    std::vector<std::string> tabs;
+    const std::string diary = ReadBytes(InData("HintEventsDiary.txt"));
+    const std::string kind = "TabChange\r\n";
+    for (size_t at = diary.find(kind); at != std::string::npos; at = diary.find(kind, at + 1))
+    {
+        const size_t value = diary.find("\r\n", at + kind.size()) + 2;
+        tabs.push_back(diary.substr(value, diary.find("\r\n", value) - value));
+    }
+    return tabs;
+}
+
+/** The shown temporary pages' contents, from the recorded calls after skip of them. */
+std::vector<std::string> ShownPages(RecordingImp& imp, size_t skip = 0)
+{
+    std::vector<std::string> pages;
+    const std::vector<std::string> calls = imp.CallsStartingWith("DisplayTempPage(");
+    for (size_t i = skip; i < calls.size(); ++i)
+        pages.push_back(ReadBytes(calls[i].substr(16, calls[i].size() - 17)));
+    return pages;
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+//==============================================================================
+class TabSelectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WipeDataFolder();
+        imp = new RecordingImp;
+        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+        delete app->Initialise();
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+        app->SetNativeLanguage(L"English");
+        app->SetLearningLanguage(L"Spanish");
+    }
+    void TearDown() override
+    {
+        app->GetPlayer().SetActive(false);
+        app.reset();
+        WipeDataFolder();
+    }
+
+    RecordingImp* imp = nullptr; // owned by the application
+    std::unique_ptr<DovrelApp> app;
+};
+
+struct PlayCase
+{
+    int mode;
+    bool active;
+    int tab;
+    bool refused;
+};
+
+TEST_F(TabSelectionTest, HelpCourseAndMoreAreRefusedOnlyWhileAContinuousOrTimedPlayRunsAndAlwaysRecorded)
+{
+    const PlayCase cases[] = {
+        {PhrasePlayer::continuousMode, true, DovrelApp::helpTab, true},
+        {PhrasePlayer::timedCourseMode, true, DovrelApp::courseTab, true},
+        {PhrasePlayer::continuousMode, true, DovrelApp::moreTab, true},
+        // A single phrase, or a play mode no chain runs in, refuses nothing.
+        {PhrasePlayer::singlePhraseMode, true, DovrelApp::moreTab, false},
+        {PhrasePlayer::timedCourseMode, false, DovrelApp::moreTab, false},
+    };
+    std::vector<std::string> expectedTabs;
+    for (const PlayCase& c : cases)
+    {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.active ? " active" : " idle") + ", tab " +
+                     std::to_string(c.tab));
+        PhrasePlayer& player = app->GetPlayer();
+        player.SetMode(c.mode);
+        player.SetActive(c.active);
+        app->DisableTab(DovrelApp::allTabs);
+        imp->ClearCalls();
+
+        app->TabSelected(c.tab);
+        if (c.refused)
+        {
+            // Answered at once, on the clicking thread: Speak shown as the current tab.
+            EXPECT_EQ(app->GetDisabledTab(), DovrelApp::speakTab);
+        }
+        ASSERT_TRUE(WorkerCaughtUp());
+        imp->Deliver(*app);
+        EXPECT_EQ(app->GetDisabledTab(), c.refused ? DovrelApp::speakTab : c.tab);
+        EXPECT_EQ(imp->CallsStartingWith("DisplayTempPage(").empty(), c.refused);
+        expectedTabs.push_back(std::to_string(c.tab));
+        EXPECT_EQ(RecordedTabs(), expectedTabs);
+    }
+}
+
+TEST_F(TabSelectionTest, TheTabsPageIsBuiltOnTheFormQueryThreadBehindWhatIsQueued)
+{
+    WorkerGate gate;
+    ASSERT_TRUE(gate.Reached());
+    imp->ClearCalls();
+    // Speak during play: never refused, the home page.
+    app->GetPlayer().SetMode(PhrasePlayer::continuousMode);
+    app->GetPlayer().SetActive(true);
+    app->TabSelected(DovrelApp::moreTab);
+    app->TabSelected(DovrelApp::speakTab);
+    app->GetPlayer().SetActive(false);
+    app->TabSelected(DovrelApp::moreTab);
+    // The worker is held: the clicks came back at once and nothing was built yet.
+    imp->Deliver(*app);
+    EXPECT_TRUE(imp->CallsStartingWith("DisplayTempPage(").empty());
+    EXPECT_TRUE(RecordedTabs().empty());
+
+    gate.Open();
+    ASSERT_TRUE(WorkerCaughtUp());
+    imp->Deliver(*app);
+    EXPECT_EQ(RecordedTabs(), (std::vector<std::string>{"4", "1", "4"}));
+    const std::vector<std::string> pages = ShownPages(*imp);
+    ASSERT_EQ(pages.size(), 2u) << "the refused More, then the home page and the More page";
+    EXPECT_TRUE(Has(pages[0], "home.htm")) << pages[0];
+    EXPECT_TRUE(Has(pages[1], "customise.htm")) << pages[1];
+    EXPECT_EQ(app->GetDisabledTab(), DovrelApp::moreTab);
+}
+
+//==============================================================================
+class CourseTabTest : public ContentAppTest
+{
+};
+
+TEST_F(CourseTabTest, TheCourseTabShowsTheSettingsPageOfTheSampleCourseOffTheClickingThread)
+{
+    ASSERT_EQ(ErrorText(Content().LoadAtStart()), "(no error)");
+    ASSERT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+    ASSERT_EQ(ErrorText(Content().EnsureModuleSelected(L"ModuleSelected_SpanishEnglish")), "(no error)");
+
+    WorkerGate gate;
+    ASSERT_TRUE(gate.Reached());
+    imp->Deliver(*app);
+    const size_t before = imp->CallsStartingWith("DisplayTempPage(").size();
+    app->TabSelected(DovrelApp::courseTab);
+    imp->Deliver(*app);
+    EXPECT_EQ(imp->CallsStartingWith("DisplayTempPage(").size(), before) << "built on the clicking thread";
+    EXPECT_EQ(app->GetCourseManager().GetLearningModule(), nullptr)
+        << "the module loaded on the clicking thread";
+
+    gate.Open();
+    ASSERT_TRUE(WorkerCaughtUp());
+    imp->Deliver(*app);
+    const std::vector<std::string> pages = ShownPages(*imp, before);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(Has(pages[0], "action=\"http://coursehandler_placeholder.htm")) << pages[0];
+    EXPECT_TRUE(Has(pages[0], "value=\"course.htm\"")) << pages[0];
+    EXPECT_TRUE(Has(pages[0], "name=\"Minutes\"")) << pages[0];
+    EXPECT_NE(app->GetCourseManager().GetLearningModule(), nullptr);
+    EXPECT_EQ(app->GetDisabledTab(), DovrelApp::courseTab);
+    EXPECT_EQ(RecordedTabs(), (std::vector<std::string>{"3"}));
+}
+
+TEST_F(CourseTabTest, ACatalogueWithoutThePairGivesAMessageBoxAndTheTabsStillWork)
+{
+    // Nothing installed: the catalogue has no Spanish_English entry.
+    ASSERT_TRUE(WorkerCaughtUp());
+    imp->Deliver(*app);
+    const size_t before = imp->CallsStartingWith("DisplayTempPage(").size();
+    app->TabSelected(DovrelApp::courseTab);
+    // The message box waits for its answer on the form-query thread.
+    ASSERT_TRUE(
+        imp->PumpUntil(*app, [&] { return imp->CallsStartingWith("DisplayTempPage(").size() > before; }));
+    const std::vector<std::string> pages = ShownPages(*imp, before);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(Has(pages[0], "The course for this pair of languages cannot be found.")) << pages[0];
+    EXPECT_TRUE(Has(pages[0], "askbox.htm")) << pages[0];
+    app->SetAskAnswer(1);
+    ASSERT_TRUE(WorkerCaughtUp());
+    EXPECT_TRUE(Has(ReadLog(), "Unable to find keyed item in map")) << ReadLog();
+
+    // The worker goes on with the next click.
+    app->TabSelected(DovrelApp::moreTab);
+    ASSERT_TRUE(WorkerCaughtUp());
+    imp->Deliver(*app);
+    EXPECT_EQ(app->GetDisabledTab(), DovrelApp::moreTab);
+    EXPECT_EQ(RecordedTabs(), (std::vector<std::string>{"3", "4"}));
+}
+
+} // namespace

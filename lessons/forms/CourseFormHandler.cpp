@@ -135,7 +135,12 @@ Tesk::ErrorInfo* CourseFormHandler::Handle(const FieldMap& fields)
     else if (IsDecision(decision, L"Course Index") || IsDecision(decision, L"Index"))
         ShowIndex(fields);
     else if (IsDecision(decision, L"Later") || IsDecision(decision, L"Quit Course"))
+    {
+        // Leaving the course ends the timed course a chosen lesson began: in its mode the player
+        // refuses the window's close, even from the home page.
+        host.GetPlayer().SetMode(PhrasePlayer::singlePhraseMode);
         host.ShowHomePage();
+    }
     else if (IsDecision(decision, L"Previous"))
         ChangeLesson(&CourseManager::PreviousLesson);
     else if (IsDecision(decision, L"Next"))

@@ -255,7 +255,8 @@ protected:
         return text;
     }
 
-    /** "idle" (mode 0), or "busy": a phrase is being played in the timed course (mode 2). */
+    /** "idle" (mode 0), "course" (on the lesson pages of a lesson chosen in the index: the timed
+        course's mode, nothing playing), or "busy": a phrase is being played in the timed course. */
     void Arrange(const std::string& state)
     {
         PhrasePlayer& player = host->GetPlayer();
@@ -264,6 +265,8 @@ protected:
             player.SetMode(PhrasePlayer::timedCourseMode);
             player.SetActive(true);
         }
+        else if (state == "course")
+            player.SetMode(PhrasePlayer::timedCourseMode);
         else
             ASSERT_EQ("idle", state);
         app->DisableTab(-1);
@@ -319,9 +322,12 @@ TEST_F(CourseFormHandlerTest, EachDecisionReachesTheControllerOrAPageAndOnlyTheL
         {"Course Index", "idle", wait + " | page:course.htm", "0", 1},
         {"Index", "idle", wait + " | page:course.htm", "0", 1},
         {"Course Index", "busy", "", "2 active", 1},
-        {"Later", "idle", "ShowHomePage", "0", 1},
-        {"Quit Course", "idle", "ShowHomePage", "0", 1},
+        {"Later", "idle", "tab:0 | ShowHomePage", "0", 1},
+        {"Quit Course", "idle", "tab:0 | ShowHomePage", "0", 1},
         {"Later", "busy", "", "2 active", 1},
+        // Leaving the course ends its mode, or the window could not be closed from the home page.
+        {"Later", "course", "tab:0 | ShowHomePage", "0", 1},
+        {"Quit Course", "course", "tab:0 | ShowHomePage", "0", 1},
         {"Previous", "idle", "", "0", 1},
         {"Next", "idle",
          "RecordUsage(LessonChange,) | local:newcoursewait_English.htm | tab:0 | " + firstLesson, "0", 2},
@@ -661,10 +667,10 @@ TEST_F(CourseFormHandlerTest, TheDecisionIsTheEnglishTextOrItsTranslation)
     Tesk::UseTranslations(&german);
     Arrange("idle");
     Press({{"Decision", "Später"}});
-    EXPECT_EQ("ShowHomePage", Join(events));
+    EXPECT_EQ("tab:0 | ShowHomePage", Join(events));
     events.clear();
     Press({{"Decision", "Later"}});
-    EXPECT_EQ("ShowHomePage", Join(events));
+    EXPECT_EQ("tab:0 | ShowHomePage", Join(events));
     events.clear();
     Press({{"Decision", "Beenden"}});
     EXPECT_EQ("tab:0 | course:ShowHomePage", Join(events));

@@ -15,8 +15,9 @@
 
 #include "app/DovrelApp.h"
 
+#include "bench/support/BenchSupport.h"
+#include "bench/support/PostedPageWatch.h"
 #include "core/threads/Event.h"
-#include "core/util/WellKnownFolders.h"
 #include "course/catalogue/LanguageCombo.h"
 #include "course/model/Element.h"
 #include "course/model/Item.h"
@@ -24,25 +25,16 @@
 #include "course/model/Topic.h"
 #include "lessons/animation/AnimationSequence.h"
 #include "lessons/course/CourseManager.h"
-#include "shell/app/AppMessage.h"
-#include "shell/notifications/NotifierImp.h"
-#include "tests/shell/support/QuietUserInterface.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -51,7 +43,8 @@
 #endif
 
 namespace fs = std::filesystem;
-using Tesk::String;
+using BenchSupport::ReadWhole;
+using BenchSupport::WriteWhole;
 
 namespace
 {
@@ -62,49 +55,6 @@ constexpr int coloursIndex = 1;
 /** The worst case, written beside the sample module: one topic of six choices of nine options. */
 constexpr int worstModule = 1002;
 constexpr unsigned int endWaitMilliseconds = 15000;
-
-/** A quiet user-interface side that notes when the next temporary page is posted for display. */
-class FirstFrameWatch : public Tesk::Testing::QuietUserInterface
-{
-public:
-    void PostMessage(Tesk::AppMessage* message) override
-    {
-        if (typeid(*message) == typeid(Tesk::DisplayTempPageMessage))
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            if (armed)
-            {
-                armed = false;
-                shownAt = std::chrono::steady_clock::now();
-                shown.Set();
-            }
-        }
-        delete message;
-    }
-
-    void Arm()
-    {
-        std::lock_guard<std::mutex> hold(mutex);
-        shown.Reset();
-        armed = true;
-    }
-
-    /** The moment the first page after Arm was posted; false after endWaitMilliseconds. */
-    bool WaitShown(std::chrono::steady_clock::time_point& at)
-    {
-        if (!Tesk::WaitUntilSet(shown, endWaitMilliseconds))
-            return false;
-        std::lock_guard<std::mutex> hold(mutex);
-        at = shownAt;
-        return true;
-    }
-
-private:
-    std::mutex mutex;
-    bool armed = false;
-    std::chrono::steady_clock::time_point shownAt;
-    Tesk::Event shown{true};
-};
 
 /** Six choices of nine options, each option its own word pair. */
 std::string WorstCaseScript()
@@ -124,61 +74,26 @@ std::string WorstCaseScript()
     return script + "End-Topic\n";
 }
 
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const String&, const String&, const String&) override {}
-};
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 //==============================================================================
 struct Environment
 {
     std::unique_ptr<Tesk::Testing::ScratchFolder> scratch;
     std::unique_ptr<DovrelApp> app;
-    FirstFrameWatch* watch = nullptr; // owned by the application
+    BenchSupport::PostedPageWatch* watch = nullptr; // owned by the application
 
     bool SetUp()
     {
-        scratch = std::make_unique<Tesk::Testing::ScratchFolder>("velnora-lesson-bench");
-        if (!scratch->IsValid())
+        scratch = BenchSupport::MakeScratchHome("velnora-lesson-bench");
+        if (!scratch)
             return false;
-        ::setenv("XDG_CONFIG_HOME", scratch->Path().c_str(), 1);
         ::setenv("VELNORA_AUDIO", "none", 1);
-        watch = new FirstFrameWatch;
-        app = std::make_unique<DovrelApp>(watch, new QuietNotifier);
-        delete app->Initialise();
-        for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!app->IsStarted())
-        {
-            std::fprintf(stderr, "the headless application did not start\n");
+        watch = new BenchSupport::PostedPageWatch;
+        app = BenchSupport::StartHeadlessApplication(watch);
+        if (!app)
             return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        app->WaitForStartUpTask();
         const fs::path data(app->GetDataFolder().ToStdString());
-        const fs::path pageFolder(app->GetPageFolder().ToStdString());
         // The quiet side skips the template copy of a start: the lesson needs the shipped ones.
-        const fs::path shipped =
-            fs::path(Tesk::GetExecutableFolder().ToStdString()) / "../Resources/Local Web";
-        std::error_code copyError;
-        fs::copy(shipped, pageFolder, fs::copy_options::overwrite_existing | fs::copy_options::recursive,
-                 copyError);
+        BenchSupport::CopyShippedTemplates(*app);
 
         // The sample course, unpacked into its pair folder as an installation pass leaves it, and
         // the worst case beside its module.
@@ -250,15 +165,6 @@ AnimationSequence* RecordLesson()
     return course.GetAnimation();
 }
 
-void Report(benchmark::State& state, std::vector<double>& nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    if (nanoseconds.empty())
-        return;
-    state.counters["median_ms"] = nanoseconds[nanoseconds.size() / 2] / 1e6;
-    state.counters["p99_ms"] = nanoseconds[nanoseconds.size() * 99 / 100] / 1e6;
-}
-
 void RecordColoursLesson(benchmark::State& state)
 {
     CourseManager& course = environment->app->GetCourseManager();
@@ -292,7 +198,7 @@ void RecordColoursLesson(benchmark::State& state)
     state.counters["frames"] = static_cast<double>(sequence->GetFrameCount());
     state.counters["page_chars"] = static_cast<double>(characters);
     state.counters["page_utf8_bytes"] = static_cast<double>(bytes);
-    Report(state, nanoseconds);
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
 }
 BENCHMARK(RecordColoursLesson)->Iterations(100)->Unit(benchmark::kMillisecond);
 
@@ -386,7 +292,7 @@ void RecordColoursLessonWithStdWstring(benchmark::State& state)
     if (!same)
         state.SkipWithError("the peer's pages differ from the recording's");
     state.counters["frames"] = static_cast<double>(frames.size());
-    Report(state, nanoseconds);
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
 }
 BENCHMARK(RecordColoursLessonWithStdWstring)->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -416,7 +322,7 @@ void LessonPageToFirstFrame(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         course.ShowLessonPage();
         std::chrono::steady_clock::time_point shown;
-        if (!environment->watch->WaitShown(shown))
+        if (!environment->watch->WaitShown(shown, endWaitMilliseconds))
         {
             state.SkipWithError("the lesson's first frame was never shown");
             break;
@@ -428,7 +334,7 @@ void LessonPageToFirstFrame(benchmark::State& state)
         state.counters["frames"] = static_cast<double>(sequence->GetFrameCount());
     state.counters["words"] = static_cast<double>(course.GetLearningToNativeWords().GetCount());
     state.SetLabel(topic < sampleTopics ? "sample topic " + std::to_string(topic + 1) : "worst case");
-    Report(state, nanoseconds);
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
 }
 BENCHMARK(LessonPageToFirstFrame)->DenseRange(0, sampleTopics)->Iterations(50)->Unit(benchmark::kMillisecond);
 
@@ -436,19 +342,5 @@ BENCHMARK(LessonPageToFirstFrame)->DenseRange(0, sampleTopics)->Iterations(50)->
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Environment env;
-    if (!env.SetUp())
-    {
-        std::fprintf(stderr, "the bench's application could not be set up\n");
-        return 1;
-    }
-    environment = &env;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    environment = nullptr;
-    env.TearDown();
-    return 0;
+    return BenchSupport::RunWithEnvironment(argc, argv, environment);
 }

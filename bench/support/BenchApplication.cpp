@@ -28,9 +28,11 @@ public:
 namespace BenchSupport
 {
 
-std::unique_ptr<DovrelApp> StartHeadlessApplication()
+std::unique_ptr<DovrelApp> StartHeadlessApplication(Tesk::ProxyAppImpInterface* side)
 {
-    auto app = std::make_unique<DovrelApp>(new Tesk::Testing::QuietUserInterface, new QuietNotifier);
+    if (side == nullptr)
+        side = new Tesk::Testing::QuietUserInterface;
+    auto app = std::make_unique<DovrelApp>(side, new QuietNotifier);
     delete app->Initialise();
     for (int i = 0; i < 1000 && !app->IsStarted(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

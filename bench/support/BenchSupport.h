@@ -21,6 +21,11 @@
 
 class DovrelApp;
 
+namespace Tesk
+{
+class ProxyAppImpInterface;
+}
+
 namespace BenchSupport
 {
 
@@ -38,10 +43,11 @@ std::unique_ptr<Tesk::Testing::ScratchFolder> MakeScratchHome(const char* name);
 void ReportPercentiles(benchmark::State& state, std::vector<double>& nanoseconds, const char* unit,
                        double nanosecondsPerUnit);
 
-/** A DovrelApp over a quiet user-interface side and notifier, initialised, started and past its
-    start-up task, so that what a bench sets (the languages above all) is not overwritten by it;
-    null (and said on stderr) when it did not start. */
-std::unique_ptr<DovrelApp> StartHeadlessApplication();
+/** A DovrelApp over a quiet notifier and the user-interface side side (which it owns; null for
+    a quiet one), initialised, started and past its start-up task, so that what a bench sets (the
+    languages above all) is not overwritten by it; null (and said on stderr) when it did not
+    start. */
+std::unique_ptr<DovrelApp> StartHeadlessApplication(Tesk::ProxyAppImpInterface* side = nullptr);
 
 /** Copies the shipped page templates (the build's Resources folder beside the executable) into
     the application's page folder: the quiet side skips the copy a start makes. */

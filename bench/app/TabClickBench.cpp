@@ -14,7 +14,8 @@
 // writing. MakeHintPassWithPurges puts Play and LessonChange first: both pass and purge their
 // records, which rewrites the diary twice, the heaviest pass such a diary gives. Beside them,
 // ReadTheDiaryWithGetline reads the same file into lines with std::getline. Goal: the pass
-// within 3x of the read.
+// within 3x of the read. LoadTheDiary times the pass's first step alone (the diary read and
+// parsed into records), to tell the load from the walk.
 
 #include "app/DovrelApp.h"
 
@@ -30,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +323,29 @@ void MakeHintPassWithPurges(benchmark::State& state)
         state.SkipWithError("the pass did not purge plays and lesson changes alone");
 }
 BENCHMARK(MakeHintPassWithPurges)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+/** The first step of every pass alone: the diary read and parsed into records, then deleted. */
+void LoadTheDiary(benchmark::State& state)
+{
+    environment->RestoreDiary();
+    std::vector<double> nanoseconds;
+    nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
+    std::uint64_t records = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        MetricEvent::Diary diary;
+        MetricEvent::LoadDiary(diary);
+        records = diary.GetCount();
+        MetricEvent::DeleteDiary(diary);
+        const auto end = std::chrono::steady_clock::now();
+        nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+    }
+    if (records != static_cast<std::uint64_t>(diaryRecords))
+        state.SkipWithError("the diary loaded short");
+    BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
+}
+BENCHMARK(LoadTheDiary)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void ReadTheDiaryWithGetline(benchmark::State& state)
 {

@@ -64,8 +64,8 @@ std::string MakeDiary()
     {
         const int day = 1 + i / 334;
         const int second = 28800 + (i % 334) * 150;
-        std::snprintf(stamp, sizeof stamp, "2026/11/%02d %02d:%02d:%02d", day, second / 3600, second / 60 % 60,
-                      second % 60);
+        std::snprintf(stamp, sizeof stamp, "2026/11/%02d %02d:%02d:%02d", day, second / 3600,
+                      second / 60 % 60, second % 60);
         const int slot = i % 100;
         std::string kind;
         std::string value;
@@ -160,8 +160,8 @@ struct Environment
                 const int number = levelNumber * 1000 + m;
                 Tesk::CatalogueModule module(Tesk::String() << number, L"M\u00f3dulo", L"",
                                              Tesk::String(L"Module ") << m, L"");
-                for (const wchar_t* topic : {L"Greetings", L"Travelling", L"At the restaurant", L"Shopping",
-                                             L"Numbers and times"})
+                for (const wchar_t* topic :
+                     {L"Greetings", L"Travelling", L"At the restaurant", L"Shopping", L"Numbers and times"})
                     module.AddTopic(L"tema", topic);
                 level.modules.Add(number, module);
             }

@@ -397,7 +397,9 @@ TEST_F(LessonPageRunTest, ARebuildStopsTheOldLessonWaitingAtAPauseAndStartsTheNe
 
     const size_t shown = imp->DisplayedCount();
     Build(3);
-    EXPECT_NE(course.GetAnimation(), old);
+    // The old sequence is gone, so its address may be the new one's: the frames tell them apart.
+    ASSERT_NE(course.GetAnimation(), nullptr);
+    EXPECT_GT(course.GetAnimation()->GetFrameCount(), 3u);
     EXPECT_EQ(course.GetSetAsideAnimationCount(), 0u);
     // The new lesson shows its first frame; the old one never showed "b".
     const std::string first = imp->WaitForDisplayAfter(shown);

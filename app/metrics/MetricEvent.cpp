@@ -289,12 +289,17 @@ MetricEvent::Stamp StampFromSpan(const wchar_t* text, unsigned long length)
 /** The index in kindNames of the kind a line names, or -1. */
 int KindIndex(const wchar_t* text, unsigned long length)
 {
-    for (int i = 0; i < 11; ++i)
+    static const auto lengths = []
     {
-        const wchar_t* name = MetricEvent::kindNames[i];
-        if (std::wcslen(name) == length && std::wmemcmp(name, text, length) == 0)
+        std::vector<unsigned long> counts;
+        for (const wchar_t* name : MetricEvent::kindNames)
+            counts.push_back(static_cast<unsigned long>(std::wcslen(name)));
+        return counts;
+    }();
+    for (int i = 0; i < 11; ++i)
+        if (lengths[static_cast<size_t>(i)] == length &&
+            std::wmemcmp(MetricEvent::kindNames[i], text, length) == 0)
             return i;
-    }
     return -1;
 }
 

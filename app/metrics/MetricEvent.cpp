@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/errors/ErrorInfo.h"
@@ -649,8 +650,8 @@ VoiceChangeMetric::VoiceChangeMetric(const Tesk::String& timeText, const Tesk::S
     : MetricEvent(timeText), voice(valueText)
 {
 }
-VoiceChangeMetric::VoiceChangeMetric(const Stamp& stamp, const Tesk::String& text)
-    : MetricEvent(stamp), voice(text)
+VoiceChangeMetric::VoiceChangeMetric(const Stamp& stamp, Tesk::String text)
+    : MetricEvent(stamp), voice(std::move(text))
 {
 }
 Tesk::String VoiceChangeMetric::GetTypeName() const
@@ -710,8 +711,8 @@ ButtonPressMetric::ButtonPressMetric(const Tesk::String& timeText, const Tesk::S
     : MetricEvent(timeText), button(valueText)
 {
 }
-ButtonPressMetric::ButtonPressMetric(const Stamp& stamp, const Tesk::String& text)
-    : MetricEvent(stamp), button(text)
+ButtonPressMetric::ButtonPressMetric(const Stamp& stamp, Tesk::String text)
+    : MetricEvent(stamp), button(std::move(text))
 {
 }
 Tesk::String ButtonPressMetric::GetTypeName() const

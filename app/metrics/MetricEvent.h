@@ -187,7 +187,7 @@ class VoiceChangeMetric final : public MetricEvent
 public:
     explicit VoiceChangeMetric(const Tesk::String& voice);
     VoiceChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    VoiceChangeMetric(const Stamp& stamp, const Tesk::String& text);
+    VoiceChangeMetric(const Stamp& stamp, Tesk::String text);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
     const Tesk::String& GetVoice() const { return voice; }
@@ -235,7 +235,7 @@ class ButtonPressMetric final : public MetricEvent
 public:
     explicit ButtonPressMetric(const Tesk::String& button);
     ButtonPressMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    ButtonPressMetric(const Stamp& stamp, const Tesk::String& text);
+    ButtonPressMetric(const Stamp& stamp, Tesk::String text);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
     const Tesk::String& GetButton() const { return button; }

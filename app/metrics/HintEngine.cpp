@@ -6,7 +6,10 @@
 #include "core/text/Translate.h"
 #include "core/time/TimeSpan.h"
 
+#include <algorithm>
 #include <set>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 // The "Did you know" hint engine: one pass over the usage diary decides, kind by kind, whether a
@@ -270,15 +273,33 @@ void MetricEvent::MakeHint()
             kinds.push_back(shared.candidateKinds[i]);
     }
 
+    // The records by kind, in diary order, sorted once. Each kind is a class of its own with a
+    // fixed name, so the dynamic type tells the kind without a name string for every record.
+    std::vector<std::pair<std::type_index, Records>> byType;
+    for (std::uint64_t i = 0; i < diary.GetCount(); ++i)
+    {
+        const std::type_index type(typeid(*diary[i]));
+        auto group =
+            std::find_if(byType.begin(), byType.end(), [&type](const auto& g) { return g.first == type; });
+        if (group == byType.end())
+            group = byType.insert(byType.end(), {type, Records()});
+        group->second.push_back(diary[i]);
+    }
+
     Tesk::String hint;
     Tesk::String lastKind;
     for (const Tesk::String& kind : kinds)
     {
         lastKind = kind;
         Records records;
-        for (std::uint64_t i = 0; i < diary.GetCount(); ++i)
-            if (diary[i]->GetTypeName() == kind)
-                records.push_back(diary[i]);
+        for (auto& group : byType)
+        {
+            if (group.second.front()->GetTypeName() == kind)
+            {
+                records = group.second;
+                break;
+            }
+        }
 
         const Outcome outcome = ApplyRule(kind, records);
         if (outcome.verdict == Verdict::hint)

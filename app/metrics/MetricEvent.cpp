@@ -1,6 +1,12 @@
 #include "app/metrics/MetricEvent.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cwchar>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/errors/ErrorInfo.h"
 #include "core/files/BaseFile.h"
@@ -135,19 +141,230 @@ void AppendRecord(const MetricEvent& record, Tesk::String& text)
          << Tesk::CrLf;
 }
 
-/** Loads the diary while the lock is held. */
+/** Reads the whole text file at path into text (left empty for an empty file). Called under
+    the diary lock. */
+ReadResult ReadWholeText(const Tesk::String& path, Tesk::String& text)
+{
+    Tesk::ReadableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open())
+    {
+        const bool present = IsPresent(path);
+        Log(error);
+        return present ? ReadResult::failed : ReadResult::missing;
+    }
+    // An empty file is a valid file of no lines, which the whole-file read reports as cut short.
+    std::uint64_t size = 0;
+    Tesk::ErrorInfo* error = file.GetSize(size);
+    if (error == nullptr && size > 0)
+        error = file.ReadText(text);
+    delete file.Close();
+    if (error != nullptr)
+    {
+        Log(error);
+        return ReadResult::failed;
+    }
+    return ReadResult::read;
+}
+
+/** A line of the diary's text, by position, without its line end. */
+struct LineSpan
+{
+    unsigned long start;
+    unsigned long length;
+};
+
+/** The lines of a text as LineParsableFile hands them out: the text ends at its first NUL; CR LF,
+    a lone LF and a lone CR each end one line; an empty line counts; a final line end adds none.
+    The diary is split in place: a String per line would cost an allocation and a lock each. */
+void SplitLines(const wchar_t* characters, std::vector<LineSpan>& lines)
+{
+    unsigned long length = 0;
+    while (characters[length] != L'\0')
+        ++length;
+    unsigned long start = 0;
+    bool inLine = false;
+    for (unsigned long position = 0; position < length; ++position)
+    {
+        const wchar_t c = characters[position];
+        const bool ends = c == L'\r' || c == L'\n';
+        const bool crLf = c == L'\r' && position + 1 < length && characters[position + 1] == L'\n';
+        if (!ends)
+        {
+            if (!inLine)
+            {
+                inLine = true;
+                start = position;
+            }
+            continue;
+        }
+        lines.push_back(inLine ? LineSpan{start, position - start} : LineSpan{position, 0});
+        inLine = false;
+        if (crLf)
+            ++position;
+    }
+    if (inLine)
+        lines.push_back(LineSpan{start, length - start});
+}
+
+bool IsDigitAt(const wchar_t* p, const wchar_t* end)
+{
+    return p < end && *p >= L'0' && *p <= L'9';
+}
+
+/** The int at the start of [p, end), as String::ConvertTo reads it: leading white space, an
+    optional sign, the digits up to the first other character, clamped to the int range; 0
+    without digits. */
+int NumberFromSpan(const wchar_t* p, const wchar_t* end)
+{
+    while (p < end && (*p == L' ' || (*p >= L'\t' && *p <= L'\r')))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == L'+' || *p == L'-'))
+    {
+        negative = *p == L'-';
+        ++p;
+    }
+    const std::uint64_t limit = std::uint64_t(1) << 32;
+    std::uint64_t magnitude = 0;
+    for (; IsDigitAt(p, end); ++p)
+        if (magnitude <= limit)
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - L'0');
+    const std::uint64_t most = negative ? std::uint64_t(1) << 31 : std::uint64_t(INT32_MAX);
+    if (magnitude >= most)
+        return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
+}
+
+/** The fields of a time line as MetricEvent(timeText) reads them (LooksLikeTime, then
+    PortableTime's text forms), straight from the digits. */
+MetricEvent::Stamp StampFromSpan(const wchar_t* text, unsigned long length)
+{
+    MetricEvent::Stamp stamp;
+    for (unsigned long i = 0; i < 4; ++i)
+        if (!IsDigitAt(text + i, text + length))
+            return stamp;
+    const auto field = [text, length](unsigned long start, unsigned long count)
+    {
+        if (start >= length)
+            return 0;
+        return NumberFromSpan(text + start, text + std::min(start + count, length));
+    };
+    bool slash = false;
+    for (unsigned long i = 0; i < length && !slash; ++i)
+        slash = text[i] == L'/';
+    if (!slash)
+    {
+        if (length >= 8)
+        {
+            stamp.year = field(0, 4);
+            stamp.month = field(4, 2);
+            stamp.day = field(6, 2);
+        }
+        if (length >= 12)
+        {
+            stamp.hours = field(8, 2);
+            stamp.minutes = field(10, 2);
+        }
+        if (length == 14)
+            stamp.seconds = field(12, 2);
+    }
+    else
+    {
+        if (length >= 10)
+        {
+            stamp.year = field(0, 4);
+            stamp.month = field(5, 2);
+            stamp.day = field(8, 2);
+        }
+        if (length >= 16)
+        {
+            stamp.hours = field(11, 2);
+            stamp.minutes = field(14, 2);
+        }
+        if (length == 19)
+            stamp.seconds = field(17, 2);
+    }
+    return stamp;
+}
+
+/** The index in kindNames of the kind a line names, or -1. */
+int KindIndex(const wchar_t* text, unsigned long length)
+{
+    static const auto lengths = []
+    {
+        std::vector<unsigned long> counts;
+        for (const wchar_t* name : MetricEvent::kindNames)
+            counts.push_back(static_cast<unsigned long>(std::wcslen(name)));
+        return counts;
+    }();
+    for (int i = 0; i < 11; ++i)
+        if (lengths[static_cast<size_t>(i)] == length &&
+            std::wmemcmp(MetricEvent::kindNames[i], text, length) == 0)
+            return i;
+    return -1;
+}
+
+/** The record of three lines of text, as MakeFromDiary makes it from the same lines. */
+MetricEvent* RecordFromSpans(const Tesk::String& text, const LineSpan& kindLine, const LineSpan& timeLine,
+                             const LineSpan& valueLine)
+{
+    const wchar_t* characters = text.CStr();
+    const int kind = KindIndex(characters + kindLine.start, kindLine.length);
+    if (kind < 0)
+        return nullptr;
+    const MetricEvent::Stamp stamp = StampFromSpan(characters + timeLine.start, timeLine.length);
+    const wchar_t* value = characters + valueLine.start;
+    const auto number = [value, &valueLine] { return NumberFromSpan(value, value + valueLine.length); };
+    const auto valueText = [&text, &valueLine] { return text.Mid(valueLine.start, valueLine.length); };
+    switch (kind)
+    {
+    case 0:
+        return new FAQMetric(stamp, number());
+    case 1:
+        return new VoiceChangeMetric(stamp, valueText());
+    case 2:
+        return new AccountMetric(stamp);
+    case 3:
+        return new PlayMetric(stamp);
+    case 4:
+        return new LessonChangeMetric(stamp);
+    case 5:
+        return new ButtonPressMetric(stamp, valueText());
+    case 6:
+        return new TabChangeMetric(stamp, number());
+    case 7:
+        return new SpeakingSpeedMetric(stamp, number());
+    case 8:
+        return new ThinkingTimeMetric(stamp, number());
+    case 9:
+        return new GetHelpMetric(stamp);
+    default:
+        return new SpeakingOrderMetric(stamp);
+    }
+}
+
+/** Loads the diary while the lock is held, by the rules of DiaryFromLines. */
 ReadResult LoadLocked(MetricEvent::Diary& diary)
 {
-    Tesk::NonSortableVArray<Tesk::String> lines;
+    Tesk::String text;
     ReadResult result = ReadResult::missing;
     {
         Tesk::CritSectionLock held(MetricEvent::GetSharedMetrics().MetricSection());
         const Tesk::String path = FilePath(diaryFileName);
         if (path.IsEmpty())
             return ReadResult::failed;
-        result = ReadLines(path, lines);
+        result = ReadWholeText(path, text);
     }
-    MetricEvent::DiaryFromLines(lines, diary);
+    std::vector<LineSpan> lines;
+    SplitLines(text.CStr(), lines);
+    diary.Reserve(diary.GetCount() + lines.size() / 3);
+    for (size_t i = 0; i + 2 < lines.size(); i += 3)
+    {
+        if (lines[i].length == 0)
+            break;
+        if (MetricEvent* record = RecordFromSpans(text, lines[i], lines[i + 1], lines[i + 2]))
+            diary.Append(record);
+    }
     return result;
 }
 
@@ -172,6 +389,11 @@ MetricEvent::MetricEvent() : time(Tesk::PortableTime::Now()) {}
 
 MetricEvent::MetricEvent(const Tesk::String& timeText)
     : time(LooksLikeTime(timeText) ? Tesk::PortableTime(timeText) : Tesk::PortableTime())
+{
+}
+
+MetricEvent::MetricEvent(const Stamp& stamp)
+    : time(stamp.year, stamp.month, stamp.day, stamp.hours, stamp.minutes, stamp.seconds)
 {
 }
 
@@ -412,6 +634,7 @@ FAQMetric::FAQMetric(const Tesk::String& timeText, const Tesk::String& valueText
     : MetricEvent(timeText), page(NumberFromText(valueText))
 {
 }
+FAQMetric::FAQMetric(const Stamp& stamp, int number) : MetricEvent(stamp), page(number) {}
 Tesk::String FAQMetric::GetTypeName() const
 {
     return L"FAQ";
@@ -427,6 +650,10 @@ VoiceChangeMetric::VoiceChangeMetric(const Tesk::String& timeText, const Tesk::S
     : MetricEvent(timeText), voice(valueText)
 {
 }
+VoiceChangeMetric::VoiceChangeMetric(const Stamp& stamp, Tesk::String text)
+    : MetricEvent(stamp), voice(std::move(text))
+{
+}
 Tesk::String VoiceChangeMetric::GetTypeName() const
 {
     return L"VoiceChange";
@@ -439,6 +666,7 @@ Tesk::String VoiceChangeMetric::GetValue(Tesk::String& kindName) const
 
 AccountMetric::AccountMetric() = default;
 AccountMetric::AccountMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
+AccountMetric::AccountMetric(const Stamp& stamp) : MetricEvent(stamp) {}
 Tesk::String AccountMetric::GetTypeName() const
 {
     return L"Account";
@@ -451,6 +679,7 @@ Tesk::String AccountMetric::GetValue(Tesk::String& kindName) const
 
 PlayMetric::PlayMetric() = default;
 PlayMetric::PlayMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
+PlayMetric::PlayMetric(const Stamp& stamp) : MetricEvent(stamp) {}
 Tesk::String PlayMetric::GetTypeName() const
 {
     return L"Play";
@@ -466,6 +695,7 @@ LessonChangeMetric::LessonChangeMetric(const Tesk::String& timeText, const Tesk:
     : MetricEvent(timeText)
 {
 }
+LessonChangeMetric::LessonChangeMetric(const Stamp& stamp) : MetricEvent(stamp) {}
 Tesk::String LessonChangeMetric::GetTypeName() const
 {
     return L"LessonChange";
@@ -479,6 +709,10 @@ Tesk::String LessonChangeMetric::GetValue(Tesk::String& kindName) const
 ButtonPressMetric::ButtonPressMetric(const Tesk::String& buttonName) : button(buttonName) {}
 ButtonPressMetric::ButtonPressMetric(const Tesk::String& timeText, const Tesk::String& valueText)
     : MetricEvent(timeText), button(valueText)
+{
+}
+ButtonPressMetric::ButtonPressMetric(const Stamp& stamp, Tesk::String text)
+    : MetricEvent(stamp), button(std::move(text))
 {
 }
 Tesk::String ButtonPressMetric::GetTypeName() const
@@ -496,6 +730,7 @@ TabChangeMetric::TabChangeMetric(const Tesk::String& timeText, const Tesk::Strin
     : MetricEvent(timeText), tab(NumberFromText(valueText))
 {
 }
+TabChangeMetric::TabChangeMetric(const Stamp& stamp, int number) : MetricEvent(stamp), tab(number) {}
 Tesk::String TabChangeMetric::GetTypeName() const
 {
     return L"TabChange";
@@ -509,6 +744,9 @@ Tesk::String TabChangeMetric::GetValue(Tesk::String& kindName) const
 SpeakingSpeedMetric::SpeakingSpeedMetric(int newSpeed) : speed(newSpeed) {}
 SpeakingSpeedMetric::SpeakingSpeedMetric(const Tesk::String& timeText, const Tesk::String& valueText)
     : MetricEvent(timeText), speed(NumberFromText(valueText))
+{
+}
+SpeakingSpeedMetric::SpeakingSpeedMetric(const Stamp& stamp, int number) : MetricEvent(stamp), speed(number)
 {
 }
 Tesk::String SpeakingSpeedMetric::GetTypeName() const
@@ -526,6 +764,10 @@ ThinkingTimeMetric::ThinkingTimeMetric(const Tesk::String& timeText, const Tesk:
     : MetricEvent(timeText), thinkingTime(NumberFromText(valueText))
 {
 }
+ThinkingTimeMetric::ThinkingTimeMetric(const Stamp& stamp, int number)
+    : MetricEvent(stamp), thinkingTime(number)
+{
+}
 Tesk::String ThinkingTimeMetric::GetTypeName() const
 {
     return L"ThinkingTime";
@@ -538,6 +780,7 @@ Tesk::String ThinkingTimeMetric::GetValue(Tesk::String& kindName) const
 
 GetHelpMetric::GetHelpMetric() = default;
 GetHelpMetric::GetHelpMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
+GetHelpMetric::GetHelpMetric(const Stamp& stamp) : MetricEvent(stamp) {}
 Tesk::String GetHelpMetric::GetTypeName() const
 {
     return L"GetHelp";
@@ -553,6 +796,7 @@ SpeakingOrderMetric::SpeakingOrderMetric(const Tesk::String& timeText, const Tes
     : MetricEvent(timeText)
 {
 }
+SpeakingOrderMetric::SpeakingOrderMetric(const Stamp& stamp) : MetricEvent(stamp) {}
 Tesk::String SpeakingOrderMetric::GetTypeName() const
 {
     return L"SpeakingOrder";

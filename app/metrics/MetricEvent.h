@@ -46,6 +46,12 @@ public:
         Tesk::CritSection section{"MetricEvent::sharedMetrics->MetricSection()"};
     };
 
+    /** The six fields of a diary time line, as PortableTime takes them. */
+    struct Stamp
+    {
+        int year = 2000, month = 1, day = 1, hours = 0, minutes = 0, seconds = 0;
+    };
+
     /** A loaded diary, in file order. The list does not own its records: whoever fills it
         deletes them (DeleteDiary). */
     using Diary = Tesk::SVArray<MetricEvent*, MetricEvent*>;
@@ -144,6 +150,8 @@ protected:
     MetricEvent();
     /** Stamped from a diary time line; a line that is not a time gives 2000-01-01 00:00:00. */
     explicit MetricEvent(const Tesk::String& timeText);
+    /** Stamped with the fields of a time line already read. */
+    explicit MetricEvent(const Stamp& stamp);
 
     /** The decimal form of an int payload, and the int at the start of a value line (0 when
         it begins with no number). */
@@ -155,8 +163,8 @@ private:
 };
 
 //==============================================================================
-// The eleven kinds. Each has a recording constructor (stamped now) and a diary constructor
-// (time line, value line).
+// The eleven kinds. Each has a recording constructor (stamped now), a diary constructor (time
+// line, value line) and one from a time and a value already read, for the diary's loader.
 
 /** A FAQ page was shown; its number. */
 class FAQMetric final : public MetricEvent
@@ -164,6 +172,7 @@ class FAQMetric final : public MetricEvent
 public:
     explicit FAQMetric(int page);
     FAQMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    FAQMetric(const Stamp& stamp, int number);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
     int GetPage() const { return page; }
@@ -178,6 +187,7 @@ class VoiceChangeMetric final : public MetricEvent
 public:
     explicit VoiceChangeMetric(const Tesk::String& voice);
     VoiceChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    VoiceChangeMetric(const Stamp& stamp, Tesk::String text);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
     const Tesk::String& GetVoice() const { return voice; }
@@ -192,6 +202,7 @@ class AccountMetric final : public MetricEvent
 public:
     AccountMetric();
     AccountMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    explicit AccountMetric(const Stamp& stamp);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
 };
@@ -202,6 +213,7 @@ class PlayMetric final : public MetricEvent
 public:
     PlayMetric();
     PlayMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    explicit PlayMetric(const Stamp& stamp);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
 };
@@ -212,6 +224,7 @@ class LessonChangeMetric final : public MetricEvent
 public:
     LessonChangeMetric();
     LessonChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    explicit LessonChangeMetric(const Stamp& stamp);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
 };
@@ -222,6 +235,7 @@ class ButtonPressMetric final : public MetricEvent
 public:
     explicit ButtonPressMetric(const Tesk::String& button);
     ButtonPressMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    ButtonPressMetric(const Stamp& stamp, Tesk::String text);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
     const Tesk::String& GetButton() const { return button; }
@@ -236,6 +250,7 @@ class TabChangeMetric final : public MetricEvent
 public:
     explicit TabChangeMetric(int tab);
     TabChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    TabChangeMetric(const Stamp& stamp, int number);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
     int GetTab() const { return tab; }
@@ -250,6 +265,7 @@ class SpeakingSpeedMetric final : public MetricEvent
 public:
     explicit SpeakingSpeedMetric(int speed);
     SpeakingSpeedMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    SpeakingSpeedMetric(const Stamp& stamp, int number);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
     int GetSpeed() const { return speed; }
@@ -264,6 +280,7 @@ class ThinkingTimeMetric final : public MetricEvent
 public:
     explicit ThinkingTimeMetric(int thinkingTime);
     ThinkingTimeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    ThinkingTimeMetric(const Stamp& stamp, int number);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
     int GetThinkingTime() const { return thinkingTime; }
@@ -278,6 +295,7 @@ class GetHelpMetric final : public MetricEvent
 public:
     GetHelpMetric();
     GetHelpMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    explicit GetHelpMetric(const Stamp& stamp);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
 };
@@ -288,6 +306,7 @@ class SpeakingOrderMetric final : public MetricEvent
 public:
     SpeakingOrderMetric();
     SpeakingOrderMetric(const Tesk::String& timeText, const Tesk::String& valueText);
+    explicit SpeakingOrderMetric(const Stamp& stamp);
     Tesk::String GetTypeName() const override;
     Tesk::String GetValue(Tesk::String& kindName) const override;
 };

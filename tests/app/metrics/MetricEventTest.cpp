@@ -3,6 +3,7 @@
 
 #include "app/metrics/MetricEvent.h"
 
+#include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/util/Random.h"
 #include "tests/support/Bytes.h"
@@ -53,6 +54,15 @@ std::vector<std::string> Describe(const MetricEvent::Diary& diary)
                       value.ToStdString());
     }
     return out;
+}
+
+/** A Play record for each time line. */
+std::string Plays(std::initializer_list<std::string> times)
+{
+    std::string text;
+    for (const std::string& time : times)
+        text += Crlf({"Play", time, ""});
+    return text;
 }
 
 std::vector<std::string> LoadedDiary()
@@ -211,6 +221,80 @@ TEST_F(MetricEventTest, TheReaderFollowsItsRulesOnBrokenDiaries)
 
     std::filesystem::remove(DiaryPath());
     EXPECT_TRUE(LoadedDiary().empty()) << "missing diary";
+}
+
+TEST_F(MetricEventTest, TheFileLoadReadsOddLinesAsTheLineReaderDoes)
+{
+    // The load splits the file and reads times and numbers in place; DiaryFromLines over the
+    // lines of LineParsableFile is the reference for every rule it repeats.
+    const std::string odd[] = {
+        // line ends: lone LF, lone CR, and CR LF mixed, an empty value between them
+        "FAQ\n" + t1 + "\r7\r\nPlay\r\n" + t2 + "\n\nTabChange\r" + t1 + "\r\n2",
+        // the compact forms and cut forms of a time, other separators, letters in a field
+        Plays({"20240305140709", "202403051407", "20240305", "2024-03-05T14:07:09", "2024/3/5 14:07:09",
+               "2024/03/05 14:07", "2024/03/05 14:07:0", "2024/03/05 14:07:09 and more", "20240305140709x",
+               "2024/0x/05 1a:07:09", "2024", "2024/13/40 25:61:61", "1999 not a time", "12/03/2024"}),
+        // numbers: signs, white space, clamping, digits after letters
+        Crlf({"FAQ",          t1, "+12",         "FAQ",           t1, " \t-7 pages",
+              "FAQ",          t1, "99999999999", "FAQ",           t1, "-2147483648",
+              "FAQ",          t1, "-2147483649", "FAQ",           t1, "2147483647",
+              "FAQ",          t1, "- 3",         "FAQ",           t1, "x3",
+              "ThinkingTime", t1, "0042",        "SpeakingSpeed", t1, "",
+              "TabChange",    t1, "3.5"}),
+        // kinds: case, blanks around, a prefix; text values with blanks and other scripts
+        Crlf({"faq",
+              t1,
+              "1",
+              " Play",
+              t1,
+              "",
+              "FAQx",
+              t1,
+              "1",
+              "FA",
+              t1,
+              "1",
+              "VoiceChange",
+              t1,
+              " Anna \xc3\xa9 \xe6\x97\xa5",
+              "ButtonPress",
+              t1,
+              "",
+              "Account",
+              t1,
+              "ignored",
+              "GetHelp",
+              t2,
+              "",
+              "SpeakingOrder",
+              t2,
+              "",
+              "LessonChange",
+              t2,
+              ""}),
+        // a NUL byte ends the text; the record it cuts is dropped
+        std::string("FAQ\r\n") + t1 + "\r\n5\r\nPlay\r\n" + t1 + std::string("\0\r\n\r\n", 5) + "FAQ\r\n" +
+            t1 + "\r\n6\r\n",
+    };
+    for (const std::string& bytes : odd)
+    {
+        ASSERT_TRUE(WriteBytes(DiaryPath(), bytes));
+        Tesk::LineParsableFile file(Tesk::String(DiaryPath().c_str()));
+        ASSERT_EQ(file.Open(), nullptr);
+        Tesk::NonSortableVArray<Tesk::String> lines;
+        Tesk::String line;
+        Tesk::ErrorInfo* error = nullptr;
+        while (file.GetNextLine(line, error) != 0)
+            lines.Add(line);
+        delete error;
+        delete file.Close();
+        MetricEvent::Diary reference;
+        MetricEvent::DiaryFromLines(lines, reference);
+        const std::vector<std::string> expected = Describe(reference);
+        MetricEvent::DeleteDiary(reference);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(LoadedDiary(), expected) << bytes;
+    }
 }
 
 TEST_F(MetricEventTest, RemoveKindFromDiaryKeepsTheOtherRecordsInOrder)

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,9 +76,10 @@ bool IsHomePage(const std::string& page)
     return IsFormOf(page, "home.htm");
 }
 
-bool IsHelpPage(const std::string& page)
+/** The topic help: the help manager's page of the module's selected topics. */
+bool IsTopicHelpPage(const std::string& page)
 {
-    return IsFormOf(page, "anysource_placeholder.htm") && Has(page, "<div class=\"button-block\">");
+    return Has(page, "<title>Help with this topic</title>");
 }
 
 bool IsSettingsPage(const std::string& page)
@@ -288,6 +290,7 @@ struct SeenTabs
     std::string tabsOnSettings;
     std::string more;
     std::string tabsOnMore;
+    std::string tabsDuringPlay;
     std::string tabsAtRefusal;
     bool settingsDuringPlay = false;
     std::string homeAfterStop;
@@ -324,7 +327,7 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
                     app->ClickTab(helpButton);
                 });
             app->steps.Then(
-                "the Help tab's page", [&] { return app->Shows(count, IsHelpPage); },
+                "the Help tab's page", [&] { return app->Shows(count, IsTopicHelpPage); },
                 [&]
                 {
                     seen.help = app->LastPage();
@@ -370,8 +373,11 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
                 { return IsPlayPage(app->LastPage()) && app->LastPageLoaded() && app->PlaysContinuously(); },
                 [&]
                 {
+                    // The play page disables the tab buttons; a click that still gets through
+                    // (one queued before the page came) reaches the application as this.
+                    seen.tabsDuringPlay = app->EnabledTabs();
                     count = app->Pages().size();
-                    app->ClickTab(courseButton);
+                    app->TabSelected(DovrelApp::courseTab);
                     refusedAt = juce::Time::currentTimeMillis();
                 });
             // The refusal is decided on the message thread: the buttons are back by the next
@@ -394,7 +400,13 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
                 "home after the stop",
                 [&] { return app->Shows(count, IsHomePage) && app->GetPhrasePlayer().IsIdle(); },
                 [&] { seen.homeAfterStop = app->LastPage(); });
-            app->ended = [&] { pages = app->Pages(); };
+            app->ended = [&]
+            {
+                pages = app->Pages();
+                // Said here too: a fault of the application's end would hide it.
+                if (!outcome.failure.empty())
+                    std::cerr << outcome.failure << Walk(pages) << "\n";
+            };
             return app;
         });
 
@@ -405,8 +417,9 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
                                   << "\nthe last one:\n"
                                   << (pages.empty() ? std::string() : pages.back().content);
 
-    // Help: the application help's first page, the Help tab the current one.
-    EXPECT_EQ(Buttons(seen.help), (std::vector<std::string>{"Next App Help", "Leave Help"})) << seen.help;
+    // Help: the help of the current module's selected topic (a fresh pair selects its first), the
+    // Help tab the current one.
+    EXPECT_TRUE(Has(seen.help, "<h2>Greetings</h2>")) << seen.help;
     EXPECT_EQ(seen.tabsOnHelp, "1011");
     // Speak: home.
     EXPECT_TRUE(IsHomePage(seen.homeAgain));
@@ -424,6 +437,7 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
     EXPECT_EQ(seen.tabsOnMore, "1110");
 
     // During continuous play the Course tab is refused: Speak current again, no settings page.
+    EXPECT_EQ(seen.tabsDuringPlay, "0000");
     EXPECT_EQ(seen.tabsAtRefusal, "0111");
     EXPECT_FALSE(seen.settingsDuringPlay) << Walk(pages);
     EXPECT_TRUE(IsHomePage(seen.homeAfterStop));

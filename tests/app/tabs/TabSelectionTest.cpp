@@ -127,6 +127,10 @@ TEST_F(TabSelectionTest, HelpCourseAndMoreAreRefusedOnlyWhileAContinuousOrTimedP
         // A single phrase, or a play mode no chain runs in, refuses nothing.
         {PhrasePlayer::singlePhraseMode, true, DovrelApp::moreTab, false},
         {PhrasePlayer::timedCourseMode, false, DovrelApp::moreTab, false},
+        // Speak, and any number that names no tab, is the home page, during play too.
+        {PhrasePlayer::continuousMode, true, DovrelApp::speakTab, false},
+        {PhrasePlayer::singlePhraseMode, false, 0, false},
+        {PhrasePlayer::singlePhraseMode, false, 5, false},
     };
     std::vector<std::string> expectedTabs;
     for (const PlayCase& c : cases)
@@ -147,7 +151,8 @@ TEST_F(TabSelectionTest, HelpCourseAndMoreAreRefusedOnlyWhileAContinuousOrTimedP
         }
         ASSERT_TRUE(WorkerCaughtUp());
         imp->Deliver(*app);
-        EXPECT_EQ(app->GetDisabledTab(), c.refused ? DovrelApp::speakTab : c.tab);
+        const bool ownPage = c.tab >= DovrelApp::helpTab && c.tab <= DovrelApp::moreTab;
+        EXPECT_EQ(app->GetDisabledTab(), c.refused || !ownPage ? DovrelApp::speakTab : c.tab);
         EXPECT_EQ(imp->CallsStartingWith("DisplayTempPage(").empty(), c.refused);
         expectedTabs.push_back(std::to_string(c.tab));
         EXPECT_EQ(RecordedTabs(), expectedTabs);

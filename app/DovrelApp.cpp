@@ -108,6 +108,10 @@ DovrelApp::~DovrelApp()
 {
     // First of all: no utterance may be handed over once the speakers and the pool go.
     Tesk::TTS::Stop();
+    // A forced end (the session ending, a test's quit) comes here with continuous play running,
+    // which the window's close refuses: the chain's pauses end at the stop and it ends at its next
+    // step instead of handing on to the pool.
+    phrasePlayer.RequestStop();
     DovrelApp* self = this;
     theApp.compare_exchange_strong(self, nullptr);
     // A hint popup's wait ends first: the form worker it holds is waited for next.
@@ -125,6 +129,14 @@ DovrelApp::~DovrelApp()
     RequestQuit();
     StopComms();
     WaitForStartUpTask();
+    // No pool task may outlive the members it reads (the play chain asks for the languages): the
+    // pool's own wait comes only after they have gone.
+    if (!threadPool.WaitUntilIdle(Tesk::ThreadPool::destructorWaitMilliseconds))
+    {
+        Tesk::ErrorInfo* error =
+            Tesk::MakeErrorInfo(Tesk::String(L"A pool task still runs as the application ends"));
+        Tesk::LogError(error);
+    }
     ClearTempPages();
     // The page builders must not read the country list once it is gone.
     LoadCountries(nullptr);

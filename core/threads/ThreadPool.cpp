@@ -11,15 +11,19 @@ namespace Tesk
 
 struct ThreadPool::Shared
 {
-    Shared(const char* nameIn, unsigned long sizeIn) : name(nameIn != nullptr ? nameIn : ""), size(sizeIn) {}
+    Shared(const char* nameIn, unsigned long sizeIn) : name(nameIn != nullptr ? nameIn : ""), size(sizeIn)
+    {
+        noBusyWorkers.Set();
+    }
 
     const std::string name; // every worker's thread name
     CritSection section{"ThreadPool::poolSection"};
     SVArray<PoolThread*, PoolThread*> workers; // in creation order; retired workers are removed
     bool closed = false;
-    int busy = 0;          // workers running a task
-    int started = 0;       // prestart tasks that have begun
-    Event poolEvent{true}; // set when every prestart task has begun
+    int busy = 0;              // workers running a task
+    Event noBusyWorkers{true}; // set exactly while busy is 0
+    int started = 0;           // prestart tasks that have begun
+    Event poolEvent{true};     // set when every prestart task has begun
     const unsigned long size;
     int live = 0;              // workers started and not yet finished, retired ones included
     Event noLiveWorkers{true}; // set exactly while live is 0, so that the destructor can wait on it
@@ -151,6 +155,11 @@ void ThreadPool::Reopen()
     shared->closed = false;
 }
 
+bool ThreadPool::WaitUntilIdle(unsigned int limitMilliseconds) const
+{
+    return WaitUntilSet(shared->noBusyWorkers, limitMilliseconds);
+}
+
 std::uint64_t ThreadPool::GetWorkerCount() const
 {
     CritSectionLock lock(shared->section);
@@ -179,7 +188,8 @@ bool PoolThread::Assign(const String& name, ThreadPool::TaskFunction functionIn,
     if (busy || retiring)
         return false;
     busy = true;
-    ++pool->busy;
+    if (pool->busy++ == 0)
+        pool->noBusyWorkers.Reset();
     taskName = name;
     function = functionIn;
     argument = argumentIn;
@@ -228,7 +238,8 @@ ErrorInfo* PoolThread::Run(bool& stop)
     }
     taskEvent.Reset();
     busy = false;
-    --pool->busy;
+    if (--pool->busy == 0)
+        pool->noBusyWorkers.Set();
     return nullptr;
 }
 

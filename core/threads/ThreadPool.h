@@ -56,6 +56,10 @@ public:
     /** Accepts tasks again after CloseIfIdle, for a quit that a later check refused. */
     void Reopen();
 
+    /** Waits until no task runs, at most limitMilliseconds; answers whether none does. A task that
+        hands work on to the pool before it returns keeps the pool busy throughout. */
+    bool WaitUntilIdle(unsigned int limitMilliseconds) const;
+
     /** For monitoring: the workers the pool holds (retired ones excluded), and how many run a task. */
     std::uint64_t GetWorkerCount() const;
     int GetBusyCount() const;

@@ -187,6 +187,43 @@ TEST_F(ThreadPoolTest, ATaskMayRunAnotherTask)
     EXPECT_EQ(nested.counter.load(), 1);
 }
 
+namespace
+{
+
+// Hands its gate on to a task of its own and returns: work that a task passes on keeps the pool busy.
+struct HandOver
+{
+    Tesk::ThreadPool* pool;
+    Gate gate;
+    Tesk::Event outerDone;
+};
+
+void HandOnToGate(void* argument)
+{
+    auto* handOver = static_cast<HandOver*>(argument);
+    delete handOver->pool->RunTask(Tesk::String(L"Inner"), &PassGate, &handOver->gate, nullptr);
+}
+
+} // namespace
+
+TEST_F(ThreadPoolTest, WaitUntilIdleEndsOnlyOnceNoTaskRunsHandedOnWorkIncluded)
+{
+    Tesk::ThreadPool pool("Pool", 1, false);
+    EXPECT_TRUE(pool.WaitUntilIdle(0)) << "an idle pool";
+
+    HandOver handOver;
+    handOver.pool = &pool;
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Outer"), &HandOnToGate, &handOver, &handOver.outerDone), nullptr);
+    ASSERT_EQ(WaitFor(handOver.outerDone), 0);
+    ASSERT_TRUE(WaitUntil([&] { return handOver.gate.entered.load(); }));
+    EXPECT_FALSE(pool.WaitUntilIdle(100)) << "the handed-on task still runs";
+    EXPECT_EQ(pool.GetBusyCount(), 1);
+
+    handOver.gate.open.Set();
+    EXPECT_TRUE(pool.WaitUntilIdle(generousMilliseconds));
+    EXPECT_EQ(pool.GetBusyCount(), 0);
+}
+
 TEST_F(ThreadPoolTest, AWorkerThatCannotStartIsReportedAndGetsNoTask)
 {
     std::atomic<int> counter{0};

@@ -186,7 +186,15 @@ FormatablePage::FormatablePage(const String& html)
 
 void FormatablePage::Translate(const Dictionary& dictionary)
 {
-    TranslateLines(dictionary);
+    text = TranslateLines(std::move(text), dictionary, nullptr);
+}
+
+std::vector<String> FormatablePage::TextsToTranslate() const
+{
+    // The walk's course never depends on what the dictionary holds, so an empty one meets every key.
+    std::vector<String> looked;
+    TranslateLines(text, Dictionary(), &looked);
+    return looked;
 }
 
 //==============================================================================
@@ -230,18 +238,18 @@ void FormatablePage::SplitParagraphs(const String& html)
 //==============================================================================
 // Translation
 
-void FormatablePage::TranslateLines(const Dictionary& dictionary)
+String FormatablePage::TranslateLines(String page, const Dictionary& dictionary, std::vector<String>* looked)
 {
-    Translation walk{dictionary, String(), String(), false};
-    walk.output.SetGrowStep(text.Length() + text.Length() / 2 + 256);
+    Translation walk{dictionary, String(), String(), false, looked};
+    walk.output.SetGrowStep(page.Length() + page.Length() / 2 + 256);
 
-    Tesk::TextTokenizer lines(std::move(text));
+    Tesk::TextTokenizer lines(std::move(page));
     lines.lineMode = true;
     String line;
     while (lines.GetNextToken(line))
         TranslateLine(line, walk);
     FlushParagraph(walk);
-    text = std::move(walk.output);
+    return std::move(walk.output);
 }
 
 namespace
@@ -345,13 +353,13 @@ void FormatablePage::TranslateLine(const String& line, Translation& walk)
         if (AttributeText(line, L"value=\"", value) && !Contains(value, L".htm"))
         {
             result.Clear();
-            TranslateText(Trimmed(std::move(value)), line, walk.dictionary, result);
+            TranslateText(Trimmed(std::move(value)), line, walk, result);
         }
         String placeholder;
         if (AttributeText(line, L"placeholder=\"", placeholder))
         {
             String withPlaceholder;
-            TranslateText(Trimmed(std::move(placeholder)), result, walk.dictionary, withPlaceholder);
+            TranslateText(Trimmed(std::move(placeholder)), result, walk, withPlaceholder);
             result = std::move(withPlaceholder);
         }
         Write(walk.output, result);
@@ -389,7 +397,7 @@ void FormatablePage::TranslateLine(const String& line, Translation& walk)
 
 void FormatablePage::WriteTranslated(const String& key, const String& line, Translation& walk)
 {
-    TranslateText(key, line, walk.dictionary, walk.output);
+    TranslateText(key, line, walk, walk.output);
     walk.output << CrLf;
 }
 
@@ -401,10 +409,12 @@ void FormatablePage::FlushParagraph(Translation& walk)
         WriteTranslated(key, key, walk);
 }
 
-void FormatablePage::TranslateText(const String& key, const String& line, const Dictionary& dictionary,
+void FormatablePage::TranslateText(const String& key, const String& line, const Translation& walk,
                                    String& out)
 {
-    const String* translation = key.IsEmpty() ? nullptr : dictionary.FindValue(key);
+    if (walk.looked != nullptr && !key.IsEmpty())
+        walk.looked->push_back(key);
+    const String* translation = key.IsEmpty() ? nullptr : walk.dictionary.FindValue(key);
     if (translation == nullptr)
     {
         out << line;

@@ -3,6 +3,8 @@
 #include "core/containers/Map.h"
 #include "core/text/String.h"
 
+#include <vector>
+
 /** The text of one generated page, rewritten once and read back.
 
     Construction normalises the HTML so that the elements the rewrites look for stand on lines of
@@ -21,6 +23,10 @@ public:
     /** Replaces text by its translation through dictionary (English text as written on the page
         -> its translation). */
     void Translate(const Tesk::Map<Tesk::String, Tesk::String>& dictionary);
+
+    /** Every text Translate would look up in a dictionary, in page order, repeats included: the
+        list of what a translation of this page must hold. The page itself is left unchanged. */
+    std::vector<Tesk::String> TextsToTranslate() const;
 
     /** Breaks every "<p>" paragraph inside a region opened by a `<div id="formatable"` tag into
         lines of balanced length that fit maxLineChars characters where its words allow, each line
@@ -41,10 +47,13 @@ private:
         Tesk::String output;
         Tesk::String held; // the text lines of the open paragraph, each followed by CR LF
         bool inParagraph = false;
+        std::vector<Tesk::String>* looked = nullptr; // every key looked up, when wanted
     };
 
     void SplitParagraphs(const Tesk::String& html);
-    void TranslateLines(const Dictionary& dictionary);
+    /** The translation of page; each key looked up is appended to looked when that is not null. */
+    static Tesk::String TranslateLines(Tesk::String page, const Dictionary& dictionary,
+                                       std::vector<Tesk::String>* looked);
 
     /** Rewrites one source line so that the tags the rewrites look for begin lines of their own;
         the pieces come back joined by CR LF, blank ones included. */
@@ -56,7 +65,7 @@ private:
     /** Appends to out line with key replaced by its translation: the translation alone when key is
         the whole line, else its first occurrence; line itself when key is empty, has no entry or
         does not occur. */
-    static void TranslateText(const Tesk::String& key, const Tesk::String& line, const Dictionary& dictionary,
+    static void TranslateText(const Tesk::String& key, const Tesk::String& line, const Translation& walk,
                               Tesk::String& out);
     /** Writes line, translated as TranslateText does, as one line of the output. */
     static void WriteTranslated(const Tesk::String& key, const Tesk::String& line, Translation& walk);

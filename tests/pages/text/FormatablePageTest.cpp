@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using Tesk::String;
 
@@ -153,6 +154,25 @@ TEST(FormatablePageTest, AnEmptyDictionaryOnlyTrimsParagraphText)
     EXPECT_EQ(page.text.ToStdString(),
               "  <p class=\"x\">\r\nHello\r\n <br />\r\nworld\r\n  </p>\r\n<h2>Level</h2>\r\n"
               "<input type=\"submit\" value=\"Next Page\" />\r\n");
+}
+
+// The inventory of a page's translatable texts comes from the same walk as the translation.
+TEST(FormatablePageTest, TextsToTranslateAreTheKeysTheTranslationLooksUp)
+{
+    const FormatablePage page{
+        String("<p>\r\n  Welcome to the course.\r\n  Enjoy it.\r\n<h3>Level</h3>\r\n</p>\r\n"
+               "<label for=\"n\">Your name</label><input type=\"text\" value=\"Email\" />\r\n"
+               "<a href=\"help.htm\">Help</a>\r\n<div>Hello</div>\r\n"
+               "<input type=\"submit\" value=\"Next Page\" placeholder=\"Type here\" />\r\n"
+               "<input type=\"hidden\" name=\"src\" value=\"Help\" />\r\n"
+               "<input type=\"submit\" value=\"home.htm\" />")};
+    const String before = page.text;
+    std::vector<std::string> texts;
+    for (const String& text : page.TextsToTranslate())
+        texts.push_back(text.ToStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Level", "Welcome to the course.\r\n  Enjoy it.", "Your name",
+                                               "Help", "Next Page", "Type here"}));
+    EXPECT_EQ(page.text, before);
 }
 
 struct ReflowCase

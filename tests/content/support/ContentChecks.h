@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Tesk::Testing
+{
+
+/** The five languages the interface is translated into (English is the code's own). */
+inline const char* const translatedLanguages[] = {"Dutch", "French", "German", "Italian", "Spanish"};
+
+/** The faults of one shipped translation file's bytes: every line that is not exactly two words
+    (one word, or three or more, as a stray quote makes: the loader would map the text to itself),
+    every word that holds a double quote, and every expected text without an entry. Each problem
+    is one line of text, "line N: ..." or "missing: ...". */
+std::vector<std::string> CheckTranslationFile(const std::string& bytes,
+                                              const std::vector<std::string>& expected);
+
+/** What one template family (name_<Language>.htm in the page folder) gets wrong: a missing
+    language, a file whose form targets, field names, hidden values or marker lines differ from the
+    English file's, and files whose visible texts are still the English ones. */
+struct FamilyReport
+{
+    std::vector<std::string> missingLanguages;
+    std::vector<std::string> differences;  // "German: field names ..."
+    std::vector<std::string> stillEnglish; // languages whose file shows English texts
+};
+
+/** The families of the page folder: every name with a name_<Language>.htm file, sorted. */
+std::vector<std::string> TemplateFamilies(const std::string& pageFolder);
+
+FamilyReport CheckTemplateFamily(const std::string& pageFolder, const std::string& family);
+
+} // namespace Tesk::Testing

@@ -126,6 +126,7 @@ TEST(TranslationContent, FamilyCheckFindsChangedFormsAndEnglishTexts)
         "<html lang=\"en\">\n<form action=\"http://tandc.htm/\" method=\"get\">\n"
         "<input type=\"hidden\" name=\"src\" value=\"personal.htm\" />\n"
         "<select name=\"Country\" id=\"countries_selector\" size=\"1\" >\n</select>\n"
+        "<select name=\"AgeGroup\">\n<option value=\"18\">18 to 24</option>\n</select>\n"
         "<p>Tell us a little about yourself.</p>\n"
         "<input class=\"b\" type=\"submit\" name=\"Decision\" value=\"Continue\" />\n</form>\n";
     const auto write = [&](const std::string& language, const std::string& text)
@@ -142,18 +143,22 @@ TEST(TranslationContent, FamilyCheckFindsChangedFormsAndEnglishTexts)
     french.replace(french.find("name=\"src\""), 10, "name=\"source\"");
     french.replace(french.find("personal.htm"), 12, "personnel.htm");
     french.replace(french.find("\n</select>"), 10, "\n<!-- countries -->\n</select>");
+    french.replace(french.find("value=\"Weiter\""), 14, "value=\"Continuer\""); // a button's label: free
     write("French", french);
     write("Italian", english); // left in English
-    write("Spanish", german);
+    std::string spanish = german;
+    spanish.replace(spanish.find("value=\"18\""), 10, "value=\"18-24\"");
+    write("Spanish", spanish);
 
     const Tesk::Testing::FamilyReport report = Tesk::Testing::CheckTemplateFamily(pages.Path(), "personal");
     EXPECT_EQ(report.missingLanguages, (std::vector<std::string>{"Dutch"}));
-    ASSERT_EQ(report.differences.size(), 4u) << Lines(report.differences);
+    ASSERT_EQ(report.differences.size(), 5u) << Lines(report.differences);
     EXPECT_EQ(report.differences[0],
               "French: form targets, item 1: \"http://terms.htm/\" instead of \"http://tandc.htm/\"");
     EXPECT_EQ(report.differences[1].rfind("French: field names, item 1: \"source\"", 0), 0u);
     EXPECT_EQ(report.differences[2].rfind("French: hidden values, item 1: \"personnel.htm\"", 0), 0u);
     EXPECT_EQ(report.differences[3].rfind("French: marker lines", 0), 0u);
+    EXPECT_EQ(report.differences[4], "Spanish: sent values, item 1: \"18-24\" instead of \"18\"");
     EXPECT_EQ(report.stillEnglish, (std::vector<std::string>{"Italian: Tell us a little about yourself."}));
     EXPECT_EQ(Tesk::Testing::TemplateFamilies(pages.Path()), (std::vector<std::string>{"personal"}));
 }

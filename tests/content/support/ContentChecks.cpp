@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -69,27 +68,66 @@ std::string ReadWhole(const fs::path& path)
 
 const char* const languages[] = {"English", "Dutch", "French", "German", "Italian", "Spanish"};
 
-/** The values of attribute="..." on the lines that match filter (all lines when empty), in order. */
+/** The elements ("<...>") of a line, in order. */
+std::vector<std::string> Elements(const std::string& line)
+{
+    std::vector<std::string> elements;
+    for (std::size_t open = line.find('<'); open != std::string::npos; open = line.find('<', open + 1))
+    {
+        const std::size_t close = line.find('>', open);
+        if (close == std::string::npos)
+            break;
+        elements.push_back(line.substr(open, close - open + 1));
+        open = close;
+    }
+    return elements;
+}
+
+/** The line without its elements. */
+std::string WithoutElements(const std::string& line)
+{
+    std::string text;
+    std::size_t from = 0;
+    for (std::size_t open = line.find('<'); open != std::string::npos; open = line.find('<', from))
+    {
+        const std::size_t close = line.find('>', open);
+        if (close == std::string::npos)
+            break;
+        text += line.substr(from, open - from);
+        from = close + 1;
+    }
+    return text + line.substr(std::min(from, line.size()));
+}
+
+/** The values of attribute="..." of the elements that hold one of filters (all elements when
+    there is none), in order. */
 std::vector<std::string> Attributes(const std::string& page, const std::string& attribute,
-                                    const std::string& filter)
+                                    const std::vector<std::string>& filters)
 {
     std::vector<std::string> values;
     std::istringstream lines(page);
     std::string line;
-    const std::regex pattern("[\\s<]" + attribute + "=\"([^\"]*)\"");
-    const std::regex tag("<[^>]*>");
+    const std::string mark = attribute + "=\"";
     while (std::getline(lines, line))
     {
-        for (std::sregex_iterator t(line.begin(), line.end(), tag), end; t != end; ++t)
+        for (const std::string& element : Elements(line))
         {
-            const std::string element = t->str();
-            if (!filter.empty() && element.find(filter) == std::string::npos)
+            const bool chosen =
+                filters.empty() ||
+                std::any_of(filters.begin(), filters.end(),
+                            [&](const std::string& f) { return element.find(f) != std::string::npos; });
+            if (!chosen || element.rfind("<meta", 0) == 0)
                 continue;
-            if (element.rfind("<meta", 0) == 0)
+            // The attribute itself, not the end of a longer name (a "name" inside "classname").
+            std::size_t at = element.find(mark);
+            while (at != std::string::npos && at > 0 && element[at - 1] != ' ' && element[at - 1] != '\t')
+                at = element.find(mark, at + 1);
+            if (at == std::string::npos)
                 continue;
-            std::smatch found;
-            if (std::regex_search(element, found, pattern))
-                values.push_back(found[1]);
+            const std::size_t from = at + mark.size();
+            const std::size_t quote = element.find('"', from);
+            if (quote != std::string::npos)
+                values.push_back(element.substr(from, quote - from));
         }
     }
     return values;
@@ -102,12 +140,11 @@ std::vector<std::string> MarkerLines(const std::string& page)
     std::vector<std::string> markers;
     std::istringstream lines(page);
     std::string line;
-    const std::regex tag("<[^>]*>");
     while (std::getline(lines, line))
     {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const std::string text = std::regex_replace(line, tag, "");
+        const std::string text = WithoutElements(line);
         // Buttons show their label in the value: translated like any text.
         if (text.find_first_not_of(" \t") != std::string::npos || line.find("<html") != std::string::npos ||
             line.find("type=\"submit\"") != std::string::npos || line.find("<button") != std::string::npos)
@@ -137,9 +174,10 @@ std::set<std::string> VisibleTexts(const std::string& page)
     for (const Tesk::String& text :
          FormatablePage(Tesk::String::FromUTF8(page.data(), page.size())).TextsToTranslate())
         texts.insert(text.ToStdString());
-    std::smatch title;
-    if (std::regex_search(page, title, std::regex("<title>([^<]*)</title>")))
-        texts.insert(title[1]);
+    const std::size_t title = page.find("<title>");
+    const std::size_t titleEnd = title == std::string::npos ? title : page.find("</title>", title);
+    if (titleEnd != std::string::npos)
+        texts.insert(page.substr(title + 7, titleEnd - title - 7));
     return texts;
 }
 
@@ -225,9 +263,14 @@ FamilyReport CheckTemplateFamily(const std::string& pageFolder, const std::strin
         std::vector<std::string> (*of)(const std::string&);
     };
     const Aspect aspects[] = {
-        {"form targets", [](const std::string& p) { return Attributes(p, "action", "<form"); }},
-        {"field names", [](const std::string& p) { return Attributes(p, "name", ""); }},
-        {"hidden values", [](const std::string& p) { return Attributes(p, "value", "type=\"hidden\""); }},
+        {"form targets", [](const std::string& p) { return Attributes(p, "action", {"<form"}); }},
+        {"field names", [](const std::string& p) { return Attributes(p, "name", {}); }},
+        {"hidden values", [](const std::string& p) { return Attributes(p, "value", {"type=\"hidden\""}); }},
+        // What a choice or a labelled button sends is what the handlers compare, whatever it shows.
+        {"sent values",
+         [](const std::string& p) {
+             return Attributes(p, "value", {"<option", "<button", "type=\"radio\"", "type=\"checkbox\""});
+         }},
         {"marker lines", MarkerLines},
     };
     for (const char* language : languages)
@@ -237,6 +280,11 @@ FamilyReport CheckTemplateFamily(const std::string& pageFolder, const std::strin
         const std::string page = ReadWhole(fileOf(language));
         for (const Aspect& aspect : aspects)
         {
+            const bool ownWords =
+                std::any_of(std::begin(familiesSendingOwnWords), std::end(familiesSendingOwnWords),
+                            [&](const char* name) { return family == name; });
+            if (ownWords && std::string(aspect.name) == "sent values")
+                continue;
             const std::vector<std::string> expected = aspect.of(english);
             const std::vector<std::string> found = aspect.of(page);
             if (found != expected)

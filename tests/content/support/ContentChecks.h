@@ -16,9 +16,14 @@ inline const char* const translatedLanguages[] = {"Dutch", "French", "German", "
 std::vector<std::string> CheckTranslationFile(const std::string& bytes,
                                               const std::vector<std::string>& expected);
 
+/** Families whose buttons send each language's own words (the learning-language choice is read
+    with the native language's table of language names): their sent values are not compared. */
+inline const char* const familiesSendingOwnWords[] = {"learning"};
+
 /** What one template family (name_<Language>.htm in the page folder) gets wrong: a missing
-    language, a file whose form targets, field names, hidden values or marker lines differ from the
-    English file's, and files whose visible texts are still the English ones. */
+    language, a file whose form targets, field names, hidden values, sent values (of choices and
+    labelled buttons) or marker lines differ from the English file's, and files whose visible texts are still
+   the English ones. */
 struct FamilyReport
 {
     std::vector<std::string> missingLanguages;

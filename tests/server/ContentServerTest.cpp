@@ -131,6 +131,23 @@ TEST_F(ContentServerTest, EveryShippedCourseHasItsCatalogueAndEveryCatalogueModu
         pairs.push_back(entry.path().filename().string());
     std::sort(pairs.begin(), pairs.end());
     EXPECT_EQ(pairs, (std::vector<std::string>{"EnglishSpanish", "SpanishEnglish"}));
+    // The course for learning English is the Spanish sample itself: its scripts and verbs are copies
+    // that must not drift apart.
+    const std::string sample = ContentFolder() + "/courses/SpanishEnglish";
+    const std::string copy = ContentFolder() + "/courses/EnglishSpanish";
+    for (const char* part : {"Scripts", "Verbs"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sample + "/" + part))
+            if (entry.is_regular_file())
+            {
+                const std::string relative = std::filesystem::relative(entry.path(), sample).generic_string();
+                std::ifstream a(entry.path(), std::ios::binary);
+                std::ifstream b(copy + "/" + relative, std::ios::binary);
+                std::ostringstream left;
+                std::ostringstream right;
+                left << a.rdbuf();
+                right << b.rdbuf();
+                EXPECT_TRUE(b.good() && left.str() == right.str()) << relative;
+            }
 
     for (const std::string& language : Tesk::Server::CourseLanguages())
         for (const std::string& other : Tesk::Server::CourseLanguages())

@@ -353,10 +353,16 @@ Tesk::ErrorInfo* ContentManager::ReloadVerbs()
     const Tesk::String native = app->GetNativeLanguage();
     if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
+    // The tables follow the script's sides, not the user's: a course for learning English is the
+    // native language's script, whose verb lines name that language's infinitive first and the
+    // English one second.
+    const bool swapped = learning == L"English" && !(native == L"English");
+    const Tesk::String& scriptSide = swapped ? native : learning;
+    const Tesk::String& otherSide = swapped ? learning : native;
     const Tesk::String verbs = DataFolder() + L"/" + learning + native + L"/Verbs/";
-    if (Tesk::ErrorInfo* error = Tesk::ReadVerbFiles(verbs + learning, Tesk::VerbPair::learningVerbs))
+    if (Tesk::ErrorInfo* error = Tesk::ReadVerbFiles(verbs + scriptSide, Tesk::VerbPair::learningVerbs))
         return error;
-    return Tesk::ReadVerbFiles(verbs + native, Tesk::VerbPair::nativeVerbs);
+    return Tesk::ReadVerbFiles(verbs + otherSide, Tesk::VerbPair::nativeVerbs);
 }
 
 void ContentManager::UnloadLanguagePairs()

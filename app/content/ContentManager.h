@@ -53,7 +53,8 @@ public:
     [[nodiscard]] Tesk::ErrorInfo* ClearFolder(const Tesk::String& folder);
     /** Unpacks and splits the pair's language pack, then reloads the verb tables. */
     [[nodiscard]] Tesk::ErrorInfo* LoadLanguagePack(const Tesk::String& learning, const Tesk::String& native);
-    /** Reloads the FAQ texts and both verb tables from the current pair's folder. */
+    /** Reloads the FAQ texts and both verb tables from the current pair's folder: the learning table
+        holds the script language's verbs (the native language's when English is learnt). */
     [[nodiscard]] Tesk::ErrorInfo* ReloadVerbs();
     /** Releases the loaded grades, levels and modules of every pair and empties the current-module
         fields; the pairs stay registered. Whoever else holds a module pointer loads it again. */

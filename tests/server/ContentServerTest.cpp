@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace ServerTest;
@@ -57,68 +59,153 @@ protected:
 
 TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
 {
-    ASSERT_EQ(ErrorText(client.Send(L"php/purchasesget.php",
-                                    {{L"Rg", L""},
-                                     {L"ID", L""},
-                                     {L"Db", L"live"},
-                                     {L"CompulsoryComboLearning", L"Spanish"},
-                                     {L"CompulsoryComboNative", L"English"}},
-                                    request)),
-              "(no error)");
-    const Tesk::XMLTag* info = request->top->FindChild(L"PurchasesInfo", nullptr);
-    ASSERT_NE(info, nullptr);
-    const Tesk::XMLTag* combo = info->FindChild(L"Combo", nullptr);
-    ASSERT_NE(combo, nullptr);
-    ASSERT_GE(combo->attributes.GetCount(), 2u);
-    EXPECT_EQ(combo->attributes[0].value.ToStdString(), "Spanish");
-
-    std::map<std::string, std::string> bundles;
-    for (std::uint64_t i = 0; i < info->children.GetCount(); ++i)
+    // A course for learning English is its native language's script: the Spanish sample serves both.
+    struct Case
     {
-        const Tesk::XMLTag* item = info->children[i];
-        if (item->name == L"Combo")
-            continue;
-        const std::string name = item->FindChild(L"Filename", nullptr)->text.ToStdString();
-        std::string entry;
-        bundles[name] = Unpack(item->FindChild(L"Data", nullptr)->text.ToStdString(), entry);
-        EXPECT_EQ(entry, name.substr(0, name.size() - 4) + ".txt");
+        const wchar_t* learning;
+        const wchar_t* native;
+        std::string base;   // bundle names
+        std::string folder; // pair folder, the first part of every bundle path
+        std::string helpTitle;
+    };
+    const Case cases[] = {
+        {L"Spanish", L"English", "Spanish_English", "SpanishEnglish", "<h2>Greetings</h2>"},
+        {L"English", L"Spanish", "English_Spanish", "EnglishSpanish", "<h2>Saludos</h2>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.base);
+        ASSERT_EQ(ErrorText(client.Send(L"php/purchasesget.php",
+                                        {{L"Rg", L""},
+                                         {L"ID", L""},
+                                         {L"Db", L"live"},
+                                         {L"CompulsoryComboLearning", c.learning},
+                                         {L"CompulsoryComboNative", c.native}},
+                                        request)),
+                  "(no error)");
+        const Tesk::XMLTag* info = request->top->FindChild(L"PurchasesInfo", nullptr);
+        ASSERT_NE(info, nullptr);
+        const Tesk::XMLTag* combo = info->FindChild(L"Combo", nullptr);
+        ASSERT_NE(combo, nullptr);
+        ASSERT_GE(combo->attributes.GetCount(), 2u);
+        EXPECT_EQ(combo->attributes[0].value.ToStdString(), String(c.learning).ToStdString());
+        EXPECT_EQ(combo->attributes[1].value.ToStdString(), String(c.native).ToStdString());
+
+        std::map<std::string, std::string> bundles;
+        for (std::uint64_t i = 0; i < info->children.GetCount(); ++i)
+        {
+            const Tesk::XMLTag* item = info->children[i];
+            if (item->name == L"Combo")
+                continue;
+            const std::string name = item->FindChild(L"Filename", nullptr)->text.ToStdString();
+            std::string entry;
+            bundles[name] = Unpack(item->FindChild(L"Data", nullptr)->text.ToStdString(), entry);
+            EXPECT_EQ(entry, name.substr(0, name.size() - 4) + ".txt");
+        }
+        ASSERT_EQ(bundles.size(), 2u);
+        const std::string& module = bundles[c.base + "_Module1001.dat"];
+        const std::string& pack = bundles[c.base + ".dat"];
+        // Paths are relative to the data folder; the module's script goes with its module only.
+        EXPECT_EQ(module.rfind(c.folder + "/Scripts/Spanish/Module1001/script.txt\n", 0), 0u);
+        EXPECT_NE(module.find("\n-- END OF FILE --\n"), std::string::npos);
+        for (int topic = 1; topic <= 5; ++topic)
+            for (const char* file : {"help.txt", "Spanish.txt", "English.txt"})
+                EXPECT_NE(module.find("\n" + c.folder + "/Help/Module1001/Topic" + std::to_string(topic) +
+                                      "/" + file + "\n"),
+                          std::string::npos)
+                    << topic << " " << file;
+        EXPECT_NE(module.find(c.helpTitle), std::string::npos);
+        EXPECT_EQ(pack.find("Module1001"), std::string::npos);
+        for (const char* file : {"/Verbs/Spanish/ar.txt\n", "/Verbs/English/regular.txt\n",
+                                 "/Scripts/Spanish/SpanishIncludes/common.txt\n"})
+            EXPECT_NE(pack.find(c.folder + file), std::string::npos) << file;
     }
-    ASSERT_EQ(bundles.size(), 2u);
-    const std::string& module = bundles["Spanish_English_Module1001.dat"];
-    const std::string& pack = bundles["Spanish_English.dat"];
-    // Paths are relative to the data folder; the module's script goes with its module only.
-    EXPECT_EQ(module.rfind("SpanishEnglish/Scripts/Spanish/Module1001/script.txt\n", 0), 0u);
-    EXPECT_NE(module.find("\n-- END OF FILE --\n"), std::string::npos);
-    for (int topic = 1; topic <= 5; ++topic)
-        for (const char* file : {"help.txt", "Spanish.txt", "English.txt"})
-            EXPECT_NE(module.find("\nSpanishEnglish/Help/Module1001/Topic" + std::to_string(topic) + "/" +
-                                  file + "\n"),
-                      std::string::npos)
-                << topic << " " << file;
-    EXPECT_EQ(pack.find("Module1001"), std::string::npos);
-    EXPECT_NE(pack.find("SpanishEnglish/Verbs/Spanish/ar.txt\n"), std::string::npos);
-    EXPECT_NE(pack.find("SpanishEnglish/Scripts/Spanish/SpanishIncludes/common.txt\n"), std::string::npos);
+}
+
+TEST_F(ContentServerTest, EveryShippedCourseHasItsCatalogueAndEveryCatalogueModuleItsBundle)
+{
+    Tesk::Server::ContentLibrary library;
+    ASSERT_EQ(library.Load(ContentFolder()), "");
+    std::vector<std::string> pairs;
+    for (const auto& entry : std::filesystem::directory_iterator(ContentFolder() + "/courses"))
+        pairs.push_back(entry.path().filename().string());
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(pairs, (std::vector<std::string>{"EnglishSpanish", "SpanishEnglish"}));
+    // The course for learning English is the Spanish sample itself: its scripts and verbs are copies
+    // that must not drift apart.
+    const std::string sample = ContentFolder() + "/courses/SpanishEnglish";
+    const std::string copy = ContentFolder() + "/courses/EnglishSpanish";
+    for (const char* part : {"Scripts", "Verbs"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sample + "/" + part))
+            if (entry.is_regular_file())
+            {
+                const std::string relative = std::filesystem::relative(entry.path(), sample).generic_string();
+                std::ifstream a(entry.path(), std::ios::binary);
+                std::ifstream b(copy + "/" + relative, std::ios::binary);
+                std::ostringstream left;
+                std::ostringstream right;
+                left << a.rdbuf();
+                right << b.rdbuf();
+                EXPECT_TRUE(b.good() && left.str() == right.str()) << relative;
+            }
+
+    for (const std::string& language : Tesk::Server::CourseLanguages())
+        for (const std::string& other : Tesk::Server::CourseLanguages())
+        {
+            const bool course = std::filesystem::exists(ContentFolder() + "/courses/" + language + other);
+            EXPECT_EQ(library.HasPair(language, other), course) << language << "_" << other;
+            if (!library.HasPair(language, other))
+                continue;
+            std::set<std::string> served;
+            for (const Tesk::Server::PackedFile& file : library.GetCourseFiles(language, other))
+                served.insert(file.fileName);
+            EXPECT_EQ(served.count(language + "_" + other + ".dat"), 1u) << "the language pack";
+            // Each module the catalogue lists must come with a bundle, or the home page offers a
+            // module that never loads.
+            const std::string combo = library.GetCombo(language, other);
+            const std::string marker = "modulenumber=\"";
+            int modules = 0;
+            for (std::size_t at = combo.find(marker); at != std::string::npos;
+                 at = combo.find(marker, at + 1))
+            {
+                const std::string number = combo.substr(
+                    at + marker.size(), combo.find('"', at + marker.size()) - at - marker.size());
+                EXPECT_EQ(served.count(language + "_" + other + "_Module" + number + ".dat"), 1u) << number;
+                ++modules;
+            }
+            EXPECT_GE(modules, 1) << language << "_" << other;
+            EXPECT_NE(combo.find("learning=\"" + language + "\" native=\"" + other + "\""),
+                      std::string::npos);
+        }
 }
 
 TEST_F(ContentServerTest, PurchasesQueryListsWhatIsOfferedOnEitherSide)
 {
-    ASSERT_EQ(ErrorText(client.Send(L"php/purchasesquery.php",
-                                    {{L"Rg", L""},
-                                     {L"ID", L""},
-                                     {L"Db", L"live"},
-                                     {L"Learning", L"Spanish"},
-                                     {L"Native", L"English"}},
-                                    request)),
-              "(no error)");
-    const Tesk::XMLTag* learning = request->top->FindChild(L"LearningLanguages", nullptr);
-    const Tesk::XMLTag* native = request->top->FindChild(L"NativeLanguages", nullptr);
-    ASSERT_NE(learning, nullptr);
-    ASSERT_NE(native, nullptr);
-    ASSERT_EQ(learning->children.GetCount(), 1u);
-    EXPECT_EQ(learning->children[0]->name.ToStdString(), "Language");
-    EXPECT_EQ(learning->children[0]->text.ToStdString(), "Spanish");
-    ASSERT_EQ(native->children.GetCount(), 1u);
-    EXPECT_EQ(native->children[0]->text.ToStdString(), "English");
+    // Each shipped pair answers for its own side: a Spanish speaker is offered English, and English is
+    // taught to Spanish speakers only.
+    const std::pair<const wchar_t*, const wchar_t*> asked[] = {{L"Spanish", L"English"},
+                                                               {L"English", L"Spanish"}};
+    for (const auto& [learningLanguage, nativeLanguage] : asked)
+    {
+        SCOPED_TRACE(String(learningLanguage).ToStdString());
+        ASSERT_EQ(ErrorText(client.Send(L"php/purchasesquery.php",
+                                        {{L"Rg", L""},
+                                         {L"ID", L""},
+                                         {L"Db", L"live"},
+                                         {L"Learning", learningLanguage},
+                                         {L"Native", nativeLanguage}},
+                                        request)),
+                  "(no error)");
+        const Tesk::XMLTag* learning = request->top->FindChild(L"LearningLanguages", nullptr);
+        const Tesk::XMLTag* native = request->top->FindChild(L"NativeLanguages", nullptr);
+        ASSERT_NE(learning, nullptr);
+        ASSERT_NE(native, nullptr);
+        ASSERT_EQ(learning->children.GetCount(), 1u);
+        EXPECT_EQ(learning->children[0]->name.ToStdString(), "Language");
+        EXPECT_EQ(learning->children[0]->text.ToStdString(), String(learningLanguage).ToStdString());
+        ASSERT_EQ(native->children.GetCount(), 1u);
+        EXPECT_EQ(native->children[0]->text.ToStdString(), String(nativeLanguage).ToStdString());
+    }
 }
 
 TEST_F(ContentServerTest, PersonalDetailsReadBackOnlyForTheSameEmailAndDevice)

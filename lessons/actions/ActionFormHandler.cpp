@@ -5,9 +5,9 @@
 #include "core/text/Translate.h"
 #include "core/util/MillisecondCounter.h"
 #include "lessons/course/CourseManager.h"
+#include "lessons/course/CourseWaitPage.h"
 #include "shell/app/ProxyApp.h"
 #include "speech/player/PhrasePlayer.h"
-#include "speech/voices/VoiceLanguages.h"
 
 #include <utility>
 
@@ -121,22 +121,22 @@ std::uint32_t ActionFormHandler::MakeCourseEndTime(std::uint32_t now, unsigned i
     return end != 0 ? end : 1;
 }
 
-void ActionFormHandler::StartCoursePractice()
+void ActionFormHandler::StartCoursePractice(PracticeHost& practiceHost, Tesk::AppConfig* config)
 {
-    PhrasePlayer& player = host.GetPlayer();
-    host.SetSpeakingOrder(2);
+    PhrasePlayer& player = practiceHost.GetPlayer();
+    practiceHost.SetSpeakingOrder(2);
     player.SetLearningTurn(true);
 
     Tesk::String stored(L"15");
-    if (Tesk::AppConfig* config = GetStore())
+    if (config != nullptr)
         stored = config->GetValue(L"UserDetails", L"Course Minutes", L"15");
     player.SetCourseEndTime(MakeCourseEndTime(Tesk::GetMilliseconds(), ParseCourseMinutes(stored)));
 
     player.SetMode(PhrasePlayer::timedCourseMode);
-    host.ShowPlayPage();
+    practiceHost.ShowPlayPage();
     DisableAllTabs();
     player.SetActive(true);
-    host.PlayNextPhrase();
+    practiceHost.PlayNextPhrase();
 }
 
 void ActionFormHandler::StepSetting(void (PhrasePlayer::*step)(bool&), const wchar_t* kind,
@@ -161,18 +161,7 @@ void ActionFormHandler::ChangeLesson(bool (CourseManager::*move)(bool))
         return;
     host.RecordUsage(L"LessonChange", Tesk::String());
     host.GetPlayer().RequestStop();
-
-    // The language becomes part of a page name: only a course language may.
-    const Tesk::String native = host.GetNativeLanguage();
-    if (!IsCourseLanguage(native))
-    {
-        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(
-            Tesk::String(L"Lesson change: no wait page for native language \"") + native + L"\"");
-        Tesk::LogError(error);
-    }
-    else if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
-        app->DisplayLocalPage(Tesk::String(L"coursewait_") + native + L".htm");
-
+    ShowCourseWaitPage(L"coursewait_", host.GetNativeLanguage(), L"Lesson change");
     (course.*move)(false);
     DisableAllTabs();
     course.ShowFirstLesson();
@@ -184,7 +173,7 @@ void ActionFormHandler::ChangeLesson(bool (CourseManager::*move)(bool))
 void ActionFormHandler::PlayAudio()
 {
     if (host.GetPlayer().IsIdle())
-        StartCoursePractice();
+        StartCoursePractice(host, GetStore());
 }
 
 void ActionFormHandler::Play()

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+namespace Tesk
+{
+class AppConfig;
+}
+
 /** The buttons of the pages that belong to no one form: the play pages of phrase practice and of
     the timed course, the help pages and the FAQ pages. They all post "Decision" (the pressed
     button's translated label) to one placeholder pair, and this handler starts and steers the
@@ -32,6 +37,10 @@ public:
     /** The end of a timed course of minutes starting at now, on the wrapping millisecond counter;
         never 0, which the player reads as no end time. */
     static std::uint32_t MakeCourseEndTime(std::uint32_t now, unsigned int minutes);
+    /** The course practice steps: alternating order, the learning turn first, the end time from
+        the "Course Minutes" in config (15 without one), the timed mode and its play page with
+        every tab disabled, then the first phrase. The course form's "Practise" takes them too. */
+    static void StartCoursePractice(PracticeHost& practiceHost, Tesk::AppConfig* config);
 
 private:
     void PlayAudio();
@@ -61,9 +70,6 @@ private:
     void More();
     void Cancel();
 
-    /** The course practice steps: alternating order, the learning turn first, the end time, the
-        timed mode and its play page with every tab disabled, then the first phrase. */
-    void StartCoursePractice();
     /** The speed and thinking-time buttons: step (unless a stop is pending), rebuild the play page
         when its template changes, and record the value after the step under kind. */
     void StepSetting(void (PhrasePlayer::*step)(bool&), const wchar_t* kind, bool recordThinkingTime);

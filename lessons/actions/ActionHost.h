@@ -1,34 +1,26 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "lessons/actions/PracticeHost.h"
 
 class CourseManager;
-class PhrasePlayer;
 
-/** What the action form handler needs of the application: the phrase player and the course
-    controller it steers, the speaking order, the pages it leaves for (home, play, the More page,
-    the hint popup, help and FAQ pages), the native language that names the lesson pages, and the
-    usage diary. The application object implements it; tests give a stand-in. Called on the
-    form-query thread. */
-class ActionHost
+/** What the action form handler needs of the application: besides the practice start (the
+    player, its play page, the speaking order), the course controller it steers, the speaking
+    order restored, the pages it leaves for (home, the More page, the hint popup, help and FAQ
+    pages), the native language that names the lesson pages, and the usage diary. The application
+    object implements it; tests give a stand-in. Called on the form-query thread. */
+class ActionHost : public PracticeHost
 {
 public:
-    virtual ~ActionHost() = default;
+    ~ActionHost() override = default;
 
-    virtual PhrasePlayer& GetPlayer() = 0;
-    /** Starts the player's next phrase (a pool task speaks it); through the application, so that
-        a stand-in can see the start without speaking. */
-    virtual void PlayNextPhrase() = 0;
     virtual CourseManager& GetCourseManager() = 0;
 
-    /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating). */
-    virtual void SetSpeakingOrder(int order) = 0;
     /** Goes back to the order before the last SetSpeakingOrder. */
     virtual void RestoreSpeakingOrder() = 0;
 
     virtual void ShowHomePage() = 0;
-    /** Has the phrase player rebuild and show its play page. */
-    virtual void ShowPlayPage() = 0;
     /** Shows the prepared hint when one is due, returning once it is dismissed; at once when none
         is ready. */
     virtual void ShowHintPopup() = 0;

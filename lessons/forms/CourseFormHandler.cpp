@@ -3,13 +3,12 @@
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
-#include "core/util/MillisecondCounter.h"
 #include "course/model/Module.h"
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/course/CourseManager.h"
+#include "lessons/course/CourseWaitPage.h"
 #include "shell/app/ProxyApp.h"
 #include "speech/player/PhrasePlayer.h"
-#include "speech/voices/VoiceLanguages.h"
 
 #include <string>
 #include <utility>
@@ -200,7 +199,7 @@ void CourseFormHandler::GoToLesson(const FieldMap& fields)
     }
 
     Tesk::WebFormHandler::ShowPleaseWaitForm(fields, String(), String());
-    ShowWaitPage(L"coursewait_");
+    ShowCourseWaitPage(L"coursewait_", host.GetNativeLanguage(), L"Course");
     if (Tesk::AppConfig* config = host.GetCourseConfig())
     {
         Tesk::ErrorInfo* error = config->SetValue(L"Application", L"CourseFirstLessonRequest", L"no");
@@ -280,7 +279,7 @@ void CourseFormHandler::ChangeLesson(bool (CourseManager::*move)(bool))
         return;
     course.StopAnimation();
     host.RecordUsage(L"LessonChange", String());
-    ShowWaitPage(L"newcoursewait_");
+    ShowCourseWaitPage(L"newcoursewait_", host.GetNativeLanguage(), L"Course");
     (course.*move)(false);
     DisableEveryTab();
     course.ShowFirstLesson();
@@ -289,33 +288,7 @@ void CourseFormHandler::ChangeLesson(bool (CourseManager::*move)(bool))
 void CourseFormHandler::Practise()
 {
     CourseManager& course = host.GetCourseManager();
-    PhrasePlayer& player = host.GetPlayer();
     course.StopAnimation();
-    player.SetRate(course.GetLessonRate());
-    host.SetSpeakingOrder(2);
-    player.SetLearningTurn(true);
-
-    String stored(L"15");
-    if (Tesk::AppConfig* config = host.GetCourseConfig())
-        stored = config->GetValue(userSection, L"Course Minutes", L"15");
-    player.SetCourseEndTime(ActionFormHandler::MakeCourseEndTime(
-        Tesk::GetMilliseconds(), ActionFormHandler::ParseCourseMinutes(stored)));
-
-    player.SetMode(PhrasePlayer::timedCourseMode);
-    host.ShowPlayPage();
-    DisableEveryTab();
-    player.SetActive(true);
-    host.PlayNextPhrase();
-}
-
-void CourseFormHandler::ShowWaitPage(const wchar_t* prefix)
-{
-    const String native = host.GetNativeLanguage();
-    if (!IsCourseLanguage(native))
-    {
-        LogProblem(String(L"Course: no wait page for native language \"") + native + L"\"");
-        return;
-    }
-    if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
-        app->DisplayLocalPage(String(prefix) + native + L".htm");
+    host.GetPlayer().SetRate(course.GetLessonRate());
+    ActionFormHandler::StartCoursePractice(host, host.GetCourseConfig());
 }

@@ -52,9 +52,6 @@ private:
     /** The lesson-change steps, when move (testOnly) says the lesson exists. */
     void ChangeLesson(bool (CourseManager::*move)(bool));
     void Practise();
-    /** Shows the local wait page prefix + native language + ".htm"; none for a native language
-        that is no course language (logged), since the name becomes a file name. */
-    void ShowWaitPage(const wchar_t* prefix);
 
     CourseFormHost& host;
 };

@@ -70,12 +70,6 @@ bool IsHelpPage(const std::string& page)
     return IsFormOf(page, "anysource_placeholder.htm") && Has(page, "<div class=\"button-block\">");
 }
 
-bool IsPlayPage(const std::string& page)
-{
-    return IsFormOf(page, "anysource_placeholder.htm") &&
-           Has(page, "<p id=\"subtitle-title\">\tSelected Topics</p>");
-}
-
 /** The first heading line of a help or FAQ text ("<h2>...</h2>"), or "(none)". */
 std::string Heading(const std::string& text)
 {
@@ -134,14 +128,12 @@ struct Seen
 {
     std::string justInstalledAtStart;
     std::vector<std::string> helpHeadings; // of the application help text in the page folder
-    std::string appHelp1;
-    std::string tabsOnAppHelp;
+    ShownPage appHelp1;
     std::string appHelp2;
     std::string home;
     std::string justInstalledAtHome;
     int playedTopic = -1;
-    std::string topicHelp;
-    std::string tabsOnTopicHelp;
+    ShownPage topicHelp;
 };
 
 TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTopic)
@@ -171,24 +163,19 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
         [&]() -> ProxyAppInterface*
         {
             app = new HelpWalkApp(outcome);
-            app->steps.Then("start-up and the window",
-                            [&] { return app->IsStarted() && app->IsWindowShowing(); });
-            app->steps.Then(
-                "the start page", [&] { return app->Showing("startlearning.htm"); },
+            app->ThenPastStartPage(
                 [&]
                 {
                     seen.justInstalledAtStart = StoredEntry(config, "Application", "JustInstalled");
                     seen.helpHeadings =
                         Headings(ReadBytes(app->GetPageFolder().ToStdString() + "/help_English.txt"));
-                    app->Send({{"Decision", "Start"}});
                 });
             app->steps.Then(
                 "application help, page 1",
                 [&] { return IsHelpPage(app->LastPage()) && app->LastPageLoaded(); },
                 [&]
                 {
-                    seen.appHelp1 = app->LastPage();
-                    seen.tabsOnAppHelp = app->EnabledTabs();
+                    seen.appHelp1 = app->Current();
                     app->Send({{"Decision", "Next App Help"}});
                 });
             app->steps.Then(
@@ -221,7 +208,7 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
             app->steps.Then(
                 "the play page",
                 [&] {
-                    return IsPlayPage(app->LastPage()) && app->LastPageLoaded() &&
+                    return IsPhrasePlayPage(app->LastPage()) && app->LastPageLoaded() &&
                            app->EnabledTabs() == "0000";
                 },
                 [&]
@@ -234,7 +221,7 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
                 [&]
                 {
                     return NullAudioSink::GetRecords().size() >= spokenBefore + 2 &&
-                           app->GetPhrasePlayer().IsIdle() && IsPlayPage(app->LastPage()) &&
+                           app->GetPhrasePlayer().IsIdle() && IsPhrasePlayPage(app->LastPage()) &&
                            app->LastPageLoaded();
                 },
                 [&]
@@ -244,14 +231,14 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
                 });
             app->steps.Then(
                 "the played topic's help",
-                [&] {
-                    return !IsPlayPage(app->LastPage()) && Heading(app->LastPage()) != "(none)" &&
+                [&]
+                {
+                    return !IsPhrasePlayPage(app->LastPage()) && Heading(app->LastPage()) != "(none)" &&
                            app->LastPageLoaded();
                 },
                 [&]
                 {
-                    seen.topicHelp = app->LastPage();
-                    seen.tabsOnTopicHelp = app->EnabledTabs();
+                    seen.topicHelp = app->Current();
                     loadedAt = juce::Time::currentTimeMillis();
                 });
             app->steps.Then(
@@ -264,24 +251,22 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
     EXPECT_EQ(code, 0);
     const std::string log = ErrorLog(data);
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << Walk(pages)
-                                  << "\nthe last one:\n"
-                                  << (pages.empty() ? std::string() : pages.back().content);
+    ASSERT_TRUE(outcome.finished) << WalkFailure(outcome, pages);
 
     // A fresh installation has no mark: the start opens the application help at its first page.
     EXPECT_NE(seen.justInstalledAtStart, "no");
-    EXPECT_EQ(Buttons(seen.appHelp1), (std::vector<std::string>{"Next App Help", "Leave Help"}))
-        << seen.appHelp1;
+    EXPECT_EQ(Buttons(seen.appHelp1.page), (std::vector<std::string>{"Next App Help", "Leave Help"}))
+        << seen.appHelp1.page;
     const std::vector<std::string> help2 = Buttons(seen.appHelp2);
     ASSERT_FALSE(help2.empty()) << seen.appHelp2;
     EXPECT_EQ(help2.front(), "Previous App Help") << seen.appHelp2;
     EXPECT_EQ(help2.back(), "Leave Help") << seen.appHelp2;
     // Each page its own text: the first and second pages of the help text, reflowed.
     ASSERT_GE(seen.helpHeadings.size(), 2u);
-    EXPECT_EQ(Heading(seen.appHelp1), seen.helpHeadings[0]) << seen.appHelp1;
+    EXPECT_EQ(Heading(seen.appHelp1.page), seen.helpHeadings[0]) << seen.appHelp1.page;
     EXPECT_EQ(Heading(seen.appHelp2), seen.helpHeadings[1]) << seen.appHelp2;
-    EXPECT_TRUE(Has(seen.appHelp1, " <br />\r\n")) << seen.appHelp1;
-    EXPECT_EQ(seen.tabsOnAppHelp, "1011"); // the Help tab is the one shown
+    EXPECT_TRUE(Has(seen.appHelp1.page, " <br />\r\n")) << seen.appHelp1.page;
+    EXPECT_EQ(seen.appHelp1.tabs, "1011"); // the Help tab is the one shown
 
     // "Leave Help" right after installation goes home, once: the mark is stored.
     EXPECT_TRUE(IsFormOf(seen.home, "home.htm"));
@@ -291,10 +276,11 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
     // the button to the other's page.
     ASSERT_TRUE(seen.playedTopic == 0 || seen.playedTopic == 1) << seen.playedTopic;
     const size_t played = static_cast<size_t>(seen.playedTopic);
-    EXPECT_EQ(Heading(seen.topicHelp), "<h2>" + selectedTopics[played] + "</h2>") << seen.topicHelp;
-    EXPECT_EQ(Buttons(seen.topicHelp), std::vector<std::string>{played == 0 ? "Next Page" : "Previous Page"})
-        << seen.topicHelp;
-    EXPECT_EQ(seen.tabsOnTopicHelp, "1011");
+    EXPECT_EQ(Heading(seen.topicHelp.page), "<h2>" + selectedTopics[played] + "</h2>") << seen.topicHelp.page;
+    EXPECT_EQ(Buttons(seen.topicHelp.page),
+              std::vector<std::string>{played == 0 ? "Next Page" : "Previous Page"})
+        << seen.topicHelp.page;
+    EXPECT_EQ(seen.topicHelp.tabs, "1011");
 }
 
 /** What the walk through the More page saw. */
@@ -346,13 +332,7 @@ TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
         [&]() -> ProxyAppInterface*
         {
             app = new HelpWalkApp(outcome);
-            app->steps.Then("start-up and the window",
-                            [&] { return app->IsStarted() && app->IsWindowShowing(); });
-            app->steps.Then(
-                "the start page", [&] { return app->Showing("startlearning.htm"); },
-                [&] {
-                    app->Send({{"Decision", "Start"}});
-                });
+            app->ThenPastStartPage();
             app->steps.Then(
                 "the home page", [&] { return app->Showing("home.htm") && app->EnabledTabs() == "0111"; },
                 [&] { app->OpenMorePage(); });
@@ -431,9 +411,7 @@ TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
     EXPECT_EQ(code, 0);
     const std::string log = ErrorLog(data);
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << Walk(pages)
-                                  << "\nthe last one:\n"
-                                  << (pages.empty() ? std::string() : pages.back().content);
+    ASSERT_TRUE(outcome.finished) << WalkFailure(outcome, pages);
 
     // The More page: one language pair, so no switch button.
     const std::vector<std::string> moreButtons = {"App Help", "FAQs", "Choose Voices", "Account Details",

@@ -55,13 +55,6 @@ public:
         JUCEApp::GetInstance()->GetMainWindow()->GetTabButton(button)->triggerClick();
     }
 
-    /** Whether a page loaded after the first count pages and satisfies is. */
-    template <typename Test>
-    bool Shows(size_t count, Test is)
-    {
-        return Pages().size() > count && is(LastPage()) && LastPageLoaded();
-    }
-
     bool PoolIdle() { return GetThreadPool().GetBusyCount() == 0; }
 
     bool PlaysContinuously()
@@ -91,12 +84,6 @@ bool IsSettingsPage(const std::string& page)
 bool IsMorePage(const std::string& page)
 {
     return IsFormOf(page, "customise.htm");
-}
-
-bool IsPlayPage(const std::string& page)
-{
-    return IsFormOf(page, "anysource_placeholder.htm") &&
-           Has(page, "<p id=\"subtitle-title\">\tSelected Topics</p>");
 }
 
 bool IsLevelScreen(const std::string& page)
@@ -282,14 +269,10 @@ struct TabsWalk
 //==============================================================================
 struct SeenTabs
 {
-    std::string help;
-    std::string tabsOnHelp;
-    std::string homeAgain;
-    std::string tabsOnHome;
-    std::string settings;
-    std::string tabsOnSettings;
-    std::string more;
-    std::string tabsOnMore;
+    ShownPage help;
+    ShownPage homeAgain;
+    ShownPage settings;
+    ShownPage more;
     std::string tabsDuringPlay;
     std::string tabsAtRefusal;
     bool settingsDuringPlay = false;
@@ -305,78 +288,55 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
     TabsWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     SeenTabs seen;
     std::vector<Load> pages;
-    size_t count = 0;
     juce::int64 refusedAt = 0;
 
     const int code = RunApplication(
         [&]() -> ProxyAppInterface*
         {
             app = new TabsWalkApp(outcome);
-            app->steps.Then("start-up and the window",
-                            [&] { return app->IsStarted() && app->IsWindowShowing(); });
-            app->steps.Then(
-                "the start page", [&] { return app->Showing("startlearning.htm"); },
-                [&] {
-                    app->Send({{"Decision", "Start"}});
-                });
+            app->ThenPastStartPage();
             app->steps.Then(
                 "the home page", [&] { return app->Showing("home.htm") && app->EnabledTabs() == "0111"; },
                 [&]
                 {
-                    count = app->Pages().size();
+                    app->MarkPages();
                     app->ClickTab(helpButton);
                 });
-            app->steps.Then(
-                "the Help tab's page", [&] { return app->Shows(count, IsTopicHelpPage); },
-                [&]
-                {
-                    seen.help = app->LastPage();
-                    seen.tabsOnHelp = app->EnabledTabs();
-                    count = app->Pages().size();
-                    app->ClickTab(speakButton);
-                });
-            app->steps.Then(
-                "the Speak tab's home page", [&] { return app->Shows(count, IsHomePage); },
-                [&]
-                {
-                    seen.homeAgain = app->LastPage();
-                    seen.tabsOnHome = app->EnabledTabs();
-                    count = app->Pages().size();
-                    app->ClickTab(courseButton);
-                });
-            app->steps.Then(
-                "the Course tab's settings page", [&] { return app->Shows(count, IsSettingsPage); },
-                [&]
-                {
-                    seen.settings = app->LastPage();
-                    seen.tabsOnSettings = app->EnabledTabs();
-                    count = app->Pages().size();
-                    app->ClickTab(moreButton);
-                });
-            app->steps.Then(
-                "the More tab's page", [&] { return app->Shows(count, IsMorePage); },
-                [&]
-                {
-                    seen.more = app->LastPage();
-                    seen.tabsOnMore = app->EnabledTabs();
-                    count = app->Pages().size();
-                    app->ClickTab(speakButton);
-                });
-            app->steps.Then(
-                "home for the play", [&] { return app->Shows(count, IsHomePage); },
+            // Each tab's page, as its button brings it, with the buttons enabled there.
+            const struct
+            {
+                const char* what;
+                PageTest is;
+                ShownPage& kept;
+                int next;
+            } tabPages[] = {{"the Help tab's page", IsTopicHelpPage, seen.help, speakButton},
+                            {"the Speak tab's home page", IsHomePage, seen.homeAgain, courseButton},
+                            {"the Course tab's settings page", IsSettingsPage, seen.settings, moreButton},
+                            {"the More tab's page", IsMorePage, seen.more, speakButton}};
+            for (const auto& tab : tabPages)
+                app->ThenNewPage(tab.what, tab.is,
+                                 [&, &kept = tab.kept, next = tab.next]
+                                 {
+                                     kept = app->Current();
+                                     app->ClickTab(next);
+                                 });
+            app->ThenNewPage(
+                "home for the play", IsHomePage,
                 [&] {
                     app->Send({{"TranslationMode", "Learning To Native"}, {"Decision", "Continuous Play"}});
                 });
             app->steps.Then(
                 "the continuous play",
-                [&]
-                { return IsPlayPage(app->LastPage()) && app->LastPageLoaded() && app->PlaysContinuously(); },
+                [&] {
+                    return IsPhrasePlayPage(app->LastPage()) && app->LastPageLoaded() &&
+                           app->PlaysContinuously();
+                },
                 [&]
                 {
                     // The play page disables the tab buttons; a click that still gets through
                     // (one queued before the page came) reaches the application as this.
                     seen.tabsDuringPlay = app->EnabledTabs();
-                    count = app->Pages().size();
+                    app->MarkPages();
                     app->TabSelected(DovrelApp::courseTab);
                     refusedAt = juce::Time::currentTimeMillis();
                 });
@@ -390,16 +350,14 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
                 [&] { return juce::Time::currentTimeMillis() > refusedAt + 2000; },
                 [&]
                 {
-                    const std::vector<Load> now = app->Pages();
-                    for (size_t i = count; i < now.size(); ++i)
-                        seen.settingsDuringPlay = seen.settingsDuringPlay || IsSettingsPage(now[i].content);
-                    count = now.size();
+                    for (const Load& load : app->NewPages())
+                        seen.settingsDuringPlay = seen.settingsDuringPlay || IsSettingsPage(load.content);
+                    app->MarkPages();
                     app->Send({{"Decision", "Stop"}});
                 });
-            app->steps.Then(
-                "home after the stop",
-                [&] { return app->Shows(count, IsHomePage) && app->GetPhrasePlayer().IsIdle(); },
-                [&] { seen.homeAfterStop = app->LastPage(); });
+            app->ThenNewPage(
+                "home after the stop", IsHomePage, [&] { seen.homeAfterStop = app->LastPage(); },
+                [&] { return app->GetPhrasePlayer().IsIdle(); });
             app->ended = [&]
             {
                 pages = app->Pages();
@@ -413,28 +371,28 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
     EXPECT_EQ(code, 0);
     const std::string log = ErrorLog(walk.data);
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << Walk(pages)
-                                  << "\nthe last one:\n"
-                                  << (pages.empty() ? std::string() : pages.back().content);
+    ASSERT_TRUE(outcome.finished) << WalkFailure(outcome, pages);
 
     // Help: the help of the current module's selected topic (a fresh pair selects its first), the
     // Help tab the current one.
-    EXPECT_TRUE(Has(seen.help, "<h2>Greetings</h2>")) << seen.help;
-    EXPECT_EQ(seen.tabsOnHelp, "1011");
+    EXPECT_TRUE(Has(seen.help.page, "<h2>Greetings</h2>")) << seen.help.page;
+    EXPECT_EQ(seen.help.tabs, "1011");
     // Speak: home.
-    EXPECT_TRUE(IsHomePage(seen.homeAgain));
-    EXPECT_EQ(seen.tabsOnHome, "0111");
+    EXPECT_TRUE(IsHomePage(seen.homeAgain.page));
+    EXPECT_EQ(seen.homeAgain.tabs, "0111");
     // Course: the settings page of the guided course.
     for (const char* button : {"Start", "Practise", "Course Index", "Later"})
-        EXPECT_TRUE(Has(seen.settings, std::string("value=\"") + button + "\"")) << button << "\n"
-                                                                                 << seen.settings;
-    EXPECT_TRUE(Has(seen.settings, "action=\"http://coursehandler_placeholder.htm")) << seen.settings;
-    EXPECT_EQ(seen.tabsOnSettings, "1101");
+        EXPECT_TRUE(Has(seen.settings.page, std::string("value=\"") + button + "\"")) << button << "\n"
+                                                                                      << seen.settings.page;
+    EXPECT_TRUE(Has(seen.settings.page, "action=\"http://coursehandler_placeholder.htm"))
+        << seen.settings.page;
+    EXPECT_EQ(seen.settings.tabs, "1101");
     // More: its buttons, one language pair so no switch.
-    EXPECT_EQ(Buttons(seen.more), (std::vector<std::string>{"App Help", "FAQs", "Choose Voices",
-                                                            "Account Details", "Report Bad Translation"}))
-        << seen.more;
-    EXPECT_EQ(seen.tabsOnMore, "1110");
+    EXPECT_EQ(Buttons(seen.more.page),
+              (std::vector<std::string>{"App Help", "FAQs", "Choose Voices", "Account Details",
+                                        "Report Bad Translation"}))
+        << seen.more.page;
+    EXPECT_EQ(seen.more.tabs, "1110");
 
     // During continuous play the Course tab is refused: Speak current again, no settings page.
     EXPECT_EQ(seen.tabsDuringPlay, "0000");
@@ -450,8 +408,7 @@ struct SeenLevels
     std::string cancelAddress;
     std::string homeAfterFirstCancel;
     bool popupAtFirstCancel = false;
-    std::string popup;
-    std::string tabsOnPopup;
+    ShownPage popup;
     std::string retireAddress;
     std::string homeAfterRetire;
     std::string excludedAfterRetire;
@@ -471,7 +428,6 @@ TEST(TabsWindow, CancelChangeShowsTheHintWhoseRetiringDismissalGoesHomeAndGoToLe
     TabsWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     SeenLevels seen;
     std::vector<Load> pages;
-    size_t count = 0;
     const std::string exclusions = walk.data + "/HintExclusions.txt";
     const Fields changeLevel = {{"TranslationMode", "Learning To Native"}, {"Decision", "Change Level"}};
 
@@ -479,27 +435,18 @@ TEST(TabsWindow, CancelChangeShowsTheHintWhoseRetiringDismissalGoesHomeAndGoToLe
         [&]() -> ProxyAppInterface*
         {
             app = new TabsWalkApp(outcome);
-            app->steps.Then("start-up and the window",
-                            [&] { return app->IsStarted() && app->IsWindowShowing(); });
-            app->steps.Then(
-                "the start page", [&] { return app->Showing("startlearning.htm"); },
-                [&] {
-                    app->Send({{"Decision", "Start"}});
-                });
+            app->ThenPastStartPage();
             app->steps.Then(
                 "the home page", [&] { return app->Showing("home.htm"); }, [&] { app->Send(changeLevel); });
-            app->steps.Then(
-                "the level screen", [&] { return app->Shows(0, IsLevelScreen); },
-                [&]
-                {
-                    seen.levelScreen = app->LastPage();
-                    count = app->Pages().size();
-                    seen.cancelAddress = app->Send({{"Decision", "Cancel Change"}});
-                });
+            app->ThenNewPage("the level screen", IsLevelScreen,
+                             [&]
+                             {
+                                 seen.levelScreen = app->LastPage();
+                                 seen.cancelAddress = app->Send({{"Decision", "Cancel Change"}});
+                             });
             // The popup's first call of the run only starts its clock: home at once.
-            app->steps.Then(
-                "home after the first Cancel Change",
-                [&] { return app->Shows(count, IsHomePage) && app->PoolIdle(); },
+            app->ThenNewPage(
+                "home after the first Cancel Change", IsHomePage,
                 [&]
                 {
                     seen.homeAfterFirstCancel = app->LastPage();
@@ -507,57 +454,47 @@ TEST(TabsWindow, CancelChangeShowsTheHintWhoseRetiringDismissalGoesHomeAndGoToLe
                         seen.popupAtFirstCancel = seen.popupAtFirstCancel || IsPopup(load.content);
                     clockOffsetMinutes = 0; // 20 minutes on
                     PrepareTip(L"TabChange");
-                    count = app->Pages().size();
                     app->Send(changeLevel);
-                });
-            app->steps.Then(
-                "the level screen again", [&] { return app->Shows(count, IsLevelScreen); },
-                [&]
-                {
-                    count = app->Pages().size();
-                    app->Send({{"Decision", "Cancel Change"}});
-                });
-            app->steps.Then(
-                "the hint popup", [&] { return app->Shows(count, IsPopup); },
-                [&]
-                {
-                    seen.popup = app->LastPage();
-                    seen.tabsOnPopup = app->EnabledTabs();
-                    count = app->Pages().size();
-                    // The retiring form, as the browser sends it.
-                    seen.retireAddress =
-                        FormAddress(FormHolding(seen.popup, "value=\"mypopup.htmTabChange\""),
-                                    {{"Decision", "Retire Tip"}});
-                    app->GoTo(seen.retireAddress);
-                });
-            app->steps.Then(
-                "home after the retiring dismissal",
-                [&] { return app->Shows(count, IsHomePage) && app->PoolIdle() && Exists(exclusions); },
+                },
+                [&] { return app->PoolIdle(); });
+            app->ThenNewPage("the level screen again", IsLevelScreen,
+                             [&] {
+                                 app->Send({{"Decision", "Cancel Change"}});
+                             });
+            app->ThenNewPage("the hint popup", IsPopup,
+                             [&]
+                             {
+                                 seen.popup = app->Current();
+                                 // The retiring form, as the browser sends it.
+                                 seen.retireAddress = FormAddress(
+                                     FormHolding(seen.popup.page, "value=\"mypopup.htmTabChange\""),
+                                     {{"Decision", "Retire Tip"}});
+                                 app->GoTo(seen.retireAddress);
+                             });
+            app->ThenNewPage(
+                "home after the retiring dismissal", IsHomePage,
                 [&]
                 {
                     seen.homeAfterRetire = app->LastPage();
                     seen.excludedAfterRetire = ReadBytes(exclusions);
-                    count = app->Pages().size();
                     app->Send(changeLevel);
-                });
-            app->steps.Then(
-                "the level screen a third time", [&] { return app->Shows(count, IsLevelScreen); },
-                [&]
-                {
-                    seen.secondLevelScreen = app->LastPage();
-                    count = app->Pages().size();
-                    seen.goAddress =
-                        FormAddress(FormHolding(seen.secondLevelScreen, "name=\"level\" value=\"2\""),
-                                    {{"Decision", "Go To Level"}});
-                    app->GoTo(seen.goAddress);
-                });
-            app->steps.Then(
-                "the new level's home page", [&] { return app->Shows(count, IsHomePage); },
-                [&]
-                {
-                    seen.newLevelHome = app->LastPage();
-                    seen.storedModule = app->Stored(L"ModuleSelected_SpanishEnglish");
-                });
+                },
+                [&] { return app->PoolIdle() && Exists(exclusions); });
+            app->ThenNewPage("the level screen a third time", IsLevelScreen,
+                             [&]
+                             {
+                                 seen.secondLevelScreen = app->LastPage();
+                                 seen.goAddress = FormAddress(
+                                     FormHolding(seen.secondLevelScreen, "name=\"level\" value=\"2\""),
+                                     {{"Decision", "Go To Level"}});
+                                 app->GoTo(seen.goAddress);
+                             });
+            app->ThenNewPage("the new level's home page", IsHomePage,
+                             [&]
+                             {
+                                 seen.newLevelHome = app->LastPage();
+                                 seen.storedModule = app->Stored(L"ModuleSelected_SpanishEnglish");
+                             });
             app->ended = [&] { pages = app->Pages(); };
             return app;
         });
@@ -566,9 +503,7 @@ TEST(TabsWindow, CancelChangeShowsTheHintWhoseRetiringDismissalGoesHomeAndGoToLe
     EXPECT_EQ(code, 0);
     const std::string log = ErrorLog(walk.data);
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_TRUE(outcome.finished) << outcome.failure << "; the pages shown:" << Walk(pages)
-                                  << "\nthe last one:\n"
-                                  << (pages.empty() ? std::string() : pages.back().content);
+    ASSERT_TRUE(outcome.finished) << WalkFailure(outcome, pages);
 
     // The level screen lists both levels; its first form cancels.
     EXPECT_TRUE(Has(seen.levelScreen, "Beginners")) << seen.levelScreen;
@@ -580,12 +515,13 @@ TEST(TabsWindow, CancelChangeShowsTheHintWhoseRetiringDismissalGoesHomeAndGoToLe
 
     // Fifteen minutes on, Cancel Change shows the tip: after the content line, the kind on the
     // retiring form only, every tab disabled while it waits.
-    const size_t content = seen.popup.find("<div class=\"content\">");
-    ASSERT_NE(content, std::string::npos) << seen.popup;
-    EXPECT_GT(seen.popup.find("The tabs above the page lead to help"), content) << seen.popup;
-    EXPECT_TRUE(Has(seen.popup, "name=\"src\" value=\"mypopup.htm\" />")) << seen.popup;
-    EXPECT_TRUE(Has(seen.popup, "name=\"src\" value=\"mypopup.htmTabChange\" />")) << seen.popup;
-    EXPECT_EQ(seen.tabsOnPopup, "0000");
+    const std::string& popup = seen.popup.page;
+    const size_t content = popup.find("<div class=\"content\">");
+    ASSERT_NE(content, std::string::npos) << popup;
+    EXPECT_GT(popup.find("The tabs above the page lead to help"), content) << popup;
+    EXPECT_TRUE(Has(popup, "name=\"src\" value=\"mypopup.htm\" />")) << popup;
+    EXPECT_TRUE(Has(popup, "name=\"src\" value=\"mypopup.htmTabChange\" />")) << popup;
+    EXPECT_EQ(seen.popup.tabs, "0000");
 
     // The retiring dismissal ends the popup, brings home and writes the kind.
     EXPECT_EQ(seen.retireAddress,

@@ -3,24 +3,21 @@
 #include "core/config/AppConfig.h"
 #include "core/text/Translate.h"
 #include "core/threads/Event.h"
-#include "core/util/MillisecondCounter.h"
 #include "lessons/animation/AnimationSequence.h"
 #include "lessons/course/CourseManager.h"
 #include "speech/player/PhrasePlayer.h"
 #include "tests/lessons/animation/AnimationTestSupport.h"
 #include "tests/lessons/course/FakeCourseHost.h"
+#include "tests/lessons/support/HandlerTestSupport.h"
 #include "tests/shell/forms/FormTestSupport.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -29,48 +26,9 @@ using Tesk::String;
 namespace
 {
 
-/** One log of everything that happens, in order: the hosts' calls, the tabs and the pages. */
-using Events = std::vector<std::string>;
-
-std::string Join(const Events& events)
-{
-    std::string joined;
-    for (const std::string& event : events)
-        joined += (joined.empty() ? "" : " | ") + event;
-    return joined;
-}
-
-/** The user-interface side, adding the tab changes to the pages it records. A temporary page is
-    logged by its base name, without the number a run gives it. */
-class EventImp : public FormTest::RecordingImp
-{
-public:
-    explicit EventImp(Events& eventLog) : events(eventLog) {}
-
-    void PostMessage(Tesk::AppMessage* message) override
-    {
-        if (typeid(*message) == typeid(Tesk::DisableTabMessage))
-            events.push_back("tab:" + std::to_string(static_cast<Tesk::DisableTabMessage*>(message)->tab));
-        else if (typeid(*message) == typeid(Tesk::DisplayTempPageMessage))
-        {
-            std::string name =
-                std::filesystem::path(
-                    FormTest::Narrow(static_cast<Tesk::DisplayTempPageMessage*>(message)->path))
-                    .filename()
-                    .string();
-            name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return std::isdigit(c) != 0; }),
-                       name.end());
-            events.push_back("page:" + name);
-        }
-        else if (typeid(*message) == typeid(Tesk::DisplayLocalPageMessage))
-            events.push_back("local:" +
-                             FormTest::Narrow(static_cast<Tesk::DisplayLocalPageMessage*>(message)->page));
-        FormTest::RecordingImp::PostMessage(message);
-    }
-
-private:
-    Events& events;
-};
+using HandlerTest::Events;
+using HandlerTest::fixedNow;
+using HandlerTest::Join;
 
 /** The course controller's stand-in, logging what the controller asks of the application. */
 class LoggingCourseHost : public CourseTest::FakeCourseHost
@@ -173,31 +131,16 @@ Tesk::SafeItem<Tesk::CatalogueCombo> MakeCatalogue()
     return Tesk::SafeItem<Tesk::CatalogueCombo>(combo);
 }
 
-std::uint32_t fixedNow = 0;
-std::uint32_t FixedNow()
-{
-    return fixedNow;
-}
-
 using Fields = std::vector<std::pair<const char*, const char*>>;
 
-class CourseFormHandlerTest : public ::testing::Test
+class CourseFormHandlerTest : public HandlerTest::HandlerFixture
 {
 protected:
     void SetUp() override
     {
-        FormTest::DataFolder();
-        imp = new EventImp(events);
-        app = std::make_unique<FormTest::TestApplication>(imp);
-        ASSERT_TRUE(app->DoInitialise());
-        FormTest::ClearPageFolder();
-        FormTest::ClearLog();
-        Tesk::Testing::WriteBytes(
-            FormTest::InPages("course_skeleton1_English.htm"),
-            "<html><head><style>\n</style></head><body>\n<h2>\n</h2>\n</body></html>\n");
-        Tesk::Testing::WriteBytes(
-            FormTest::InPages("courseindex_English.htm"),
-            "<html><body>\n<div style=\"background: #080808\">\n<br />\n</div></body></html>\n");
+        HandlerTest::HandlerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // The settings form shown before each press, which the please-wait form shows again.
         Tesk::Testing::WriteBytes(
             FormTest::InPages("form.htm"),
@@ -205,8 +148,6 @@ protected:
             "</form>\n");
         Tesk::WebFormHandler::SetCurrentPage(String(FormTest::InPages("form.htm").c_str()));
         Fresh(true);
-        fixedNow = 1000;
-        Tesk::SetMillisecondSource(&FixedNow);
     }
 
     /** A new host, player and handler; with atFirstLesson the course on its first lesson, loaded. */
@@ -224,11 +165,9 @@ protected:
 
     void TearDown() override
     {
-        Tesk::SetMillisecondSource(nullptr);
-        Tesk::UseTranslations(nullptr);
         handler.reset();
         host.reset();
-        app.reset();
+        HandlerTest::HandlerFixture::TearDown();
     }
 
     static Tesk::WebFormHandler::FieldMap MakeFields(const Fields& fields)
@@ -287,9 +226,6 @@ protected:
         delete host->courseHost.config.SetValue(String(L"UserDetails"), String(key), String(value));
     }
 
-    Events events;
-    EventImp* imp = nullptr; // owned by the application
-    std::unique_ptr<FormTest::TestApplication> app;
     std::unique_ptr<FakeFormHost> host;
     std::unique_ptr<CourseFormHandler> handler;
 };

@@ -133,6 +133,18 @@ std::string Walk(const std::vector<Load>& pages)
     return walk;
 }
 
+std::string WalkFailure(const Outcome& outcome, const std::vector<Load>& pages)
+{
+    return outcome.failure + "; the pages shown:" + Walk(pages) + "\nthe last one:\n" +
+           (pages.empty() ? std::string() : pages.back().content);
+}
+
+bool IsPhrasePlayPage(const std::string& page)
+{
+    return IsFormOf(page, "anysource_placeholder.htm") &&
+           Has(page, "<p id=\"subtitle-title\">\tSelected Topics</p>");
+}
+
 //==============================================================================
 PageWalkApp::PageWalkApp(Outcome& outcome, bool shortWaitsWanted)
     : steps(outcome), shortWaits(shortWaitsWanted)
@@ -212,6 +224,53 @@ bool PageWalkApp::Showing(const std::string& src)
 {
     const std::vector<Load> pages = Pages();
     return !pages.empty() && IsFormOf(pages.back().content, src) && LastPageLoaded();
+}
+
+ShownPage PageWalkApp::Current()
+{
+    return {LastPage(), EnabledTabs()};
+}
+
+void PageWalkApp::MarkPages()
+{
+    marked = Pages().size();
+}
+
+bool PageWalkApp::ShowsNew(const PageTest& is)
+{
+    return Pages().size() > marked && is(LastPage()) && LastPageLoaded();
+}
+
+std::vector<Load> PageWalkApp::NewPages()
+{
+    std::vector<Load> pages = Pages();
+    pages.erase(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(std::min(marked, pages.size())));
+    return pages;
+}
+
+void PageWalkApp::ThenPastStartPage(std::function<void()> before)
+{
+    steps.Then("start-up and the window", [this] { return IsStarted() && IsWindowShowing(); });
+    steps.Then(
+        "the start page", [this] { return Showing("startlearning.htm"); },
+        [this, before]
+        {
+            if (before)
+                before();
+            Send({{"Decision", "Start"}});
+        });
+}
+
+void PageWalkApp::ThenNewPage(std::string what, PageTest is, std::function<void()> act,
+                              std::function<bool()> also)
+{
+    steps.Then(
+        std::move(what), [this, is, also] { return ShowsNew(is) && (!also || also()); },
+        [this, act]
+        {
+            MarkPages();
+            act();
+        });
 }
 
 void PageWalkApp::GoTo(const std::string& address)

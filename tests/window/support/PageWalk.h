@@ -71,6 +71,22 @@ std::string FormAddress(const std::string& page, const Fields& given);
 /** The pages' addresses, one an indented line, for the reader of a failure. */
 std::string Walk(const std::vector<Load>& pages);
 
+/** Why a walk did not finish, for its test's failure: the step that failed, the pages' addresses
+    and the last page's content. */
+std::string WalkFailure(const Outcome& outcome, const std::vector<Load>& pages);
+
+/** The phrase player's play page of the selected topics. */
+bool IsPhrasePlayPage(const std::string& page);
+
+using PageTest = std::function<bool(const std::string&)>;
+
+/** A page as a step found it, with the tab buttons enabled then (as "0111"). */
+struct ShownPage
+{
+    std::string page;
+    std::string tabs;
+};
+
 //==============================================================================
 /** The product's application object, recording every local page the browser goes to. Its steps
     start once the application has initialised. */
@@ -99,6 +115,25 @@ public:
 
     /** Whether the page last sent to is a form whose source is src and has loaded. */
     bool Showing(const std::string& src);
+
+    /** The page last sent to and the tab buttons enabled now. */
+    ShownPage Current();
+
+    /** Counts the pages sent to so far: ShowsNew and NewPages look past them. */
+    void MarkPages();
+    /** Whether a page was sent to after the last MarkPages, and the last one satisfies is and has
+        loaded. */
+    bool ShowsNew(const PageTest& is);
+    /** The pages sent to after the last MarkPages. */
+    std::vector<Load> NewPages();
+
+    /** The walk's first two steps: the application started with its window showing, then the
+        start page, where before runs (when given) and "Start" is pressed. */
+    void ThenPastStartPage(std::function<void()> before = {});
+    /** A step that waits for a new page that satisfies is (and for also, when given), then marks
+        the pages and runs act: the press in act leads to the page the next such step waits for. */
+    void ThenNewPage(std::string what, PageTest is, std::function<void()> act,
+                     std::function<bool()> also = {});
 
     /** Puts an address to the browser, as a click on a link or a submitted form does. */
     void GoTo(const std::string& address);
@@ -132,6 +167,7 @@ private:
     std::mutex mutex;
     std::vector<Load> loads;
     std::vector<std::string> sent;
+    size_t marked = 0;
     std::thread shooter;
     std::atomic<bool> shot{false};
 };

@@ -330,4 +330,40 @@ TEST_F(FaqPagesTest, TheShippedFaqsAndTemplatesFitTogether)
     }
 }
 
+// A translated FAQ set is read from its language's folder, and each question it shows is the one
+// that language's index offers for it.
+TEST_F(FaqPagesTest, EveryShippedTranslatedFaqSetMatchesItsLanguagesIndex)
+{
+    const std::string resources = std::string(VELNORA_RESOURCES_SOURCE) + "/Local Web/";
+    for (const char* language : {"Dutch", "French", "German", "Italian", "Spanish"})
+    {
+        const std::string folder = std::string(language) + "/";
+        if (!std::filesystem::is_regular_file(resources + folder + "faq1.txt"))
+            continue;
+        for (int i = 1; i <= 6; ++i)
+        {
+            const std::string name = folder + "faq" + std::to_string(i) + ".txt";
+            std::filesystem::create_directories(InPages(folder));
+            WriteBytes(InPages(name), FormTest::ReadBytes(resources + name));
+        }
+        const std::string templateName = std::string("modulesfaq_") + language + ".htm";
+        WriteBytes(InPages(templateName), FormTest::ReadBytes(resources + templateName));
+        host.native = Tesk::String(language);
+        help.LoadFaqs();
+
+        const std::string index = FormTest::ReadBytes(resources + "faqindex_" + language + ".htm");
+        for (int i = 1; i <= 6; ++i)
+        {
+            const std::string page = Faq(i);
+            const size_t heading = page.find("<h2>");
+            ASSERT_NE(std::string::npos, heading) << language << " " << i << ": " << page;
+            const std::string question = page.substr(heading + 4, page.find("</h2>", heading) - heading - 4);
+            EXPECT_NE(std::string::npos,
+                      index.find("value=\"" + std::to_string(i) + "\">" + question + "</button>"))
+                << language << ": " << question;
+            EXPECT_NE(std::string::npos, page.find(" <br />")) << language << " " << i;
+        }
+    }
+}
+
 } // namespace

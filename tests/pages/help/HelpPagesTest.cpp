@@ -754,6 +754,41 @@ TEST_F(HelpPagesTest, TheShippedApplicationHelpHasAPageForEachScreenAndPagesThro
     EXPECT_NE(second.find(" <br />"), std::string::npos); // reflowed
 }
 
+// A translated application help is the English one page for page: a step the English help has
+// must land on a page in every other language too, with its own heading.
+TEST_F(HelpPagesTest, EveryShippedTranslatedApplicationHelpHasTheEnglishPages)
+{
+    HelpManager::PageList english;
+    manager->SplitHelpPages(String(Shipped("help_English.txt").c_str()), english);
+    for (const char* native : {"Dutch", "French", "German", "Italian", "Spanish"})
+    {
+        const std::string name = std::string("help_") + native + ".txt";
+        if (!std::filesystem::is_regular_file(std::string(VELNORA_RESOURCES_SOURCE) + "/Local Web/" + name))
+            continue;
+        const std::string text = Shipped(name);
+        HelpManager::PageList pages;
+        manager->SplitHelpPages(String::FromUTF8(text.data(), text.size()), pages);
+        ASSERT_EQ(pages.GetCount(), english.GetCount()) << native;
+        for (std::uint64_t i = 0; i < pages.GetCount(); ++i)
+        {
+            const std::string page = Narrow(pages[i]);
+            EXPECT_NE(page.find("<div id=\"formatable\">"), std::string::npos) << native << " " << i;
+            EXPECT_NE(page.find("<h2>"), std::string::npos) << native << " " << i;
+            EXPECT_NE(page, Narrow(english[i])) << native << " " << i << ": still the English page";
+        }
+
+        host.native = String(native);
+        Page(name, text);
+        Page(std::string("help_") + native + ".htm", appTemplate);
+        manager = std::make_unique<HelpManager>(host);
+        const std::string second = Shown([&] { manager->ShowHelp(1, 0); });
+        const std::string page = Narrow(pages[1]);
+        const size_t heading = page.find("<h2>");
+        EXPECT_NE(second.find(page.substr(heading, page.find("</h2>") - heading)), std::string::npos)
+            << native << ": " << second;
+    }
+}
+
 TEST_F(HelpPagesTest, TheSampleModulesTopicHelpAssemblesIntoOneReflowablePageEach)
 {
     Tesk::Testing::ScratchFolder scratch{"velnora-help-sources"};

@@ -65,8 +65,8 @@ protected:
     void OnRequestDone(QueueItem* item, Tesk::ErrorInfo* error) override;
 };
 
-/** The application's notification manager. Lesson reminders are not due yet: until they are, no
-    text is ever due. */
+/** The application's notification manager: its text is the day's lesson reminder when that is due
+    (app/reminders/LessonReminder.h). */
 class DovrelNotificationManager : public Tesk::NotificationManager
 {
 public:
@@ -74,6 +74,9 @@ public:
     ~DovrelNotificationManager() override;
 
     Tesk::String GetNotificationText() override;
+
+private:
+    bool reminderFailureLogged = false; // timer thread only
 };
 
 /** The one concrete application object: made by CreateApplication on the message thread, it owns

@@ -56,13 +56,6 @@ DovrelSoapQueue::~DovrelSoapQueue() = default;
 
 void DovrelSoapQueue::OnRequestDone(QueueItem*, Tesk::ErrorInfo*) {}
 
-DovrelNotificationManager::~DovrelNotificationManager() = default;
-
-Tesk::String DovrelNotificationManager::GetNotificationText()
-{
-    return Tesk::String();
-}
-
 DovrelApp::DovrelTimerThread::DovrelTimerThread(Tesk::BasicApplication* owner) : AppTimerThread(owner, 60000)
 {
 }

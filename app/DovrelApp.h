@@ -65,8 +65,8 @@ protected:
     void OnRequestDone(QueueItem* item, Tesk::ErrorInfo* error) override;
 };
 
-/** The application's notification manager. Lesson reminders are not due yet: until they are, no
-    text is ever due. */
+/** The application's notification manager: its text is the day's lesson reminder when that is due
+    (app/reminders/LessonReminder.h). */
 class DovrelNotificationManager : public Tesk::NotificationManager
 {
 public:
@@ -74,6 +74,9 @@ public:
     ~DovrelNotificationManager() override;
 
     Tesk::String GetNotificationText() override;
+
+private:
+    bool reminderFailureLogged = false; // timer thread only
 };
 
 /** The one concrete application object: made by CreateApplication on the message thread, it owns
@@ -274,6 +277,32 @@ public:
         otherwise the tab's page (any other number the home page) built on the form-query thread.
         Message thread. */
     void TabSelected(int tab) override;
+
+    //==============================================================================
+    // Suspend, resume and resizing (app/suspend/SuspendResume.cpp)
+
+    /** The system suspended us (message thread): the disabled tab and the player's active mode
+        are saved, and play stops unless the application was just installed. A second notice
+        before a resumption does nothing. */
+    void OnSuspended() override;
+    /** The end of a suspension (message thread): after continuous play with all tabs disabled
+        the home page, after a timed course the course help, built on the form-query thread (a
+        message box may come up there); nothing when just installed or a tab was enabled. Does
+        nothing without a suspension before it. */
+    void OnResumed() override;
+    /** After every layout of the main window (message thread): once start-up has succeeded,
+        counts the resize and queues OnWindowsResizedTask; never blocks. */
+    void WindowResized() override;
+    /** The body of the pool task "OnWindowsResized task" (argument unused): 300 ms after its
+        resize, the last task of a burst reads the browser's size and keeps its width as the
+        browser width; a width of 0 (quitting, no browser) keeps the old one. */
+    static void OnWindowsResizedTask(void* unused);
+    /** The resizes whose task has not yet run its count down; under the application lock. */
+    int GetPendingResizes();
+    /** The browser width pages reflow to (pixels), under the application lock. */
+    int GetBrowserWidth();
+    /** How long a resize waits for the next one before the browser's size is read. */
+    static constexpr unsigned resizeSettleMilliseconds = 300;
 
     //==============================================================================
     // Speech
@@ -503,10 +532,16 @@ private:
     std::atomic<bool> startUpQueued{false};
     Tesk::Event startUpDone{true}; // set once the start-up task has returned
     Tesk::String nativeLanguage;   // under languageSection
-    // The application lock: the page metrics (and, later, the pending resizes).
+    // The application lock: the page metrics and the pending resizes. Never held while waiting
+    // for the message thread.
     Tesk::CritSection appSection;
     int browserWidth = 400;  // pixels, under appSection
     double charWidth = 10.0; // pixels, under appSection
+    int pendingResizes = 0;  // queued resize tasks not yet counted down, under appSection
+    // What a suspension saved for the resumption; message thread only.
+    bool suspended = false;
+    int savedDisabledTab = 0;
+    int savedPlayerMode = 0;
     // Written on the form-query thread and the thread that plays phrases.
     std::atomic<int> speakingOrder{0};
     std::atomic<int> previousSpeakingOrder{0};

@@ -61,6 +61,30 @@ String FirstLine(const String& path)
     return line;
 }
 
+// Whether folder lists an entry (a file or a folder) called name.
+bool IsListed(const String& folder, const String& name)
+{
+    for (int flags : {Directory::filesOnly, Directory::foldersOnly})
+    {
+        DiscDirectory listing(folder, flags, flags == Directory::filesOnly ? L"*.*" : L"*.");
+        String found;
+        FileDate date;
+        std::uint64_t size = 0;
+        ErrorInfo* error = nullptr;
+        for (bool more = listing.GetFirstEntry(found, date, size, error); more;
+             more = listing.GetNextEntry(found, date, size, error))
+        {
+            if (found == name)
+            {
+                delete error;
+                return true;
+            }
+        }
+        delete error;
+    }
+    return false;
+}
+
 // Whether name is "<entry>.cfg.<n>.tmp", the temporary file of a write (see TemporarySuffix).
 bool IsTemporaryName(const String& name)
 {
@@ -203,6 +227,43 @@ String FileTreeConfigImp::ReadValueIfPresent(const String& section, const String
     return FirstLine(folder + GetPathSeparator() + entry + L".cfg");
 }
 
+ErrorInfo* FileTreeConfigImp::ReadExistingValue(const String& section, const String& entry, String& value)
+{
+    value = String();
+    if (ErrorInfo* error = CheckNames(section, entry))
+        return error;
+    CritSectionLock lock(entrySection);
+    const String folder = root + GetPathSeparator() + section;
+    const String name = entry + L".cfg";
+
+    LineParsableFile file(folder + GetPathSeparator() + name);
+    ErrorInfo* error = file.Open();
+    if (error == nullptr)
+    {
+        // An empty file is an empty value, though reading it as text fails.
+        std::uint64_t size = 0;
+        error = file.GetSize(size);
+        if (error == nullptr && size > 0)
+        {
+            String line;
+            if (file.GetNextLine(line, error) > 0)
+                value = line;
+        }
+        error = CombineErrors(error, file.Close());
+    }
+    if (error == nullptr)
+        return nullptr;
+
+    // Only now is the listing worth its cost: a failed open of a missing entry is no fault.
+    const bool present = IsListed(folder, name);
+    const String reason = error->GetMessage();
+    delete error;
+    value = String();
+    if (!present)
+        return nullptr;
+    return MakeConfigReadError(section, entry, reason);
+}
+
 ErrorInfo* FileTreeConfigImp::WriteValue(const String& section, const String& entry, const String& value)
 {
     if (ErrorInfo* error = CheckNames(section, entry))
@@ -275,6 +336,11 @@ ErrorInfo* AppConfig::SetValue(const String& section, const String& entry, const
 String AppConfig::ReadValue(const String& section, const String& entry)
 {
     return imp->ReadValueIfPresent(section, entry);
+}
+
+ErrorInfo* AppConfig::ReadExistingValue(const String& section, const String& entry, String& value)
+{
+    return imp->ReadExistingValue(section, entry, value);
 }
 
 ErrorInfo* AppConfig::CheckFolder()

@@ -75,6 +75,10 @@ public:
     String ReadValue(const String& section, const String& entry);
     /** The stored value or empty; creates no folder and no file. */
     String ReadValueIfPresent(const String& section, const String& entry);
+    /** As ReadValueIfPresent, but an entry whose file (or whatever else stands at its path) is
+        there and cannot be opened or read is not taken for an empty one: value is then empty and
+        the error (MakeConfigReadError) is returned. A missing entry is empty and no error. */
+    [[nodiscard]] ErrorInfo* ReadExistingValue(const String& section, const String& entry, String& value);
     /** Replaces the entry's file with value and CR LF; null on success. An error from syncing
         the folder after the rename leaves the new value in place, not yet sure to survive a
         power cut. */
@@ -114,6 +118,10 @@ public:
 
     /** The stored value or empty, creating nothing and writing no default. */
     String ReadValue(const String& section, const String& entry);
+
+    /** As ReadValue, telling an unreadable entry from a missing one (FileTreeConfigImp's
+        ReadExistingValue); for a reader that must not act on a value it could not read. */
+    [[nodiscard]] ErrorInfo* ReadExistingValue(const String& section, const String& entry, String& value);
 
     [[nodiscard]] ErrorInfo* CheckFolder();
 

@@ -11,6 +11,38 @@
 namespace Tesk
 {
 
+namespace
+{
+// The theme icon that the user install puts under share/icons/hicolor.
+const char* const themeIconName = "velnora";
+// Names the installed desktop entry (velnora.desktop), by which the desktop groups and shows ours.
+const char* const desktopEntryName = "velnora";
+} // namespace
+
+std::string DesktopNotifierImp::EscapeBodyMarkup(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 NotifierImp* MakeNotifierImp(const String& iconPath)
 {
     return new DesktopNotifierImp(iconPath);
@@ -54,7 +86,9 @@ void DesktopNotifierImp::Show(const String& identifier, const String& title, con
     }
 
     const std::string titleText = title.ToStdString();
-    const std::string bodyText = body.ToStdString();
+    // Services that read markup in the body would take a "<" of the text for a tag, or drop the
+    // notification as malformed.
+    const std::string bodyText = EscapeBodyMarkup(body.ToStdString());
     if (!started)
     {
         if (!notify_init(titleText.c_str()))
@@ -67,9 +101,10 @@ void DesktopNotifierImp::Show(const String& identifier, const String& title, con
 
     const std::string icon = GetIconPath().ToStdString();
     struct stat info;
-    const char* iconName = stat(icon.c_str(), &info) == 0 ? icon.c_str() : nullptr;
+    const char* iconName = stat(icon.c_str(), &info) == 0 ? icon.c_str() : themeIconName;
 
-    // The same identifier reuses its notification, so the desktop replaces the earlier one.
+    // The same identifier reuses its notification object, which hands the service the earlier
+    // notification's id to replace.
     NotifyNotification* notification = nullptr;
     auto found = shown.find(identifier.ToStdString());
     if (found != shown.end())
@@ -82,6 +117,7 @@ void DesktopNotifierImp::Show(const String& identifier, const String& title, con
         notification = notify_notification_new(titleText.c_str(), bodyText.c_str(), iconName);
         shown[identifier.ToStdString()] = notification;
     }
+    notify_notification_set_hint(notification, "desktop-entry", g_variant_new_string(desktopEntryName));
 
     GError* error = nullptr;
     if (!notify_notification_show(notification, &error))

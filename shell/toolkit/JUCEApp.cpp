@@ -7,6 +7,7 @@
 #include "shell/app/ProxyAppInterface.h"
 #include "shell/linux/InstanceNotice.h"
 #include "shell/linux/InterruptSignals.h"
+#include "shell/linux/SleepWatcher.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "shell/toolkit/JUCEMessageListener.h"
 #include "shell/toolkit/ToolkitText.h"
@@ -143,6 +144,8 @@ void JUCEApp::shutdown()
     if (application != nullptr)
         application->RequestQuit();
 
+    // No sleep notice may reach the application once it begins to go.
+    sleepWatcher.reset();
     messageListener.reset();
     if (application != nullptr)
     {
@@ -222,20 +225,32 @@ void JUCEApp::ReleaseBrowserWhenIdle(juce::uint32 deadline)
 
 void JUCEApp::suspended()
 {
-    if (!isSuspended && application != nullptr)
-    {
-        application->OnSuspended();
-        isSuspended = true;
-    }
+    Apply(suspendState.SetToolkitSuspended(true));
 }
 
 void JUCEApp::resumed()
 {
-    if (isSuspended && application != nullptr)
-    {
-        isSuspended = false;
+    Apply(suspendState.SetToolkitSuspended(false));
+}
+
+void JUCEApp::WindowShowingChanged(bool showing)
+{
+    Apply(suspendState.SetWindowHidden(!showing));
+}
+
+void JUCEApp::SystemSleepChanged(bool asleep)
+{
+    Apply(suspendState.SetAsleep(asleep));
+}
+
+void JUCEApp::Apply(SuspendState::Call call)
+{
+    if (application == nullptr)
+        return;
+    if (call == SuspendState::Call::OnSuspended)
+        application->OnSuspended();
+    else if (call == SuspendState::Call::OnResumed)
         application->OnResumed();
-    }
 }
 
 void JUCEApp::CreateMainWindow()
@@ -255,6 +270,23 @@ void JUCEApp::CreateMainWindow()
 
     mainWindow->Show();
     messageListener = std::make_unique<JUCEMessageListener>();
+
+    if (sleepWatcher == nullptr)
+    {
+        // The watcher's thread posts each change here; one that arrives after shutdown finds no
+        // instance, or no application, and does nothing.
+        sleepWatcher = std::make_unique<SleepWatcher>(
+            [](bool asleep)
+            {
+                juce::MessageManager::callAsync(
+                    [asleep]
+                    {
+                        if (auto* app = JUCEApp::GetInstance())
+                            app->SystemSleepChanged(asleep);
+                    });
+            });
+        sleepWatcher->Start();
+    }
 }
 
 void JUCEApp::PostMessage(AppMessage* message)

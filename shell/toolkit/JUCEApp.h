@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "shell/toolkit/SuspendState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,6 +16,7 @@ class InterruptWatch;
 class JUCEMainAppWindow;
 class JUCEMessageListener;
 class ProxyAppInterface;
+class SleepWatcher;
 
 /** The toolkit's application object: starts the application object, owns the main window and the
     message listener, and turns the toolkit's life-cycle events (start, shutdown, quit requests, a
@@ -23,6 +25,11 @@ class ProxyAppInterface;
     Only one instance runs per user: JUCE's lock stops a second launch before it starts anything, and
     the second launch then tells the first one through a local socket, which brings the first one's
     window to the front.
+
+    The application is suspended while the main window is hidden or minimised, the system is
+    asleep (the sleep watcher, started with the main window and stopped at shutdown before the
+    application object goes), or the toolkit has suspended it: OnSuspended once when the first of
+    these begins, OnResumed once when the last one ends.
 
     Everything here runs on the message thread, except PostMessage, which any thread may call. The
     window size and limits are stored by the application's constructor before start-up begins and
@@ -64,6 +71,11 @@ public:
 
     void CreateMainWindow();
 
+    /** The main window's showing changed (hidden or minimised, or showing again). */
+    void WindowShowingChanged(bool showing);
+    /** The system is about to sleep (true) or has woken (false). */
+    void SystemSleepChanged(bool asleep);
+
     /** Any thread: wraps the message for the toolkit and posts it to the listener, which hands it
         to the application on the message thread. Takes over the message. */
     void PostMessage(AppMessage* message);
@@ -86,11 +98,16 @@ public:
 
     ProxyAppInterface* GetApplication() const { return application; }
     JUCEMainAppWindow* GetMainWindow() const { return mainWindow.get(); }
+    // For the window tests
+    const SuspendState& GetSuspendState() const { return suspendState; }
+    const SleepWatcher* GetSleepWatcher() const { return sleepWatcher.get(); }
 
 private:
     void ReleaseBrowserWhenIdle(juce::uint32 deadline); // then quits
 
-    bool isSuspended = false;
+    void Apply(SuspendState::Call call);
+
+    SuspendState suspendState;
     std::unique_ptr<JUCEMainAppWindow> mainWindow;
     std::unique_ptr<JUCEMessageListener> messageListener;
     ProxyAppInterface* application = nullptr; // owned, disposed of through DeleteApp
@@ -105,6 +122,7 @@ private:
     bool ending = false;  // EndMessageLoop has begun
     std::unique_ptr<InstanceNotice> instanceNotice;
     std::unique_ptr<InterruptWatch> interruptWatch; // turns SIGINT and SIGTERM into EndMessageLoop
+    std::unique_ptr<SleepWatcher> sleepWatcher;     // posts the system's sleep and waking to this thread
 };
 
 } // namespace Tesk

@@ -218,18 +218,13 @@ void JUCEMainAppWindow::visibilityChanged()
         return;
 
     // On X11 a minimised window reports itself through this same notification, and isShowing is
-    // false while it is minimised; this is the only source of suspend and resume on this platform.
+    // false while it is minimised. The toolkit application keeps this together with the system's
+    // sleep, and tells the application.
     const bool showing = isShowing();
-    if (!showing && !hidden)
-    {
-        application->OnSuspended();
-        hidden = true;
-    }
-    else if (showing && hidden)
-    {
-        application->OnResumed();
-        hidden = false;
-    }
+    if (showing == !hidden)
+        return;
+    hidden = !showing;
+    toolkitApp->WindowShowingChanged(showing);
 }
 
 void JUCEMainAppWindow::closeButtonPressed()

@@ -96,7 +96,7 @@ private:
     JUCEMainContentComponent* content; // owned by the window as its content
     std::unique_ptr<AppBrowserWindow> browserWindow;
     bool controlsMade = false;
-    bool hidden = false; // reported to the application as suspended
+    bool hidden = false; // last reported to the toolkit application
     bool fullScreen;
     juce::OwnedArray<juce::TextButton> tabButtons;
     std::unique_ptr<juce::MenuBarComponent> menuBar;

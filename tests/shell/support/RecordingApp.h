@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Tesk::Testing
@@ -36,6 +37,7 @@ public:
     std::vector<int> tabsSelected;
     int suspensions = 0;
     int resumptions = 0;
+    std::vector<std::thread::id> suspendThreads; // where each OnSuspended and OnResumed ran
     int resizes = 0;
     int quitRequests = 0;
     std::vector<std::pair<int, int>> menuChoices;
@@ -106,8 +108,16 @@ public:
     bool IsFullScreen() override { return imp != nullptr && imp->IsFullScreen(); }
     bool GetShortWaits() override { return false; }
     void SetShortWaits() override {}
-    void OnSuspended() override { ++suspensions; }
-    void OnResumed() override { ++resumptions; }
+    void OnSuspended() override
+    {
+        ++suspensions;
+        suspendThreads.push_back(std::this_thread::get_id());
+    }
+    void OnResumed() override
+    {
+        ++resumptions;
+        suspendThreads.push_back(std::this_thread::get_id());
+    }
     void RequestQuit() override
     {
         std::lock_guard<std::mutex> lock(postLock);

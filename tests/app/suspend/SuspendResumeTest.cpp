@@ -1,0 +1,314 @@
+// A headless application suspended and resumed by the window system, and its window resized: a
+// suspension stops the player unless just installed, the resumption's page (home page after
+// continuous play, course help after a timed course) is built on the form-query thread, and a
+// settled burst of resizes reads the browser's size once, never keeping a width of 0.
+
+#include "app/DovrelApp.h"
+#include "core/config/AppConfig.h"
+#include "core/threads/Event.h"
+#include "core/threads/Thread.h"
+#include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
+#include "tests/app/content/ContentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ContentTest;
+
+namespace
+{
+
+/** Holds the form-query thread in a task of its own until opened. The events are shared with the
+    task, which may outlive a failed test. */
+class WorkerGate
+{
+public:
+    WorkerGate()
+    {
+        queued = Tesk::WebFormHandler::QueueTask(
+            [events = events]
+            {
+                events->reached.Set();
+                Tesk::WaitUntilSet(events->open, 10000);
+            });
+    }
+    ~WorkerGate() { Open(); }
+
+    bool Reached() { return queued && Tesk::WaitUntilSet(events->reached, 10000); }
+    void Open() { events->open.Set(); }
+
+private:
+    struct Events
+    {
+        Tesk::Event open{true};
+        Tesk::Event reached{true};
+    };
+    std::shared_ptr<Events> events = std::make_shared<Events>();
+    bool queued = false;
+};
+
+/** Waits until the form-query thread has run everything queued before this call. */
+bool WorkerCaughtUp()
+{
+    auto done = std::make_shared<Tesk::Event>(true);
+    return Tesk::WebFormHandler::QueueTask([done] { done->Set(); }) && Tesk::WaitUntilSet(*done, 20000);
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+enum class Page
+{
+    none,
+    home,
+    courseHelp
+};
+
+//==============================================================================
+class SuspendResumeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WipeDataFolder();
+        imp = new RecordingImp;
+        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+        delete app->Initialise();
+        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+        app->SetNativeLanguage(L"English");
+        app->SetLearningLanguage(L"Spanish");
+    }
+    void TearDown() override
+    {
+        app->GetPlayer().SetActive(false);
+        app.reset();
+        WipeDataFolder();
+    }
+
+    void SetJustInstalled(const wchar_t* value)
+    {
+        delete app->GetConfig()->SetValue(L"Application", L"JustInstalled", value);
+    }
+    /** A player in mode, running, with help asked for, and tab as the disabled tab. */
+    void Play(int mode, int tab)
+    {
+        PhrasePlayer& player = app->GetPlayer();
+        player.SetMode(mode);
+        player.SetActive(true);
+        player.SetHelpRequested(true);
+        app->DisableTab(tab);
+    }
+    /** The temporary pages shown since the last ClearCalls, once the worker has caught up. */
+    std::vector<std::string> PagesShown()
+    {
+        EXPECT_TRUE(WorkerCaughtUp());
+        imp->Deliver(*app);
+        std::vector<std::string> pages;
+        for (const std::string& call : imp->CallsStartingWith("DisplayTempPage("))
+            pages.push_back(ReadBytes(call.substr(16, call.size() - 17)));
+        return pages;
+    }
+    static Page Kind(const std::string& page)
+    {
+        if (Has(page, "value=\"home.htm\""))
+            return Page::home;
+        if (Has(page, "Quit Course"))
+            return Page::courseHelp;
+        return Page::none;
+    }
+
+    RecordingImp* imp = nullptr; // owned by the application
+    std::unique_ptr<DovrelApp> app;
+};
+
+struct SuspendCase
+{
+    const wchar_t* justInstalled;
+    int tab;
+    int mode;
+    bool stopped;
+    Page page;
+};
+
+TEST_F(SuspendResumeTest, SuspensionStopsPlayUnlessJustInstalledAndResumptionReturnsToAPageToGoOnFrom)
+{
+    const SuspendCase cases[] = {
+        // Just installed: the first help plays on, and nothing changes on return.
+        {L"yes", DovrelApp::allTabs, PhrasePlayer::continuousMode, false, Page::none},
+        {L"yes", DovrelApp::allTabs, PhrasePlayer::timedCourseMode, false, Page::none},
+        {L"yes", DovrelApp::moreTab, PhrasePlayer::continuousMode, false, Page::none},
+        // All tabs disabled: continuous play goes home, a timed course to its help.
+        {L"no", DovrelApp::allTabs, PhrasePlayer::continuousMode, true, Page::home},
+        {L"no", DovrelApp::allTabs, PhrasePlayer::timedCourseMode, true, Page::courseHelp},
+        {L"no", DovrelApp::allTabs, PhrasePlayer::singlePhraseMode, true, Page::none},
+        // A tab enabled: no play or course ran, the page shown is still good.
+        {L"no", DovrelApp::speakTab, PhrasePlayer::continuousMode, true, Page::none},
+        {L"no", DovrelApp::moreTab, PhrasePlayer::timedCourseMode, true, Page::none},
+    };
+    for (const SuspendCase& c : cases)
+    {
+        SCOPED_TRACE("JustInstalled " + Narrow(c.justInstalled) + ", tab " + std::to_string(c.tab) +
+                     ", mode " + std::to_string(c.mode));
+        SetJustInstalled(c.justInstalled);
+        Play(c.mode, c.tab);
+        imp->Deliver(*app);
+
+        app->OnSuspended();
+        const PhrasePlayer::PlayerState state = app->GetPlayer().GetState();
+        EXPECT_EQ(state.stopRequested, c.stopped);
+        EXPECT_EQ(state.active, !c.stopped);
+
+        imp->ClearCalls();
+        app->OnResumed();
+        const std::vector<std::string> pages = PagesShown();
+        if (c.page == Page::none)
+            EXPECT_TRUE(pages.empty()) << pages.size() << " pages";
+        else
+        {
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(Kind(pages[0]), c.page) << pages[0];
+        }
+        if (c.page == Page::home)
+        {
+            EXPECT_FALSE(app->GetPlayer().GetState().helpRequested) << "the play page would come back";
+        }
+        app->GetPlayer().SetActive(false);
+        app->GetPlayer().SetHelpRequested(false);
+    }
+}
+
+TEST_F(SuspendResumeTest, TheResumptionsPageIsBuiltOnTheFormQueryThread)
+{
+    SetJustInstalled(L"no");
+    Play(PhrasePlayer::continuousMode, DovrelApp::allTabs);
+    app->OnSuspended();
+
+    WorkerGate gate;
+    ASSERT_TRUE(gate.Reached());
+    imp->Deliver(*app);
+    imp->ClearCalls();
+    app->OnResumed();
+    // The worker is held: the resumption came back at once and built nothing on this thread.
+    imp->Deliver(*app);
+    EXPECT_TRUE(imp->CallsStartingWith("DisplayTempPage(").empty());
+
+    gate.Open();
+    const std::vector<std::string> pages = PagesShown();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Kind(pages[0]), Page::home) << pages[0];
+}
+
+TEST_F(SuspendResumeTest, OnlyTheFirstOfTwoSuspensionsSavesAndAResumptionWithoutOneDoesNothing)
+{
+    SetJustInstalled(L"no");
+    // Nothing suspended yet: a resumption finds nothing saved, whatever plays.
+    Play(PhrasePlayer::continuousMode, DovrelApp::allTabs);
+    imp->ClearCalls();
+    app->OnResumed();
+    EXPECT_TRUE(PagesShown().empty());
+
+    // The second notice comes with another state, which must not replace the saved one.
+    app->OnSuspended();
+    Play(PhrasePlayer::singlePhraseMode, DovrelApp::moreTab);
+    app->OnSuspended();
+    EXPECT_FALSE(app->GetPlayer().GetState().stopRequested) << "the second notice stopped the player";
+    imp->ClearCalls();
+    app->OnResumed();
+    std::vector<std::string> pages = PagesShown();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Kind(pages[0]), Page::home) << pages[0];
+
+    // A second resumption does nothing either.
+    Play(PhrasePlayer::continuousMode, DovrelApp::allTabs);
+    imp->ClearCalls();
+    app->OnResumed();
+    EXPECT_TRUE(PagesShown().empty());
+}
+
+//==============================================================================
+class WindowResizeTest : public SuspendResumeTest
+{
+protected:
+    /** Delivers messages until no resize task is left. */
+    bool Settled()
+    {
+        return imp->PumpUntil(
+            *app, [&] { return app->GetPendingResizes() == 0 && app->GetThreadPool().GetBusyCount() == 0; });
+    }
+};
+
+TEST_F(WindowResizeTest, ABurstOfResizesReadsTheBrowserSizeOnceAndKeepsItsWidth)
+{
+    imp->browserWidth = 700;
+    imp->browserHeight = 900;
+    imp->Deliver(*app);
+    imp->ClearCalls();
+    ASSERT_EQ(app->GetCharsPerLine(), 27);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    Clock::duration longestGap{};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i > 0)
+        {
+            Tesk::Thread::Sleep(100);
+            const Clock::time_point now = Clock::now();
+            longestGap = std::max(longestGap, now - last);
+            last = now;
+        }
+        app->WindowResized();
+    }
+    EXPECT_EQ(app->GetPendingResizes(), 3);
+    ASSERT_TRUE(Settled());
+    if (longestGap >= std::chrono::milliseconds(DovrelApp::resizeSettleMilliseconds))
+        GTEST_SKIP() << "this thread was held past the settling time: the burst broke in two";
+    EXPECT_EQ(imp->CallsStartingWith("GetBrowserSize").size(), 1u);
+    EXPECT_EQ(app->GetBrowserWidth(), 700);
+    EXPECT_EQ(app->GetCharsPerLine(), 54) << "(700 - 100) * 0.9 / 10";
+}
+
+TEST_F(WindowResizeTest, AWidthOf0KeepsTheOldWidth)
+{
+    app->SetPageMetrics(640, 10.0);
+    // 0 x 0 is also the answer once quitting has begun; 0 wide with a height, a browser not laid
+    // out yet.
+    const unsigned heights[] = {0, 900};
+    for (unsigned height : heights)
+    {
+        SCOPED_TRACE("height " + std::to_string(height));
+        imp->browserWidth = 0;
+        imp->browserHeight = height;
+        imp->ClearCalls();
+        app->WindowResized();
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(imp->CallsStartingWith("GetBrowserSize").size(), 1u);
+        EXPECT_EQ(app->GetBrowserWidth(), 640);
+        EXPECT_EQ(app->GetCharsPerLine(), 48);
+    }
+}
+
+TEST(WindowResizeBeforeStartTest, AResizeBeforeStartUpQueuesNothing)
+{
+    WipeDataFolder();
+    auto* imp = new RecordingImp;
+    imp->browserWidth = 700;
+    auto app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+    ASSERT_FALSE(app->IsStarted());
+    ASSERT_TRUE(app->GetThreadPool().WaitUntilIdle(10000)) << "the workers never began";
+    app->WindowResized();
+    EXPECT_EQ(app->GetPendingResizes(), 0);
+    EXPECT_EQ(app->GetThreadPool().GetBusyCount(), 0) << "a resize task was queued";
+    app.reset();
+    WipeDataFolder();
+}
+
+} // namespace

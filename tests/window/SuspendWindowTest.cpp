@@ -32,14 +32,14 @@ TEST(SuspendWindow, SleepWhileHiddenSuspendsOnceAndResumesOnceWhenBothHaveEnded)
         {
             app = new TestApp(outcome, true);
             auto& steps = app->steps;
-            auto* toolkit = JUCEApp::GetInstance();
 
             steps.Then(
                 "the window to show and the sleep watcher to listen",
                 [&]
                 {
+                    const auto* watcher = JUCEApp::GetInstance()->GetSleepWatcher();
                     return app->Window() != nullptr && app->Window()->isShowing() && app->resizes > 0 &&
-                           toolkit->GetSleepWatcher() != nullptr && toolkit->GetSleepWatcher()->IsListening();
+                           watcher != nullptr && watcher->IsListening();
                 },
                 [&] { EXPECT_TRUE(login.EmitPrepareForSleep(true)); });
 
@@ -54,7 +54,7 @@ TEST(SuspendWindow, SleepWhileHiddenSuspendsOnceAndResumesOnceWhenBothHaveEnded)
                 });
 
             steps.Then(
-                "the waking", [&] { return !toolkit->GetSuspendState().IsAsleep(); },
+                "the waking", [&] { return !JUCEApp::GetInstance()->GetSuspendState().IsAsleep(); },
                 [&]
                 {
                     EXPECT_EQ(app->resumptions, 0); // still hidden

@@ -19,6 +19,9 @@ VELNORA_PACKAGES=(
   # Running without a display (scripts/run, the window tests): Xvfb, window ids (xwininfo),
   # screenshots (imagemagick); xdg-utils opens addresses in the user's browser.
   xvfb xauth x11-utils imagemagick xdg-utils
+  # The install test's check of the desktop entry (desktop-file-validate), and the message bus
+  # daemon the desktop-service tests start a private bus with.
+  desktop-file-utils dbus-daemon
 )
 
 velnora_install_packages() {

@@ -1,5 +1,6 @@
 #include "shell/linux/BrowserChild.h"
 #include "tests/support/Bytes.h"
+#include "tests/window/support/ProgramStart.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,74 +20,9 @@ namespace
 
 using namespace Tesk::Testing;
 
-// Where things are in a screenshot of the program's 700 x 950 window: JUCE's own title bar (26)
-// and resizable border (4) frame the content, whose first 40 rows are the tab buttons.
-constexpr int contentLeft = 4;
-constexpr int contentTop = 30;
-constexpr int contentWidth = 692;
-constexpr int tabRowMiddle = contentTop + 20;
-const juce::Colour pageBackground(0xf4, 0xf6, 0xf8); // the style sheet's page colour
-
 int Brightness(juce::Colour colour)
 {
     return (colour.getRed() + colour.getGreen() + colour.getBlue()) / 3;
-}
-
-bool Near(juce::Colour a, juce::Colour b)
-{
-    return std::abs(a.getRed() - b.getRed()) <= 6 && std::abs(a.getGreen() - b.getGreen()) <= 6 &&
-           std::abs(a.getBlue() - b.getBlue()) <= 6;
-}
-
-// The share of a rectangle's pixels (every other one) that the test accepts.
-template <typename Test>
-double Share(const juce::Image& image, juce::Rectangle<int> area, Test test)
-{
-    int hits = 0, all = 0;
-    for (int y = area.getY(); y < area.getBottom(); y += 2)
-        for (int x = area.getX(); x < area.getRight(); x += 2, ++all)
-            hits += test(image.getPixelAt(x, y)) ? 1 : 0;
-    return all > 0 ? static_cast<double>(hits) / all : 0.0;
-}
-
-// The page has loaded once the browser's margin beside the page's blocks shows the page's colour
-// from top to bottom, and its form block the red of the sheet's form rule.
-bool PageShown(const juce::Image& image)
-{
-    return image.isValid() && image.getWidth() == 700 &&
-           Near(image.getPixelAt(contentLeft + 8, contentTop + 60), pageBackground) &&
-           Near(image.getPixelAt(contentLeft + 8, contentTop + 800), pageBackground) &&
-           Near(image.getPixelAt(contentLeft + 40, contentTop + 600), juce::Colour(0xca, 0x07, 0x2b));
-}
-
-// The program is not built with the tests' leak suppressions for the desktop libraries.
-std::vector<std::string> NoLeakCheck()
-{
-    return {std::string("ASAN_OPTIONS=") + (std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-            ":detect_leaks=0"};
-}
-
-/** Starts the program, as scripts/run does, and waits until its first page (a new user's
-    native-language choice) is on the screen; the process id, and in shot the last screenshot
-    taken. */
-int StartProgram(const std::string& log, juce::Image& shot)
-{
-    const int program = Spawn({VELNORA_PROGRAM}, log, NoLeakCheck());
-    if (program <= 0)
-        return program;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < deadline && ExitCodeIfEnded(program) == -1)
-    {
-        const std::string window = FindWindow("Velnora", 700, 950);
-        if (!window.empty())
-        {
-            shot = Screenshot(window, "start-page.png");
-            if (PageShown(shot))
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return program;
 }
 
 /** The states (R, S, ...) of the program's thread with this name, looked at count times 50 ms
@@ -157,18 +93,6 @@ bool LogSays(const std::string& folder, const std::string& wanted)
     return false;
 }
 
-/** Waits for the program to end by itself; kills it when it does not, so no test leaves it. */
-int EndOf(int program)
-{
-    const int code = WaitForExit(program, 60000);
-    if (code == -1)
-    {
-        kill(program, SIGKILL);
-        WaitForExit(program, 10000);
-    }
-    return code;
-}
-
 // The program itself, as scripts/run starts it with a fresh data folder: the native-language
 // choice under the four tabs, read back from the screen; then a second launch, which must end at
 // once while the first runs on.
@@ -176,7 +100,7 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
 {
     const std::string home = std::getenv("HOME");
     juce::Image shot;
-    const int first = StartProgram(home + "/first.log", shot);
+    const int first = StartProgram({VELNORA_PROGRAM}, home + "/first.log", shot);
     ASSERT_GT(first, 0);
     ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
 
@@ -229,7 +153,7 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
 TEST(StartPage, TheProgramEndsAfterItsBrowserProcessHasGone)
 {
     juce::Image shot;
-    const int program = StartProgram(std::string(std::getenv("HOME")) + "/gone.log", shot);
+    const int program = StartProgram({VELNORA_PROGRAM}, std::string(std::getenv("HOME")) + "/gone.log", shot);
     ASSERT_GT(program, 0);
     ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
 
@@ -252,7 +176,7 @@ TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
 {
     const std::string home = std::getenv("HOME");
     juce::Image shot;
-    const int program = StartProgram(home + "/respawn.log", shot);
+    const int program = StartProgram({VELNORA_PROGRAM}, home + "/respawn.log", shot);
     ASSERT_GT(program, 0);
     ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
 

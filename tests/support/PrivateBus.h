@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,22 +45,47 @@ public:
                "  </policy>\n"
                "</busconfig>\n";
 
-        // --fork: the daemon is ready once it has printed its address and process id.
-        const std::string command = "dbus-daemon --fork --config-file=" + config +
-                                    " --print-address=1 --print-pid=1 </dev/null 2>/dev/null";
-        FILE* output = ::popen(command.c_str(), "r");
-        if (output == nullptr)
+        // --fork: the daemon is ready once it has printed its address and process id. It is
+        // started with no descriptor of ours but its output pipe: a daemon left running by a
+        // killed test must not hold open what the test held (such as the window tests' lock).
+        int output[2];
+        if (::pipe(output) != 0)
             return;
+        const pid_t starter = ::fork();
+        if (starter == 0)
+        {
+            ::dup2(output[1], 1);
+            const int nothing = ::open("/dev/null", O_RDWR);
+            ::dup2(nothing, 0);
+            ::dup2(nothing, 2);
+            ::closefrom(3);
+            const std::string configOption = "--config-file=" + config;
+            ::execlp("dbus-daemon", "dbus-daemon", "--fork", configOption.c_str(), "--print-address=1",
+                     "--print-pid=1", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        if (starter < 0)
+        {
+            ::close(output[0]);
+            return;
+        }
+        FILE* lines = ::fdopen(output[0], "r");
         char line[1024];
-        if (std::fgets(line, sizeof line, output) != nullptr)
+        if (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr)
         {
             address = line;
             while (!address.empty() && (address.back() == '\n' || address.back() == '\r'))
                 address.pop_back();
         }
-        if (std::fgets(line, sizeof line, output) != nullptr)
+        if (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr)
             pid = static_cast<pid_t>(std::atol(line));
-        ::pclose(output);
+        if (lines != nullptr)
+            ::fclose(lines);
+        else
+            ::close(output[0]);
+        int status = 0;
+        ::waitpid(starter, &status, 0);
         if (pid <= 0)
             address.clear();
     }

@@ -7,6 +7,11 @@
 // untranslated lines in std::wstring, the dictionary in a std::unordered_map, the labels,
 // headings and button values looked up and the result written once. Every build is timed on its
 // own; over 1,000 builds the median should stay under 5 ms and the 99th percentile under 15 ms.
+//
+// Then the same build for the shipped German translations (both files, as a German speaker
+// receives them) beside the build for an English speaker, whose dictionary is empty and whose
+// page is not translated at all: the German build's median and 99th percentile should stay within
+// 1.5 times the English one's.
 
 #include "app/DovrelApp.h"
 
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -67,7 +73,10 @@ struct Environment
     std::unique_ptr<Tesk::Module> loaded;
     std::unordered_map<std::wstring, std::wstring> dictionary;
     std::vector<std::wstring> englishLines; // the page before its translation
+    std::string benchTranslations;          // the dictionary file of the first bench
     fs::path pageFolder;
+    fs::path translationFolder;
+    double englishMedian = 0.0; // of the English build, once measured
 
     bool SetUp()
     {
@@ -78,6 +87,7 @@ struct Environment
         if (!app)
             return false;
         const fs::path data(app->GetDataFolder().ToStdString());
+        translationFolder = data / "ResStrings";
         pageFolder = fs::path(app->GetPageFolder().ToStdString());
         BenchSupport::CopyShippedTemplates(*app);
 
@@ -97,7 +107,7 @@ struct Environment
             file += "\"" + english + "\" \"" + german + "\"\n";
             dictionary[Wide(english)] = Wide(german);
         }
-        WriteWhole(data / "ResStrings/German_html.txt", file);
+        benchTranslations = file;
 
         app->SetLearningLanguage(L"Spanish");
         app->SetNativeLanguage(L"English");
@@ -113,12 +123,29 @@ struct Environment
         if (englishLines.empty())
             std::fprintf(stderr, "no home page in %s\n", pageFolder.string().c_str());
 
-        app->SetNativeLanguage(L"German");
+        SpeakGerman(benchTranslations, std::string());
+        return !englishLines.empty();
+    }
+
+    /** A German speaker whose translation files hold html and messages (none when empty). */
+    void SpeakGerman(const std::string& html, const std::string& messages)
+    {
+        WriteWhole(translationFolder / "German_html.txt", html);
+        std::error_code ignored; // only the load below tells whether the file is there
+        if (messages.empty())
+            fs::remove(translationFolder / "German.txt", ignored);
+        else
+            WriteWhole(translationFolder / "German.txt", messages);
+        SpeakLanguage(L"German");
+    }
+
+    void SpeakLanguage(const wchar_t* native)
+    {
+        app->SetNativeLanguage(native);
         app->ClearLocalNames();
-        app->LoadTranslations(L"German");
+        app->LoadTranslations(native);
         // The module is stored per pair.
         app->GetContentManager().SetSelectedModule(1001);
-        return !englishLines.empty();
     }
 
     void SetCatalogue(const wchar_t* native)
@@ -233,11 +260,26 @@ void TranslateWithStandardLibrary(const std::vector<std::wstring>& lines,
     file << bytes;
 }
 
-void ShowHomePageAfterATopicClick(benchmark::State& state)
+/** Builds the home page after a topic click once per iteration, timing each build, once the
+    page built outside the timing has shown that it holds every one of expected (UTF-8); the
+    median in milliseconds, or 0 when the page fell short. */
+double BuildHomePages(benchmark::State& state, std::initializer_list<const char*> expected)
 {
+    int click = 0;
+    environment->ClickTopic(++click);
+    environment->app->ShowHomePage();
+    const std::string page = ReadWhole(environment->NewestPage());
+    for (const char* text : expected)
+    {
+        if (page.find(text) == std::string::npos)
+        {
+            state.SkipWithError((std::string("the page lacks \"") + text + "\"").c_str());
+            return 0.0;
+        }
+    }
+
     std::vector<double> nanoseconds;
     nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
-    int click = 0;
     for (auto _ : state)
     {
         environment->ClickTopic(++click);
@@ -246,12 +288,43 @@ void ShowHomePageAfterATopicClick(benchmark::State& state)
         const auto end = std::chrono::steady_clock::now();
         nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
     }
-    // The build must have been the translated one.
-    if (ReadWhole(environment->NewestPage()).find("Stufe wechseln") == std::string::npos)
-        state.SkipWithError("the page was not translated");
     BenchSupport::ReportPercentiles(state, nanoseconds, "ms", 1e6);
+    return nanoseconds.empty() ? 0.0 : nanoseconds[nanoseconds.size() / 2] / 1e6;
+}
+
+void ShowHomePageAfterATopicClick(benchmark::State& state)
+{
+    environment->SpeakGerman(environment->benchTranslations, std::string());
+    // The build must be the translated one.
+    BuildHomePages(state, {"Stufe wechseln"});
 }
 BENCHMARK(ShowHomePageAfterATopicClick)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+void ShowHomePage_English(benchmark::State& state)
+{
+    environment->SpeakLanguage(L"English");
+    environment->englishMedian = BuildHomePages(state, {"Change Level", "Play Phrases"});
+}
+BENCHMARK(ShowHomePage_English)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+void ShowHomePage_ShippedGerman(benchmark::State& state)
+{
+    const fs::path shipped(VELNORA_GERMAN_TRANSLATIONS);
+    const std::string html = ReadWhole(shipped / "German_html.txt");
+    const std::string messages = ReadWhole(shipped / "German.txt");
+    if (html.empty() || messages.empty())
+    {
+        state.SkipWithError("the shipped German translations could not be read");
+        return;
+    }
+    environment->SpeakGerman(html, messages);
+    // Button labels of the page texts' file, and the level name of the messages' file.
+    const double median = BuildHomePages(
+        state, {"Stufe wechseln", "S\xC3\xA4tze abspielen", "Fortlaufend abspielen", "Anf\xC3\xA4nger"});
+    if (median > 0.0 && environment->englishMedian > 0.0)
+        state.counters["median_vs_English"] = median / environment->englishMedian;
+}
+BENCHMARK(ShowHomePage_ShippedGerman)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 void StandardLibraryTranslationOfThePage(benchmark::State& state)
 {

@@ -292,7 +292,8 @@ void DisplayWait::BuildPage()
     text << L"\t</div>" << CrLf;
     text << L"\t<div class=\"content\">" << CrLf;
     text << Tesk::GetEmptyParagraph() << CrLf;
-    text << L"\t\t\t<p>" << Tesk::Translate(L"\t\t\tPlease wait") << L" . . . <br /> <br /></p>" << CrLf;
+    text << L"\t\t\t<p>" << L"\t\t\t" << Tesk::Translate(L"Please wait") << L" . . . <br /> <br /></p>"
+         << CrLf;
     text << L"\t</div>" << CrLf;
     text << L"\t" << formBlock << CrLf;
     for (int i = 0; i < 12; ++i)

@@ -185,19 +185,14 @@ HttpClient* BasicApplication::CreateHttpClient(const String&, const String&, boo
     return nullptr;
 }
 
-void BasicApplication::CopyPageTemplates()
+namespace
 {
-    if (SkipTemplateCopy(pageFolder))
-        return;
 
+/** Copies every file of source into target, replacing older copies; each failure is logged and
+    the copy goes on with the next file. */
+void CopyTemplateFiles(const String& source, const String& target)
+{
     const String separator = GetPathSeparator();
-    String source = NormalisePath(GetResourcesFolder(applicationName));
-    const String templatesName = GetLocalWebFolderName();
-    if (!templatesName.IsEmpty())
-        source += separator + templatesName;
-    if (source == pageFolder)
-        return;
-
     DiscDirectory templates(source, Directory::filesOnly, L"*.*");
     if (ErrorInfo* error = templates.Exists())
     {
@@ -212,18 +207,65 @@ void BasicApplication::CopyPageTemplates()
     for (bool more = templates.GetFirstEntry(name, date, size, listError); more;
          more = templates.GetNextEntry(name, date, size, listError))
     {
-        const String target = pageFolder + separator + name;
-        if (!CopyFile(source + separator + name, target, false))
+        const String copy = target + separator + name;
+        if (!CopyFile(source + separator + name, copy, false))
         {
-            ErrorInfo* error = MakeErrorInfo(String(L"Copy failed for"), target);
+            ErrorInfo* error = MakeErrorInfo(String(L"Copy failed for"), copy);
             LogError(error);
         }
         // Shipped files may be read-only; the next start must be able to replace the copies.
-        if (SetFileAttributesNormal(target) == 0)
+        if (SetFileAttributesNormal(copy) == 0)
         {
-            ErrorInfo* error = MakeErrorInfo(String(L"Couldn't set file attributes normal for"), target);
+            ErrorInfo* error = MakeErrorInfo(String(L"Couldn't set file attributes normal for"), copy);
             LogError(error);
         }
+    }
+    LogError(listError);
+}
+
+} // namespace
+
+void BasicApplication::CopyPageTemplates()
+{
+    if (SkipTemplateCopy(pageFolder))
+        return;
+
+    const String separator = GetPathSeparator();
+    String source = NormalisePath(GetResourcesFolder(applicationName));
+    const String templatesName = GetLocalWebFolderName();
+    if (!templatesName.IsEmpty())
+        source += separator + templatesName;
+    if (source == pageFolder)
+        return;
+
+    DiscDirectory check(source, Directory::filesOnly, L"*.*");
+    if (ErrorInfo* error = check.Exists())
+    {
+        LogError(error);
+        return;
+    }
+    CopyTemplateFiles(source, pageFolder);
+
+    // The texts of a native language other than English (its FAQs) ship in a folder named
+    // after the language, one level down; the pages look for them there in the page folder.
+    DiscDirectory folders(source, Directory::foldersOnly, L"*");
+    String name;
+    FileDate date;
+    std::uint64_t size = 0;
+    ErrorInfo* listError = nullptr;
+    for (bool more = folders.GetFirstEntry(name, date, size, listError); more;
+         more = folders.GetNextEntry(name, date, size, listError))
+    {
+        if (name == L"." || name == L"..")
+            continue;
+        const String target = pageFolder + separator + name;
+        DiscDirectory made(target, Directory::foldersOnly, L"*");
+        if (ErrorInfo* error = made.CreateFolder(target))
+        {
+            LogError(error);
+            continue;
+        }
+        CopyTemplateFiles(source + separator + name, target);
     }
     LogError(listError);
 }

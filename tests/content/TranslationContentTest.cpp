@@ -16,7 +16,7 @@ namespace
 {
 
 // The languages whose translation files must ship; the others are checked once their files exist.
-const std::set<std::string> requiredLanguages = {};
+const std::set<std::string> requiredLanguages = {"Dutch", "French", "German", "Italian", "Spanish"};
 
 // The template families held to the English file's forms and markers (every family: "*").
 const std::set<std::string> checkedFamilies = {"*"};

@@ -321,7 +321,7 @@ TEST_F(ContentServerTest, FailuresAreWellFormedRepliesWithTheirCode)
         {L"php/purchasesquery.php",
          {{L"Learning", L"../Spanish"}, {L"Native", L"English"}},
          "Soap error:  2"},
-        {L"php/gettranslations.php", {{L"Language", L"French"}}, "Soap error:  3"},
+        {L"php/gettranslations.php", {{L"Language", L"English"}}, "Soap error:  3"},
         {L"php/gettranslations.php", {{L"Language", L"../../etc"}}, "Soap error:  2"},
         {L"php/personal.php", {{L"Email", L"a@b.example"}, {L"Name", L"two\nlines"}}, "Soap error:  4"},
         {L"php/personal.php", {{L"Email", L"a@b.example"}, {L"Name", L"<b>"}}, "Soap error:  4"},

@@ -160,14 +160,16 @@ private:
         if (connection != nullptr)
         {
             node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-            static const GDBusInterfaceVTable vtable = {&FakeNotificationService::OnCall, nullptr, nullptr, {}};
-            registration = g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
-                                                             node->interfaces[0], &vtable, this, nullptr, nullptr);
+            static const GDBusInterfaceVTable vtable = {
+                &FakeNotificationService::OnCall, nullptr, nullptr, {}};
+            registration =
+                g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
+                                                  node->interfaces[0], &vtable, this, nullptr, nullptr);
             // 4: DBUS_NAME_FLAG_DO_NOT_QUEUE; the answer 1 means the name is ours.
             GVariant* reply = g_dbus_connection_call_sync(
-                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"),
-                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
             if (reply != nullptr)
             {
                 guint32 answer = 0;
@@ -224,7 +226,8 @@ private:
         }
         else if (name == "GetServerInformation")
             g_dbus_method_invocation_return_value(
-                invocation, g_variant_new("(ssss)", "FakeNotificationService", "Velnora tests", "1.0", "1.2"));
+                invocation,
+                g_variant_new("(ssss)", "FakeNotificationService", "Velnora tests", "1.0", "1.2"));
         else // CloseNotification
             g_dbus_method_invocation_return_value(invocation, nullptr);
     }
@@ -237,8 +240,8 @@ private:
         GVariantIter* hints = nullptr;
         guint32 replaces = 0;
         gint32 timeout = 0;
-        g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &appName, &replaces, &icon, &summary, &body, &actions,
-                      &hints, &timeout);
+        g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &appName, &replaces, &icon, &summary, &body,
+                      &actions, &hints, &timeout);
         record.appName = appName;
         record.replacesId = replaces;
         record.appIcon = icon;
@@ -275,11 +278,11 @@ private:
     const std::string address;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    State state = State::starting;          // guarded by mutex
+    State state = State::starting;             // guarded by mutex
     std::vector<RecordedNotification> records; // guarded by mutex
-    unsigned int lastId = 0;                // guarded by mutex
-    GMainContext* context = nullptr;        // set while the loop runs, guarded by mutex
-    GMainLoop* loop = nullptr;              // guarded by mutex
+    unsigned int lastId = 0;                   // guarded by mutex
+    GMainContext* context = nullptr;           // set while the loop runs, guarded by mutex
+    GMainLoop* loop = nullptr;                 // guarded by mutex
     std::thread worker;
 };
 

@@ -112,6 +112,12 @@ TEST_F(TranslationsTest, ChangingLanguagesLandsOnARegisteredPair)
          "Spanish",
          0},
     };
+    // Every language ships its translations now: the server refuses them here, so that the case
+    // of failed translations still has its failure.
+    SetHook(
+        [](const RequestHead& head) {
+            return head.uri == "/php/gettranslations.php" ? Canned(Reply([](ReplyWriter&) {})) : HookAnswer();
+        });
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);

@@ -65,7 +65,10 @@ protected:
             return;
         ASSERT_EQ(config->SetValue(L"UserDetails", entry, String(value)), nullptr);
     }
-    std::string Stored(const wchar_t* entry) { return config->ReadValue(L"UserDetails", entry).ToStdString(); }
+    std::string Stored(const wchar_t* entry)
+    {
+        return config->ReadValue(L"UserDetails", entry).ToStdString();
+    }
     std::string EntryPath(const char* entry)
     {
         return scratch.Path() + "/Data/Velnora/Configuration/UserDetails/" + entry + ".cfg";
@@ -140,8 +143,8 @@ TEST_F(LessonReminderTest, ComesOncePerDayFromTheAlarmMinuteOn)
     {
         int day, hours, minutes;
         bool due;
-    } ticks[] = {{16, 7, 29, false}, {16, 7, 30, true}, {16, 7, 31, false}, {16, 23, 59, false},
-                 {17, 0, 0, false},  {17, 7, 29, false}, {17, 7, 30, true}, {17, 7, 31, false}};
+    } ticks[] = {{16, 7, 29, false}, {16, 7, 30, true},  {16, 7, 31, false}, {16, 23, 59, false},
+                 {17, 0, 0, false},  {17, 7, 29, false}, {17, 7, 30, true},  {17, 7, 31, false}};
     for (const auto& tick : ticks)
     {
         SCOPED_TRACE(std::to_string(tick.day) + " " + std::to_string(tick.hours) + ":" +

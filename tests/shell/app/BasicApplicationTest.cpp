@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +27,19 @@ protected:
 bool IsFolder(const std::string& path)
 {
     return std::filesystem::is_directory(path);
+}
+
+/** The shipped templates' files, by their paths below the templates folder, sorted: those of
+    the folders in it (a language's FAQs) are copied too. */
+std::vector<std::string> ShippedFiles()
+{
+    std::vector<std::string> names;
+    const std::filesystem::path root(ShippedTemplates());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            names.push_back(std::filesystem::relative(entry.path(), root).string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 using ThreadTestSupport::MakeUnstartable; // for a request queue whose worker fails
@@ -69,8 +83,9 @@ TEST_F(StartUpTest, MakesItsFoldersAndRunsItsStepsInOrderOnAThreadOfItsOwn)
     EXPECT_EQ(app.GetHttpClient(), nullptr);
     EXPECT_EQ(app.GetSoapQueue(), nullptr);
 
-    const std::vector<std::string> templates = FileNames(ShippedTemplates());
+    const std::vector<std::string> templates = ShippedFiles();
     ASSERT_FALSE(templates.empty());
+    EXPECT_NE(std::find(templates.begin(), templates.end(), "German/faq1.txt"), templates.end());
     for (const std::string& name : templates)
         EXPECT_EQ(ReadBytes(InPages(name)), ReadBytes(ShippedTemplates() + "/" + name)) << name;
 }
@@ -216,7 +231,7 @@ TEST_F(StartUpTest, FailuresEndStartUpAndAreLoggedOnceTheLogHasAFolder)
 
 TEST_F(StartUpTest, ASecondStartFindsItsFoldersAndCopiesTheTemplatesAgain)
 {
-    const std::vector<std::string> templates = FileNames(ShippedTemplates());
+    const std::vector<std::string> templates = ShippedFiles();
     ASSERT_FALSE(templates.empty());
     const std::string& first = templates.front();
     {
@@ -236,7 +251,7 @@ TEST_F(StartUpTest, ASecondStartFindsItsFoldersAndCopiesTheTemplatesAgain)
 
 TEST_F(StartUpTest, ATemplateThatCannotBeCopiedIsLoggedAndTheOthersAreCopied)
 {
-    const std::vector<std::string> templates = FileNames(ShippedTemplates());
+    const std::vector<std::string> templates = ShippedFiles();
     ASSERT_GE(templates.size(), 2u);
     std::filesystem::create_directories(InPages(templates.front()));
 

@@ -97,9 +97,9 @@ TEST(DesktopNotifierImp, SendsTheIconFileWhenItIsThere)
 struct Unreachable
 {
     const char* name;
-    bool bus;              // a private bus with nobody owning the service's name
-    const char* address;   // when there is no bus; null: unset
-    bool emptyRuntime;     // XDG_RUNTIME_DIR set to a folder without the bus's socket
+    bool bus;            // a private bus with nobody owning the service's name
+    const char* address; // when there is no bus; null: unset
+    bool emptyRuntime;   // XDG_RUNTIME_DIR set to a folder without the bus's socket
 };
 
 TEST(DesktopNotifierImp, WithoutAServiceOrABusTheFirstFailureIsLoggedAndNothingMore)

@@ -58,10 +58,11 @@ void DovrelApp::LoadCourseAndVoices()
 
     const Tesk::String request = Tesk::Translate(L"Please select a speaking voice for");
     Tesk::String message;
+    // The languages by their names in the user's language, as the voice pages name them.
     if (!learningVoiced)
-        message << request << L" " << learning << L". ";
+        message << request << L" " << Tesk::Translate(learning) << L". ";
     if (!nativeVoiced)
-        message << request << L" " << native;
+        message << request << L" " << Tesk::Translate(native);
     if (MessageBox(message) == -1)
         return; // quitting
     if (learningVoiced)

@@ -5,6 +5,7 @@
 #include "tests/app/content/ServerContentSupport.h"
 
 #include "core/config/AppConfig.h"
+#include "core/text/Translate.h"
 #include "course/model/Module.h"
 #include "shell/forms/WebFormHandler.h"
 #include "tests/speech/ScriptedBridge.h"
@@ -446,6 +447,7 @@ struct MissingVoiceCase
     const char* message;
     const char* first; // the language the voice page is for
     const char* alternate;
+    bool spanishSpeaker = false; // the message in Spanish, with the languages' Spanish names
 };
 
 void PrintTo(const MissingVoiceCase& c, std::ostream* out)
@@ -466,6 +468,12 @@ const MissingVoiceCase missingVoiceCases[] = {
      "Please select a speaking voice for Spanish. Please select a speaking voice for English",
      "Spanish",
      "English"},
+    {"BothInSpanish",
+     {},
+     "Elige una voz que hable espa\xC3\xB1ol. Elige una voz que hable ingl\xC3\xA9s",
+     "Spanish",
+     "English",
+     true},
 };
 
 TEST_P(StartWithAVoiceMissing, AMessageThenTheVoiceChoiceOfTheLanguageWithoutOne)
@@ -474,6 +482,19 @@ TEST_P(StartWithAVoiceMissing, AMessageThenTheVoiceChoiceOfTheLanguageWithoutOne
     PrepareStart();
     for (const char* language : c.chosen)
         Choose({language});
+    Tesk::Testing::ScratchFolder words;
+    Tesk::Map<Tesk::String, Tesk::String> dictionary;
+    if (c.spanishSpeaker)
+    {
+        WriteBytes(words.Path("Spanish.txt"),
+                   "\"Please select a speaking voice for\"\t\"Elige una voz que hable\"\n"
+                   "\"Spanish\"\t\"espa\xC3\xB1ol\"\n\"English\"\t\"ingl\xC3\xA9s\"\n");
+        Tesk::LoadTranslations(Tesk::String(words.Path("Spanish.txt").c_str()), &dictionary);
+    }
+    struct Untranslate
+    {
+        ~Untranslate() { Tesk::UseTranslations(nullptr); }
+    } untranslate;
 
     std::future<void> start = OnFormThread(
         [&]

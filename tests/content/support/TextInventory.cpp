@@ -80,6 +80,8 @@ const KnownCall knownCalls[] = {
     {"speech/voices/VoiceManager.cpp", "learning"},            // language names of localeTable
     {"speech/voices/VoiceManager.cpp", "native"},              // language names of localeTable
     {"speech/voices/VoiceManager.cpp", "voice.region"},        // regions of localeTable
+    {"app/startup/CourseStart.cpp", "learning"},               // language names of localeTable
+    {"app/startup/CourseStart.cpp", "native"},                 // language names of localeTable
     {"pages/handlers/HomeFormHandlers.cpp", "message"},        // extra texts below
     {"lessons/forms/CourseFormHandler.cpp", "message"},        // extra texts below
 };
@@ -89,7 +91,7 @@ const char* const composedTexts[] = {
     // The out-of-date module message, with the product's web address inside it.
     "Current language learning module requires a more up to date version of Velnora. Please go to "
     "www.velnora.example to update your software, free of charge.",
-    // The reminder notification's text; the user's name follows it.
+    // The reminder notification's text; the alarm time follows it.
     "Velnora Lesson Reminder for ",
 };
 

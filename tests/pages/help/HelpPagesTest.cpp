@@ -156,7 +156,8 @@ protected:
     std::unique_ptr<Tesk::Module> module;
 };
 
-//==============================================================================
+//=======================================================================}
+
 struct SplitCase
 {
     const char* name;
@@ -787,6 +788,50 @@ TEST_F(HelpPagesTest, EveryShippedTranslatedApplicationHelpHasTheEnglishPages)
         EXPECT_NE(second.find(page.substr(heading, page.find("</h2>") - heading)), std::string::npos)
             << native << ": " << second;
     }
+=======
+// A translated help text or FAQ that lost a page division shows an empty page or drops a question;
+// a FAQ heading that differs from its index button sends the reader to the wrong answer.
+TEST_F(HelpPagesTest, ShippedTranslationsOfTheHelpAndFaqsKeepTheEnglishPagesAndQuestions)
+{
+    const std::string folder = std::string(VELNORA_RESOURCES_SOURCE) + "/Local Web/";
+    HelpManager::PageList english;
+    manager->SplitHelpPages(String(Shipped("help_English.txt").c_str()), english);
+    int checked = 0;
+    for (const char* native : {"Dutch", "French", "German", "Italian", "Spanish"})
+    {
+        const std::string language(native);
+        if (std::filesystem::is_regular_file(folder + "help_" + language + ".txt"))
+        {
+            HelpManager::PageList pages;
+            manager->SplitHelpPages(String(Shipped("help_" + language + ".txt").c_str()), pages);
+            ASSERT_EQ(pages.GetCount(), english.GetCount()) << native;
+            for (std::uint64_t i = 0; i < pages.GetCount(); ++i)
+                EXPECT_NE(Narrow(pages[i]).find("<h2>"), std::string::npos) << native << " " << i;
+            ++checked;
+        }
+        if (!std::filesystem::is_directory(folder + language))
+            continue;
+        const std::string index = Shipped("faqindex_" + language + ".htm");
+        for (int number = 1;
+             std::filesystem::is_regular_file(folder + "faq" + std::to_string(number) + ".txt"); ++number)
+        {
+            const std::string name = "faq" + std::to_string(number) + ".txt";
+            const std::string text = Shipped(language + "/" + name);
+            ASSERT_FALSE(text.empty()) << native << " " << name;
+            EXPECT_EQ(SplitLf(text).front(), SplitLf(Shipped(name)).front()) << native << " " << name;
+            HelpManager::PageList pages;
+            manager->SplitHelpPages(String(text.c_str()), pages);
+            ASSERT_EQ(pages.GetCount(), 1u) << native << " " << name;
+
+            const size_t from = text.find("<h2>") + 4;
+            const std::string heading = text.substr(from, text.find("</h2>", from) - from);
+            const std::string button =
+                "name=\"Page\" value=\"" + std::to_string(number) + "\">" + heading + "</button>";
+            EXPECT_NE(index.find(button), std::string::npos) << native << " " << name << ": " << heading;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(HelpPagesTest, TheSampleModulesTopicHelpAssemblesIntoOneReflowablePageEach)

@@ -255,11 +255,12 @@ std::string LinkTo(const std::string& page, const std::string& title)
     return page.substr(start, page.find('"', start) - start);
 }
 
-/** The first lesson page of the course's first topic, "Greetings". */
+/** The first lesson page of the topic "Colours", the course's first with an explanation to
+    animate ("Greetings" goes straight to its course help). */
 bool IsFirstLessonPage(const std::string& page)
 {
     return IsFormOf(page, "course.htm") && Has(page, "value=\"Start\"") && Has(page, "<h2>") &&
-           Has(page, "<span>Greetings</span>");
+           Has(page, "<span>Colours</span>");
 }
 
 bool IsHelpSlide(const std::string& page)
@@ -622,7 +623,7 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
                              [&]
                              {
                                  seen.index = app->LastPage();
-                                 seen.lessonLink = LinkTo(seen.index, "Greetings");
+                                 seen.lessonLink = LinkTo(seen.index, "Colours");
                                  app->GoTo(seen.lessonLink);
                              });
             app->ThenNewPage("the first lesson page", IsFirstLessonPage,
@@ -757,7 +758,7 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
     EXPECT_NE(seen.radioAddress, "(none)") << seen.homeTicked;
 
     // The Course tab: the settings page, its tab current; the course index lists the topics,
-    // the first one's link gives its first lesson page, whose Start shows the help slide over the
+    // the link of "Colours" gives its first lesson page, whose Start shows the help slide over the
     // lesson page, then the lesson's frames, each a new page, spoken in both languages; Quit ends
     // the lesson and goes home.
     for (const char* button : {"Start", "Practise", "Course Index", "Later"})
@@ -766,8 +767,8 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
     for (const char* topic : {"Greetings", "Colours", "Going places"})
         EXPECT_FALSE(LinkTo(seen.index, topic).empty()) << topic << "\n" << seen.index;
     EXPECT_EQ(seen.lessonLink,
-              "http://coursehandler_placeholder.htm?Decision=Goto&Module=1001&TopicIndex=0&src=course.htm");
-    EXPECT_TRUE(Has(seen.firstLesson, "<span>Topic 1:</span>")) << seen.firstLesson;
+              "http://coursehandler_placeholder.htm?Decision=Goto&Module=1001&TopicIndex=1&src=course.htm");
+    EXPECT_TRUE(Has(seen.firstLesson, "<span>Topic 2:</span>")) << seen.firstLesson;
     EXPECT_TRUE(Has(seen.slide, "class=\"slide-up\"")) << seen.slide;
     ASSERT_GE(seen.frames.size(), 3u);
     for (size_t i = 1; i < seen.frames.size(); ++i)

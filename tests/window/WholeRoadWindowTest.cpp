@@ -348,9 +348,8 @@ struct FirstRun
     std::vector<std::string> sent;
 };
 
-/** The steps from the native-language page to the start page, where atStart runs. */
-void ThenThroughTheFirstRun(PageWalkApp& app, const Speaker& speaker, FirstRun& seen,
-                            std::function<void()> atStart)
+/** The steps from the native-language page to the start page. */
+void ThenThroughTheFirstRun(PageWalkApp& app, const Speaker& speaker, FirstRun& seen)
 {
     app.steps.Then("start-up and the window", [&app] { return app.IsStarted() && app.IsWindowShowing(); });
     const struct
@@ -388,12 +387,10 @@ void ThenThroughTheFirstRun(PageWalkApp& app, const Speaker& speaker, FirstRun& 
             });
     app.steps.Then(
         "the start page", [&app] { return app.Showing("startlearning.htm"); },
-        [&app, &seen, atStart]
+        [&app, &seen]
         {
             seen.start = app.LastPage();
             seen.stageAtStart = app.Stored(L"Opening Screen");
-            if (atStart)
-                atStart();
         });
 }
 
@@ -579,7 +576,7 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
         [&]() -> ProxyAppInterface*
         {
             app = new PageWalkApp(outcome, true);
-            ThenThroughTheFirstRun(*app, englishSpeaker, firstRun, {});
+            ThenThroughTheFirstRun(*app, englishSpeaker, firstRun);
             ThenFromStartToHome(*app, walk.config,
                                 {{"Spanish", voices.spanishVoice}, {"English", voices.englishVoice}}, start);
             app->ThenNewPage(
@@ -844,7 +841,7 @@ TEST(WholeRoadWindow, AGermanSpeakersFirstRunIsInGermanFromTheServersTranslation
         [&]() -> ProxyAppInterface*
         {
             app = new PageWalkApp(outcome, true);
-            ThenThroughTheFirstRun(*app, germanSpeaker, firstRun, {});
+            ThenThroughTheFirstRun(*app, germanSpeaker, firstRun);
             closing = ThenCloseTheWindow(*app);
             app->ended = [&] { pages = app->Pages(); };
             return app;
@@ -915,7 +912,7 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
         [&]() -> ProxyAppInterface*
         {
             app = new PageWalkApp(outcome, true);
-            ThenThroughTheFirstRun(*app, spanishSpeaker, firstRun, {});
+            ThenThroughTheFirstRun(*app, spanishSpeaker, firstRun);
             ThenFromStartToHome(*app, walk.config,
                                 {{"English", voices.englishVoice}, {"Spanish", voices.spanishVoice}}, start);
             app->ThenNewPage(

@@ -1,0 +1,973 @@
+// A new user's whole road, end to end: the real application and browser, the project's content
+// server on loopback and a fresh data folder. Each case is one start of the program: the first
+// run from the native-language page to the start page, and on from there. Every button goes out
+// as its page's own placeholder address, put to the browser, so each takes the road a click
+// takes; the tabs are clicked on the window's own buttons, and the program ends at the window's
+// close. Speech goes to the null sink (there is no sound device), whose records say what was
+// spoken and in which voice.
+//
+// Three speakers: an English speaker learning Spanish goes on to the home page, a lesson, phrase
+// practice and the More page; a German speaker sees the first run in German, from the
+// translations the server sends at the title step; a Spanish speaker learning English reaches
+// the home page of that course, in Spanish.
+
+#include "app/DovrelApp.h"
+#include "lessons/course/CourseManager.h"
+#include "shell/toolkit/JUCEApp.h"
+#include "shell/toolkit/JUCEMainAppWindow.h"
+#include "speech/audio/NullAudioSink.h"
+#include "tests/support/Bytes.h"
+#include "tests/window/support/FreshWalk.h"
+#include "tests/window/support/PageWalk.h"
+#include "tests/window/support/WindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using namespace Tesk;
+using namespace Tesk::Testing;
+
+// The window's tab buttons, left to right.
+constexpr int courseButton = 2;
+constexpr int moreButton = 3;
+
+void ClickTab(int button)
+{
+    JUCEApp::GetInstance()->GetMainWindow()->GetTabButton(button)->triggerClick();
+}
+
+//==============================================================================
+// Reading pages
+
+/** The values of the page's submit buttons, inputs and button elements alike, in its order. */
+std::vector<std::string> SubmitValues(const std::string& page)
+{
+    std::vector<std::pair<size_t, std::string>> found;
+    for (size_t at = page.find("<input "); at != std::string::npos; at = page.find("<input ", at + 1))
+    {
+        const std::string tag = page.substr(at, page.find('>', at) - at);
+        if (Attribute(tag, "type") == "submit")
+            found.emplace_back(at, Attribute(tag, "value"));
+    }
+    for (size_t at = page.find("<button "); at != std::string::npos; at = page.find("<button ", at + 1))
+    {
+        const std::string tag = page.substr(at, page.find('>', at) - at);
+        if (Attribute(tag, "type") == "submit")
+            found.emplace_back(at, Attribute(tag, "value"));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> values;
+    for (const auto& [at, value] : found)
+        values.push_back(value);
+    return values;
+}
+
+bool HasButton(const std::string& page, const std::string& value)
+{
+    const std::vector<std::string> values = SubmitValues(page);
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+/** The text with the entities the pages' escaping writes turned back. */
+std::string Unescaped(std::string text)
+{
+    const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"},  {"&gt;", ">"},   {"&quot;", "\""},
+                                                            {"&#39;", "'"}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities)
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::char_traits<char>::length(entity), character);
+    return text;
+}
+
+struct Option
+{
+    std::string value;
+    std::string text;
+};
+
+/** The options of the page's select name, in its order. */
+std::vector<Option> Options(const std::string& page, const std::string& name)
+{
+    std::vector<Option> options;
+    const size_t select = page.find("<select name=\"" + name + "\"");
+    if (select == std::string::npos)
+        return options;
+    const size_t end = page.find("</select>", select);
+    for (size_t at = page.find("<option", select); at != std::string::npos && at < end;
+         at = page.find("<option", at + 1))
+    {
+        const size_t close = page.find('>', at);
+        const size_t text = page.find("</option>", close);
+        options.push_back({Attribute(page.substr(at, close - at), "value"),
+                           Unescaped(page.substr(close + 1, text - close - 1))});
+    }
+    return options;
+}
+
+std::string CountryText(const std::vector<Option>& countries, const std::string& code)
+{
+    for (const Option& country : countries)
+        if (country.value == code)
+            return country.text;
+    return "(none)";
+}
+
+/** The address a home page box's or radio's click goes to: what its onclick hands on. */
+std::string ClickAddress(const std::string& tag)
+{
+    const std::string call = "checkTopicChange('";
+    const size_t at = tag.find(call);
+    if (at == std::string::npos)
+        return "(none)";
+    const size_t start = at + call.size();
+    return tag.substr(start, tag.find('\'', start) - start);
+}
+
+/** The names of the page's check boxes, ticked or all. */
+std::vector<std::string> Boxes(const std::string& page, bool tickedOnly)
+{
+    std::vector<std::string> names;
+    for (const std::string& tag : Inputs(page))
+        if (Attribute(tag, "type") == "checkbox" &&
+            (!tickedOnly || Has(tag, " CHECKED") || Has(tag, " checked")))
+            names.push_back(Attribute(tag, "name"));
+    return names;
+}
+
+/** The tag of the page's input named name (and valued value, when given), or empty. */
+std::string InputTag(const std::string& page, const std::string& name, const std::string& value = {})
+{
+    for (const std::string& tag : Inputs(page))
+        if (Attribute(tag, "name") == name && (value.empty() || Attribute(tag, "value") == value))
+            return tag;
+    return {};
+}
+
+/** The text heard after "Language: " on the play page, or "(none)". */
+std::string Shown(const std::string& page, const std::string& language)
+{
+    const std::string start = "\t" + language + ": ";
+    const size_t at = page.find(start);
+    if (at == std::string::npos)
+        return "(none)";
+    const size_t text = at + start.size();
+    std::string shown = page.substr(text, page.find_first_of("\r\n<", text) - text);
+    while (!shown.empty() && shown.back() == '\t')
+        shown.pop_back();
+    return shown;
+}
+
+/** A shown text as it is spoken: without the gender and number marks the page may keep. */
+std::string AsSpoken(std::string text)
+{
+    for (const char* mark : {" (M)", " (F)", " (S)", " (P)", " (PL!)"})
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+            text.erase(at, std::char_traits<char>::length(mark));
+    return text;
+}
+
+struct Spoken
+{
+    std::string text;
+    std::string identifier;
+};
+
+std::vector<Spoken> SpokenSince(size_t first)
+{
+    std::vector<Spoken> spoken;
+    const std::vector<UtteranceRecord> records = NullAudioSink::GetRecords();
+    for (size_t i = first; i < records.size(); ++i)
+        spoken.push_back({records[i].text.ToStdString(), records[i].identifier.ToStdString()});
+    return spoken;
+}
+
+std::string Describe(const std::vector<Spoken>& spoken)
+{
+    std::string text;
+    for (const Spoken& s : spoken)
+        text += "\n  \"" + s.text + "\" in " + s.identifier;
+    return text.empty() ? "\n  (nothing)" : text;
+}
+
+/** A stored list's text, without the NUL it may end in. */
+std::string WithoutNuls(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+}
+
+/** The names of the files in the data folder's ResStrings, sorted, one a line. */
+std::string ResStrings()
+{
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder() + "/ResStrings", ignored))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += name + "\n";
+    return text;
+}
+
+bool IsHomePage(const std::string& page)
+{
+    return IsFormOf(page, "home.htm");
+}
+
+/** A help page of the help manager (the application help here). */
+bool IsHelpPage(const std::string& page)
+{
+    return IsFormOf(page, "anysource_placeholder.htm") && Has(page, "<div class=\"button-block\">");
+}
+
+bool IsSettingsPage(const std::string& page)
+{
+    return IsFormOf(page, "course.htm") && Has(page, "name=\"Minutes\"") &&
+           Has(page, "value=\"Course Index\"");
+}
+
+bool IsCourseIndex(const std::string& page)
+{
+    return Has(page, "http://coursehandler_placeholder.htm?Decision=Goto&Module=");
+}
+
+/** The address of the index's link whose text begins with "n. " + title, or empty. */
+std::string LinkTo(const std::string& page, const std::string& title)
+{
+    const size_t text = page.find(". " + title + " </a>");
+    if (text == std::string::npos)
+        return {};
+    const size_t href = page.rfind("<a href=\"", text);
+    if (href == std::string::npos)
+        return {};
+    const size_t start = href + 9;
+    return page.substr(start, page.find('"', start) - start);
+}
+
+/** The first lesson page of the topic "Colours", the course's first with an explanation to
+    animate ("Greetings" goes straight to its course help). */
+bool IsFirstLessonPage(const std::string& page)
+{
+    return IsFormOf(page, "course.htm") && Has(page, "value=\"Start\"") && Has(page, "<h2>") &&
+           Has(page, "<span>Colours</span>");
+}
+
+bool IsHelpSlide(const std::string& page)
+{
+    return IsFormOf(page, "course.htm") && Has(page, "value=\"Continue\"") && Has(page, "class=\"slide-up\"");
+}
+
+bool IsFrame(const Load& load)
+{
+    return Name(load.address).compare(0, 7, "Animate") == 0;
+}
+
+std::vector<Load> Frames(const std::vector<Load>& pages)
+{
+    std::vector<Load> frames;
+    for (const Load& load : pages)
+        if (IsFrame(load))
+            frames.push_back(load);
+    return frames;
+}
+
+bool IsMorePage(const std::string& page)
+{
+    return IsFormOf(page, "customise.htm");
+}
+
+//==============================================================================
+// The first run
+
+/** What a speaker presses on the first run's pages, and the texts the pages show in their
+    language. */
+struct Speaker
+{
+    const char* native;          // the native-language page's button
+    const char* learning;        // the learning-language page's button
+    const char* learningHeading; // of each first-run page, in the native language
+    const char* titleHeading;
+    const char* personalHeading;
+    const char* termsHeading;
+    const char* footer;
+    const char* continueLabel; // the label of the title, personal and terms pages' "Continue"
+};
+
+const Speaker englishSpeaker = {"English",
+                                "Learn Spanish",
+                                "<h1>Which language would you like to learn?</h1>",
+                                "<h1>Welcome to Velnora</h1>",
+                                "<h1>About you</h1>",
+                                "<h1>Terms of use</h1>",
+                                "Info and help at: www.velnora.example",
+                                ">Continue</button>"};
+
+const Speaker germanSpeaker = {"Deutsch",
+                               "Spanisch lernen",
+                               "<h1>Welche Sprache m\xc3\xb6"
+                               "chten Sie lernen?</h1>",
+                               "<h1>Willkommen bei Velnora</h1>",
+                               "<h1>\xc3\x9c"
+                               "ber Sie</h1>",
+                               "<h1>Nutzungsbedingungen</h1>",
+                               "Infos und Hilfe unter: www.velnora.example",
+                               ">Weiter</button>"};
+
+const Speaker spanishSpeaker = {"espa\xc3\xb1ol",
+                                "Aprender ingl\xc3\xa9s",
+                                "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
+                                "<h1>Bienvenido a Velnora</h1>",
+                                "<h1>Sobre ti</h1>",
+                                "<h1>Condiciones de uso</h1>",
+                                "Informaci\xc3\xb3n y ayuda en: www.velnora.example",
+                                ">Continuar</button>"};
+
+/** The first run's pages as they were shown, with what the data folder held at the personal page. */
+struct FirstRun
+{
+    std::string native;
+    std::string learning;
+    std::string title;
+    std::string personal;
+    std::string terms;
+    std::string start;
+    std::string stageAtStart;
+    std::string resStringsAtTitle; // the files in the data folder's ResStrings then
+    std::string resStringsAtPersonal;
+    std::vector<std::string> sent;
+};
+
+/** The steps from the native-language page to the start page. */
+void ThenThroughTheFirstRun(PageWalkApp& app, const Speaker& speaker, FirstRun& seen)
+{
+    app.steps.Then("start-up and the window", [&app] { return app.IsStarted() && app.IsWindowShowing(); });
+    const struct
+    {
+        const char* what;
+        const char* src;
+        std::string& kept;
+        Fields fields;
+    } pages[] = {
+        {"the native-language page", "native.htm", seen.native, {{"Decision", speaker.native}}},
+        {"the learning-language page", "learning.htm", seen.learning, {{"Decision", speaker.learning}}},
+        {"the title page", "title.htm", seen.title, {{"Decision", "Continue"}}},
+        {"the personal-details page",
+         "personal.htm",
+         seen.personal,
+         {{"Name", "Ana"},
+          {"Gender", "Female"},
+          {"Country", "ES"},
+          {"AgeGroup", "25"},
+          {"OptIn", "n"},
+          {"Decision", "Continue"}}},
+        {"the terms page", "tandc.htm", seen.terms, {{"Accept T&C", "yes"}, {"Decision", "Continue"}}},
+    };
+    for (const auto& page : pages)
+        app.steps.Then(
+            page.what, [&app, src = std::string(page.src)] { return app.Showing(src); },
+            [&app, &kept = page.kept, fields = page.fields, &seen]
+            {
+                kept = app.LastPage();
+                if (&kept == &seen.title)
+                    seen.resStringsAtTitle = ResStrings();
+                if (&kept == &seen.personal)
+                    seen.resStringsAtPersonal = ResStrings();
+                seen.sent.push_back(app.Send(fields));
+            });
+    app.steps.Then(
+        "the start page", [&app] { return app.Showing("startlearning.htm"); },
+        [&app, &seen]
+        {
+            seen.start = app.LastPage();
+            seen.stageAtStart = app.Stored(L"Opening Screen");
+        });
+}
+
+/** The checks every speaker's first run shares: each page's form, its fields and its language. */
+void CheckFirstRun(const FirstRun& seen, const Speaker& speaker)
+{
+    // The native-language page: every language's question and button, whoever reads it.
+    EXPECT_TRUE(Has(seen.native, "<form action=\"http://learning.htm/\"")) << seen.native;
+    for (const char* language : {"Nederlands", "English", "Deutsch", "Italiano", "espa\xc3\xb1ol"})
+        EXPECT_TRUE(HasButton(seen.native, language)) << language << "\n" << seen.native;
+    EXPECT_TRUE(Has(seen.native, "<p lang=\"de\">Welche Sprache sprechen Sie?")) << seen.native;
+
+    // Each later page: its form's next page, its buttons and its texts in the native language.
+    const struct
+    {
+        const std::string& page;
+        const char* action;
+        const char* heading;
+        const char* button;
+    } pages[] = {{seen.learning, "http://title.htm/", speaker.learningHeading, speaker.learning},
+                 {seen.title, "http://personal.htm/", speaker.titleHeading, "Continue"},
+                 {seen.personal, "http://tandc.htm/", speaker.personalHeading, "Continue"},
+                 {seen.terms, "http://home.htm/", speaker.termsHeading, "Continue"}};
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE(page.heading);
+        EXPECT_TRUE(Has(page.page, std::string("<form action=\"") + page.action + "\"")) << page.page;
+        EXPECT_TRUE(Has(page.page, page.heading)) << page.page;
+        EXPECT_TRUE(HasButton(page.page, page.button)) << page.page;
+        EXPECT_TRUE(Has(page.page, speaker.footer)) << page.page;
+        EXPECT_TRUE(Has(page.page, "href=\"styles.css")) << page.page;
+    }
+    for (const std::string* page : {&seen.title, &seen.personal, &seen.terms})
+        EXPECT_TRUE(Has(*page, speaker.continueLabel)) << *page;
+
+    // The personal page of the first run: Customising "no", its fields, one country list.
+    EXPECT_EQ(HiddenValue(seen.personal, "Customising"), "no") << seen.personal;
+    for (const char* field : {"name=\"Name\"", "name=\"Gender\"", "name=\"AgeGroup\"", "name=\"OptIn\""})
+        EXPECT_TRUE(Has(seen.personal, field)) << field;
+    const std::string marker = "<select name=\"Country\"";
+    ASSERT_NE(seen.personal.find(marker), std::string::npos) << seen.personal;
+    EXPECT_EQ(seen.personal.find(marker, seen.personal.find(marker) + 1), std::string::npos)
+        << "two country lists";
+    EXPECT_EQ(Options(seen.personal, "Country").size(), 248u) << seen.personal;
+
+    // The terms page: the box to tick.
+    EXPECT_TRUE(Has(seen.terms, "name=\"Accept T&C\"")) << seen.terms;
+
+    // The start page: its form to the home page, the first run finished.
+    EXPECT_TRUE(Has(seen.start, "<form action=\"http://home.htm/\"")) << seen.start;
+    EXPECT_TRUE(HasButton(seen.start, "Start")) << seen.start;
+    EXPECT_EQ(seen.stageAtStart, "8");
+    ASSERT_EQ(seen.sent.size(), 5u);
+    EXPECT_EQ(seen.sent[0], "http://learning.htm/?src=native.htm&Decision=" + Encoded(speaker.native));
+    EXPECT_EQ(seen.sent[4], "http://home.htm/?src=tandc.htm&Accept+T%26C=yes&Decision=Continue");
+}
+
+/** What the first Start of a new user's course went through before home. */
+struct FirstStart
+{
+    std::string justInstalled; // "JustInstalled" as the Start went
+    std::string voicesAsked;   // the box that asks for the voices
+    std::string firstVoicePage;
+    std::string secondVoicePage;
+    std::vector<std::string> voicesSent;
+    ShownPage appHelp;
+    std::string leaveAddress;
+};
+
+/** From the start page's Start to the home page, as a new user's course begins: the first run
+    checked that voices are installed but chose none, so a box asks for them and the voice page
+    follows, the learning language's first; its alternate button leads to the native language's
+    page, whose "Done Choosing" goes on to the application help of a new installation, and leaving
+    the help goes home. voices holds the voice to choose for each language. */
+void ThenFromStartToHome(PageWalkApp& app, const std::string& config,
+                         std::vector<std::pair<std::string, std::string>> voices, FirstStart& seen)
+{
+    app.steps.Then(
+        "the start page's Start", [] { return true; },
+        [&app, &seen, config]
+        {
+            seen.justInstalled = StoredEntry(config, "Application", "JustInstalled");
+            app.MarkPages();
+            app.Send({{"Decision", "Start"}});
+        });
+    app.ThenNewPage(
+        "the box asking for voices", [](const std::string& page) { return IsFormOf(page, "askbox.htm"); },
+        [&app, &seen]
+        {
+            seen.voicesAsked = app.LastPage();
+            app.Send({{"Decision", "OK"}});
+        });
+    const auto isVoicePage = [](const std::string& page) { return IsFormOf(page, "voices.htm"); };
+    const auto choose = [&app, &seen, voices](bool last)
+    {
+        const std::string page = app.LastPage();
+        const std::string language = HiddenValue(page, "language");
+        std::string voice = "(none)";
+        for (const auto& [name, chosen] : voices)
+            if (name == language)
+                voice = chosen;
+        const std::vector<std::string> buttons = Buttons(page);
+        const std::string decision = buttons.empty() ? "(none)" : last ? buttons.back() : buttons.front();
+        seen.voicesSent.push_back(app.Send({{"voices", voice}, {"Decision", decision}}));
+    };
+    app.ThenNewPage("the learning language's voice page", isVoicePage,
+                    [&app, &seen, choose]
+                    {
+                        seen.firstVoicePage = app.LastPage();
+                        choose(false);
+                    });
+    app.ThenNewPage("the native language's voice page", isVoicePage,
+                    [&app, &seen, choose]
+                    {
+                        seen.secondVoicePage = app.LastPage();
+                        choose(true);
+                    });
+    app.ThenNewPage(
+        "the application help", IsHelpPage,
+        [&app, &seen]
+        {
+            seen.appHelp = app.Current();
+            const std::vector<std::string> buttons = Buttons(seen.appHelp.page);
+            seen.leaveAddress = app.Send({{"Decision", buttons.empty() ? "(none)" : buttons.back()}});
+        });
+}
+
+/** The checks of the program's end at the window's close. */
+void CheckClosed(int code, const Outcome& outcome, const Closing& closing, const std::vector<Load>& pages)
+{
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(outcome.failure, "") << WalkFailure(outcome, pages);
+    EXPECT_TRUE(closing.pressed) << Walk(pages);
+    EXPECT_FALSE(closing.stillOpen) << "the window stayed open after its close";
+}
+
+//==============================================================================
+/** What the English speaker's walk saw after the first run. */
+struct Road
+{
+    ShownPage home;
+    std::string tickAddress;
+    std::string homeTicked;
+    std::string radioAddress;
+    std::string storedTopics;
+    ShownPage settings;
+    std::string index;
+    std::string lessonLink;
+    std::string firstLesson;
+    std::string slide;
+    size_t spokenAtLesson = 0;
+    std::vector<Load> frames;
+    std::vector<Spoken> lessonSpoken;
+    std::string quitAddress;
+    std::string homeAfterLesson;
+    bool lessonEnded = false;
+    ShownPage playPage;
+    std::string playAddress;
+    size_t spokenAtPlay = 0;
+    std::vector<Spoken> phrase;
+    std::string heard;
+    std::string homeAfterStop;
+    ShownPage more;
+};
+
+TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePracticeAndTheClose)
+{
+    FreshWalk walk("velnora-whole-road");
+    ASSERT_EQ(walk.SetUp(), "");
+    const CourseVoices voices = FindCourseVoices();
+    ASSERT_EQ(voices.failure, "");
+    FirstStart start;
+
+    Outcome outcome;
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    FirstRun firstRun;
+    Road seen;
+    std::vector<Load> pages;
+    std::shared_ptr<Closing> closing;
+    const Fields nativeFirst = {{"TranslationMode", "Native To Learning"}, {"Decision", "Play Phrases"}};
+
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new PageWalkApp(outcome, true);
+            ThenThroughTheFirstRun(*app, englishSpeaker, firstRun);
+            ThenFromStartToHome(*app, walk.config,
+                                {{"Spanish", voices.spanishVoice}, {"English", voices.englishVoice}}, start);
+            app->ThenNewPage(
+                "the home page", IsHomePage,
+                [&]
+                {
+                    seen.home = app->Current();
+                    seen.tickAddress = ClickAddress(InputTag(seen.home.page, "Going places"));
+                    app->GoTo(seen.tickAddress);
+                },
+                [&] { return app->EnabledTabs() == "0111"; });
+            app->ThenNewPage(
+                "the home page with two topics ticked", IsHomePage,
+                [&]
+                {
+                    seen.homeTicked = app->LastPage();
+                    seen.storedTopics = WithoutNuls(
+                        ReadBytes(app->GetListFilePath(L"TopicsSelected_SpanishEnglish1001").ToStdString()));
+                    seen.radioAddress =
+                        ClickAddress(InputTag(seen.homeTicked, "TranslationMode", "Native To Learning"));
+                    app->GoTo(seen.radioAddress);
+                },
+                [&] { return Boxes(app->LastPage(), true).size() == 2; });
+            app->steps.Then(
+                "the direction stored",
+                [&] { return app->Stored(L"TranslationMode") == "Native To Learning"; },
+                [&]
+                {
+                    app->MarkPages();
+                    ClickTab(courseButton);
+                });
+            app->ThenNewPage(
+                "the course settings page", IsSettingsPage,
+                [&]
+                {
+                    seen.settings = app->Current();
+                    const std::string alarm = Attribute(InputTag(seen.settings.page, "AlarmTime"), "value");
+                    app->Send({{"Minutes", "15"}, {"AlarmTime", alarm}, {"Decision", "Course Index"}});
+                });
+            app->ThenNewPage("the course index", IsCourseIndex,
+                             [&]
+                             {
+                                 seen.index = app->LastPage();
+                                 seen.lessonLink = LinkTo(seen.index, "Colours");
+                                 app->GoTo(seen.lessonLink);
+                             });
+            app->ThenNewPage("the first lesson page", IsFirstLessonPage,
+                             [&]
+                             {
+                                 seen.firstLesson = app->LastPage();
+                                 app->Send({{"Decision", "Start"}});
+                             });
+            // The course's first lesson: its help slide, then its frames.
+            app->ThenNewPage("the first lesson's help slide", IsHelpSlide,
+                             [&]
+                             {
+                                 seen.slide = app->LastPage();
+                                 seen.spokenAtLesson = NullAudioSink::GetRecords().size();
+                                 app->Send({{"Decision", "Continue"}});
+                             });
+            app->steps.Then(
+                "the lesson's first frames, spoken",
+                [&]
+                {
+                    return Frames(app->NewPages()).size() >= 3 &&
+                           SpokenSince(seen.spokenAtLesson).size() >= 2 && app->LastPageLoaded();
+                },
+                [&]
+                {
+                    seen.frames = Frames(app->NewPages());
+                    seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
+                    app->MarkPages();
+                    seen.quitAddress = app->Send({{"Decision", "Quit"}});
+                });
+            app->ThenNewPage(
+                "home after the lesson", IsHomePage,
+                [&]
+                {
+                    seen.homeAfterLesson = app->LastPage();
+                    seen.lessonEnded = app->GetCourseManager().GetAnimationFinished().IsSet();
+                    seen.playAddress = app->Send(nativeFirst);
+                },
+                [&] { return app->EnabledTabs() == "0111"; });
+            app->ThenNewPage(
+                "the phrase play page", IsPhrasePlayPage,
+                [&]
+                {
+                    seen.playPage = app->Current();
+                    seen.spokenAtPlay = NullAudioSink::GetRecords().size();
+                    app->Send({{"Decision", "Play"}});
+                },
+                [&] { return app->EnabledTabs() == "0000"; });
+            app->steps.Then(
+                "the phrase spoken and shown",
+                [&]
+                {
+                    return NullAudioSink::GetRecords().size() >= seen.spokenAtPlay + 2 &&
+                           app->GetPhrasePlayer().IsIdle() && Shown(app->LastPage(), "Spanish") != "(none)" &&
+                           app->LastPageLoaded();
+                },
+                [&]
+                {
+                    seen.phrase = SpokenSince(seen.spokenAtPlay);
+                    seen.heard = app->LastPage();
+                    app->MarkPages();
+                    app->Send({{"Decision", "Stop"}});
+                });
+            app->ThenNewPage(
+                "home after the stop", IsHomePage,
+                [&]
+                {
+                    seen.homeAfterStop = app->LastPage();
+                    ClickTab(moreButton);
+                },
+                [&] { return app->EnabledTabs() == "0111"; });
+            app->ThenNewPage("the More tab's page", IsMorePage, [&] { seen.more = app->Current(); });
+            closing = ThenCloseTheWindow(*app);
+            app->ended = [&] { pages = app->Pages(); };
+            return app;
+        });
+
+    const std::string log = ErrorLog(walk.data);
+    SCOPED_TRACE("the error log:\n" + log);
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages))
+        << "spoken:" << Describe(SpokenSince(0));
+    CheckFirstRun(firstRun, englishSpeaker);
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "English");
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "Spanish");
+    for (const char* fault : {"No catalogue for the language pair", "The home page failed",
+                              "No module is loaded to play", "the topic generated no sentence", "Animation"})
+        EXPECT_FALSE(Has(log, fault)) << fault;
+
+    // The personal page lists the countries by their English names.
+    const std::vector<Option> countries = Options(firstRun.personal, "Country");
+    EXPECT_EQ(CountryText(countries, "ES"), "Spain");
+    EXPECT_EQ(CountryText(countries, "DE"), "Germany");
+
+    // The first Start of the course: the box asking for both voices, the Spanish voice page,
+    // its "English" button to the English one, whose "Done Choosing" opens the application help
+    // of a new installation; each chosen voice stored, the help left for home.
+    EXPECT_NE(start.justInstalled, "no");
+    EXPECT_TRUE(Has(start.voicesAsked,
+                    "Please select a speaking voice for Spanish. Please select a speaking voice for English"))
+        << start.voicesAsked;
+    EXPECT_EQ(HiddenValue(start.firstVoicePage, "language"), "Spanish") << start.firstVoicePage;
+    EXPECT_TRUE(Has(start.firstVoicePage, "<h1>Choose a voice</h1>")) << start.firstVoicePage;
+    EXPECT_TRUE(Has(start.firstVoicePage, "<option value=\"" + voices.spanishVoice + "\""))
+        << start.firstVoicePage;
+    EXPECT_EQ(Buttons(start.firstVoicePage),
+              (std::vector<std::string>{"English", "Test Choice", "Done Choosing"}));
+    EXPECT_EQ(HiddenValue(start.secondVoicePage, "language"), "English") << start.secondVoicePage;
+    ASSERT_EQ(start.voicesSent.size(), 2u);
+    EXPECT_TRUE(Has(start.voicesSent[1], "&Decision=Done+Choosing")) << start.voicesSent[1];
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "SpanishVoice"), voices.spanishVoice);
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "EnglishVoice"), voices.englishVoice);
+    EXPECT_EQ(Buttons(start.appHelp.page), (std::vector<std::string>{"Next App Help", "Leave Help"}))
+        << start.appHelp.page;
+    EXPECT_TRUE(Has(start.leaveAddress, "&Decision=Leave+Help")) << start.leaveAddress;
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "JustInstalled"), "no");
+
+    // Home: the Spanish course's first module, its topics with the first ticked, the stored
+    // direction learning first; the tick and the radio each go to their handler.
+    const std::string& home = seen.home.page;
+    EXPECT_TRUE(Has(home, "<p id=\"subtitle-text\">Spanish")) << home;
+    EXPECT_TRUE(Has(home, "1-1: First steps")) << home;
+    EXPECT_EQ(Boxes(home, false),
+              (std::vector<std::string>{"Greetings", "Colours", "Going places", "At the market",
+                                        "Saying what you want", "Practise All"}))
+        << home;
+    EXPECT_EQ(Boxes(home, true), std::vector<std::string>{"Greetings"}) << home;
+    EXPECT_EQ(seen.home.tabs, "0111");
+    EXPECT_TRUE(Has(home, "value=\"Play Phrases\"")) << home;
+    EXPECT_EQ(seen.tickAddress, "http://topic_placeholder.htm?src=home.htm&Index=2");
+    EXPECT_EQ(Boxes(seen.homeTicked, true), (std::vector<std::string>{"Greetings", "Going places"}));
+    EXPECT_EQ(seen.storedTopics, "0\r\n2\r\n");
+    EXPECT_NE(seen.radioAddress, "(none)") << seen.homeTicked;
+
+    // The Course tab: the settings page, its tab current; the course index lists the topics,
+    // the link of "Colours" gives its first lesson page, whose Start shows the help slide over the
+    // lesson page, then the lesson's frames, each a new page, spoken in both languages; Quit ends
+    // the lesson and goes home.
+    for (const char* button : {"Start", "Practise", "Course Index", "Later"})
+        EXPECT_TRUE(Has(seen.settings.page, std::string("value=\"") + button + "\"")) << button;
+    EXPECT_EQ(seen.settings.tabs, "1101");
+    for (const char* topic : {"Greetings", "Colours", "Going places"})
+        EXPECT_FALSE(LinkTo(seen.index, topic).empty()) << topic << "\n" << seen.index;
+    EXPECT_EQ(seen.lessonLink,
+              "http://coursehandler_placeholder.htm?Decision=Goto&Module=1001&TopicIndex=1&src=course.htm");
+    EXPECT_TRUE(Has(seen.firstLesson, "<span>Topic 2:</span>")) << seen.firstLesson;
+    EXPECT_TRUE(Has(seen.slide, "class=\"slide-up\"")) << seen.slide;
+    ASSERT_GE(seen.frames.size(), 3u);
+    for (size_t i = 1; i < seen.frames.size(); ++i)
+        EXPECT_NE(seen.frames[i].content, seen.frames[i - 1].content) << Walk(seen.frames);
+    EXPECT_TRUE(Has(seen.frames[0].content, "The words used in this topic:")) << seen.frames[0].content;
+    ASSERT_GE(seen.lessonSpoken.size(), 2u);
+    EXPECT_NE(seen.lessonSpoken[0].identifier, seen.lessonSpoken[1].identifier)
+        << Describe(seen.lessonSpoken);
+    EXPECT_EQ(seen.quitAddress, "http://coursehandler_placeholder.htm/?src=course.htm&Decision=Quit");
+    EXPECT_TRUE(seen.lessonEnded);
+    EXPECT_TRUE(IsHomePage(seen.homeAfterLesson));
+    EXPECT_EQ(Boxes(seen.homeAfterLesson, true), (std::vector<std::string>{"Greetings", "Going places"}));
+
+    // "Play Phrases", native first: the play page of the two topics; "Play" speaks the English,
+    // then the Spanish, each in its own voice, and shows both as the subtitle.
+    EXPECT_EQ(seen.playAddress,
+              "http://play.htm/?src=home.htm&TranslationMode=Native+To+Learning&Decision=Play+Phrases");
+    EXPECT_EQ(seen.playPage.tabs, "0000");
+    const std::vector<std::string> playButtons = Buttons(seen.playPage.page);
+    ASSERT_FALSE(playButtons.empty()) << seen.playPage.page;
+    EXPECT_EQ(playButtons[0], "Play");
+    EXPECT_TRUE(Has(seen.playPage.page, "Greetings")) << seen.playPage.page;
+    EXPECT_TRUE(Has(seen.playPage.page, "Going places")) << seen.playPage.page;
+    ASSERT_GE(seen.phrase.size(), 2u) << Describe(seen.phrase);
+    ASSERT_EQ(seen.phrase.size() % 2, 0u) << Describe(seen.phrase);
+    const Spoken& english = seen.phrase[seen.phrase.size() - 2];
+    const Spoken& spanish = seen.phrase.back();
+    EXPECT_NE(english.identifier, spanish.identifier) << Describe(seen.phrase);
+    EXPECT_EQ(Shown(seen.heard, "English"), english.text) << seen.heard;
+    EXPECT_EQ(AsSpoken(Shown(seen.heard, "Spanish")), spanish.text) << seen.heard;
+    EXPECT_LT(seen.heard.find("\tEnglish: "), seen.heard.find("\tSpanish: ")) << seen.heard;
+    EXPECT_TRUE(IsHomePage(seen.homeAfterStop));
+
+    // More: its buttons, its tab current.
+    EXPECT_EQ(Buttons(seen.more.page),
+              (std::vector<std::string>{"App Help", "FAQs", "Choose Voices", "Account Details",
+                                        "Report Bad Translation"}))
+        << seen.more.page;
+    EXPECT_EQ(seen.more.tabs, "1110");
+}
+
+//==============================================================================
+/** The translations requests the content server heard, by the language they asked for. */
+std::vector<std::string> TranslationsAsked(ServerTest::LocalServer& server)
+{
+    std::vector<std::string> languages;
+    for (const Server::ServerRequest& request : server.server.GetRequests())
+        if (Has(request.uri, "/php/gettranslations.php"))
+            languages.push_back(request.Field("Language"));
+    return languages;
+}
+
+/** The texts a translated first-run page must not show: the English of its template or map. */
+void CheckNoEnglish(const std::string& page)
+{
+    for (const char* english : {"Info and help at", "Which language would you like", "Welcome to Velnora",
+                                "About you", "Terms of use", ">Continue</button>", "Your name"})
+        EXPECT_FALSE(Has(page, english)) << english << "\n" << page;
+}
+
+TEST(WholeRoadWindow, AGermanSpeakersFirstRunIsInGermanFromTheServersTranslations)
+{
+    FreshWalk walk("velnora-whole-road-german");
+    ASSERT_EQ(walk.SetUp(), "");
+
+    Outcome outcome;
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    FirstRun firstRun;
+    std::vector<Load> pages;
+    std::shared_ptr<Closing> closing;
+
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new PageWalkApp(outcome, true);
+            ThenThroughTheFirstRun(*app, germanSpeaker, firstRun);
+            closing = ThenCloseTheWindow(*app);
+            app->ended = [&] { pages = app->Pages(); };
+            return app;
+        });
+
+    const std::string log = ErrorLog(walk.data);
+    SCOPED_TRACE("the error log:\n" + log);
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages));
+    CheckFirstRun(firstRun, germanSpeaker);
+    for (const std::string* page :
+         {&firstRun.learning, &firstRun.title, &firstRun.personal, &firstRun.terms, &firstRun.start})
+        CheckNoEnglish(*page);
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "German");
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "Spanish");
+
+    // The translations came from the server once, at the title step: none before the title page
+    // was left, the server's two files in the data folder by the personal page.
+    EXPECT_EQ(TranslationsAsked(walk.server), std::vector<std::string>{"German"});
+    EXPECT_EQ(firstRun.resStringsAtTitle, "");
+    EXPECT_EQ(firstRun.resStringsAtPersonal, "German.txt\nGerman_html.txt\n");
+    const std::string shipped = ServerTest::ContentFolder() + "/translations/German/ResStrings/";
+    // They arrive as the bundle writes text files: Windows line ends and a closing NUL.
+    const auto lines = [](std::string text)
+    {
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return WithoutNuls(text);
+    };
+    for (const char* file : {"German.txt", "German_html.txt"})
+        EXPECT_EQ(lines(ReadBytes(walk.data + "/ResStrings/" + file)), lines(ReadBytes(shipped + file)))
+            << file;
+
+    // The personal page's countries: every one, by its German name from those files, in the
+    // order of their code units (so the names that begin with a letter beyond ASCII come last).
+    const std::vector<Option> countries = Options(firstRun.personal, "Country");
+    ASSERT_EQ(countries.size(), 248u);
+    EXPECT_EQ(CountryText(countries, "DE"), "Deutschland");
+    EXPECT_EQ(CountryText(countries, "ES"), "Spanien");
+    EXPECT_EQ(CountryText(countries, "AT"), "\xc3\x96sterreich");
+    EXPECT_EQ(CountryText(countries, "EG"), "\xc3\x84gypten");
+    for (size_t i = 1; i < countries.size(); ++i)
+        EXPECT_LT(countries[i - 1].text, countries[i].text) << i;
+    EXPECT_EQ(countries.front().text.compare(0, 1, "A"), 0) << countries.front().text;
+    EXPECT_EQ(static_cast<unsigned char>(countries.back().text[0]) >= 0x80, true) << countries.back().text;
+}
+
+//==============================================================================
+struct SpanishHome
+{
+    ShownPage home;
+};
+
+TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCourseInSpanish)
+{
+    FreshWalk walk("velnora-whole-road-spanish");
+    ASSERT_EQ(walk.SetUp(), "");
+    const CourseVoices voices = FindCourseVoices();
+    ASSERT_EQ(voices.failure, "");
+    FirstStart start;
+
+    Outcome outcome;
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    FirstRun firstRun;
+    SpanishHome seen;
+    std::vector<Load> pages;
+    std::shared_ptr<Closing> closing;
+
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new PageWalkApp(outcome, true);
+            ThenThroughTheFirstRun(*app, spanishSpeaker, firstRun);
+            ThenFromStartToHome(*app, walk.config,
+                                {{"English", voices.englishVoice}, {"Spanish", voices.spanishVoice}}, start);
+            app->ThenNewPage(
+                "the home page", IsHomePage, [&] { seen.home = app->Current(); },
+                [&] { return app->EnabledTabs() == "0111"; });
+            closing = ThenCloseTheWindow(*app);
+            app->ended = [&] { pages = app->Pages(); };
+            return app;
+        });
+
+    const std::string log = ErrorLog(walk.data);
+    SCOPED_TRACE("the error log:\n" + log);
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages));
+    CheckFirstRun(firstRun, spanishSpeaker);
+    for (const std::string* page :
+         {&firstRun.learning, &firstRun.title, &firstRun.personal, &firstRun.terms, &firstRun.start})
+        CheckNoEnglish(*page);
+    EXPECT_EQ(CountryText(Options(firstRun.personal, "Country"), "ES"), "Espa\xc3\xb1"
+                                                                        "a");
+    EXPECT_EQ(TranslationsAsked(walk.server), std::vector<std::string>{"Spanish"});
+
+    // The normal start kept the pair: a Spanish speaker learning English.
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "Spanish");
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "English");
+    for (const char* fault : {"No catalogue for the language pair", "The catalogue lists no",
+                              "The catalogue does not list", "No loaded module", "The home page failed"})
+        EXPECT_FALSE(Has(log, fault)) << fault;
+
+    // The first Start in Spanish: the box asking for the voices, the voice pages, the
+    // application help left by its last button.
+    EXPECT_TRUE(Has(start.voicesAsked, "Elige una voz que hable")) << start.voicesAsked;
+    EXPECT_EQ(HiddenValue(start.firstVoicePage, "language"), "English") << start.firstVoicePage;
+    EXPECT_TRUE(Has(start.firstVoicePage, "<h1>Elige una voz</h1>")) << start.firstVoicePage;
+    EXPECT_EQ(HiddenValue(start.secondVoicePage, "language"), "Spanish") << start.secondVoicePage;
+    ASSERT_EQ(start.voicesSent.size(), 2u);
+    EXPECT_TRUE(Has(start.voicesSent[1], "&Decision=Terminar+elecci%C3%B3n")) << start.voicesSent[1];
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "EnglishVoice"), voices.englishVoice);
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "SpanishVoice"), voices.spanishVoice);
+    EXPECT_TRUE(Has(start.leaveAddress, "Decision=Salir+de+la+ayuda")) << start.appHelp.page;
+    CheckNoEnglish(start.appHelp.page);
+
+    // The home page of the English_Spanish course: the catalogue's Spanish titles, English named
+    // in Spanish as the language learnt, the buttons in Spanish, no English title left.
+    const std::string& home = seen.home.page;
+    EXPECT_TRUE(Has(home, ", Principiantes</h3>")) << home;
+    EXPECT_TRUE(Has(home, "1-1: Primeros pasos&nbsp;")) << home;
+    const std::vector<std::string> topics = Boxes(home, false);
+    for (const char* topic : {"Saludos", "Colores", "Ir a sitios", "En el mercado", "Decir lo que quieres"})
+        EXPECT_NE(std::find(topics.begin(), topics.end(), topic), topics.end()) << topic << "\n" << home;
+    EXPECT_EQ(Boxes(home, true), std::vector<std::string>{"Saludos"}) << home;
+    for (const char* english : {"First steps", "Greetings", "Going places", "Beginners", "Play Phrases"})
+        EXPECT_FALSE(Has(home, english)) << english << "\n" << home;
+    EXPECT_TRUE(Has(home, "ingl\xc3\xa9s")) << home;
+    EXPECT_TRUE(Has(home, "Reproducir frases")) << home;
+    EXPECT_EQ(seen.home.tabs, "0111");
+}
+
+} // namespace

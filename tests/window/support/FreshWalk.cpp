@@ -1,0 +1,48 @@
+#include "tests/window/support/FreshWalk.h"
+
+#include "shell/toolkit/JUCEApp.h"
+#include "shell/toolkit/JUCEMainAppWindow.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace Tesk::Testing
+{
+
+std::string FreshWalk::SetUp()
+{
+    if (!server.failure.empty())
+        return server.failure;
+    if (!scratch.IsValid())
+        return "no scratch folder";
+    environment = std::make_unique<WalkEnvironment>(scratch, server.Host().ToStdString());
+    data = DataFolder();
+    config = ConfigFolder();
+    std::error_code ignored;
+    if (std::filesystem::exists(data, ignored))
+        return "the data folder is not fresh: " + data;
+    return {};
+}
+
+std::shared_ptr<Closing> ThenCloseTheWindow(PageWalkApp& app)
+{
+    auto closing = std::make_shared<Closing>();
+    auto at = std::make_shared<juce::int64>(0);
+    app.steps.Then(
+        "the last page loaded", [&app] { return app.LastPageLoaded(); },
+        [at] { *at = juce::Time::currentTimeMillis(); });
+    app.steps.Then(
+        "the window's close", [at] { return juce::Time::currentTimeMillis() > *at + 500; },
+        [closing, at]
+        {
+            closing->pressed = true;
+            *at = juce::Time::currentTimeMillis();
+            JUCEApp::GetInstance()->GetMainWindow()->closeButtonPressed();
+        });
+    app.steps.Then(
+        "ten seconds after the close", [at] { return juce::Time::currentTimeMillis() > *at + 10000; },
+        [closing] { closing->stillOpen = true; });
+    return closing;
+}
+
+} // namespace Tesk::Testing

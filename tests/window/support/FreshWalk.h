@@ -1,0 +1,47 @@
+#pragma once
+
+// The set-up of a walk that begins with a new user: the project's content server on loopback, a
+// scratch folder holding the walk's configuration home (so the data folder starts empty) and the
+// walk's environment. Beside it, the end every such walk shares: the window closed once the last
+// page is up.
+
+#include "tests/server/ServerTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/window/support/PageWalk.h"
+
+#include <memory>
+#include <string>
+
+namespace Tesk::Testing
+{
+
+struct FreshWalk
+{
+    explicit FreshWalk(const char* scratchName) : scratch(scratchName) {}
+
+    /** Empty when the server runs and the data folder is fresh; otherwise why not. */
+    std::string SetUp();
+
+    ServerTest::LocalServer server;
+    ScratchFolder scratch;
+    std::unique_ptr<WalkEnvironment> environment;
+    std::string data;   // the application's data folder
+    std::string config; // its configuration store
+};
+
+/** How the window's close went: pressed, and whether the program was still running ten seconds on. */
+struct Closing
+{
+    bool pressed = false;
+    bool stillOpen = false;
+};
+
+/** The walk's last steps: the last page loaded, half a second for it to settle, then the window's
+    close button, as the user presses it, which ends the program; a step after it, ten seconds
+    on, is reached only when the close was refused, and lets the walk end. (A quit while the
+    browser still loads a page can let the toolkit's embedding run a queued resize on a browser
+    that has gone.) A walk closed this way has not finished its steps: outcome.finished stays
+    false and outcome.failure empty. */
+std::shared_ptr<Closing> ThenCloseTheWindow(PageWalkApp& app);
+
+} // namespace Tesk::Testing

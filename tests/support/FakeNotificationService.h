@@ -18,7 +18,7 @@
 // public member may be called from any thread. Destroy it before the bus goes.
 //
 // Ids: a new notification gets the next id (1, 2, 3 ...); a Notify that asks to replace one
-// (replaces_id not 0) gets that id back, as the notification specification has it.
+// (replaces_id not 0) gets that id back, as desktop notification services answer.
 
 #include <gio/gio.h>
 

@@ -20,6 +20,7 @@
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/window/support/PageWalk.h"
+#include "tests/window/support/SpokenPages.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -107,29 +108,6 @@ std::string LinkTo(const std::string& page, const std::string& title)
         return {};
     const size_t start = href + 9;
     return page.substr(start, page.find('"', start) - start);
-}
-
-struct Spoken
-{
-    std::string text;
-    std::string identifier;
-};
-
-std::vector<Spoken> SpokenSince(size_t first)
-{
-    std::vector<Spoken> spoken;
-    const std::vector<UtteranceRecord> records = NullAudioSink::GetRecords();
-    for (size_t i = first; i < records.size(); ++i)
-        spoken.push_back({records[i].text.ToStdString(), records[i].identifier.ToStdString()});
-    return spoken;
-}
-
-std::string Describe(const std::vector<Spoken>& spoken)
-{
-    std::string text;
-    for (const Spoken& s : spoken)
-        text += "\n  \"" + s.text + "\" in " + s.identifier;
-    return text.empty() ? "\n  (nothing)" : text;
 }
 
 /** The value of the page's input name, or empty. */

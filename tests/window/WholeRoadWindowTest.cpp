@@ -19,6 +19,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
+#include "tests/window/support/SpokenPages.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -151,52 +152,6 @@ std::string InputTag(const std::string& page, const std::string& name, const std
         if (Attribute(tag, "name") == name && (value.empty() || Attribute(tag, "value") == value))
             return tag;
     return {};
-}
-
-/** The text heard after "Language: " on the play page, or "(none)". */
-std::string Shown(const std::string& page, const std::string& language)
-{
-    const std::string start = "\t" + language + ": ";
-    const size_t at = page.find(start);
-    if (at == std::string::npos)
-        return "(none)";
-    const size_t text = at + start.size();
-    std::string shown = page.substr(text, page.find_first_of("\r\n<", text) - text);
-    while (!shown.empty() && shown.back() == '\t')
-        shown.pop_back();
-    return shown;
-}
-
-/** A shown text as it is spoken: without the gender and number marks the page may keep. */
-std::string AsSpoken(std::string text)
-{
-    for (const char* mark : {" (M)", " (F)", " (S)", " (P)", " (PL!)"})
-        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
-            text.erase(at, std::char_traits<char>::length(mark));
-    return text;
-}
-
-struct Spoken
-{
-    std::string text;
-    std::string identifier;
-};
-
-std::vector<Spoken> SpokenSince(size_t first)
-{
-    std::vector<Spoken> spoken;
-    const std::vector<UtteranceRecord> records = NullAudioSink::GetRecords();
-    for (size_t i = first; i < records.size(); ++i)
-        spoken.push_back({records[i].text.ToStdString(), records[i].identifier.ToStdString()});
-    return spoken;
-}
-
-std::string Describe(const std::vector<Spoken>& spoken)
-{
-    std::string text;
-    for (const Spoken& s : spoken)
-        text += "\n  \"" + s.text + "\" in " + s.identifier;
-    return text.empty() ? "\n  (nothing)" : text;
 }
 
 /** A stored list's text, without the NUL it may end in. */

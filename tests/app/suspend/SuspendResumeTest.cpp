@@ -10,6 +10,7 @@
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PhrasePlayer.h"
 #include "tests/app/content/ContentTestSupport.h"
+#include "tests/shell/forms/FormWorkerGate.h"
 
 #include <gtest/gtest.h>
 
@@ -20,45 +21,11 @@
 #include <vector>
 
 using namespace ContentTest;
+using Tesk::Testing::WorkerCaughtUp;
+using Tesk::Testing::WorkerGate;
 
 namespace
 {
-
-/** Holds the form-query thread in a task of its own until opened. The events are shared with the
-    task, which may outlive a failed test. */
-class WorkerGate
-{
-public:
-    WorkerGate()
-    {
-        queued = Tesk::WebFormHandler::QueueTask(
-            [events = events]
-            {
-                events->reached.Set();
-                Tesk::WaitUntilSet(events->open, 10000);
-            });
-    }
-    ~WorkerGate() { Open(); }
-
-    bool Reached() { return queued && Tesk::WaitUntilSet(events->reached, 10000); }
-    void Open() { events->open.Set(); }
-
-private:
-    struct Events
-    {
-        Tesk::Event open{true};
-        Tesk::Event reached{true};
-    };
-    std::shared_ptr<Events> events = std::make_shared<Events>();
-    bool queued = false;
-};
-
-/** Waits until the form-query thread has run everything queued before this call. */
-bool WorkerCaughtUp()
-{
-    auto done = std::make_shared<Tesk::Event>(true);
-    return Tesk::WebFormHandler::QueueTask([done] { done->Set(); }) && Tesk::WaitUntilSet(*done, 20000);
-}
 
 bool Has(const std::string& text, const std::string& part)
 {

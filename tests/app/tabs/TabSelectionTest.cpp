@@ -5,6 +5,7 @@
 // which must end in a message box and not in a lost click or a crash.
 
 #include "tests/app/content/ServerContentSupport.h"
+#include "tests/shell/forms/FormWorkerGate.h"
 
 #include "core/threads/Event.h"
 #include "shell/forms/WebFormHandler.h"
@@ -15,46 +16,11 @@
 
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
+using Tesk::Testing::WorkerCaughtUp;
+using Tesk::Testing::WorkerGate;
 
 namespace
 {
-
-/** Holds the form-query thread in a task of its own until opened, so that a test can see what a
-    click did before the worker got to it. The events are shared with the task, which may outlive
-    a failed test. */
-class WorkerGate
-{
-public:
-    WorkerGate()
-    {
-        queued = Tesk::WebFormHandler::QueueTask(
-            [events = events]
-            {
-                events->reached.Set();
-                Tesk::WaitUntilSet(events->open, 10000);
-            });
-    }
-    ~WorkerGate() { Open(); }
-
-    bool Reached() { return queued && Tesk::WaitUntilSet(events->reached, 10000); }
-    void Open() { events->open.Set(); }
-
-private:
-    struct Events
-    {
-        Tesk::Event open{true};
-        Tesk::Event reached{true};
-    };
-    std::shared_ptr<Events> events = std::make_shared<Events>();
-    bool queued = false;
-};
-
-/** Waits until the form-query thread has run everything queued before this call. */
-bool WorkerCaughtUp()
-{
-    auto done = std::make_shared<Tesk::Event>(true);
-    return Tesk::WebFormHandler::QueueTask([done] { done->Set(); }) && Tesk::WaitUntilSet(*done, 20000);
-}
 
 /** The usage diary's TabChange values, in order. */
 std::vector<std::string> RecordedTabs()

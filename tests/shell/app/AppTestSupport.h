@@ -12,6 +12,7 @@
 #include "shell/app/ProxyApp.h"
 #include "shell/app/ProxyAppImpInterface.h"
 #include "tests/shell/support/DataFolder.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -117,10 +118,11 @@ public:
         }
     }
 
-    /** Delivers messages until done answers true; false after about ten seconds without it. */
+    /** Delivers messages until done answers true; false when the patience of a test runs out
+        without it. */
     bool PumpUntil(Tesk::ProxyApp& app, const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
         for (;;)
         {
             Deliver(app);

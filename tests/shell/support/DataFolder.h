@@ -9,6 +9,7 @@
 #include "core/threads/Thread.h"
 #include "core/util/WellKnownFolders.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +80,11 @@ inline std::string ReadLog()
     return all;
 }
 
-/** Waits until done answers true, checking every few milliseconds; false after about ten seconds. */
+/** Waits until done answers true, checking every few milliseconds; false when the patience of a
+    test runs out without it. */
 inline bool Eventually(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + Patience();
     while (!done())
     {
         if (std::chrono::steady_clock::now() >= deadline)

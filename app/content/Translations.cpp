@@ -111,7 +111,7 @@ Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String& learning, Tesk::S
     if (!(learning == app->GetLearningLanguage()))
     {
         // The learning language names configuration entries, the style sheet's colours and folders.
-        if (!Tesk::IsLanguageName(learning))
+        if (!Tesk::IsCourseLanguage(learning))
             return Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), learning);
         app->SetLearningLanguage(learning);
         app->UpdateStyleSheet(learning);
@@ -123,7 +123,7 @@ Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& langua
 {
     DovrelApp* app = DovrelApp::GetApp();
     // The name becomes part of paths and selects the message's language: only the six may pass.
-    if (!Tesk::IsLanguageName(language))
+    if (!Tesk::IsCourseLanguage(language))
     {
         Tesk::ErrorInfo* refused = Tesk::MakeErrorInfo(Tesk::String(L"Translations refused for"), language);
         Tesk::LogError(refused);

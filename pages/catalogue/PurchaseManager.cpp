@@ -97,7 +97,7 @@ Tesk::ErrorInfo* PurchaseManager::UpdateCombos(Tesk::XMLTag* combo)
     // course languages, so "..", "" or a name holding "_" or "/" replaces and deletes nothing.
     const Tesk::String& learning = combo->attributes[0].value;
     const Tesk::String& native = combo->attributes[1].value;
-    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair for a catalogue:"),
                                    learning + L"_" + native);
     const Tesk::String pairKey = learning + L"_" + native;
@@ -287,7 +287,7 @@ void PurchaseManager::ShowLevelChoiceScreen()
     const Tesk::String native = host->GetNativeLanguage();
 
     // The native language names the template file: only a course language may.
-    if (!Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(native))
     {
         Tesk::ErrorInfo* error =
             Tesk::MakeErrorInfo(Tesk::String(L"No level choice screen for the native language:"), native);

@@ -1,0 +1,25 @@
+#include "course/languages/CourseLanguages.h"
+
+namespace Tesk
+{
+
+const CourseLanguage courseLanguages[courseLanguageCount] = {
+    {L"Dutch", L"nl", L"Ik spreek uw taal."},      {L"English", L"en", L"I speak your language."},
+    {L"French", L"fr", L"Je parle votre langue."}, {L"German", L"de", L"Ich spreche Ihre Sprache."},
+    {L"Italian", L"it", L"Parlo la tua lingua."},  {L"Spanish", L"es", L"Hablo tu idioma."},
+};
+
+const CourseLanguage* FindCourseLanguage(const String& name)
+{
+    for (const CourseLanguage& language : courseLanguages)
+        if (name == language.name)
+            return &language;
+    return nullptr;
+}
+
+bool IsCourseLanguage(const String& name)
+{
+    return FindCourseLanguage(name) != nullptr;
+}
+
+} // namespace Tesk

@@ -76,6 +76,10 @@ TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
         {L"English", L"German", "German", "present.txt", "<h2>Begr\xc3\xbc\xc3\x9fungen</h2>"},
         {L"Dutch", L"English", "Dutch", "present.txt", "<h2>Greetings</h2>"},
         {L"English", L"Dutch", "Dutch", "present.txt", "<h2>Begroetingen</h2>"},
+        {L"French", L"English", "French", "present.txt", "<h2>Greetings</h2>"},
+        {L"English", L"French", "French", "present.txt", "<h2>Salutations</h2>"},
+        {L"Italian", L"English", "Italian", "are.txt", "<h2>Greetings</h2>"},
+        {L"English", L"Italian", "Italian", "are.txt", "<h2>Saluti</h2>"},
     };
     for (const Case& c : cases)
     {

@@ -30,7 +30,16 @@ void ReplyWriter::Element(const std::string& name, const std::string& text)
     if (text.empty())
         out += "<" + name + " />\n";
     else
-        out += "<" + name + ">" + text + "</" + name + ">\n";
+    {
+        out += "<" + name + ">";
+        // Most texts (every Base64 file) need nothing escaped: they are not copied again.
+        if (text.find_first_of("&<>!\t\n\r") == std::string::npos && text.front() != ' ' &&
+            text.back() != ' ')
+            out += text;
+        else
+            out += Escape(text);
+        out += "</" + name + ">\n";
+    }
 }
 
 void ReplyWriter::RawLines(const std::string& lines)
@@ -61,9 +70,44 @@ std::string ReplyWriter::Finish()
     return out;
 }
 
-bool ReplyWriter::CanCarry(const std::string& text)
+std::string ReplyWriter::Escape(const std::string& text)
 {
-    return text.find_first_of("\r\n<>") == std::string::npos && text.find("!--") == std::string::npos;
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        switch (c)
+        {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '!':
+            escaped += "&#33;";
+            break;
+        case '\t':
+            escaped += "&#9;";
+            break;
+        case '\n':
+            escaped += "&#10;";
+            break;
+        case '\r':
+            escaped += "&#13;";
+            break;
+        case ' ':
+            escaped += i == 0 || i + 1 == text.size() ? "&#32;" : " ";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 std::string StatusReply(int code, const std::string& reason)

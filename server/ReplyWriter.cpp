@@ -1,5 +1,7 @@
 #include "server/ReplyWriter.h"
 
+#include <utility>
+
 namespace Tesk::Server
 {
 
@@ -72,40 +74,22 @@ std::string ReplyWriter::Finish()
 
 std::string ReplyWriter::Escape(const std::string& text)
 {
+    static const std::pair<char, const char*> references[] = {{'&', "&amp;"}, {'<', "&lt;"},  {'>', "&gt;"},
+                                                              {'!', "&#33;"}, {'\t', "&#9;"}, {'\n', "&#10;"},
+                                                              {'\r', "&#13;"}};
     std::string escaped;
     escaped.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         const char c = text[i];
-        switch (c)
-        {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '!':
-            escaped += "&#33;";
-            break;
-        case '\t':
-            escaped += "&#9;";
-            break;
-        case '\n':
-            escaped += "&#10;";
-            break;
-        case '\r':
-            escaped += "&#13;";
-            break;
-        case ' ':
-            escaped += i == 0 || i + 1 == text.size() ? "&#32;" : " ";
-            break;
-        default:
+        const char* reference = c == ' ' && (i == 0 || i + 1 == text.size()) ? "&#32;" : nullptr;
+        for (const auto& [character, replacement] : references)
+            if (c == character)
+                reference = replacement;
+        if (reference != nullptr)
+            escaped += reference;
+        else
             escaped += c;
-        }
     }
     return escaped;
 }

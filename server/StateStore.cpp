@@ -44,8 +44,11 @@ std::string StateStore::Open(const std::string& stateFolder)
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return fail(file);
-    // A write-ahead log lets a read start without touching the database file's locks.
+    // The store is this server's alone: holding the file's lock for good (set before the log is
+    // first used, so no shared-memory index is made) spares every request the locking calls, and
+    // keeps a second server off the same state. A write-ahead log makes a write one append.
     const char* const schema =
+        "PRAGMA locking_mode=EXCLUSIVE;"
         "PRAGMA journal_mode=WAL;"
         "CREATE TABLE IF NOT EXISTS users (email TEXT NOT NULL, device TEXT NOT NULL, name TEXT, "
         "gender TEXT, country TEXT, agegroup TEXT, optin TEXT, PRIMARY KEY (email, device));"

@@ -23,7 +23,8 @@ struct PersonalDetails
 /** What the server keeps between runs: personal details keyed by e-mail address and device
     identifier, and the problem reports, in one SQLite file in the state folder. Every value goes
     into the statements as a bound value, never as statement text; each statement is prepared once,
-    when the store opens, and only bound and run for a request.
+    when the store opens, and only bound and run for a request. The file stays locked while the
+    store is open: one server to a state folder.
 
     Any request thread may call it; one mutex serialises the statements on the one connection.
 */

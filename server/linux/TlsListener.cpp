@@ -74,6 +74,8 @@ SSL_CTX* MakeContext(const ListenerOptions& options, std::string& failure)
     SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
                                   SSL_MODE_RELEASE_BUFFERS);
+    // Whole socket reads rather than a record header and then its body.
+    SSL_CTX_set_read_ahead(context, 1);
     const bool ready =
         options.anonymousOnly
             ? SSL_CTX_set_cipher_list(context, anonymousSuites) == 1
@@ -219,9 +221,11 @@ private:
         return static_cast<int>(std::clamp<long long>(wait + 1, 0, 60000));
     }
 
+    /** Takes a few of the waiting connections: the rest wake another loop, so that the handshakes,
+        the costly part of a request, spread over the threads. */
     void Accept()
     {
-        for (int accepted = 0; accepted < 16; ++accepted)
+        for (int accepted = 0; accepted < 2; ++accepted)
         {
             const int fd = ::accept4(listener.listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -583,4 +584,19 @@ TEST(ContentServerLibrary, OnlyRegularFilesInsideTheFolderAreServedAndNoLinkIsFo
     ASSERT_TRUE(library.GetTranslations("French", translations));
     EXPECT_EQ(Unpack(translations.data, entry), "ResStrings/a.txt\nbonjour\n-- END OF FILE --\n");
     EXPECT_FALSE(library.GetTranslations("German", translations));
+}
+
+TEST(ContentServerStore, AStateFolderServesOneStoreAtATime)
+{
+    Tesk::Testing::ScratchFolder state;
+    auto first = std::make_unique<Tesk::Server::StateStore>();
+    ASSERT_EQ(first->Open(state.Path()), "");
+    ASSERT_TRUE(first->StoreDetails("a@b.example", "d", {"Ann", "", "", "", "n"}));
+    Tesk::Server::StateStore second;
+    EXPECT_NE(second.Open(state.Path()), "") << "while the first holds it";
+    first.reset();
+    ASSERT_EQ(second.Open(state.Path()), "");
+    Tesk::Server::PersonalDetails details;
+    ASSERT_TRUE(second.ReadDetails("a@b.example", "d", details));
+    EXPECT_EQ(details.name, "Ann");
 }

@@ -193,16 +193,24 @@ TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
     }
     else if (which == "personal")
     {
+        // Kept beside the other window tests' screenshots, in the folder the tests run in.
+        const std::string refusedShot = juce::File::getCurrentWorkingDirectory()
+                                            .getChildFile("refused-details.png")
+                                            .getFullPathName()
+                                            .toStdString();
         // The first try is refused for its name's length, and the page comes back filled with what
         // was typed, the message at the name.
         const std::vector<Load> pages = RunStart(
-            [](PageWalkApp& app)
+            [&refusedShot](PageWalkApp& app)
             {
                 app.steps.Then(
                     "the personal-details page again", [&] { return app.Showing("personal.htm"); },
                     [&] { app.Send(Details(longName)); });
                 app.steps.Then(
                     "the refused details", [&] { return ShowingText(app, refusedDetails); },
+                    [&] { app.TakeScreenshot(refusedShot); });
+                app.steps.Then(
+                    "the screenshot of the refused details", [&] { return app.Shot(); },
                     [&] { app.Send(Details(typedName)); });
                 app.steps.Then("the terms page", [&] { return app.Showing("tandc.htm"); });
             },
@@ -222,6 +230,8 @@ TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
         CheckPersonalPage(*refused);
         EXPECT_TRUE(Has(refused->content, "name=\"Name\" id=\"personal_name\" value=\"" + longName + "\""));
         EXPECT_FALSE(Has(refused->content, "Internet connection"));
+        // For a reader of the run: the message at the name, as the window showed it.
+        EXPECT_TRUE(juce::ImageFileFormat::loadFrom(juce::File(refusedShot)).isValid()) << refusedShot;
 
         EXPECT_EQ(Name(pages.back().address), "tandc_English.htm") << pages.back().address;
         CheckTermsPage(pages.back());

@@ -244,9 +244,10 @@ public:
     void ShowHintPopup() override;
     /** Makes the first module of the level the current pair's module (the smallest installed
         one, else the catalogue's first), loads it and shows the home page. A grade or level out
-        of range, or one without a module, is logged and keeps the module. On the form-query
-        thread. */
-    void ChangeLevel(int grade, int level) override;
+        of range, or one without a module, is logged and keeps the module. A module that cannot
+        be loaded is logged too and keeps the one before; the user is told (the result, which the
+        level screen shows). On the form-query thread. */
+    [[nodiscard]] Tesk::ErrorInfo* ChangeLevel(int grade, int level) override;
 
     //==============================================================================
     // Language change, speaking order and tabs

@@ -2,6 +2,7 @@
 
 #include "core/containers/Refcounted.h"
 #include "core/xml/XML.h"
+#include "net/soap/ReplyText.h"
 #include "net/soap/SimpleSoap.h"
 #include "shell/forms/WebFormHandler.h"
 
@@ -40,13 +41,14 @@ Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool cus
     if (Tesk::ErrorInfo* error = GetSoapQueue()->SendAndWait(request))
         return error;
 
-    // The values are the server's: the page machinery escapes them as it fills the controls.
+    // The values are the server's, decoded to what the user typed: the page machinery escapes
+    // them as it fills the controls.
     Tesk::WebFormHandler::FieldMap values;
     for (const Detail& detail : details)
     {
         const Tesk::XMLTag* child =
             request->top == nullptr ? nullptr : request->top->FindChild(detail.tag, nullptr);
-        Tesk::String value = child == nullptr ? Tesk::String() : child->text;
+        Tesk::String value = Tesk::ReplyText(child);
         if (value.IsEmpty())
             value = detail.fallback;
         values.Add(detail.tag, value);

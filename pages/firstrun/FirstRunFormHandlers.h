@@ -73,7 +73,8 @@ public:
     PersonalFormHandler(FirstRunHost& host, Tesk::String target, Tesk::String source);
 
     /** A failed or refused request stores nothing and comes back as the translation of "There was
-        a problem. Please check your Internet connection." followed by " (3)". */
+        a problem. Please check your Internet connection." followed by " (3)"; a detail the server
+        refuses by name comes back as what is wrong with it, at its field. */
     [[nodiscard]] Tesk::ErrorInfo* Handle(const FieldMap& fields) override;
 
 private:

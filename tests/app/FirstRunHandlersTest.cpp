@@ -465,6 +465,67 @@ TEST_F(FirstRunHandlers, ARefusalEndsInThreeAndTheFormComesBackWithOneCountryLis
     EXPECT_EQ(Count(ReadBytes(Shown().front()), "<option value=\"AF\">"), 1u);
 }
 
+TEST_F(FirstRunHandlers, ANameWithMarkupIsKeptAsTypedAndComesBackEscapedInThePage)
+{
+    ReachPersonalPage("Spanish");
+    const std::string name = "Ann <b> & \"x\"";
+    ASSERT_TRUE(Submit("tandc.htm", "personal.htm",
+                       {{"Decision", "Continue"},
+                        {"Name", name},
+                        {"Gender", "Female"},
+                        {"Country", "FR"},
+                        {"AgeGroup", "25"},
+                        {"Customising", "no"}},
+                       [&] { return Stage() == "7"; }));
+    imp->Deliver(*app);
+    imp->ClearCalls();
+    ASSERT_EQ(ErrorText(app->ShowPersonalDetailsPage(false)), "(no error)");
+    imp->Deliver(*app);
+    const std::string page = LastShown();
+    EXPECT_NE(page.find("value=\"Ann &lt;b&gt; &amp; &quot;x&quot;\""), std::string::npos) << page;
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("<option selected value=\"FR\">"), std::string::npos);
+}
+
+TEST_F(FirstRunHandlers, ADetailTheServerRefusesIsNamedAtItsFieldAndNotTakenForTheConnection)
+{
+    ReachPersonalPage("Spanish");
+    auto refused = [](const char* field, const char* problem)
+    {
+        return std::string("<?xml version=\"1.0\"?>\n<Reply>\n\t<Success>9</Success>\n\t<Field>") + field +
+               "</Field>\n\t<Problem>" + problem + "</Problem>\n</Reply>\n";
+    };
+    const struct
+    {
+        std::string name;
+        std::string reply; // canned; empty: the server's own
+        const char* told;
+        bool atItsField;
+    } cases[] = {
+        {std::string(101, 'n'), "", "The name is too long. Please shorten it.", true},
+        {"Ann", refused("Name", "NotText"),
+         "The name holds a character that cannot be stored. Please change it.", true},
+        {"Ann", refused("Country", "NotText"),
+         "This detail cannot be stored as given. Please choose another value.", true},
+        {"Ann", refused("Email", "TooLong"), "Your details could not be stored as given. Please check them.",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.told);
+        SetCanned(cannedLock, canned, c.reply.empty() ? "(none)" : "/php/personal.php", c.reply);
+        imp->ClearCalls();
+        ASSERT_TRUE(
+            Submit("tandc.htm", "personal.htm",
+                   {{"Decision", "Continue"}, {"Name", c.name}, {"Country", "FR"}, {"Customising", "no"}},
+                   [&] { return LastShown().find(c.told) != std::string::npos; }));
+        const std::string page = LastShown();
+        EXPECT_EQ(page.find("Internet connection"), std::string::npos);
+        EXPECT_EQ(page.find(c.told) < page.rfind("</form>"), c.atItsField);
+        EXPECT_EQ(Stage(), "5");
+    }
+}
+
 TEST_F(FirstRunHandlers, MissingVoicesLeadToTheVoicesPageAtStageSix)
 {
     ReachPersonalPage("German");
@@ -564,7 +625,8 @@ TEST_F(FirstRunHandlers, TheServersValuesAreEscapedAndAMissingTagTakesItsDefault
     ASSERT_EQ(ErrorText(app->ShowPersonalDetailsPage(false)), "(no error)");
     imp->Deliver(*app);
     const std::string page = LastShown();
-    EXPECT_NE(page.find("value=\"A &quot;quoted&quot; &amp;amp; x&lt;b\""), std::string::npos) << page;
+    // The server's character references are decoded first: "&amp;" is the user's "&".
+    EXPECT_NE(page.find("value=\"A &quot;quoted&quot; &amp; x&lt;b\""), std::string::npos) << page;
     EXPECT_EQ(page.find("x<b"), std::string::npos);
     EXPECT_NE(page.find("<option selected value=\"Private\">"), std::string::npos);
     EXPECT_NE(page.find("<option selected value=\"US\">"), std::string::npos);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -46,8 +47,10 @@ inline std::string ContentFolder()
 class LocalServer
 {
 public:
+    /** adjust, when given, changes the options last, before the server starts. */
     explicit LocalServer(Tesk::Server::RequestHook hook = {}, const std::string& certificate = "server",
-                         bool anonymousOnly = false, std::string content = ContentFolder())
+                         bool anonymousOnly = false, std::string content = ContentFolder(),
+                         const std::function<void(Tesk::Server::ServerOptions&)>& adjust = {})
     {
         const std::string& certs = Certificates();
         options.contentFolder = std::move(content);
@@ -55,6 +58,10 @@ public:
         options.certificateFile = certs + "/" + certificate + ".pem";
         options.keyFile = certs + "/" + certificate + ".key";
         options.anonymousOnly = anonymousOnly;
+        // The tests look at what arrived; a few hundred requests is more than any of them sends.
+        options.recordedRequests = 256;
+        if (adjust)
+            adjust(options);
         server.SetHook(std::move(hook));
         failure = certs.empty() ? "no test certificates" : server.Start(options);
     }

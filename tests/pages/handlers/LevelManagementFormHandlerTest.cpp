@@ -6,6 +6,7 @@
 
 #include "core/text/Translate.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +56,13 @@ public:
             popupDismissed.wait();
     }
     void ShowHomePage() override { Note("ShowHomePage"); }
-    void ChangeLevel(int grade, int level) override
+    Tesk::ErrorInfo* ChangeLevel(int grade, int level) override
     {
         Note("ChangeLevel(" + std::to_string(grade) + "," + std::to_string(level) + ")");
+        return refusal.empty() ? nullptr : Tesk::MakeErrorInfo(Widen(refusal));
     }
+
+    std::string refusal; // what ChangeLevel tells the user; empty: nothing
 
 private:
     void Note(const std::string& call)
@@ -179,6 +183,15 @@ TEST_F(LevelHandler, DecisionTable)
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
         EXPECT_EQ(host->TakeCalls(), expected);
     }
+}
+
+TEST_F(LevelHandler, WhatALevelChangeTellsTheUserIsShownOnTheScreen)
+{
+    host->refusal = "The level cannot be loaded.";
+    LevelManagementFormHandler handler(*host, L"test_target.htm", L"test_source.htm");
+    EXPECT_EQ(Tesk::Testing::ErrorText(handler.Handle(ToFields(GoTo("1", "2")))),
+              "The level cannot be loaded.");
+    EXPECT_EQ(host->TakeCalls(), (Calls{"WaitForm", "ChangeLevel(1,2)"}));
 }
 
 TEST_F(LevelHandler, OnlyTheTranslatedLabelsAct)

@@ -18,6 +18,7 @@
 #include "tests/support/Environment.h"
 #include "tests/support/FakeLoginManager.h"
 #include "tests/support/FakeNotificationService.h"
+#include "tests/support/Patience.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/window/support/PageWalk.h"
@@ -44,8 +45,9 @@ using namespace Tesk::Testing;
 
 // The application's timer: the first tick 30 s after it starts, then one a minute.
 constexpr juce::int64 tickPeriodMs = 60000;
-// What a tick's reminder may take to reach the service: the check, the posted message, the call.
-constexpr juce::int64 deliveryMarginMs = 5000;
+// What a tick's reminder may take to reach the service: the check, the posted message, the call;
+// longer on a slower machine.
+const juce::int64 deliveryMarginMs = Patience(std::chrono::seconds(5)).count();
 
 bool IsPlayPage(const std::string& page)
 {

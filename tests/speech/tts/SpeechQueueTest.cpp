@@ -9,6 +9,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -179,9 +180,10 @@ TEST(SpeechWithoutThread, SpeakReturnsAtOnceBeforeStartAndAfterStop)
 {
     ScriptedBridge bridge;
     // Hours long by its estimate: a Speak that waited for it would outlast the patience of a test.
-    Tesk::String text;
-    for (int i = 0; i < 20000; ++i)
-        text << L"I speak your language. ";
+    std::wstring words;
+    for (int i = 0; i < 2000; ++i)
+        words += L"I speak your language. ";
+    const Tesk::String text(words.c_str());
     ASSERT_GT(TTS::EstimateDuration(text, 100, 100, 100),
               10 * static_cast<int>(Tesk::Testing::Patience().count()));
     // Left behind, not deleted, should a Speak never return.

@@ -401,6 +401,8 @@ TEST_F(AnimationRunDetailTest, ARequestMadeDuringAnUtteranceWaitsForItsEnd)
             sequence.RequestStop();
             stopped = true;
         });
+    // The request is made while "a" is still being said; it must wait for the utterance's end.
+    EXPECT_TRUE(FormTest::Eventually([&] { return sequence.IsStopRequested(); }, "the stop request"));
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(stopped.load()) << "the stop did not wait for the utterance";
     release = true;

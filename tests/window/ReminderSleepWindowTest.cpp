@@ -45,9 +45,10 @@ using namespace Tesk::Testing;
 
 // The application's timer: the first tick 30 s after it starts, then one a minute.
 constexpr juce::int64 tickPeriodMs = 60000;
-// What a tick's reminder may take to reach the service: the check, the posted message, the call;
-// longer on a slower machine.
-const juce::int64 deliveryMarginMs = Patience(std::chrono::seconds(5)).count();
+// What a tick's reminder may take to reach the service: the check, the posted message, the call.
+// Over 7 s were seen with eight busy processes beside the sanitizer build; longer on a slower
+// machine still.
+const juce::int64 deliveryMarginMs = Patience(std::chrono::seconds(30)).count();
 
 bool IsPlayPage(const std::string& page)
 {

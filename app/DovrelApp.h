@@ -461,6 +461,11 @@ public:
     static constexpr int courseTab = 3;
     static constexpr int moreTab = 4;
 
+protected:
+    /** The resize task's one blocking wait: resizeSettleMilliseconds, ended early once quitting
+        begins. Tests replace it to settle a burst without real time. */
+    virtual void WaitForResizeToSettle();
+
 private:
     void SetUpWindowAndTabs();
     /** Keeps language in member (under languageSection) and stores it as "Application"/key; any

@@ -43,11 +43,12 @@ protected:
 
     DisplayWait& Wait() { return app->GetDisplayWait(); }
 
-    /** The first page displayed from now on whose text holds part; empty after ten seconds. */
+    /** The first page displayed from now on whose text holds part; empty (and a failure of the
+        test) when the patience of a test runs out first. */
     std::string WaitForPageWith(const std::string& part, size_t from = 0)
     {
         std::string found;
-        Eventually(
+        EXPECT_TRUE(Eventually(
             [&]
             {
                 const std::vector<std::string> shown = imp->Displayed();
@@ -58,7 +59,8 @@ protected:
                         return true;
                     }
                 return false;
-            });
+            },
+            "a page showing " + part));
         return found;
     }
 

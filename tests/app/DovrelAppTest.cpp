@@ -285,14 +285,14 @@ TEST_F(DovrelAppTest, QuittingIsRefusedWhileAPoolTaskRuns)
                   },
                   &release, &done),
               nullptr);
-    ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 1; }, "the held task to run"));
     EXPECT_FALSE(app->CanQuit());
 
     release.Set();
     Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
     events.Append(&done);
-    ASSERT_EQ(Tesk::WaitForEvents(events, 10000), 0);
-    ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }));
+    ASSERT_EQ(Tesk::WaitForEvents(events, Tesk::Testing::PatienceMilliseconds()), 0) << "the held task's end";
+    ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }, "an idle pool"));
     EXPECT_TRUE(app->CanQuit());
 }
 
@@ -303,7 +303,7 @@ TEST_F(DovrelAppTest, TheNavigationCheckIsTheFormDispatchers)
     EXPECT_FALSE(app->CheckNavigation(L"http://action_placeholder.htm/?src=home.htm&Decision=Play"));
     Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
     events.Append(&handler.handled);
-    ASSERT_EQ(Tesk::WaitForEvents(events, 10000), 0);
+    ASSERT_EQ(Tesk::WaitForEvents(events, Tesk::Testing::PatienceMilliseconds()), 0) << "the handler's call";
     EXPECT_EQ(handler.decision, "Play");
 }
 
@@ -313,15 +313,16 @@ TEST_F(DovrelAppTest, AMessageBoxIsAnsweredThroughTheNavigationOfItsButton)
     std::future<int> asked =
         std::async(std::launch::async, [this] { return app->MessageBox(L"Your details were saved."); });
     std::string path;
-    ASSERT_TRUE(imp->PumpUntil(*app,
-                               [&]
-                               {
-                                   const std::vector<std::string> shown =
-                                       imp->CallsStartingWith("DisplayTempPage(");
-                                   if (!shown.empty())
-                                       path = shown.back().substr(16, shown.back().size() - 17);
-                                   return !path.empty();
-                               }));
+    ASSERT_TRUE(imp->PumpUntil(
+        *app,
+        [&]
+        {
+            const std::vector<std::string> shown = imp->CallsStartingWith("DisplayTempPage(");
+            if (!shown.empty())
+                path = shown.back().substr(16, shown.back().size() - 17);
+            return !path.empty();
+        },
+        "the message box's page"));
     EXPECT_EQ(path, InPages("tmp1.htm"));
     const std::string page = ReadBytes(path);
     const std::string head = Narrow(app->GetPageHead(L"Velnora"));
@@ -331,7 +332,8 @@ TEST_F(DovrelAppTest, AMessageBoxIsAnsweredThroughTheNavigationOfItsButton)
 
     EXPECT_FALSE(app->CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
     ASSERT_TRUE(imp->PumpUntil(
-        *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the message box's answer"));
     EXPECT_EQ(asked.get(), 1);
 }
 

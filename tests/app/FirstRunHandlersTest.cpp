@@ -120,7 +120,8 @@ protected:
                 text = ErrorText(handler->Handle(map));
                 done = true;
             });
-        const bool finished = imp->PumpUntil(*app, [&] { return done.load(); });
+        const bool finished = imp->PumpUntil(
+            *app, [&] { return done.load(); }, "the handler's return");
         worker.join();
         imp->Deliver(*app);
         return finished ? text : "(did not finish)";
@@ -128,14 +129,14 @@ protected:
 
     /** Submits the fields the way the browser does: the placeholder address of target, through
         the dispatcher's navigation check; then delivers messages until done. */
-    bool Submit(const char* target, const char* source, const std::vector<Field>& fields,
-                const std::function<bool()>& done)
+    ::testing::AssertionResult Submit(const char* target, const char* source,
+                                      const std::vector<Field>& fields, const std::function<bool()>& done)
     {
         std::string url = std::string("http://") + target + "/?src=" + Encode(source);
         for (const auto& [name, value] : fields)
             url += "&" + Encode(name) + "=" + Encode(value);
         EXPECT_FALSE(Tesk::WebFormHandler::CheckUrl(Tesk::String(url.c_str())));
-        return imp->PumpUntil(*app, done);
+        return imp->PumpUntil(*app, done, std::string("what follows the submission of ") + source);
     }
 
     std::string Stage() { return Narrow(app->GetConfig()->ReadValue(L"Application", L"Opening Screen")); }
@@ -538,7 +539,7 @@ TEST_F(FirstRunHandlers, MissingVoicesLeadToTheVoicesPageAtStageSix)
         const std::string name = std::filesystem::path(LastShownPath()).filename().string();
         return name.rfind("tmp", 0) == 0 && LastShown().find("voicesneeded.htm") != std::string::npos;
     };
-    ASSERT_TRUE(imp->PumpUntil(*app, voicesPageShown));
+    ASSERT_TRUE(imp->PumpUntil(*app, voicesPageShown, "the voices-needed page"));
     EXPECT_NE(LastShown().find("German"), std::string::npos);
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
     EXPECT_EQ(Stage(), "6");
@@ -565,8 +566,10 @@ TEST_F(FirstRunHandlers, AChangeOfDetailsEndsOnTheMorePageChecksNoVoicesAndKeeps
                            [&] { return PersonalRequests().size() == i + 1; }));
         // The please-wait form, then the More page, made current.
         ASSERT_TRUE(imp->PumpUntil(
-            *app, [&]
-            { return Shown().size() >= 2 && LastShown().find("<title>More</title>") != std::string::npos; }));
+            *app,
+            [&]
+            { return Shown().size() >= 2 && LastShown().find("<title>More</title>") != std::string::npos; },
+            "the More page"));
         imp->Deliver(*app);
         const auto paths = Shown();
         ASSERT_EQ(paths.size(), 2u);

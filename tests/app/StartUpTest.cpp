@@ -298,7 +298,8 @@ TEST_F(StartUpTest, AFailedTranslationsDownloadClosesThePleaseWaitPageBeforeItsM
     GiveVoices(allThree);
     Start(false);
 
-    ASSERT_TRUE(imp->PumpUntil(*app, [this] { return LastTempPage() == InPages("tmp1.htm"); }))
+    ASSERT_TRUE(imp->PumpUntil(
+        *app, [this] { return LastTempPage() == InPages("tmp1.htm"); }, "the connection-error message"))
         << ::testing::PrintToString(imp->Calls());
     const std::string box = ReadBytes(InPages("tmp1.htm"));
     const std::string expected = Narrow(app->GetLanguageData()[L"French"].GetConnectionErrorText());
@@ -313,7 +314,8 @@ TEST_F(StartUpTest, AFailedTranslationsDownloadClosesThePleaseWaitPageBeforeItsM
     EXPECT_TRUE(imp->CallsStartingWith("Quit").empty());
 
     EXPECT_FALSE(app->CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
-    ASSERT_TRUE(imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("Quit").empty(); }));
+    ASSERT_TRUE(imp->PumpUntil(
+        *app, [this] { return !imp->CallsStartingWith("Quit").empty(); }, "the quit after the message"));
     EXPECT_TRUE(imp->CallsStartingWith("DisplayLocalPage(").empty());
     EXPECT_EQ(Stored("Application", "Opening Screen"), "8");
 }
@@ -325,7 +327,8 @@ TEST_F(StartUpTest, TheApplicationEndsWhileStartUpWaitsForItsMessageToBeAnswered
     Store("Application", "Learning", "Spanish");
     GiveVoices(allThree);
     Start(false);
-    ASSERT_TRUE(imp->PumpUntil(*app, [this] { return LastTempPage() == InPages("tmp1.htm"); }));
+    ASSERT_TRUE(imp->PumpUntil(
+        *app, [this] { return LastTempPage() == InPages("tmp1.htm"); }, "the connection-error message"));
 
     // Unanswered: the end of the application lets the box go, and its task with it.
     app.reset();
@@ -369,15 +372,16 @@ TEST_F(StartUpTest, TheFirstRunDetailsPageComesFromTheServersLookup)
     Store("Application", "Learning", "Spanish");
     GiveVoices(both);
     Start(true);
-    ASSERT_TRUE(imp->PumpUntil(*app,
-                               [this]
-                               {
-                                   return LastTempPage() == InPages("tmp1.htm") ||
-                                          (!imp->CallsStartingWith("DisplayTempPage(").empty() &&
-                                           app->GetThreadPool().GetBusyCount() == 0);
-                               }));
-    if (!AskedForDetails(RequestUris()))
-        GTEST_SKIP() << "the personal-details lookup is not built on this branch";
+    ASSERT_TRUE(imp->PumpUntil(
+        *app,
+        [this]
+        {
+            return LastTempPage() == InPages("tmp1.htm") ||
+                   (!imp->CallsStartingWith("DisplayTempPage(").empty() &&
+                    app->GetThreadPool().GetBusyCount() == 0);
+        },
+        "the page after the personal-details lookup"));
+    ASSERT_TRUE(AskedForDetails(RequestUris())) << ::testing::PrintToString(RequestUris());
 
     EXPECT_EQ(LastTempPage(), InPages("tmp1.htm"));
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), InPages("tmp1.htm"));
@@ -406,15 +410,16 @@ TEST_F(StartUpTest, AFailedDetailsLookupIsToldThenTheDetailsPageShowsItsDefaults
               }
               return answer;
           });
-    ASSERT_TRUE(imp->PumpUntil(*app,
-                               [this]
-                               {
-                                   return LastTempPage() == InPages("tmp1.htm") ||
-                                          (!imp->CallsStartingWith("DisplayTempPage(").empty() &&
-                                           app->GetThreadPool().GetBusyCount() == 0);
-                               }));
-    if (!AskedForDetails(RequestUris()))
-        GTEST_SKIP() << "the personal-details lookup is not built on this branch";
+    ASSERT_TRUE(imp->PumpUntil(
+        *app,
+        [this]
+        {
+            return LastTempPage() == InPages("tmp1.htm") ||
+                   (!imp->CallsStartingWith("DisplayTempPage(").empty() &&
+                    app->GetThreadPool().GetBusyCount() == 0);
+        },
+        "the page after the personal-details lookup"));
+    ASSERT_TRUE(AskedForDetails(RequestUris())) << ::testing::PrintToString(RequestUris());
 
     // First the message, with the please-wait page gone.
     EXPECT_NE(ReadBytes(InPages("tmp1.htm")).find("Problem obtaining personal details"), std::string::npos);
@@ -423,13 +428,15 @@ TEST_F(StartUpTest, AFailedDetailsLookupIsToldThenTheDetailsPageShowsItsDefaults
 
     // Then the form, filled as for a new user, for the first run.
     std::string shown;
-    ASSERT_TRUE(imp->PumpUntil(*app,
-                               [&]
-                               {
-                                   shown = LastTempPage();
-                                   return shown != InPages("tmp1.htm") &&
-                                          ReadBytes(shown).find("name=\"Customising\"") != std::string::npos;
-                               }));
+    ASSERT_TRUE(imp->PumpUntil(
+        *app,
+        [&]
+        {
+            shown = LastTempPage();
+            return shown != InPages("tmp1.htm") &&
+                   ReadBytes(shown).find("name=\"Customising\"") != std::string::npos;
+        },
+        "the personal-details form"));
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), shown);
     const PersonalForm form{ReadBytes(shown)};
     EXPECT_TRUE(form.Selected("Private")) << form.text;

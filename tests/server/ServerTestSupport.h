@@ -1,8 +1,9 @@
 #pragma once
 
 // Shared by the server's tests, the client's wire tests and the end-to-end test: test
-// certificates made once per process (SSL_CERT_FILE then names their authority), and a content
-// server in-process on a free loopback port with its state in a scratch folder.
+// certificates made once for all the test programs of a build (SSL_CERT_FILE then names their
+// authority), and a content server in-process on a free loopback port with its state in a scratch
+// folder.
 
 #include "core/containers/Refcounted.h"
 #include "net/http/HttpClient.h"
@@ -14,26 +15,46 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace ServerTest
 {
 
-/** The folder of the test certificates, made on first use (make-test-certs); from then on
-    SSL_CERT_FILE names the test authority, so only certificates it signed are trusted. */
+/** The folder of the test certificates, beside the test programs and named after the time
+    make-test-certs was last changed, made on first use and kept for every later test process of
+    the build: ctest starts one process per test, and five new keys for each cost seconds on a busy
+    machine. From then on SSL_CERT_FILE names the test authority, so only certificates it signed
+    are trusted. */
 inline const std::string& Certificates()
 {
-    static Tesk::Testing::ScratchFolder folder("velnora-certs");
     static const std::string path = []
     {
-        const std::string command = std::string(VELNORA_MAKE_TEST_CERTS) + " '" + folder.Path() + "'";
-        if (std::system(command.c_str()) != 0)
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const auto made = fs::last_write_time(VELNORA_MAKE_TEST_CERTS, error).time_since_epoch().count();
+        const fs::path shared = fs::read_symlink("/proc/self/exe", error).parent_path() /
+                                ("test-certificates-" + std::to_string(made));
+        if (error)
             return std::string();
-        ::setenv("SSL_CERT_FILE", folder.Path("ca.pem").c_str(), 1);
-        return folder.Path();
+        if (!fs::exists(shared / "ca.pem", error))
+        {
+            // Made aside and renamed into place in one step: of processes racing here, one whole
+            // set wins and the others' are dropped.
+            const fs::path aside = shared.string() + "." + std::to_string(::getpid());
+            const std::string command = std::string(VELNORA_MAKE_TEST_CERTS) + " '" + aside.string() + "'";
+            if (std::system(command.c_str()) == 0)
+                fs::rename(aside, shared, error);
+            fs::remove_all(aside, error);
+        }
+        if (!fs::exists(shared / "ca.pem", error))
+            return std::string();
+        ::setenv("SSL_CERT_FILE", (shared / "ca.pem").c_str(), 1);
+        return shared.string();
     }();
     return path;
 }

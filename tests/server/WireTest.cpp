@@ -3,6 +3,7 @@
 
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/Patience.h"
 
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
@@ -240,7 +241,9 @@ TEST(Wire, AStallAndATrickleAreBothCutOffAtTheTimeOutAndTheNextRequestConnectsAf
         EXPECT_EQ(ErrorText(client.Send(L"php/x.php", {{L"Db", L"live"}}, request)), "Request timed out");
         const double seconds = SecondsSince(start);
         EXPECT_GE(seconds, 0.9);
-        EXPECT_LT(seconds, 3.0);
+        // The trickle alone would last over 40 s: the bound is only generous, not tight.
+        EXPECT_LT(seconds, Tesk::Testing::Patience(std::chrono::seconds(20)).count() / 1000.0)
+            << "the answer was not cut off at the time-out";
         EXPECT_FALSE(client.client.IsConnected());
         EXPECT_EQ(ErrorText(ReadName(client, request)), "(no error)");
         EXPECT_TRUE(client.client.IsConnected());
@@ -254,18 +257,21 @@ TEST(Wire, CancelFromAnotherThreadEndsABlockedReceive)
     LocalServer local(HookFor(stall));
     ASSERT_EQ(local.failure, "");
     ClientLibrary library;
-    Tesk::HttpClient client(L"Velnora", local.Host(), true, 30, 15);
+    // The client's own time-out lies past the patience of a test: only the cancel can end the
+    // receive within it.
+    const auto patience = static_cast<double>(Tesk::Testing::Patience().count()) / 1000.0;
+    Tesk::HttpClient client(L"Velnora", local.Host(), true, 30, static_cast<std::uint32_t>(2 * patience));
     std::thread canceller(
         [&]
         {
-            if (local.server.WaitForRequests(1, 10000))
+            if (local.server.WaitForRequests(1, static_cast<int>(Tesk::Testing::PatienceMilliseconds())))
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             delete client.Cancel();
         });
     const auto start = std::chrono::steady_clock::now();
     String reply;
     EXPECT_EQ(ErrorText(client.Post(L"php/x.php", reply)), "Request cancelled");
-    EXPECT_LT(SecondsSince(start), 10.0);
+    EXPECT_LT(SecondsSince(start), patience) << "the cancel did not end the receive";
     canceller.join();
     EXPECT_TRUE(client.IsCancelled()); // visible until the next exchange begins
 }

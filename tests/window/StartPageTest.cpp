@@ -1,5 +1,6 @@
 #include "shell/linux/BrowserChild.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/Patience.h"
 #include "tests/window/support/ProgramStart.h"
 #include "tests/window/support/WindowHarness.h"
 
@@ -161,9 +162,11 @@ TEST(StartPage, TheProgramEndsAfterItsBrowserProcessHasGone)
     ASSERT_FALSE(children.empty());
     for (int child : children)
         kill(child, SIGKILL);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
     while (!Tesk::RunningChildren(program).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Tesk::RunningChildren(program).empty())
+        << "waiting for the killed browser's end: " << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
 
     kill(program, SIGTERM);
     EXPECT_EQ(EndOf(program), 0);
@@ -208,7 +211,7 @@ TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
     // thread runs: the browser is made by then, and asked for the page.
     bool shown = false;
     std::vector<int> now;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience(std::chrono::minutes(2));
     while (!shown && std::chrono::steady_clock::now() < deadline && ExitCodeIfEnded(program) == -1)
     {
         now = Tesk::RunningChildren(program);

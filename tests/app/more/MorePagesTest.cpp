@@ -67,17 +67,19 @@ protected:
     std::string LastShown() { return ReadBytes(LastShownPath()); }
 
     /** Delivers messages until a page holding part has been shown after the first count pages. */
-    bool PumpUntilShown(size_t count, const std::string& part)
+    ::testing::AssertionResult PumpUntilShown(size_t count, const std::string& part)
     {
-        return imp->PumpUntil(*app,
-                              [&]
-                              {
-                                  const auto paths = Shown();
-                                  for (size_t i = count; i < paths.size(); ++i)
-                                      if (ReadBytes(paths[i]).find(part) != std::string::npos)
-                                          return true;
-                                  return false;
-                              });
+        return imp->PumpUntil(
+            *app,
+            [&]
+            {
+                const auto paths = Shown();
+                for (size_t i = count; i < paths.size(); ++i)
+                    if (ReadBytes(paths[i]).find(part) != std::string::npos)
+                        return true;
+                return false;
+            },
+            "a page showing " + part);
     }
 
     /** Submits the fields the way the browser does, through the dispatcher's navigation check. */

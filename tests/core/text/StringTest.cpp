@@ -1,6 +1,7 @@
 #include "core/text/String.h"
 
 #include "core/threads/CritSection.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -479,7 +480,7 @@ public:
             {
                 Tesk::CritSectionLock lock(Tesk::RefCountControl());
                 held = true;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
                 while (!done && std::chrono::steady_clock::now() < deadline)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 finishedWhileHeld = done;

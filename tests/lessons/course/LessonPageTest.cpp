@@ -56,7 +56,7 @@ public:
     bool WaitBlocked()
     {
         std::unique_lock<std::mutex> hold(gateMutex);
-        return gateChanged.wait_for(hold, std::chrono::seconds(10), [this] { return blocked; });
+        return gateChanged.wait_for(hold, Tesk::Testing::Patience(), [this] { return blocked; });
     }
     void Release()
     {
@@ -393,7 +393,7 @@ TEST_F(LessonPageRunTest, ARebuildStopsTheOldLessonWaitingAtAPauseAndStartsTheNe
     old->NewFrame()->pageText = String(L"b");
     course.ReplaceAnimation(old);
     old->Start(&course.GetAnimationFinished());
-    ASSERT_TRUE(FormTest::Eventually([&] { return animationHost.PausesReached() == 1; }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return animationHost.PausesReached() == 1; }, "the first pause"));
 
     const size_t shown = imp->DisplayedCount();
     Build(3);
@@ -422,7 +422,8 @@ TEST_F(LessonPageRunTest, AnOldLessonStillRunningIsSetAsideAndDeletedOnceItHasEn
 
     // The old task ends; that must not report the new lesson as finished.
     animationHost.Release();
-    ASSERT_TRUE(FormTest::Eventually([&] { return animationHost.pool->GetBusyCount() == 1; }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return animationHost.pool->GetBusyCount() == 1; },
+                                     "the lesson's task on the animation pool"));
     EXPECT_FALSE(course.GetAnimationFinished().IsSet());
 
     // The next lesson page deletes it (the sanitizer build would report it otherwise).

@@ -227,7 +227,7 @@ protected:
                 (void)keeper->HasCombos();
                 *done = true;
             });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
         while (!*done && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(*done) << "the catalogue's lock is held by a call out of the keeper";

@@ -219,8 +219,7 @@ TEST_F(LevelHandler, TheHomePageWaitsForTheDismissedPopup)
     host->popupDismissed = dismissal.get_future().share();
     std::thread formQuery([this] { EXPECT_TRUE(Submit({{"Decision", "Cancel Change"}})); });
     // The popup is up: nothing follows it until it is dismissed.
-    for (int i = 0; i < 2000 && !host->popupShown; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(Tesk::Testing::Eventually([&] { return host->popupShown.load(); }, "the popup"));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(host->TakeCalls(), (Calls{"WaitForm", "ShowHintPopup"}));
     dismissal.set_value();

@@ -92,13 +92,15 @@ protected:
     std::string WaitForShownPage(size_t n)
     {
         std::vector<std::string> shown;
-        const bool arrived = imp->PumpUntil(*app,
-                                            [&]
-                                            {
-                                                shown = imp->CallsStartingWith("DisplayTempPage(");
-                                                return shown.size() >= n;
-                                            });
-        EXPECT_TRUE(arrived) << "no page " << n << " was shown";
+        const ::testing::AssertionResult arrived = imp->PumpUntil(
+            *app,
+            [&]
+            {
+                shown = imp->CallsStartingWith("DisplayTempPage(");
+                return shown.size() >= n;
+            },
+            "page " + std::to_string(n));
+        EXPECT_TRUE(arrived);
         if (!arrived)
             return std::string();
         const std::string& call = shown[n - 1];
@@ -115,9 +117,10 @@ protected:
 
     int Answer(std::future<int>& asked)
     {
-        const bool ended = imp->PumpUntil(
-            *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-        EXPECT_TRUE(ended) << "the ask box did not return";
+        const ::testing::AssertionResult ended = imp->PumpUntil(
+            *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            "the ask box's return");
+        EXPECT_TRUE(ended);
         return ended ? asked.get() : -2;
     }
 
@@ -218,7 +221,8 @@ TEST_F(ProxyAppTest, TheBrowserSizeTravelsPackedAndIsReadBack)
                                 return std::make_pair(width, height);
                             });
     ASSERT_TRUE(imp->PumpUntil(
-        *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the browser size's answer"));
     EXPECT_EQ(asked.get(), std::make_pair(700u, 820u));
 }
 
@@ -249,7 +253,7 @@ TEST_F(ProxyAppTest, AQuitMessageReleasesTheThreadsThatWaitForTheMessageThread)
                                 return std::make_pair(width, height);
                             });
     // Both have posted (the size question among them) and wait; nothing has been delivered.
-    ASSERT_TRUE(Eventually([&] { return imp->QueuedCount() >= 4; }));
+    ASSERT_TRUE(Eventually([&] { return imp->QueuedCount() >= 4; }, "four queued messages"));
 
     Tesk::QuitAppMessage quit;
     app->HandleMessage(&quit);

@@ -2,6 +2,7 @@
 
 #include "core/errors/ErrorInfo.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,17 @@ protected:
         path = std::make_unique<ScopedEnvironment>("PATH", searchPath.c_str());
     }
 
-    // The lines the stand-in wrote, once it has written them (an empty list after a long wait).
+    // The lines the stand-in wrote, once it has written them (an empty list, and a failure, when
+    // the patience of a test runs out first).
     std::vector<std::string> ArgumentsWritten()
     {
         const std::string file = folder.Path() + "/arguments";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
         while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!std::filesystem::exists(file))
+            ADD_FAILURE() << "waiting for the stand-in browser's arguments: "
+                          << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
 
         std::vector<std::string> lines;
         std::ifstream in(file);

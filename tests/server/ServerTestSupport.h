@@ -1,9 +1,8 @@
 #pragma once
 
-// Shared by the server's tests, the client's wire tests and the end-to-end test: test
-// certificates made once for all the test programs of a build (SSL_CERT_FILE then names their
-// authority), and a content server in-process on a free loopback port with its state in a scratch
-// folder.
+// Shared by the server's tests, the client's wire tests and the end-to-end test: the test
+// certificates that the build makes (SSL_CERT_FILE then names their authority), and a content
+// server in-process on a free loopback port with its state in a scratch folder.
 
 #include "core/containers/Refcounted.h"
 #include "net/http/HttpClient.h"
@@ -15,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -25,36 +23,19 @@
 namespace ServerTest
 {
 
-/** The folder of the test certificates, beside the test programs and named after the time
-    make-test-certs was last changed, made on first use and kept for every later test process of
-    the build: ctest starts one process per test, and five new keys for each cost seconds on a busy
-    machine. From then on SSL_CERT_FILE names the test authority, so only certificates it signed
-    are trusted. */
+/** The folder of the test certificates (make-test-certs), which the build makes once for every
+    test process to read; from then on SSL_CERT_FILE names the test authority, so only
+    certificates it signed are trusted. Empty when the build has not made them. */
 inline const std::string& Certificates()
 {
     static const std::string path = []
     {
-        namespace fs = std::filesystem;
-        std::error_code error;
-        const auto made = fs::last_write_time(VELNORA_MAKE_TEST_CERTS, error).time_since_epoch().count();
-        const fs::path shared = fs::read_symlink("/proc/self/exe", error).parent_path() /
-                                ("test-certificates-" + std::to_string(made));
-        if (error)
+        const std::string folder = VELNORA_TEST_CERTS;
+        const std::string authority = folder + "/ca.pem";
+        if (::access(authority.c_str(), R_OK) != 0)
             return std::string();
-        if (!fs::exists(shared / "ca.pem", error))
-        {
-            // Made aside and renamed into place in one step: of processes racing here, one whole
-            // set wins and the others' are dropped.
-            const fs::path aside = shared.string() + "." + std::to_string(::getpid());
-            const std::string command = std::string(VELNORA_MAKE_TEST_CERTS) + " '" + aside.string() + "'";
-            if (std::system(command.c_str()) == 0)
-                fs::rename(aside, shared, error);
-            fs::remove_all(aside, error);
-        }
-        if (!fs::exists(shared / "ca.pem", error))
-            return std::string();
-        ::setenv("SSL_CERT_FILE", (shared / "ca.pem").c_str(), 1);
-        return shared.string();
+        ::setenv("SSL_CERT_FILE", authority.c_str(), 1);
+        return folder;
     }();
     return path;
 }

@@ -137,6 +137,55 @@ TEST(EspeakSpeech, ASoundLongerThanItsEstimateIsMadeAgainFaster)
         }
 }
 
+/** How long the espeak-ng command's sound of text lasts at wpm, in ms; -1 when the command
+    cannot be run. Its options say what the bridge sets: voice, rate, volume and pitch. */
+int CommandLength(const std::string& text, const std::string& voice, int wpm)
+{
+    Tesk::Testing::ScratchFolder scratch;
+    const std::string wav = scratch.Path("sound.wav");
+    const std::string command = "espeak-ng -v " + voice + " -s " + std::to_string(wpm) + " -a 100 -p " +
+                                std::to_string(SpeechClass::pitch) + " -w " + wav + " '" + text + "'";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    // A RIFF file: the "data" chunk's size after its name, 16-bit mono samples at the rate in the
+    // format chunk.
+    const std::string bytes = Tesk::Testing::ReadBytes(wav);
+    const size_t data = bytes.find("data");
+    if (bytes.size() < 44 || data == std::string::npos || data + 8 > bytes.size())
+        return -1;
+    auto word = [&bytes](size_t at)
+    {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    const std::uint32_t sampleRate = word(24);
+    const std::uint32_t samples = word(data + 4) / 2;
+    return sampleRate == 0 ? -1 : static_cast<int>(1000ULL * samples / sampleRate);
+}
+
+// Made again faster, a sound is recorded with the rate it was last made with: the espeak-ng
+// command at that rate makes a sound just as long, and the sound ends within its estimate.
+TEST(EspeakSpeech, AFasterSoundIsRecordedWithTheRateItWasMadeWith)
+{
+    ASSERT_NE(CommandLength("a", "gmw/en", 175), -1)
+        << "the espeak-ng command is needed (Debian's espeak-ng, installed by scripts/setup.sh)";
+    for (const char* text : {"2024", "1999", "100 200"})
+        for (int rate : {7, 55})
+        {
+            NullAudioSink::ClearRecords();
+            SpeechClass::Shared().Speak(text, "gmw/en", rate, 100, 0);
+            const Tesk::UtteranceRecord record = NullAudioSink::GetRecords().at(0);
+            ASSERT_GT(record.wpm, SpeechClass::WordsPerMinute(rate)) << text << " was not made again";
+            const int estimate = TTS::EstimateDuration(Tesk::String(text), 7, 103, rate);
+            EXPECT_LE(record.ms, estimate) << text << " at rate " << rate;
+            // The same engine and data: the same sound, give or take the end of a sample block.
+            EXPECT_NEAR(CommandLength(text, "gmw/en", record.wpm), record.ms, 15)
+                << text << " at rate " << rate << ", recorded at " << record.wpm;
+        }
+}
+
 TEST(EspeakSpeech, AnUnknownOrEmptyVoiceSpeaksWithTheDefaultAndThePauseIsSilence)
 {
     for (const char* identifier : {"", "no/such-voice"})

@@ -143,7 +143,8 @@ int CommandLength(const std::string& text, const std::string& voice, int wpm)
 {
     Tesk::Testing::ScratchFolder scratch;
     const std::string wav = scratch.Path("sound.wav");
-    const std::string command = "espeak-ng -v " + voice + " -s " + std::to_string(wpm) + " -a 100 -p " +
+    // -z: no pause after the last sentence, which the bridge does not ask for either.
+    const std::string command = "espeak-ng -z -v " + voice + " -s " + std::to_string(wpm) + " -a 100 -p " +
                                 std::to_string(SpeechClass::pitch) + " -w " + wav + " '" + text + "'";
     if (std::system(command.c_str()) != 0)
         return -1;
@@ -165,24 +166,38 @@ int CommandLength(const std::string& text, const std::string& voice, int wpm)
     return sampleRate == 0 ? -1 : static_cast<int>(1000ULL * samples / sampleRate);
 }
 
-// Made again faster, a sound is recorded with the rate it was last made with: the espeak-ng
-// command at that rate makes a sound just as long, and the sound ends within its estimate.
-TEST(EspeakSpeech, AFasterSoundIsRecordedWithTheRateItWasMadeWith)
+// Made again faster, a sound is recorded with the rate it was made with: the espeak-ng command at
+// that rate makes a sound just as long. A number read out in many words is too long even at the
+// fastest rate: it loses its end rather than outlast its estimate.
+TEST(EspeakSpeech, AFasterSoundIsRecordedWithTheRateItWasMadeWithAndEndsWithinItsEstimate)
 {
     ASSERT_NE(CommandLength("a", "gmw/en", 175), -1)
         << "the espeak-ng command is needed (Debian's espeak-ng, installed by scripts/setup.sh)";
-    for (const char* text : {"2024", "1999", "100 200"})
-        for (int rate : {7, 55})
+    const struct
+    {
+        const char* text;
+        bool cut; // too long at the fastest rate
+    } cases[] = {{"2024", false}, {"1999", false}, {"100 200", false}, {"12345678", true}};
+    for (const auto& c : cases)
+        for (int rate : {7, 55, 103})
         {
+            SCOPED_TRACE(std::string(c.text) + " at rate " + std::to_string(rate));
             NullAudioSink::ClearRecords();
-            SpeechClass::Shared().Speak(text, "gmw/en", rate, 100, 0);
+            SpeechClass::Shared().Speak(c.text, "gmw/en", rate, 100, 0);
             const Tesk::UtteranceRecord record = NullAudioSink::GetRecords().at(0);
-            ASSERT_GT(record.wpm, SpeechClass::WordsPerMinute(rate)) << text << " was not made again";
-            const int estimate = TTS::EstimateDuration(Tesk::String(text), 7, 103, rate);
-            EXPECT_LE(record.ms, estimate) << text << " at rate " << rate;
-            // The same engine and data: the same sound, give or take the end of a sample block.
-            EXPECT_NEAR(CommandLength(text, "gmw/en", record.wpm), record.ms, 15)
-                << text << " at rate " << rate << ", recorded at " << record.wpm;
+            ASSERT_GT(record.wpm, SpeechClass::WordsPerMinute(rate)) << "not made again";
+            EXPECT_LE(record.ms, TTS::EstimateDuration(Tesk::String(c.text), 7, 103, rate));
+            const int command = CommandLength(c.text, "gmw/en", record.wpm);
+            if (c.cut)
+            {
+                EXPECT_EQ(record.wpm, 450);
+                EXPECT_LT(record.ms, command);
+            }
+            else
+            {
+                // The same engine and data: the same sound, give or take the end of a block.
+                EXPECT_NEAR(command, record.ms, 15) << "recorded at " << record.wpm;
+            }
         }
 }
 

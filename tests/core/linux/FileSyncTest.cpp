@@ -92,7 +92,9 @@ TEST(ReplaceFile, OnAFullDiscTheOldFileStaysWholeAndNoTemporaryIsLeft)
 
 TEST(ReplaceFile, AKillBetweenTheStepsLeavesTheOldFileOrTheNewOneWhole)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked where it stands, so that the child replaces the very file the test then reads (a
+    // child that ran the test again would make scratch folders of its own).
+    GTEST_FLAG_SET(death_test_style, "fast");
     struct Case
     {
         Tesk::ReplacementStep step;

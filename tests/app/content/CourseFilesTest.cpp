@@ -117,7 +117,7 @@ TEST_F(CourseFilesTest, AFailingChildStopsTheStoringAndWhatCameBeforeStays)
          {
              reply.Open("File");
              reply.Element("Filename", "blocked.dat");
-             reply.Element("Data", "AAAA");
+             reply.Element("Data", SampleModuleData()); // whole, so that its write is tried
              reply.Close("File");
          },
          "Couldn't replace file"},

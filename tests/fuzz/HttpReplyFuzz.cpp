@@ -67,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         Tesk::ErrorInfo* error = Tesk::HttpClientImp::ReadReplyBody(in, response, limit, body);
         if (body.size() > limit)
             std::abort();
-        if (error == nullptr && !in.bad() && response.hasContentLength() &&
-            !response.getChunkedTransferEncoding() &&
-            body.size() != static_cast<std::uint64_t>(response.getContentLength64()))
+        // A length the library reads as negative announces nothing.
+        const std::int64_t announced = response.hasContentLength() ? response.getContentLength64() : -1;
+        if (error == nullptr && !in.bad() && announced >= 0 && !response.getChunkedTransferEncoding() &&
+            body.size() != static_cast<std::uint64_t>(announced))
             std::abort();
         delete error;
     }

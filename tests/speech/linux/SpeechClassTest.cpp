@@ -195,8 +195,9 @@ TEST(EspeakSpeech, AFasterSoundIsRecordedWithTheRateItWasMadeWithAndEndsWithinIt
             }
             else
             {
-                // The same engine and data: the same sound, give or take the end of a block.
-                EXPECT_NEAR(command, record.ms, 15) << "recorded at " << record.wpm;
+                // The same engine and data: nearly the same sound (the engine's state between two
+                // utterances moves it a little); at another rate it would differ by a third or more.
+                EXPECT_NEAR(command, record.ms, record.ms / 20) << "recorded at " << record.wpm;
             }
         }
 }

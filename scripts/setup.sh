@@ -15,6 +15,8 @@ VELNORA_PACKAGES=(
   libnotify-dev
   libpoco-dev libssl-dev libsqlite3-dev openssl ca-certificates
   libasound2-dev libespeak-ng-dev espeak-ng-data
+  # The espeak-ng command, whose sounds the speech tests measure the bridge's against.
+  espeak-ng
   libgtest-dev libbenchmark-dev
   # Running without a display (scripts/run, the window tests): Xvfb, window ids (xwininfo),
   # screenshots (imagemagick); xdg-utils opens addresses in the user's browser.

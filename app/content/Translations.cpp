@@ -45,16 +45,10 @@ Tesk::ErrorInfo* InstallFromDisc(const Tesk::String& dataFolder, const Tesk::Str
                                            InFolder(dataFolder, L"ResStrings"));
 }
 
-/** Writes bytes to path, replacing the file; failures are the caller's to ignore. */
+/** Replaces the file at path by bytes in one step; failures are the caller's to ignore. */
 Tesk::ErrorInfo* WriteBytes(const Tesk::String& path, const void* bytes, std::uint64_t count)
 {
-    Tesk::WriteableFile file(path);
-    if (Tesk::ErrorInfo* error = file.Open(false))
-        return error;
-    if (Tesk::ErrorInfo* error = file.WriteExactly(bytes, count))
-        return error;
-    delete file.Close();
-    return nullptr;
+    return Tesk::ReplaceFile(path, bytes, count);
 }
 
 /** Asks the server for language's translations and stores the reply's text and the archive it

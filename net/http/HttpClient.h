@@ -74,11 +74,19 @@ public:
     std::uint32_t GetExpectedUploadDuration() const { return expectedUploadDuration; }
     std::uint32_t GetProgressInterval() const { return progressInterval; }
 
+    /** The largest reply body an exchange takes, in bytes: a reply that announces more, or sends
+        more, is refused ("Reply too large") before it can fill the memory. Well above the largest
+        course package by default. */
+    std::uint64_t GetReplyLimit() const { return replyLimit; }
+    void SetReplyLimit(std::uint64_t bytes) { replyLimit = bytes; }
+    static constexpr std::uint64_t defaultReplyLimit = std::uint64_t(64) << 20;
+
 protected:
     void SetRequestPath(const String& path) { requestPath = path; }
     void ClearExpectedUpload() { expectedUploadSize = 0; }
 
 private:
+    std::uint64_t replyLimit = defaultReplyLimit;
     std::uint64_t expectedUploadSize = 0;
     std::uint32_t expectedUploadDuration = 0;
     std::uint32_t progressInterval = 0;

@@ -6,12 +6,14 @@
 #include "core/files/LineParsableFile.h"
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
+#include "core/text/Translate.h"
 #include "core/time/PortableTime.h"
 #include "core/util/MillisecondCounter.h"
 #include "core/util/Path.h"
 #include "core/util/WellKnownFolders.h"
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
+#include "shell/app/AppMessage.h"
 
 #include <atomic>
 
@@ -188,9 +190,9 @@ HttpClient* BasicApplication::CreateHttpClient(const String&, const String&, boo
 namespace
 {
 
-/** Copies every file of source into target, replacing older copies; each failure is logged and
-    the copy goes on with the next file. */
-void CopyTemplateFiles(const String& source, const String& target)
+/** Copies every file of source into target, each replacing its older copy in one step; each
+    failure is told (TellWriteFailure) and the copy goes on with the next file. */
+void CopyTemplateFiles(BasicApplication& application, const String& source, const String& target)
 {
     const String separator = GetPathSeparator();
     DiscDirectory templates(source, Directory::filesOnly, L"*.*");
@@ -208,10 +210,11 @@ void CopyTemplateFiles(const String& source, const String& target)
          more = templates.GetNextEntry(name, date, size, listError))
     {
         const String copy = target + separator + name;
-        if (!CopyFile(source + separator + name, copy, false))
+        if (ErrorInfo* reason = ReplaceFileByCopy(source + separator + name, copy))
         {
             ErrorInfo* error = MakeErrorInfo(String(L"Copy failed for"), copy);
-            LogError(error);
+            error = CombineErrors(error, reason);
+            application.TellWriteFailure(target, error);
         }
         // Shipped files may be read-only; the next start must be able to replace the copies.
         if (SetFileAttributesNormal(copy) == 0)
@@ -244,7 +247,7 @@ void BasicApplication::CopyPageTemplates()
         LogError(error);
         return;
     }
-    CopyTemplateFiles(source, pageFolder);
+    CopyTemplateFiles(*this, source, pageFolder);
 
     // The texts of a native language other than English (its FAQs) ship in a folder named
     // after the language, one level down; the pages look for them there in the page folder.
@@ -265,9 +268,24 @@ void BasicApplication::CopyPageTemplates()
             LogError(error);
             continue;
         }
-        CopyTemplateFiles(source + separator + name, target);
+        CopyTemplateFiles(*this, source + separator + name, target);
     }
     LogError(listError);
+}
+
+void BasicApplication::TellWriteFailure(const String& folder, ErrorInfo*& error)
+{
+    if (error == nullptr)
+        return;
+    if (!writeFailureTold.exchange(true))
+    {
+        String text = Translate(L"Velnora cannot write its files in this folder:");
+        text << L" " << folder << CrLf << CrLf << error->GetMessage() << CrLf << CrLf
+             << Translate(L"Please make room on the disc or check the folder's permissions, then start "
+                          L"Velnora again.");
+        PostMessage(new InfoBoxMessage(text));
+    }
+    LogError(error);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
@@ -134,6 +136,14 @@ public:
     [[nodiscard]] ErrorInfo* WriteListFile(const String& name, VArray<String, String> lines);
 
     //==============================================================================
+    // Write failures
+
+    /** Logs error, a failure to write in folder, and the first time in a run tells the user in
+        the system's message box (the folder and the system's reason), which needs no page: a
+        disc that takes no more files cannot show one. Any thread. */
+    void TellWriteFailure(const String& folder, ErrorInfo*& error);
+
+    //==============================================================================
     // Timer
 
     /** Remembers timer and starts it; a start error is logged. */
@@ -169,6 +179,7 @@ private:
     bool secure;
     AppConfig* config = nullptr;      // owned
     HttpClient* httpClient = nullptr; // owned
+    std::atomic<bool> writeFailureTold{false};
 
     // Declared last so that it is destroyed first among the members: every self-deleting thread
     // (the start-up thread among them) has ended before the texts above are released.

@@ -222,6 +222,8 @@ void ProxyApp::HandleMessage(AppMessage* message)
         imp->OpenInDefaultBrowser(static_cast<HandoverToAppMessage*>(message)->url);
     else if (type == typeid(TabButtonsUpdateMessage))
         imp->RefreshTabTexts();
+    else if (type == typeid(InfoBoxMessage))
+        imp->InfoBox(static_cast<InfoBoxMessage*>(message)->text);
     else
         HandleOtherMessage(message);
 }
@@ -437,7 +439,13 @@ void ProxyApp::WriteTempPage(const String& text, const String& baseName, String&
         error = file.Flush(false, BaseFile::utf8);
         error = CombineErrors(error, file.Close());
     }
-    LogError(error);
+    if (error == nullptr)
+        return;
+    // Once more in one step, which also learns the system's reason when it fails as well (a full
+    // disc): a page that cannot be written would leave a blank window, so the user is told.
+    delete error;
+    error = ReplaceTextFile(path, text, false);
+    TellWriteFailure(GetPageFolder(), error);
 }
 
 void ProxyApp::MakeTempPageName(const String& baseName, String& name, const String& extension)

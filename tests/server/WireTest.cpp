@@ -184,7 +184,7 @@ TEST(Wire, BadRepliesGiveTheirExactErrorAndTheNextRequestWorks)
              cut.body = "<?xml version=\"1.0\"?>\n<Reply>\n<Success>0</Suc";
              return cut;
          }(),
-         "Badly formed end tag in XML data"},
+         "Reply cut short: 45 of 145 bytes"},
     };
     for (const auto& c : cases)
     {

@@ -6,6 +6,7 @@
 #include "shell/notifications/NotificationManager.h"
 #include "shell/notifications/NotifierImp.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/support/SmallDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,25 @@ TEST_F(ProxyAppTest, ATemporaryPageIsWrittenExactlyAndRewrittenInPlace)
     EXPECT_EQ(Narrow(name), "tmp1.htm");
     EXPECT_EQ(ReadBytes(InPages("tmp1.htm")), "shorter");
     EXPECT_EQ(NewPage(L"tmp"), "tmp2.htm");
+}
+
+TEST_F(ProxyAppTest, APageTheFullDiscCannotTakeIsToldOnceInTheSystemsBox)
+{
+    Tesk::Testing::SmallDisc disc(64, InData("Local Web"));
+    if (!disc.IsMounted())
+        GTEST_SKIP() << disc.Refusal();
+    ASSERT_TRUE(disc.Fill());
+    for (int i = 0; i < 2; ++i)
+    {
+        Tesk::String name;
+        Tesk::String path;
+        app->WriteTempPage(Tesk::String(std::string(10000, 'p').c_str()), L"tmp", name, path);
+    }
+    imp->Deliver(*app);
+    const std::vector<std::string> boxes = imp->CallsStartingWith("InfoBox(");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(InData("Local Web")), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("No space left on device"), std::string::npos) << boxes[0];
 }
 
 TEST_F(ProxyAppTest, TheNinetiethPageThinsItsBaseNameToTheNewestThirty)

@@ -64,6 +64,15 @@ HardCodedLanguageData::HardCodedLanguageData(const char* errorText, const Tesk::
 {
 }
 
+Tesk::String ConnectionFailureText(const Tesk::String& language)
+{
+    const int english = 1;
+    for (int row = 0; row < 6; ++row)
+        if (language == englishNames[row])
+            return Tesk::String(rows[row].connectionErrorText);
+    return Tesk::String(rows[english].connectionErrorText);
+}
+
 void BuildHardCodedLanguageData(Tesk::Map<HardCodedLanguageData, Tesk::String>& table)
 {
     for (int language = 0; language < 6; ++language)

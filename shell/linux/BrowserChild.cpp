@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <time.h>
@@ -129,6 +130,13 @@ bool WaitForChildEnd(int pid, int timeoutMs)
     return true;
 }
 
+/** Whether this process's parent runs the same executable as this process. */
+bool ParentRunsThisProgram()
+{
+    const std::string self = ExecutableOf("self");
+    return !self.empty() && ExecutableOf(std::to_string(getppid())) == self;
+}
+
 } // namespace
 
 bool IsBrowserChild(int argc, char** argv)
@@ -138,6 +146,14 @@ bool IsBrowserChild(int argc, char** argv)
 
 void RunBrowserChild(int argc, char** argv)
 {
+    // The child lives only as long as the program that started it, however that program ends (a
+    // kill -9 runs none of its own teardown): the system kills the child when its parent goes.
+    // A parent that went before this was asked for has left the child to another process, one
+    // that does not run this program.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (!ParentRunsThisProgram())
+        _exit(0);
+
     struct sigaction action = {};
     action.sa_handler = ExitOnTerminate;
     sigemptyset(&action.sa_mask);

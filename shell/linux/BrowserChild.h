@@ -16,7 +16,8 @@ bool IsBrowserChild(int argc, char** argv);
     wait going for ever. So here SIGTERM ends the child with a normal exit, and a child whose loop
     has returned exits at once, without running teardown that could outlast the wait. An interrupt
     is ignored: a terminal's Ctrl+C reaches the whole process group, and the child must outlive
-    the program's orderly end, which tells it to quit. */
+    the program's orderly end, which tells it to quit. However the program ends, even killed
+    outright, the child ends with it. */
 [[noreturn]] void RunBrowserChild(int argc, char** argv);
 
 /** A browser's child process as the program sees it: its process id, and the program's ends of

@@ -117,6 +117,22 @@ void JUCEProxyApp::InfoBox(const String& text)
                                            ToJuceString(application->GetAppName()), ToJuceString(text));
 }
 
+void JUCEProxyApp::InfoBoxThenQuit(const String& text)
+{
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
+                                           ToJuceString(application->GetAppName()), ToJuceString(text),
+                                           juce::String(), nullptr,
+                                           juce::ModalCallbackFunction::create(
+                                               // The box may outlive this object, not the toolkit.
+                                               [](int)
+                                               {
+                                                   if (auto* toolkit = JUCEApp::GetInstance())
+                                                       toolkit->EndMessageLoop();
+                                                   else
+                                                       juce::JUCEApplicationBase::quit();
+                                               }));
+}
+
 void JUCEProxyApp::Quit()
 {
     if (auto* toolkit = JUCEApp::GetInstance())

@@ -32,8 +32,8 @@ class SoapQueue;
 
     Threads: Initialise runs on the message thread, takes the data folder's lock, makes the main
     window through PreInitialise and leaves the rest of start-up (DoInitialise, then Initialised
-    with its result) to the start-up thread, while the message loop already runs. DoInitialise, StartComms and slots 2, 3,
-    7, 10, 11, 16, 17, 19, 20 and 21 run on that thread; OnTimer runs on the timer thread; the
+    with its result) to the start-up thread, while the message loop already runs. DoInitialise, StartComms and
+   slots 2, 3, 7, 10, 11, 16, 17, 19, 20 and 21 run on that thread; OnTimer runs on the timer thread; the
     destructor on the message thread. The base takes no lock of its own: its fields are written
     during start-up, before anyone else reads them, and only read afterwards.
 
@@ -104,13 +104,13 @@ public:
         login's, on a shared home folder), TellDataFolderInUse is all it does: no window, no
         start-up. */
     [[nodiscard]] virtual ErrorInfo* Initialise();
-    virtual bool CanQuit();                                     // message thread; true
-    virtual void PreInitialise() = 0;                           // message thread: make the main window
-    virtual void Initialised(bool ok) = 0;                      // start-up thread, with DoInitialise's result
-    virtual void HandleMessage(AppMessage* message) = 0;        // message thread; never deletes the message
-    virtual bool DoInitialise();          // start-up thread: folders, configuration, log
-    virtual void ClearTempPages() = 0;    // start-up thread, and at shutdown
-    virtual void AfterTempPagesCleared(); // empty
+    virtual bool CanQuit();                              // message thread; true
+    virtual void PreInitialise() = 0;                    // message thread: make the main window
+    virtual void Initialised(bool ok) = 0;               // start-up thread, with DoInitialise's result
+    virtual void HandleMessage(AppMessage* message) = 0; // message thread; never deletes the message
+    virtual bool DoInitialise();                         // start-up thread: folders, configuration, log
+    virtual void ClearTempPages() = 0;                   // start-up thread, and at shutdown
+    virtual void AfterTempPagesCleared();                // empty
     virtual void ShowCursor(bool wait) = 0;
     virtual int MessageBox(const String& text) = 0;          // worker threads only
     virtual int AskBox(const String& text, bool okOnly) = 0; // worker threads only
@@ -144,7 +144,10 @@ public:
     bool IsStartUpThreadRunning() const;
     /** For tests: called with the name of each start-up step before StartUpGoesOn answers, on the
         thread of the step. Set before Initialise. */
-    void SetStartUpWatcher(std::function<void(const char* step)> watcher) { startUpWatcher = std::move(watcher); }
+    void SetStartUpWatcher(std::function<void(const char* step)> watcher)
+    {
+        startUpWatcher = std::move(watcher);
+    }
 
     //==============================================================================
     // Communications

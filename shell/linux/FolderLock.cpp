@@ -26,8 +26,8 @@ ErrorInfo* FolderLock::Take(const String& folder, bool& inUse)
     const String path = folder + L"/" + fileName;
     const int opened = open(path.ToStdString().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (opened < 0)
-        return MakeErrorInfo(String(L"Couldn't open the lock file") + L" (" + String(std::strerror(errno)) + L")",
-                             path);
+        return MakeErrorInfo(
+            String(L"Couldn't open the lock file") + L" (" + String(std::strerror(errno)) + L")", path);
 
     int result = 0;
     do
@@ -42,8 +42,8 @@ ErrorInfo* FolderLock::Take(const String& folder, bool& inUse)
             inUse = true;
             return nullptr;
         }
-        return MakeErrorInfo(String(L"Couldn't lock the lock file") + L" (" + String(std::strerror(reason)) + L")",
-                             path);
+        return MakeErrorInfo(
+            String(L"Couldn't lock the lock file") + L" (" + String(std::strerror(reason)) + L")", path);
     }
     descriptor = opened;
     return nullptr;

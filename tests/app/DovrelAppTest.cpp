@@ -180,7 +180,8 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
         ASSERT_EQ(app.GetLanguageData().GetCount(), 0u);
         for (const Case& c : cases)
             before.push_back(Narrow(app.GetConnectionErrorText(c.language)));
-        EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Klingon")), english);
+        EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Klingon")),
+                  english);
     }
 
     auto* imp = new RecordingImp;
@@ -193,7 +194,8 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
         const std::string after = Narrow(app.GetConnectionErrorText(cases[i].language));
         EXPECT_EQ(before[i], after);
         const std::string expected =
-            cases[i].own ? Narrow(app.GetLanguageData()[cases[i].language].GetConnectionErrorText()) : english;
+            cases[i].own ? Narrow(app.GetLanguageData()[cases[i].language].GetConnectionErrorText())
+                         : english;
         EXPECT_EQ(after, expected);
     }
     EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Klingon")), english);

@@ -7,9 +7,9 @@
 #include "app/HardCodedLanguageData.h"
 #include "core/config/AppConfig.h"
 #include "course/model/Element.h"
-#include "shell/linux/FolderLock.h"
 #include "server/ReplyWriter.h"
 #include "shell/forms/WebFormHandler.h"
+#include "shell/linux/FolderLock.h"
 #include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
 #include "tests/server/ServerTestSupport.h"
@@ -612,22 +612,14 @@ class EndDuringStartUp : public StartUpTest, public ::testing::WithParamInterfac
 // Every step of the start-up thread, then of the start-up task, for the first run and for a
 // finished one.
 const HeldStartCase heldStartCases[] = {
-    {"data folder", nullptr, nullptr, nullptr},
-    {"folders", nullptr, nullptr, nullptr},
-    {"platform", nullptr, nullptr, nullptr},
-    {"temporary pages", nullptr, nullptr, nullptr},
-    {"communications", nullptr, nullptr, nullptr},
-    {"page templates", nullptr, nullptr, nullptr},
-    {"initialised", nullptr, nullptr, nullptr},
-    {"start-up task", nullptr, nullptr, nullptr},
-    {"please-wait page", nullptr, nullptr, nullptr},
-    {"style sheet", "2", "English", "Spanish"},
-    {"translations", "8", "French", "Spanish"},
-    {"voices", "6", "English", "Spanish"},
-    {"first page", "2", "English", "Spanish"},
-    {"languages", "8", "English", "Spanish"},
-    {"downloads", "8", "English", "Spanish"},
-    {"language pack", "8", "English", "Spanish"},
+    {"data folder", nullptr, nullptr, nullptr},      {"folders", nullptr, nullptr, nullptr},
+    {"platform", nullptr, nullptr, nullptr},         {"temporary pages", nullptr, nullptr, nullptr},
+    {"communications", nullptr, nullptr, nullptr},   {"page templates", nullptr, nullptr, nullptr},
+    {"initialised", nullptr, nullptr, nullptr},      {"start-up task", nullptr, nullptr, nullptr},
+    {"please-wait page", nullptr, nullptr, nullptr}, {"style sheet", "2", "English", "Spanish"},
+    {"translations", "8", "French", "Spanish"},      {"voices", "6", "English", "Spanish"},
+    {"first page", "2", "English", "Spanish"},       {"languages", "8", "English", "Spanish"},
+    {"downloads", "8", "English", "Spanish"},        {"language pack", "8", "English", "Spanish"},
     {"start page", "8", "English", "Spanish"},
 };
 
@@ -673,7 +665,8 @@ TEST_F(StartUpTest, TheEndCutsOffARequestThatStartUpWaitsFor)
     Store("Application", "Native", "French");
     Store("Application", "Learning", "Spanish");
     GiveVoices(allThree);
-    Start(true, [](const Tesk::Server::RequestHead& head)
+    Start(true,
+          [](const Tesk::Server::RequestHead& head)
           {
               Tesk::Server::HookAnswer answer;
               if (head.uri == "/php/gettranslations.php")

@@ -140,7 +140,8 @@ TEST(ProgramEnd, ATerminationRequestOrInterruptAtAnyMomentOfTheStartEndsTheProgr
 TEST(ProgramEnd, KilledOutrightTheProgramLeavesNoBrowserProcessBehind)
 {
     juce::Image shot;
-    const int program = StartProgram({VELNORA_PROGRAM}, std::string(std::getenv("HOME")) + "/killed.log", shot);
+    const int program =
+        StartProgram({VELNORA_PROGRAM}, std::string(std::getenv("HOME")) + "/killed.log", shot);
     ASSERT_GT(program, 0);
     ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
 

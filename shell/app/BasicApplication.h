@@ -32,10 +32,11 @@ class SoapQueue;
 
     Threads: Initialise runs on the message thread, takes the data folder's lock, makes the main
     window through PreInitialise and leaves the rest of start-up (DoInitialise, then Initialised
-    with its result) to the start-up thread, while the message loop already runs. DoInitialise, StartComms and
-   slots 2, 3, 7, 10, 11, 16, 17, 19, 20 and 21 run on that thread; OnTimer runs on the timer thread; the
-    destructor on the message thread. The base takes no lock of its own: its fields are written
-    during start-up, before anyone else reads them, and only read afterwards.
+    with its result) to the start-up thread, while the message loop already runs. DoInitialise,
+    StartComms and slots 2, 3, 7, 10, 11, 16, 17, 19, 20 and 21 run on that thread; OnTimer runs on
+    the timer thread; the destructor on the message thread. The base's one lock guards the making
+    of the client and the queue against AbandonComms; its other fields are written during
+    start-up, before anyone else reads them, and only read afterwards.
 
     Ownership: the base owns the configuration store, the HTTP client and the request queue (the
     queue goes first at shutdown, then the client), the start-up thread and the data folder's lock

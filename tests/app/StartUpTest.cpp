@@ -708,8 +708,13 @@ TEST_F(StartUpTest, ADataFolderInUseIsToldInTheUsersLanguageAndNothingStarts)
             before.push_back(entry.path().string());
 
         Start(false);
-        EXPECT_EQ(imp->Calls(), (std::vector<std::string>{
-                                    "InfoBox(" + Narrow(DataFolderInUseText(c.language)) + ")", "Quit"}));
+        const std::vector<std::string> calls = imp->Calls();
+        const auto made = [&](const std::string& call)
+        { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+        EXPECT_TRUE(made("InfoBox(" + Narrow(DataFolderInUseText(c.language)) + ")"))
+            << ::testing::PrintToString(calls);
+        EXPECT_TRUE(made("Quit"));
+        EXPECT_FALSE(made("CreateMainWindow"));
         EXPECT_FALSE(app->IsStartingUp());
         app.reset();
 

@@ -198,30 +198,38 @@ public:
     std::atomic<bool> reached{false};
 };
 
-// The window's close button while start-up still runs (held at a step, as a slow start would be)
-// ends the application: a start that has not finished is given up, not waited for.
-TEST(ProgramEnd, AWindowCloseWhileStartUpRunsEndsTheApplication)
+/** Closes the window while start-up is held at step; the application must end by itself. */
+void CloseTheWindowWhileStartUpIsHeldAt(const char* step)
 {
-    for (const char* step : {"page templates", "first page"})
-    {
-        SCOPED_TRACE(step);
-        Outcome outcome;
-        HeldStartApp* app = nullptr; // deleted by the toolkit when the application ends
-        const int code = RunApplication(
-            [&]() -> ProxyAppInterface*
-            {
-                app = new HeldStartApp(outcome, step);
-                app->steps.Then(
-                    "start-up at its held step, with the window showing",
-                    [&] { return app->reached && app->Window() != nullptr && app->Window()->isShowing(); },
-                    [&] { app->Window()->closeButtonPressed(); });
-                app->steps.Then("the application to begin its end", [&] { return app->IsQuitting(); });
-                return app;
-            });
-        EXPECT_EQ(code, 0);
-        EXPECT_TRUE(outcome.finished) << outcome.failure;
-        EXPECT_EQ(DovrelApp::GetApp(), nullptr);
-    }
+    Outcome outcome;
+    HeldStartApp* app = nullptr; // deleted by the toolkit when the application ends
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new HeldStartApp(outcome, step);
+            app->steps.Then(
+                "start-up at its held step, with the window showing",
+                [&] { return app->reached && app->Window() != nullptr && app->Window()->isShowing(); },
+                [&] { app->Window()->closeButtonPressed(); });
+            app->steps.Then("the application to begin its end", [&] { return app->IsQuitting(); });
+            return app;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(outcome.finished) << outcome.failure;
+    EXPECT_EQ(DovrelApp::GetApp(), nullptr);
+}
+
+// The window's close button while start-up still runs (held at a step, as a slow start would be)
+// ends the application: a start that has not finished is given up, not waited for. Once on the
+// start-up thread, once in the start-up task.
+TEST(ProgramEnd, AWindowCloseWhileTheStartUpThreadRunsEndsTheApplication)
+{
+    CloseTheWindowWhileStartUpIsHeldAt("page templates");
+}
+
+TEST(ProgramEnd, AWindowCloseWhileTheStartUpTaskRunsEndsTheApplication)
+{
+    CloseTheWindowWhileStartUpIsHeldAt("first page");
 }
 
 /** The product's application object on a data folder that another holder already has: its steps

@@ -290,7 +290,7 @@ TEST(ProgramEnd, ASecondInstanceOnADataFolderInUseTellsTheUserAndEnds)
                 [&]
                 {
                     juce::AlertWindow* alert = ShownAlert();
-                    message = alert->getMessage().toStdString();
+                    message = alert->getDescription().toStdString();
                     windowMade = JUCEApp::GetInstance()->GetMainWindow() != nullptr;
                     Screenshot("root", "folder-in-use.png");
                     alert->exitModalState(0);

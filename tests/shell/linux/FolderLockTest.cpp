@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,19 +50,26 @@ TEST(FolderLock, AHeldFolderIsInUseForEveryOtherHolderUntilItIsLetGo)
     EXPECT_FALSE(second.IsHeld());
     EXPECT_TRUE(FreeForAnother(elsewhere));
 
-    // A program started meanwhile does not carry the hold with it.
-    const pid_t started = fork();
-    ASSERT_GE(started, 0);
-    if (started == 0)
+    // A program started meanwhile does not carry the hold with it. It counts as started once it
+    // runs its own code: the pipe that goes with the start closes then.
+    int started[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0)
     {
         execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(started[1]);
+    char ignored = 0;
+    ASSERT_EQ(read(started[0], &ignored, 1), 0);
+    close(started[0]);
     first.Release();
     EXPECT_FALSE(first.IsHeld());
     EXPECT_TRUE(FreeForAnother(folder));
-    kill(started, SIGKILL);
-    waitpid(started, nullptr, 0);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
 
     // The lock file stays for the next holder.
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.Path("InUse.lock")));

@@ -77,22 +77,28 @@ HardCodedLanguageData::HardCodedLanguageData(const char* errorText, const Tesk::
 {
 }
 
-Tesk::String ConnectionFailureText(const Tesk::String& language)
+namespace
 {
-    const int english = 1;
+
+/** The row of language (an English name); the English row for any other name. */
+const LanguageRow& RowOf(const Tesk::String& language)
+{
     for (int row = 0; row < 6; ++row)
         if (language == englishNames[row])
-            return Tesk::String(rows[row].connectionErrorText);
-    return Tesk::String(rows[english].connectionErrorText);
+            return rows[row];
+    return rows[1];
+}
+
+} // namespace
+
+Tesk::String ConnectionFailureText(const Tesk::String& language)
+{
+    return Tesk::String(RowOf(language).connectionErrorText);
 }
 
 Tesk::String DataFolderInUseText(const Tesk::String& language)
 {
-    const int english = 1;
-    for (int row = 0; row < 6; ++row)
-        if (language == englishNames[row])
-            return Tesk::String(rows[row].folderInUseText);
-    return Tesk::String(rows[english].folderInUseText);
+    return Tesk::String(RowOf(language).folderInUseText);
 }
 
 void BuildHardCodedLanguageData(Tesk::Map<HardCodedLanguageData, Tesk::String>& table)

@@ -140,6 +140,14 @@ protected:
         WipeDataFolder();
     }
 
+    /** The first-run stage and the two languages, as an earlier run stored them. */
+    static void StoreFirstRun(const char* stage, const char* native, const char* learning)
+    {
+        Store("Application", "Opening Screen", stage);
+        Store("Application", "Native", native);
+        Store("Application", "Learning", learning);
+    }
+
     /** Voices for the languages named (English, Spanish, French) and none for the others. */
     void GiveVoices(const std::vector<std::string>& languages)
     {
@@ -631,11 +639,7 @@ TEST_P(EndDuringStartUp, StopsStartUpAtItsStepAndWaitsForIt)
 {
     const HeldStartCase& c = GetParam();
     if (c.stage != nullptr)
-    {
-        Store("Application", "Opening Screen", c.stage);
-        Store("Application", "Native", c.native);
-        Store("Application", "Learning", c.learning);
-    }
+        StoreFirstRun(c.stage, c.native, c.learning);
     GiveVoices(allThree);
     StepGate gate(c.step);
     Start(true, {}, &gate);
@@ -661,9 +665,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EndDuringStartUp, ::testing::ValuesIn(heldStartC
 // or to the client's time-out: the server here never answers.
 TEST_F(StartUpTest, TheEndCutsOffARequestThatStartUpWaitsFor)
 {
-    Store("Application", "Opening Screen", "8");
-    Store("Application", "Native", "French");
-    Store("Application", "Learning", "Spanish");
+    StoreFirstRun("8", "French", "Spanish");
     GiveVoices(allThree);
     Start(true,
           [](const Tesk::Server::RequestHead& head)

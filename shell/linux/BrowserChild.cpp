@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -162,6 +163,18 @@ void RunBrowserChild(int argc, char** argv)
 
     const int code = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
     _exit(code);
+}
+
+void KeepBrowserLibrariesLoaded()
+{
+    static bool kept = false;
+    if (kept)
+        return;
+    kept = true;
+    // The names JUCE opens them by; a second opening that is never closed, and marked never to be
+    // unloaded, outlasts JUCE's own closing.
+    for (const char* library : {"libgtk-3.so", "libwebkit2gtk-4.0.so"})
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
 }
 
 std::vector<int> RunningChildren(int parentId)

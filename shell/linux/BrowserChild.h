@@ -32,6 +32,13 @@ struct BrowserProcess
     int quietEnd = -1; // once silenced: the writing end of the empty pipe the notices now come from
 };
 
+/** Keeps the browser's libraries (GTK and WebKit, which JUCE loads when it makes the first browser)
+    in the process until it exits. JUCE unloads them as it shuts down, while threads that those
+    libraries started may still be running their code, as they are when the program is asked to
+    end just after its window appeared: the program then crashed at its very end. Message thread,
+    after a browser has been made; once is enough. */
+void KeepBrowserLibrariesLoaded();
+
 /** The process ids of parent's children that have not ended. */
 std::vector<int> RunningChildren(int parent);
 

@@ -99,7 +99,21 @@ void DovrelApp::SetUpWindowAndTabs()
 
 DovrelApp::~DovrelApp()
 {
-    // First of all: no utterance may be handed over once the speakers and the pool go.
+    // Start-up first: its thread and its task call this object's slots and read its members, so
+    // both must have ended before anything else goes. The steps not yet begun are left out, and
+    // whatever a step waits for is let go: an ask box or a browser-size question (the quit), the
+    // please-wait page, and a request in flight or queued (refused and cut off at once rather than
+    // served).
+    StopStartUp();
+    RequestQuit();
+    displayWait.Close();
+    AbandonComms();
+    EndStartUp();
+    WaitForStartUpTask();
+    // A please-wait page the task put up while it was being let go.
+    displayWait.Close();
+
+    // No utterance may be handed over once the speakers and the pool go.
     Tesk::TTS::Stop();
     // A forced end (the session ending, a test's quit) comes here with continuous play running,
     // which the window's close refuses: the chain's pauses end at the stop and it ends at its next
@@ -115,13 +129,8 @@ DovrelApp::~DovrelApp()
     // still there.
     courseManager.ReplaceAnimation(nullptr);
     StopTimer();
-    // The start-up task uses the please-wait page, which goes before the pool: a wait it is in
-    // ends now, a message box it shows is let go as in a quit, and a request it waits for ends
-    // with the link.
     displayWait.Close();
-    RequestQuit();
     StopComms();
-    WaitForStartUpTask();
     // No pool task may outlive the members it reads (the play chain asks for the languages): the
     // pool's own wait comes only after they have gone.
     if (!threadPool.WaitUntilIdle(Tesk::ThreadPool::destructorWaitMilliseconds))
@@ -143,6 +152,10 @@ DovrelApp* DovrelApp::GetApp()
 //==============================================================================
 bool DovrelApp::CanQuit()
 {
+    // A start that has not finished is given up: the end stops it and waits for it (the
+    // destructor), whatever it waits for.
+    if (IsStartingUp())
+        return true;
     // Asked before the pool, which CloseIfIdle leaves closed: a refusal here keeps it open.
     if (contentManager.IsBusy())
         return false;

@@ -173,6 +173,10 @@ public:
         waits so, as a test does that calls Initialised itself. Not on the message thread while
         the task still needs it (a message box). */
     void WaitForStartUpTask();
+    /** Whether start-up still runs: its thread, or the start-up task it queued. Any thread. */
+    bool IsStartingUp() const;
+    /** In the language stored as the native one (read without making the store), else English. */
+    Tesk::String GetDataFolderInUseText() override;
 
     //==============================================================================
     // Identity texts sent with server requests: the stored e-mail address and device identifier

@@ -18,20 +18,9 @@
 namespace
 {
 
-const wchar_t* const englishConnectionText =
-    L"There was a problem. Please check your Internet connection. (6)";
-
 Tesk::String InFolder(const Tesk::String& folder, const Tesk::String& name)
 {
     return folder + Tesk::GetPathSeparator() + name;
-}
-
-/** The connection-failure text in language, from the application's table; English for a
-    language the table lacks. */
-Tesk::String ConnectionText(const Tesk::String& language)
-{
-    const HardCodedLanguageData* data = DovrelApp::GetApp()->GetLanguageData().FindValue(language);
-    return data != nullptr ? data->GetConnectionErrorText() : Tesk::String(englishConnectionText);
 }
 
 /** Unpacks D/Downloads/language.zip and writes its bundle's files, which may only fill
@@ -121,7 +110,7 @@ Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& langua
     {
         Tesk::ErrorInfo* refused = Tesk::MakeErrorInfo(Tesk::String(L"Translations refused for"), language);
         Tesk::LogError(refused);
-        return Tesk::MakeErrorInfo(Tesk::String(englishConnectionText));
+        return Tesk::MakeErrorInfo(ConnectionFailureText(language));
     }
 
     if (!(language == L"English"))
@@ -137,7 +126,7 @@ Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& langua
             if (error != nullptr)
             {
                 Tesk::LogError(error);
-                return Tesk::MakeErrorInfo(ConnectionText(language));
+                return Tesk::MakeErrorInfo(ConnectionFailureText(language));
             }
         }
     }

@@ -11,12 +11,7 @@ Tesk::ErrorInfo* DovrelApp::DownloadTranslations(const Tesk::String& language)
 
 Tesk::String DovrelApp::GetConnectionErrorText(const Tesk::String& language)
 {
-    if (const HardCodedLanguageData* data = languageData.FindValue(language))
-        return data->GetConnectionErrorText();
-    // Before the table is filled, or for a name it does not hold: the English text of the table.
-    if (const HardCodedLanguageData* english = languageData.FindValue(L"English"))
-        return english->GetConnectionErrorText();
-    return Tesk::String(L"There was a problem. Please check your Internet connection.");
+    return ConnectionFailureText(language);
 }
 
 void DovrelApp::ShowWait(const Tesk::String& caption)

@@ -138,6 +138,9 @@ public:
         the exchange fails with "Request cancelled". Always null. */
     [[nodiscard]] virtual ErrorInfo* Cancel();
     virtual bool IsCancelled();
+    /** Cancels the exchange in progress, as Cancel does, and every later one before it begins:
+        for an application that is ending. Any thread; for good. */
+    void EndExchanges();
 
     void SetProgress(std::uint64_t position, std::uint64_t total) override;
     void GetProgress(std::uint64_t& position, std::uint64_t& total);
@@ -164,6 +167,7 @@ private:
 
     HttpClientImpInterface* transport;  // owned
     std::unique_ptr<Watchdog> watchdog; // one thread for every exchange, started on the first
+    std::atomic<bool> exchangesEnded{false};
     String basePath;
     String databaseName;
     bool connected = false;

@@ -80,6 +80,17 @@ void ProxyApp::PreInitialise()
     imp->CreateMainWindow();
 }
 
+void ProxyApp::TellDataFolderInUse()
+{
+    imp->InfoBoxThenQuit(GetDataFolderInUseText());
+}
+
+String ProxyApp::GetDataFolderInUseText()
+{
+    return String(L"This program is already running with the same data, started from another login. "
+                  L"Close it there, then start it here again.");
+}
+
 bool ProxyApp::CheckPlatform()
 {
     return imp->CheckPlatform();

@@ -59,6 +59,9 @@ public:
     void PostMessage(AppMessage* message) override;
     bool CheckPlatform() override;
     bool SkipTemplateCopy(const String& pageFolder) override;
+    /** The text of GetDataFolderInUseText in a box of its own; the application quits once it is
+        closed. */
+    void TellDataFolderInUse() override;
 
     ProxyAppImpInterface* GetImp() override;
     bool IsFullScreen() override;
@@ -80,6 +83,8 @@ public:
     /** Appends the events an ask box waits on: the answer event, then the quit event. */
     virtual void AddWaitEvents(SVArray<Event*, Event*>& events);
     virtual void HandleOtherMessage(AppMessage* message); // empty
+    /** What a second instance on a data folder in use tells the user; English by default. */
+    virtual String GetDataFolderInUseText();
 
     //==============================================================================
     // Window

@@ -162,6 +162,45 @@ TEST_F(DovrelAppTest, StartUpBuildsTheLanguageTableAndEndsOnTheFirstRunPage)
     EXPECT_TRUE(Exists(InPages("styles.css")));
 }
 
+// A failed translations download reads the same whichever part reports it: the first-run steps
+// before start-up has filled the language table, or after, and the download itself.
+TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartUp)
+{
+    const std::string english = "There was a problem. Please check your Internet connection. (6)";
+    struct Case
+    {
+        const wchar_t* language;
+        bool own; // one of the six: its own text, else the English one
+    } cases[] = {{L"English", true}, {L"French", true}, {L"German", true}, {L"Klingon", false}, {L"", false}};
+
+    WipeDataFolder();
+    std::vector<std::string> before;
+    {
+        DovrelApp app(new RecordingImp, new QuietNotifier);
+        ASSERT_EQ(app.GetLanguageData().GetCount(), 0u);
+        for (const Case& c : cases)
+            before.push_back(Narrow(app.GetConnectionErrorText(c.language)));
+        EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Klingon")),
+                  english);
+    }
+
+    auto* imp = new RecordingImp;
+    DovrelApp app(imp, new QuietNotifier);
+    delete app.Initialise();
+    ASSERT_TRUE(PumpUntilStartedUp(*imp, app));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(Narrow(cases[i].language));
+        const std::string after = Narrow(app.GetConnectionErrorText(cases[i].language));
+        EXPECT_EQ(before[i], after);
+        const std::string expected =
+            cases[i].own ? Narrow(app.GetLanguageData()[cases[i].language].GetConnectionErrorText())
+                         : english;
+        EXPECT_EQ(after, expected);
+    }
+    EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Klingon")), english);
+}
+
 TEST_F(DovrelAppTest, TheNativeLanguageIsStoredAndComesBackAtTheNextStart)
 {
     EXPECT_EQ(Narrow(app->GetNativeLanguage()), "");

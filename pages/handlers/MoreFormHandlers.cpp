@@ -40,6 +40,8 @@ Tesk::ErrorInfo* CustomiseFormHandler::Handle(const FieldMap& fields)
         ShowAccountDetails();
     else if (decision == Tesk::Translate(L"Switch Languages"))
         host.ShowSwitchLanguagesPage();
+    else if (decision == Tesk::Translate(L"Learn Another Language"))
+        ShowNewLanguages();
     else if (decision == Tesk::Translate(L"Report Bad Translation"))
         host.ShowProblemPage();
     return nullptr;
@@ -55,6 +57,18 @@ void CustomiseFormHandler::ShowAccountDetails()
     Tesk::LogError(error);
     if (host.ShowMessage(Tesk::Translate(
             L"Problem finding personal details. Please check connection to the internet and try again")) !=
+        -1)
+        host.ShowCustomisePage();
+}
+
+void CustomiseFormHandler::ShowNewLanguages()
+{
+    Tesk::ErrorInfo* error = host.ShowNewLanguageScreen();
+    if (error == nullptr)
+        return;
+    Tesk::LogError(error);
+    if (host.ShowMessage(Tesk::Translate(
+            L"Problem finding the languages on offer. Please check connection to the internet and try again")) !=
         -1)
         host.ShowCustomisePage();
 }

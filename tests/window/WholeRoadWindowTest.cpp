@@ -265,7 +265,7 @@ const Speaker englishSpeaker = {"English",
                                 "<h1>Welcome to Velnora</h1>",
                                 "<h1>About you</h1>",
                                 "<h1>Terms of use</h1>",
-                                "Info and help at: www.velnora.example",
+                                "Info and help at: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
                                 ">Continue</button>"};
 
 const Speaker germanSpeaker = {"Deutsch",
@@ -276,7 +276,7 @@ const Speaker germanSpeaker = {"Deutsch",
                                "<h1>\xc3\x9c"
                                "ber Sie</h1>",
                                "<h1>Nutzungsbedingungen</h1>",
-                               "Infos und Hilfe unter: www.velnora.example",
+                               "Infos und Hilfe unter: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
                                ">Weiter</button>"};
 
 const Speaker spanishSpeaker = {"espa\xc3\xb1ol",
@@ -285,7 +285,7 @@ const Speaker spanishSpeaker = {"espa\xc3\xb1ol",
                                 "<h1>Bienvenido a Velnora</h1>",
                                 "<h1>Sobre ti</h1>",
                                 "<h1>Condiciones de uso</h1>",
-                                "Informaci\xc3\xb3n y ayuda en: www.velnora.example",
+                                "Informaci\xc3\xb3n y ayuda en: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
                                 ">Continuar</button>"};
 
 /** The first run's pages as they were shown, with what the data folder held at the personal page. */
@@ -756,8 +756,8 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
 
     // More: its buttons, its tab current.
     EXPECT_EQ(Buttons(seen.more.page),
-              (std::vector<std::string>{"App Help", "FAQs", "Choose Voices", "Account Details",
-                                        "Report Bad Translation"}))
+              (std::vector<std::string>{"Learn Another Language", "App Help", "FAQs", "Choose Voices",
+                                        "Account Details", "Report Bad Translation"}))
         << seen.more.page;
     EXPECT_EQ(seen.more.tabs, "1110");
 }

@@ -1,8 +1,6 @@
 #include "app/DovrelApp.h"
 
 #include "app/localserver/LocalContentServer.h"
-#include "core/util/Path.h"
-#include "core/util/WellKnownFolders.h"
 #include "core/config/AppConfig.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
@@ -10,6 +8,8 @@
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
+#include "core/util/Path.h"
+#include "core/util/WellKnownFolders.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
 #include "shell/forms/CountryList.h"
@@ -95,7 +95,8 @@ DovrelApp::DovrelTimerThread::~DovrelTimerThread() = default;
 DovrelApp::DovrelApp() : DovrelApp(OwnServer()) {}
 
 DovrelApp::DovrelApp(std::shared_ptr<LocalContentServer> own)
-    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(own), true, &Tesk::MakeProxyAppImp),
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(own), true,
+                     &Tesk::MakeProxyAppImp),
       notificationManager(this, L"DovrelIcon.ico", 0), ownServer(std::move(own))
 {
     SetUpWindowAndTabs();
@@ -415,8 +416,8 @@ Tesk::String DovrelApp::GetPageFoot()
 {
     using Tesk::CrLf;
     Tesk::String foot;
-    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << GetWebSiteLink() << L"</div>"
-         << CrLf;
+    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << GetWebSiteLink()
+         << L"</div>" << CrLf;
     foot << L"\t</body>" << CrLf;
     foot << L"</html>" << CrLf;
     return foot;

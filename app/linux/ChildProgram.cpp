@@ -88,8 +88,8 @@ Tesk::ErrorInfo* ChildProgram::Start(const std::vector<std::string>& command, co
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -110,7 +110,8 @@ Tesk::ErrorInfo* ChildProgram::Start(const std::vector<std::string>& command, co
     arguments.push_back(nullptr);
 
     pid_t child = -1;
-    const int result = posix_spawn(&child, words[0].c_str(), &actions, &attributes, arguments.data(), environ);
+    const int result =
+        posix_spawn(&child, words[0].c_str(), &actions, &attributes, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(toChild[0]);
@@ -119,7 +120,8 @@ Tesk::ErrorInfo* ChildProgram::Start(const std::vector<std::string>& command, co
     {
         close(toChild[1]);
         close(fromChild[0]);
-        return Tesk::MakeErrorInfo(Tesk::String(L"Couldn't start") + L" " + Tesk::String(words[0].c_str()) + L":",
+        return Tesk::MakeErrorInfo(Tesk::String(L"Couldn't start") + L" " + Tesk::String(words[0].c_str()) +
+                                       L":",
                                    Tesk::String(std::strerror(result)));
     }
     input = toChild[1];
@@ -145,8 +147,8 @@ bool ChildProgram::ReadLine(std::string& line, int milliseconds)
         }
         if (output < 0)
             return false;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd watched{output, POLLIN, 0};

@@ -26,7 +26,8 @@ public:
 
     /** Starts command[0] (a path, not looked up) with the rest as its arguments. The error when
         the pipes or the process could not be made, or it runs already. */
-    [[nodiscard]] Tesk::ErrorInfo* Start(const std::vector<std::string>& command, const std::string& errorFile);
+    [[nodiscard]] Tesk::ErrorInfo* Start(const std::vector<std::string>& command,
+                                         const std::string& errorFile);
 
     /** The next line of its output, without its line end; false when the output ended (the child
         went) or none was complete within milliseconds. */
@@ -45,5 +46,5 @@ private:
     std::atomic<int> pid{-1};
     std::atomic<int> input{-1}; // the write end of the child's standard input
     int output = -1;            // the read end of its standard output; the owner's
-    std::string pending; // output read past the last line handed out
+    std::string pending;        // output read past the last line handed out
 };

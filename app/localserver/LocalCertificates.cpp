@@ -96,8 +96,8 @@ Certificate MakeBare(EVP_PKEY* key, const char* commonName)
     if (!serialSet || X509_gmtime_adj(X509_getm_notBefore(made.get()), -3600) == nullptr ||
         X509_gmtime_adj(X509_getm_notAfter(made.get()), validSeconds) == nullptr ||
         X509_set_pubkey(made.get(), key) != 1 ||
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
-                                   -1, -1, 0) != 1)
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0) != 1)
         return nullptr;
     return made;
 }
@@ -181,7 +181,8 @@ Tesk::ErrorInfo* Make(const Tesk::String& folder)
 
     const Certificate authority = MakeBare(authorityKey.get(), "Velnora local authority");
     if (!authority || X509_set_issuer_name(authority.get(), X509_get_subject_name(authority.get())) != 1 ||
-        !AddExtension(authority.get(), authority.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0") ||
+        !AddExtension(authority.get(), authority.get(), NID_basic_constraints,
+                      "critical,CA:TRUE,pathlen:0") ||
         !AddExtension(authority.get(), authority.get(), NID_key_usage, "critical,keyCertSign,cRLSign") ||
         !AddExtension(authority.get(), authority.get(), NID_subject_key_identifier, "hash") ||
         X509_sign(authority.get(), authorityKey.get(), EVP_sha256()) == 0)

@@ -324,7 +324,6 @@ void PurchaseManager::ShowLevelChoiceScreen()
             }
         }
 
-
     // The inserted block is the same wherever it goes: built once.
     Tesk::String block;
     AppendCancelForm(block);
@@ -419,8 +418,8 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
         for (std::uint64_t i = 0; i < list->children.GetCount(); ++i)
         {
             const Tesk::XMLTag* child = list->children[i];
-            if (child->name == L"Language" && Tesk::IsLanguageName(child->text) && !(child->text == learning) &&
-                !(child->text == native) && languages.Find(child->text) < 0)
+            if (child->name == L"Language" && Tesk::IsLanguageName(child->text) &&
+                !(child->text == learning) && !(child->text == native) && languages.Find(child->text) < 0)
                 languages.Add(child->text);
         }
     {
@@ -432,8 +431,9 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
     for (std::uint64_t i = 0; i < languages.GetCount(); ++i)
         Line(options, Tesk::String(L"<option value=\"") + languages[i] + L"\">" +
                           Tesk::EscapeHtml(LocalName(*host, languages[i], native)) + L"</option>");
-    const Tesk::String none =
-        Tesk::String(L"<p>") + Label(L"No other language is taught to speakers of your language yet.") + L"</p>";
+    const Tesk::String none = Tesk::String(L"<p>") +
+                              Label(L"No other language is taught to speakers of your language yet.") +
+                              L"</p>";
 
     Tesk::LineParsableFile file(application->GetPageFolder() + Tesk::GetPathSeparator() + L"newlanguage_" +
                                 native + L".htm");

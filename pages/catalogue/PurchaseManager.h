@@ -20,10 +20,10 @@ class XMLTag;
     form-query thread for a change of languages) and read on any thread (pool threads included).
 
     Locks: comboSection guards the map (and the languages on offer) alone and is held only for a
-    look-up or a change of an entry, never across file work or a request, so a reader is never kept waiting on the disc. fileSection
-    serialises the operations that read or write catalogue files (LoadCombo, UpdateCombos), so that
-    a pair's entry and its file change together and a file is never read while it is rewritten. It
-    is taken outside comboSection; both are taken outside the string reference-count lock.
+    look-up or a change of an entry, never across file work or a request, so a reader is never kept waiting on
+   the disc. fileSection serialises the operations that read or write catalogue files (LoadCombo,
+   UpdateCombos), so that a pair's entry and its file change together and a file is never read while it is
+   rewritten. It is taken outside comboSection; both are taken outside the string reference-count lock.
 
     A pair key that comes from outside (a server record's languages) is checked before it names a
     file: only two of the six course languages make a key, so a hostile record can neither

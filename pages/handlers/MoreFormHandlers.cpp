@@ -67,9 +67,8 @@ void CustomiseFormHandler::ShowNewLanguages()
     if (error == nullptr)
         return;
     Tesk::LogError(error);
-    if (host.ShowMessage(Tesk::Translate(
-            L"Problem finding the languages on offer. Please check connection to the internet and try again")) !=
-        -1)
+    if (host.ShowMessage(Tesk::Translate(L"Problem finding the languages on offer. Please check connection "
+                                         L"to the internet and try again")) != -1)
         host.ShowCustomisePage();
 }
 

@@ -6,8 +6,8 @@ class VoiceManager;
 
 /** What the voice choice and voice installation handlers need of the application: the voice
     manager, the pages a finished choice leads to (the level choice of a new language among them),
-    the language change, the usage diary, the native language and the product's web site. The application object implements it; tests give
-    a stand-in. Called on the form-query thread. */
+    the language change, the usage diary, the native language and the product's web site. The application
+   object implements it; tests give a stand-in. Called on the form-query thread. */
 class VoiceHost
 {
 public:

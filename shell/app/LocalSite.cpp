@@ -58,7 +58,8 @@ std::string FileAddress(const std::string& path)
 
 } // namespace
 
-LocalSite::LocalSite(String siteHost, String siteFolder) : host(siteHost.ToLower()), folder(std::move(siteFolder))
+LocalSite::LocalSite(String siteHost, String siteFolder)
+    : host(siteHost.ToLower()), folder(std::move(siteFolder))
 {
     while (folder.Length() > 1 && folder.Right(1) == String(L"/"))
         folder = folder.Left(folder.Length() - 1);

@@ -32,7 +32,8 @@ bool IsLocalPageAddress(const String& url)
     const bool page = (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".htm") == 0) ||
                       (lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".html") == 0);
     struct stat status;
-    return page && !path.empty() && path[0] == '/' && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return page && !path.empty() && path[0] == '/' && stat(path.c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 ErrorInfo* LaunchDefaultBrowser(const String& url)

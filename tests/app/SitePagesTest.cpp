@@ -47,12 +47,12 @@ TEST(SitePages, EveryAddressTheProgramNamesOpensAShippedPageInItsLanguage)
         const char* says; // a text the page must hold
     };
     std::vector<Case> cases = {
-        {footerTarget, "en", "voice/de/voiceinstall_linux.htm"},     // the footers' link
-        {Narrow(site), "en", "cmake --install build/release"},        // the update message's address
+        {footerTarget, "en", "voice/de/voiceinstall_linux.htm"}, // the footers' link
+        {Narrow(site), "en", "cmake --install build/release"},   // the update message's address
     };
-    const std::pair<const wchar_t*, const char*> natives[] = {{L"Dutch", "nl"},  {L"English", "en"},
-                                                               {L"French", "fr"}, {L"German", "de"},
-                                                               {L"Italian", "it"}, {L"Spanish", "es"}};
+    const std::pair<const wchar_t*, const char*> natives[] = {{L"Dutch", "nl"},   {L"English", "en"},
+                                                              {L"French", "fr"},  {L"German", "de"},
+                                                              {L"Italian", "it"}, {L"Spanish", "es"}};
     for (const auto& [native, code] : natives)
         cases.push_back({Narrow(InstallVoicesFormHandler::MakeInstallAddress(site, native)), code,
                          "sudo apt install espeak-ng-data espeak-ng"});

@@ -209,7 +209,8 @@ std::vector<int> ChildrenRunning(int parent, const fs::path& program)
     for (int child : Tesk::RunningChildren(parent))
     {
         std::error_code ignored;
-        if (fs::equivalent(fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ignored), program, ignored))
+        if (fs::equivalent(fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ignored), program,
+                           ignored))
             found.push_back(child);
     }
     return found;
@@ -303,7 +304,8 @@ TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoSer
         << ErrorLog(velnora);
     const std::string shipped = ServerTest::ContentFolder() + "/translations/German/ResStrings/";
     for (const char* file : {"German.txt", "German_html.txt"})
-        EXPECT_EQ(Plain(ReadBytes(velnora + "/ResStrings/" + file)), Plain(ReadBytes(shipped + file))) << file;
+        EXPECT_EQ(Plain(ReadBytes(velnora + "/ResStrings/" + file)), Plain(ReadBytes(shipped + file)))
+            << file;
     EXPECT_NE(authority, "") << "no certificates of its own";
     const std::vector<int> servers = ChildrenRunning(program, server);
     ASSERT_EQ(servers.size(), 1u) << "the program's own server";
@@ -318,7 +320,8 @@ TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoSer
     std::string again;
     const int second = start("second.log", "installed-german-again.png", again);
     ASSERT_GT(second, 0);
-    EXPECT_TRUE(Loads(scratch.Path("loads.txt"), "startlearning.htm")) << ReadBytes(scratch.Path("second.log"));
+    EXPECT_TRUE(Loads(scratch.Path("loads.txt"), "startlearning.htm"))
+        << ReadBytes(scratch.Path("second.log"));
     EXPECT_EQ(again, authority);
     const std::vector<int> secondServers = ChildrenRunning(second, server);
     ASSERT_EQ(secondServers.size(), 1u);

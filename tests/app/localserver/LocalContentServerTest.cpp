@@ -2,8 +2,8 @@
 // certificates, the client that trusts them (and only that client), and its end. The server is the
 // build's own program over the repository's content.
 
-#include "app/localserver/LocalCertificates.h"
 #include "app/localserver/LocalContentServer.h"
+#include "app/localserver/LocalCertificates.h"
 
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
@@ -58,7 +58,8 @@ std::string ReadName(const String& host, const String& authority)
     client.client.SetExtraAuthority(authority);
     Tesk::SafeItem<Tesk::SimpleSoap> request;
     return ErrorText(client.Send(L"php/read_username.php",
-                                 {{L"Email", L"a@b.example"}, {L"DeviceID", L"d"}, {L"Db", L"live"}}, request));
+                                 {{L"Email", L"a@b.example"}, {L"DeviceID", L"d"}, {L"Db", L"live"}},
+                                 request));
 }
 
 //==============================================================================
@@ -87,11 +88,16 @@ TEST(LocalContentServer, IsFoundOnlyWithItsProgramBesideTheProgramAndItsContentB
 TEST(LocalContentServer, OnlyTheServersListeningLineGivesAPort)
 {
     const std::pair<const char*, int> cases[] = {
-        {"listening 127.0.0.1:8443", 8443}, {"listening 127.0.0.1:1", 1},
-        {"listening 127.0.0.1:65535", 65535}, {"listening 127.0.0.1:65536", 0},
-        {"listening 127.0.0.1:", 0},        {"listening 127.0.0.1:84a3", 0},
-        {"listening 0.0.0.0:8443", 0},      {"velnora-content-server: no such folder", 0},
-        {"", 0},                            {"listening 127.0.0.1:999999", 0},
+        {"listening 127.0.0.1:8443", 8443},
+        {"listening 127.0.0.1:1", 1},
+        {"listening 127.0.0.1:65535", 65535},
+        {"listening 127.0.0.1:65536", 0},
+        {"listening 127.0.0.1:", 0},
+        {"listening 127.0.0.1:84a3", 0},
+        {"listening 0.0.0.0:8443", 0},
+        {"velnora-content-server: no such folder", 0},
+        {"", 0},
+        {"listening 127.0.0.1:999999", 0},
     };
     for (const auto& [line, port] : cases)
         EXPECT_EQ(LocalContentServer::ParseListeningLine(line), port) << line;

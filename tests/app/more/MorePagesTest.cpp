@@ -291,8 +291,9 @@ protected:
                               error);
         ASSERT_FALSE(error) << error.message();
         std::string catalogue = ReadBytes(ServerTest::ContentFolder() + "/catalogue/Spanish_English.xml");
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"Spanish_English>", "French_English>"},
-                                       {"learning=\"Spanish\"", "learning=\"French\""}})
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"Spanish_English>", "French_English>"},
+              {"learning=\"Spanish\"", "learning=\"French\""}})
             for (size_t at = catalogue.find(from); at != std::string::npos; at = catalogue.find(from, at + 1))
                 catalogue.replace(at, from.size(), to);
         ASSERT_TRUE(WriteBytes(content.Path("catalogue/French_English.xml"), catalogue));
@@ -324,7 +325,8 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
     Submit("customisetarget_placeholder.htm", "customise.htm", {{"Decision", "Learn Another Language"}});
     ASSERT_TRUE(PumpUntilShown(before, "value=\"newlanguage.htm\""));
     const std::string screen = LastShown();
-    EXPECT_NE(screen.find("<option value=\"French\">French</option>\r\n</select>"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("<option value=\"French\">French</option>\r\n</select>"), std::string::npos)
+        << screen;
     for (const char* refused : {"value=\"Spanish\"", "value=\"English\"", "Klingon"})
         EXPECT_EQ(screen.find(refused), std::string::npos) << refused;
     EXPECT_EQ(CurrentPage(), LastShownPath());

@@ -54,15 +54,16 @@ std::vector<std::string> Decisions(const std::vector<std::string>& lines)
 struct Labels
 {
     const char* language;
-    std::vector<std::string> more;   // Learn Another Language, App Help, FAQs, Choose Voices, Account
-                                     // Details, Report Bad Translation
-    std::vector<std::string> change; // Switch, Cancel
+    std::vector<std::string> more;    // Learn Another Language, App Help, FAQs, Choose Voices, Account
+                                      // Details, Report Bad Translation
+    std::vector<std::string> change;  // Switch, Cancel
     std::vector<std::string> problem; // Report To Velnora, Cancel
 };
 
 const std::vector<Labels> labels = {
     {"Dutch",
-     {"Een andere taal leren", "App-hulp", "Veelgestelde vragen", "Stemmen kiezen", "Accountgegevens", "Foute vertaling melden"},
+     {"Een andere taal leren", "App-hulp", "Veelgestelde vragen", "Stemmen kiezen", "Accountgegevens",
+      "Foute vertaling melden"},
      {"Wisselen", "Annuleren"},
      {"Melden aan Velnora", "Annuleren"}},
     {"English",
@@ -71,12 +72,13 @@ const std::vector<Labels> labels = {
      {"Switch", "Cancel"},
      {"Report To Velnora", "Cancel"}},
     {"French",
-     {"Apprendre une autre langue", "Aide de l'application", "FAQ", "Choisir les voix", "D\xc3\xa9tails du compte",
-      "Signaler une mauvaise traduction"},
+     {"Apprendre une autre langue", "Aide de l'application", "FAQ", "Choisir les voix",
+      "D\xc3\xa9tails du compte", "Signaler une mauvaise traduction"},
      {"Changer", "Annuler"},
      {"Signaler \xc3\xa0 Velnora", "Annuler"}},
     {"German",
-     {"Eine weitere Sprache lernen", "App-Hilfe", "H\xc3\xa4ufige Fragen", "Stimmen w\xc3\xa4hlen", "Kontodaten",
+     {"Eine weitere Sprache lernen", "App-Hilfe", "H\xc3\xa4ufige Fragen", "Stimmen w\xc3\xa4hlen",
+      "Kontodaten",
       "Falsche \xc3\x9c"
       "bersetzung melden"},
      {"Wechseln", "Abbrechen"},
@@ -87,8 +89,8 @@ const std::vector<Labels> labels = {
      {"Cambia", "Annulla"},
      {"Segnala a Velnora", "Annulla"}},
     {"Spanish",
-     {"Aprender otro idioma", "Ayuda de la aplicaci\xc3\xb3n", "Preguntas frecuentes", "Elegir voces", "Datos de la cuenta",
-      "Informar de una traducci\xc3\xb3n incorrecta"},
+     {"Aprender otro idioma", "Ayuda de la aplicaci\xc3\xb3n", "Preguntas frecuentes", "Elegir voces",
+      "Datos de la cuenta", "Informar de una traducci\xc3\xb3n incorrecta"},
      {"Cambiar", "Cancelar"},
      {"Informar a Velnora", "Cancelar"}},
 };

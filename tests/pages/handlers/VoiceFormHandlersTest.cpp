@@ -3,8 +3,8 @@
 // configuration, the pages and the posted messages). The voice choice page is the shipped English
 // template; no translations are loaded, so every label is its English text.
 
-#include "pages/handlers/NewLanguageFormHandler.h"
 #include "pages/handlers/VoiceFormHandlers.h"
+#include "pages/handlers/NewLanguageFormHandler.h"
 
 #include "core/config/AppConfig.h"
 #include "speech/tts/TTS.h"
@@ -435,9 +435,17 @@ TEST_F(VoiceHandlers, ANewLanguageOnOfferLeadsToItsVoicesAndAnythingElseBackToTh
          {"Page"},
          "",
          true},
-        {"a language not on offer", {{"Decision", "Learn"}, {"Learning", "French"}}, {"ShowCustomisePage"}, "", false},
+        {"a language not on offer",
+         {{"Decision", "Learn"}, {"Learning", "French"}},
+         {"ShowCustomisePage"},
+         "",
+         false},
         {"no language", {{"Decision", "Learn"}}, {"ShowCustomisePage"}, "", false},
-        {"a line break", {{"Decision", "Learn"}, {"Learning", "Spanish\r\n"}}, {"ShowCustomisePage"}, "", false},
+        {"a line break",
+         {{"Decision", "Learn"}, {"Learning", "Spanish\r\n"}},
+         {"ShowCustomisePage"},
+         "",
+         false},
     };
     for (const Case& c : cases)
     {

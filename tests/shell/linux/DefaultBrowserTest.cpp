@@ -117,9 +117,9 @@ TEST_F(DefaultBrowserTest, APageFileOpensAsItsFileAddressAndNoOtherFileDoes)
     ASSERT_EQ(error, nullptr) << error->GetMessage().ToStdString();
     EXPECT_EQ(ArgumentsWritten(), (std::vector<std::string>{"1", address}));
 
-    for (const std::string& other : {"file://" + folder.Path("my%20pages/notes.txt"),
-                                     "file://" + folder.Path("my%20pages/missing.htm"),
-                                     "file://" + folder.Path("my%20pages/folder.htm"), std::string("file://help.htm")})
+    for (const std::string& other :
+         {"file://" + folder.Path("my%20pages/notes.txt"), "file://" + folder.Path("my%20pages/missing.htm"),
+          "file://" + folder.Path("my%20pages/folder.htm"), std::string("file://help.htm")})
     {
         SCOPED_TRACE(other);
         EXPECT_FALSE(IsLocalPageAddress(String(other.c_str())));

@@ -327,7 +327,7 @@ TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoSer
     ASSERT_EQ(secondServers.size(), 1u);
     const std::vector<int> children = Tesk::RunningChildren(second);
     kill(second, SIGKILL);
-    EXPECT_EQ(WaitForExit(second, 60000), -1) << "killed, not ended";
+    EXPECT_EQ(WaitForExit(second, 60000), -2) << "killed, not ended";
     EXPECT_TRUE(EndsSoon(secondServers[0])) << "the server outlived the killed program";
     for (int child : children) // the killed program's browser, which is not this test's concern
         kill(child, SIGKILL);

@@ -51,24 +51,23 @@ void CustomiseFormHandler::ShowAccountDetails()
 {
     // Every press counts, also one whose page cannot be shown.
     host.RecordUsage(L"Account", Tesk::String());
-    Tesk::ErrorInfo* error = host.ShowPersonalDetailsPage(true);
-    if (error == nullptr)
-        return;
-    Tesk::LogError(error);
-    if (host.ShowMessage(Tesk::Translate(
-            L"Problem finding personal details. Please check connection to the internet and try again")) !=
-        -1)
-        host.ShowCustomisePage();
+    SayIfNotShown(host.ShowPersonalDetailsPage(true),
+                  L"Problem finding personal details. Please check connection to the internet and try again");
 }
 
 void CustomiseFormHandler::ShowNewLanguages()
 {
-    Tesk::ErrorInfo* error = host.ShowNewLanguageScreen();
+    SayIfNotShown(
+        host.ShowNewLanguageScreen(),
+        L"Problem finding the languages on offer. Please check connection to the internet and try again");
+}
+
+void CustomiseFormHandler::SayIfNotShown(Tesk::ErrorInfo* error, const wchar_t* message)
+{
     if (error == nullptr)
         return;
     Tesk::LogError(error);
-    if (host.ShowMessage(Tesk::Translate(L"Problem finding the languages on offer. Please check connection "
-                                         L"to the internet and try again")) != -1)
+    if (host.ShowMessage(Tesk::Translate(message)) != -1)
         host.ShowCustomisePage();
 }
 

@@ -25,6 +25,9 @@ private:
     /** Shows the new-language screen; when the server cannot say what it offers, says so and
         returns to the More page (unless the application is quitting). */
     void ShowNewLanguages();
+    /** For a page that could not be shown (error): logs it, shows the translated message and
+        returns to the More page unless the application is quitting. Nothing for no error. */
+    void SayIfNotShown(Tesk::ErrorInfo* error, const wchar_t* message);
 
     MoreHost& host;
 };

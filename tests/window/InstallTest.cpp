@@ -48,6 +48,13 @@ int RunTool(const std::vector<std::string>& command, const std::string& log, std
     return code;
 }
 
+/** `cmake --install` of this build into prefix; its exit code, its output in output. */
+int Install(const fs::path& prefix, const ScratchFolder& scratch, std::string& output)
+{
+    return RunTool({VELNORA_CMAKE, "--install", VELNORA_BUILD_DIR, "--prefix", prefix.string()},
+                   scratch.Path("install.log"), output);
+}
+
 /** The value of key in the desktop entry's text, or "(none)". */
 std::string EntryValue(const std::string& entry, const std::string& key)
 {
@@ -122,10 +129,7 @@ TEST(Install, TheInstalledProgramStartsThroughItsDesktopEntryFromAnotherFolderWi
     // resources through a path with a space in it.
     const fs::path prefix = scratch.Path("user prefix");
     std::string output;
-    ASSERT_EQ(RunTool({VELNORA_CMAKE, "--install", VELNORA_BUILD_DIR, "--prefix", prefix.string()},
-                      scratch.Path("install.log"), output),
-              0)
-        << output;
+    ASSERT_EQ(Install(prefix, scratch, output), 0) << output;
 
     // The program with the build's whole Resources folder beside its bin folder, the content server
     // beside the program with the repository's content, a relative link to the program, and
@@ -259,10 +263,7 @@ TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoSer
     ASSERT_TRUE(scratch.IsValid());
     const fs::path prefix = scratch.Path("prefix");
     std::string output;
-    ASSERT_EQ(RunTool({VELNORA_CMAKE, "--install", VELNORA_BUILD_DIR, "--prefix", prefix.string()},
-                      scratch.Path("install.log"), output),
-              0)
-        << output;
+    ASSERT_EQ(Install(prefix, scratch, output), 0) << output;
     const fs::path server = prefix / "lib/velnora/bin/velnora-content-server";
     ASSERT_TRUE(fs::is_regular_file(server));
 

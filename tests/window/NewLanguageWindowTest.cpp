@@ -51,7 +51,8 @@ TEST(NewLanguageWindow, TheMorePagesEntryShowsWhatIsTaughtToTheSpeakerAndCancelR
     ASSERT_EQ(voices.failure, "");
     StoreFinishedFirstRun(walk.config, voices);
     Store(walk.config, "Application", "JustInstalled", "no");
-    const std::string shots = std::getenv("HOME");
+    // Beside the run, where they stay for a look afterwards.
+    const std::string shots = juce::File::getCurrentWorkingDirectory().getFullPathName().toStdString();
 
     Outcome outcome;
     PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends

@@ -4,6 +4,7 @@
 
 #include "app/DovrelApp.h"
 
+#include "core/text/Translate.h"
 #include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
 #include "tests/content/support/ContentChecks.h"
@@ -133,6 +134,8 @@ protected:
     }
     void TearDown() override
     {
+        // The translations are the process's: the tests after this one read English.
+        Tesk::UseTranslations(nullptr);
         app.reset();
         WipeDataFolder();
     }

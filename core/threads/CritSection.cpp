@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace Tesk
 {
@@ -26,7 +27,12 @@ public:
             ++depth;
             return;
         }
-        mutex.lock();
+        if (!mutex.try_lock())
+        {
+            waiting.fetch_add(1, std::memory_order_relaxed);
+            mutex.lock();
+            waiting.fetch_sub(1, std::memory_order_relaxed);
+        }
         owner.store(self, std::memory_order_relaxed);
         depth = 1;
     }
@@ -37,6 +43,12 @@ public:
             return;
         owner.store(nullptr, std::memory_order_relaxed);
         mutex.unlock();
+        // A plain mutex lets the thread that leaves take it straight back, before the waiter it has just
+        // woken runs: a thread that hands work to others in a loop (the pool's caller) would then keep
+        // them out for as long as it loops. Giving up the processor once lets the waiter in first, as a
+        // fair hand-over would; without a waiter this costs one read.
+        if (waiting.load(std::memory_order_relaxed) > 0)
+            std::this_thread::yield();
     }
 
 private:
@@ -48,6 +60,7 @@ private:
 
     std::mutex mutex;
     std::atomic<const void*> owner{nullptr};
+    std::atomic<int> waiting{0}; // threads blocked in Enter
     unsigned long depth = 0;
 };
 

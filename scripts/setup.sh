@@ -7,14 +7,16 @@ VELNORA_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   clang-14 libclang-rt-14-dev clang-format
   # Libraries: JUCE with the headers its GUI modules include (X11, freetype, png and jpeg), the
-  # embedded browser's WebKit2GTK, desktop notifications, the server client's Poco and OpenSSL,
-  # sound output and speech (ALSA, espeak-ng), tests and benchmarks.
+  # embedded browser's WebKit2GTK, desktop notifications, the server client's Poco and OpenSSL, the
+  # content server's SQLite, sound output and speech (ALSA, espeak-ng), tests and benchmarks.
   juce-modules-source
   libwebkit2gtk-4.0-dev libgtk-3-dev libfreetype-dev libpng-dev libjpeg-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libnotify-dev
-  libpoco-dev libssl-dev openssl ca-certificates
+  libpoco-dev libssl-dev libsqlite3-dev openssl ca-certificates
   libasound2-dev libespeak-ng-dev espeak-ng-data
+  # The espeak-ng command, whose sounds the speech tests measure the bridge's against.
+  espeak-ng
   libgtest-dev libbenchmark-dev
   # Running without a display (scripts/run, the window tests): Xvfb, window ids (xwininfo),
   # screenshots (imagemagick); xdg-utils opens addresses in the user's browser.

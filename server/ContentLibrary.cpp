@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -26,16 +27,24 @@ std::string ReadWhole(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-/** The files below folder, by their paths relative to it with "/" between the parts, in name
-    order; folders and other kinds are passed over. */
+/** Whether entry is a folder itself, not a link to one. */
+bool IsRealFolder(const fs::directory_entry& entry)
+{
+    std::error_code error;
+    return fs::is_directory(entry.symlink_status(error));
+}
+
+/** The regular files below folder, by their paths relative to it with "/" between the parts, in
+    name order. Symbolic links are passed over, to files and to folders alike: a link could hand
+    out a file from outside the folder, or one from inside under another name. */
 std::vector<std::string> ListFiles(const fs::path& folder)
 {
     std::vector<std::string> found;
     std::error_code error;
-    if (!fs::is_directory(folder, error))
+    if (!fs::is_directory(fs::symlink_status(folder, error)))
         return found;
     for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file(error))
+        if (fs::is_regular_file(it->symlink_status(error)))
             found.push_back(fs::relative(it->path(), folder, error).generic_string());
     std::sort(found.begin(), found.end());
     return found;
@@ -156,7 +165,8 @@ std::string ZipAsBase64(const std::string& entryName, const std::string& content
     return text.str();
 }
 
-std::string ContentLibrary::Load(const std::string& folderText)
+std::string ContentLibrary::Load(const std::string& folderText,
+                                 const std::function<void(const std::string&)>& note)
 {
     const fs::path folder(folderText);
     std::error_code error;
@@ -179,14 +189,19 @@ std::string ContentLibrary::Load(const std::string& folderText)
         combos[learning + "_" + native] = combo;
     }
 
-    for (fs::directory_iterator it(folder / "courses", error), end; !error && it != end; it.increment(error))
+    // The parts of the content folder are folders of their own, never links to elsewhere.
+    auto partFolder = [&](const char* name)
+    { return fs::is_directory(fs::symlink_status(folder / name, error)) ? folder / name : fs::path(); };
+    for (fs::directory_iterator it(partFolder("courses"), error), end; !error && it != end;
+         it.increment(error))
     {
         std::string learning;
         std::string native;
         const std::string pairFolder = it->path().filename().string();
-        if (!it->is_directory() || !SplitPairFolder(pairFolder, learning, native))
+        if (!IsRealFolder(*it) || !SplitPairFolder(pairFolder, learning, native))
             continue;
         std::map<int, std::vector<std::pair<std::string, std::string>>> modules;
+        std::set<std::string> passedOver;
         std::vector<std::pair<std::string, std::string>> pack;
         for (const std::string& relative : ListFiles(it->path()))
         {
@@ -194,7 +209,21 @@ std::string ContentLibrary::Load(const std::string& folderText)
             if (content.find(endLine) != std::string::npos)
                 return "a course file holds the bundle's end marker: " + pairFolder + "/" + relative;
             const std::string module = ModuleOf(relative);
-            auto& target = module.empty() ? pack : modules[std::stoi(module)];
+            int number = 0;
+            if (!module.empty())
+            {
+                // Module numbers have a few digits; a longer one is no module of a course.
+                const auto digits = module.find_first_not_of('0');
+                if (digits == std::string::npos || module.size() - digits > 9)
+                {
+                    if (note && passedOver.insert(module).second)
+                        note("passed over the files of Module" + module + " in " + pairFolder +
+                             ": not a module number");
+                    continue;
+                }
+                number = std::stoi(module);
+            }
+            auto& target = module.empty() ? pack : modules[number];
             target.emplace_back(pairFolder + "/" + relative, std::move(content));
         }
         const std::string base = learning + "_" + native;
@@ -213,11 +242,11 @@ std::string ContentLibrary::Load(const std::string& folderText)
     }
     error.clear();
 
-    for (fs::directory_iterator it(folder / "translations", error), end; !error && it != end;
+    for (fs::directory_iterator it(partFolder("translations"), error), end; !error && it != end;
          it.increment(error))
     {
         const std::string language = it->path().filename().string();
-        if (!it->is_directory() || !IsCourseLanguage(language))
+        if (!IsRealFolder(*it) || !IsCourseLanguage(language))
             continue;
         std::vector<std::pair<std::string, std::string>> entries;
         for (const std::string& relative : ListFiles(it->path()))

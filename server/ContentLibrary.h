@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ std::string ZipAsBase64(const std::string& entryName, const std::string& content
     "Combo"); courses/<L><N>/ in data-folder shape, where Scripts/<any>/Module<n>/… and
     Help/…/Module<n>/… make module bundle <L>_<N>_Module<n> and every other file the language pack
     <L>_<N>; translations/<Language>/… make <Language>.dat. Names that are not course languages are
-    skipped, so no name from a request ever reaches a path.
+    skipped, so no name from a request ever reaches a path. Only regular files are served, and no
+    symbolic link is followed, so nothing outside the folder is handed out and nothing inside it
+    under a second name; a module folder whose number is too large is passed over with a note.
 
     Read-only after Load: any number of request threads may read it at once.
 */
@@ -40,8 +43,8 @@ class ContentLibrary
 {
 public:
     /** Reads and packs folder; a failure text, empty on success. A missing part (no translations,
-        say) is not a failure. */
-    std::string Load(const std::string& folder);
+        say) is not a failure; what is passed over is told to note, when given. */
+    std::string Load(const std::string& folder, const std::function<void(const std::string&)>& note = {});
 
     /** The "Combo" element of the pair's catalogue, in dialect lines; empty when there is none. */
     std::string GetCombo(const std::string& learning, const std::string& native) const;

@@ -1,21 +1,8 @@
 #include "server/ContentServer.h"
 
-#include <Poco/Net/Context.h>
-#include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerParams.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerRequestImpl.h>
-#include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/Net/SSLManager.h>
-#include <Poco/Net/SecureServerSocket.h>
-#include <Poco/Net/SocketAddress.h>
-#include <Poco/ThreadPool.h>
+#include "server/ReplyWriter.h"
 
-#include <chrono>
-#include <istream>
-#include <ostream>
+#include <iostream>
 
 namespace Tesk::Server
 {
@@ -23,62 +10,50 @@ namespace Tesk::Server
 namespace
 {
 
-// Over this much a body is not read at all: the request is answered with a failure.
-std::string ReadBody(std::istream& in, bool& tooLarge)
+// The record is for tests: besides its count, its bodies together stay below this.
+constexpr std::size_t recordedBodyBytes = 64 * 1024 * 1024;
+
+const char* ReasonPhrase(int status)
 {
-    std::string body;
-    char buffer[16384];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    switch (status)
     {
-        body.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (body.size() > maximumBodySize)
-        {
-            tooLarge = true;
-            body.clear();
-            return body;
-        }
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
-    return body;
 }
 
-void ResetConnection(Poco::Net::HTTPServerRequest& request)
+/** The status line and headers of a reply of length bytes; the connection closes after it. */
+std::string ResponseHead(int status, std::size_t length)
 {
-    if (auto* impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request))
-    {
-        Poco::Net::StreamSocket& socket = impl->socket();
-        socket.setLinger(true, 0);
-        socket.close();
-    }
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
+    head += "Content-Type: text/xml; charset=utf-8\r\n";
+    head += "Content-Length: " + std::to_string(length) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    return head;
+}
+
+ServerResponse Whole(int status, const std::string& body)
+{
+    ServerResponse response;
+    response.bytes.reserve(body.size() + 128);
+    response.bytes = ResponseHead(status, body.size());
+    response.bytes += body;
+    return response;
 }
 
 } // namespace
-
-class ContentServer::Handler : public Poco::Net::HTTPRequestHandler
-{
-public:
-    explicit Handler(ContentServer& owner) : server(owner) {}
-    void handleRequest(Poco::Net::HTTPServerRequest& request,
-                       Poco::Net::HTTPServerResponse& response) override
-    {
-        server.Serve(request, response);
-    }
-
-private:
-    ContentServer& server;
-};
-
-class ContentServer::Factory : public Poco::Net::HTTPRequestHandlerFactory
-{
-public:
-    explicit Factory(ContentServer& owner) : server(owner) {}
-    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override
-    {
-        return new Handler(server);
-    }
-
-private:
-    ContentServer& server;
-};
 
 ContentServer::ContentServer() = default;
 
@@ -87,83 +62,60 @@ ContentServer::~ContentServer()
     Stop();
 }
 
-std::string ContentServer::Start(const ServerOptions& options)
+std::string ContentServer::Prepare(const ServerOptions& options)
 {
-    if (std::string failure = library.Load(options.contentFolder); !failure.empty())
+    auto log = options.log ? options.log : [](const std::string& line) {
+        std::cerr << "velnora-content-server: " << line << "\n";
+    };
+    if (std::string failure = library.Load(options.contentFolder, log); !failure.empty())
         return failure;
     if (std::string failure = store.Open(options.stateFolder); !failure.empty())
         return failure;
-    try
-    {
-        Poco::Net::initializeSSL();
-        Poco::Net::Context::Ptr context;
-        if (options.anonymousOnly)
-        {
-            context = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, "", "", "",
-                                             Poco::Net::Context::VERIFY_NONE, 9, false, "aNULL:@SECLEVEL=0");
-            context->disableProtocols(Poco::Net::Context::PROTO_SSLV2 | Poco::Net::Context::PROTO_SSLV3 |
-                                      Poco::Net::Context::PROTO_TLSV1 | Poco::Net::Context::PROTO_TLSV1_1 |
-                                      Poco::Net::Context::PROTO_TLSV1_3);
-        }
-        else
-        {
-            context = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, options.keyFile,
-                                             options.certificateFile, "", Poco::Net::Context::VERIFY_NONE, 9,
-                                             false, "HIGH:!aNULL:!eNULL:!MD5:@STRENGTH");
-            context->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
-        }
-        Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", options.port), 64,
-                                             context);
-        port = socket.address().port();
-
-        auto* params = new Poco::Net::HTTPServerParams;
-        params->setKeepAlive(false);
-        params->setMaxThreads(8);
-        params->setTimeout(Poco::Timespan(30, 0));
-        pool = std::make_unique<Poco::ThreadPool>(2, 16);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = false;
-        }
-        server = std::make_unique<Poco::Net::HTTPServer>(new Factory(*this), *pool, socket, params);
-        server->start();
-    }
-    catch (const Poco::Exception& exception)
-    {
-        server.reset();
-        pool.reset();
-        return exception.displayText();
-    }
+    gate = std::make_unique<ReportGate>(options.reports, options.clock);
+    std::lock_guard<std::mutex> lock(mutex);
+    recordLimit = options.recordedRequests;
+    requests.clear();
+    arrived = 0;
     return {};
+}
+
+std::string ContentServer::Start(const ServerOptions& options)
+{
+    Stop();
+    if (std::string failure = Prepare(options); !failure.empty())
+        return failure;
+    ListenerOptions connections;
+    connections.certificateFile = options.certificateFile;
+    connections.keyFile = options.keyFile;
+    connections.anonymousOnly = options.anonymousOnly;
+    connections.port = options.port;
+    connections.threads = options.threads;
+    connections.headMilliseconds = options.headMilliseconds;
+    return listener.Start(connections, *this);
 }
 
 void ContentServer::Stop()
 {
-    if (server == nullptr)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    changed.notify_all();
-    server->stopAll(true);
-    pool->joinAll();
-    server.reset();
-    pool.reset();
-    Poco::Net::uninitializeSSL();
-}
-
-bool ContentServer::WaitForStop(int milliseconds)
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping; });
+    listener.Stop();
 }
 
 void ContentServer::Record(const ServerRequest& request)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        requests.push_back(request);
+        ++arrived;
+        if (recordLimit > 0)
+        {
+            requests.push_back(request);
+            std::size_t bytes = 0;
+            for (const ServerRequest& kept : requests)
+                bytes += kept.body.size();
+            while (requests.size() > recordLimit || (requests.size() > 1 && bytes > recordedBodyBytes))
+            {
+                bytes -= requests.front().body.size();
+                requests.pop_front();
+            }
+        }
     }
     changed.notify_all();
 }
@@ -171,85 +123,73 @@ void ContentServer::Record(const ServerRequest& request)
 std::vector<ServerRequest> ContentServer::GetRequests()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return requests;
+    return {requests.begin(), requests.end()};
 }
 
 bool ContentServer::WaitForRequests(std::size_t count, int milliseconds)
 {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                            [this, count] { return requests.size() >= count; });
+                            [this, count] { return arrived >= count; });
 }
 
-void ContentServer::Serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
+HookAnswer ContentServer::HeadArrived(const ServerRequest& head)
 {
-    ServerRequest arrived;
-    arrived.method = request.getMethod();
-    arrived.uri = request.getURI();
-    arrived.version = request.getVersion();
-    for (const auto& header : request)
-        arrived.headers.emplace_back(header.first, header.second);
-
-    const HookAnswer answer = hook ? hook(RequestHead{arrived.method, arrived.uri}) : HookAnswer();
+    const HookAnswer answer = hook ? hook(RequestHead{head.method, head.uri}) : HookAnswer();
     if (answer.kind == HookAnswer::reset)
-    {
-        Record(arrived);
-        ResetConnection(request);
-        return;
-    }
+        Record(head);
+    return answer;
+}
 
-    arrived.body = ReadBody(request.stream(), arrived.bodyTooLarge);
-    if (!arrived.bodyTooLarge)
-        ParseForm(arrived);
-    Record(arrived);
+ServerResponse ContentServer::RequestArrived(RequestReader& reader, const HookAnswer& answer)
+{
+    return Serve(reader, answer);
+}
+
+ServerResponse ContentServer::Serve(RequestReader& reader, const HookAnswer& answer)
+{
+    if (reader.GetState() != RequestReader::complete)
+        return Whole(400, StatusReply(badForm, reader.GetState() == RequestReader::failed
+                                                   ? reader.GetFailure()
+                                                   : "the request is not whole"));
+    ServerRequest& request = reader.GetRequest();
+    if (!request.bodyTooLarge)
+        ParseForm(request);
+    Record(request);
 
     switch (answer.kind)
     {
     case HookAnswer::canned:
-    {
-        response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(answer.status));
-        response.setContentType("text/xml; charset=utf-8");
-        response.sendBuffer(answer.body.data(), answer.body.size());
-        return;
-    }
+        return Whole(answer.status, answer.body);
     case HookAnswer::stall:
-        WaitForStop(60000);
-        ResetConnection(request);
-        return;
+    {
+        ServerResponse response;
+        response.ending = ServerResponse::stall;
+        return response;
+    }
     case HookAnswer::trickle:
     {
-        response.setContentType("text/xml; charset=utf-8");
-        response.setContentLength(static_cast<std::streamsize>(answer.body.size()));
-        std::ostream& out = response.send();
-        for (char c : answer.body)
-        {
-            out.put(c);
-            out.flush();
-            if (!out || WaitForStop(answer.intervalMilliseconds))
-                break;
-        }
-        return;
+        ServerResponse response;
+        response.bytes = ResponseHead(200, answer.body.size());
+        response.ending = ServerResponse::trickle;
+        response.trickled = answer.body;
+        response.intervalMilliseconds = answer.intervalMilliseconds;
+        return response;
     }
     case HookAnswer::cutOff:
     {
-        response.setContentType("text/xml; charset=utf-8");
-        response.setContentLength(static_cast<std::streamsize>(answer.body.size() + 100));
-        std::ostream& out = response.send();
-        out << answer.body;
-        out.flush();
-        if (auto* impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request))
-            impl->socket().shutdown();
-        return;
+        ServerResponse response;
+        // Closed cleanly as if all had been sent: the shortfall shows only against the length.
+        response.bytes = ResponseHead(200, answer.body.size() + 100) + answer.body;
+        return response;
     }
     case HookAnswer::proceed:
     case HookAnswer::reset:
         break;
     }
 
-    const ServerReply reply = HandleRequest(arrived, library, store);
-    response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
-    response.setContentType("text/xml; charset=utf-8");
-    response.sendBuffer(reply.body.data(), reply.body.size());
+    const ServerReply reply = HandleRequest(request, library, store, gate.get());
+    return Whole(reply.status, reply.body);
 }
 
 } // namespace Tesk::Server

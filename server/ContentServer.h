@@ -1,48 +1,25 @@
 #pragma once
 
 #include "server/ContentLibrary.h"
+#include "server/ReportGate.h"
 #include "server/RequestHandling.h"
+#include "server/RequestReader.h"
+#include "server/ServerResponse.h"
 #include "server/StateStore.h"
+#include "server/linux/TlsListener.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-namespace Poco
-{
-class ThreadPool;
-}
-namespace Poco::Net
-{
-class HTTPServer;
-class HTTPServerRequest;
-class HTTPServerResponse;
-} // namespace Poco::Net
-
 namespace Tesk::Server
 {
-
-/** What a test hook makes of a request, in place of the server's own answer. */
-struct HookAnswer
-{
-    enum Kind
-    {
-        proceed, // the server answers as usual
-        canned,  // status and body as given
-        stall,   // reads the request, then sends nothing until the server stops
-        trickle, // sends body one byte per interval
-        cutOff,  // announces body plus more, sends body, then ends the connection
-        reset    // resets the connection before the body is read
-    };
-    Kind kind = proceed;
-    int status = 200;
-    std::string body;
-    int intervalMilliseconds = 200;
-};
 
 /** The head of a request, all the hook sees before the body is read. */
 struct RequestHead
@@ -64,64 +41,84 @@ struct ServerOptions
     /** For tests of the client: a server that offers only anonymous key exchange, without a
         certificate, which no verifying client may accept. */
     bool anonymousOnly = false;
+    /** How many of the latest requests GetRequests keeps, for tests. 0, as in production, keeps
+        none: the server's memory then does not grow with what it serves. */
+    std::size_t recordedRequests = 0;
+    /** Threads serving connections; 0: one for each processor the process may run on. */
+    int threads = 0;
+    /** From a connection's start to the end of its request head. */
+    int headMilliseconds = 10000;
+    /** Problem reports one device may send in a burst, and how often it earns one more. */
+    ReportGate::Limits reports;
+    /** The clock of the report limits; the steady clock unless a test sets its own. */
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    /** Where the server's notes go (a course folder passed over, say); standard error if empty. */
+    std::function<void(const std::string&)> log;
 };
 
 /** The project's content server: HTTPS on 127.0.0.1 only, answering the six endpoints from a
     content folder and keeping personal details and problem reports in SQLite in a state folder.
 
-    TLS 1.2 or later; bodies over maximumBodySize are refused. Requests are served on a small pool
-    of the server's own threads; the content is read once at Start and only read afterwards, the
-    store serialises itself, and the record of requests has its own lock. Start, Stop and the
-    set-up calls belong to the one thread that owns the server.
+    The connections are the listener's (TlsListener: TLS 1.2 or later, a deadline for each request
+    head, many connections on a few threads); bodies over maximumBodySize are refused. The content
+    is read once at Start and only read afterwards, the store and the report gate serialise
+    themselves, and the record of requests (kept only when the options ask for it) has its own
+    lock. Start, Stop and the set-up calls belong to the one thread that owns the server.
 */
-class ContentServer
+class ContentServer : private ConnectionHandler
 {
 public:
     ContentServer();
-    ~ContentServer();
+    ~ContentServer() override;
 
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;
 
-    /** Loads the content, opens the store and starts listening; a failure text, empty on success. */
+    /** Loads the content and opens the store, without listening; a failure text, empty on
+        success. Serve works from then on. */
+    std::string Prepare(const ServerOptions& options);
+    /** Prepares and starts listening; a failure text, empty on success. */
     std::string Start(const ServerOptions& options);
     /** Stops listening, ends the connections in progress (a stalling hook included) and waits for
         the request threads. */
     void Stop();
 
     /** The port listened on, once started. */
-    std::uint16_t GetPort() const { return port; }
+    std::uint16_t GetPort() const { return listener.GetPort(); }
 
     /** Installs the test hook; before Start. */
     void SetHook(RequestHook requestHook) { hook = std::move(requestHook); }
 
-    /** The requests that arrived, in order, as far as they were read. */
+    /** The latest requests that arrived (as many as the options keep), in order, as far as they
+        were read. */
     std::vector<ServerRequest> GetRequests();
-    /** Waits at most milliseconds until count requests have arrived; whether they have. */
+    /** Waits at most milliseconds until count requests have arrived since Start; whether they
+        have. Counts every request, kept or not. */
     bool WaitForRequests(std::size_t count, int milliseconds);
+
+    /** The response to one request as the reader got it off the wire, whole or failed, as a
+        connection sends it; answer is what the hook said of its head. Any thread. */
+    ServerResponse Serve(RequestReader& reader, const HookAnswer& answer = HookAnswer());
 
     StateStore& GetStore() { return store; }
 
 private:
-    class Handler;
-    class Factory;
+    HookAnswer HeadArrived(const ServerRequest& head) override;
+    ServerResponse RequestArrived(RequestReader& reader, const HookAnswer& answer) override;
 
-    void Serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
     void Record(const ServerRequest& request);
-    /** Waits until the server stops or milliseconds pass; true when it stops. */
-    bool WaitForStop(int milliseconds);
 
     ContentLibrary library;
     StateStore store;
+    std::unique_ptr<ReportGate> gate;
     RequestHook hook;
-    std::uint16_t port = 0;
-    std::unique_ptr<Poco::ThreadPool> pool;
-    std::unique_ptr<Poco::Net::HTTPServer> server;
+    TlsListener listener;
+    std::size_t recordLimit = 0;
 
-    std::mutex mutex; // the record and the stopping flag
+    std::mutex mutex; // the record and the count
     std::condition_variable changed;
-    std::vector<ServerRequest> requests;
-    bool stopping = false;
+    std::deque<ServerRequest> requests;
+    std::size_t arrived = 0;
 };
 
 } // namespace Tesk::Server

@@ -1,5 +1,7 @@
 #include "server/ReplyWriter.h"
 
+#include <utility>
+
 namespace Tesk::Server
 {
 
@@ -30,7 +32,16 @@ void ReplyWriter::Element(const std::string& name, const std::string& text)
     if (text.empty())
         out += "<" + name + " />\n";
     else
-        out += "<" + name + ">" + text + "</" + name + ">\n";
+    {
+        out += "<" + name + ">";
+        // Most texts (every Base64 file) need nothing escaped: they are not copied again.
+        if (text.find_first_of("&<>!\t\n\r") == std::string::npos && text.front() != ' ' &&
+            text.back() != ' ')
+            out += text;
+        else
+            out += Escape(text);
+        out += "</" + name + ">\n";
+    }
 }
 
 void ReplyWriter::RawLines(const std::string& lines)
@@ -61,9 +72,26 @@ std::string ReplyWriter::Finish()
     return out;
 }
 
-bool ReplyWriter::CanCarry(const std::string& text)
+std::string ReplyWriter::Escape(const std::string& text)
 {
-    return text.find_first_of("\r\n<>") == std::string::npos && text.find("!--") == std::string::npos;
+    static const std::pair<char, const char*> references[] = {{'&', "&amp;"}, {'<', "&lt;"},  {'>', "&gt;"},
+                                                              {'!', "&#33;"}, {'\t', "&#9;"}, {'\n', "&#10;"},
+                                                              {'\r', "&#13;"}};
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        const char* reference = c == ' ' && (i == 0 || i + 1 == text.size()) ? "&#32;" : nullptr;
+        for (const auto& [character, replacement] : references)
+            if (c == character)
+                reference = replacement;
+        if (reference != nullptr)
+            escaped += reference;
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 std::string StatusReply(int code, const std::string& reason)

@@ -6,8 +6,9 @@ namespace Tesk::Server
 {
 
 /** Writes a reply in the client's line-oriented XML dialect: the declaration on the first line,
-    one tag per line, LF line ends, a tab of indentation per level. Values go in as they are, so a
-    caller checks a value from outside with CanCarry before it hands it over.
+    one tag per line, LF line ends, a tab of indentation per level. An element's text may be
+    anything a user typed: it goes out escaped (Escape), so that it stays on its line and can
+    neither end its element nor hide as a comment.
 
     Owned by the one request handler that fills it; no locking.
 */
@@ -20,7 +21,7 @@ public:
     /** Opens an element that will hold children. */
     void Open(const std::string& name);
     void Close(const std::string& name);
-    /** An element with a one-line text; an empty text gives an element with no text. */
+    /** An element with text, escaped; an empty text gives an element with no text. */
     void Element(const std::string& name, const std::string& text);
     /** Lines already in the dialect (a catalogue's element), indented to the current level. */
     void RawLines(const std::string& lines);
@@ -28,9 +29,10 @@ public:
     /** The whole document, the root closed. */
     std::string Finish();
 
-    /** Whether the dialect can carry text as one element's text: no line break, no "<" or ">",
-        no comment opener. */
-    static bool CanCarry(const std::string& text);
+    /** text as one line of the dialect: "&", "<" and ">", the "!" of a comment opener, line
+        breaks and tabs, and a space at either end (which a reader trims) as character
+        references; everything else as it is. */
+    static std::string Escape(const std::string& text);
 
 private:
     void Indent();

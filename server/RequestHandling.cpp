@@ -2,6 +2,7 @@
 
 #include "server/ContentLibrary.h"
 #include "server/ReplyWriter.h"
+#include "server/ReportGate.h"
 #include "server/StateStore.h"
 
 #include <Poco/Exception.h>
@@ -12,6 +13,7 @@
 #include <Poco/StreamCopier.h>
 #include <Poco/String.h>
 
+#include <cstdint>
 #include <sstream>
 
 namespace Tesk::Server
@@ -48,6 +50,46 @@ private:
 ServerReply Failure(int code, const std::string& reason, int status = 200)
 {
     return {status, StatusReply(code, reason)};
+}
+
+/** A refused field: which one and why, for the client to tell its user. */
+ServerReply FieldFailure(const char* field, const char* problem)
+{
+    ReplyWriter reply;
+    reply.Element("Success", std::to_string(badField));
+    reply.Element("Field", field);
+    reply.Element("Problem", problem);
+    reply.Element("Reason", std::string("the field ") + field + " is refused: " + problem);
+    return {200, reply.Finish()};
+}
+
+/** The number of characters of UTF-8 text. */
+std::size_t CharacterCount(const std::string& text)
+{
+    std::size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+/** The first of the named fields that is not storable text or is longer than allowed, with its
+    problem; null when all are fine. */
+const char* RefusedField(const ServerRequest& request, std::initializer_list<const char*> names,
+                         std::size_t limit, bool inCharacters, const char*& problem)
+{
+    for (const char* name : names)
+    {
+        const std::string value = request.Field(name);
+        if (!IsStorableText(value))
+            problem = fieldNotText;
+        else if ((inCharacters ? CharacterCount(value) : value.size()) > limit)
+            problem = fieldTooLong;
+        else
+            continue;
+        return name;
+    }
+    return nullptr;
 }
 
 ServerReply Success(ReplyWriter& reply)
@@ -133,12 +175,16 @@ ServerReply PurchasesQuery(const ServerRequest& request, const ContentLibrary& l
 
 ServerReply Personal(const ServerRequest& request, StateStore& store)
 {
+    // Any text is stored as given, markup included; the replies escape it. What cannot be stored
+    // as text, or is far longer than any real detail, is refused by name.
+    const char* problem = nullptr;
+    if (const char* field = RefusedField(request, {"Email", "DeviceID"}, maximumIdentitySize, false, problem))
+        return FieldFailure(field, problem);
+    if (const char* field = RefusedField(request, {"Name", "Gender", "Country", "AgeGroup", "OptIn"},
+                                         maximumDetailLength, true, problem))
+        return FieldFailure(field, problem);
     PersonalDetails details{request.Field("Name"), request.Field("Gender"), request.Field("Country"),
                             request.Field("AgeGroup"), request.Field("OptIn")};
-    for (const std::string* value :
-         {&details.name, &details.gender, &details.country, &details.ageGroup, &details.optIn})
-        if (!ReplyWriter::CanCarry(*value))
-            return Failure(cannotCarry, "a value holds a line break, an angle bracket or a comment opener");
     // Details without a device would be shared by every installation that sends the same address
     // (or none): they are kept only for a whole pair.
     if (request.Field("DeviceID").empty())
@@ -160,20 +206,25 @@ ServerReply ReadUserName(const ServerRequest& request, StateStore& store)
     if (!request.Field("DeviceID").empty() &&
         store.ReadDetails(request.Field("Email"), request.Field("DeviceID"), details))
     {
-        const std::pair<const char*, const std::string*> children[] = {{"Name", &details.name},
-                                                                       {"Gender", &details.gender},
-                                                                       {"Country", &details.country},
-                                                                       {"AgeGroup", &details.ageGroup},
-                                                                       {"OptIn", &details.optIn}};
-        for (const auto& [name, value] : children)
-            if (ReplyWriter::CanCarry(*value))
-                reply.Element(name, *value);
+        reply.Element("Name", details.name);
+        reply.Element("Gender", details.gender);
+        reply.Element("Country", details.country);
+        reply.Element("AgeGroup", details.ageGroup);
+        reply.Element("OptIn", details.optIn);
     }
     return Success(reply);
 }
 
-ServerReply ProblemReport(const ServerRequest& request, StateStore& store)
+ServerReply ProblemReport(const ServerRequest& request, StateStore& store, ReportGate* gate)
 {
+    const char* problem = nullptr;
+    if (const char* field = RefusedField(request, {"Email", "DeviceID"}, maximumIdentitySize, false, problem))
+        return FieldFailure(field, problem);
+    if (const char* field =
+            RefusedField(request, {"Original", "Correct"}, maximumReportTextSize, false, problem))
+        return FieldFailure(field, problem);
+    if (gate != nullptr && !gate->Admit(request.Field("DeviceID")))
+        return Failure(tooMany, "too many reports from this device for now");
     if (!store.AddReport(request.Field("Email"), request.Field("DeviceID"), request.Field("Original"),
                          request.Field("Correct")))
         return Failure(storeFailed, "the report could not be stored");
@@ -198,6 +249,47 @@ std::string ServerRequest::Field(const std::string& name) const
         if (key == name)
             return value;
     return {};
+}
+
+bool IsStorableText(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;)
+    {
+        const unsigned char lead = bytes[i];
+        if (lead == 0)
+            return false;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2, code = lead & 0x1Fu;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, code = lead & 0x0Fu;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, code = lead & 0x07u;
+        else
+            return false;
+        if (i + length > size)
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+        {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (bytes[i + k] & 0x3Fu);
+        }
+        // Longer forms than needed, surrogates and numbers past the last code point are not text.
+        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 bool ServerRequest::HasField(const std::string& name) const
@@ -241,22 +333,23 @@ void ParseForm(ServerRequest& request)
     }
 }
 
-ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store)
+ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store,
+                          ReportGate* gate)
 {
-    using Handler = ServerReply (*)(const ServerRequest&, const ContentLibrary&, StateStore&);
+    using Handler = ServerReply (*)(const ServerRequest&, const ContentLibrary&, StateStore&, ReportGate*);
     static const std::pair<const char*, Handler> endpoints[] = {
-        {"/php/purchasesget.php",
-         [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return PurchasesGet(r, l); }},
-        {"/php/gettranslations.php",
-         [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return GetTranslations(r, l); }},
-        {"/php/purchasesquery.php",
-         [](const ServerRequest& r, const ContentLibrary& l, StateStore&) { return PurchasesQuery(r, l); }},
-        {"/php/personal.php",
-         [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return Personal(r, s); }},
-        {"/php/read_username.php",
-         [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return ReadUserName(r, s); }},
-        {"/php/problemreport.php",
-         [](const ServerRequest& r, const ContentLibrary&, StateStore& s) { return ProblemReport(r, s); }},
+        {"/php/purchasesget.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&,
+                                     ReportGate*) { return PurchasesGet(r, l); }},
+        {"/php/gettranslations.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&,
+                                        ReportGate*) { return GetTranslations(r, l); }},
+        {"/php/purchasesquery.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&,
+                                       ReportGate*) { return PurchasesQuery(r, l); }},
+        {"/php/personal.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s, ReportGate*)
+         { return Personal(r, s); }},
+        {"/php/read_username.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s,
+                                      ReportGate*) { return ReadUserName(r, s); }},
+        {"/php/problemreport.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s,
+                                      ReportGate* g) { return ProblemReport(r, s, g); }},
     };
     std::string path = request.uri.substr(0, request.uri.find('?'));
     Handler handler = nullptr;
@@ -271,7 +364,7 @@ ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& li
         return Failure(tooLarge, "the body is too large", 413);
     if (!request.formError.empty())
         return Failure(badForm, "the body is not a multipart form", 400);
-    return handler(request, library, store);
+    return handler(request, library, store, gate);
 }
 
 } // namespace Tesk::Server

@@ -9,6 +9,7 @@ namespace Tesk::Server
 {
 
 class ContentLibrary;
+class ReportGate;
 class StateStore;
 
 /** A file part of a multipart body. */
@@ -55,22 +56,40 @@ constexpr std::size_t maximumBodySize = 2 * 1024 * 1024;
 /** The failure codes of the "Success" child. */
 enum FailureCode
 {
-    badForm = 1,        // the body is not a multipart form, or a field is missing
-    badLanguage = 2,    // a language that is not one of the six
-    notFound = 3,       // no translations for the language
-    cannotCarry = 4,    // a value the reply dialect cannot carry
-    storeFailed = 5,    // the state store failed
-    tooLarge = 6,       // the body is over the limit
-    badMethod = 7,      // not a POST
-    unknownEndpoint = 8 // no such endpoint (HTTP 404)
+    badForm = 1,     // the body is not a multipart form, or a field is missing
+    badLanguage = 2, // a language that is not one of the six
+    notFound = 3,    // no translations for the language
+    // 4 is no longer given: every text is carried, escaped
+    storeFailed = 5,     // the state store failed
+    tooLarge = 6,        // the body is over the limit
+    badMethod = 7,       // not a POST
+    unknownEndpoint = 8, // no such endpoint (HTTP 404)
+    badField = 9,        // a field refused as given: the reply's "Field" names it, "Problem" says why
+    tooMany = 10         // the device sent more problem reports than the server takes for now
 };
+
+/** The "Problem" of a refused field. */
+constexpr const char* fieldTooLong = "TooLong";
+constexpr const char* fieldNotText = "NotText"; // not UTF-8, or holds a NUL
+
+/** The longest personal detail, in characters: a name, a country code, an age group. */
+constexpr std::size_t maximumDetailLength = 100;
+/** The longest identity (e-mail address, device identifier), in bytes. */
+constexpr std::size_t maximumIdentitySize = 320;
+/** The longest text of a problem report (the sentence and its correction), in bytes. */
+constexpr std::size_t maximumReportTextSize = 4096;
+
+/** Whether text is UTF-8 (shortest forms, no surrogates) without a NUL. */
+bool IsStorableText(const std::string& text);
 
 /** Reads request.body as a multipart form (boundary quoted or plain) into fields and files, or
     sets formError. */
 void ParseForm(ServerRequest& request);
 
 /** Answers a parsed request for one of the six endpoints below "/php/". Uses nothing of the
-    connection, so a test or a fuzz target can feed it requests without sockets. Any thread. */
-ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store);
+    connection, so a test or a fuzz target can feed it requests without sockets. Problem reports
+    pass gate when there is one. Any thread. */
+ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store,
+                          ReportGate* gate = nullptr);
 
 } // namespace Tesk::Server

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <memory>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
-namespace Poco::Data
-{
-class Session;
-}
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace Tesk::Server
 {
@@ -24,9 +22,11 @@ struct PersonalDetails
 
 /** What the server keeps between runs: personal details keyed by e-mail address and device
     identifier, and the problem reports, in one SQLite file in the state folder. Every value goes
-    into the statements as a bound value, never as statement text.
+    into the statements as a bound value, never as statement text; each statement is prepared once,
+    when the store opens, and only bound and run for a request. The file stays locked while the
+    store is open: one server to a state folder.
 
-    Any request thread may call it; one mutex serialises the statements on the one session.
+    Any request thread may call it; one mutex serialises the statements on the one connection.
 */
 class StateStore
 {
@@ -51,8 +51,16 @@ public:
     int CountReports();
 
 private:
+    void Close();
+    /** Binds the texts to statement in order, runs it to its end and resets it; whether it ran. */
+    bool Run(sqlite3_stmt* statement, std::initializer_list<const std::string*> values);
+
     std::mutex mutex;
-    std::unique_ptr<Poco::Data::Session> session;
+    sqlite3* database = nullptr;
+    sqlite3_stmt* storeDetails = nullptr;
+    sqlite3_stmt* readDetails = nullptr;
+    sqlite3_stmt* addReport = nullptr;
+    sqlite3_stmt* countReports = nullptr;
 };
 
 } // namespace Tesk::Server

@@ -133,15 +133,69 @@ bool FileHolds(const Tesk::String& path, const unsigned char* bytes, std::uint64
     return same;
 }
 
-/** Writes the decoded archive, replacing any earlier file; a failure to close is not one. */
-Tesk::ErrorInfo* WriteWholeFile(const Tesk::String& path, const unsigned char* bytes, std::uint64_t count)
+/** Removes what is at path, a folder with everything below it; a symbolic link goes itself and is
+    never followed. */
+void RemoveTree(const Tesk::String& path)
 {
-    Tesk::WriteableFile file(path);
-    if (Tesk::ErrorInfo* error = file.Open(false))
-        return error;
-    Tesk::ErrorInfo* error = count > 0 ? file.WriteExactly(bytes, count) : nullptr;
-    delete file.Close();
-    return error;
+    std::error_code ignored;
+    std::filesystem::remove_all(path.ToStdString(), ignored);
+}
+
+/** Makes in copy every folder below original (never through a link), so that the folders that
+    tell which modules are installed outlive a replacement of their pair folder. */
+Tesk::ErrorInfo* CopyFolderTree(const Tesk::String& original, const Tesk::String& copy)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path from(original.ToStdString());
+    if (!fs::is_directory(fs::symlink_status(from, error)))
+        return nullptr;
+    for (fs::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error))
+    {
+        if (!it->is_directory(error) || it->is_symlink(error))
+        {
+            if (it->is_symlink(error))
+                it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code made;
+        fs::create_directories(fs::path(copy.ToStdString()) / fs::relative(it->path(), from, made), made);
+        if (made)
+            return Tesk::MakeErrorInfo(Tesk::String(L"Cannot create directory :"),
+                                       Tesk::String(made.message().c_str()));
+    }
+    if (error)
+        return Tesk::MakeErrorInfo(Tesk::String(L"Cannot list folder"), original);
+    return nullptr;
+}
+
+/** Puts the folder built at fresh in the place of target in two renames; the old one is removed
+    after. A kill between them leaves no pair folder, which the next start builds again. */
+Tesk::ErrorInfo* SwapFolderIn(const Tesk::String& fresh, const Tesk::String& target,
+                              const Tesk::String& outdated)
+{
+    RemoveTree(outdated);
+    std::error_code error;
+    const bool present =
+        std::filesystem::exists(std::filesystem::symlink_status(target.ToStdString(), error));
+    if (present)
+    {
+        std::filesystem::rename(target.ToStdString(), outdated.ToStdString(), error);
+        if (error)
+            return Tesk::MakeErrorInfo(Tesk::String(L"Couldn't replace folder"),
+                                       target + L": " + Tesk::String(error.message().c_str()));
+    }
+    std::filesystem::rename(fresh.ToStdString(), target.ToStdString(), error);
+    if (error)
+    {
+        std::error_code ignored;
+        if (present)
+            std::filesystem::rename(outdated.ToStdString(), target.ToStdString(), ignored);
+        return Tesk::MakeErrorInfo(Tesk::String(L"Couldn't replace folder"),
+                                   target + L": " + Tesk::String(error.message().c_str()));
+    }
+    RemoveTree(outdated);
+    return nullptr;
 }
 
 } // namespace
@@ -175,6 +229,8 @@ bool ContentManager::InstallDownloads()
     {
         convertedBundles.RemoveAll();
         const Tesk::String downloads = DownloadsFolder();
+        // Only the content manager replaces files here, one operation at a time.
+        Tesk::RemoveStaleReplacements(downloads);
 
         // Every ".dat" becomes its ".zip"; the first failure ends the scan.
         {
@@ -197,12 +253,20 @@ bool ContentManager::InstallDownloads()
                 // decoder wrote belong to the archive.
                 decoded.resize(text.size() / 4 * 3 + 3);
                 const int count = Tesk::Base64Decode(text.data(), decoded.data(), decoded.size());
+                const std::uint64_t length = static_cast<std::uint64_t>(count);
+                // A damaged package goes, so that it is not installed again at every start; the
+                // archive it would have replaced stays as it was.
+                if (Tesk::ErrorInfo* damage = Tesk::CheckZipArchive(decoded.data(), length))
+                {
+                    Tesk::DeleteFile(downloads + L"/" + name);
+                    RefusePackage(name, damage);
+                    continue;
+                }
                 // The ".dat" files stay for good, so at most starts the archive on disc already
                 // holds these bytes: it is left as it is, which spares a write and its sync.
                 const Tesk::String zipPath = downloads + L"/" + zipName;
-                const std::uint64_t length = static_cast<std::uint64_t>(count);
                 if (!FileHolds(zipPath, decoded.data(), length) &&
-                    (error = WriteWholeFile(zipPath, decoded.data(), length)) != nullptr)
+                    (error = Tesk::ReplaceFile(zipPath, decoded.data(), length)) != nullptr)
                     break;
                 convertedBundles.Add(zipName);
             }
@@ -235,7 +299,8 @@ bool ContentManager::InstallDownloads()
             Tesk::LogError(error);
         }
 
-        // Every registered pair loses its unpacked content, not only those of this pass.
+        // Every registered pair loses its unpacked bundles, not only those of this pass. Its pair
+        // folder stays usable until the next load of its language pack has built a new one.
         const Tesk::VArray<Tesk::String, Tesk::String> keys = pairs.GetKeys();
         for (std::uint64_t i = 0; i < keys.GetCount(); ++i)
         {
@@ -244,8 +309,6 @@ bool ContentManager::InstallDownloads()
             if (!Tesk::SplitPairKey(keys[i], learning, native))
                 continue;
             Tesk::ErrorInfo* error = DeleteExtractedBundles(learning, native);
-            Tesk::LogError(error);
-            error = ClearFolder(DataFolder() + L"/" + learning + native);
             Tesk::LogError(error);
         }
         return pairs.GetCount() > 0;
@@ -332,10 +395,27 @@ Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, 
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
     const Tesk::String downloads = DownloadsFolder();
     const Tesk::String base = learning + L"_" + native;
-    if (Tesk::ErrorInfo* error = Tesk::Unzip(downloads + L"/" + base + L".zip", downloads))
-        return error;
-    if (Tesk::ErrorInfo* error = SplitTextBundle(downloads + L"/" + base + L".txt", DataFolder(),
-                                                 DataFolder() + L"/" + learning + native))
+    const Tesk::String pairName = learning + native;
+    const Tesk::String pairFolder = DataFolder() + L"/" + pairName;
+    if (IsSymbolicLink(pairFolder))
+        return Tesk::MakeErrorInfo(Tesk::String(L"Folder to replace is a symbolic link:"), pairFolder);
+
+    // Built whole beside the pair folder, on the same disc, then put in its place; until then the
+    // pair folder is what it was, and a failure leaves it so.
+    const Tesk::String staging = downloads + L"/Unpacking";
+    RemoveTree(staging);
+    const Tesk::String fresh = staging + L"/" + pairName;
+    Tesk::ErrorInfo* error = Tesk::Unzip(downloads + L"/" + base + L".zip", staging);
+    if (error == nullptr)
+        error = SplitTextBundle(staging + L"/" + base + L".txt", staging, fresh);
+    if (error == nullptr)
+        error = Tesk::DiscDirectory(fresh, Tesk::Directory::filesOnly, L"*.*").Create();
+    if (error == nullptr)
+        error = CopyFolderTree(pairFolder, fresh);
+    if (error == nullptr)
+        error = SwapFolderIn(fresh, pairFolder, staging + L"/Outdated");
+    RemoveTree(staging);
+    if (error != nullptr)
         return error;
     return ReloadVerbs();
 }

@@ -15,10 +15,15 @@ class XMLTag;
 /** The keeper of course content on disc and of the course tree in memory.
 
     Content arrives in D/"Downloads" (D the data folder) as ".dat" files holding the Base64 text of a
-    ZIP archive; every installation pass turns them into ".zip" archives, registers the language
-    pairs of the module bundles among them and wipes the unpacked content of every registered pair,
-    which is a cache: the language pack is unpacked again after every start and language change, a
-    module bundle when its module is first loaded.
+    ZIP archive; every installation pass turns them into ".zip" archives and registers the language
+    pairs of the module bundles among them. The pair folders are a cache: the language pack is
+    unpacked again after every start and language change, into a new folder that replaces the pair
+    folder only when it is complete (the module files go with the old folder), and a module bundle
+    when its module is first loaded.
+
+    Nothing that arrives damaged replaces what works: a ".dat" whose text is not a whole archive is
+    not stored, one found on disc is removed without touching its ".zip", and every file here is
+    replaced in one step. The packages refused are told to the user once the refresh has ended.
 
     Its operations are called one at a time: from the start-up task while the please-wait page is
     shown, and from the form-query thread, which handles one form at a time. The lock guards only the
@@ -43,7 +48,8 @@ public:
         then the course-file refresh, whose error is the result. */
     [[nodiscard]] Tesk::ErrorInfo* LoadAtStart();
     /** The installation pass; true when it converted at least one ".dat" file and a pair is
-        registered afterwards. Its failures are logged. */
+        registered afterwards. Its failures are logged; a damaged ".dat" is removed and kept for
+        the report to the user. */
     bool InstallDownloads();
     /** Deletes D/"Downloads"/learning_native*.txt. */
     [[nodiscard]] Tesk::ErrorInfo* DeleteExtractedBundles(const Tesk::String& learning,
@@ -51,7 +57,9 @@ public:
     /** Deletes every file below a pair folder D/<learning><native>, keeping the folders; a symbolic
         link is removed, its target untouched. Any other folder is refused. */
     [[nodiscard]] Tesk::ErrorInfo* ClearFolder(const Tesk::String& folder);
-    /** Unpacks and splits the pair's language pack, then reloads the verb tables. */
+    /** Unpacks and splits the pair's language pack into a new folder, which then replaces the pair
+        folder (keeping its folders, not its files); then reloads the verb tables. On a failure the
+        pair folder stays as it was. */
     [[nodiscard]] Tesk::ErrorInfo* LoadLanguagePack(const Tesk::String& learning, const Tesk::String& native);
     /** Reloads the FAQ texts and both verb tables from the current pair's folder: the learning table
         holds the script language's verbs (the native language's when English is learnt). */
@@ -73,9 +81,12 @@ public:
     // Course files and translations from the server
 
     /** Asks the server for the current pair's course files and catalogue updates, stores them and
-        runs an installation pass. */
+        runs an installation pass; then tells the user of any package refused as damaged (a box,
+        on this worker thread), which is also the error when nothing else failed. */
     [[nodiscard]] Tesk::ErrorInfo* DownloadCourseFiles();
-    /** Handles the children of a reply's "PurchasesInfo": catalogues and files. */
+    /** Handles the children of a reply's "PurchasesInfo": catalogues and files. A ".dat" item
+        whose text is not a whole archive is refused, logged and kept for the report; the items
+        after it are stored. */
     [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info);
     /** Moves the application to a registered pair near the one asked for (both names may change),
         installing the native language's translations when it changes. */
@@ -83,6 +94,13 @@ public:
     /** Installs language's translations, from disc or from the server, and makes it the native
         language. */
     [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language);
+    /** Asks the server, about the pair of learning and native, which languages its courses teach
+        to speakers of native; offered gets them, course languages only, in the reply's order. An
+        unanswered or malformed reply is the error, and offered stays empty. Waits for the reply:
+        not on the message thread. */
+    [[nodiscard]] Tesk::ErrorInfo* AskCourseLanguages(const Tesk::String& learning,
+                                                      const Tesk::String& native,
+                                                      Tesk::VArray<Tesk::String, Tesk::String>& offered);
 
     //==============================================================================
     // Module selection and loading
@@ -125,9 +143,19 @@ public:
         ContentManager& manager;
     };
 
+    /** The names of the ".dat" packages refused as damaged since the last report. */
+    const Tesk::VArray<Tesk::String, Tesk::String>& GetRefusedPackages() const { return refusedPackages; }
+
 private:
+    [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles(); // DownloadCourseFiles without the report
+    void RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage);
+    /** Tells the user which packages were refused, in a box, and forgets them; the error names
+        them for the caller's log. Null when none was refused. */
+    [[nodiscard]] Tesk::ErrorInfo* ReportRefusedPackages();
+
     Tesk::LanguageComboMap pairs;                              // key learning_native
     Tesk::VArray<Tesk::String, Tesk::String> convertedBundles; // kept in name order
+    Tesk::VArray<Tesk::String, Tesk::String> refusedPackages;
     Tesk::CritSection lock;
     int busyCount = 0; // under lock
 };

@@ -3,11 +3,16 @@
 #include "app/DovrelApp.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
+#include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
+#include "core/text/Base64.h"
 #include "core/text/Translate.h"
 #include "core/util/Path.h"
 #include "core/xml/XML.h"
 #include "net/soap/SimpleSoap.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -25,34 +30,91 @@ private:
     DisplayWait& wait;
 };
 
+/** Whether the installation pass takes a file of this name for a course package. */
+bool IsPackageName(const Tesk::String& name)
+{
+    return name.Length() > 4 && name.Right(4) == Tesk::String(L".dat");
+}
+
+/** Null when the Base64 text decodes to a whole archive. */
+Tesk::ErrorInfo* CheckPackageText(const Tesk::String& text)
+{
+    const std::string encoded = text.ToStdString();
+    // Every four characters give at most three bytes.
+    std::vector<unsigned char> decoded(encoded.size() / 4 * 3 + 3);
+    const int count = Tesk::Base64Decode(encoded.c_str(), decoded.data(), decoded.size());
+    return Tesk::CheckZipArchive(decoded.data(), count > 0 ? static_cast<std::uint64_t>(count) : 0);
+}
+
 } // namespace
 
 Tesk::ErrorInfo* ContentManager::LoadAtStart()
 {
-    BusyGuard busy(*this);
-    try
+    Tesk::ErrorInfo* result = nullptr;
     {
-        if (InstallDownloads())
+        BusyGuard busy(*this);
+        try
         {
-            PurchaseManager& catalogue = DovrelApp::GetApp()->GetPurchaseManager();
-            const Tesk::VArray<Tesk::String, Tesk::String> keys = pairs.GetKeys();
-            for (std::uint64_t i = 0; i < keys.GetCount(); ++i)
-                if (Tesk::ErrorInfo* error = catalogue.LoadCombo(keys[i]))
-                {
-                    Tesk::LogError(error);
-                    break;
-                }
+            if (InstallDownloads())
+            {
+                PurchaseManager& catalogue = DovrelApp::GetApp()->GetPurchaseManager();
+                const Tesk::VArray<Tesk::String, Tesk::String> keys = pairs.GetKeys();
+                for (std::uint64_t i = 0; i < keys.GetCount(); ++i)
+                    if (Tesk::ErrorInfo* error = catalogue.LoadCombo(keys[i]))
+                    {
+                        Tesk::LogError(error);
+                        break;
+                    }
+            }
+            result = RefreshCourseFiles();
         }
-        return DownloadCourseFiles();
+        catch (Tesk::ErrorInfo* error)
+        {
+            // The keyed-map error is the one thing the program throws; the caller logs or shows it.
+            result = error;
+        }
     }
-    catch (Tesk::ErrorInfo* error)
-    {
-        // The keyed-map error is the one thing the program throws; the caller logs or shows it.
-        return error;
-    }
+    // Not busy while the box waits for the user, who may quit meanwhile.
+    return Tesk::CombineErrors(result, ReportRefusedPackages());
 }
 
 Tesk::ErrorInfo* ContentManager::DownloadCourseFiles()
+{
+    Tesk::ErrorInfo* result = RefreshCourseFiles();
+    return Tesk::CombineErrors(result, ReportRefusedPackages());
+}
+
+void ContentManager::RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage)
+{
+    Tesk::String text(L"Course package refused, the earlier one stays: ");
+    text << name << L": " << damage->GetMessage();
+    delete damage;
+    Tesk::ErrorInfo* refusal = Tesk::MakeErrorInfo(text);
+    Tesk::LogError(refusal);
+    if (refusedPackages.Find(name) < 0)
+        refusedPackages.Add(name);
+}
+
+Tesk::ErrorInfo* ContentManager::ReportRefusedPackages()
+{
+    if (refusedPackages.GetCount() == 0)
+        return nullptr;
+    Tesk::String text = Tesk::Translate(
+        L"A course download arrived damaged and was not installed. The course you had stays in use; "
+        L"please try again later.");
+    Tesk::String names;
+    for (std::uint64_t i = 0; i < refusedPackages.GetCount(); ++i)
+        names << (i > 0 ? L", " : L"") << refusedPackages[i];
+    text << L" (" << names << L")";
+    refusedPackages.RemoveAll();
+    DovrelApp* app = DovrelApp::GetApp();
+    // The please-wait page's next redraw would cover the box.
+    app->GetDisplayWait().Close();
+    app->MessageBox(text);
+    return Tesk::MakeErrorInfo(Tesk::String(L"Damaged course packages refused:"), names);
+}
+
+Tesk::ErrorInfo* ContentManager::RefreshCourseFiles()
 {
     BusyGuard busy(*this);
     DovrelApp* app = DovrelApp::GetApp();
@@ -113,12 +175,15 @@ Tesk::ErrorInfo* ContentManager::StoreDownloadedFiles(Tesk::XMLTag* info)
             continue;
         }
 
-        Tesk::WriteableFile file(downloads + name);
-        if (Tesk::ErrorInfo* error = file.Open(false))
+        // A package that would not unpack never takes the place of one that does.
+        if (IsPackageName(name))
+            if (Tesk::ErrorInfo* damage = CheckPackageText(data->text))
+            {
+                RefusePackage(name, damage);
+                continue;
+            }
+        if (Tesk::ErrorInfo* error = Tesk::ReplaceTextFile(downloads + name, data->text, true))
             return error;
-        if (Tesk::ErrorInfo* error = file.WriteText(data->text, true, Tesk::BaseFile::utf8))
-            return error;
-        delete file.Close();
     }
     return nullptr;
 }

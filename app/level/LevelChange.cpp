@@ -3,6 +3,7 @@
 #include "core/config/AppConfig.h"
 #include "core/files/Directory.h"
 #include "core/log/ErrorLog.h"
+#include "core/text/Translate.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/LanguageCombo.h"
 #include "course/catalogue/ModuleNumber.h"
@@ -83,7 +84,7 @@ void LogLevelError(const wchar_t* text, int grade, int level)
 
 } // namespace
 
-void DovrelApp::ChangeLevel(int grade, int level)
+Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
 {
     const Tesk::String learning = GetLearningLanguage();
     const Tesk::String native = GetNativeLanguage();
@@ -91,13 +92,13 @@ void DovrelApp::ChangeLevel(int grade, int level)
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native) || settings == nullptr)
     {
         ShowHomePage();
-        return;
+        return nullptr;
     }
     if (grade < 1 || grade > lastGrade || level < 1 || level > lastLevel)
     {
         LogLevelError(L"No such level to change to:", grade, level);
         ShowHomePage();
-        return;
+        return nullptr;
     }
 
     const Tesk::String separator = Tesk::GetPathSeparator();
@@ -112,7 +113,7 @@ void DovrelApp::ChangeLevel(int grade, int level)
             listingError);
         Tesk::LogError(error);
         ShowHomePage();
-        return;
+        return nullptr;
     }
     if (module == 0)
         module = FirstCatalogueModule(GetCombo(learning + L"_" + native), grade, level);
@@ -120,7 +121,7 @@ void DovrelApp::ChangeLevel(int grade, int level)
     {
         LogLevelError(L"No module installed or offered for the level:", grade, level);
         ShowHomePage();
-        return;
+        return nullptr;
     }
 
     // Loaded before it is stored: a module that cannot be built (neither its script nor its
@@ -134,8 +135,10 @@ void DovrelApp::ChangeLevel(int grade, int level)
         Tesk::ErrorInfo* error =
             Tesk::MakeErrorInfo(Tesk::String(L"Cannot load the level's first module"), module);
         Tesk::LogError(error);
-        ShowHomePage();
-        return;
+        // The screen stays with the message: going home would look as if the level had changed.
+        return Tesk::MakeErrorInfo(Tesk::Translate(L"The first module of this level could not be loaded. "
+                                                   L"Please try again after the next update of the "
+                                                   L"course files."));
     }
     Tesk::String number;
     number << module;
@@ -144,11 +147,12 @@ void DovrelApp::ChangeLevel(int grade, int level)
     {
         Tesk::LogError(error);
         ShowHomePage();
-        return;
+        return nullptr;
     }
     contentManager.currentLearningModule = learningModule;
     contentManager.currentNativeModule = nativeModule;
     helpManager.LoadTopicsHelp(learningModule, 1);
     phrasePlayer.ClearPhrase();
     ShowHomePage();
+    return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
+#include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "core/util/Random.h"
 #include "shell/app/BasicApplication.h"
@@ -117,9 +118,16 @@ ReadResult ReadLines(const Tesk::String& path, Tesk::NonSortableVArray<Tesk::Str
     return ReadResult::read;
 }
 
-/** Replaces the file at path by text in UTF-8; errors are logged. Called under the diary lock. */
+/** Appends text in UTF-8 to the file at path, or replaces the file by it in one step, so that a
+    kill or a full disc leaves the earlier file whole; errors are logged. Called under the diary
+    lock. */
 void WriteWhole(const Tesk::String& path, const Tesk::String& text, bool append)
 {
+    if (!append)
+    {
+        Log(Tesk::ReplaceTextFile(path, text, false));
+        return;
+    }
     Tesk::WriteableFile file(path);
     if (Tesk::ErrorInfo* error = file.Open(append))
     {

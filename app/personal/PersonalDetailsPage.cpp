@@ -2,8 +2,11 @@
 
 #include "core/containers/Refcounted.h"
 #include "core/xml/XML.h"
+#include "net/soap/ReplyText.h"
 #include "net/soap/SimpleSoap.h"
 #include "shell/forms/WebFormHandler.h"
+
+#include <utility>
 
 namespace
 {
@@ -16,10 +19,17 @@ struct Detail
     const wchar_t* fallback;
 };
 
+// The country's fallback is the native language's main country (see GetMainCountry).
 const Detail details[] = {
-    {L"Name", L""}, {L"Gender", L"Private"}, {L"Country", L"US"}, {L"AgeGroup", L"18"}, {L"OptIn", L"n"}};
+    {L"Name", L""}, {L"Gender", L"Private"}, {L"Country", L""}, {L"AgeGroup", L"18"}, {L"OptIn", L"n"}};
 
 } // namespace
+
+Tesk::String DovrelApp::GetMainCountry(const Tesk::String& language)
+{
+    const Tesk::CourseLanguage* found = Tesk::FindCourseLanguage(language);
+    return Tesk::String(found != nullptr ? found->mainCountry : L"US");
+}
 
 Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool customising)
 {
@@ -40,15 +50,17 @@ Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool cus
     if (Tesk::ErrorInfo* error = GetSoapQueue()->SendAndWait(request))
         return error;
 
-    // The values are the server's: the page machinery escapes them as it fills the controls.
+    // The values are the server's, decoded to what the user typed: the page machinery escapes
+    // them as it fills the controls.
     Tesk::WebFormHandler::FieldMap values;
     for (const Detail& detail : details)
     {
         const Tesk::XMLTag* child =
             request->top == nullptr ? nullptr : request->top->FindChild(detail.tag, nullptr);
-        Tesk::String value = child == nullptr ? Tesk::String() : child->text;
+        Tesk::String value = Tesk::ReplyText(child);
         if (value.IsEmpty())
-            value = detail.fallback;
+            value = Tesk::String(detail.tag) == L"Country" ? GetMainCountry(native)
+                                                           : Tesk::String(detail.fallback);
         values.Add(detail.tag, value);
     }
     values.Add(L"Customising", customising ? L"yes" : L"no");

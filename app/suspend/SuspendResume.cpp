@@ -107,9 +107,7 @@ void DovrelApp::OnWindowsResizedTask(void* /*unused*/)
     DovrelApp* app = GetApp();
     if (app == nullptr)
         return;
-    // Ends early once quitting begins: the size then answers 0 x 0, and the end of the
-    // application need not wait out the pause.
-    Tesk::WaitUntilSet(app->GetQuitEvent(), resizeSettleMilliseconds);
+    app->WaitForResizeToSettle();
     {
         Tesk::CritSectionLock lock(app->appSection);
         if (app->pendingResizes == 0)
@@ -128,6 +126,13 @@ void DovrelApp::OnWindowsResizedTask(void* /*unused*/)
         return;
     Tesk::CritSectionLock lock(app->appSection);
     app->browserWidth = static_cast<int>(width);
+}
+
+void DovrelApp::WaitForResizeToSettle()
+{
+    // Ends early once quitting begins: the size then answers 0 x 0, and the end of the
+    // application need not wait out the pause.
+    Tesk::WaitUntilSet(GetQuitEvent(), resizeSettleMilliseconds);
 }
 
 int DovrelApp::GetPendingResizes()

@@ -7,7 +7,6 @@
 #include "core/linux/FileSync.h"
 #include "core/linux/PlatformServicesImp.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace Tesk
@@ -85,7 +84,7 @@ bool IsListed(const String& folder, const String& name)
     return false;
 }
 
-// Whether name is "<entry>.cfg.<n>.tmp", the temporary file of a write (see TemporarySuffix).
+// Whether name is "<entry>.cfg.<n>.tmp", the temporary file of a write (ReplaceFileImp).
 bool IsTemporaryName(const String& name)
 {
     const int cfg = name.ReverseFind(L".cfg.");
@@ -101,14 +100,6 @@ bool IsTemporaryName(const String& name)
     return true;
 }
 
-// Unique within the process, so that two writes of one entry never share a temporary file.
-String TemporarySuffix()
-{
-    static std::atomic<unsigned int> counter{0};
-    String suffix(L".");
-    suffix << counter.fetch_add(1) << L".tmp";
-    return suffix;
-}
 } // namespace
 
 //==============================================================================
@@ -273,41 +264,12 @@ ErrorInfo* FileTreeConfigImp::WriteValue(const String& section, const String& en
     if (ErrorInfo* error = DiscDirectory(folder, Directory::filesOnly, L"*.*").Create())
         return error;
 
-    const String target = folder + GetPathSeparator() + entry + L".cfg";
-    const String temporary = target + TemporarySuffix();
-    {
-        FormatableTextFile file(temporary);
-        if (ErrorInfo* openError = file.Open(false))
-        {
-            delete openError;
-            return MakeErrorInfo(String(L"Couldn't open to write, file"), target);
-        }
-        file << value << CrLf;
-        ErrorInfo* result = file.Flush(false, BaseFile::utf8);
-        if (result != nullptr)
-            file.Clear(); // the close must not write the value after all
-        result = CombineErrors(result, file.Close());
-        // Synced before the rename: a power cut after it must not find the new name on data
-        // that never reached the disc, which would read as an empty file.
-        if (result == nullptr)
-            result = SyncFileImp(temporary);
-        if (result != nullptr)
-        {
-            DeleteFileImp(temporary);
-            return result;
-        }
-    }
-
-    // rename replaces the old file in one step: whoever opens the entry's file, in this process or
-    // after a crash, finds the old value or the new one, never an empty file.
-    if (std::rename(temporary.ToStdString().c_str(), target.ToStdString().c_str()) != 0)
-    {
-        DeleteFileImp(temporary);
-        return MakeErrorInfo(String(L"Couldn't replace file"), target);
-    }
-    // The rename itself is durable once the folder is synced; until then a power cut may still
-    // bring back the old value (never an empty one).
-    return SyncFolderImp(folder);
+    // Replaced in one step: whoever opens the entry's file, in this process or after a crash,
+    // finds the old value or the new one, never an empty file.
+    String text = value;
+    text << CrLf;
+    const std::string bytes = text.ToStdString();
+    return ReplaceFileImp(folder + GetPathSeparator() + entry + L".cfg", bytes.data(), bytes.size());
 }
 
 //==============================================================================
@@ -322,6 +284,17 @@ AppConfig::AppConfig(const String& folderName, const String& appName, const Stri
 }
 
 AppConfig::~AppConfig() = default;
+
+String AppConfig::ReadWithoutStore(const String& folderName, const String& appName, const String& base,
+                                   const String& section, const String& entry)
+{
+    if (!AcceptableNames(section, entry))
+        return String();
+    // The layout of AppConfigImp and FileTreeConfigImp, which would make and tidy the folders.
+    const String separator = GetPathSeparator();
+    return FirstLine(base + separator + folderName + separator + appName + separator + L"Configuration" +
+                     separator + section + separator + entry + L".cfg");
+}
 
 String AppConfig::GetValue(const String& section, const String& entry, const String& defaultValue)
 {

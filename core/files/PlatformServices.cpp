@@ -1,6 +1,13 @@
 #include "core/files/PlatformServices.h"
 
+#include "core/files/BaseFile.h"
+#include "core/files/Directory.h"
+#include "core/linux/FileSync.h"
 #include "core/linux/PlatformServicesImp.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace Tesk
 {
@@ -18,6 +25,80 @@ bool DeleteFile(const String& path)
 ErrorInfo* Unzip(const String& archive, const String& folder)
 {
     return UnzipImp(archive, folder);
+}
+
+ErrorInfo* CheckZipArchive(const void* bytes, std::uint64_t count)
+{
+    return CheckZipArchiveImp(bytes, count);
+}
+
+ErrorInfo* ReplaceFile(const String& path, const void* bytes, std::uint64_t count)
+{
+    return ReplaceFileImp(path, bytes, count);
+}
+
+ErrorInfo* ReplaceTextFile(const String& path, const String& text, bool terminator)
+{
+    const size_t size = text.ToUTF8(nullptr, false); // with the NUL
+    std::unique_ptr<char[]> bytes(new char[size]);
+    text.ToUTF8(bytes.get(), false);
+    return ReplaceFileImp(path, bytes.get(), terminator ? size : size - 1);
+}
+
+namespace
+{
+
+/** The whole file, or the error of reading it. */
+ErrorInfo* ReadAll(const String& path, std::vector<unsigned char>& bytes, bool& opened)
+{
+    ReadableFile file(path);
+    opened = false;
+    if (ErrorInfo* error = file.Open())
+        return error;
+    opened = true;
+    std::uint64_t size = 0;
+    ErrorInfo* error = file.GetSize(size);
+    if (error == nullptr)
+    {
+        bytes.resize(static_cast<size_t>(size));
+        if (size > 0)
+            error = file.ReadExactly(bytes.data(), size);
+    }
+    delete file.Close();
+    return error;
+}
+
+} // namespace
+
+ErrorInfo* ReplaceFileByCopy(const String& source, const String& target)
+{
+    std::vector<unsigned char> bytes;
+    bool opened = false;
+    if (ErrorInfo* error = ReadAll(source, bytes, opened))
+        return error;
+
+    // Most starts find the same copy there already: no write, and no sync for it.
+    std::vector<unsigned char> held;
+    ErrorInfo* heldError = ReadAll(target, held, opened);
+    const bool same = heldError == nullptr && held == bytes;
+    delete heldError;
+    if (same)
+        return nullptr;
+    return ReplaceFileImp(target, bytes.data(), bytes.size());
+}
+
+void RemoveStaleReplacements(const String& folder)
+{
+    DiscDirectory files(folder, Directory::filesOnly, L"*.tmp");
+    String name;
+    FileDate date;
+    std::uint64_t size = 0;
+    ErrorInfo* error = nullptr;
+    for (bool more = files.GetFirstEntry(name, date, size, error); more;
+         more = files.GetNextEntry(name, date, size, error))
+        if (IsReplacementTemporaryImp(name))
+            delete files.RemoveFile(name);
+    delete error;
 }
 
 } // namespace Tesk

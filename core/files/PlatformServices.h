@@ -3,6 +3,8 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
+#include <cstdint>
+
 namespace Tesk
 {
 
@@ -23,5 +25,26 @@ bool DeleteFile(const String& path);
     archive with a symbolic link, an absolute path or a path leading out of folder is refused
     whole, with nothing written. */
 [[nodiscard]] ErrorInfo* Unzip(const String& archive, const String& folder);
+
+/** Null when bytes are a whole ZIP archive that Unzip would take: at least one entry, the data of
+    every entry readable to its full length, and no entry that Unzip refuses. An empty, cut or
+    foreign file gets the error "Not a whole zip archive" and what was wrong. */
+[[nodiscard]] ErrorInfo* CheckZipArchive(const void* bytes, std::uint64_t count);
+
+/** Replaces the file at path by one holding exactly count bytes, in one step (a temporary file
+    beside it, synced, then renamed over it): path holds the old file or the new one, never part
+    of either. A failure leaves path as it was and names the file and the system's reason. Every
+    file that the program rewrites whole goes through here. */
+[[nodiscard]] ErrorInfo* ReplaceFile(const String& path, const void* bytes, std::uint64_t count);
+
+/** ReplaceFile with text in UTF-8 without a mark, followed by a NUL byte when terminator is set. */
+[[nodiscard]] ErrorInfo* ReplaceTextFile(const String& path, const String& text, bool terminator);
+
+/** ReplaceFile with the bytes of source; a target that already holds them is left untouched. */
+[[nodiscard]] ErrorInfo* ReplaceFileByCopy(const String& source, const String& target);
+
+/** Removes from folder the temporary files that a replacement cut short by a kill left; only
+    for a folder in which no replacement runs at the same time. What cannot go stays. */
+void RemoveStaleReplacements(const String& folder);
 
 } // namespace Tesk

@@ -1,7 +1,12 @@
 #include "core/linux/FileSync.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tesk
@@ -9,6 +14,8 @@ namespace Tesk
 
 namespace
 {
+
+ReplacementStepHook stepHook = nullptr;
 
 // fsync on a descriptor of its own: any descriptor of a file syncs all of its written data.
 bool Sync(const String& path, int flags, bool& unsupported)
@@ -29,6 +36,68 @@ bool Sync(const String& path, int flags, bool& unsupported)
     return result == 0;
 }
 
+/** "<text> <path>: <the system's reason>", the reason taken from errno as given. */
+ErrorInfo* SystemFailure(const wchar_t* text, const String& path, int error)
+{
+    String detail = path;
+    detail << L": " << String(std::strerror(error));
+    return MakeErrorInfo(String(text), detail);
+}
+
+String FolderOf(const String& path)
+{
+    const int slash = path.ReverseFind(L"/");
+    if (slash < 0)
+        return String(L".");
+    if (slash == 0)
+        return String(L"/");
+    return path.Left(static_cast<unsigned long>(slash));
+}
+
+/** Writes every byte to the descriptor; false with errno set on a failure. */
+bool WriteAll(int descriptor, const unsigned char* bytes, std::uint64_t count)
+{
+    while (count > 0)
+    {
+        const size_t piece = count > (1u << 30) ? (1u << 30) : static_cast<size_t>(count);
+        const ssize_t written = ::write(descriptor, bytes, piece);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0)
+        {
+            errno = EIO;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
+
+/** Makes a new temporary file beside path and gives its name; a name that exists already (left
+    by a killed run) is passed over, never opened. */
+int CreateTemporary(const std::string& path, std::string& temporary)
+{
+    // Unique within the process; O_EXCL keeps another process's file apart as well.
+    static std::atomic<unsigned int> counter{0};
+    for (int tries = 0; tries < 1000; ++tries)
+    {
+        temporary = path + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+        int descriptor;
+        do
+            descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        while (descriptor < 0 && errno == EINTR);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 ErrorInfo* SyncFileImp(const String& path)
@@ -45,6 +114,80 @@ ErrorInfo* SyncFolderImp(const String& path)
     if (Sync(path, O_RDONLY | O_DIRECTORY, unsupported) || unsupported)
         return nullptr;
     return MakeErrorInfo(String(L"Couldn't sync folder"), path);
+}
+
+ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t count)
+{
+    const std::string target = path.ToStdString();
+    struct stat status
+    {
+    };
+    if (::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return SystemFailure(L"Couldn't replace file", path, EISDIR);
+
+    std::string temporary;
+    const int descriptor = CreateTemporary(target, temporary);
+    if (descriptor < 0)
+        return SystemFailure(L"Couldn't write file", path, errno);
+
+    // Synced before the rename: a power cut after it must not find the new name on data that
+    // never reached the disc, which would read as an empty file.
+    bool written = WriteAll(descriptor, static_cast<const unsigned char*>(bytes), count);
+    int failure = errno;
+    if (written)
+    {
+        int synced;
+        do
+            synced = ::fsync(descriptor);
+        while (synced != 0 && errno == EINTR);
+        // A file system that cannot sync (a pipe-like special file) still takes the rename.
+        written = synced == 0 || errno == EINVAL || errno == ENOTSUP;
+        failure = errno;
+    }
+    if (::close(descriptor) != 0 && written)
+    {
+        written = false;
+        failure = errno;
+    }
+    if (!written)
+    {
+        ::unlink(temporary.c_str());
+        return SystemFailure(L"Couldn't write file", path, failure);
+    }
+    if (stepHook != nullptr)
+        stepHook(ReplacementStep::written, path);
+
+    // rename replaces the old file in one step: whoever opens it finds the old or the new one.
+    if (std::rename(temporary.c_str(), target.c_str()) != 0)
+    {
+        failure = errno;
+        ::unlink(temporary.c_str());
+        return SystemFailure(L"Couldn't replace file", path, failure);
+    }
+    if (stepHook != nullptr)
+        stepHook(ReplacementStep::renamed, path);
+
+    // The rename itself is durable once the folder is synced; until then a power cut may still
+    // bring back the old file (never an empty one).
+    return SyncFolderImp(FolderOf(path));
+}
+
+bool IsReplacementTemporaryImp(const String& name)
+{
+    const unsigned long length = name.Length();
+    if (length < 7 || name.Right(4) != String(L".tmp"))
+        return false;
+    unsigned long i = length - 4;
+    const unsigned long digitsEnd = i;
+    while (i > 0 && name[i - 1] >= L'0' && name[i - 1] <= L'9')
+        --i;
+    // At least one digit, then a "." with a name before it.
+    return i < digitsEnd && i >= 2 && name[i - 1] == L'.';
+}
+
+void SetReplacementStepHookImp(ReplacementStepHook hook)
+{
+    stepHook = hook;
 }
 
 } // namespace Tesk

@@ -3,15 +3,18 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
+#include <cstdint>
+
 namespace Tesk
 {
 
 /*
-    Making what was written survive a power cut. A closed file's data can sit in the system's
-    cache for many seconds; a rename that replaces a file is itself only an entry in its folder.
-    A file that is to replace another is therefore synced before the rename, and the folder
-    after it, so that the disc holds the old file or the new one, never a new name for data that
-    was not yet written. No state, no lock; any thread.
+    Making what was written survive a kill or a power cut. A closed file's data can sit in the
+    system's cache for many seconds; a rename that replaces a file is itself only an entry in its
+    folder. A file that is to replace another is therefore written beside it under a temporary
+    name, synced, renamed over it, and the folder synced after that, so that the disc holds the
+    old file or the new one, never a half-written file or a new name for data that was not yet
+    written. No state but the counter of temporary names; any thread.
 */
 
 /** Writes the file's data and size through to the disc ("Couldn't sync file" and the path). */
@@ -20,5 +23,30 @@ namespace Tesk
 /** Writes the folder's entries through to the disc, so that a rename into it is durable
     ("Couldn't sync folder" and the path). A file system that cannot sync folders is no error. */
 [[nodiscard]] ErrorInfo* SyncFolderImp(const String& path);
+
+/** Replaces the file at path by one that holds exactly count bytes, in one step: the bytes go to
+    a new temporary file in the same folder, named path + "." + digits + ".tmp", which is synced
+    and renamed over path; then the folder is synced. Whoever opens path, in this process or after
+    a crash, finds the old file whole or the new one whole. On a failure the temporary file is
+    removed, path stays as it was, and the error names the file and the system's reason ("No space
+    left on device"). A folder at path is never replaced. */
+[[nodiscard]] ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t count);
+
+/** Whether name (a file name without its folder) is a temporary file of ReplaceFileImp: a name, a
+    ".", one or more digits and ".tmp". A run that was killed between the steps leaves one. */
+bool IsReplacementTemporaryImp(const String& name);
+
+/** The points between the steps of a replacement, for a test that ends the process there as a
+    kill would: after the temporary file is written and synced, and after the rename. */
+enum class ReplacementStep
+{
+    written,
+    renamed
+};
+
+/** A test seam: called at each step of every replacement while set; null (the default) in the
+    program. Not locked: set it before the replacements it is to see. */
+using ReplacementStepHook = void (*)(ReplacementStep step, const String& path);
+void SetReplacementStepHookImp(ReplacementStepHook hook);
 
 } // namespace Tesk

@@ -11,6 +11,7 @@
 
 #include "core/files/BaseFile.h"
 #include "core/files/JUCEFileImp.h"
+#include "core/linux/FileSync.h"
 
 namespace Tesk
 {
@@ -98,26 +99,16 @@ bool CopyFileImp(String source, String target, bool noOverwrite)
     ReadableFile input(source);
     if (!Succeeded(input.Open()))
         return false;
-
-    WriteableFile output(target);
-    if (!Succeeded(output.Open(false)))
-        return false;
-
     std::uint64_t size = 0;
     if (!Succeeded(input.GetSize(size)))
         return false;
-
     // An empty source is copied as an empty target; an exact read of 0 bytes would fail.
-    if (size > 0)
-    {
-        std::unique_ptr<unsigned char[]> bytes(new unsigned char[static_cast<size_t>(size)]);
-        if (!Succeeded(input.ReadExactly(bytes.get(), size)) ||
-            !Succeeded(output.WriteExactly(bytes.get(), size)))
-            return false;
-    }
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size > 0 ? static_cast<size_t>(size) : 1]);
+    if (size > 0 && !Succeeded(input.ReadExactly(bytes.get(), size)))
+        return false;
 
-    // A copy that the disc did not take is no copy.
-    return Succeeded(output.Flush()) && Succeeded(output.Close());
+    // A copy that the disc did not take is no copy, and the earlier target stays whole.
+    return Succeeded(ReplaceFileImp(target, bytes.get(), size));
 }
 
 bool DeleteFileImp(String path)
@@ -169,6 +160,41 @@ ErrorInfo* UnzipImp(String archive, String folder)
     const juce::Result result = zip.uncompressTo(JUCEFileImp::ToJuceFile(folder), true);
     if (result.failed())
         return MakeErrorInfo(FromJuce(result.getErrorMessage()));
+    return nullptr;
+}
+
+ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count)
+{
+    const String damaged(L"Not a whole zip archive:");
+    if (bytes == nullptr || count == 0)
+        return MakeErrorInfo(damaged, L"no data");
+    juce::ZipFile zip(new juce::MemoryInputStream(bytes, static_cast<size_t>(count), false), true);
+    // A cut archive has lost its directory, which lies at the end: it lists nothing.
+    if (zip.getNumEntries() == 0)
+        return MakeErrorInfo(damaged, L"no entries");
+
+    std::vector<char> piece(65536);
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
+        if (entry->filename.isEmpty())
+            continue;
+        if (CheckEntry(*entry) != EntryCheck::safe)
+            return MakeErrorInfo(damaged, FromJuce(entry->filename) + L" may not be unpacked");
+        if (entry->filename.endsWithChar('/'))
+            continue;
+        std::unique_ptr<juce::InputStream> data(zip.createStreamForEntry(i));
+        juce::int64 read = 0;
+        for (int got = 1; data != nullptr && got > 0;)
+        {
+            got = data->read(piece.data(), static_cast<int>(piece.size()));
+            read += got > 0 ? got : 0;
+            if (read > entry->uncompressedSize)
+                break;
+        }
+        if (data == nullptr || read != entry->uncompressedSize)
+            return MakeErrorInfo(damaged, FromJuce(entry->filename) + L" is cut short");
+    }
     return nullptr;
 }
 

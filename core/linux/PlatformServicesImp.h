@@ -34,6 +34,10 @@ bool DeleteFileImp(String path);
     path or would land outside folder. */
 [[nodiscard]] ErrorInfo* UnzipImp(String archive, String folder);
 
+/** Null when bytes are a whole ZIP archive: at least one entry, each entry's data readable to its
+    full length, and no entry that UnzipImp would refuse. Reads from memory only. */
+[[nodiscard]] ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count);
+
 /** Adds the owner's write permission to the file (group and others are left as they were).
     False for an empty path, a file whose status cannot be read or a change that fails. */
 bool SetFileAttributesNormalImp(String path);

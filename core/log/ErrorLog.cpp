@@ -4,10 +4,12 @@
 #include "core/files/Directory.h"
 #include "core/files/FormatableTextFile.h"
 #include "core/files/LineParsableFile.h"
-#include "core/linux/PlatformServicesImp.h"
+#include "core/linux/FileSync.h"
 #include "core/text/TextTokenizer.h"
 #include "core/threads/CritSection.h"
 #include "core/time/PortableTime.h"
+
+#include <vector>
 
 namespace Tesk
 {
@@ -74,10 +76,21 @@ void AppendToLogFile(const String& folder, const String& text, const String& sta
     String path = folder + GetPathSeparator();
     path << period << L".log";
 
+    bool earlierYear = false;
     if (period != state.lastPeriod)
     {
-        CheckLogFileYear(path, year);
+        earlierYear = CheckLogFileYear(path, year);
         state.lastPeriod = period;
+    }
+    if (earlierYear)
+    {
+        String record = stamp;
+        record << L" " << text << CrLf;
+        const size_t size = record.ToUTF8(nullptr, false); // with the terminator
+        std::vector<char> bytes(size);
+        record.ToUTF8(bytes.data(), false);
+        delete ReplaceFileImp(path, bytes.data(), bytes.size());
+        return;
     }
 
     FormatableTextFile file(path);
@@ -95,13 +108,13 @@ void AppendToLogFile(const String& folder, const String& text, const String& sta
     delete file.Close();
 }
 
-void CheckLogFileYear(const String& path, int year)
+bool CheckLogFileYear(const String& path, int year)
 {
     LineParsableFile file(path);
     if (ErrorInfo* openError = file.Open())
     {
         delete openError;
-        return;
+        return false;
     }
     String line;
     ErrorInfo* readError = nullptr;
@@ -110,18 +123,17 @@ void CheckLogFileYear(const String& path, int year)
     if (lineNumber == 0)
     {
         delete readError;
-        return;
+        return false;
     }
 
     TextTokenizer words(line);
     String firstWord;
     if (!words.GetNextToken(firstWord))
-        return;
+        return false;
 
     String yearText;
     yearText << year;
-    if (firstWord.Left(4) != yearText)
-        DeleteFileImp(path);
+    return firstWord.Left(4) != yearText;
 }
 
 } // namespace Tesk

@@ -32,11 +32,14 @@ void SetLogFolder(const String& folder);
 void LogError(ErrorInfo*& error);
 
 /** Appends one record to the file of month's period in folder, checking that file's year first
-    when the period differs from the last record's. Called by LogError, under "logging". */
+    when the period differs from the last record's; a file of an earlier year is replaced by the
+    record in one step, so that a disc that takes nothing more leaves the old file, never an empty
+    one. Called by LogError, under "logging". */
 void AppendToLogFile(const String& folder, const String& text, const String& stamp, int month, int year);
 
-/** Deletes the log file at path when its first word does not begin with year in decimal; a file
-    that cannot be read or has no first word stays. Called by AppendToLogFile, under "logging". */
-void CheckLogFileYear(const String& path, int year);
+/** Whether the log file at path was begun in another year: its first word does not begin with
+    year in decimal. A file that cannot be read or has no first word is not. Called by
+    AppendToLogFile, under "logging". */
+bool CheckLogFileYear(const String& path, int year);
 
 } // namespace Tesk

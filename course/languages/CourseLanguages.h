@@ -10,12 +10,14 @@ namespace Tesk
     The English name is the language's name everywhere in the program and on the server: in
     configuration keys, pair keys ("Spanish_English"), pair folders, script folders, file names and
     form fields. The code is the language's two-letter code. The sample sentence is what the voice
-    pages speak so that the user can hear a voice before choosing it. */
+    pages speak so that the user can hear a voice before choosing it. The main country is the
+    country code that the personal details offer first to a speaker of the language. */
 struct CourseLanguage
 {
     const wchar_t* name;           // "Dutch"
     const wchar_t* code;           // "nl"
     const wchar_t* sampleSentence; // "Ik spreek uw taal."
+    const wchar_t* mainCountry;    // "NL"
 };
 
 constexpr int courseLanguageCount = 6;

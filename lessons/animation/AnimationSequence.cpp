@@ -90,6 +90,9 @@ void AnimationSequence::RequestNext()
 
 void AnimationSequence::RequestStop()
 {
+    // Marked before the wait for the lock: a lock is not handed to the thread that waited for it,
+    // and a task ending its utterance could take it back for the next frame first.
+    stopRequested = true;
     Tesk::CritSectionLock hold(lock);
     nextEvent.Set();
     stopRequested = true;

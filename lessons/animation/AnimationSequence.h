@@ -7,6 +7,8 @@
 #include "lessons/animation/AnimationFrame.h"
 #include "lessons/animation/AnimationHost.h"
 
+#include <atomic>
+
 /**
     A lesson page's recorded explanation: frames shown one after another by the pool task
     "Animation", each written as a temporary page, displayed, spoken and followed by its pause,
@@ -26,8 +28,10 @@
     requests on the form-query thread. lock (re-entrant) guards the three flags and every test of
     them. The task takes it while it tests and clears the flags, while it writes and posts a page
     (so a stop wins over a frame about to be shown) and for a whole utterance (so a request made
-    meanwhile waits until the utterance ends); never across a pause. The Events are set under
-    lock and waited on without it.
+    meanwhile waits until the utterance ends); never across a pause. A stop is also marked before
+    its request waits for lock: the lock is not handed to the waiting thread, and the task, ending
+    its utterance, could take it back for the next frame first. The Events are set under lock and
+    waited on without it.
 */
 class AnimationSequence
 {
@@ -76,6 +80,9 @@ public:
     //==============================================================================
     // Read by the frames and by tests
 
+    /** Whether a stop was asked for since the last Start, also while the request still waits for
+        an utterance to end. */
+    bool IsStopRequested() const { return stopRequested; }
     const Tesk::String& GetInitialPage() const { return initialPage; }
     std::uint64_t GetFrameCount() const { return frames.GetCount(); }
     AnimationFrame* GetFrame(std::uint64_t index) const { return frames[index]; }
@@ -102,7 +109,7 @@ private:
     Tesk::CritSection lock;
     bool skipRequested = false;
     bool backRequested = false;
-    bool stopRequested = false;
+    std::atomic<bool> stopRequested{false};
     Tesk::Event nextEvent{true};
     Tesk::Event jumpEvent{true};
 };

@@ -70,15 +70,29 @@ public:
     const String& GetFieldValue(std::uint64_t index) const { return fieldValues[index]; }
     const String& GetUploadFilePath() const { return uploadFilePath; }
     const String& GetUploadPartName() const { return uploadPartName; }
+    /** A certificate authority (a PEM file) that this client trusts for its server beside the
+        platform's; empty for the platform's alone. Verification stays as strict as ever: only a
+        certificate for the host's name, signed by one of them, is accepted. The transport reads it
+        when it makes its TLS context, at the first HTTPS connect: set it before that. */
+    const String& GetExtraAuthority() const { return extraAuthority; }
+    void SetExtraAuthority(const String& pemFile) { extraAuthority = pemFile; }
     std::uint64_t GetExpectedUploadSize() const { return expectedUploadSize; }
     std::uint32_t GetExpectedUploadDuration() const { return expectedUploadDuration; }
     std::uint32_t GetProgressInterval() const { return progressInterval; }
+
+    /** The largest reply body an exchange takes, in bytes: a reply that announces more, or sends
+        more, is refused ("Reply too large") before it can fill the memory. Well above the largest
+        course package by default. */
+    std::uint64_t GetReplyLimit() const { return replyLimit; }
+    void SetReplyLimit(std::uint64_t bytes) { replyLimit = bytes; }
+    static constexpr std::uint64_t defaultReplyLimit = std::uint64_t(64) << 20;
 
 protected:
     void SetRequestPath(const String& path) { requestPath = path; }
     void ClearExpectedUpload() { expectedUploadSize = 0; }
 
 private:
+    std::uint64_t replyLimit = defaultReplyLimit;
     std::uint64_t expectedUploadSize = 0;
     std::uint32_t expectedUploadDuration = 0;
     std::uint32_t progressInterval = 0;
@@ -90,6 +104,7 @@ private:
     std::uint32_t secondTimeOut; // the session's time-out and the watchdog's limit
     String uploadFilePath;
     String uploadPartName;
+    String extraAuthority;
     VArray<String, String> fieldNames;
     VArray<String, String> fieldValues;
 };
@@ -130,6 +145,9 @@ public:
         the exchange fails with "Request cancelled". Always null. */
     [[nodiscard]] virtual ErrorInfo* Cancel();
     virtual bool IsCancelled();
+    /** Cancels the exchange in progress, as Cancel does, and every later one before it begins:
+        for an application that is ending. Any thread; for good. */
+    void EndExchanges();
 
     void SetProgress(std::uint64_t position, std::uint64_t total) override;
     void GetProgress(std::uint64_t& position, std::uint64_t& total);
@@ -156,6 +174,7 @@ private:
 
     HttpClientImpInterface* transport;  // owned
     std::unique_ptr<Watchdog> watchdog; // one thread for every exchange, started on the first
+    std::atomic<bool> exchangesEnded{false};
     String basePath;
     String databaseName;
     bool connected = false;

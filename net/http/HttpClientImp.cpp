@@ -8,6 +8,7 @@
 #include "net/linux/SocketControl.h"
 
 #include <Poco/CountingStream.h>
+#include <Poco/Crypto/X509Certificate.h>
 #include <Poco/Net/FilePartSource.h>
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace Tesk
 {
@@ -116,6 +118,16 @@ void EndLinesInCrLf(std::string& text)
         text[--to] = '\r';
         from = feed;
     }
+}
+
+String Decimal(std::uint64_t value)
+{
+    return String(std::to_string(value).c_str());
+}
+
+String Decimal(std::int64_t value)
+{
+    return String(std::to_string(value).c_str());
 }
 
 void ReleaseLargeBuffer(std::string& buffer)
@@ -231,7 +243,15 @@ ErrorInfo* HttpClientImp::Connect()
         if (settings.IsHttps())
         {
             if (context.isNull())
-                context = MakeClientContext();
+            {
+                // Kept only once it is whole: an authority that cannot be read fails this connect
+                // and is tried again by the next.
+                Poco::Net::Context::Ptr fresh = MakeClientContext();
+                const String& authority = settings.GetExtraAuthority();
+                if (!authority.IsEmpty())
+                    fresh->addCertificateAuthority(Poco::Crypto::X509Certificate(authority.ToStdString()));
+                context = fresh;
+            }
             made = std::make_unique<Poco::Net::HTTPSClientSession>(host, port, context);
         }
         else
@@ -424,12 +444,17 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
             // Read whole into one buffer kept from exchange to exchange, the line ends made CR LF
             // in place, then decoded once: a reply may hold a line of megabytes, and fresh memory
             // for each copy of it costs more than the copy.
-            ReadBody(in, response.hasContentLength() ? response.getContentLength64() : -1);
-            if (IsCancelled() || in.bad())
+            ErrorInfo* bodyError = ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), replyBytes);
+            if (IsCancelled() || in.bad() || bodyError != nullptr)
             {
                 ReleaseLargeBuffer(replyBytes);
-                return FailExchange(IsCancelled() ? Failure(L"Request cancelled")
-                                                  : ErrorFromSession(L"Error getting http reply"));
+                if (IsCancelled() || (in.bad() && bodyError == nullptr))
+                {
+                    delete bodyError;
+                    bodyError = IsCancelled() ? Failure(L"Request cancelled")
+                                              : ErrorFromSession(L"Error getting http reply");
+                }
+                return FailExchange(bodyError);
             }
             EndLinesInCrLf(replyBytes);
             const String text = String::FromUTF8(replyBytes.data(), replyBytes.size());
@@ -442,17 +467,16 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
         }
 
         std::string body;
-        std::vector<char> chunk(readChunkSize);
-        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
-        {
-            body.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-            if (in.eof())
-                break;
-        }
+        ErrorInfo* bodyError = ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), body);
         if (IsCancelled())
+        {
+            delete bodyError;
             return FailExchange(Failure(L"Request cancelled"));
-        if (in.bad())
+        }
+        if (in.bad() && bodyError == nullptr)
             return FailExchange(Failure(L"Problem reading Base64 data"));
+        if (bodyError != nullptr)
+            return FailExchange(bodyError);
         if (body.find("404 Not Found") != std::string::npos)
             return FailExchange(Failure(L"Base64 data file not found"));
         const int length = Base64DecodedLength(body.c_str());
@@ -473,26 +497,53 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
     return nullptr;
 }
 
-void HttpClientImp::ReadBody(std::istream& in, std::int64_t announced)
+ErrorInfo* HttpClientImp::ReadReplyBody(std::istream& in, const Poco::Net::HTTPResponse& response,
+                                        std::uint64_t limit, std::string& body)
 {
-    replyBytes.clear();
+    body.clear();
+    const std::int64_t announced = response.hasContentLength() ? response.getContentLength64() : -1;
+    if (announced >= 0 && static_cast<std::uint64_t>(announced) > limit)
+    {
+        String text(L"Reply too large: ");
+        text << Decimal(announced) << L" bytes announced, at most " << Decimal(limit) << L" taken";
+        return MakeErrorInfo(text);
+    }
     // The announced length comes from the peer: a guide for the first allocation, never more.
     // Room for a CR before every 32nd byte besides, so that the line ends rarely move the text.
     if (announced > 0)
     {
         const auto length = static_cast<std::size_t>(std::min<std::int64_t>(announced, keptBufferBytes));
-        replyBytes.reserve(length + length / 32 + 2);
+        body.reserve(length + length / 32 + 2);
     }
+    // One byte past the limit is enough to know that the reply is over it.
+    const std::uint64_t wanted = limit + 1;
     constexpr std::size_t piece = 64 * 1024;
     for (;;)
     {
-        const std::size_t at = replyBytes.size();
-        replyBytes.resize(at + piece);
-        in.read(&replyBytes[at], static_cast<std::streamsize>(piece));
-        replyBytes.resize(at + static_cast<std::size_t>(in.gcount()));
+        const std::size_t at = body.size();
+        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(piece, wanted - at));
+        if (room == 0)
+            break;
+        body.resize(at + room);
+        in.read(&body[at], static_cast<std::streamsize>(room));
+        body.resize(at + static_cast<std::size_t>(in.gcount()));
         if (!in)
             break;
     }
+    if (body.size() > limit)
+    {
+        body.clear();
+        String text(L"Reply too large: more than ");
+        text << Decimal(limit) << L" bytes";
+        return MakeErrorInfo(text);
+    }
+    if (!in.bad() && announced >= 0 && body.size() < static_cast<std::uint64_t>(announced))
+    {
+        String text(L"Reply cut short: ");
+        text << Decimal(body.size()) << L" of " << Decimal(announced) << L" bytes";
+        return MakeErrorInfo(text);
+    }
+    return nullptr;
 }
 
 ErrorInfo* HttpClientImp::ErrorFromSession(const wchar_t* fallback)

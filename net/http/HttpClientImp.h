@@ -17,6 +17,7 @@ namespace Poco::Net
 class HTMLForm;
 class HTTPClientSession;
 class HTTPRequest;
+class HTTPResponse;
 } // namespace Poco::Net
 
 namespace Tesk
@@ -33,9 +34,9 @@ class HttpClientBase;
     multipart form per exchange (chunked, the boundary quoted), the reply read as text or as Base64.
 
     HTTPS uses a client context of its own: the platform's certificate authorities (SSL_CERT_FILE
-    names others), strict verification with the host-name check also for loopback names, a chain
-    depth of 9, TLS 1.2 or later and no anonymous or unencrypted cipher. Keep-alive stays off, so
-    every request goes out on a fresh connection.
+    names others) and the owner's extra authority when it names one, strict verification with the host-name
+   check also for loopback names, a chain depth of 9, TLS 1.2 or later and no anonymous or unencrypted cipher.
+   Keep-alive stays off, so every request goes out on a fresh connection.
 
     The process-wide section "HttpClientImp::cancellationSection" guards the cancelled flag, the
     session pointer, the descriptor of the connection in use and the deletion of request and form;
@@ -79,13 +80,22 @@ public:
     /** The client context every HTTPS session uses. */
     static Poco::Net::Context::Ptr MakeClientContext();
 
+    //==============================================================================
+    // Reading a reply, for its tests and its fuzz target
+
+    /** Reads the body of a reply whose head has been read (in is the session's reply stream) to
+        its end into body. Null on success; "Reply too large" when the reply announces more than
+        limit bytes (nothing is read then) or sends more; "Reply cut short" when the body ends
+        before its announced length, which a peer that closes early makes look like an end. A
+        failing stream ends the reading without an error of its own: the caller asks the stream. */
+    [[nodiscard]] static ErrorInfo* ReadReplyBody(std::istream& in, const Poco::Net::HTTPResponse& response,
+                                                  std::uint64_t limit, std::string& body);
+
 private:
     [[nodiscard]] ErrorInfo* Receive(String* reply, unsigned char** data, std::uint64_t* size);
     [[nodiscard]] ErrorInfo* FailExchange(ErrorInfo* error);
     [[nodiscard]] ErrorInfo* ErrorFromSession(const wchar_t* fallback);
     void SetActiveSocket(int fd);
-    /** Reads the reply body to its end into replyBytes; announced is its length, or -1. */
-    void ReadBody(std::istream& in, std::int64_t announced);
 
     std::uint32_t readChunkSize = 0;
     bool cancelled = false;

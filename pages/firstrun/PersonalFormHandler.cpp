@@ -4,6 +4,7 @@
 #include "core/files/Directory.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "core/xml/XML.h"
 #include "net/soap/SimpleSoap.h"
 #include "pages/handlers/FormRequests.h"
 #include "shell/app/ProxyApp.h"
@@ -16,6 +17,9 @@ using FormRequests::Send;
 namespace
 {
 
+// The server's status for a field it refuses by name, with "Field" and "Problem" beside it.
+constexpr int refusedFieldStatus = 9;
+
 /** Writes text as the next temporary page of baseName, makes it current and shows it. */
 void ShowTempPage(const Tesk::String& text, const wchar_t* baseName)
 {
@@ -27,6 +31,35 @@ void ShowTempPage(const Tesk::String& text, const wchar_t* baseName)
     app->WriteTempPage(text, baseName, name, path);
     Tesk::WebFormHandler::SetCurrentPage(path);
     app->DisplayTempPage(path);
+}
+
+/** What to tell the user when the server refused one of the details by name (a text too long, or
+    one it cannot store), placed at that field of the form; null for any other failure. */
+Tesk::ErrorInfo* RefusedDetail(const Tesk::XMLTag* top)
+{
+    const Tesk::XMLTag* success = top == nullptr ? nullptr : top->FindChild(L"Success", nullptr);
+    const Tesk::XMLTag* field = top == nullptr ? nullptr : top->FindChild(L"Field", nullptr);
+    const Tesk::XMLTag* problem = top == nullptr ? nullptr : top->FindChild(L"Problem", nullptr);
+    int status = 0;
+    if (success != nullptr)
+        success->text.ConvertTo(status);
+    if (status != refusedFieldStatus || field == nullptr || problem == nullptr)
+        return nullptr;
+    if (field->text == L"Name")
+        return Tesk::MakeErrorInfo(
+            Tesk::String(L"Name:") +
+            (problem->text == L"TooLong"
+                 ? Tesk::Translate(L"The name is too long. Please shorten it.")
+                 : Tesk::Translate(L"The name holds a character that cannot be stored. "
+                                   L"Please change it.")));
+    for (const wchar_t* choice : {L"Gender", L"Country", L"AgeGroup"})
+        if (field->text == choice)
+            return Tesk::MakeErrorInfo(
+                Tesk::String(choice) + L":" +
+                Tesk::Translate(L"This detail cannot be stored as given. Please choose another value."));
+    // Not a field of the page (the e-mail address or device identifier the program holds).
+    return Tesk::MakeErrorInfo(
+        Tesk::Translate(L"Your details could not be stored as given. Please check them."));
 }
 
 } // namespace
@@ -62,6 +95,8 @@ Tesk::ErrorInfo* PersonalFormHandler::Handle(const FieldMap& fields)
     if (Tesk::ErrorInfo* error = Send(request))
     {
         Tesk::LogError(error);
+        if (Tesk::ErrorInfo* refused = RefusedDetail(request->top))
+            return refused;
         return Tesk::MakeErrorInfo(
             Tesk::Translate(L"There was a problem. Please check your Internet connection.") + L" (3)");
     }

@@ -28,7 +28,7 @@ Tesk::ErrorInfo* LevelManagementFormHandler::Handle(const FieldMap& fields)
         int level = 0;
         fields[L"grade"].ConvertTo(grade);
         fields[L"level"].ConvertTo(level);
-        host.ChangeLevel(grade, level);
+        return host.ChangeLevel(grade, level);
     }
     return nullptr;
 }

@@ -42,6 +42,8 @@ NotificationMessage::NotificationMessage(NotificationManager* owner, const Strin
 {
 }
 
+InfoBoxMessage::InfoBoxMessage(const String& message) : AppMessage(L"InfoBoxMessage"), text(message) {}
+
 HandoverToAppMessage::HandoverToAppMessage(const String& address)
     : AppMessage(L"HandoverToAppMessage"), url(address)
 {

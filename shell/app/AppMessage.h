@@ -128,6 +128,15 @@ public:
     String url;
 };
 
+/** Show text in the system's own message box, which needs no page: for what the pages cannot
+    show, such as a folder that takes no more files. */
+class InfoBoxMessage : public AppMessage
+{
+public:
+    explicit InfoBoxMessage(const String& text);
+    String text;
+};
+
 /** Give each tab button its label from the tab names again. */
 class TabButtonsUpdateMessage : public AppMessage
 {

@@ -6,12 +6,14 @@
 #include "core/files/LineParsableFile.h"
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
+#include "core/text/Translate.h"
 #include "core/time/PortableTime.h"
 #include "core/util/MillisecondCounter.h"
 #include "core/util/Path.h"
 #include "core/util/WellKnownFolders.h"
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
+#include "shell/app/AppMessage.h"
 
 #include <atomic>
 
@@ -38,8 +40,8 @@ bool IsAsciiLetterOrDigit(wchar_t c)
 } // namespace
 
 //==============================================================================
-/** The start-up thread: runs DoInitialise and hands its result to Initialised, once, then ends
-    and is deleted by the thread deleter. */
+/** The start-up thread: runs DoInitialise and hands its result to Initialised, once, unless
+    start-up was stopped meanwhile; the application base owns it and waits for its end. */
 class BasicApplication::StartUpThread : public Thread
 {
 public:
@@ -52,7 +54,10 @@ protected:
     ErrorInfo* Run(bool& stop) override
     {
         stop = true;
-        application->Initialised(application->DoInitialise());
+        const bool ok = application->DoInitialise();
+        // A stopped start-up has nobody to report to: the application is going.
+        if (application->StartUpGoesOn("initialised"))
+            application->Initialised(ok);
         return nullptr;
     }
 
@@ -72,6 +77,8 @@ BasicApplication::BasicApplication(const String& appName, const String& folder, 
 
 BasicApplication::~BasicApplication()
 {
+    // Normally done already by the concrete application, whose slots start-up calls.
+    EndStartUp();
     PortableTime::ReleaseDaylightSaving();
     StopComms();
     delete config;
@@ -93,17 +100,56 @@ void BasicApplication::OnInitialisationDone() {}
 
 ErrorInfo* BasicApplication::Initialise()
 {
+    // Before anything reads or writes the data folder: another instance may be using it, one
+    // that the single-instance check of this login cannot see (another login on a shared home
+    // folder). A lock that cannot be had for another reason stops nothing.
+    const String folder = GetPreferencesFolder(applicationName);
+    bool inUse = false;
+    ErrorInfo* error = CreateFolder(folder);
+    if (error == nullptr)
+        error = dataFolderLock.Take(folder, inUse);
+    LogError(error);
+    if (inUse)
+    {
+        TellDataFolderInUse();
+        return nullptr;
+    }
+
     PreInitialise();
 
-    auto* startUp = new StartUpThread(this);
-    startUp->SetSelfDeleting();
-    if (ErrorInfo* error = startUp->Start())
+    startUpThread = std::make_unique<StartUpThread>(this);
+    if (ErrorInfo* startError = startUpThread->Start())
     {
-        // A thread that never started is nobody's but ours.
-        delete error;
-        delete startUp;
+        LogError(startError);
+        startUpThread.reset();
     }
     return nullptr;
+}
+
+void BasicApplication::TellDataFolderInUse() {}
+
+bool BasicApplication::StartUpGoesOn(const char* step)
+{
+    if (startUpWatcher)
+        startUpWatcher(step);
+    return !startUpStopped.load();
+}
+
+void BasicApplication::StopStartUp()
+{
+    startUpStopped.store(true);
+}
+
+void BasicApplication::EndStartUp()
+{
+    StopStartUp();
+    if (startUpThread != nullptr)
+        startUpThread->WaitForEnd();
+}
+
+bool BasicApplication::IsStartUpThreadRunning() const
+{
+    return startUpThread != nullptr && startUpThread->IsRunning();
 }
 
 bool BasicApplication::CanQuit()
@@ -113,6 +159,8 @@ bool BasicApplication::CanQuit()
 
 bool BasicApplication::DoInitialise()
 {
+    if (!StartUpGoesOn("data folder"))
+        return false;
     const String separator = GetPathSeparator();
     dataFolder = GetPreferencesFolder(applicationName);
     config = new AppConfig(folderName, applicationName, dataFolder);
@@ -125,6 +173,8 @@ bool BasicApplication::DoInitialise()
         return false;
     }
     SetLogFolder(logFolder);
+    if (!StartUpGoesOn("folders"))
+        return false;
 
     snapshotsFolder = dataFolder + separator + L"Snapshots";
     pageFolder = dataFolder + separator + L"Local Web";
@@ -149,12 +199,16 @@ bool BasicApplication::DoInitialise()
         return false;
     }
 
-    if (CheckPlatform())
+    if (!StartUpGoesOn("platform") || CheckPlatform())
         return false;
 
+    if (!StartUpGoesOn("temporary pages"))
+        return false;
     ClearTempPages();
     AfterTempPagesCleared();
 
+    if (!StartUpGoesOn("communications"))
+        return false;
     if (!serverHost.IsEmpty())
         if (ErrorInfo* error = StartComms())
         {
@@ -162,6 +216,8 @@ bool BasicApplication::DoInitialise()
             return false;
         }
 
+    if (!StartUpGoesOn("page templates"))
+        return false;
     OnInitialising(String(applicationName));
     CopyPageTemplates();
     OnInitialisationDone();
@@ -188,9 +244,9 @@ HttpClient* BasicApplication::CreateHttpClient(const String&, const String&, boo
 namespace
 {
 
-/** Copies every file of source into target, replacing older copies; each failure is logged and
-    the copy goes on with the next file. */
-void CopyTemplateFiles(const String& source, const String& target)
+/** Copies every file of source into target, each replacing its older copy in one step; each
+    failure is told (TellWriteFailure) and the copy goes on with the next file. */
+void CopyTemplateFiles(BasicApplication& application, const String& source, const String& target)
 {
     const String separator = GetPathSeparator();
     DiscDirectory templates(source, Directory::filesOnly, L"*.*");
@@ -208,10 +264,11 @@ void CopyTemplateFiles(const String& source, const String& target)
          more = templates.GetNextEntry(name, date, size, listError))
     {
         const String copy = target + separator + name;
-        if (!CopyFile(source + separator + name, copy, false))
+        if (ErrorInfo* reason = ReplaceFileByCopy(source + separator + name, copy))
         {
             ErrorInfo* error = MakeErrorInfo(String(L"Copy failed for"), copy);
-            LogError(error);
+            error = CombineErrors(error, reason);
+            application.TellWriteFailure(target, error);
         }
         // Shipped files may be read-only; the next start must be able to replace the copies.
         if (SetFileAttributesNormal(copy) == 0)
@@ -244,7 +301,7 @@ void BasicApplication::CopyPageTemplates()
         LogError(error);
         return;
     }
-    CopyTemplateFiles(source, pageFolder);
+    CopyTemplateFiles(*this, source, pageFolder);
 
     // The texts of a native language other than English (its FAQs) ship in a folder named
     // after the language, one level down; the pages look for them there in the page folder.
@@ -265,14 +322,32 @@ void BasicApplication::CopyPageTemplates()
             LogError(error);
             continue;
         }
-        CopyTemplateFiles(source + separator + name, target);
+        CopyTemplateFiles(*this, source + separator + name, target);
     }
     LogError(listError);
+}
+
+void BasicApplication::TellWriteFailure(const String& folder, ErrorInfo*& error)
+{
+    if (error == nullptr)
+        return;
+    if (!writeFailureTold.exchange(true))
+    {
+        String text = Translate(L"Velnora cannot write its files in this folder:");
+        text << L" " << folder << CrLf << CrLf << error->GetMessage() << CrLf << CrLf
+             << Translate(L"Please make room on the disc or check the folder's permissions, then start "
+                          L"Velnora again.");
+        PostMessage(new InfoBoxMessage(text));
+    }
+    LogError(error);
 }
 
 //==============================================================================
 ErrorInfo* BasicApplication::StartComms()
 {
+    std::lock_guard<std::mutex> lock(commsSection);
+    if (commsAbandoned)
+        return MakeErrorInfo(String(L"Communications abandoned before they started"));
     if (ErrorInfo* error = HttpClient::GlobalInitialise())
         return error;
 
@@ -290,8 +365,17 @@ ErrorInfo* BasicApplication::StartComms()
     return requestQueue->Start(httpClient);
 }
 
+void BasicApplication::AbandonComms()
+{
+    std::lock_guard<std::mutex> lock(commsSection);
+    commsAbandoned = true;
+    if (requestQueue != nullptr)
+        requestQueue->Abandon();
+}
+
 void BasicApplication::StopComms()
 {
+    std::lock_guard<std::mutex> lock(commsSection);
     if (httpClient == nullptr)
         return;
     if (requestQueue != nullptr)

@@ -80,6 +80,17 @@ void ProxyApp::PreInitialise()
     imp->CreateMainWindow();
 }
 
+void ProxyApp::TellDataFolderInUse()
+{
+    imp->InfoBoxThenQuit(GetDataFolderInUseText());
+}
+
+String ProxyApp::GetDataFolderInUseText()
+{
+    return String(L"This program is already running with the same data, started from another login. "
+                  L"Close it there, then start it here again.");
+}
+
 bool ProxyApp::CheckPlatform()
 {
     return imp->CheckPlatform();
@@ -219,9 +230,16 @@ void ProxyApp::HandleMessage(AppMessage* message)
         notification->manager->Show(notification->text);
     }
     else if (type == typeid(HandoverToAppMessage))
-        imp->OpenInDefaultBrowser(static_cast<HandoverToAppMessage*>(message)->url);
+    {
+        // An address of the product's own site opens the page that ships with the program.
+        const String& url = static_cast<HandoverToAppMessage*>(message)->url;
+        const String shipped = localSite.FindPage(url);
+        imp->OpenInDefaultBrowser(shipped.IsEmpty() ? url : shipped);
+    }
     else if (type == typeid(TabButtonsUpdateMessage))
         imp->RefreshTabTexts();
+    else if (type == typeid(InfoBoxMessage))
+        imp->InfoBox(static_cast<InfoBoxMessage*>(message)->text);
     else
         HandleOtherMessage(message);
 }
@@ -437,7 +455,13 @@ void ProxyApp::WriteTempPage(const String& text, const String& baseName, String&
         error = file.Flush(false, BaseFile::utf8);
         error = CombineErrors(error, file.Close());
     }
-    LogError(error);
+    if (error == nullptr)
+        return;
+    // Once more in one step, which also learns the system's reason when it fails as well (a full
+    // disc): a page that cannot be written would leave a blank window, so the user is told.
+    delete error;
+    error = ReplaceTextFile(path, text, false);
+    TellWriteFailure(GetPageFolder(), error);
 }
 
 void ProxyApp::MakeTempPageName(const String& baseName, String& name, const String& extension)

@@ -24,7 +24,6 @@ namespace
 constexpr std::uint32_t listingLifetimeMs = 1000;
 constexpr int slowestWpm = 80;
 constexpr int fastestWpm = 450;
-constexpr int maximumResyntheses = 4;
 
 std::string Lower(std::string text)
 {
@@ -155,10 +154,11 @@ bool SpeechClass::Synthesise(const char* text, const char* voiceIdentifier, int 
     espeak_Synth(text, size, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &samples);
     if (applied != nullptr)
     {
-        // What the engine spoke with, read back from it rather than from what was asked.
-        applied->wpm = espeak_GetParameter(espeakRATE, 1);
-        applied->volume = espeak_GetParameter(espeakVOLUME, 1);
-        applied->pitch = espeak_GetParameter(espeakPITCH, 1);
+        // What was set, which the engine speaks with: reading its current values back after a
+        // synthesis gives the first rate of the process, not the last one set.
+        applied->wpm = wpm;
+        applied->volume = volume;
+        applied->pitch = pitch;
     }
     return true;
 }
@@ -178,17 +178,22 @@ void SpeechClass::Speak(const char* text, const char* voiceIdentifier, int rate,
     if (spoken)
     {
         // Never longer than the speaker's wait: too long a sound is made again, faster by its
-        // excess. The engine's pauses do not shrink with the rate, so one try may not be enough.
+        // excess. The engine's pauses do not shrink with the rate, so one try may not be enough;
+        // each try is at least a tenth faster than the last, so the tries end at the fastest
+        // rate after a handful whatever the text.
         const double limit =
             0.95 * TTS::EstimateDuration(record.text, TTS::GetMinimumRate(), TTS::GetMaximumRate(), rate);
-        for (int attempt = 0; attempt < maximumResyntheses; ++attempt)
+        auto lasts = [&samples, rateHz] { return 1000.0 * static_cast<double>(samples.size()) / rateHz; };
+        while (limit > 0 && lasts() > limit && record.wpm < fastestWpm)
         {
-            const double lasts = 1000.0 * static_cast<double>(samples.size()) / rateHz;
-            if (lasts <= limit || record.wpm >= fastestWpm)
-                break;
-            const int faster = std::min(fastestWpm, static_cast<int>(record.wpm * lasts / limit) + 1);
+            const int byExcess = static_cast<int>(record.wpm * lasts() / limit) + 1;
+            const int faster = std::min(fastestWpm, std::max(byExcess, record.wpm + record.wpm / 10 + 1));
             Synthesise(text, voiceIdentifier, faster, volume, samples, &record);
         }
+        // Still too long at the fastest rate (mostly the engine's own pauses): the end that the
+        // speaker's wait would cut off anyway goes, so the sound never outlasts the wait.
+        if (limit > 0 && lasts() > limit)
+            samples.resize(static_cast<size_t>(limit * rateHz / 1000.0));
     }
     if (pauseMs > 0)
         samples.insert(samples.end(), static_cast<size_t>(static_cast<long long>(pauseMs) * rateHz / 1000),

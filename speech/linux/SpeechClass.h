@@ -19,7 +19,9 @@ namespace Tesk
     the calling thread (the speech thread), then hands the sound to the sink, which plays it (or,
     without a device, only records it) and returns at once. An utterance longer than 95% of its
     speaking-time estimate is synthesised again, faster by that excess (a few times if need be, up
-    to the fastest rate), so the sound does not outlast the wait of its speaker.
+    to the fastest rate, each try faster than the last by a tenth at least); what is still too long
+    at the fastest rate loses its end, so the sound never outlasts the wait of its speaker. The
+    record names the rate the sound was last made with.
 
     Every call into libespeak-ng runs under the one lock "engineLock", which is never held while
     anybody waits for speech. Voice answers read one shared copy of the engine's voice listing,
@@ -44,8 +46,8 @@ public:
     static int WordsPerMinute(int rate);
 
     /** Synthesises text with the voice (empty: the engine's default) into samples; false when the
-        engine is not there. When applied is given, its wpm, volume and pitch are set to what the
-        engine spoke with. For the benchmarks and Speak. */
+        engine is not there. When applied is given, its wpm, volume and pitch are set to those this
+        synthesis was made with. For the benchmarks and Speak. */
     bool Synthesise(const char* text, const char* voiceIdentifier, int wpm, int volume,
                     std::vector<std::int16_t>& samples, UtteranceRecord* applied = nullptr);
 

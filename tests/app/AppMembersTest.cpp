@@ -229,8 +229,8 @@ TEST_F(AppMembersTest, QuittingIsRefusedWhileTheContentManagerIsBusyAndThePoolSt
               nullptr);
     Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
     events.Append(&done);
-    ASSERT_EQ(Tesk::WaitForEvents(events, 10000), 0);
-    ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }));
+    ASSERT_EQ(Tesk::WaitForEvents(events, Tesk::Testing::PatienceMilliseconds()), 0) << "the task's end";
+    ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }, "an idle pool"));
 
     EXPECT_TRUE(app->CanQuit());
 }

@@ -43,11 +43,12 @@ protected:
 
     DisplayWait& Wait() { return app->GetDisplayWait(); }
 
-    /** The first page displayed from now on whose text holds part; empty after ten seconds. */
+    /** The first page displayed from now on whose text holds part; empty (and a failure of the
+        test) when the patience of a test runs out first. */
     std::string WaitForPageWith(const std::string& part, size_t from = 0)
     {
         std::string found;
-        Eventually(
+        EXPECT_TRUE(Eventually(
             [&]
             {
                 const std::vector<std::string> shown = imp->Displayed();
@@ -58,7 +59,8 @@ protected:
                         return true;
                     }
                 return false;
-            });
+            },
+            "a page showing " + part));
         return found;
     }
 
@@ -178,7 +180,7 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
               std::string::npos);
     EXPECT_NE(grey.find(".form{\r\n\tbackground-color: #888888;\r\n\tcolor:#FFFFFF;\r\n"), std::string::npos);
     EXPECT_EQ(grey.find("<link"), std::string::npos);
-    EXPECT_NE(grey.find("\t<div id=\"footer\">" + Narrow(DovrelApp::GetWebSiteAddress()) +
+    EXPECT_NE(grey.find("\t<div id=\"footer\">" + Narrow(DovrelApp::GetWebSiteLink()) +
                         "</div>\r\n</body>\r\n</html>\r\n"),
               std::string::npos);
     EXPECT_EQ(Count(grey, "<p>&nbsp;</p>"), 13u);

@@ -120,7 +120,8 @@ protected:
                 text = ErrorText(handler->Handle(map));
                 done = true;
             });
-        const bool finished = imp->PumpUntil(*app, [&] { return done.load(); });
+        const bool finished = imp->PumpUntil(
+            *app, [&] { return done.load(); }, "the handler's return");
         worker.join();
         imp->Deliver(*app);
         return finished ? text : "(did not finish)";
@@ -128,14 +129,14 @@ protected:
 
     /** Submits the fields the way the browser does: the placeholder address of target, through
         the dispatcher's navigation check; then delivers messages until done. */
-    bool Submit(const char* target, const char* source, const std::vector<Field>& fields,
-                const std::function<bool()>& done)
+    ::testing::AssertionResult Submit(const char* target, const char* source,
+                                      const std::vector<Field>& fields, const std::function<bool()>& done)
     {
         std::string url = std::string("http://") + target + "/?src=" + Encode(source);
         for (const auto& [name, value] : fields)
             url += "&" + Encode(name) + "=" + Encode(value);
         EXPECT_FALSE(Tesk::WebFormHandler::CheckUrl(Tesk::String(url.c_str())));
-        return imp->PumpUntil(*app, done);
+        return imp->PumpUntil(*app, done, std::string("what follows the submission of ") + source);
     }
 
     std::string Stage() { return Narrow(app->GetConfig()->ReadValue(L"Application", L"Opening Screen")); }
@@ -275,7 +276,9 @@ TEST_F(FirstRunHandlers, TheLanguageOfAButtonLabelIsItsLastWordOrTheOneBeforeLer
 TEST_F(FirstRunHandlers, EachStepStoresItsStageAndShowsThePageThatFollows)
 {
     const std::string sheet = ReadBytes(InPages("styles.css"));
-    const char* const refused = "You cannot continue unless you tick the box to confirm your acceptance.";
+    // The terms' refusal names its box, so that it stands next to it.
+    const char* const refused =
+        "Accept T&C:You cannot continue unless you tick the box to confirm your acceptance.";
     const struct Step
     {
         const char* source;
@@ -328,11 +331,11 @@ TEST_F(FirstRunHandlers, EachStepStoresItsStageAndShowsThePageThatFollows)
             continue;
         }
         // The personal-details page of the first run, filled with the defaults: nothing is stored
-        // for this installation yet.
+        // for this installation yet, so the country is the native language's main one.
         const std::string page = LastShown();
         EXPECT_EQ(Count(page, marker), 1u);
         EXPECT_EQ(Count(page, "<option value=\"AF\">"), 1u);
-        for (const char* filled : {"<option selected value=\"Private\">", "<option selected value=\"US\">",
+        for (const char* filled : {"<option selected value=\"Private\">", "<option selected value=\"GB\">",
                                    "<option selected value=\"18\">",
                                    "<input type=\"hidden\" name=\"Customising\" value=\"no\" />"})
             EXPECT_NE(page.find(filled), std::string::npos) << filled;
@@ -351,6 +354,40 @@ TEST_F(FirstRunHandlers, ALearningLabelNamingNoLanguageLeavesTheSheetAlone)
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Learning")), "");
     EXPECT_EQ(ReadBytes(InPages("styles.css")), sheet);
     EXPECT_EQ(LastShown(), Template("native.htm"));
+}
+
+TEST_F(FirstRunHandlers, ALanguageWithoutACourseForTheNativeLanguageIsRefusedOnTheSpotInThatLanguage)
+{
+    // The content server teaches Spanish to English speakers only: a German speaker is told so on
+    // the learning page, which comes back with that choice disabled, and chooses again.
+    ASSERT_EQ(Handle("learning.htm", "native.htm", {{"Decision", "Deutsch"}}), "(no error)");
+    EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "Spanisch lernen"}}), "(no error)");
+    EXPECT_EQ(Stage(), "1");
+    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "");
+    const std::string page = LastShown();
+    EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
+    EXPECT_NE(page.find("<div id=\"nocourse\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("gibt es noch keinen Kurs dieser Sprache"), std::string::npos) << page;
+    EXPECT_NE(
+        page.find(
+            "<button type=\"submit\" name=\"Decision\" disabled=\"disabled\" value=\"Spanisch lernen\">"),
+        std::string::npos)
+        << page;
+    EXPECT_EQ(Count(page, "disabled=\"disabled\""), 1u) << page;
+    bool asked = false;
+    for (const auto& request : local.server.GetRequests())
+        asked = asked || request.uri == "/php/purchasesquery.php";
+    EXPECT_TRUE(asked);
+
+    // A pair the server teaches goes on; so does a choice when the server gives no answer.
+    app->SetNativeLanguage(L"English");
+    EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "Learn Spanish"}}), "(no error)");
+    EXPECT_EQ(Stage(), "2");
+    app->SetNativeLanguage(L"German");
+    SetCanned(cannedLock, canned, "/php/purchasesquery.php", refusal);
+    EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "Spanisch lernen"}}), "(no error)");
+    EXPECT_EQ(Stage(), "2");
+    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "Spanish");
 }
 
 TEST_F(FirstRunHandlers, ATitlePageWithoutTranslationsStaysWithTheNativeConnectionText)
@@ -465,6 +502,67 @@ TEST_F(FirstRunHandlers, ARefusalEndsInThreeAndTheFormComesBackWithOneCountryLis
     EXPECT_EQ(Count(ReadBytes(Shown().front()), "<option value=\"AF\">"), 1u);
 }
 
+TEST_F(FirstRunHandlers, ANameWithMarkupIsKeptAsTypedAndComesBackEscapedInThePage)
+{
+    ReachPersonalPage("Spanish");
+    const std::string name = "Ann <b> & \"x\"";
+    ASSERT_TRUE(Submit("tandc.htm", "personal.htm",
+                       {{"Decision", "Continue"},
+                        {"Name", name},
+                        {"Gender", "Female"},
+                        {"Country", "FR"},
+                        {"AgeGroup", "25"},
+                        {"Customising", "no"}},
+                       [&] { return Stage() == "7"; }));
+    imp->Deliver(*app);
+    imp->ClearCalls();
+    ASSERT_EQ(ErrorText(app->ShowPersonalDetailsPage(false)), "(no error)");
+    imp->Deliver(*app);
+    const std::string page = LastShown();
+    EXPECT_NE(page.find("value=\"Ann &lt;b&gt; &amp; &quot;x&quot;\""), std::string::npos) << page;
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("<option selected value=\"FR\">"), std::string::npos);
+}
+
+TEST_F(FirstRunHandlers, ADetailTheServerRefusesIsNamedAtItsFieldAndNotTakenForTheConnection)
+{
+    ReachPersonalPage("Spanish");
+    auto refused = [](const char* field, const char* problem)
+    {
+        return std::string("<?xml version=\"1.0\"?>\n<Reply>\n\t<Success>9</Success>\n\t<Field>") + field +
+               "</Field>\n\t<Problem>" + problem + "</Problem>\n</Reply>\n";
+    };
+    const struct
+    {
+        std::string name;
+        std::string reply; // canned; empty: the server's own
+        const char* told;
+        bool atItsField;
+    } cases[] = {
+        {std::string(101, 'n'), "", "The name is too long. Please shorten it.", true},
+        {"Ann", refused("Name", "NotText"),
+         "The name holds a character that cannot be stored. Please change it.", true},
+        {"Ann", refused("Country", "NotText"),
+         "This detail cannot be stored as given. Please choose another value.", true},
+        {"Ann", refused("Email", "TooLong"), "Your details could not be stored as given. Please check them.",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.told);
+        SetCanned(cannedLock, canned, c.reply.empty() ? "(none)" : "/php/personal.php", c.reply);
+        imp->ClearCalls();
+        ASSERT_TRUE(
+            Submit("tandc.htm", "personal.htm",
+                   {{"Decision", "Continue"}, {"Name", c.name}, {"Country", "FR"}, {"Customising", "no"}},
+                   [&] { return LastShown().find(c.told) != std::string::npos; }));
+        const std::string page = LastShown();
+        EXPECT_EQ(page.find("Internet connection"), std::string::npos);
+        EXPECT_EQ(page.find(c.told) < page.rfind("</form>"), c.atItsField);
+        EXPECT_EQ(Stage(), "5");
+    }
+}
+
 TEST_F(FirstRunHandlers, MissingVoicesLeadToTheVoicesPageAtStageSix)
 {
     ReachPersonalPage("German");
@@ -477,7 +575,7 @@ TEST_F(FirstRunHandlers, MissingVoicesLeadToTheVoicesPageAtStageSix)
         const std::string name = std::filesystem::path(LastShownPath()).filename().string();
         return name.rfind("tmp", 0) == 0 && LastShown().find("voicesneeded.htm") != std::string::npos;
     };
-    ASSERT_TRUE(imp->PumpUntil(*app, voicesPageShown));
+    ASSERT_TRUE(imp->PumpUntil(*app, voicesPageShown, "the voices-needed page"));
     EXPECT_NE(LastShown().find("German"), std::string::npos);
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
     EXPECT_EQ(Stage(), "6");
@@ -504,8 +602,10 @@ TEST_F(FirstRunHandlers, AChangeOfDetailsEndsOnTheMorePageChecksNoVoicesAndKeeps
                            [&] { return PersonalRequests().size() == i + 1; }));
         // The please-wait form, then the More page, made current.
         ASSERT_TRUE(imp->PumpUntil(
-            *app, [&]
-            { return Shown().size() >= 2 && LastShown().find("<title>More</title>") != std::string::npos; }));
+            *app,
+            [&]
+            { return Shown().size() >= 2 && LastShown().find("<title>More</title>") != std::string::npos; },
+            "the More page"));
         imp->Deliver(*app);
         const auto paths = Shown();
         ASSERT_EQ(paths.size(), 2u);
@@ -544,7 +644,7 @@ TEST_F(FirstRunHandlers, ThePersonalPageShowsOnlyThisInstallationsDetails)
     const std::string text = Narrow(page);
     EXPECT_EQ(text.find("Someone Else"), std::string::npos);
     EXPECT_NE(text.find("<option selected value=\"Private\">"), std::string::npos);
-    EXPECT_NE(text.find("<option selected value=\"US\">"), std::string::npos);
+    EXPECT_NE(text.find("<option selected value=\"GB\">"), std::string::npos);
     EXPECT_NE(text.find("<input type=\"hidden\" name=\"Customising\" value=\"yes\" />"), std::string::npos);
 
     const auto requests = local.server.GetRequests();
@@ -564,11 +664,27 @@ TEST_F(FirstRunHandlers, TheServersValuesAreEscapedAndAMissingTagTakesItsDefault
     ASSERT_EQ(ErrorText(app->ShowPersonalDetailsPage(false)), "(no error)");
     imp->Deliver(*app);
     const std::string page = LastShown();
-    EXPECT_NE(page.find("value=\"A &quot;quoted&quot; &amp;amp; x&lt;b\""), std::string::npos) << page;
+    // The server's character references are decoded first: "&amp;" is the user's "&".
+    EXPECT_NE(page.find("value=\"A &quot;quoted&quot; &amp; x&lt;b\""), std::string::npos) << page;
     EXPECT_EQ(page.find("x<b"), std::string::npos);
     EXPECT_NE(page.find("<option selected value=\"Private\">"), std::string::npos);
-    EXPECT_NE(page.find("<option selected value=\"US\">"), std::string::npos);
+    EXPECT_NE(page.find("<option selected value=\"GB\">"), std::string::npos);
     EXPECT_NE(page.find("<option selected value=\"25\">"), std::string::npos);
     EXPECT_EQ(page.find("CHECKED"), std::string::npos);
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
+}
+
+TEST_F(FirstRunHandlers, ANewUsersCountryIsTheNativeLanguagesMainOne)
+{
+    const std::pair<const wchar_t*, const char*> cases[] = {
+        {L"German", "DE"}, {L"Spanish", "ES"}, {L"Dutch", "NL"}, {L"French", "FR"}, {L"Italian", "IT"}};
+    for (const auto& [native, country] : cases)
+    {
+        SCOPED_TRACE(country);
+        app->SetNativeLanguage(native);
+        Tesk::String page;
+        ASSERT_EQ(ErrorText(app->MakePersonalDetailsPage(page, false)), "(no error)");
+        EXPECT_NE(Narrow(page).find(std::string("<option selected value=\"") + country + "\">"),
+                  std::string::npos);
+    }
 }

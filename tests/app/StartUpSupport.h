@@ -22,12 +22,13 @@ inline bool StartUpPageShown(RecordingImp& imp)
     return !imp.CallsStartingWith("DisplayLocalPage(startlearning.htm)").empty();
 }
 
-/** Delivers messages until start-up has shown its page and its task has ended; false after
-    about ten seconds without. */
-inline bool PumpUntilStartedUp(RecordingImp& imp, DovrelApp& app)
+/** Delivers messages until start-up has shown its page and its task has ended; a failure naming
+    that when the patience of a test runs out first. */
+inline ::testing::AssertionResult PumpUntilStartedUp(RecordingImp& imp, DovrelApp& app)
 {
-    return imp.PumpUntil(app,
-                         [&] { return StartUpPageShown(imp) && app.GetThreadPool().GetBusyCount() == 0; });
+    return imp.PumpUntil(
+        app, [&] { return StartUpPageShown(imp) && app.GetThreadPool().GetBusyCount() == 0; },
+        "the end of start-up (its page shown, no pool task left)");
 }
 
 } // namespace AppTest

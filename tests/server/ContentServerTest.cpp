@@ -1,4 +1,6 @@
+#include "net/soap/ReplyText.h"
 #include "server/ContentLibrary.h"
+#include "server/ReportGate.h"
 #include "server/RequestHandling.h"
 #include "server/StateStore.h"
 #include "tests/server/ServerTestSupport.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -368,17 +371,51 @@ TEST_F(ContentServerTest, FailuresAreWellFormedRepliesWithTheirCode)
          "Soap error:  2"},
         {L"php/gettranslations.php", {{L"Language", L"English"}}, "Soap error:  3"},
         {L"php/gettranslations.php", {{L"Language", L"../../etc"}}, "Soap error:  2"},
-        {L"php/personal.php", {{L"Email", L"a@b.example"}, {L"Name", L"two\nlines"}}, "Soap error:  4"},
-        {L"php/personal.php", {{L"Email", L"a@b.example"}, {L"Name", L"<b>"}}, "Soap error:  4"},
-        {L"php/personal.php", {{L"Email", L"a@b.example"}, {L"Country", L"x!--y"}}, "Soap error:  4"},
+        {L"php/personal.php",
+         {{L"Email", L"a@b.example"}, {L"DeviceID", L"d"}, {L"Name", String(std::string(101, 'n').c_str())}},
+         "Soap error:  9"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorText(client.Send(c.endpoint, c.fields, request)), c.expected)
             << String(c.endpoint).ToStdString();
     // The refused value was not stored.
-    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php", {{L"Email", L"a@b.example"}}, request)),
+    ASSERT_EQ(ErrorText(client.Send(L"php/read_username.php",
+                                    {{L"Email", L"a@b.example"}, {L"DeviceID", L"d"}}, request)),
               "(no error)");
     EXPECT_EQ(Child(request, L"Name"), "(missing)");
+}
+
+TEST_F(ContentServerTest, MarkupAndLineBreaksInDetailsAreStoredAsGivenAndComeBackEscapedOnTheirLine)
+{
+    const String name(L"Ann <b> & \"x\" 'y'");
+    const String country(L"<!-- x\ny -->");
+    ASSERT_EQ(ErrorText(client.Send(L"php/personal.php",
+                                    {{L"Email", L"a@b.example"},
+                                     {L"DeviceID", L"d"},
+                                     {L"Db", L"live"},
+                                     {L"Name", name},
+                                     {L"Gender", L" Male "},
+                                     {L"Country", country},
+                                     {L"AgeGroup", L"25"},
+                                     {L"OptIn", L"n"}},
+                                    request)),
+              "(no error)");
+    ASSERT_EQ(
+        ErrorText(client.Send(L"php/read_username.php",
+                              {{L"Email", L"a@b.example"}, {L"DeviceID", L"d"}, {L"Db", L"live"}}, request)),
+        "(no error)");
+    // The client's reader hands texts over as they came: the character references are the
+    // server's, each value on its own line, nothing taken for a comment.
+    EXPECT_EQ(Child(request, L"Name"), "Ann &lt;b&gt; &amp; \"x\" 'y'");
+    EXPECT_EQ(Child(request, L"Country"), "&lt;&#33;-- x&#10;y --&gt;");
+    EXPECT_EQ(Child(request, L"Gender"), "&#32;Male&#32;");
+    EXPECT_EQ(Child(request, L"AgeGroup"), "25");
+    for (const auto& [tag, expected] : {std::pair<const wchar_t*, String>{L"Name", name},
+                                        {L"Country", country},
+                                        {L"Gender", String(L" Male ")}})
+        EXPECT_EQ(Tesk::ReplyText(request->top->FindChild(tag, nullptr)).ToStdString(),
+                  expected.ToStdString())
+            << String(tag).ToStdString();
 }
 
 TEST(ContentServerRequests, BrokenBodiesAndOtherMethodsAreRefusedWithoutSockets)
@@ -429,4 +466,182 @@ TEST(ContentServerLibrary, TranslationsPackTheirFolderUnderTheLanguagesName)
     EXPECT_EQ(Unpack(file.data, entry),
               "ResStrings/strings.txt\nHello\tBonjour\nNo\tNon\n-- END OF FILE --\n");
     EXPECT_EQ(entry, "French.txt");
+}
+
+namespace
+{
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+/** A request for endpoint with fields, as ParseForm leaves it, answered without sockets. */
+struct OfflineServer
+{
+    OfflineServer()
+    {
+        library.Load(ContentFolder());
+        store.Open(state.Path());
+    }
+
+    /** The reply's body; the first field of a name is the one read. */
+    std::string Answer(const char* endpoint, std::vector<std::pair<std::string, std::string>> fields,
+                       Tesk::Server::ReportGate* gate = nullptr)
+    {
+        Tesk::Server::ServerRequest request;
+        request.method = "POST";
+        request.uri = endpoint;
+        request.fields = std::move(fields);
+        return Tesk::Server::HandleRequest(request, library, store, gate).body;
+    }
+
+    Tesk::Testing::ScratchFolder state;
+    Tesk::Server::ContentLibrary library;
+    Tesk::Server::StateStore store;
+};
+
+} // namespace
+
+TEST(ContentServerRequests, AFieldThatCannotBeStoredIsRefusedByNameWithWhy)
+{
+    OfflineServer server;
+    const struct
+    {
+        const char* endpoint;
+        const char* field;
+        std::string value;
+        const char* problem; // empty: stored
+    } cases[] = {
+        {"/php/personal.php", "Name", std::string(100, 'n'), ""},
+        {"/php/personal.php", "Name", Repeat("\xC3\xA9", 100), ""}, // characters are counted, not bytes
+        {"/php/personal.php", "Name", "Zo\xC3\xAB \xF0\x9F\x98\x80 <b>", ""},
+        {"/php/personal.php", "Name", std::string(101, 'n'), "TooLong"},
+        {"/php/personal.php", "Name", std::string("An\0n", 4), "NotText"},
+        {"/php/personal.php", "Name", "Ann \xC3\x28", "NotText"},
+        {"/php/personal.php", "Name", "\xED\xA0\x80", "NotText"},         // a surrogate
+        {"/php/personal.php", "Country", "\xC0\xAF", "NotText"},          // a longer form than needed
+        {"/php/personal.php", "AgeGroup", "\xF4\x90\x80\x80", "NotText"}, // past the last code point
+        {"/php/personal.php", "Email", std::string(321, 'e'), "TooLong"},
+        {"/php/problemreport.php", "Original", std::string(4096, 'o'), ""},
+        {"/php/problemreport.php", "Correct", std::string(4097, 'c'), "TooLong"},
+        {"/php/problemreport.php", "DeviceID", std::string("d\0", 2), "NotText"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.endpoint) + " " + c.field + " " + std::to_string(c.value.size()));
+        const std::string body =
+            server.Answer(c.endpoint, {{c.field, c.value}, {"Email", "a@b.example"}, {"DeviceID", "d"}});
+        if (*c.problem == '\0')
+            EXPECT_NE(body.find("<Success>0</Success>"), std::string::npos) << body;
+        else
+            EXPECT_NE(body.find("<Success>9</Success>\n\t<Field>" + std::string(c.field) +
+                                "</Field>\n\t<Problem>" + c.problem + "</Problem>"),
+                      std::string::npos)
+                << body;
+    }
+}
+
+TEST(ContentServerRequests, ProblemReportsOfOneDeviceAreLimitedInRate)
+{
+    OfflineServer server;
+    Tesk::Server::ReportGate::Clock::time_point now{};
+    Tesk::Server::ReportGate::Limits limits;
+    limits.burst = 3;
+    limits.interval = std::chrono::seconds(60);
+    limits.devices = 2;
+    Tesk::Server::ReportGate gate(limits, [&now] { return now; });
+    auto report = [&](const char* device)
+    {
+        const std::string body = server.Answer(
+            "/php/problemreport.php",
+            {{"Email", "a@b.example"}, {"DeviceID", device}, {"Original", "o"}, {"Correct", "c"}}, &gate);
+        const std::size_t start = body.find("<Success>") + 9;
+        return body.substr(start, body.find("</Success>") - start);
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(report("one"), "0") << i;
+    EXPECT_EQ(report("one"), "10");
+    EXPECT_EQ(report("two"), "0") << "another device has its own allowance";
+    EXPECT_EQ(report("three"), "10") << "the table is full of devices still limited";
+    now += std::chrono::seconds(59);
+    EXPECT_EQ(report("one"), "10");
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(report("one"), "0");
+    EXPECT_EQ(report("one"), "10");
+    now += std::chrono::minutes(3);
+    EXPECT_EQ(report("three"), "0") << "devices with their whole allowance again make room";
+    EXPECT_EQ(server.store.CountReports(), 6);
+}
+
+TEST(ContentServerLibrary, AModuleFolderWhoseNumberIsTooLargeIsPassedOverWithANote)
+{
+    Tesk::Testing::ScratchFolder content;
+    std::filesystem::create_directories(content.Path("courses/SpanishEnglish/Help/Module99999999999"));
+    std::filesystem::create_directories(content.Path("courses/SpanishEnglish/Help/Module1001"));
+    std::ofstream(content.Path("courses/SpanishEnglish/Help/Module99999999999/help.txt")) << "far\n";
+    std::ofstream(content.Path("courses/SpanishEnglish/Help/Module1001/help.txt")) << "near\n";
+    std::vector<std::string> notes;
+    Tesk::Server::ContentLibrary library;
+    ASSERT_EQ(library.Load(content.Path(), [&notes](const std::string& line) { notes.push_back(line); }), "");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("Module99999999999"), std::string::npos) << notes[0];
+    std::set<std::string> served;
+    for (const Tesk::Server::PackedFile& file : library.GetCourseFiles("Spanish", "English"))
+        served.insert(file.fileName);
+    EXPECT_EQ(served, (std::set<std::string>{"Spanish_English.dat", "Spanish_English_Module1001.dat"}));
+}
+
+TEST(ContentServerLibrary, OnlyRegularFilesInsideTheFolderAreServedAndNoLinkIsFollowed)
+{
+    Tesk::Testing::ScratchFolder outside;
+    std::ofstream(outside.Path("secret.txt")) << "outside secret\n";
+    std::filesystem::create_directories(outside.Path("folder"));
+    std::ofstream(outside.Path("folder/hidden.txt")) << "outside folder\n";
+
+    Tesk::Testing::ScratchFolder content;
+    const std::string verbs = content.Path("courses/SpanishEnglish/Verbs/Spanish");
+    std::filesystem::create_directories(verbs);
+    std::ofstream(verbs + "/ar.txt") << "inside\n";
+    std::filesystem::create_symlink(outside.Path("secret.txt"), verbs + "/out.txt");
+    std::filesystem::create_symlink(verbs + "/ar.txt", verbs + "/again.txt");
+    std::filesystem::create_directory_symlink(outside.Path("folder"), verbs + "/linked");
+    std::filesystem::create_directories(content.Path("translations/French/ResStrings"));
+    std::ofstream(content.Path("translations/French/ResStrings/a.txt")) << "bonjour\n";
+    std::filesystem::create_symlink(outside.Path("secret.txt"),
+                                    content.Path("translations/French/ResStrings/b.txt"));
+    std::filesystem::create_directory_symlink(outside.Path("folder"), content.Path("translations/German"));
+    std::filesystem::create_directory_symlink(content.Path("courses/SpanishEnglish"),
+                                              content.Path("courses/EnglishSpanish"));
+
+    Tesk::Server::ContentLibrary library;
+    ASSERT_EQ(library.Load(content.Path()), "");
+    const auto& files = library.GetCourseFiles("Spanish", "English");
+    ASSERT_EQ(files.size(), 1u);
+    std::string entry;
+    EXPECT_EQ(Unpack(files[0].data, entry),
+              "SpanishEnglish/Verbs/Spanish/ar.txt\ninside\n-- END OF FILE --\n");
+    EXPECT_TRUE(library.GetCourseFiles("English", "Spanish").empty());
+    Tesk::Server::PackedFile translations;
+    ASSERT_TRUE(library.GetTranslations("French", translations));
+    EXPECT_EQ(Unpack(translations.data, entry), "ResStrings/a.txt\nbonjour\n-- END OF FILE --\n");
+    EXPECT_FALSE(library.GetTranslations("German", translations));
+}
+
+TEST(ContentServerStore, AStateFolderServesOneStoreAtATime)
+{
+    Tesk::Testing::ScratchFolder state;
+    auto first = std::make_unique<Tesk::Server::StateStore>();
+    ASSERT_EQ(first->Open(state.Path()), "");
+    ASSERT_TRUE(first->StoreDetails("a@b.example", "d", {"Ann", "", "", "", "n"}));
+    Tesk::Server::StateStore second;
+    EXPECT_NE(second.Open(state.Path()), "") << "while the first holds it";
+    first.reset();
+    ASSERT_EQ(second.Open(state.Path()), "");
+    Tesk::Server::PersonalDetails details;
+    ASSERT_TRUE(second.ReadDetails("a@b.example", "d", details));
+    EXPECT_EQ(details.name, "Ann");
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the server's tests, the client's wire tests and the end-to-end test: test
-// certificates made once per process (SSL_CERT_FILE then names their authority), and a content
+// Shared by the server's tests, the client's wire tests and the end-to-end test: the test
+// certificates that the build makes (SSL_CERT_FILE then names their authority), and a content
 // server in-process on a free loopback port with its state in a scratch folder.
 
 #include "core/containers/Refcounted.h"
@@ -14,25 +14,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace ServerTest
 {
 
-/** The folder of the test certificates, made on first use (make-test-certs); from then on
-    SSL_CERT_FILE names the test authority, so only certificates it signed are trusted. */
+/** The folder of the test certificates (make-test-certs), which the build makes once for every
+    test process to read; from then on SSL_CERT_FILE names the test authority, so only
+    certificates it signed are trusted. Empty when the build has not made them. */
 inline const std::string& Certificates()
 {
-    static Tesk::Testing::ScratchFolder folder("velnora-certs");
     static const std::string path = []
     {
-        const std::string command = std::string(VELNORA_MAKE_TEST_CERTS) + " '" + folder.Path() + "'";
-        if (std::system(command.c_str()) != 0)
+        const std::string folder = VELNORA_TEST_CERTS;
+        const std::string authority = folder + "/ca.pem";
+        if (::access(authority.c_str(), R_OK) != 0)
             return std::string();
-        ::setenv("SSL_CERT_FILE", folder.Path("ca.pem").c_str(), 1);
-        return folder.Path();
+        ::setenv("SSL_CERT_FILE", authority.c_str(), 1);
+        return folder;
     }();
     return path;
 }
@@ -46,8 +49,10 @@ inline std::string ContentFolder()
 class LocalServer
 {
 public:
+    /** adjust, when given, changes the options last, before the server starts. */
     explicit LocalServer(Tesk::Server::RequestHook hook = {}, const std::string& certificate = "server",
-                         bool anonymousOnly = false, std::string content = ContentFolder())
+                         bool anonymousOnly = false, std::string content = ContentFolder(),
+                         const std::function<void(Tesk::Server::ServerOptions&)>& adjust = {})
     {
         const std::string& certs = Certificates();
         options.contentFolder = std::move(content);
@@ -55,6 +60,10 @@ public:
         options.certificateFile = certs + "/" + certificate + ".pem";
         options.keyFile = certs + "/" + certificate + ".key";
         options.anonymousOnly = anonymousOnly;
+        // The tests look at what arrived; a few hundred requests is more than any of them sends.
+        options.recordedRequests = 256;
+        if (adjust)
+            adjust(options);
         server.SetHook(std::move(hook));
         failure = certs.empty() ? "no test certificates" : server.Start(options);
     }

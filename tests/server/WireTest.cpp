@@ -3,6 +3,7 @@
 
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/Patience.h"
 
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
@@ -183,7 +184,7 @@ TEST(Wire, BadRepliesGiveTheirExactErrorAndTheNextRequestWorks)
              cut.body = "<?xml version=\"1.0\"?>\n<Reply>\n<Success>0</Suc";
              return cut;
          }(),
-         "Badly formed end tag in XML data"},
+         "Reply cut short: 45 of 145 bytes"},
     };
     for (const auto& c : cases)
     {
@@ -221,6 +222,35 @@ TEST(Wire, OnlyATrustedCertificateForTheRightNameReachesAHandler)
     }
 }
 
+TEST(Wire, AnExtraAuthorityIsTrustedBesideThePlatformsWithTheSameStrictChecks)
+{
+    const std::string& certs = Certificates();
+    ASSERT_FALSE(certs.empty());
+    const struct
+    {
+        const char* certificate;
+        const char* extra; // the client's extra authority, in the certificates' folder; "" none
+        bool reaches;
+    } cases[] = {{"untrusted", "", false},
+                 {"untrusted", "untrusted-ca.pem", true},
+                 {"server", "untrusted-ca.pem", true}, // the platform's authorities still count
+                 {"other", "untrusted-ca.pem", false}, // a name that is not the host's
+                 {"server", "no-such-authority.pem", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.certificate) + " " + c.extra);
+        LocalServer local({}, c.certificate);
+        ASSERT_EQ(local.failure, "");
+        QueueClient client(local.Host());
+        if (*c.extra != '\0')
+            client.client.SetExtraAuthority(String((certs + "/" + c.extra).c_str()));
+        SafeItem<SimpleSoap> request;
+        const std::string result = ErrorText(ReadName(client, request));
+        EXPECT_EQ(result == "(no error)", c.reaches) << result;
+        EXPECT_EQ(local.server.GetRequests().size(), c.reaches ? 1u : 0u);
+    }
+}
+
 TEST(Wire, AStallAndATrickleAreBothCutOffAtTheTimeOutAndTheNextRequestConnectsAfresh)
 {
     HookAnswer stall;
@@ -240,7 +270,9 @@ TEST(Wire, AStallAndATrickleAreBothCutOffAtTheTimeOutAndTheNextRequestConnectsAf
         EXPECT_EQ(ErrorText(client.Send(L"php/x.php", {{L"Db", L"live"}}, request)), "Request timed out");
         const double seconds = SecondsSince(start);
         EXPECT_GE(seconds, 0.9);
-        EXPECT_LT(seconds, 3.0);
+        // The trickle alone would last over 40 s: the bound is only generous, not tight.
+        EXPECT_LT(seconds, Tesk::Testing::Patience(std::chrono::seconds(20)).count() / 1000.0)
+            << "the answer was not cut off at the time-out";
         EXPECT_FALSE(client.client.IsConnected());
         EXPECT_EQ(ErrorText(ReadName(client, request)), "(no error)");
         EXPECT_TRUE(client.client.IsConnected());
@@ -254,18 +286,21 @@ TEST(Wire, CancelFromAnotherThreadEndsABlockedReceive)
     LocalServer local(HookFor(stall));
     ASSERT_EQ(local.failure, "");
     ClientLibrary library;
-    Tesk::HttpClient client(L"Velnora", local.Host(), true, 30, 15);
+    // The client's own time-out lies past the patience of a test: only the cancel can end the
+    // receive within it.
+    const auto patience = static_cast<double>(Tesk::Testing::Patience().count()) / 1000.0;
+    Tesk::HttpClient client(L"Velnora", local.Host(), true, 30, static_cast<std::uint32_t>(2 * patience));
     std::thread canceller(
         [&]
         {
-            if (local.server.WaitForRequests(1, 10000))
+            if (local.server.WaitForRequests(1, static_cast<int>(Tesk::Testing::PatienceMilliseconds())))
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             delete client.Cancel();
         });
     const auto start = std::chrono::steady_clock::now();
     String reply;
     EXPECT_EQ(ErrorText(client.Post(L"php/x.php", reply)), "Request cancelled");
-    EXPECT_LT(SecondsSince(start), 10.0);
+    EXPECT_LT(SecondsSince(start), patience) << "the cancel did not end the receive";
     canceller.join();
     EXPECT_TRUE(client.IsCancelled()); // visible until the next exchange begins
 }
@@ -307,4 +342,42 @@ TEST(Wire, TheProgramListensOnLoopbackAndEndsCleanlyOnAnInterrupt)
     }
     Poco::Process::requestTermination(child.id());
     EXPECT_EQ(child.wait(), 0);
+}
+
+TEST(Wire, WithEndWithInputTheProgramServesUntilItsInputClosesAndThenEndsCleanly)
+{
+    const std::string& certs = Certificates();
+    ASSERT_FALSE(certs.empty());
+    Tesk::Testing::ScratchFolder state;
+    Poco::Pipe input;
+    Poco::Pipe output;
+    Poco::ProcessHandle child = Poco::Process::launch(
+        VELNORA_CONTENT_SERVER,
+        {"--content", ContentFolder(), "--state", state.Path(), "--cert", certs + "/server.pem", "--key",
+         certs + "/server.key", "--port", "0", "--end-with-input"},
+        &input, &output, nullptr);
+    Poco::PipeInputStream lines(output);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const std::string prefix = "listening 127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+
+    // What the parent writes is no end; the server still answers.
+    ASSERT_EQ(input.writeBytes("x\n", 2), 2);
+    {
+        QueueClient client(String(("localhost:" + line.substr(prefix.size())).c_str()));
+        SafeItem<SimpleSoap> request;
+        EXPECT_EQ(ErrorText(ReadName(client, request)), "(no error)");
+    }
+    EXPECT_TRUE(Poco::Process::isRunning(child));
+
+    // The parent's end of the pipe goes, as it does when the parent dies.
+    input.close(Poco::Pipe::CLOSE_WRITE);
+    const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
+    int code = -1;
+    while ((code = child.tryWait()) == -1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (code == -1)
+        Poco::Process::kill(child);
+    EXPECT_EQ(code, 0) << "the server did not end when its input closed";
 }

@@ -4,6 +4,9 @@
 // the speech thread inside the platform call for one text.
 
 #include "speech/tts/SpeechBridge.h"
+#include "tests/support/Patience.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -67,11 +70,16 @@ public:
         changed.notify_all();
     }
 
-    /** Waits (up to ten seconds) until count utterances have reached the bridge. */
-    bool WaitForSpoken(size_t count)
+    /** Waits until count utterances have reached the bridge; a failure naming them when the
+        patience of a test runs out first. */
+    ::testing::AssertionResult WaitForSpoken(size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return spoken.size() >= count; });
+        if (changed.wait_for(lock, Tesk::Testing::Patience(), [&] { return spoken.size() >= count; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "waiting for " << count << " utterances at the bridge, " << spoken.size()
+               << " came: " << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
     }
 
     std::vector<Spoken> Said()

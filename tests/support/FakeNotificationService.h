@@ -9,7 +9,7 @@
 //     FakeNotificationService service(bus.Address());
 //     ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str());
 //     ... the code under test notifies ...
-//     ASSERT_TRUE(service.WaitForCount(1, std::chrono::seconds(5)));
+//     ASSERT_TRUE(service.WaitForCount(1, Tesk::Testing::Patience()));
 //     EXPECT_EQ(service.Notifications()[0].summary, "Velnora");
 //
 // The service runs on a thread of its own with its own GLib main context and loop, on a

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 namespace Tesk::Testing
 {
@@ -38,6 +39,20 @@ inline std::chrono::milliseconds Patience(std::chrono::milliseconds bound)
 inline std::chrono::milliseconds Patience()
 {
     return Patience(std::chrono::seconds(120));
+}
+
+/** Patience(bound) as a whole number of milliseconds, for the waits of our own threads and events
+    that take one. */
+inline unsigned PatienceMilliseconds(std::chrono::milliseconds bound = std::chrono::seconds(120))
+{
+    return static_cast<unsigned>(Patience(bound).count());
+}
+
+/** The words a failed wait ends with: how long it waited, and what lengthens that. */
+inline std::string GaveUpAfter(std::chrono::milliseconds waited)
+{
+    return "gave up after " + std::to_string(waited.count()) +
+           " ms (VELNORA_TEST_TIME_SCALE multiplies every wait of the tests)";
 }
 
 } // namespace Tesk::Testing

@@ -136,9 +136,12 @@ void CheckTermsPage(const Load& terms)
     EXPECT_TRUE(Has(terms.content, "name=\"Accept T&C\""));
 }
 
-const char* const refusedDetails = "There was a problem. Please check your Internet connection. (3)";
+const char* const refusedDetails = "The name is too long. Please shorten it.";
+// Far longer than any name: the content server refuses it by name.
+const std::string longName = "Ana " + std::string(100, 'a');
+// Markup in a name is only text: it is kept as typed.
 const char* const typedName = "Ana Mar\xc3\xad"
-                              "a & \"Co\""; // María
+                              "a <b> & \"Co\""; // María
 
 /** The personal details as the user fills them in, with the name given. */
 Fields Details(const std::string& name)
@@ -190,16 +193,24 @@ TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
     }
     else if (which == "personal")
     {
-        // The content server keeps no value with an angle bracket: the first try is refused, and
-        // the page comes back filled with what was typed, escaped, under the error.
+        // Kept beside the other window tests' screenshots, in the folder the tests run in.
+        const std::string refusedShot = juce::File::getCurrentWorkingDirectory()
+                                            .getChildFile("refused-details.png")
+                                            .getFullPathName()
+                                            .toStdString();
+        // The first try is refused for its name's length, and the page comes back filled with what
+        // was typed, the message at the name.
         const std::vector<Load> pages = RunStart(
-            [](PageWalkApp& app)
+            [&refusedShot](PageWalkApp& app)
             {
                 app.steps.Then(
                     "the personal-details page again", [&] { return app.Showing("personal.htm"); },
-                    [&] { app.Send(Details("Ana <Ruiz>")); });
+                    [&] { app.Send(Details(longName)); });
                 app.steps.Then(
                     "the refused details", [&] { return ShowingText(app, refusedDetails); },
+                    [&] { app.TakeScreenshot(refusedShot); });
+                app.steps.Then(
+                    "the screenshot of the refused details", [&] { return app.Shot(); },
                     [&] { app.Send(Details(typedName)); });
                 app.steps.Then("the terms page", [&] { return app.Showing("tandc.htm"); });
             },
@@ -217,7 +228,10 @@ TEST(FirstRunStart, DISABLED_OneStartOfTheApplication)
                 refused = &page;
         ASSERT_NE(refused, nullptr);
         CheckPersonalPage(*refused);
-        EXPECT_TRUE(Has(refused->content, "name=\"Name\" id=\"personal_name\" value=\"Ana &lt;Ruiz&gt;\""));
+        EXPECT_TRUE(Has(refused->content, "name=\"Name\" id=\"personal_name\" value=\"" + longName + "\""));
+        EXPECT_FALSE(Has(refused->content, "Internet connection"));
+        // For a reader of the run: the message at the name, as the window showed it.
+        EXPECT_TRUE(juce::ImageFileFormat::loadFrom(juce::File(refusedShot)).isValid()) << refusedShot;
 
         EXPECT_EQ(Name(pages.back().address), "tandc_English.htm") << pages.back().address;
         CheckTermsPage(pages.back());
@@ -326,7 +340,7 @@ TEST(FirstRunWindow, ANewUserReachesTheStartPageAndEachRestartResumesWhereTheyQu
     {
         if (request.uri.find("/php/personal.php") == std::string::npos)
             continue;
-        if (request.Field("Name") == "Ana <Ruiz>")
+        if (request.Field("Name") == longName)
             continue; // refused
         ++sentDetails;
         EXPECT_EQ(request.Field("DeviceID"), device);

@@ -18,6 +18,7 @@
 #include "tests/support/Environment.h"
 #include "tests/support/FakeLoginManager.h"
 #include "tests/support/FakeNotificationService.h"
+#include "tests/support/Patience.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/window/support/PageWalk.h"
@@ -45,7 +46,9 @@ using namespace Tesk::Testing;
 // The application's timer: the first tick 30 s after it starts, then one a minute.
 constexpr juce::int64 tickPeriodMs = 60000;
 // What a tick's reminder may take to reach the service: the check, the posted message, the call.
-constexpr juce::int64 deliveryMarginMs = 5000;
+// Over 7 s were seen with eight busy processes beside the sanitizer build; longer on a slower
+// machine still.
+const juce::int64 deliveryMarginMs = Patience(std::chrono::seconds(30)).count();
 
 bool IsPlayPage(const std::string& page)
 {

@@ -1,5 +1,6 @@
 #include "shell/linux/BrowserChild.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/Patience.h"
 #include "tests/window/support/ProgramStart.h"
 #include "tests/window/support/WindowHarness.h"
 
@@ -104,8 +105,8 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
     ASSERT_GT(first, 0);
     ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
 
-    // Each quarter of the tab row is a button with a lighter label, greyed: the first run keeps
-    // every tab disabled.
+    // Each quarter of the tab row is a greyed button without a label: the first run keeps every
+    // tab disabled, and names none before the learner's language and its translations are known.
     const int tabWidth = contentWidth / 4;
     for (int i = 0; i < 4; ++i)
     {
@@ -113,7 +114,7 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
         EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 80 && Brightness(c) < 130; }),
                   0.6)
             << "tab " << i;
-        EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 160; }), 0.01) << "tab " << i;
+        EXPECT_LT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 160; }), 0.01) << "tab " << i;
     }
 
     // Below the tabs is the page: the page's colour in the margin, the content block with its
@@ -161,9 +162,11 @@ TEST(StartPage, TheProgramEndsAfterItsBrowserProcessHasGone)
     ASSERT_FALSE(children.empty());
     for (int child : children)
         kill(child, SIGKILL);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
     while (!Tesk::RunningChildren(program).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Tesk::RunningChildren(program).empty())
+        << "waiting for the killed browser's end: " << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
 
     kill(program, SIGTERM);
     EXPECT_EQ(EndOf(program), 0);
@@ -208,7 +211,7 @@ TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
     // thread runs: the browser is made by then, and asked for the page.
     bool shown = false;
     std::vector<int> now;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience(std::chrono::minutes(2));
     while (!shown && std::chrono::steady_clock::now() < deadline && ExitCodeIfEnded(program) == -1)
     {
         now = Tesk::RunningChildren(program);

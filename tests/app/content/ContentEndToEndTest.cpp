@@ -82,5 +82,6 @@ TEST_F(ContentAppTest, AFreshDataFolderEndsWithTheSampleCourseAndAFrenchInterfac
     for (std::uint64_t i = 0; i < app->tabNames.GetCount(); ++i)
         tabs.push_back(app->tabNames[i].ToStdString());
     EXPECT_EQ(tabs, (std::vector<std::string>{"Parler", "Aide", "Cours", "Plus"}));
-    ASSERT_TRUE(imp->PumpUntil(*app, [this] { return !imp->CallsStartingWith("RefreshTabTexts").empty(); }));
+    ASSERT_TRUE(imp->PumpUntil(
+        *app, [this] { return !imp->CallsStartingWith("RefreshTabTexts").empty(); }, "the tabs' new texts"));
 }

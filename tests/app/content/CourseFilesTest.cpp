@@ -5,9 +5,11 @@
 #include "tests/app/content/ServerContentSupport.h"
 
 #include "server/ContentLibrary.h"
+#include "tests/support/Patience.h"
 
 #include <atomic>
 #include <cstring>
+#include <future>
 
 using namespace ContentTest;
 using Tesk::Server::HookAnswer;
@@ -71,11 +73,12 @@ TEST_F(CourseFilesTest, FileItemsAreStoredWithTheirTerminatorAndUnsafeNamesAreSk
         [](ReplyWriter& reply)
         {
             reply.Open("PurchasesInfo");
+            // Not course packages (".dat"), which must be whole archives: stored as they come.
             const std::pair<const char*, const char*> items[] = {
-                {"empty.dat", ""},       {"twice.dat", "first"},
+                {"empty.txt", ""},       {"twice.txt", "first"},
                 {"a/b.dat", "slash"},    {"a\\c.dat", "backslash"},
                 {"..", "parent"},        {".hidden", "dot"},
-                {"twice.dat", "second"}, {"caf\xc3\xa9.dat", "\xc3\xa9t\xc3\xa9"}};
+                {"twice.txt", "second"}, {"caf\xc3\xa9.txt", "\xc3\xa9t\xc3\xa9"}};
             for (const auto& [name, data] : items)
             {
                 reply.Open("File");
@@ -90,9 +93,9 @@ TEST_F(CourseFilesTest, FileItemsAreStoredWithTheirTerminatorAndUnsafeNamesAreSk
         }));
     ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
 
-    EXPECT_EQ(ReadBytes(InDownloads("empty.dat")), std::string(1, '\0'));
-    EXPECT_EQ(ReadBytes(InDownloads("twice.dat")), std::string("second") + '\0');
-    EXPECT_EQ(ReadBytes(InDownloads("caf\xc3\xa9.dat")), std::string("\xc3\xa9t\xc3\xa9") + '\0');
+    EXPECT_EQ(ReadBytes(InDownloads("empty.txt")), std::string(1, '\0'));
+    EXPECT_EQ(ReadBytes(InDownloads("twice.txt")), std::string("second") + '\0');
+    EXPECT_EQ(ReadBytes(InDownloads("caf\xc3\xa9.txt")), std::string("\xc3\xa9t\xc3\xa9") + '\0');
     EXPECT_TRUE(FileNames(InDownloads("a")).empty());
     for (const char* skipped : {"a\\c.dat", ".hidden", "nodata.dat"})
         EXPECT_FALSE(Exists(InDownloads(skipped))) << skipped;
@@ -114,10 +117,10 @@ TEST_F(CourseFilesTest, AFailingChildStopsTheStoringAndWhatCameBeforeStays)
          {
              reply.Open("File");
              reply.Element("Filename", "blocked.dat");
-             reply.Element("Data", "AAAA");
+             reply.Element("Data", SampleModuleData()); // whole, so that its write is tried
              reply.Close("File");
          },
-         "Couldn't open to write"},
+         "Couldn't replace file"},
         {"a catalogue the holder refuses",
          [](ReplyWriter& reply)
          { reply.RawLines("<Combo learning=\"Klingon\" native=\"English\">\n<Grades />\n</Combo>\n"); },
@@ -245,4 +248,82 @@ TEST_F(CourseFilesTest, TheStartUpLoadIsBusyUntilItsNestedRefreshHasEnded)
     EXPECT_TRUE(busyDuring.load());
     EXPECT_FALSE(quitAllowedDuring.load());
     EXPECT_FALSE(Content().IsBusy());
+}
+
+namespace
+{
+
+/** Delivers messages until a box is up and answers it; its text, or "" when none came. */
+std::string AnswerTheBox(RecordingImp& imp, DovrelApp& app)
+{
+    std::string text;
+    imp.PumpUntil(app,
+                  [&]
+                  {
+                      for (const std::string& call : imp.CallsStartingWith("DisplayTempPage("))
+                      {
+                          const std::string page = ReadBytes(call.substr(16, call.size() - 17));
+                          const size_t at = page.find("<p><br />");
+                          if (page.find("askbox") != std::string::npos && at != std::string::npos)
+                              text = page.substr(at + 9, page.find("</p>", at) - at - 9);
+                      }
+                      return !text.empty();
+                  });
+    if (!text.empty())
+        EXPECT_FALSE(app.CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
+    return text;
+}
+
+} // namespace
+
+TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsable)
+{
+    // The course as the server first sends it, installed and unpacked.
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    ASSERT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+    const std::string pack = ReadBytes(InDownloads("Spanish_English.dat"));
+    const std::string archive = ReadBytes(InDownloads("Spanish_English.zip"));
+    const std::string verbs = ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt"));
+    ASSERT_FALSE(archive.empty());
+    ASSERT_FALSE(verbs.empty());
+    const std::string good = pack.substr(0, pack.size() - 1); // without its terminator
+
+    const struct
+    {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"not an archive", "bm8gYXJjaGl2ZSBoZXJlIQ=="},
+        {"half of one", good.substr(0, good.size() / 2)},
+        {"empty", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        imp->ClearCalls();
+        AnswerPurchases(Reply(
+            [&c](ReplyWriter& reply)
+            {
+                reply.Open("PurchasesInfo");
+                reply.Open("File");
+                reply.Element("Filename", "Spanish_English.dat");
+                reply.Element("Data", c.data);
+                reply.Close("File");
+                reply.Close("PurchasesInfo");
+            }));
+        auto refresh =
+            std::async(std::launch::async, [this] { return ErrorText(Content().DownloadCourseFiles()); });
+        const std::string box = AnswerTheBox(*imp, *app);
+        EXPECT_NE(box.find("damaged"), std::string::npos) << box;
+        EXPECT_NE(box.find("Spanish_English.dat"), std::string::npos) << box;
+        ASSERT_EQ(refresh.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the refresh";
+        EXPECT_EQ(refresh.get(), "Damaged course packages refused: Spanish_English.dat");
+        EXPECT_NE(ReadLog().find("Course package refused"), std::string::npos);
+
+        EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.dat")), pack);
+        EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.zip")), archive);
+        EXPECT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+        EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt")), verbs);
+        EXPECT_FALSE(Content().IsBusy());
+    }
 }

@@ -68,8 +68,9 @@ TEST_F(EnglishSpanishPairTest, TheNormalStartKeepsSpanishAndInstallsThePairsOwnC
     EXPECT_EQ(asked[0].Field("CompulsoryComboNative"), "Spanish");
     EXPECT_FALSE(Content().GetPairs().GetItem(L"English_Spanish").IsNull());
     EXPECT_FALSE(app->GetPurchaseManager().GetCombo(L"English_Spanish").IsNull());
+    // The pack's bundle is unpacked in a folder of its own, which goes once the pair folder is built.
     EXPECT_EQ(FileNames(InData("Downloads")),
-              (std::vector<std::string>{"English_Spanish.dat", "English_Spanish.txt", "English_Spanish.zip",
+              (std::vector<std::string>{"English_Spanish.dat", "English_Spanish.zip",
                                         "English_Spanish_Module1001.dat", "English_Spanish_Module1001.zip"}));
 
     // The pack put the Spanish includes in place, and the verb tables follow the script's sides:

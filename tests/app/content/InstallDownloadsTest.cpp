@@ -35,10 +35,8 @@ const std::vector<std::string> unpacked = {
     "Downloads/French_English_Module1.txt",
     "top.txt",
 };
-const std::vector<std::string> spanishFiles = {
-    "SpanishEnglish/top.txt", "SpanishEnglish/Scripts/Spanish/Module1001/script.txt",
-    "SpanishEnglish/Verbs/Spanish/ar.txt", "Downloads/Spanish_English.txt",
-    "Downloads/Spanish_English_Module1001.txt"};
+const std::vector<std::string> spanishBundles = {"Downloads/Spanish_English.txt",
+                                                 "Downloads/Spanish_English_Module1001.txt"};
 
 struct InstallCase
 {
@@ -55,13 +53,14 @@ const InstallCase installCases[] = {
     {"NoDatFileDoesNothing", {}, {}, false, {}, {}, {}},
     // The stray "A" is an incomplete last group that the decoder drops: the archive holds exactly
     // the bytes decoded, nothing of the buffer beyond them.
-    {"ModuleBundleRegistersItsPairAndWipesItsFiles",
+    // The pair folder stays usable: only the next load of the language pack replaces it.
+    {"ModuleBundleRegistersItsPairAndDropsItsUnpackedBundles",
      {{"Spanish_English_Module1001.dat", Base64Lines(moduleZip) + "A\r\n"}},
      {},
      true,
      {"Spanish_English"},
      {"Spanish_English_Module1001.zip"},
-     spanishFiles},
+     spanishBundles},
     {"LanguagePackRegistersNothing",
      {{"Spanish_English.dat", Base64Lines(packZip)}},
      {},
@@ -147,7 +146,7 @@ TEST_P(InstallDownloadsTable, ConvertsRegistersAndWipes)
     }
     for (const auto& [name, text] : c.dats)
         EXPECT_EQ(ReadBytes(InData("Downloads/" + name)), text) << "the .dat stays: " << name;
-    if (c.name == std::string("ModuleBundleRegistersItsPairAndWipesItsFiles"))
+    if (c.name == std::string("ModuleBundleRegistersItsPairAndDropsItsUnpackedBundles"))
     {
         EXPECT_EQ(ReadBytes(InData("Downloads/Spanish_English_Module1001.zip")), moduleZip);
     }
@@ -156,12 +155,12 @@ TEST_P(InstallDownloadsTable, ConvertsRegistersAndWipes)
 INSTANTIATE_TEST_SUITE_P(Passes, InstallDownloadsTable, ::testing::ValuesIn(installCases),
                          [](const ::testing::TestParamInfo<InstallCase>& param) { return param.param.name; });
 
-TEST_F(InstallDownloads, SecondPassWipesEveryRegisteredPair)
+TEST_F(InstallDownloads, SecondPassDropsTheUnpackedBundlesOfEveryRegisteredPair)
 {
     ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English_Module1001.dat"), Base64Lines(moduleZip)));
     EXPECT_TRUE(manager->InstallDownloads());
 
-    // The second pass brings only another pair's bundle; the first pair is wiped again too.
+    // The second pass brings only another pair's bundle; the first pair's go again too.
     fs::remove(InData("Downloads/Spanish_English_Module1001.dat"));
     ASSERT_TRUE(WriteBytes(InData("Downloads/French_English_Module1.dat"), Base64Lines(moduleZip)));
     WriteUnpacked();
@@ -169,7 +168,7 @@ TEST_F(InstallDownloads, SecondPassWipesEveryRegisteredPair)
     EXPECT_EQ(Keys(*manager), (std::vector<std::string>{"French_English", "Spanish_English"}));
     EXPECT_EQ(Converted(*manager), std::vector<std::string>{"French_English_Module1.zip"});
     for (const std::string& path : unpacked)
-        EXPECT_EQ(Exists(InData(path)), path == "top.txt") << path;
+        EXPECT_EQ(Exists(InData(path)), path.compare(0, 10, "Downloads/") != 0) << path;
 }
 
 TEST_F(InstallDownloads, ArchiveOnDiscIsReplacedUnlessItHoldsTheDecodedBytes)
@@ -206,16 +205,52 @@ TEST_F(InstallDownloads, ReadFailureEndsTheScanAndIsLogged)
     EXPECT_NE(ReadLog().find("German_English_Module1.dat"), std::string::npos) << ReadLog();
 }
 
-TEST_F(InstallDownloads, TextThatIsNotBase64GivesAnArchiveWhoseUnzipFails)
+TEST_F(InstallDownloads, ADamagedPackageGoesAndTheArchiveBeforeItStays)
 {
-    ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.dat"), "no archive here!\r\n"));
-    EXPECT_FALSE(manager->InstallDownloads());
-    EXPECT_EQ(Converted(*manager), std::vector<std::string>{"Spanish_English.zip"});
-    EXPECT_TRUE(Exists(InData("Downloads/Spanish_English.zip")));
+    const std::string text = Base64Lines(packZip);
+    const struct
+    {
+        const char* what;
+        std::string dat;
+    } cases[] = {
+        {"text that is no archive", "no archive here!\r\n"},
+        {"half an archive", text.substr(0, text.size() / 2)},
+        {"nothing", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.zip"), packZip));
+        ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.dat"), c.dat));
+        // Listed after the damaged one: still installed.
+        ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English_Module1001.dat"), Base64Lines(moduleZip)));
 
-    app->SetLearningLanguage(L"Spanish");
-    app->SetNativeLanguage(L"English");
-    EXPECT_NE(ErrorText(manager->LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+        EXPECT_TRUE(manager->InstallDownloads());
+        EXPECT_EQ(Converted(*manager), std::vector<std::string>{"Spanish_English_Module1001.zip"});
+        EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.dat"))) << "installed again at every start";
+        EXPECT_EQ(ReadBytes(InData("Downloads/Spanish_English.zip")), packZip);
+        ASSERT_EQ(manager->GetRefusedPackages().GetCount(), 1u);
+        EXPECT_EQ(manager->GetRefusedPackages()[0].ToStdString(), "Spanish_English.dat");
+        EXPECT_NE(ReadLog().find("Course package refused, the earlier one stays: Spanish_English.dat"),
+                  std::string::npos)
+            << ReadLog();
+
+        app->SetLearningLanguage(L"Spanish");
+        app->SetNativeLanguage(L"English");
+        // The verb tables of this small pack may not load; its files are what counts here.
+        delete manager->LoadLanguagePack(L"Spanish", L"English");
+        EXPECT_TRUE(Exists(InData("SpanishEnglish/Verbs/Spanish/v.txt")));
+        manager = std::make_unique<ContentManager>();
+    }
+}
+
+TEST_F(InstallDownloads, WhatAKilledReplacementLeftIsClearedAway)
+{
+    ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.zip.3.tmp"), "half"));
+    ASSERT_TRUE(WriteBytes(InData("Downloads/notes.tmp"), "not ours"));
+    EXPECT_FALSE(manager->InstallDownloads());
+    EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.zip.3.tmp")));
+    EXPECT_TRUE(Exists(InData("Downloads/notes.tmp")));
 }
 
 //==============================================================================
@@ -347,4 +382,52 @@ TEST_F(LoadLanguagePack, MissingArchiveAndForeignNamesAreErrors)
     EXPECT_NE(error.find("outside"), std::string::npos) << error;
     EXPECT_FALSE(Exists(InData("FrenchEnglish/Verbs/French/x.txt")));
     EXPECT_NE(ErrorText(manager->LoadLanguagePack(L"..", L"English")), "(no error)");
+}
+
+TEST_F(LoadLanguagePack, ANewPackReplacesThePairFolderWhichKeepsItsFolders)
+{
+    app->SetLearningLanguage(L"Spanish");
+    app->SetNativeLanguage(L"English");
+    WriteUnpacked();
+    ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.zip"), packZip));
+
+    delete manager->LoadLanguagePack(L"Spanish", L"English"); // its small verb tables aside
+    EXPECT_TRUE(Exists(InData("SpanishEnglish/Verbs/Spanish/v.txt")));
+    // The old files went with the old folder; its folders stay, which tell the installed modules.
+    EXPECT_FALSE(Exists(InData("SpanishEnglish/Scripts/Spanish/Module1001/script.txt")));
+    EXPECT_FALSE(Exists(InData("SpanishEnglish/Verbs/Spanish/ar.txt")));
+    EXPECT_TRUE(fs::is_directory(InData("SpanishEnglish/Scripts/Spanish/Module1001")));
+    EXPECT_TRUE(Exists(InData("FrenchEnglish/Verbs/French/er.txt")));
+    EXPECT_FALSE(fs::exists(InData("Downloads/Unpacking"))) << "nothing of the work is left";
+}
+
+TEST_F(LoadLanguagePack, APackThatFailsLeavesThePairFolderAsItWas)
+{
+    app->SetLearningLanguage(L"Spanish");
+    app->SetNativeLanguage(L"English");
+    WriteUnpacked();
+    const std::string before = ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt"));
+    const struct
+    {
+        const char* what;
+        std::string zip;
+    } cases[] = {
+        {"a bundle that leaves its folder",
+         Zip("Spanish_English.txt", "SpanishEnglish/Verbs/Spanish/v.txt\nv\n-- END OF FILE --\n"
+                                    "FrenchEnglish/x.txt\nno\n-- END OF FILE --\n")},
+        {"no bundle", Zip("Other.txt", "SpanishEnglish/Verbs/Spanish/v.txt\n-- END OF FILE --\n")},
+        {"a damaged archive", packZip.substr(0, packZip.size() / 2)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.zip"), c.zip));
+        EXPECT_NE(ErrorText(manager->LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+        for (const std::string& path : unpacked)
+            EXPECT_TRUE(Exists(InData(path))) << path;
+        EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt")), before);
+        EXPECT_FALSE(Exists(InData("SpanishEnglish/Verbs/Spanish/v.txt")));
+        EXPECT_FALSE(Exists(InData("FrenchEnglish/x.txt")));
+        EXPECT_FALSE(fs::exists(InData("Downloads/Unpacking")));
+    }
 }

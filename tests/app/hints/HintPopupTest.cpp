@@ -88,7 +88,7 @@ protected:
     /** A tip of kind ready, once any pass a taken tip queued has ended. */
     void Prepare(const wchar_t* kind)
     {
-        ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }));
+        ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }, "an idle pool"));
         MetricEvent::SharedMetrics& shared = MetricEvent::GetSharedMetrics();
         Tesk::CritSectionLock held(shared.MetricSection());
         shared.hintText = tip;
@@ -125,7 +125,7 @@ protected:
 
     /** Runs the popup at minute; true once it has returned or shown its page (page then holds
         the page's path), false when it did neither. */
-    bool Popup(int minute, std::string& page)
+    ::testing::AssertionResult Popup(int minute, std::string& page)
     {
         clockMinutes = minute;
         imp->ClearCalls();
@@ -136,8 +136,9 @@ protected:
                 app->ShowHintPopup();
                 returned = true;
             });
-        const bool settled = imp->PumpUntil(
-            *app, [&] { return returned.load() || !imp->CallsStartingWith("DisplayTempPage(").empty(); });
+        ::testing::AssertionResult settled = imp->PumpUntil(
+            *app, [&] { return returned.load() || !imp->CallsStartingWith("DisplayTempPage(").empty(); },
+            "the popup's page or its return at minute " + std::to_string(minute));
         const std::vector<std::string> shown = imp->CallsStartingWith("DisplayTempPage(");
         page = shown.empty() ? std::string() : shown[0].substr(16, shown[0].size() - 17);
         if (returned)
@@ -152,12 +153,12 @@ protected:
         return !returned;
     }
 
-    bool Ends()
+    ::testing::AssertionResult Ends()
     {
-        if (!Eventually([&] { return returned.load(); }))
-            return false;
-        popup.join();
-        return true;
+        ::testing::AssertionResult ended = Eventually([&] { return returned.load(); }, "the popup's return");
+        if (ended)
+            popup.join();
+        return ended;
     }
 
     RecordingImp* imp = nullptr; // owned by the application
@@ -184,7 +185,8 @@ TEST_F(HintPopupTest, OnePopupIn15MinutesWithTheTipAndTheKindInTheTemplate)
     EXPECT_NE(page.find("/Local Web/tmp"), std::string::npos) << page;
     EXPECT_FALSE(imp->CallsStartingWith("EnableTabs(0)").empty());
     // Taken, and the next pass prepares the next tip while the popup is up.
-    EXPECT_TRUE(Eventually([&] { return PreparedText().find("Get Help buttons") != std::string::npos; }));
+    EXPECT_TRUE(Eventually([&] { return PreparedText().find("Get Help buttons") != std::string::npos; },
+                           "the hint about the Get Help buttons"));
 
     const std::vector<std::string> lines = Lines(ReadBytes(page));
     std::vector<std::string> sources;
@@ -236,7 +238,7 @@ TEST_F(HintPopupTest, NoTipReadyRestartsTheClock)
 {
     std::string page;
     ASSERT_TRUE(Popup(0, page));
-    ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }, "an idle pool"));
     MetricEvent::ClearHint();
     ASSERT_TRUE(Popup(20, page));
     EXPECT_EQ(page, "");
@@ -337,7 +339,7 @@ TEST_F(HintPopupTest, TheDismissalOpensWebTargetsRetiresRealKindsAndAlwaysEndsTh
         {
             EXPECT_EQ(opened[0], "OpenInDefaultBrowser(" + dismissal.opened + ")");
         }
-        ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }));
+        ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() == 0; }, "an idle pool"));
         const std::string path = InData("HintExclusions.txt");
         EXPECT_EQ(Exists(path) ? ReadBytes(path) : std::string(), dismissal.excluded);
     }

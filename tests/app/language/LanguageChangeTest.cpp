@@ -110,11 +110,13 @@ protected:
         return std::async(std::launch::async, work);
     }
 
-    /** Delivers messages until the work has returned; false after about ten seconds. */
-    bool Finish(std::future<void>& work)
+    /** Delivers messages until the work has returned; a failure naming it when the patience of a
+        test runs out first. */
+    ::testing::AssertionResult Finish(std::future<void>& work)
     {
         return imp->PumpUntil(
-            *app, [&] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+            *app, [&] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            "the work on the form thread to return");
     }
 
     /** The temporary pages shown, their paths in order. */
@@ -126,21 +128,24 @@ protected:
         return paths;
     }
 
-    /** Delivers messages until a message box is up; its text, or "" after about ten seconds. */
+    /** Delivers messages until a message box is up; its text, or "" (and a failure of the test)
+        when the patience of a test runs out first. */
     std::string WaitForBox()
     {
         std::string text;
-        imp->PumpUntil(*app,
-                       [&]
-                       {
-                           for (const std::string& path : TempPages())
-                           {
-                               const std::string page = ReadBytes(path);
-                               if (page.find("askbox") != std::string::npos)
-                                   text = Between(page, "<p><br />", "</p>");
-                           }
-                           return !text.empty();
-                       });
+        EXPECT_TRUE(imp->PumpUntil(
+            *app,
+            [&]
+            {
+                for (const std::string& path : TempPages())
+                {
+                    const std::string page = ReadBytes(path);
+                    if (page.find("askbox") != std::string::npos)
+                        text = Between(page, "<p><br />", "</p>");
+                }
+                return !text.empty();
+            },
+            "a message box"));
         return text;
     }
 

@@ -8,11 +8,11 @@
 #include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
+#include "tests/support/Gate.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 using namespace AppTest;
@@ -28,6 +28,23 @@ public:
     void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
 };
 
+/** An application whose explanation, on reaching a pause, stays there until the test opens the
+    gate: whatever waits for the explanation's end waits for the test. */
+class HeldAtPauseApp : public DovrelApp
+{
+public:
+    using DovrelApp::DovrelApp;
+    ~HeldAtPauseApp() override { atPause.Open(); }
+
+    void PauseReached(std::uint64_t frameIndex) override
+    {
+        atPause.Pass();
+        DovrelApp::PauseReached(frameIndex);
+    }
+
+    Tesk::Testing::Gate atPause;
+};
+
 class LessonQuitTest : public ::testing::Test
 {
 protected:
@@ -35,7 +52,9 @@ protected:
     {
         WipeDataFolder();
         imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+        auto made = std::make_unique<HeldAtPauseApp>(imp, new QuietNotifier);
+        held = made.get();
+        app = std::move(made);
         delete app->Initialise();
         ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     }
@@ -57,8 +76,10 @@ protected:
         const auto shown = imp->CallsStartingWith("DisplayTempPage").size();
         sequence->Start(&course.GetAnimationFinished());
         // The first frame is shown; the task then waits at the pause for good.
-        ASSERT_TRUE(
-            imp->PumpUntil(*app, [&] { return imp->CallsStartingWith("DisplayTempPage").size() > shown; }));
+        ASSERT_TRUE(imp->PumpUntil(
+            *app, [&] { return imp->CallsStartingWith("DisplayTempPage").size() > shown; },
+            "the first frame"));
+        ASSERT_TRUE(held->atPause.Reached()) << "the pause";
         ASSERT_FALSE(course.GetAnimationFinished().IsSet());
     }
 
@@ -70,17 +91,20 @@ protected:
 
     RecordingImp* imp = nullptr;
     std::unique_ptr<DovrelApp> app;
+    HeldAtPauseApp* held = nullptr; // the application
 };
 
 TEST_F(LessonQuitTest, AWindowCloseAtAPauseStopsTheLessonAndThenQuits)
 {
     StartParked();
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(app->CanQuit()) << "the explanation still runs";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the close never waits";
+    // Had the close waited for the explanation's end, it would have waited out the gate.
+    held->atPause.Open();
+    EXPECT_FALSE(held->atPause.GaveUp()) << "the close never waits";
     EXPECT_FALSE(Quitted());
 
-    ASSERT_TRUE(imp->PumpUntil(*app, [&] { return Quitted(); })) << "the application quits by itself";
+    ASSERT_TRUE(imp->PumpUntil(
+        *app, [&] { return Quitted(); }, "the quit the application asks for by itself"));
     EXPECT_TRUE(app->GetCourseManager().GetAnimationFinished().IsSet());
     EXPECT_TRUE(app->IsQuitting());
 }
@@ -88,8 +112,10 @@ TEST_F(LessonQuitTest, AWindowCloseAtAPauseStopsTheLessonAndThenQuits)
 TEST_F(LessonQuitTest, WithoutARunningLessonTheQuitIsDecidedAtOnce)
 {
     StartParked();
+    held->atPause.Open();
     app->GetCourseManager().StopAnimation();
-    ASSERT_TRUE(Tesk::WaitUntilSet(app->GetCourseManager().GetAnimationFinished(), 10000));
+    ASSERT_TRUE(Tesk::WaitUntilSet(app->GetCourseManager().GetAnimationFinished(),
+                                   Tesk::Testing::PatienceMilliseconds()));
     EXPECT_TRUE(app->CanQuit());
 }
 

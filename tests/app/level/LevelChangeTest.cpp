@@ -11,6 +11,7 @@
 #include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
+#include "tests/support/ErrorText.h"
 
 #include <Poco/Base64Decoder.h>
 #include <gtest/gtest.h>
@@ -137,11 +138,16 @@ protected:
         return module != nullptr ? module->GetNumber() : -1;
     }
 
-    /** Changes the level and answers whether the home page was the page shown. */
-    bool ChangeLevelShowsHome(int grade, int level)
+    /** Changes the level and answers whether the home page was the page shown; told, when given,
+        receives what the user is told instead ("(no error)" for nothing). */
+    bool ChangeLevelShowsHome(int grade, int level, std::string* told = nullptr)
     {
         imp->ClearCalls();
-        app->ChangeLevel(grade, level);
+        const std::string message = Tesk::Testing::ErrorText(app->ChangeLevel(grade, level));
+        if (told != nullptr)
+            *told = message;
+        else
+            EXPECT_EQ(message, "(no error)");
         imp->Deliver(*app);
         const std::vector<std::string> shown = imp->CallsStartingWith("DisplayTempPage(");
         if (shown.empty())
@@ -226,7 +232,6 @@ TEST_F(LevelChange, ALevelWithoutAModuleItCanLoadIsLoggedAndKeepsTheModule)
         {1, 3, "No module installed or offered for the level: grade 1, level 3"}, // not in the catalogue
         {3, 1, "No module installed or offered for the level: grade 3, level 1"}, // grade not in it
         {2, 1, "No module installed or offered for the level: grade 2, level 1"}, // a level without modules
-        {1, 2, "Cannot load the level's first module 2001"},                      // offered, not downloaded
         {0, 0, "No such level to change to: grade 0, level 0"},                   // a form's letters
         {-1, 1, "No such level to change to: grade -1, level 1"},
         {4, 1, "No such level to change to: grade 4, level 1"},
@@ -242,6 +247,26 @@ TEST_F(LevelChange, ALevelWithoutAModuleItCanLoadIsLoggedAndKeepsTheModule)
         EXPECT_EQ(app->GetContentManager().currentLearningModule, before);
         EXPECT_NE(ReadLog().find(c.logged, logged), std::string::npos) << ReadLog().substr(logged);
     }
+}
+
+TEST_F(LevelChange, AModuleThatCannotBeLoadedKeepsTheOneBeforeAndTellsTheUser)
+{
+    UsePair("Spanish", "English");
+    Install("Spanish", 1001);
+    SetCatalogue({{1, {{1, {1001}}, {2, {2001}}}}});
+    ASSERT_TRUE(ChangeLevelShowsHome(1, 1));
+    Tesk::Module* before = app->GetContentManager().currentLearningModule;
+    const size_t logged = ReadLog().size();
+
+    // Offered by the catalogue, neither installed nor downloaded.
+    std::string told;
+    EXPECT_FALSE(ChangeLevelShowsHome(1, 2, &told)) << "no home page that looks like the new level";
+    EXPECT_EQ(told,
+              "The first module of this level could not be loaded. Please try again after the next update of "
+              "the course files.");
+    EXPECT_EQ(Selected(), "1001");
+    EXPECT_EQ(app->GetContentManager().currentLearningModule, before);
+    EXPECT_NE(ReadLog().find("Cannot load the level's first module 2001", logged), std::string::npos);
 }
 
 TEST_F(LevelChange, TheLevelScreensOwnFormReachesTheHandlerAndChangesTheLevel)

@@ -8,6 +8,7 @@
 #include "core/util/Random.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SmallDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -516,3 +517,35 @@ TEST_F(MetricEventTest, RecordsFromManyThreadsWhileAKindIsExcludedLoseNoneOfTheO
 }
 
 } // namespace
+
+TEST_F(MetricEventTest, OnAFullDiscTheDiaryAndTheExclusionsStayAsTheyWere)
+{
+    Tesk::Testing::SmallDisc disc;
+    if (!disc.IsMounted())
+        GTEST_SKIP() << disc.Refusal();
+    MetricEvent::SetFolder(Tesk::String(disc.Path().c_str()));
+    const std::string diaryPath = disc.Path("HintEventsDiary.txt");
+    const std::string exclusionsPath = disc.Path("HintExclusions.txt");
+    const std::string diaryBefore = Crlf({"FAQ", t1, "3", "Play", t2, ""});
+    ASSERT_TRUE(WriteBytes(diaryPath, diaryBefore));
+    ASSERT_TRUE(WriteBytes(exclusionsPath, Crlf({"Play"})));
+    MetricEvent::LoadHintExclusions();
+    ASSERT_TRUE(disc.Fill());
+
+    // Longer than what is there, so that none of it fits.
+    MetricEvent::Diary diary;
+    for (int i = 0; i < 200; ++i)
+        diary.Append(new FAQMetric(Tesk::String(t1.c_str()), L"3"));
+    MetricEvent::SaveDiary(diary);
+    MetricEvent::DeleteDiary(diary);
+    {
+        MetricEvent::SharedMetrics& shared = MetricEvent::GetSharedMetrics();
+        Tesk::CritSectionLock held(shared.MetricSection());
+        for (const std::string& kind : allKinds)
+            shared.excludedKinds.Add(Tesk::String(kind.c_str()));
+    }
+    MetricEvent::SaveHintExclusions();
+
+    EXPECT_EQ(ReadBytes(diaryPath), diaryBefore);
+    EXPECT_EQ(ReadBytes(exclusionsPath), Crlf({"Play"}));
+}

@@ -35,8 +35,8 @@ TEST_F(ContentAppTest, DestroyingTheApplicationDuringContinuousPlayEndsTheChainB
     player.SetActive(true);
     player.PlayNextPhrase();
     // The chain is on the pool and stays there: continuous play hands each step on to the next.
-    for (int i = 0; i < 100 && app->GetThreadPool().GetBusyCount() == 0; ++i)
-        Tesk::Thread::Sleep(10);
+    ASSERT_TRUE(Eventually([&] { return app->GetThreadPool().GetBusyCount() > 0; },
+                           "the chain's first task on the pool"));
     ASSERT_FALSE(player.IsIdle()) << "no chain started";
     ASSERT_GT(app->GetThreadPool().GetBusyCount(), 0);
     EXPECT_FALSE(app->CanQuit()) << "the window's close is refused during continuous play";

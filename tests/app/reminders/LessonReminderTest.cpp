@@ -235,7 +235,8 @@ TEST(LessonReminderApp, TheApplicationsCheckShowsTheDueReminderOnceTitledWithIts
 
     app->GetNotificationManager().Check();
     app->GetNotificationManager().Check(); // the same day: nothing more
-    EXPECT_TRUE(imp->PumpUntil(*app, [&] { return !shown.empty(); }));
+    EXPECT_TRUE(imp->PumpUntil(
+        *app, [&] { return !shown.empty(); }, "the reminder's notification"));
     PortableTime::RemoveClockProvider(TestClock);
 
     EXPECT_EQ(shown, std::vector<std::string>{"Velnora|Velnora Lesson Reminder for 07:30"});

@@ -11,6 +11,7 @@
 #include "speech/player/PhrasePlayer.h"
 #include "tests/app/content/ContentTestSupport.h"
 #include "tests/shell/forms/FormWorkerGate.h"
+#include "tests/support/Gate.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
     {
         WipeDataFolder();
         imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+        app = MakeApp(imp);
         delete app->Initialise();
         ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
         app->SetNativeLanguage(L"English");
@@ -58,6 +59,11 @@ protected:
         app->GetPlayer().SetActive(false);
         app.reset();
         WipeDataFolder();
+    }
+
+    virtual std::unique_ptr<DovrelApp> MakeApp(RecordingImp* ui)
+    {
+        return std::make_unique<DovrelApp>(ui, new QuietNotifier);
     }
 
     void SetJustInstalled(const wchar_t* value)
@@ -205,14 +211,46 @@ class WindowResizeTest : public SuspendResumeTest
 {
 protected:
     /** Delivers messages until no resize task is left. */
-    bool Settled()
+    ::testing::AssertionResult Settled()
     {
         return imp->PumpUntil(
-            *app, [&] { return app->GetPendingResizes() == 0 && app->GetThreadPool().GetBusyCount() == 0; });
+            *app, [&] { return app->GetPendingResizes() == 0 && app->GetThreadPool().GetBusyCount() == 0; },
+            "the resize tasks' end");
     }
 };
 
-TEST_F(WindowResizeTest, ABurstOfResizesReadsTheBrowserSizeOnceAndKeepsItsWidth)
+/** An application whose resize tasks settle when the test opens their gate, not after a time. */
+class SettleOnCueApp : public DovrelApp
+{
+public:
+    using DovrelApp::DovrelApp;
+    ~SettleOnCueApp() override
+    {
+        // No resize task may be left inside this class's wait once it is gone.
+        settled.Open();
+        GetThreadPool().WaitUntilIdle(Tesk::Testing::PatienceMilliseconds());
+    }
+
+    Tesk::Testing::Gate settled;
+
+protected:
+    void WaitForResizeToSettle() override { settled.Pass(); }
+};
+
+class ResizeBurstTest : public WindowResizeTest
+{
+protected:
+    std::unique_ptr<DovrelApp> MakeApp(RecordingImp* ui) override
+    {
+        auto made = std::make_unique<SettleOnCueApp>(ui, new QuietNotifier);
+        cue = made.get();
+        return made;
+    }
+
+    SettleOnCueApp* cue = nullptr; // the application
+};
+
+TEST_F(ResizeBurstTest, ABurstOfResizesReadsTheBrowserSizeOnceAndKeepsItsWidth)
 {
     imp->browserWidth = 700;
     imp->browserHeight = 900;
@@ -220,24 +258,12 @@ TEST_F(WindowResizeTest, ABurstOfResizesReadsTheBrowserSizeOnceAndKeepsItsWidth)
     imp->ClearCalls();
     ASSERT_EQ(app->GetCharsPerLine(), 27);
 
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point last = Clock::now();
-    Clock::duration longestGap{};
+    // All three come within the settling time: no task settles before the last resize.
     for (int i = 0; i < 3; ++i)
-    {
-        if (i > 0)
-        {
-            Tesk::Thread::Sleep(100);
-            const Clock::time_point now = Clock::now();
-            longestGap = std::max(longestGap, now - last);
-            last = now;
-        }
         app->WindowResized();
-    }
     EXPECT_EQ(app->GetPendingResizes(), 3);
+    cue->settled.Open();
     ASSERT_TRUE(Settled());
-    if (longestGap >= std::chrono::milliseconds(DovrelApp::resizeSettleMilliseconds))
-        GTEST_SKIP() << "this thread was held past the settling time: the burst broke in two";
     EXPECT_EQ(imp->CallsStartingWith("GetBrowserSize").size(), 1u);
     EXPECT_EQ(app->GetBrowserWidth(), 700);
     EXPECT_EQ(app->GetCharsPerLine(), 54) << "(700 - 100) * 0.9 / 10";
@@ -270,7 +296,8 @@ TEST(WindowResizeBeforeStartTest, AResizeBeforeStartUpQueuesNothing)
     imp->browserWidth = 700;
     auto app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
     ASSERT_FALSE(app->IsStarted());
-    ASSERT_TRUE(app->GetThreadPool().WaitUntilIdle(10000)) << "the workers never began";
+    ASSERT_TRUE(app->GetThreadPool().WaitUntilIdle(Tesk::Testing::PatienceMilliseconds()))
+        << "the workers never began";
     app->WindowResized();
     EXPECT_EQ(app->GetPendingResizes(), 0);
     EXPECT_EQ(app->GetThreadPool().GetBusyCount(), 0) << "a resize task was queued";

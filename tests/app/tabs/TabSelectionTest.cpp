@@ -195,8 +195,8 @@ TEST_F(CourseTabTest, ACatalogueWithoutThePairGivesAMessageBoxAndTheTabsStillWor
     const size_t before = imp->CallsStartingWith("DisplayTempPage(").size();
     app->TabSelected(DovrelApp::courseTab);
     // The message box waits for its answer on the form-query thread.
-    ASSERT_TRUE(
-        imp->PumpUntil(*app, [&] { return imp->CallsStartingWith("DisplayTempPage(").size() > before; }));
+    ASSERT_TRUE(imp->PumpUntil(
+        *app, [&] { return imp->CallsStartingWith("DisplayTempPage(").size() > before; }, "the message box"));
     const std::vector<std::string> pages = ShownPages(*imp, before);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(Has(pages[0], "The course for this pair of languages cannot be found.")) << pages[0];

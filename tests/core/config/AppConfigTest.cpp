@@ -202,7 +202,7 @@ TEST_F(AppConfigStore, WriteFailuresAreReportedWithThePath)
     std::filesystem::create_directories(EntryFile("Application", "Folder"));
     error = config.SetValue(String(L"Application"), String(L"Folder"), String(L"v"));
     ASSERT_NE(nullptr, error);
-    EXPECT_EQ("Couldn't replace file " + EntryFile("Application", "Folder"),
+    EXPECT_EQ("Couldn't replace file " + EntryFile("Application", "Folder") + ": Is a directory",
               error->GetMessage().ToStdString());
     delete error;
     EXPECT_EQ(1u, FilesBelowRoot()); // only "Blocked": no temporary file is left behind

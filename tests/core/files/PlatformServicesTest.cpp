@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,4 +172,85 @@ TEST(Unzip, ReportsMissingAndDamagedArchives)
               "Couldn't open to read, file " + folder.Path("missing.zip"));
     EXPECT_EQ(ErrorText(Tesk::Unzip(folder.Text("damaged.zip"), folder.Text())),
               "Couldn't read zip file " + folder.Path("damaged.zip"));
+}
+
+TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)
+{
+    ZipWriter stored;
+    stored.Add("Spanish_English.txt", "SpanishEnglish/Verbs/Spanish/v.txt\n-- END OF FILE --\n");
+    const std::string whole = stored.Bytes();
+
+    // Compressed the way the server packs its archives, so that a cut can fall inside the data.
+    juce::MemoryOutputStream packed;
+    {
+        juce::ZipFile::Builder builder;
+        const std::string text(20000, 'a');
+        // A date the archive's fields can hold: they count years from 1980.
+        builder.addEntry(new juce::MemoryInputStream(text.data(), text.size(), true), 9, "big.txt",
+                         juce::Time(2024, 0, 1, 0, 0));
+        builder.writeToStream(packed, nullptr);
+    }
+    const std::string deflated(static_cast<const char*>(packed.getData()), packed.getDataSize());
+    std::string cutInData = deflated;
+    // The directory at the end kept, the compressed data ended early: the entry cannot be read whole.
+    cutInData.erase(40, 30);
+
+    ZipWriter outside;
+    outside.Add("../x.txt", "x");
+    ZipWriter link;
+    link.Add("x.txt", "/etc/passwd", ZipWriter::symbolicLink);
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* error; // its beginning; empty for none
+    } cases[] = {
+        {"stored entries", whole, ""},
+        {"deflated entries", deflated, ""},
+        {"nothing", "", "Not a whole zip archive: no data"},
+        {"the first half", whole.substr(0, whole.size() / 2), "Not a whole zip archive: no entries"},
+        {"without its last tenth", whole.substr(0, whole.size() * 9 / 10), "Not a whole zip archive"},
+        {"text", "no archive here!\r\n", "Not a whole zip archive: no entries"},
+        {"compressed data cut short", cutInData, "Not a whole zip archive"},
+        {"an entry outside its folder", outside.Bytes(), "Not a whole zip archive: ../x.txt may not be"},
+        {"a symbolic link", link.Bytes(), "Not a whole zip archive: x.txt may not be"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string error = ErrorText(Tesk::CheckZipArchive(c.bytes.data(), c.bytes.size()));
+        if (*c.error == '\0')
+            EXPECT_EQ(error, "(no error)") << c.what;
+        else
+            EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << c.what << ": " << error;
+    }
+}
+
+TEST(ReplaceFileByCopy, ATargetThatHoldsTheSameBytesIsNotWrittenAgain)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("source.htm"), "the page");
+    ASSERT_EQ(ErrorText(Tesk::ReplaceFileByCopy(folder.Text("source.htm"), folder.Text("copy.htm"))),
+              "(no error)");
+    EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "the page");
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(folder.Path("copy.htm").c_str(), &before), 0);
+
+    ASSERT_EQ(ErrorText(Tesk::ReplaceFileByCopy(folder.Text("source.htm"), folder.Text("copy.htm"))),
+              "(no error)");
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(folder.Path("copy.htm").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "a replacement would be a new file";
+
+    WriteBytes(folder.Path("source.htm"), "a changed page");
+    ASSERT_EQ(ErrorText(Tesk::ReplaceFileByCopy(folder.Text("source.htm"), folder.Text("copy.htm"))),
+              "(no error)");
+    EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "a changed page");
+    EXPECT_NE(ErrorText(Tesk::ReplaceFileByCopy(folder.Text("missing.htm"), folder.Text("copy.htm"))),
+              "(no error)");
+    EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "a changed page");
 }

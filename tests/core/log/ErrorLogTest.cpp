@@ -3,6 +3,7 @@
 #include "tests/core/time/TimeZoneScope.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SmallDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,25 @@ TEST_F(ErrorLog, TheOlderYearRuleLooksAtTheFirstWordOfTheFirstLine)
         const std::string record = "2026/02/01 00:00:00 new\r\n\0"s;
         EXPECT_EQ(c.kept ? c.content + record : record, LogFile(1)) << "first line: " << c.content;
     }
+}
+
+TEST_F(ErrorLog, OnAFullDiscTheLogKeepsWhatItHeldAndAnOlderYearsLogIsNotEmptied)
+{
+    Tesk::Testing::SmallDisc disc;
+    if (!disc.IsMounted())
+        GTEST_SKIP() << disc.Refusal();
+    const std::string thisYear = "2026/01/05 08:00:00 this year\r\n\0"s;
+    const std::string lastYear = "2025/05/05 08:00:00 last year\r\n\0"s;
+    WriteBytes(disc.Path("1.log"), thisYear);
+    WriteBytes(disc.Path("2.log"), lastYear);
+    ASSERT_TRUE(disc.Fill());
+
+    Tesk::SetLogFolder(Tesk::String(disc.Path().c_str()));
+    // More than the room left in the file's last block: what it held stays at its front.
+    Log(PortableTime(2026, 2, 1, 0, 0, 0), std::wstring(9000, L'x').c_str());
+    EXPECT_EQ(ReadBytes(disc.Path("1.log")).compare(0, thisYear.size(), thisYear), 0);
+    Log(PortableTime(2026, 6, 1, 0, 0, 0), L"would replace last year's log");
+    EXPECT_EQ(ReadBytes(disc.Path("2.log")), lastYear);
 }
 
 TEST_F(ErrorLog, AMissingFolderLosesTheRecordButStillDisposesOfTheError)

@@ -27,7 +27,8 @@ Tesk::SVArray<Tesk::Event*, Tesk::Event*> ListOf(std::vector<Tesk::Event*> event
 
 TEST(WaitForEvents, AnEventSetBeforehandEndsTheWaitAtOnceAndStaysSet)
 {
-    for (int timeOut : {-1, 0, 60000})
+    // The longest time-out lies far past the patience of a test, which bounds the check below.
+    for (int timeOut : {-1, 0, 10 * generousMilliseconds})
     {
         Tesk::Event first, second;
         second.Set();
@@ -35,7 +36,7 @@ TEST(WaitForEvents, AnEventSetBeforehandEndsTheWaitAtOnceAndStaysSet)
 
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Tesk::WaitForEvents(list, timeOut), 1) << "time-out " << timeOut;
-        EXPECT_LT(MillisecondsSince(start), 5000);
+        EXPECT_LT(MillisecondsSince(start), generousMilliseconds) << "time-out " << timeOut;
         EXPECT_TRUE(second.IsSet()) << "a wait does not clear the event it reports";
         EXPECT_FALSE(first.IsSet());
     }
@@ -72,7 +73,7 @@ TEST(WaitForEvents, ClearEventsTimeOutAndAResetEventCountsAsClear)
     EXPECT_EQ(Tesk::WaitForEvents(list, 100), -1);
     const long long elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, 90);
-    EXPECT_LT(elapsed, 10000);
+    EXPECT_LT(elapsed, generousMilliseconds) << "the time-out never ended the wait";
 }
 
 TEST(WaitForEvents, AnEmptyListWaitsForTheWholeTimeOut)

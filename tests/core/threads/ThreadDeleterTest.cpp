@@ -42,13 +42,16 @@ private:
 
 // A platform thread whose timing the test chooses: its Start may return only after the body has
 // finished (a thread that ends at once, before its starter goes on), and it may still count as
-// running for a while after its body has returned (a platform thread on its way out).
+// running after its body has returned (a platform thread on its way out) until the test lets it
+// leave. It tells when someone has begun to wait for its exit.
 struct ScriptState
 {
     std::atomic<bool> running{false};
     std::atomic<bool> bodyDone{false};
     bool finishBeforeStartReturns = false;
-    int lingerMilliseconds = 0;
+    bool lingers = false;
+    std::atomic<bool> leave{false};
+    std::atomic<bool> exitAwaited{false};
 };
 
 class ScriptedImp final : public Tesk::ThreadImp
@@ -73,7 +76,8 @@ public:
             {
                 RunOwner();
                 s->bodyDone = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(s->lingerMilliseconds));
+                if (s->lingers)
+                    WaitUntil([&] { return s->leave.load(); });
                 s->running = false;
             })
             .detach();
@@ -86,6 +90,7 @@ public:
     void WaitForExit() override
     {
         std::shared_ptr<ScriptState> s = state;
+        s->exitAwaited = true;
         while (s->running)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -154,7 +159,7 @@ TEST_F(ThreadDeleterTest, AThreadThatEndsBeforeItsStartHasReturnedIsStillDeleted
 TEST_F(ThreadDeleterTest, AThreadStartedWhileTheDeleterThreadIsEndingIsStillDeleted)
 {
     auto deleterScript = std::make_shared<ScriptState>();
-    deleterScript->lingerMilliseconds = 500;
+    deleterScript->lingers = true;
     nextScript = deleterScript;
     Tesk::ThreadImpFactory previous = Tesk::SetThreadImpFactory(&MakeScripted);
     Tesk::ThreadDeleter deleter;
@@ -165,7 +170,16 @@ TEST_F(ThreadDeleterTest, AThreadStartedWhileTheDeleterThreadIsEndingIsStillDele
     ASSERT_TRUE(WaitUntil([&] { return deletedThreads.load() == 1 && deleterScript->bodyDone.load(); }));
     ASSERT_TRUE(deleter.IsRunning());
 
-    ASSERT_EQ((new ShortThread())->Start(), nullptr);
+    // The new start waits for the ending deleter thread, which leaves once that wait has begun.
+    std::thread leaver(
+        [&]
+        {
+            EXPECT_TRUE(WaitUntil([&] { return deleterScript->exitAwaited.load(); }))
+                << "nobody waited for the ending deleter thread";
+            deleterScript->leave = true;
+        });
+    EXPECT_EQ((new ShortThread())->Start(), nullptr);
+    leaver.join();
     EXPECT_TRUE(WaitUntil([] { return deletedThreads.load() == 2; }));
 }
 

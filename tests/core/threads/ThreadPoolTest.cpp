@@ -289,7 +289,7 @@ TEST_F(ThreadPoolTest, ATaskStuckAtDestructionOutlivesThePoolWithoutHarm)
     pool.reset(); // gives up after its bounded wait
     const long long elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, 9000);
-    EXPECT_LT(elapsed, 60000);
+    EXPECT_LT(elapsed, Tesk::ThreadPool::destructorWaitMilliseconds + generousMilliseconds);
     EXPECT_FALSE(done.IsSet());
 
     // The task returns after the pool is gone; its worker still reaches the pool's state.
@@ -329,7 +329,7 @@ TEST_F(ThreadPoolTest, DestroyingAPoolWaitsForARunningTaskAndReturnsWhenItEnds)
     const long long elapsed = MillisecondsSince(start);
     EXPECT_TRUE(done.IsSet()) << "the destructor returned only after the task";
     EXPECT_GE(elapsed, 150);
-    EXPECT_LT(elapsed, 900);
+    EXPECT_LT(elapsed, Tesk::ThreadPool::destructorWaitMilliseconds) << "it waited out its whole limit";
     opener.join();
 }
 

@@ -200,7 +200,8 @@ TEST(ThreadSleep, LastsItsTimeAcrossTheCounterWrap)
         Tesk::Thread::Sleep(100, &ShiftedCounter);
         const long long elapsed = MillisecondsSince(start);
         EXPECT_GE(elapsed, 90) << "counter starting at " << base;
-        EXPECT_LT(elapsed, 10000) << "counter starting at " << base;
+        EXPECT_LT(elapsed, generousMilliseconds)
+            << "counter starting at " << base << ": the wrap never ended it";
     }
 }
 
@@ -208,7 +209,7 @@ TEST(ThreadSleep, ZeroReturnsAtOnceAndOtherValuesWaitAtLeastThatLong)
 {
     auto start = std::chrono::steady_clock::now();
     Tesk::Thread::Sleep(0);
-    EXPECT_LT(MillisecondsSince(start), 1000);
+    EXPECT_LT(MillisecondsSince(start), generousMilliseconds) << "a sleep of 0 waited without end";
 
     start = std::chrono::steady_clock::now();
     Tesk::Thread::Sleep(60);

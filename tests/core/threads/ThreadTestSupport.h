@@ -2,17 +2,19 @@
 
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
+#include "tests/support/Patience.h"
 
 #include <chrono>
 #include <functional>
 #include <thread>
 
 // Helpers shared by the threading tests. Every wait has a generous limit, so that a fault shows as a
-// failed check on a loaded machine instead of a hang, and no check relies on exact timing.
+// failed check instead of a hang, and no check relies on exact timing.
 namespace ThreadTestSupport
 {
 
-constexpr int generousMilliseconds = 30000;
+// The patience of a test: sized for a loaded machine, scaled by VELNORA_TEST_TIME_SCALE.
+inline const int generousMilliseconds = static_cast<int>(Tesk::Testing::PatienceMilliseconds());
 
 // ThreadSanitizer sees the destructor chain of a thread object as racing with the virtual calls of
 // its still-running body; the tests that delete a running thread on purpose skip themselves there.

@@ -43,6 +43,7 @@ TEST(CourseLanguages, TheTableRunsInTheOrderOfTheEnglishNamesWithOneCodeEach)
         EXPECT_EQ(String(language.code).Length(), 2u) << name;
         EXPECT_TRUE(codes.insert(String(language.code).ToStdString()).second) << name;
         EXPECT_FALSE(String(language.sampleSentence).IsEmpty()) << name;
+        EXPECT_EQ(String(language.mainCountry).Length(), 2u) << name;
         EXPECT_EQ(Tesk::FindCourseLanguage(String(language.name)), &language);
     }
     EXPECT_EQ(String(Tesk::FindCourseLanguage(String(L"German"))->code).ToStdString(), "de");

@@ -367,10 +367,11 @@ TEST_F(AnimationRunDetailTest, OnceStopHasReturnedNoFrameIsShown)
             sequence.NewFrame()->pageText = String(("<p>" + std::to_string(i) + "</p>").c_str());
         const size_t before = imp->DisplayedCount();
         sequence.Start(&finished);
-        ASSERT_TRUE(FormTest::Eventually([&] { return imp->DisplayedCount() >= before + stopAfter; }));
+        ASSERT_TRUE(FormTest::Eventually([&] { return imp->DisplayedCount() >= before + stopAfter; },
+                                         "the frames before the stop"));
         sequence.RequestStop();
         const size_t atStop = imp->DisplayedCount();
-        ASSERT_TRUE(Tesk::WaitUntilSet(finished, 10000));
+        ASSERT_TRUE(Tesk::WaitUntilSet(finished, Tesk::Testing::PatienceMilliseconds()));
         EXPECT_EQ(imp->DisplayedCount(), atStop) << stopAfter;
         EXPECT_LT(atStop, before + 400) << "the run ended before the stop";
     }
@@ -391,7 +392,7 @@ TEST_F(AnimationRunDetailTest, ARequestMadeDuringAnUtteranceWaitsForItsEnd)
     AnimationSequence sequence(host, String(L"<p>s</p>"));
     Record(sequence, "a b P c");
     sequence.Start(&finished);
-    ASSERT_TRUE(FormTest::Eventually([&] { return speaking.load(); }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return speaking.load(); }, "the first utterance"));
 
     std::atomic<bool> stopped{false};
     std::thread requester(
@@ -400,12 +401,14 @@ TEST_F(AnimationRunDetailTest, ARequestMadeDuringAnUtteranceWaitsForItsEnd)
             sequence.RequestStop();
             stopped = true;
         });
+    // The request is made while "a" is still being said; it must wait for the utterance's end.
+    EXPECT_TRUE(FormTest::Eventually([&] { return sequence.IsStopRequested(); }, "the stop request"));
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(stopped.load()) << "the stop did not wait for the utterance";
     release = true;
     requester.join();
     EXPECT_TRUE(stopped.load());
-    ASSERT_TRUE(Tesk::WaitUntilSet(finished, 10000));
+    ASSERT_TRUE(Tesk::WaitUntilSet(finished, Tesk::Testing::PatienceMilliseconds()));
     EXPECT_EQ(host.Said().size(), 1u);
     EXPECT_EQ(imp->DisplayedCount(), 1u);
     EXPECT_EQ(host.PausesReached(), 0);
@@ -416,12 +419,12 @@ TEST_F(AnimationRunDetailTest, ControlsFromAnotherThreadEndAPauseAndTheRun)
     AnimationSequence sequence(host, String(L"<p>s</p>"));
     Record(sequence, "a P b S c P d");
     sequence.Start(&finished);
-    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 1; }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 1; }, "the first pause"));
     EXPECT_FALSE(finished.IsSet());
     sequence.RequestNext();
-    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 2; }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 2; }, "the second pause"));
     sequence.RequestStop();
-    ASSERT_TRUE(Tesk::WaitUntilSet(finished, 10000));
+    ASSERT_TRUE(Tesk::WaitUntilSet(finished, Tesk::Testing::PatienceMilliseconds()));
     const std::vector<std::string> said = host.Said();
     EXPECT_EQ(said.size(), 3u);
     EXPECT_EQ(imp->DisplayedCount(), 4u);

@@ -126,15 +126,17 @@ protected:
         FormTest::FormFixture::TearDown();
     }
 
-    /** Starts sequence and waits for its task to end; a task still running after ten seconds is
-        stopped and waited for again, so the sequence is never deleted under it. */
+    /** Starts sequence and waits for its task to end; a task still running when the patience of a
+        test runs out is stopped and waited for again, so the sequence is never deleted under it. */
     bool RunToEnd(AnimationSequence& sequence)
     {
         sequence.Start(&finished);
-        if (Tesk::WaitUntilSet(finished, 10000))
+        if (Tesk::WaitUntilSet(finished, Tesk::Testing::PatienceMilliseconds()))
             return true;
+        ADD_FAILURE() << "waiting for the end of the animation's task: "
+                      << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
         sequence.RequestStop();
-        EXPECT_TRUE(Tesk::WaitUntilSet(finished, 10000));
+        EXPECT_TRUE(Tesk::WaitUntilSet(finished, Tesk::Testing::PatienceMilliseconds()));
         return false;
     }
 

@@ -36,7 +36,8 @@ protected:
         manager.ReplaceAnimation(sequence);
         const int pauses = host.PausesReached();
         sequence->Start(&manager.GetAnimationFinished());
-        EXPECT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == pauses + 1; }));
+        EXPECT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == pauses + 1; },
+                                         "the pause after \"" + std::string(first) + "\""));
         EXPECT_FALSE(manager.GetAnimationFinished().IsSet());
         return sequence;
     }
@@ -69,7 +70,7 @@ TEST_F(CourseAnimationTest, ANewAnimationReplacesTheRunningOneOnlyAfterItsTaskEn
     EXPECT_EQ(manager.GetAnimation(), second);
     EXPECT_EQ(host.Said(), (std::vector<std::string>{"a|Spanish|50|100", "c|Spanish|50|100"}));
     second->RequestNext();
-    ASSERT_TRUE(Tesk::WaitUntilSet(manager.GetAnimationFinished(), 10000));
+    ASSERT_TRUE(Tesk::WaitUntilSet(manager.GetAnimationFinished(), Tesk::Testing::PatienceMilliseconds()));
     EXPECT_EQ(host.Said().back(), "d|Spanish|50|100");
 }
 

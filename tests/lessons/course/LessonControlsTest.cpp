@@ -14,6 +14,7 @@
 #include "tests/lessons/animation/AnimationTestSupport.h"
 #include "tests/lessons/course/FakeCourseHost.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/Gate.h"
 
 #include <gtest/gtest.h>
 
@@ -346,7 +347,8 @@ protected:
     void StartAndPark(AnimationSequence* sequence, int pause)
     {
         sequence->Start(&course.GetAnimationFinished());
-        ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == pause; }));
+        ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == pause; },
+                                         "pause " + std::to_string(pause)));
     }
     std::vector<std::string> Words()
     {
@@ -377,15 +379,17 @@ TEST_F(LessonSignalsTest, TheSignalsReachTheRunningExplanation)
     AnimationSequence* sequence = Record();
     StartAndPark(sequence, 1);
     course.GetAnswer(); // past the first pause: "b" is spoken at its skip frame's section
-    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 2; }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 2; }, "the second pause"));
     course.RepeatExplanation(); // back to the first section's start: "a" again
-    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 3; }));
+    ASSERT_TRUE(
+        FormTest::Eventually([&] { return host.PausesReached() == 3; }, "the pause after the repeat"));
     course.SkipExplanation(); // to the next section: "b"
-    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 4; }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 4; }, "the pause after the skip"));
     course.NextSentence(); // the same as Get Answer: "c"
-    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 5; }));
+    ASSERT_TRUE(
+        FormTest::Eventually([&] { return host.PausesReached() == 5; }, "the pause after the next sentence"));
     course.StopAnimation();
-    ASSERT_TRUE(Tesk::WaitUntilSet(course.GetAnimationFinished(), 10000));
+    ASSERT_TRUE(Tesk::WaitUntilSet(course.GetAnimationFinished(), Tesk::Testing::PatienceMilliseconds()));
     EXPECT_EQ(Words(), (std::vector<std::string>{"a", "b", "a", "b", "c"})) << "d never spoken";
     EXPECT_EQ(course.GetAnimation(), sequence) << "a stop leaves the sequence in place";
 }
@@ -408,7 +412,7 @@ TEST_F(LessonSignalsTest, QuitDuringSpeechWaitsForTheUtteranceThenTheTaskEnds)
     host.whileSpeaking = [&](int) { speaking = true; };
     AnimationSequence* sequence = Record();
     sequence->Start(&course.GetAnimationFinished());
-    ASSERT_TRUE(FormTest::Eventually([&] { return speaking.load(); }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return speaking.load(); }, "the utterance of \"a\""));
     const auto start = std::chrono::steady_clock::now();
     course.QuitCourse();
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -426,18 +430,23 @@ TEST_F(LessonSignalsTest, QuitDuringSpeechWaitsForTheUtteranceThenTheTaskEnds)
 TEST_F(LessonSignalsTest, AQuitRequestStopsTheExplanationOffTheCallingThreadAndAsksAgain)
 {
     courseHost.pool = host.pool.get();
-    host.sayMilliseconds = 300;
+    // "a" is held in its utterance until both requests have returned.
+    Tesk::Testing::Gate utterance;
+    host.whileSpeaking = [&](int number)
+    {
+        if (number == 1)
+            utterance.Pass();
+    };
     AnimationSequence* sequence = Record();
     sequence->Start(&course.GetAnimationFinished());
-    ASSERT_TRUE(FormTest::Eventually([&] { return !host.Said().empty(); })) << "speaking \"a\"";
+    ASSERT_TRUE(utterance.Reached()) << "speaking \"a\"";
 
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(course.StopAnimationForQuit()) << "the quit must wait";
     EXPECT_TRUE(course.StopAnimationForQuit()) << "asked again meanwhile: still waiting, one stop";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200))
-        << "never blocks for the utterance";
+    utterance.Open();
+    EXPECT_FALSE(utterance.GaveUp()) << "never blocks for the utterance";
 
-    ASSERT_TRUE(Tesk::WaitUntilSet(course.GetQuitStopEnded(), 10000));
+    ASSERT_TRUE(Tesk::WaitUntilSet(course.GetQuitStopEnded(), Tesk::Testing::PatienceMilliseconds()));
     EXPECT_TRUE(course.GetAnimationFinished().IsSet());
     EXPECT_EQ(courseHost.quitRetries.load(), 1);
     EXPECT_FALSE(course.StopAnimationForQuit()) << "nothing runs now: the quit may go on";
@@ -451,7 +460,7 @@ TEST_F(LessonSignalsTest, ANewLessonPageDuringTheQuitsStopWaitsForItBeforeDeleti
     host.sayMilliseconds = 200;
     AnimationSequence* sequence = Record();
     sequence->Start(&course.GetAnimationFinished());
-    ASSERT_TRUE(FormTest::Eventually([&] { return !host.Said().empty(); }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return !host.Said().empty(); }, "the utterance of \"a\""));
     ASSERT_TRUE(course.StopAnimationForQuit());
     // The page builder replaces the sequence while the stop task may still hold it.
     course.ReplaceAnimation(nullptr);
@@ -467,7 +476,7 @@ TEST_F(LessonSignalsTest, WithoutAPoolOrWithAFinishedTaskTheQuitGoesOn)
     EXPECT_FALSE(course.StopAnimationForQuit()) << "no pool for the stop: not held up";
     courseHost.pool = host.pool.get();
     course.StopAnimation();
-    ASSERT_TRUE(Tesk::WaitUntilSet(course.GetAnimationFinished(), 10000));
+    ASSERT_TRUE(Tesk::WaitUntilSet(course.GetAnimationFinished(), Tesk::Testing::PatienceMilliseconds()));
     EXPECT_FALSE(course.StopAnimationForQuit());
     EXPECT_EQ(courseHost.quitRetries.load(), 0);
 }

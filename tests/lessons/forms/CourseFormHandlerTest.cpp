@@ -667,7 +667,8 @@ protected:
         Tesk::WebFormHandler::FieldMap fields;
         fields.Add(String(L"Decision"), String(decision));
         EXPECT_EQ(nullptr, handler.Handle(fields));
-        ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == pauses; })) << decision;
+        ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == pauses; },
+                                         "pause " + std::to_string(pauses) + " after " + decision));
     }
 
     std::vector<std::string> Words()
@@ -687,7 +688,7 @@ TEST_F(CourseFormSignalsTest, TheLessonControlsSignalTheRunningExplanationAlsoWh
 {
     formHost.GetPlayer().SetActive(true); // busy: the signals still go through
     StartExplanation();
-    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 1; }));
+    ASSERT_TRUE(FormTest::Eventually([&] { return host.PausesReached() == 1; }, "the first pause"));
     PressAndWait("Get Answer", 2);    // past the first pause: "b"
     PressAndWait("Back", 3);          // back to the first section: "a"
     PressAndWait("Skip", 4);          // on to the next section: "b"

@@ -3,6 +3,7 @@
 #include "core/threads/Thread.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ TEST(HttpClientProgress, ACountThatNeverReachesTheTotalEndsTheProgressThreadWith
     std::packaged_task<Tesk::ErrorInfo*()> post([&] { return PostUpload(client, scratch); });
     std::future<Tesk::ErrorInfo*> posted = post.get_future();
     std::thread poster(std::move(post));
-    if (posted.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    if (posted.wait_for(Tesk::Testing::Patience()) != std::future_status::ready)
     {
         // A post that waits for its progress thread never returns; there is nothing left to join.
         std::fprintf(stderr, "The post is still waiting for a progress count that cannot reach its total\n");

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
+
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 using Tesk::Server::HookAnswer;
 using Tesk::Testing::ErrorText;
@@ -66,4 +73,153 @@ TEST(HttpClientReply, EveryLineOfATextReplyEndsInCrLfAndNothingOfAnEarlierReplyR
         ASSERT_EQ(ErrorText(client.Post(L"php/x.php", reply)), "(no error)") << c.reply.substr(0, 16);
         EXPECT_EQ(reply.ToStdString(), c.reply) << c.reply.substr(0, 16);
     }
+}
+
+//==============================================================================
+// Replies that are too large or cut short
+
+namespace
+{
+
+/** A plain HTTP server on loopback that reads each request whole and answers it with the same
+    raw bytes, then ends the connection cleanly: what a broken or hostile server may send. */
+class RawServer
+{
+public:
+    explicit RawServer(std::string bytes) : reply(std::move(bytes))
+    {
+        listener.bind(Poco::Net::SocketAddress("127.0.0.1", 0));
+        listener.listen();
+        serving = std::thread([this] { Serve(); });
+    }
+
+    ~RawServer()
+    {
+        stopping = true;
+        serving.join();
+    }
+
+    Tesk::String Host() const
+    {
+        return Tesk::String(("127.0.0.1:" + std::to_string(listener.address().port())).c_str());
+    }
+
+private:
+    void Serve()
+    {
+        while (!stopping)
+        {
+            // A short poll only so that the destructor is noticed; no verdict depends on it.
+            if (!listener.poll(Poco::Timespan(0, 50000), Poco::Net::Socket::SELECT_READ))
+                continue;
+            try
+            {
+                Poco::Net::StreamSocket peer = listener.acceptConnection();
+                peer.setReceiveTimeout(Poco::Timespan(30, 0));
+                std::string request;
+                char buffer[4096];
+                // The client's multipart form comes in chunks: its last chunk ends the request.
+                while (request.find("\r\n0\r\n\r\n") == std::string::npos)
+                {
+                    const int got = peer.receiveBytes(buffer, sizeof buffer);
+                    if (got <= 0)
+                        break;
+                    request.append(buffer, static_cast<size_t>(got));
+                }
+                for (size_t sent = 0; sent < reply.size();)
+                    sent += static_cast<size_t>(
+                        peer.sendBytes(reply.data() + sent, static_cast<int>(reply.size() - sent)));
+                peer.shutdownSend();
+                peer.close();
+            }
+            catch (const Poco::Exception&)
+            {
+                // The client may go first, as it does for a reply it refuses.
+            }
+        }
+    }
+
+    std::string reply;
+    Poco::Net::ServerSocket listener;
+    std::atomic<bool> stopping{false};
+    std::thread serving;
+};
+
+std::string Chunked(const std::string& body, size_t piece)
+{
+    std::string text;
+    for (size_t at = 0; at < body.size(); at += piece)
+    {
+        const std::string part = body.substr(at, piece);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        text += size + part + "\r\n";
+    }
+    return text + "0\r\n\r\n";
+}
+
+} // namespace
+
+TEST(HttpClientReply, AReplyOverTheLimitOrShorterThanItsLengthIsRefused)
+{
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string thousand(1000, 'k');
+    const struct
+    {
+        const char* what;
+        std::string raw;
+        std::uint64_t limit;
+        const char* error;
+    } cases[] = {
+        {"announces ten gigabytes", ok + "Content-Length: 10000000000\r\n\r\nabc",
+         Tesk::HttpClient::defaultReplyLimit,
+         "Reply too large: 10000000000 bytes announced, at most 67108864 taken"},
+        {"sends more than the limit in chunks",
+         ok + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(thousand + "more", 300), 1000,
+         "Reply too large: more than 1000 bytes"},
+        {"sends more than the limit to the end of the stream", "HTTP/1.0 200 OK\r\n\r\n" + thousand + "more",
+         1000, "Reply too large: more than 1000 bytes"},
+        {"ends before its length",
+         ok + "Content-Length: 100\r\nConnection: close\r\n\r\n" + std::string(40, 's'), 1000,
+         "Reply cut short: 40 of 100 bytes"},
+        {"is exactly as long as the limit", ok + "Content-Length: 1000\r\n\r\n" + thousand, 1000,
+         "(no error)"},
+    };
+    ServerTest::ClientLibrary library;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RawServer server(c.raw);
+        Tesk::HttpClient client(L"Velnora", server.Host(), false, 30, 15);
+        client.SetReplyLimit(c.limit);
+        Tesk::String reply;
+        EXPECT_EQ(ErrorText(client.Post(L"php/x.php", reply)), c.error);
+        if (std::string(c.error) == "(no error)")
+        {
+            EXPECT_EQ(reply.ToStdString(), thousand + "\r\n");
+        }
+
+        unsigned char* data = nullptr;
+        std::uint64_t size = 0;
+        EXPECT_EQ(ErrorText(client.Retrieve(4096, L"php/x.php", data, size)), c.error) << "as data";
+        delete[] data;
+    }
+}
+
+TEST(HttpClientReply, ABodyCutShortByACleanSecureCloseIsNoReply)
+{
+    ServerTest::LocalServer local(
+        [](const Tesk::Server::RequestHead&)
+        {
+            HookAnswer answer;
+            answer.kind = HookAnswer::cutOff; // announces 100 bytes more than it sends
+            answer.body = "<?xml version=\"1.0\"?>\n<Reply>\n<Success>0</Success>\n</Reply>\n";
+            return answer;
+        });
+    ASSERT_EQ(local.failure, "");
+    ServerTest::ClientLibrary library;
+    Tesk::HttpClient client(L"Velnora", local.Host(), true, 30, 15);
+    Tesk::String reply;
+    EXPECT_EQ(ErrorText(client.Post(L"php/x.php", reply)), "Reply cut short: 60 of 160 bytes");
+    EXPECT_EQ(reply.ToStdString(), "");
 }

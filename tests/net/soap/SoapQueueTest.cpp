@@ -4,6 +4,7 @@
 #include "net/http/HttpClient.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,8 @@ TEST(SoapQueue, RequestsQueuedDuringASendGoInTheirOrderAndStopServesThemFirst)
     // Each waits until the one before it is queued: on a busy machine a thread may start late.
     const auto queued = [&queue](std::uint64_t count)
     {
-        for (int i = 0; i < 1000 && queue.GetQueuedCount() < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(Tesk::Testing::Eventually([&] { return queue.GetQueuedCount() >= count; },
+                                              std::to_string(count) + " queued requests"));
         return queue.GetQueuedCount();
     };
     std::thread b([&] { results[1] = queue.SendAndWait(second); });

@@ -6,6 +6,7 @@
 
 #include "core/text/Translate.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +56,13 @@ public:
             popupDismissed.wait();
     }
     void ShowHomePage() override { Note("ShowHomePage"); }
-    void ChangeLevel(int grade, int level) override
+    Tesk::ErrorInfo* ChangeLevel(int grade, int level) override
     {
         Note("ChangeLevel(" + std::to_string(grade) + "," + std::to_string(level) + ")");
+        return refusal.empty() ? nullptr : Tesk::MakeErrorInfo(Widen(refusal));
     }
+
+    std::string refusal; // what ChangeLevel tells the user; empty: nothing
 
 private:
     void Note(const std::string& call)
@@ -181,6 +185,15 @@ TEST_F(LevelHandler, DecisionTable)
     }
 }
 
+TEST_F(LevelHandler, WhatALevelChangeTellsTheUserIsShownOnTheScreen)
+{
+    host->refusal = "The level cannot be loaded.";
+    LevelManagementFormHandler handler(*host, L"test_target.htm", L"test_source.htm");
+    EXPECT_EQ(Tesk::Testing::ErrorText(handler.Handle(ToFields(GoTo("1", "2")))),
+              "The level cannot be loaded.");
+    EXPECT_EQ(host->TakeCalls(), (Calls{"WaitForm", "ChangeLevel(1,2)"}));
+}
+
 TEST_F(LevelHandler, OnlyTheTranslatedLabelsAct)
 {
     Tesk::Map<Tesk::String, Tesk::String> dictionary;
@@ -206,8 +219,7 @@ TEST_F(LevelHandler, TheHomePageWaitsForTheDismissedPopup)
     host->popupDismissed = dismissal.get_future().share();
     std::thread formQuery([this] { EXPECT_TRUE(Submit({{"Decision", "Cancel Change"}})); });
     // The popup is up: nothing follows it until it is dismissed.
-    for (int i = 0; i < 2000 && !host->popupShown; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(Tesk::Testing::Eventually([&] { return host->popupShown.load(); }, "the popup"));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(host->TakeCalls(), (Calls{"WaitForm", "ShowHintPopup"}));
     dismissal.set_value();

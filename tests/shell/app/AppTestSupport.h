@@ -118,18 +118,21 @@ public:
         }
     }
 
-    /** Delivers messages until done answers true; false when the patience of a test runs out
-        without it. */
-    bool PumpUntil(Tesk::ProxyApp& app, const std::function<bool()>& done)
+    /** Delivers messages until done answers true. When the patience of a test runs out first,
+        the failure says what was awaited: what names it ("the start page"). */
+    ::testing::AssertionResult PumpUntil(Tesk::ProxyApp& app, const std::function<bool()>& done,
+                                         const std::string& what)
     {
         const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
         for (;;)
         {
             Deliver(app);
             if (done())
-                return true;
+                return ::testing::AssertionSuccess();
             if (std::chrono::steady_clock::now() >= deadline)
-                return false;
+                return ::testing::AssertionFailure()
+                       << "delivering messages while waiting for " << what << ": "
+                       << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
             // Woken by a post or a call; the slice also notices conditions that other threads
             // change without either.
             std::unique_lock<std::mutex> lock(mutex);

@@ -78,7 +78,7 @@ TEST(AppTimerThread, WaitsThirtySecondsForTheFirstTickThenOnePeriodEachTime)
         TestApplication app(new RecordingImp);
         ScriptedTimer timer(&app, c.period, c.outcomes);
         app.StartTimer(&timer);
-        ASSERT_TRUE(Eventually([&] { return !timer.IsRunning(); }));
+        ASSERT_TRUE(Eventually([&] { return !timer.IsRunning(); }, "the timer's end"));
         EXPECT_EQ(timer.TimeOuts(), c.timeOuts);
         EXPECT_EQ(app.ticks.load(), c.ticks);
     }
@@ -90,7 +90,7 @@ TEST(AppTimerThread, AnOnTimerAnswerOfFalseEndsTheTimer)
     app.keepTicking = false;
     ScriptedTimer timer(&app, 60000, {timedOut, timedOut, timedOut});
     app.StartTimer(&timer);
-    ASSERT_TRUE(Eventually([&] { return !timer.IsRunning(); }));
+    ASSERT_TRUE(Eventually([&] { return !timer.IsRunning(); }, "the timer's end"));
     EXPECT_EQ(app.ticks.load(), 1);
     EXPECT_EQ(timer.TimeOuts(), std::vector<int>{30000});
 }
@@ -104,10 +104,10 @@ TEST(AppTimerThread, OnRealEventsTickNowTicksAndStopTimerEndsTheWait)
     ASSERT_TRUE(timer.IsRunning());
 
     timer.TickNow();
-    ASSERT_TRUE(Eventually([&] { return app.ticks.load() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return app.ticks.load() == 1; }, "the first tick"));
     timer.Restart();
     timer.TickNow();
-    ASSERT_TRUE(Eventually([&] { return app.ticks.load() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return app.ticks.load() == 2; }, "the second tick"));
 
     app.StopTimer();
     EXPECT_FALSE(timer.IsRunning());

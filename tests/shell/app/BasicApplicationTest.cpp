@@ -3,6 +3,7 @@
 #include "core/threads/Thread.h"
 #include "tests/core/threads/ThreadTestSupport.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/support/SmallDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,40 @@ TEST_F(StartUpTest, ATemplateThatCannotBeCopiedIsLoggedAndTheOthersAreCopied)
         << ReadLog();
     for (size_t i = 1; i < templates.size(); ++i)
         EXPECT_EQ(ReadBytes(InPages(templates[i])), ReadBytes(ShippedTemplates() + "/" + templates[i]));
+}
+
+TEST_F(StartUpTest, ACopyTheFullDiscCannotTakeIsToldInABoxAndTheEarlierCopyStaysWhole)
+{
+    std::filesystem::create_directories(InData("Local Web"));
+    Tesk::Testing::SmallDisc disc(4096, InData("Local Web"));
+    if (!disc.IsMounted())
+        GTEST_SKIP() << disc.Refusal();
+    const std::vector<std::string> templates = ShippedFiles();
+    ASSERT_GE(templates.size(), 2u);
+    {
+        auto* imp = new RecordingImp;
+        TestApplication app(imp);
+        ASSERT_TRUE(StartAndWait(app));
+        imp->Deliver(app);
+        EXPECT_EQ(imp->CallsStartingWith("InfoBox("), std::vector<std::string>{});
+    }
+    // A copy of an earlier version, which this start replaces, on a disc that takes no more.
+    WriteBytes(InPages(templates.front()), "a copy of an earlier version");
+    ASSERT_TRUE(disc.Fill());
+
+    auto* imp = new RecordingImp;
+    TestApplication app(imp);
+    ASSERT_TRUE(StartAndWait(app));
+    imp->Deliver(app);
+    const std::vector<std::string> boxes = imp->CallsStartingWith("InfoBox(");
+    ASSERT_EQ(boxes.size(), 1u) << "told once, not once a file";
+    EXPECT_NE(boxes[0].find(InData("Local Web")), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("No space left on device"), std::string::npos) << boxes[0];
+    EXPECT_EQ(ReadBytes(InPages(templates.front())), "a copy of an earlier version");
+    for (size_t i = 1; i < templates.size(); ++i)
+        EXPECT_EQ(ReadBytes(InPages(templates[i])), ReadBytes(ShippedTemplates() + "/" + templates[i]));
+    EXPECT_EQ(FileNames(InData("Local Web")).size(), FileNames(ShippedTemplates()).size() + 1)
+        << "nothing but the filler beside the copies";
 }
 
 TEST_F(StartUpTest, TheUserInterfaceSideMaySkipTheTemplateCopy)

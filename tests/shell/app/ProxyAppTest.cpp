@@ -6,6 +6,7 @@
 #include "shell/notifications/NotificationManager.h"
 #include "shell/notifications/NotifierImp.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/support/SmallDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +93,15 @@ protected:
     std::string WaitForShownPage(size_t n)
     {
         std::vector<std::string> shown;
-        const bool arrived = imp->PumpUntil(*app,
-                                            [&]
-                                            {
-                                                shown = imp->CallsStartingWith("DisplayTempPage(");
-                                                return shown.size() >= n;
-                                            });
-        EXPECT_TRUE(arrived) << "no page " << n << " was shown";
+        const ::testing::AssertionResult arrived = imp->PumpUntil(
+            *app,
+            [&]
+            {
+                shown = imp->CallsStartingWith("DisplayTempPage(");
+                return shown.size() >= n;
+            },
+            "page " + std::to_string(n));
+        EXPECT_TRUE(arrived);
         if (!arrived)
             return std::string();
         const std::string& call = shown[n - 1];
@@ -115,9 +118,10 @@ protected:
 
     int Answer(std::future<int>& asked)
     {
-        const bool ended = imp->PumpUntil(
-            *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-        EXPECT_TRUE(ended) << "the ask box did not return";
+        const ::testing::AssertionResult ended = imp->PumpUntil(
+            *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            "the ask box's return");
+        EXPECT_TRUE(ended);
         return ended ? asked.get() : -2;
     }
 
@@ -218,7 +222,8 @@ TEST_F(ProxyAppTest, TheBrowserSizeTravelsPackedAndIsReadBack)
                                 return std::make_pair(width, height);
                             });
     ASSERT_TRUE(imp->PumpUntil(
-        *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        *app, [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the browser size's answer"));
     EXPECT_EQ(asked.get(), std::make_pair(700u, 820u));
 }
 
@@ -249,7 +254,7 @@ TEST_F(ProxyAppTest, AQuitMessageReleasesTheThreadsThatWaitForTheMessageThread)
                                 return std::make_pair(width, height);
                             });
     // Both have posted (the size question among them) and wait; nothing has been delivered.
-    ASSERT_TRUE(Eventually([&] { return imp->QueuedCount() >= 4; }));
+    ASSERT_TRUE(Eventually([&] { return imp->QueuedCount() >= 4; }, "four queued messages"));
 
     Tesk::QuitAppMessage quit;
     app->HandleMessage(&quit);
@@ -328,6 +333,25 @@ TEST_F(ProxyAppTest, ATemporaryPageIsWrittenExactlyAndRewrittenInPlace)
     EXPECT_EQ(Narrow(name), "tmp1.htm");
     EXPECT_EQ(ReadBytes(InPages("tmp1.htm")), "shorter");
     EXPECT_EQ(NewPage(L"tmp"), "tmp2.htm");
+}
+
+TEST_F(ProxyAppTest, APageTheFullDiscCannotTakeIsToldOnceInTheSystemsBox)
+{
+    Tesk::Testing::SmallDisc disc(64, InData("Local Web"));
+    if (!disc.IsMounted())
+        GTEST_SKIP() << disc.Refusal();
+    ASSERT_TRUE(disc.Fill());
+    for (int i = 0; i < 2; ++i)
+    {
+        Tesk::String name;
+        Tesk::String path;
+        app->WriteTempPage(Tesk::String(std::string(10000, 'p').c_str()), L"tmp", name, path);
+    }
+    imp->Deliver(*app);
+    const std::vector<std::string> boxes = imp->CallsStartingWith("InfoBox(");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(InData("Local Web")), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("No space left on device"), std::string::npos) << boxes[0];
 }
 
 TEST_F(ProxyAppTest, TheNinetiethPageThinsItsBaseNameToTheNewestThirty)

@@ -70,11 +70,14 @@ public:
     std::atomic<int> ticks{0};
     std::atomic<bool> keepTicking{true};
 
-    /** Waits for Initialised; false after about ten seconds without it. */
-    bool WaitForStartUp()
+    /** Waits for Initialised; a failure naming it when the patience of a test runs out first. */
+    ::testing::AssertionResult WaitForStartUp()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return initialised.wait_for(lock, std::chrono::seconds(10), [this] { return startUpEnded; });
+        if (initialised.wait_for(lock, Tesk::Testing::Patience(), [this] { return startUpEnded; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waiting for the end of start-up: "
+                                             << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
     }
     bool StartUpResult() const { return startUpResult; }
     std::thread::id StartUpThread() const { return startUpThread; }
@@ -160,8 +163,8 @@ private:
 inline bool StartAndWait(TestApplication& app)
 {
     delete app.Initialise();
-    const bool ended = app.WaitForStartUp();
-    EXPECT_TRUE(ended) << "start-up did not end";
+    const ::testing::AssertionResult ended = app.WaitForStartUp();
+    EXPECT_TRUE(ended);
     return ended && app.StartUpResult();
 }
 

@@ -21,13 +21,13 @@ protected:
             reached.Set();
             Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
             events.Append(&open);
-            Tesk::WaitForEvents(events, 10000);
+            Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds()));
         }
         bool WaitUntilReached()
         {
             Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
             events.Append(&reached);
-            return Tesk::WaitForEvents(events, 10000) == 0;
+            return Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds())) == 0;
         }
     };
 
@@ -67,7 +67,8 @@ TEST_F(FormQueue, AThrowingHandlerIsLoggedAndTheNextSubmissionStillRuns)
         [] {
             return ReadLog().find("Unknown exception in QueueQueryThread :: OnSignalled") !=
                    std::string::npos;
-        }));
+        },
+        "the logged exception"));
 
     handler.throwInHandle = false;
     EXPECT_FALSE(WebFormHandler::CheckUrl(Submit("throw_placeholder.htm", "page.htm", "Again")));
@@ -89,7 +90,8 @@ TEST_F(FormQueue, StoppingDropsWhatIsStillQueued)
     // Clearing waits for the running submission, which waits for the gate.
     std::thread stopper([] { WebFormHandler::ClearRegistry(); });
     ASSERT_TRUE(
-        Eventually([] { return WebFormHandler::FindHandler(L"busy_placeholder.htm*page.htm") == nullptr; }));
+        Eventually([] { return WebFormHandler::FindHandler(L"busy_placeholder.htm*page.htm") == nullptr; },
+                   "the handler's removal"));
     gate.open.Set();
     stopper.join();
     EXPECT_EQ(busy.HandledCount(), 1u); // the running one ended as usual

@@ -23,13 +23,13 @@ protected:
             reached.Set();
             Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
             events.Append(&open);
-            Tesk::WaitForEvents(events, 10000);
+            Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds()));
         }
         bool WaitUntilReached()
         {
             Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
             events.Append(&reached);
-            return Tesk::WaitForEvents(events, 10000) == 0;
+            return Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds())) == 0;
         }
     };
 
@@ -93,7 +93,7 @@ TEST_F(FormTaskQueue, AThrownErrorIsLoggedWithItsTextAndTheQueueGoesOn)
     ASSERT_TRUE(WebFormHandler::QueueTask(
         [] { throw Tesk::MakeErrorInfo(Tesk::String(L"The catalogue has no such pair")); }));
     ASSERT_TRUE(WebFormHandler::QueueTask([&] { ranAfter = true; }));
-    ASSERT_TRUE(Eventually([&] { return ranAfter.load(); }));
+    ASSERT_TRUE(Eventually([&] { return ranAfter.load(); }, "the task queued after the throwing one"));
     EXPECT_NE(ReadLog().find("The catalogue has no such pair"), std::string::npos);
 
     // The worker still serves submissions.
@@ -119,7 +119,7 @@ TEST_F(FormTaskQueue, TasksAreDroppedWithoutAWorkerAndWhenTheRegistryIsCleared)
         ASSERT_TRUE(WebFormHandler::QueueTask([&] { ++ran; }));
     }
     gate.open.Set();
-    ASSERT_TRUE(Eventually([&] { return ran.load() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return ran.load() == 1; }, "the queued task"));
 
     gate.open.Reset();
     gate.reached.Reset();
@@ -128,7 +128,8 @@ TEST_F(FormTaskQueue, TasksAreDroppedWithoutAWorkerAndWhenTheRegistryIsCleared)
     ASSERT_TRUE(WebFormHandler::QueueTask([&] { ran += 10; }));
     std::thread stopper([] { WebFormHandler::ClearRegistry(); });
     ASSERT_TRUE(
-        Eventually([] { return WebFormHandler::FindHandler(L"busy_placeholder.htm*page.htm") == nullptr; }));
+        Eventually([] { return WebFormHandler::FindHandler(L"busy_placeholder.htm*page.htm") == nullptr; },
+                   "the handler's removal"));
     gate.open.Set();
     stopper.join();
     EXPECT_FALSE(WebFormHandler::QueueTask([&] { ++ran; }));

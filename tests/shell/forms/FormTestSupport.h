@@ -73,10 +73,12 @@ public:
         return displayed.empty() ? std::string() : displayed.back();
     }
 
-    /** Waits until more than count pages were displayed; the newest, or empty after ten seconds. */
+    /** Waits until more than count pages were displayed; the newest, or empty (and a failure of
+        the test) when the patience of a test runs out first. */
     std::string WaitForDisplayAfter(size_t count)
     {
-        Eventually([&] { return DisplayedCount() > count; });
+        EXPECT_TRUE(Eventually([&] { return DisplayedCount() > count; },
+                               "page " + std::to_string(count + 1) + " to be displayed"));
         return LastDisplayed();
     }
 
@@ -231,9 +233,10 @@ public:
         return validated;
     }
 
-    bool WaitForHandled(size_t count)
+    ::testing::AssertionResult WaitForHandled(size_t count)
     {
-        return Eventually([&] { return HandledCount() >= count; });
+        return Eventually([&] { return HandledCount() >= count; },
+                          std::to_string(count) + " pages to be handled");
     }
 
     /** The checks map, for tests of the checks. */

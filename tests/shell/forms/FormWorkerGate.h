@@ -5,6 +5,7 @@
 
 #include "core/threads/Event.h"
 #include "shell/forms/WebFormHandler.h"
+#include "tests/support/Patience.h"
 
 #include <memory>
 
@@ -22,7 +23,7 @@ public:
             [events = events]
             {
                 events->reached.Set();
-                WaitUntilSet(events->open, 10000);
+                WaitUntilSet(events->open, PatienceMilliseconds());
             });
     }
     ~WorkerGate() { Open(); }
@@ -30,7 +31,7 @@ public:
     WorkerGate(const WorkerGate&) = delete;
     WorkerGate& operator=(const WorkerGate&) = delete;
 
-    bool Reached() { return queued && WaitUntilSet(events->reached, 10000); }
+    bool Reached() { return queued && WaitUntilSet(events->reached, PatienceMilliseconds()); }
     void Open() { events->open.Set(); }
 
 private:
@@ -47,7 +48,7 @@ private:
 inline bool WorkerCaughtUp()
 {
     auto done = std::make_shared<Event>(true);
-    return WebFormHandler::QueueTask([done] { done->Set(); }) && WaitUntilSet(*done, 20000);
+    return WebFormHandler::QueueTask([done] { done->Set(); }) && WaitUntilSet(*done, PatienceMilliseconds());
 }
 
 } // namespace Tesk::Testing

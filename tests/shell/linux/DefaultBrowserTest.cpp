@@ -2,6 +2,7 @@
 
 #include "core/errors/ErrorInfo.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,17 @@ protected:
         path = std::make_unique<ScopedEnvironment>("PATH", searchPath.c_str());
     }
 
-    // The lines the stand-in wrote, once it has written them (an empty list after a long wait).
+    // The lines the stand-in wrote, once it has written them (an empty list, and a failure, when
+    // the patience of a test runs out first).
     std::vector<std::string> ArgumentsWritten()
     {
         const std::string file = folder.Path() + "/arguments";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
         while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!std::filesystem::exists(file))
+            ADD_FAILURE() << "waiting for the stand-in browser's arguments: "
+                          << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
 
         std::vector<std::string> lines;
         std::ifstream in(file);
@@ -100,6 +105,32 @@ TEST_F(DefaultBrowserTest, EverythingElseIsRefusedWithoutStartingAnything)
         ErrorInfo* error = LaunchDefaultBrowser(String(address));
         ASSERT_NE(error, nullptr);
         delete error;
+    }
+}
+
+TEST_F(DefaultBrowserTest, APageFileOpensAsItsFileAddressAndNoOtherFileDoes)
+{
+    // A page below a folder with a blank in its name, as an installed program's may be.
+    const std::string page = folder.Path("my pages/help.htm");
+    std::filesystem::create_directories(folder.Path("my pages"));
+    std::ofstream(page) << "<html></html>\n";
+    std::ofstream(folder.Path("my pages/notes.txt")) << "text\n";
+    std::filesystem::create_directories(folder.Path("my pages/folder.htm"));
+    const std::string address = "file://" + folder.Path("my%20pages/help.htm");
+    EXPECT_TRUE(IsLocalPageAddress(String(address.c_str())));
+    ErrorInfo* error = LaunchDefaultBrowser(String(address.c_str()));
+    ASSERT_EQ(error, nullptr) << error->GetMessage().ToStdString();
+    EXPECT_EQ(ArgumentsWritten(), (std::vector<std::string>{"1", address}));
+
+    for (const std::string& other :
+         {"file://" + folder.Path("my%20pages/notes.txt"), "file://" + folder.Path("my%20pages/missing.htm"),
+          "file://" + folder.Path("my%20pages/folder.htm"), std::string("file://help.htm")})
+    {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(IsLocalPageAddress(String(other.c_str())));
+        ErrorInfo* refused = LaunchDefaultBrowser(String(other.c_str()));
+        EXPECT_NE(refused, nullptr);
+        delete refused;
     }
 }
 

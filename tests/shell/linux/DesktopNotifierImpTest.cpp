@@ -9,6 +9,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/Environment.h"
 #include "tests/support/FakeNotificationService.h"
+#include "tests/support/Patience.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -55,9 +56,9 @@ TEST(DesktopNotifierImp, SendsTheReminderEscapedWithItsDesktopEntryAndReplacesTh
         // No icon file: the installed theme icon stands in.
         DesktopNotifierImp notifier(L"/nowhere/DovrelIcon.ico");
         notifier.Show(L"Velnora", L"Velnora", L"Velnora Lesson Reminder for <07:30> & on");
-        ASSERT_TRUE(service.WaitForCount(1, std::chrono::seconds(10)));
+        ASSERT_TRUE(service.WaitForCount(1, Tesk::Testing::Patience()));
         notifier.Show(L"Velnora", L"Velnora", L"Velnora Lesson Reminder for 07:30");
-        ASSERT_TRUE(service.WaitForCount(2, std::chrono::seconds(10)));
+        ASSERT_TRUE(service.WaitForCount(2, Tesk::Testing::Patience()));
     }
 
     const std::vector<RecordedNotification> sent = service.Notifications();
@@ -89,7 +90,7 @@ TEST(DesktopNotifierImp, SendsTheIconFileWhenItIsThere)
     {
         DesktopNotifierImp notifier(String(icon.c_str()));
         notifier.Show(L"Velnora", L"Velnora", L"Time for your lesson");
-        ASSERT_TRUE(service.WaitForCount(1, std::chrono::seconds(10)));
+        ASSERT_TRUE(service.WaitForCount(1, Tesk::Testing::Patience()));
     }
     EXPECT_EQ(service.Notifications()[0].appIcon, icon);
 }

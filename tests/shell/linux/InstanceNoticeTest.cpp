@@ -3,6 +3,7 @@
 #include "core/errors/ErrorInfo.h"
 #include "tests/support/Environment.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,9 @@ public:
     std::vector<std::string> WaitFor(size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        arrived.wait_for(lock, std::chrono::seconds(30), [&] { return received.size() >= count; });
+        if (!arrived.wait_for(lock, Tesk::Testing::Patience(), [&] { return received.size() >= count; }))
+            ADD_FAILURE() << "waiting for " << count << " notices, " << received.size()
+                          << " arrived: " << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
         return received;
     }
 

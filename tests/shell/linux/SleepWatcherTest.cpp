@@ -3,6 +3,7 @@
 #include "core/log/ErrorLog.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FakeLoginManager.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScratchFolder.h"
@@ -39,18 +40,6 @@ std::ostream& operator<<(std::ostream& out, const Notice& notice)
                << (notice.onMessageThread ? "" : " (off the message thread)");
 }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // A message thread of the test's own (this thread), a watcher on the test's private bus given as
 // the system bus, and the changes the watcher posted, as the message thread received them.
 class SleepWatcherOnPrivateBus : public ::testing::Test
@@ -75,24 +64,27 @@ protected:
         ASSERT_TRUE(bus.IsRunning());
         ASSERT_TRUE(login.OwnsName());
         watcher.Start();
-        ASSERT_TRUE(WaitFor([this] { return watcher.IsListening(); }));
+        ASSERT_TRUE(Eventually([this] { return watcher.IsListening(); }, "the watcher to listen"));
     }
 
-    // Runs the message loop until count changes have arrived, or five seconds have gone. The
-    // toolkit's loop runs once for each message manager, so once a test.
+    // Runs the message loop until count changes have arrived, or the patience of a test has run
+    // out (a failure then). The toolkit's loop runs once for each message manager, so once a test.
     void ReceiveUntil(size_t count)
     {
         auto* messages = juce::MessageManager::getInstance();
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
         std::function<void()> check = [&]
         {
-            if (received.size() >= count || juce::Time::getMillisecondCounter() > deadline)
+            if (received.size() >= count || std::chrono::steady_clock::now() > deadline)
                 messages->stopDispatchLoop();
             else
                 juce::Timer::callAfterDelay(2, check);
         };
         juce::MessageManager::callAsync(check);
         messages->runDispatchLoop();
+        if (received.size() < count)
+            ADD_FAILURE() << "waiting for " << count << " changes, " << received.size()
+                          << " arrived: " << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
     }
 
     juce::ScopedJuceInitialiser_GUI toolkit;
@@ -135,7 +127,7 @@ TEST_F(SleepWatcherOnPrivateBus, NothingArrivesAfterStopAndAStartAgainListensAga
     ASSERT_TRUE(login.EmitPrepareForSleep(true));
     ASSERT_TRUE(login.EmitPrepareForSleep(false));
     watcher.Start();
-    ASSERT_TRUE(WaitFor([this] { return watcher.IsListening(); }));
+    ASSERT_TRUE(Eventually([this] { return watcher.IsListening(); }, "the restarted watcher to listen"));
     ASSERT_TRUE(login.EmitPrepareForSleep(true));
     ReceiveUntil(1);
     EXPECT_EQ(received, (std::vector<Notice>{{true, true}}));
@@ -154,14 +146,15 @@ TEST(SleepWatcher, WithoutASystemBusTheFailureIsLoggedOnce)
         SleepWatcher watcher([&](bool) { called = true; });
         watcher.Start();
         watcher.Start(); // a second start while running does nothing
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(Eventually(
             [&]
             {
                 return ReadBytes(logFolder.Path() + "/1.log").size() +
                            ReadBytes(logFolder.Path() + "/2.log").size() +
                            ReadBytes(logFolder.Path() + "/3.log").size() >
                        0;
-            }));
+            },
+            "the logged failure"));
         watcher.Stop();
         EXPECT_FALSE(watcher.IsListening());
     }

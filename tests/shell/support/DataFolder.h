@@ -9,7 +9,7 @@
 #include "core/threads/Thread.h"
 #include "core/util/WellKnownFolders.h"
 #include "tests/support/Bytes.h"
-#include "tests/support/Patience.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -78,20 +78,6 @@ inline std::string ReadLog()
         all += ReadBytes(entry.path().string());
     all.erase(std::remove(all.begin(), all.end(), '\0'), all.end());
     return all;
-}
-
-/** Waits until done answers true, checking every few milliseconds; false when the patience of a
-    test runs out without it. */
-inline bool Eventually(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + Patience();
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        Tesk::Thread::Sleep(2);
-    }
-    return true;
 }
 
 } // namespace Tesk::Testing

@@ -137,6 +137,71 @@ TEST(EspeakSpeech, ASoundLongerThanItsEstimateIsMadeAgainFaster)
         }
 }
 
+/** How long the espeak-ng command's sound of text lasts at wpm, in ms; -1 when the command
+    cannot be run. Its options say what the bridge sets: voice, rate, volume and pitch. */
+int CommandLength(const std::string& text, const std::string& voice, int wpm)
+{
+    Tesk::Testing::ScratchFolder scratch;
+    const std::string wav = scratch.Path("sound.wav");
+    // -z: no pause after the last sentence, which the bridge does not ask for either.
+    const std::string command = "espeak-ng -z -v " + voice + " -s " + std::to_string(wpm) + " -a 100 -p " +
+                                std::to_string(SpeechClass::pitch) + " -w " + wav + " '" + text + "'";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    // A RIFF file: the "data" chunk's size after its name, 16-bit mono samples at the rate in the
+    // format chunk.
+    const std::string bytes = Tesk::Testing::ReadBytes(wav);
+    const size_t data = bytes.find("data");
+    if (bytes.size() < 44 || data == std::string::npos || data + 8 > bytes.size())
+        return -1;
+    auto word = [&bytes](size_t at)
+    {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    const std::uint32_t sampleRate = word(24);
+    const std::uint32_t samples = word(data + 4) / 2;
+    return sampleRate == 0 ? -1 : static_cast<int>(1000ULL * samples / sampleRate);
+}
+
+// Made again faster, a sound is recorded with the rate it was made with: the espeak-ng command at
+// that rate makes a sound just as long. A number read out in many words is too long even at the
+// fastest rate: it loses its end rather than outlast its estimate.
+TEST(EspeakSpeech, AFasterSoundIsRecordedWithTheRateItWasMadeWithAndEndsWithinItsEstimate)
+{
+    ASSERT_NE(CommandLength("a", "gmw/en", 175), -1)
+        << "the espeak-ng command is needed (Debian's espeak-ng, installed by scripts/setup.sh)";
+    const struct
+    {
+        const char* text;
+        bool cut; // too long at the fastest rate
+    } cases[] = {{"2024", false}, {"1999", false}, {"100 200", false}, {"12345678", true}};
+    for (const auto& c : cases)
+        for (int rate : {7, 55, 103})
+        {
+            SCOPED_TRACE(std::string(c.text) + " at rate " + std::to_string(rate));
+            NullAudioSink::ClearRecords();
+            SpeechClass::Shared().Speak(c.text, "gmw/en", rate, 100, 0);
+            const Tesk::UtteranceRecord record = NullAudioSink::GetRecords().at(0);
+            ASSERT_GT(record.wpm, SpeechClass::WordsPerMinute(rate)) << "not made again";
+            EXPECT_LE(record.ms, TTS::EstimateDuration(Tesk::String(c.text), 7, 103, rate));
+            const int command = CommandLength(c.text, "gmw/en", record.wpm);
+            if (c.cut)
+            {
+                EXPECT_EQ(record.wpm, 450);
+                EXPECT_LT(record.ms, command);
+            }
+            else
+            {
+                // The same engine and data: nearly the same sound (the engine's state between two
+                // utterances moves it a little); at another rate it would differ by a third or more.
+                EXPECT_NEAR(command, record.ms, record.ms / 20) << "recorded at " << record.wpm;
+            }
+        }
+}
+
 TEST(EspeakSpeech, AnUnknownOrEmptyVoiceSpeaksWithTheDefaultAndThePauseIsSilence)
 {
     for (const char* identifier : {"", "no/such-voice"})

@@ -257,16 +257,10 @@ protected:
         player.PlayNextPhrase();
     }
 
-    /** Waits (up to 15 s) until the chain has ended. */
-    bool WaitIdle()
+    /** Waits until the chain has ended. */
+    ::testing::AssertionResult WaitIdle()
     {
-        for (int i = 0; i < 750; ++i)
-        {
-            if (player.IsIdle())
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return Eventually([this] { return player.IsIdle(); }, "the chain's end");
     }
 
     std::vector<std::string> ShownPages()
@@ -277,15 +271,10 @@ protected:
             pages.push_back(ReadBytes(call.substr(16, call.size() - 17)));
         return pages;
     }
-    bool WaitForPages(size_t count)
+    ::testing::AssertionResult WaitForPages(size_t count)
     {
-        for (int i = 0; i < 500; ++i)
-        {
-            if (ShownPages().size() >= count)
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return Eventually([&] { return ShownPages().size() >= count; },
+                          std::to_string(count) + " pages shown");
     }
 
     /** Each utterance as "voice:text@rate/volume". */

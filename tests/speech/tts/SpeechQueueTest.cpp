@@ -2,11 +2,14 @@
 #include "speech/tts/TTSImp.h"
 #include "tests/speech/ScriptedBridge.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -118,8 +121,8 @@ TEST_F(SpeechQueue, EachSpeakerReturnsOnlyAfterItsOwnHandOver)
                                  secondReturned = true;
                                  return std::chrono::steady_clock::now();
                              });
-    while (TTS::QueuedCount() < 1)
-        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(
+        Tesk::Testing::Eventually([] { return TTS::QueuedCount() >= 1; }, "the second speaker's item"));
     std::this_thread::sleep_for(100ms); // the second speaker is waiting by now
 
     // The first is handed over; the second is held inside the platform call in its turn.
@@ -150,14 +153,13 @@ TEST_F(SpeechQueue, StopDeletesQueuedItemsUnspokenAndReleasesTheirSpeakers)
     ASSERT_TRUE(bridge.WaitForSpoken(1));
     auto a = std::async(std::launch::async, [&] { speaker.Speak(L"queued a", 100, 100); });
     auto b = std::async(std::launch::async, [&] { speaker.Speak(L"queued b", 100, 100); });
-    while (TTS::QueuedCount() < 2)
-        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(Tesk::Testing::Eventually([] { return TTS::QueuedCount() >= 2; }, "both queued items"));
 
     // Stop waits for the thread, which is still in the platform call; the queued speakers are
     // released before that.
     auto stopping = std::async(std::launch::async, [] { TTS::Stop(); });
-    EXPECT_EQ(a.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(b.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(a.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the release of a";
+    EXPECT_EQ(b.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the release of b";
     EXPECT_EQ(stopping.wait_for(200ms), std::future_status::timeout);
     bridge.Release();
     stopping.get();
@@ -177,14 +179,32 @@ TEST_F(SpeechQueue, StopDeletesQueuedItemsUnspokenAndReleasesTheirSpeakers)
 TEST(SpeechWithoutThread, SpeakReturnsAtOnceBeforeStartAndAfterStop)
 {
     ScriptedBridge bridge;
-    TTS speaker(L"English");
-    TTS::Stop(); // without a thread: only empties the queue
-    const auto start = std::chrono::steady_clock::now();
-    speaker.Speak(L"I speak your language.", 100, 100);
-    TTS::Start();
-    TTS::Stop();
-    speaker.Speak(L"I speak your language.", 100, 100);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 800ms);
+    // Hours long by its estimate: a Speak that waited for it would outlast the patience of a test.
+    std::wstring words;
+    for (int i = 0; i < 2000; ++i)
+        words += L"I speak your language. ";
+    const Tesk::String text(words.c_str());
+    ASSERT_GT(TTS::EstimateDuration(text, 100, 100, 100),
+              10 * static_cast<int>(Tesk::Testing::Patience().count()));
+    // Left behind, not deleted, should a Speak never return.
+    auto* speaker = new TTS(L"English");
+    auto returned = std::make_shared<std::promise<void>>();
+    std::future<void> back = returned->get_future();
+    std::thread(
+        [speaker, text, returned]
+        {
+            TTS::Stop(); // without a thread: only empties the queue
+            speaker->Speak(text, 100, 100);
+            TTS::Start();
+            TTS::Stop();
+            speaker->Speak(text, 100, 100);
+            returned->set_value();
+        })
+        .detach();
+    ASSERT_EQ(back.wait_for(Tesk::Testing::Patience()), std::future_status::ready)
+        << "waiting for both calls of Speak to return: "
+        << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
+    delete speaker;
     EXPECT_TRUE(bridge.Said().empty());
     EXPECT_EQ(TTS::QueuedCount(), 0u);
 }

@@ -1,5 +1,6 @@
 #include "tests/window/support/ProgramStart.h"
 
+#include "tests/support/Patience.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <chrono>
@@ -37,7 +38,7 @@ int StartProgram(const std::vector<std::string>& command, const std::string& log
     const int program = Spawn(command, log, environment);
     if (program <= 0)
         return program;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::minutes(2));
     while (std::chrono::steady_clock::now() < deadline && ExitCodeIfEnded(program) == -1)
     {
         const std::string window = FindWindow("Velnora", 700, 950);

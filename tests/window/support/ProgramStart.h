@@ -44,8 +44,9 @@ bool PageShown(const juce::Image& image);
 std::vector<std::string> NoLeakCheck();
 
 /** Starts the program (command: its path and arguments), with extra "NAME=value" environment
-    entries beside NoLeakCheck's, and waits up to two minutes until its first page is on the screen;
-    the process id (or -1), and in shot the last screenshot taken, saved as shotFile. */
+    entries beside NoLeakCheck's, and waits up to two minutes (scaled by VELNORA_TEST_TIME_SCALE) until its
+   first page is on the screen; the process id (or -1), and in shot the last screenshot taken, saved as
+   shotFile. */
 int StartProgram(const std::vector<std::string>& command, const std::string& log, juce::Image& shot,
                  const std::vector<std::string>& extraEnvironment = {},
                  const std::string& shotFile = "start-page.png");

@@ -1,6 +1,7 @@
 #include "tests/window/support/WindowHarness.h"
 
 #include "shell/app/AppEntry.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,11 @@ namespace
 
 std::function<ProxyAppInterface*()> makeApplication;
 Outcome* currentOutcome = nullptr;
-constexpr juce::int64 stepTimeoutMs = 120000;
+// Every step's bound: the patience of a test.
+juce::int64 StepTimeoutMs()
+{
+    return static_cast<juce::int64>(Patience().count());
+}
 
 } // namespace
 
@@ -48,7 +53,7 @@ void Steps::Then(std::string what, std::function<bool()> ready, std::function<vo
 void Steps::Start()
 {
     current = 0;
-    deadline = juce::Time::currentTimeMillis() + stepTimeoutMs;
+    deadline = juce::Time::currentTimeMillis() + StepTimeoutMs();
     startTimer(20);
 }
 
@@ -61,7 +66,7 @@ void Steps::timerCallback()
     if (!step.ready || step.ready())
     {
         ++current;
-        deadline = juce::Time::currentTimeMillis() + stepTimeoutMs;
+        deadline = juce::Time::currentTimeMillis() + StepTimeoutMs();
         if (step.act)
             step.act(); // may itself end the application
         if (current == steps.size())
@@ -73,7 +78,7 @@ void Steps::timerCallback()
     }
     if (juce::Time::currentTimeMillis() > deadline)
     {
-        outcome.failure = "timed out waiting for: " + step.what;
+        outcome.failure = "waiting for " + step.what + ": " + GaveUpAfter(Patience());
         End();
     }
 }
@@ -201,7 +206,7 @@ int ExitCodeIfEnded(int pid)
 
 int WaitForExit(int pid, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::milliseconds(timeoutMs));
     for (;;)
     {
         const int code = ExitCodeIfEnded(pid);

@@ -28,8 +28,8 @@ struct Outcome
 };
 
 /** A walk through the running application on the message thread: each step waits (polled every
-    20 ms, for at most two minutes, so a slow or loaded machine only makes it slower) until its
-    condition holds, then acts. After the last step the application quits. */
+    20 ms, for at most the patience of a test, so a slow or loaded machine only makes it slower)
+    until its condition holds, then acts. After the last step the application quits. */
 class Steps : private juce::Timer
 {
 public:
@@ -102,7 +102,8 @@ int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
 /** The exit code once the process has ended, or -1 while it runs (and -2 when it was killed). */
 int ExitCodeIfEnded(int pid);
 
-/** Waits up to timeoutMs for the process to end; its exit code, or -1 when it still runs. */
+/** Waits up to timeoutMs, scaled by VELNORA_TEST_TIME_SCALE, for the process to end; its exit
+    code, or -1 when it still runs. */
 int WaitForExit(int pid, int timeoutMs);
 
 /** The id of the visible top-level window with this name and size, or an empty text. */

@@ -1,0 +1,303 @@
+// server-load: loopback load for the content server, built and run by scripts/bench-server.
+// Every request is what the application sends: its own connection, a full TLS handshake with the
+// server's certificate verified, a chunked multipart POST with "Connection: close".
+//
+//   server-load throughput PORT CA CLIENTS SECONDS
+//       CLIENTS threads, each one request after the other, for SECONDS; prints the requests that
+//       succeeded per second.
+//   server-load posts PORT CA COUNT BYTES
+//       COUNT problem reports, one after the other, each with a text of BYTES; prints how many
+//       were answered.
+//   server-load slow PORT CA CONNECTIONS INTERVAL SECONDS
+//       CONNECTIONS connections that each send one byte of a request head every INTERVAL seconds
+//       (a connection the server ends is opened again), and beside them one ordinary request a
+//       second for SECONDS, each given 15 s; prints how many of those succeeded.
+// Only 127.0.0.1 is ever connected to; every loop ends by its count or its time.
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+int port = 0;
+SSL_CTX* context = nullptr;
+
+const char* const boundary = "velnora-load-boundary";
+
+std::string Part(const std::string& name, const std::string& value)
+{
+    return "--" + std::string(boundary) + "\r\nContent-Disposition: form-data; name=\"" + name +
+           "\"\r\n\r\n" + value + "\r\n";
+}
+
+/** A request as the application frames it: chunked, 64 KiB at most a chunk. */
+std::string Request(const std::string& path, const std::string& body)
+{
+    std::string wire =
+        "POST " + path +
+        " HTTP/1.1\r\nHost: localhost\r\nUser-Agent: Velnora\r\nContent-Type: multipart/form-data; "
+        "boundary=\"" +
+        boundary + "\"\r\nTransfer-Encoding: chunked\r\nConnection: Close\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 65536)
+    {
+        const std::size_t size = std::min<std::size_t>(65536, body.size() - at);
+        char line[32];
+        std::snprintf(line, sizeof line, "%zx\r\n", size);
+        wire += line;
+        wire.append(body, at, size);
+        wire += "\r\n";
+    }
+    return wire + "0\r\n\r\n";
+}
+
+std::string ReadNameRequest()
+{
+    return Request("/php/read_username.php", Part("Email", "load@example.org") +
+                                                 Part("DeviceID", "load-device") + Part("Db", "live") + "--" +
+                                                 boundary + "--\r\n");
+}
+
+std::string ReportRequest(std::size_t bytes)
+{
+    return Request("/php/problemreport.php", Part("Email", "load@example.org") +
+                                                 Part("DeviceID", "load-device") + Part("Db", "live") +
+                                                 Part("Original", std::string(bytes, 'o')) +
+                                                 Part("Correct", "c") + "--" + boundary + "--\r\n");
+}
+
+/** A connection to 127.0.0.1:port with its handshake done, or none. */
+struct Connection
+{
+    int fd = -1;
+    SSL* ssl = nullptr;
+
+    ~Connection() { Close(); }
+    void Close()
+    {
+        if (ssl != nullptr)
+            SSL_free(ssl);
+        if (fd >= 0)
+            ::close(fd);
+        ssl = nullptr;
+        fd = -1;
+    }
+
+    bool Open(int timeoutSeconds)
+    {
+        Close();
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        timeval timeout{timeoutSeconds, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return false;
+        ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        SSL_set_tlsext_host_name(ssl, "localhost");
+        SSL_set1_host(ssl, "localhost");
+        const bool made = SSL_connect(ssl) == 1;
+        ERR_clear_error();
+        return made;
+    }
+
+    bool Send(const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size())
+        {
+            const int result = SSL_write(ssl, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
+            if (result <= 0)
+                return false;
+            sent += static_cast<std::size_t>(result);
+        }
+        return true;
+    }
+
+    /** The reply up to the server's close; whether it is a 200 whose body says success. */
+    bool Succeeded()
+    {
+        std::string reply;
+        char buffer[16384];
+        for (;;)
+        {
+            const int result = SSL_read(ssl, buffer, sizeof buffer);
+            if (result <= 0)
+                break;
+            reply.append(buffer, static_cast<std::size_t>(result));
+        }
+        ERR_clear_error();
+        return reply.rfind("HTTP/1.1 200", 0) == 0 && reply.find("<Success>0</Success>") != std::string::npos;
+    }
+};
+
+bool OneRequest(const std::string& request, int timeoutSeconds)
+{
+    Connection connection;
+    return connection.Open(timeoutSeconds) && connection.Send(request) && connection.Succeeded();
+}
+
+int Throughput(int clients, double seconds)
+{
+    const std::string request = ReadNameRequest();
+    std::atomic<long> done{0};
+    std::atomic<long> failed{0};
+    const Clock::time_point end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<std::thread> threads;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back(
+            [&]
+            {
+                while (Clock::now() < end)
+                    (OneRequest(request, 15) ? done : failed)++;
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("clients %d requests %ld failed %ld seconds %.2f rate %.1f\n", clients, done.load(),
+                failed.load(), took, static_cast<double>(done.load()) / took);
+    return 0;
+}
+
+int Posts(int count, std::size_t bytes)
+{
+    const std::string request = ReportRequest(bytes);
+    int answered = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Connection connection;
+        if (connection.Open(15) && connection.Send(request))
+        {
+            char buffer[4096];
+            if (SSL_read(connection.ssl, buffer, sizeof buffer) > 0 &&
+                std::strncmp(buffer, "HTTP/1.1 ", 9) == 0)
+                ++answered;
+        }
+    }
+    std::printf("posts %d answered %d bytes %zu\n", count, answered, request.size());
+    return 0;
+}
+
+int Slow(int count, int interval, int seconds)
+{
+    const std::string head =
+        "POST /php/read_username.php HTTP/1.1\r\nHost: localhost\r\nUser-Agent: Velnora\r\n"
+        "X-Slow: " +
+        std::string(4096, 's');
+    std::vector<std::unique_ptr<Connection>> slow(static_cast<std::size_t>(count));
+    std::vector<std::size_t> position(slow.size(), 0);
+    std::atomic<bool> over{false};
+    long reopened = 0;
+    std::thread trickler(
+        [&]
+        {
+            for (auto& connection : slow)
+            {
+                connection = std::make_unique<Connection>();
+                connection->Open(5);
+            }
+            while (!over)
+            {
+                for (std::size_t i = 0; i < slow.size() && !over; ++i)
+                {
+                    Connection& connection = *slow[i];
+                    if (connection.ssl == nullptr ||
+                        !connection.Send(std::string(1, head[position[i] % head.size()])))
+                    {
+                        ++reopened;
+                        position[i] = 0;
+                        connection.Open(5);
+                        if (connection.ssl != nullptr)
+                            connection.Send(std::string(1, head[0]));
+                    }
+                    ++position[i];
+                }
+                for (int tenth = 0; tenth < interval * 10 && !over; ++tenth)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    // The slow connections are open before the first ordinary request.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::string request = ReadNameRequest();
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> legitimate;
+    for (int second = 0; second < seconds; ++second)
+    {
+        legitimate.emplace_back(
+            [&]
+            {
+                if (OneRequest(request, 15))
+                    ++succeeded;
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    for (std::thread& thread : legitimate)
+        thread.join();
+    over = true;
+    trickler.join();
+    std::printf("slow %d legitimate %d succeeded %d share %.1f%% reopened %ld\n", count, seconds,
+                succeeded.load(), 100.0 * succeeded.load() / seconds, reopened);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 6)
+    {
+        std::fprintf(stderr, "usage: server-load throughput|posts|slow PORT CA ...\n");
+        return 2;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    port = std::atoi(argv[2]);
+    context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_options(context, SSL_OP_NO_TICKET);
+    if (SSL_CTX_load_verify_locations(context, argv[3], nullptr) != 1)
+    {
+        std::fprintf(stderr, "server-load: cannot read %s\n", argv[3]);
+        return 2;
+    }
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    const std::string mode = argv[1];
+    if (mode == "throughput" && argc == 6)
+        return Throughput(std::atoi(argv[4]), std::atof(argv[5]));
+    if (mode == "posts" && argc == 6)
+        return Posts(std::atoi(argv[4]), static_cast<std::size_t>(std::atol(argv[5])));
+    if (mode == "slow" && argc == 7)
+        return Slow(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    std::fprintf(stderr, "server-load: no mode %s with %d arguments\n", argv[1], argc - 2);
+    return 2;
+}

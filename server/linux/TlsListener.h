@@ -1,0 +1,85 @@
+#pragma once
+
+#include "server/RequestReader.h"
+#include "server/ServerResponse.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Tesk::Server
+{
+
+/** What a listener asks of its owner for each connection. Called on the listener's threads, any
+    number at once. */
+class ConnectionHandler
+{
+public:
+    virtual ~ConnectionHandler() = default;
+    /** The request line and headers are read; a reset answer ends the connection at once. */
+    virtual HookAnswer HeadArrived(const ServerRequest& head) = 0;
+    /** The request is read whole, or failed (the reader says which): what to send. */
+    virtual ServerResponse RequestArrived(RequestReader& reader, const HookAnswer& answer) = 0;
+};
+
+/** The settings of a listener. */
+struct ListenerOptions
+{
+    std::string certificateFile; // PEM
+    std::string keyFile;         // PEM
+    bool anonymousOnly = false;  // anonymous key exchange only, no certificate
+    std::uint16_t port = 0;      // 0: a free one
+    /** Threads serving connections; 0: one for each processor the process may run on. */
+    int threads = 0;
+    /** From the connection to the last byte of the request head: a client that trickles its head
+        is dropped then, however steadily it sends. */
+    int headMilliseconds = 10000;
+    /** The longest wait for the next byte of a body, or for a reader to take the reply. */
+    int idleMilliseconds = 15000;
+    /** Connections open at once; one more is closed as soon as it is accepted. */
+    int maximumConnections = 1024;
+};
+
+/** HTTPS on 127.0.0.1: accepts connections, does the TLS handshake, reads each request whole and
+    writes its response, all without blocking, on a few threads that each watch many connections
+    (epoll). So a connection costs a thread only while its request is answered, and clients that
+    send slowly or not at all cannot keep others out; each request still has its own connection
+    (no keep-alive) and its own full handshake.
+
+    TLS 1.2 or later, and in TLS 1.2 only suites with an ephemeral elliptic-curve key exchange.
+
+    Start and Stop belong to the one thread that owns the listener; the handler is called on the
+    listener's threads and must outlive Stop.
+*/
+class TlsListener
+{
+public:
+    TlsListener();
+    ~TlsListener();
+
+    TlsListener(const TlsListener&) = delete;
+    TlsListener& operator=(const TlsListener&) = delete;
+
+    /** Listens and starts the threads; a failure text, empty on success. */
+    std::string Start(const ListenerOptions& options, ConnectionHandler& handler);
+    /** Ends every connection (a stalled one with a reset) and joins the threads. */
+    void Stop();
+
+    std::uint16_t GetPort() const { return port; }
+
+private:
+    class Loop;
+
+    std::uint16_t port = 0;
+    int listenSocket = -1;
+    int stopEvent = -1;
+    void* context = nullptr; // SSL_CTX
+    std::atomic<int> connections{0};
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::vector<std::thread> threads;
+};
+
+} // namespace Tesk::Server

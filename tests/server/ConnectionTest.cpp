@@ -1,0 +1,231 @@
+// The server's connections: deadlines for slow clients, more connections than threads, the TLS
+// suites it accepts, and the record of requests that only a test keeps.
+
+#include "server/ContentServer.h"
+#include "tests/server/ServerTestSupport.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/Patience.h"
+
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
+
+#include <openssl/ssl.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <string>
+
+using namespace ServerTest;
+using Tesk::SafeItem;
+using Tesk::SimpleSoap;
+using Tesk::Testing::ErrorText;
+
+namespace
+{
+
+/** A TLS connection made by hand, for what the application's client never does: send a head a
+    byte at a time, or offer only some suites. Verifies nothing. */
+class RawConnection
+{
+public:
+    /** tls12Suites, when given, limits the connection to TLS 1.2 with those suites. */
+    explicit RawConnection(std::uint16_t port, const char* tls12Suites = nullptr)
+        : context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free)
+    {
+        socket.connect(Poco::Net::SocketAddress("127.0.0.1", port));
+        if (tls12Suites != nullptr)
+        {
+            SSL_CTX_set_max_proto_version(context.get(), TLS1_2_VERSION);
+            SSL_CTX_set_cipher_list(context.get(), tls12Suites);
+        }
+        ssl.reset(SSL_new(context.get()));
+        SSL_set_fd(ssl.get(), socket.impl()->sockfd());
+        connected = SSL_connect(ssl.get()) == 1;
+    }
+
+    bool Send(const std::string& bytes)
+    {
+        return SSL_write(ssl.get(), bytes.data(), static_cast<int>(bytes.size())) ==
+               static_cast<int>(bytes.size());
+    }
+
+    enum Outcome
+    {
+        quiet,  // nothing came within the wait
+        closed, // the server ended the connection
+        data    // the server sent something
+    };
+    /** What the server does within milliseconds. */
+    Outcome Await(int milliseconds)
+    {
+        socket.setReceiveTimeout(Poco::Timespan(0, milliseconds * 1000));
+        char byte = 0;
+        errno = 0;
+        const int result = SSL_read(ssl.get(), &byte, 1);
+        if (result > 0)
+            return data;
+        const int error = SSL_get_error(ssl.get(), result);
+        if ((error == SSL_ERROR_WANT_READ || error == SSL_ERROR_SYSCALL) &&
+            (errno == EAGAIN || errno == EWOULDBLOCK))
+            return quiet;
+        return closed;
+    }
+
+    bool connected = false;
+
+private:
+    Poco::Net::StreamSocket socket;
+    std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> context;
+    std::unique_ptr<SSL, void (*)(SSL*)> ssl{nullptr, SSL_free};
+};
+
+const char* const partialHead = "POST /php/read_username.php HTTP/1.1\r\nHost: localhost\r\nUser-Agent: V";
+
+Tesk::ErrorInfo* ReadName(QueueClient& client, SafeItem<SimpleSoap>& request)
+{
+    return client.Send(L"php/read_username.php",
+                       {{L"Email", L"a@b.example"}, {L"DeviceID", L"d"}, {L"Db", L"live"}}, request);
+}
+
+} // namespace
+
+TEST(Connections, AHeadStillTricklingAtItsDeadlineEndsTheConnection)
+{
+    LocalServer local({}, "server", false, ContentFolder(),
+                      [](Tesk::Server::ServerOptions& options) { options.headMilliseconds = 200; });
+    ASSERT_EQ(local.failure, "");
+    RawConnection slow(local.server.GetPort());
+    ASSERT_TRUE(slow.connected);
+    // A byte every few milliseconds: no wait for the next byte ever runs out, only the deadline of
+    // the whole head can end this.
+    const auto giveUp = std::chrono::steady_clock::now() + Tesk::Testing::Patience(std::chrono::seconds(60));
+    RawConnection::Outcome outcome = RawConnection::quiet;
+    for (std::size_t at = 0; outcome == RawConnection::quiet && std::chrono::steady_clock::now() < giveUp;
+         ++at)
+    {
+        if (!slow.Send(std::string(1, partialHead[at % 40])))
+            outcome = RawConnection::closed;
+        else
+            outcome = slow.Await(20);
+    }
+    EXPECT_EQ(outcome, RawConnection::closed) << "the server's end of a trickling head";
+}
+
+TEST(Connections, ManyClientsTricklingTheirHeadsDoNotKeepAnotherRequestOut)
+{
+    LocalServer local({}, "server", false, ContentFolder(),
+                      [](Tesk::Server::ServerOptions& options) { options.threads = 2; });
+    ASSERT_EQ(local.failure, "");
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 100; ++i)
+    {
+        slow.push_back(std::make_unique<RawConnection>(local.server.GetPort()));
+        ASSERT_TRUE(slow.back()->connected) << i;
+        ASSERT_TRUE(slow.back()->Send(partialHead)) << i;
+    }
+    QueueClient client(local.Host());
+    SafeItem<SimpleSoap> request;
+    EXPECT_EQ(ErrorText(ReadName(client, request)), "(no error)");
+    EXPECT_EQ(Child(request, L"Success"), "0");
+}
+
+TEST(Connections, TlsOneTwoTakesOnlySuitesWithAnEphemeralKeyExchange)
+{
+    LocalServer local;
+    ASSERT_EQ(local.failure, "");
+    const struct
+    {
+        const char* suites;
+        bool accepted;
+    } cases[] = {
+        {"AES128-GCM-SHA256", false},
+        {"AES256-SHA256", false},
+        {"AES128-SHA", false},
+        {"ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"ECDHE-RSA-AES256-GCM-SHA384", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", true},
+    };
+    for (const auto& c : cases)
+    {
+        RawConnection connection(local.server.GetPort(), c.suites);
+        EXPECT_EQ(connection.connected, c.accepted) << c.suites;
+    }
+    RawConnection latest(local.server.GetPort());
+    EXPECT_TRUE(latest.connected) << "TLS 1.3";
+}
+
+TEST(Connections, TheRecordOfRequestsIsKeptOnlyWhenAskedAndThenOnlyTheLatest)
+{
+    Tesk::Testing::ScratchFolder state;
+    auto serve = [](Tesk::Server::ContentServer& server, const std::string& email)
+    {
+        const std::string body =
+            "--b\r\nContent-Disposition: form-data; name=\"Email\"\r\n\r\n" + email + "\r\n--b--\r\n";
+        const std::string wire = "POST /php/read_username.php HTTP/1.1\r\nContent-Type: multipart/form-data; "
+                                 "boundary=b\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n" + body;
+        Tesk::Server::RequestReader reader;
+        reader.Feed(wire.data(), wire.size());
+        return server.Serve(reader);
+    };
+    for (const std::size_t kept : {std::size_t(0), std::size_t(2)})
+    {
+        SCOPED_TRACE(kept);
+        Tesk::Server::ServerOptions options;
+        options.contentFolder = ContentFolder();
+        options.stateFolder = state.Path("state");
+        options.recordedRequests = kept;
+        Tesk::Server::ContentServer server;
+        ASSERT_EQ(server.Prepare(options), "");
+        for (const char* email : {"one", "two", "three"})
+            EXPECT_EQ(serve(server, email).bytes.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+        EXPECT_TRUE(server.WaitForRequests(3, 0));
+        const auto requests = server.GetRequests();
+        ASSERT_EQ(requests.size(), kept);
+        if (kept == 2)
+        {
+            EXPECT_EQ(requests[0].Field("Email"), "two");
+            EXPECT_EQ(requests[1].Field("Email"), "three");
+        }
+    }
+}
+
+TEST(Connections, AResponseIsFramedByItsLengthAndABrokenRequestGetsAWholeFailure)
+{
+    Tesk::Testing::ScratchFolder state;
+    Tesk::Server::ServerOptions options;
+    options.contentFolder = ContentFolder();
+    options.stateFolder = state.Path("state");
+    Tesk::Server::ContentServer server;
+    ASSERT_EQ(server.Prepare(options), "");
+    const struct
+    {
+        std::string wire;
+        const char* statusLine;
+        const char* success;
+    } cases[] = {
+        {"POST /php/nothing.php HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 404 Not Found", "8"},
+        {"POST /php/read_username.php HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", "HTTP/1.1 400 Bad Request",
+         "1"},
+        {"POST /php/read_username.php HTTP/1.1\nContent-Length: 0\r\n\r\n", "HTTP/1.1 400 Bad Request", "1"},
+        {"POST /php/read_username.php HTTP/1.1\r\nContent-Length: 3000000\r\n\r\n",
+         "HTTP/1.1 413 Payload Too Large", "6"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.wire);
+        Tesk::Server::RequestReader reader;
+        reader.Feed(c.wire.data(), c.wire.size());
+        const std::string bytes = server.Serve(reader).bytes;
+        EXPECT_EQ(bytes.rfind(std::string(c.statusLine) + "\r\n", 0), 0u) << bytes;
+        const std::size_t end = bytes.find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos);
+        const std::string body = bytes.substr(end + 4);
+        EXPECT_NE(bytes.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"),
+                  std::string::npos);
+        EXPECT_NE(body.find(std::string("<Success>") + c.success + "</Success>"), std::string::npos) << body;
+    }
+}

@@ -268,9 +268,12 @@ std::string AnswerTheBox(RecordingImp& imp, DovrelApp& app)
                               text = page.substr(at + 9, page.find("</p>", at) - at - 9);
                       }
                       return !text.empty();
-                  });
+                  },
+                  "a message box to be shown");
     if (!text.empty())
+    {
         EXPECT_FALSE(app.CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
+    }
     return text;
 }
 

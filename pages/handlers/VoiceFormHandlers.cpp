@@ -151,11 +151,11 @@ Tesk::String InstallVoicesFormHandler::MakeInstallAddress(const Tesk::String& we
     const int scheme = site.Find(L"://");
     if (scheme >= 0)
         site = site.Mid(static_cast<unsigned long>(scheme) + 3);
-    // The help is written in every native language, under the language's two-letter code.
-    const Tesk::CourseLanguage* native = Tesk::FindCourseLanguage(nativeLanguage);
-    const wchar_t* code = native != nullptr ? native->code : L"en";
     Tesk::String address;
-    address << L"https://" << site << L"/voice/" << code << L"/voiceinstall_" << platformTag << L".htm";
+    // The help is kept in Spanish and in English.
+    address << L"https://" << site << L"/voice/"
+            << (nativeLanguage == Tesk::String(L"Spanish") ? L"es" : L"en") << L"/voiceinstall_"
+            << platformTag << L".htm";
     return address;
 }
 

@@ -28,6 +28,8 @@
 #include "pages/handlers/LevelManagementHost.h"
 #include "pages/handlers/MoreFormHandlers.h"
 #include "pages/handlers/MoreHost.h"
+#include "pages/handlers/NewLanguageFormHandler.h"
+#include "pages/handlers/NewLanguageHost.h"
 #include "pages/handlers/VoiceFormHandlers.h"
 #include "pages/handlers/VoiceHost.h"
 #include "pages/help/HelpHost.h"
@@ -41,11 +43,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace Tesk
 {
 class NotifierImp;
 }
+class LocalContentServer;
 
 /** The application's HTTP client: the base client, nothing added. */
 class DovrelHttpClient : public Tesk::HttpClient
@@ -100,6 +104,7 @@ class DovrelApp : public Tesk::ProxyApp,
                   public MoreHost,
                   public AnimationHost,
                   public VoiceHost,
+                  public NewLanguageHost,
                   public LevelManagementHost,
                   public CourseFormHost
 {
@@ -112,10 +117,14 @@ public:
         ~DovrelTimerThread() override;
     };
 
-    /** With the toolkit's user-interface side and the desktop's notifications. */
+    /** With the toolkit's user-interface side and the desktop's notifications. When no server is
+        named (VELNORA_SERVER_HOST, or the build's default), the content server installed beside
+        the program is the one it talks to: started on the start-up thread, stopped as it ends. */
     DovrelApp();
-    /** With another user-interface side and notifier (both taken over), for headless runs. */
-    DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier);
+    /** With another user-interface side and notifier (both taken over), for headless runs; the
+        own server, when given, as above. */
+    DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier,
+              std::shared_ptr<LocalContentServer> own = nullptr);
     ~DovrelApp() override;
 
     static DovrelApp* GetApp();
@@ -187,6 +196,9 @@ public:
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
+    /** The site's address as a link to its home page, for the foot of a page: a click opens the
+        shipped page in the default browser (CheckNavigation). */
+    static Tesk::String GetWebSiteLink();
     Tesk::String GetProductWebSite() override { return GetWebSiteAddress(); }
 
     //==============================================================================
@@ -261,6 +273,11 @@ public:
         voice choice page. A name other than the six course languages is logged and ignored. On
         the form-query thread. */
     void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) override;
+    /** The level choice screen of the pair of learning and the native language, after a move to
+        that pair as ChangeLanguages makes it when it is not the current one; when the move shows a
+        page of its own instead (voices to install or to choose, or a refused language), that page
+        stays. On the form-query thread. */
+    void ShowLevelChoiceFor(const Tesk::String& learning) override;
     /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating), recording a
         change in the usage diary but on the first call of the run. */
     void SetSpeakingOrder(int order) override;
@@ -375,6 +392,8 @@ public:
     bool IsModuleVersionSupported(int module) override;
     bool ListsModule(int module) override;
     void ShowLevelChoiceScreen() override;
+    /** The content manager's course-file refresh of the current pair. */
+    [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles() override;
     int GetCurrentModuleNumber() override;
     void ChangeModule(int module) override;
     void SetTopicSelected(int topicIndex) override;
@@ -441,6 +460,10 @@ public:
     void ShowSwitchLanguagesPage() override;
     /** Shows the problem page of the native language as it stands. */
     void ShowProblemPage() override;
+    /** The catalogue keeper's new-language screen. */
+    [[nodiscard]] Tesk::ErrorInfo* ShowNewLanguageScreen() override;
+    /** Whether the new-language screen last shown offered language (NewLanguageHost). */
+    bool IsLanguageOnOffer(const Tesk::String& language) override;
 
     //==============================================================================
     // Members other parts use
@@ -471,7 +494,12 @@ protected:
     virtual void WaitForResizeToSettle();
 
 private:
+    explicit DovrelApp(std::shared_ptr<LocalContentServer> own);
     void SetUpWindowAndTabs();
+    /** The move to another pair behind ChangeLanguages, without the home page that follows it:
+        true when the pair is the current one now (or was already), false when another page was
+        shown in its place or the names were refused. */
+    bool ChangeToPair(const Tesk::String& learning, const Tesk::String& native);
     /** Keeps language in member (under languageSection) and stores it as "Application"/key; any
         name but the six course languages is logged and ignored. */
     void StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language);
@@ -519,6 +547,7 @@ private:
                                                           L"changelevel.htm"};
     InstallVoicesFormHandler installVoicesFormHandler{*this, L"anysource_placeholder.htm",
                                                       L"voicesneeded.htm"};
+    NewLanguageFormHandler newLanguageFormHandler{*this, L"anysource_placeholder.htm", L"newlanguage.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
@@ -565,4 +594,7 @@ private:
     Tesk::Event popupEvent{true};
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
+    // The program's own content server, or null; read with the atomic shared-pointer operations,
+    // since the start-up thread may still hold it while the destructor lets it go.
+    std::shared_ptr<LocalContentServer> ownServer;
 };

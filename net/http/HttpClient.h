@@ -70,6 +70,12 @@ public:
     const String& GetFieldValue(std::uint64_t index) const { return fieldValues[index]; }
     const String& GetUploadFilePath() const { return uploadFilePath; }
     const String& GetUploadPartName() const { return uploadPartName; }
+    /** A certificate authority (a PEM file) that this client trusts for its server beside the
+        platform's; empty for the platform's alone. Verification stays as strict as ever: only a
+        certificate for the host's name, signed by one of them, is accepted. The transport reads it
+        when it makes its TLS context, at the first HTTPS connect: set it before that. */
+    const String& GetExtraAuthority() const { return extraAuthority; }
+    void SetExtraAuthority(const String& pemFile) { extraAuthority = pemFile; }
     std::uint64_t GetExpectedUploadSize() const { return expectedUploadSize; }
     std::uint32_t GetExpectedUploadDuration() const { return expectedUploadDuration; }
     std::uint32_t GetProgressInterval() const { return progressInterval; }
@@ -98,6 +104,7 @@ private:
     std::uint32_t secondTimeOut; // the session's time-out and the watchdog's limit
     String uploadFilePath;
     String uploadPartName;
+    String extraAuthority;
     VArray<String, String> fieldNames;
     VArray<String, String> fieldValues;
 };

@@ -297,7 +297,9 @@ void VoiceManager::ShowVoiceChoicePage(const String& language, const String& alt
     {
         Tesk::CritSectionLock lock(section);
         pagePurpose = purpose;
-        if (purpose == 3)
+        // The new language's page also shows the native language's voices (its alternate
+        // button): the language to learn stays the one the page was first opened with.
+        if (purpose == 3 && !(language == languages.GetNativeLanguage()))
             purposeLanguage = language;
         app->DisableTab(0);
         // A language never loaded is loaded now, as a reload would.
@@ -394,8 +396,10 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
     page << Tab << L"</form>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
-    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ")
-         << languages.GetProductWebSite() << L"</div>" << CrLf;
+    // The address as a link: a click opens the site's page in the default browser.
+    const String site = languages.GetProductWebSite();
+    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ") << L"<a href=\"https://"
+         << site << L"/\">" << site << L"</a></div>" << CrLf;
     page << L"</body>" << CrLf;
     page << L"</html>" << CrLf;
     return page;

@@ -259,34 +259,37 @@ struct Speaker
     const char* continueLabel; // the label of the title, personal and terms pages' "Continue"
 };
 
-const Speaker englishSpeaker = {"English",
-                                "Learn Spanish",
-                                "<h1>Which language would you like to learn?</h1>",
-                                "<h1>Welcome to Velnora</h1>",
-                                "<h1>About you</h1>",
-                                "<h1>Terms of use</h1>",
-                                "Info and help at: www.velnora.example",
-                                ">Continue</button>"};
+const Speaker englishSpeaker = {
+    "English",
+    "Learn Spanish",
+    "<h1>Which language would you like to learn?</h1>",
+    "<h1>Welcome to Velnora</h1>",
+    "<h1>About you</h1>",
+    "<h1>Terms of use</h1>",
+    "Info and help at: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
+    ">Continue</button>"};
 
-const Speaker germanSpeaker = {"Deutsch",
-                               "Spanisch lernen",
-                               "<h1>Welche Sprache m\xc3\xb6"
-                               "chten Sie lernen?</h1>",
-                               "<h1>Willkommen bei Velnora</h1>",
-                               "<h1>\xc3\x9c"
-                               "ber Sie</h1>",
-                               "<h1>Nutzungsbedingungen</h1>",
-                               "Infos und Hilfe unter: www.velnora.example",
-                               ">Weiter</button>"};
+const Speaker germanSpeaker = {
+    "Deutsch",
+    "Spanisch lernen",
+    "<h1>Welche Sprache m\xc3\xb6"
+    "chten Sie lernen?</h1>",
+    "<h1>Willkommen bei Velnora</h1>",
+    "<h1>\xc3\x9c"
+    "ber Sie</h1>",
+    "<h1>Nutzungsbedingungen</h1>",
+    "Infos und Hilfe unter: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
+    ">Weiter</button>"};
 
-const Speaker spanishSpeaker = {"espa\xc3\xb1ol",
-                                "Aprender ingl\xc3\xa9s",
-                                "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
-                                "<h1>Bienvenido a Velnora</h1>",
-                                "<h1>Sobre ti</h1>",
-                                "<h1>Condiciones de uso</h1>",
-                                "Informaci\xc3\xb3n y ayuda en: www.velnora.example",
-                                ">Continuar</button>"};
+const Speaker spanishSpeaker = {
+    "espa\xc3\xb1ol",
+    "Aprender ingl\xc3\xa9s",
+    "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
+    "<h1>Bienvenido a Velnora</h1>",
+    "<h1>Sobre ti</h1>",
+    "<h1>Condiciones de uso</h1>",
+    "Informaci\xc3\xb3n y ayuda en: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
+    ">Continuar</button>"};
 
 /** The first run's pages as they were shown, with what the data folder held at the personal page. */
 struct FirstRun
@@ -756,8 +759,8 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
 
     // More: its buttons, its tab current.
     EXPECT_EQ(Buttons(seen.more.page),
-              (std::vector<std::string>{"App Help", "FAQs", "Choose Voices", "Account Details",
-                                        "Report Bad Translation"}))
+              (std::vector<std::string>{"Learn Another Language", "App Help", "FAQs", "Choose Voices",
+                                        "Account Details", "Report Bad Translation"}))
         << seen.more.page;
     EXPECT_EQ(seen.more.tabs, "1110");
 }

@@ -320,6 +320,10 @@ std::string PageWalkApp::Stored(const wchar_t* key)
 
 void PageWalkApp::TakeScreenshot(const std::string& file)
 {
+    // A walk may take several: the one before has been waited for (Shot) by then.
+    if (shooter.joinable())
+        shooter.join();
+    shot = false;
     shooter = std::thread(
         [this, file]
         {

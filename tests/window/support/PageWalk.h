@@ -155,7 +155,8 @@ public:
     std::string Stored(const wchar_t* key);
 
     /** Takes a screenshot of the main window into file, off the message thread, once the page
-        has had half a second to paint; Shot() tells when it is done (or failed). */
+        has had half a second to paint; Shot() tells when it is done (or failed). A walk may take
+        one after another, each once the one before is done. */
     void TakeScreenshot(const std::string& file);
     bool Shot() const { return shot.load(); }
 

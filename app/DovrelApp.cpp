@@ -538,6 +538,16 @@ void DovrelApp::SetTabNames()
     SetTabNames(names);
 }
 
+void DovrelApp::ClearTabNames()
+{
+    Tesk::VArray<Tesk::String, Tesk::String> names;
+    names.growStep = 4;
+    for (int i = 0; i < 4; ++i)
+        names.AppendPointer(new Tesk::String());
+    SetTabNames(names);
+    UpdateTabButtons();
+}
+
 namespace
 {
 

@@ -165,6 +165,9 @@ public:
     /** Asks the server for the user's details and fills the personal-details template into page;
         customising marks the More page's use, as opposed to the first run. */
     [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising) override;
+    /** The country code the personal details offer first to a speaker of language: the
+        language's main country ("DE" for German, "GB" for English); "US" for any other name. */
+    static Tesk::String GetMainCountry(const Tesk::String& language);
     /** Builds the personal-details page, writes it as a temporary page and shows it; the server's
         error, if any, and then no page is shown. */
     [[nodiscard]] Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising) override;
@@ -230,6 +233,8 @@ public:
     /** Sets the four tab labels, untranslated: the buttons translate them when refreshed. */
     void SetTabNames();
     using Tesk::ProxyAppInterface::SetTabNames;
+    /** Sets four blank tab labels: the first run's pages before its translations arrive. */
+    void ClearTabNames();
 
     //==============================================================================
     // Pages
@@ -363,6 +368,7 @@ public:
     void EndWait() override;
     bool CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
                               Tesk::String* page) override;
+    bool IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native) override;
 
     //==============================================================================
     // The course controller's view of the application (CourseHost): the configuration, the

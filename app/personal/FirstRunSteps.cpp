@@ -30,3 +30,20 @@ bool DovrelApp::CheckVoicesInstalled(const Tesk::String& learning, const Tesk::S
 {
     return voiceManager.CheckVoicesInstalled(learning, native, page);
 }
+
+bool DovrelApp::IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native)
+{
+    // Content already installed for the pair is a course; only the server knows of the others.
+    if (contentManager.GetPairs().FindValue(learning + L"_" + native) != nullptr)
+        return false;
+    Tesk::VArray<Tesk::String, Tesk::String> offered;
+    if (Tesk::ErrorInfo* error = contentManager.AskCourseLanguages(learning, native, offered))
+    {
+        Tesk::LogError(error);
+        return false;
+    }
+    for (std::uint64_t i = 0; i < offered.GetCount(); ++i)
+        if (offered[i] == learning)
+            return false;
+    return true;
+}

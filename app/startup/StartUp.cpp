@@ -208,6 +208,11 @@ void DovrelApp::RunStartUpTask()
         return;
     if (stage >= titleStage)
         UpdateStyleSheet(learning);
+    // Before the title step the native language's translations are not here yet: the tabs would
+    // name themselves in English to every learner, so they stay blank until the translations
+    // come (an English speaker's with them, at the same step).
+    if (stage < personalStage)
+        ClearTabNames();
 
     if (!StartUpGoesOn("translations"))
         return;
@@ -310,7 +315,7 @@ void DovrelApp::ShowFirstRunPersonalPage()
     Tesk::WebFormHandler::FieldMap values;
     values.Add(L"Name", L"");
     values.Add(L"Gender", L"Private");
-    values.Add(L"Country", L"US");
+    values.Add(L"Country", GetMainCountry(GetNativeLanguage()));
     values.Add(L"AgeGroup", L"18");
     values.Add(L"OptIn", L"n");
     values.Add(L"Customising", L"no");

@@ -368,6 +368,14 @@ TEST_P(StartUpStages, EndOnThePageOfTheStageReached)
     EXPECT_EQ(Stored("Application", "Opening Screen"), c.storedStage);
     EXPECT_EQ(ReadBytes(InPages("styles.css")) != ShippedSheet(), c.sheetRewritten);
     EXPECT_EQ(RequestUris(), c.requests);
+
+    // The tabs name nothing on the pages before the native language's translations arrive (they
+    // would name themselves in English); from the title step on they are named.
+    const bool beforeTranslations =
+        page == "native.htm" || page.rfind("learning_", 0) == 0 || page.rfind("title_", 0) == 0;
+    ASSERT_EQ(app->tabNames.GetCount(), 4u);
+    for (std::uint64_t i = 0; i < app->tabNames.GetCount(); ++i)
+        EXPECT_EQ(app->tabNames[i].IsEmpty(), beforeTranslations) << i << ": " << Narrow(app->tabNames[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StartUpStages, ::testing::ValuesIn(stageCases),
@@ -523,7 +531,7 @@ TEST_F(StartUpTest, AFailedDetailsLookupIsToldThenTheDetailsPageShowsItsDefaults
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), shown);
     const PersonalForm form{ReadBytes(shown)};
     EXPECT_TRUE(form.Selected("Private")) << form.text;
-    EXPECT_TRUE(form.Selected("US"));
+    EXPECT_TRUE(form.Selected("GB")); // the English speaker's main country
     EXPECT_TRUE(form.Selected("18"));
     EXPECT_TRUE(form.HasValue("Customising", "no"));
     EXPECT_TRUE(form.HasValue("Name", ""));

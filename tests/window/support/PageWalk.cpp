@@ -170,6 +170,13 @@ void PageWalkApp::PreInitialise()
 bool PageWalkApp::CheckNavigation(const String& url)
 {
     const long long askedAt = SteadyNow();
+    const std::string asked = url.ToStdString();
+    if (asked.compare(0, std::char_traits<char>::length(probeAddress), probeAddress) == 0)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        probes.push_back(asked.substr(std::char_traits<char>::length(probeAddress)));
+        return false;
+    }
     const bool load = DovrelApp::CheckNavigation(url);
     const std::string address = url.ToStdString();
     const std::string file = "file://";
@@ -293,6 +300,12 @@ std::vector<std::string> PageWalkApp::Sent()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return sent;
+}
+
+std::vector<std::string> PageWalkApp::Probes()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return probes;
 }
 
 bool PageWalkApp::IsWindowShowing() const

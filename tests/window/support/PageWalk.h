@@ -145,6 +145,12 @@ public:
     /** The addresses put to the browser, in order. */
     std::vector<std::string> Sent();
 
+    /** What the pages' test probes reported, in order: the query of each navigation to
+        probeAddress, which never loads (a page the test fitted with a script reports what the
+        browser shows that way, and stays as it is). */
+    std::vector<std::string> Probes();
+    static constexpr const char* probeAddress = "http://probe_placeholder.htm/?";
+
     bool IsWindowShowing() const;
 
     /** Which of the four tab buttons are enabled, as "0111". */
@@ -168,6 +174,7 @@ private:
     std::mutex mutex;
     std::vector<Load> loads;
     std::vector<std::string> sent;
+    std::vector<std::string> probes;
     size_t marked = 0;
     std::thread shooter;
     std::atomic<bool> shot{false};

@@ -2,7 +2,6 @@
 
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
-#include "pages/handlers/FormRequests.h"
 #include "speech/voices/VoiceManager.h"
 
 #include <utility>

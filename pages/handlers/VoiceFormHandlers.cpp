@@ -22,13 +22,6 @@ constexpr int openedForNewLanguage = 3;
 // The platform part of the installation page's name.
 const wchar_t* const platformTag = L"linux";
 
-/** The value of a field; empty when it was not sent. */
-Tesk::String FieldOrEmpty(const Tesk::WebFormHandler::FieldMap& fields, const wchar_t* name)
-{
-    const Tesk::String* value = fields.FindValue(name);
-    return value != nullptr ? *value : Tesk::String();
-}
-
 /** Ends the application on the message thread; dropped when it is already ending. */
 void PostQuit()
 {
@@ -64,8 +57,8 @@ Tesk::ErrorInfo* VoiceChoiceFormHandler::Handle(const FieldMap& fields)
     // Every button of the page sends it: a submission without it is not ours, and the keyed
     // lookup's error says so to the dispatcher.
     const Tesk::String decision = fields[L"Decision"];
-    const Tesk::String language = FieldOrEmpty(fields, L"language");
-    const Tesk::String alternate = FieldOrEmpty(fields, L"alternate");
+    const Tesk::String language = fields.ValueOr(L"language");
+    const Tesk::String alternate = fields.ValueOr(L"alternate");
     // Both names become configuration entries (language + "Voice") and page names: a submission
     // that carries anything but two course languages is not the voice page's own.
     if (!IsCourseLanguage(language) || !IsCourseLanguage(alternate))

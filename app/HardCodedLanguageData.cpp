@@ -1,13 +1,16 @@
 #include "app/HardCodedLanguageData.h"
 
+#include "course/languages/CourseLanguages.h"
+
 namespace
 {
 
-const wchar_t* const englishNames[6] = {L"Dutch", L"English", L"French", L"German", L"Italian", L"Spanish"};
+using Tesk::courseLanguageCount;
+using Tesk::courseLanguages;
 
 struct LanguageRow
 {
-    const char* names[6]; // the six languages, in the order of englishNames, written in this one
+    const char* names[courseLanguageCount]; // the languages, in the table's order, written in this one
     const char* connectionErrorText;
     const wchar_t* firstFlagHsla;
     const wchar_t* secondFlagHex;
@@ -17,7 +20,8 @@ struct LanguageRow
 
 // The texts are UTF-8; a few names keep their spelling exactly as the pages compare them (the
 // German name of French begins with a blank).
-const LanguageRow rows[6] = {
+// One row per course language, in the table's order.
+const LanguageRow rows[courseLanguageCount] = {
     {{"Nederlands", "Engels", "Franse", "Duits", "Italiaans", "Spaans"},
      "Er was een probleem. Controleer uw internetverbinding. (6)",
      L"hsla(218, 85%, 60%, 1)",
@@ -83,8 +87,8 @@ namespace
 /** The row of language (an English name); the English row for any other name. */
 const LanguageRow& RowOf(const Tesk::String& language)
 {
-    for (int row = 0; row < 6; ++row)
-        if (language == englishNames[row])
+    for (int row = 0; row < courseLanguageCount; ++row)
+        if (language == courseLanguages[row].name)
             return rows[row];
     return rows[1];
 }
@@ -103,13 +107,13 @@ Tesk::String DataFolderInUseText(const Tesk::String& language)
 
 void BuildHardCodedLanguageData(Tesk::Map<HardCodedLanguageData, Tesk::String>& table)
 {
-    for (int language = 0; language < 6; ++language)
+    for (int language = 0; language < courseLanguageCount; ++language)
     {
         const LanguageRow& row = rows[language];
         HardCodedLanguageData record(row.connectionErrorText, row.secondFlagHex, row.firstFlagHsla,
                                      row.secondFlagHsla);
-        for (int named = 0; named < 6; ++named)
-            record.Add(row.names[named], Tesk::String(englishNames[named]));
-        table.Add(Tesk::String(englishNames[language]), record);
+        for (int named = 0; named < courseLanguageCount; ++named)
+            record.Add(row.names[named], Tesk::String(courseLanguages[named].name));
+        table.Add(Tesk::String(courseLanguages[language].name), record);
     }
 }

@@ -42,13 +42,11 @@ bool IsSymbolicLink(const Tesk::String& path)
     course language begins with another, so the split is unique. */
 bool IsPairFolderName(const Tesk::String& name)
 {
-    static const wchar_t* const languages[] = {L"Dutch",  L"English", L"French",
-                                               L"German", L"Italian", L"Spanish"};
-    for (const wchar_t* language : languages)
+    for (const Tesk::CourseLanguage& language : Tesk::courseLanguages)
     {
-        const Tesk::String learning(language);
+        const Tesk::String learning(language.name);
         if (name.Length() > learning.Length() && name.Left(learning.Length()) == learning)
-            return Tesk::IsLanguageName(name.Mid(learning.Length()));
+            return Tesk::IsCourseLanguage(name.Mid(learning.Length()));
     }
     return false;
 }
@@ -324,7 +322,7 @@ bool ContentManager::InstallDownloads()
 Tesk::ErrorInfo* ContentManager::DeleteExtractedBundles(const Tesk::String& learning,
                                                         const Tesk::String& native)
 {
-    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
     Tesk::DiscDirectory downloads(DownloadsFolder(), Tesk::Directory::filesOnly, L"*.*");
     if (Tesk::ErrorInfo* missing = downloads.Exists())
@@ -393,7 +391,7 @@ Tesk::ErrorInfo* ContentManager::ClearFolder(const Tesk::String& folder)
 
 Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, const Tesk::String& native)
 {
-    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
     const Tesk::String downloads = DownloadsFolder();
     const Tesk::String base = learning + L"_" + native;
@@ -431,7 +429,7 @@ Tesk::ErrorInfo* ContentManager::ReloadVerbs()
 
     const Tesk::String learning = app->GetLearningLanguage();
     const Tesk::String native = app->GetNativeLanguage();
-    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
     // The tables follow the script's sides, not the user's: a course for learning English is the
     // native language's script, whose verb lines name that language's infinitive first and the

@@ -31,7 +31,7 @@ bool CurrentPair(DovrelApp*& app, Tesk::String& learning, Tesk::String& native)
         return false;
     learning = app->GetLearningLanguage();
     native = app->GetNativeLanguage();
-    return Tesk::IsLanguageName(learning) && Tesk::IsLanguageName(native);
+    return Tesk::IsCourseLanguage(learning) && Tesk::IsCourseLanguage(native);
 }
 
 Tesk::String Decimal(int number)

@@ -94,7 +94,7 @@ Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String& learning, Tesk::S
     if (!(learning == app->GetLearningLanguage()))
     {
         // The learning language names configuration entries, the style sheet's colours and folders.
-        if (!Tesk::IsLanguageName(learning))
+        if (!Tesk::IsCourseLanguage(learning))
             return Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), learning);
         app->SetLearningLanguage(learning);
         app->UpdateStyleSheet(learning);
@@ -106,7 +106,7 @@ Tesk::ErrorInfo* ContentManager::AskCourseLanguages(const Tesk::String& learning
                                                     Tesk::VArray<Tesk::String, Tesk::String>& offered)
 {
     offered.RemoveAll();
-    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a pair of course languages:"),
                                    learning + L"_" + native);
     DovrelApp* app = DovrelApp::GetApp();
@@ -131,7 +131,7 @@ Tesk::ErrorInfo* ContentManager::AskCourseLanguages(const Tesk::String& learning
     for (std::uint64_t i = 0; i < list->children.GetCount(); ++i)
     {
         const Tesk::XMLTag* child = list->children[i];
-        if (child != nullptr && child->name == L"Language" && Tesk::IsLanguageName(child->text))
+        if (child != nullptr && child->name == L"Language" && Tesk::IsCourseLanguage(child->text))
             offered.AppendPointer(new Tesk::String(child->text));
     }
     return nullptr;
@@ -141,7 +141,7 @@ Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& langua
 {
     DovrelApp* app = DovrelApp::GetApp();
     // The name becomes part of paths and selects the message's language: only the six may pass.
-    if (!Tesk::IsLanguageName(language))
+    if (!Tesk::IsCourseLanguage(language))
     {
         Tesk::ErrorInfo* refused = Tesk::MakeErrorInfo(Tesk::String(L"Translations refused for"), language);
         Tesk::LogError(refused);

@@ -89,7 +89,7 @@ Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
     const Tesk::String learning = GetLearningLanguage();
     const Tesk::String native = GetNativeLanguage();
     Tesk::AppConfig* settings = GetConfig();
-    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native) || settings == nullptr)
+    if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native) || settings == nullptr)
     {
         ShowHomePage();
         return nullptr;

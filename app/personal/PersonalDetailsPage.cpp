@@ -27,13 +27,8 @@ const Detail details[] = {
 
 Tesk::String DovrelApp::GetMainCountry(const Tesk::String& language)
 {
-    static const std::pair<const wchar_t*, const wchar_t*> countries[] = {
-        {L"Dutch", L"NL"},  {L"English", L"GB"}, {L"French", L"FR"},
-        {L"German", L"DE"}, {L"Italian", L"IT"}, {L"Spanish", L"ES"}};
-    for (const auto& [name, country] : countries)
-        if (language == name)
-            return Tesk::String(country);
-    return Tesk::String(L"US");
+    const Tesk::CourseLanguage* found = Tesk::FindCourseLanguage(language);
+    return Tesk::String(found != nullptr ? found->mainCountry : L"US");
 }
 
 Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool customising)

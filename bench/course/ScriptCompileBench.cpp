@@ -2,9 +2,14 @@
 // 20,000 lines in 200 topics, compiled into a module, beside the same file only read line by
 // line and split into words with the text-file classes. The compile should stay within three
 // times the floor.
+//
+// Beside them, each shipped course script compiled, include file and all: the Spanish course
+// first, then the other courses taught from English, so that each is measured against the one
+// that has shipped longest. The English-learning pairs read the same scripts.
 
 #include "core/files/LineParsableFile.h"
 #include "core/text/TextTokenizer.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
 #include "course/script/ScriptParser.h"
 #include "tests/support/ScratchFolder.h"
@@ -15,6 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#ifndef VELNORA_SHIPPED_COURSES
+#error "VELNORA_SHIPPED_COURSES names the content server's courses folder"
+#endif
 
 namespace
 {
@@ -55,9 +65,9 @@ const std::string& ScriptPath()
     return path;
 }
 
-void CompileScript(benchmark::State& state)
+/** Compiles the script at path into a new module once an iteration; false when it fails. */
+bool CompileEachIteration(benchmark::State& state, const Tesk::String& path)
 {
-    const Tesk::String path(ScriptPath().c_str());
     for (auto _ : state)
     {
         auto* module = new Tesk::Module(nullptr, 1);
@@ -75,10 +85,16 @@ void CompileScript(benchmark::State& state)
         {
             state.SkipWithError(error->GetMessage().ToStdString().c_str());
             delete error;
-            break;
+            return false;
         }
     }
-    state.SetItemsProcessed(state.iterations() * (2 + topicCount * (2 + 7 * itemsPerTopic)));
+    return true;
+}
+
+void CompileScript(benchmark::State& state)
+{
+    if (CompileEachIteration(state, Tesk::String(ScriptPath().c_str())))
+        state.SetItemsProcessed(state.iterations() * (2 + topicCount * (2 + 7 * itemsPerTopic)));
 }
 
 // The floor: the same file read with the line reader and every line split into words.
@@ -104,6 +120,30 @@ void ReadAndTokenize(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * (2 + topicCount * (2 + 7 * itemsPerTopic)));
 }
+
+// The Spanish course first, then every other course language of the table but English. This
+// runs before main, so it builds no library string: the names are plain ASCII.
+const bool shippedRegistered = []
+{
+    std::vector<std::string> languages{"Spanish"};
+    for (const Tesk::CourseLanguage& language : Tesk::courseLanguages)
+    {
+        std::string name;
+        for (const wchar_t* c = language.name; *c != L'\0'; ++c)
+            name += static_cast<char>(*c);
+        if (name != "Spanish" && name != "English")
+            languages.push_back(name);
+    }
+    for (const std::string& name : languages)
+    {
+        const std::string path = std::string(VELNORA_SHIPPED_COURSES) + "/" + name + "English/Scripts/" +
+                                 name + "/Module1001/script.txt";
+        benchmark::RegisterBenchmark(("CompileShippedScript/" + name).c_str(), [path](benchmark::State& state)
+                                     { CompileEachIteration(state, Tesk::String(path.c_str())); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 } // namespace
 

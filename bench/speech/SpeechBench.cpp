@@ -1,6 +1,7 @@
 // The speech thread's hand-over against a bare synthesis of the same sentence, and the six voice
 // lists against one listing of the engine's voices, in the same run.
 
+#include "course/languages/CourseLanguages.h"
 #include "speech/audio/NullAudioSink.h"
 #include "speech/linux/SpeechClass.h"
 #include "speech/tts/TTS.h"
@@ -83,9 +84,9 @@ void OneListing(benchmark::State& state)
 void SixVoiceLists(benchmark::State& state)
 {
     for (auto _ : state)
-        for (const wchar_t* language : {L"Dutch", L"English", L"French", L"German", L"Italian", L"Spanish"})
+        for (const Tesk::CourseLanguage& language : Tesk::courseLanguages)
         {
-            auto list = Tesk::TTS::GetVoiceList(language);
+            auto list = Tesk::TTS::GetVoiceList(language.name);
             benchmark::DoNotOptimize(list.GetCount());
         }
 }

@@ -3,16 +3,6 @@
 namespace Tesk
 {
 
-bool IsLanguageName(const String& name)
-{
-    static const wchar_t* const languages[] = {L"Dutch",  L"English", L"French",
-                                               L"German", L"Italian", L"Spanish"};
-    for (const wchar_t* language : languages)
-        if (name == language)
-            return true;
-    return false;
-}
-
 bool SplitPairKey(const String& key, String& learning, String& native)
 {
     const int separator = key.Find(String(L"_"));
@@ -27,7 +17,7 @@ bool IsLanguagePairKey(const String& key)
 {
     String learning;
     String native;
-    return SplitPairKey(key, learning, native) && IsLanguageName(learning) && IsLanguageName(native);
+    return SplitPairKey(key, learning, native) && IsCourseLanguage(learning) && IsCourseLanguage(native);
 }
 
 //==============================================================================

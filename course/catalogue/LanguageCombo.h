@@ -3,6 +3,7 @@
 #include "core/containers/Map.h"
 #include "core/containers/Refcounted.h"
 #include "core/text/String.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
 
 namespace Tesk
@@ -15,10 +16,6 @@ class LanguageCombo;
     GetItem gives an empty handle for an absent key, GetKeys the keys in ascending order, and the
     keyed lookup throws "Unable to find keyed item in map". */
 using LanguageComboMap = Map<SafeItem<LanguageCombo>, String>;
-
-/** Whether name is one of the six course languages, spelt exactly: "Dutch", "English",
-    "French", "German", "Italian" or "Spanish". */
-bool IsLanguageName(const String& name);
 
 /** Whether key is a pair key whose two halves, split at its first "_", are both course languages.
     A pair key names files and folders (the catalogue file is key + ".xml"), so a key that comes

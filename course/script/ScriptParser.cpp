@@ -4,6 +4,7 @@
 #include "core/files/Directory.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/TextTokenizer.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/ChoiceElement.h"
 #include "course/model/Module.h"
 #include "course/model/SharedTranslationGroup.h"
@@ -33,6 +34,20 @@ ErrorInfo* Fail(const wchar_t* message)
 ErrorInfo* Fail(const wchar_t* message, const String& detail)
 {
     return MakeErrorInfo(String(message), detail);
+}
+
+// "LANGUAGE must be Dutch, English, ... or Spanish, not", naming every course language.
+String LanguageRefusal()
+{
+    String text(L"LANGUAGE must be ");
+    for (int i = 0; i < courseLanguageCount; ++i)
+    {
+        if (i > 0)
+            text << (i + 1 < courseLanguageCount ? L", " : L" or ");
+        text << courseLanguages[i].name;
+    }
+    text << L", not";
+    return text;
 }
 
 // Whether name can only stand for a file of its own folder: no folder part, no way up.
@@ -193,9 +208,8 @@ ErrorInfo* ScriptParser::CompileLine(const Words& words, int lineNumber, bool in
         if (words.size() != 2 || !Is(keyword, L"LANGUAGE"))
             return Fail(L"First line must be: LANGUAGE name");
         // The language names the include folder, so only a language of the system is taken.
-        if (!IsLanguageName(words[1]))
-            return Fail(L"LANGUAGE must be Dutch, English, French, German, Italian or Spanish, not",
-                        words[1]);
+        if (!IsCourseLanguage(words[1]))
+            return MakeErrorInfo(LanguageRefusal(), words[1]);
         language = words[1];
         return nullptr;
     }
@@ -651,18 +665,6 @@ String ScriptParser::IncludeFolderFor(const String& filePath, const String& lang
             prefix = folder.Left(static_cast<unsigned long>(folderStart + 1));
     }
     return prefix + language + L"Includes";
-}
-
-bool ScriptParser::IsLanguageName(const String& name)
-{
-    static const wchar_t* const languages[] = {L"Dutch",  L"English", L"French",
-                                               L"German", L"Italian", L"Spanish"};
-    for (const wchar_t* language : languages)
-    {
-        if (Is(name, language))
-            return true;
-    }
-    return false;
 }
 
 } // namespace Tesk

@@ -114,8 +114,6 @@ public:
     // "Module" does not matter. A file outside a module folder (an include file) gets a folder
     // that does not exist, so its own INCLUDE lines find nothing.
     static String IncludeFolderFor(const String& filePath, const String& language);
-    // Whether name is one of the six languages of the system.
-    static bool IsLanguageName(const String& name);
 
 private:
     using Words = std::vector<String>;

@@ -99,7 +99,7 @@ Tesk::ErrorInfo* PurchaseManager::UpdateCombos(Tesk::XMLTag* combo)
     // course languages, so "..", "" or a name holding "_" or "/" replaces and deletes nothing.
     const Tesk::String& learning = combo->attributes[0].value;
     const Tesk::String& native = combo->attributes[1].value;
-    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair for a catalogue:"),
                                    learning + L"_" + native);
     const Tesk::String pairKey = learning + L"_" + native;
@@ -289,7 +289,7 @@ void PurchaseManager::ShowLevelChoiceScreen()
     const Tesk::String native = host->GetNativeLanguage();
 
     // The native language names the template file: only a course language may.
-    if (!Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(native))
     {
         Tesk::ErrorInfo* error =
             Tesk::MakeErrorInfo(Tesk::String(L"No level choice screen for the native language:"), native);
@@ -399,7 +399,7 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
     const Tesk::String learning = host->GetLearningLanguage();
     const Tesk::String native = host->GetNativeLanguage();
     // The native language names the template file: only a course language may.
-    if (!Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"No new-language screen for the native language:"), native);
 
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesquery.php", 0, L"0"));
@@ -418,7 +418,7 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
         for (std::uint64_t i = 0; i < list->children.GetCount(); ++i)
         {
             const Tesk::XMLTag* child = list->children[i];
-            if (child->name == L"Language" && Tesk::IsLanguageName(child->text) &&
+            if (child->name == L"Language" && Tesk::IsCourseLanguage(child->text) &&
                 !(child->text == learning) && !(child->text == native) && languages.Find(child->text) < 0)
                 languages.Add(child->text);
         }

@@ -473,7 +473,7 @@ Tesk::ErrorInfo* HelpManager::AssembleTopicHelp(const Tesk::String& sourceFolder
                                                 const Tesk::String& assembledFolder,
                                                 const Tesk::String& learning, const Tesk::String& native)
 {
-    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+    if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(String(L"Topic help for languages that are not course languages:"),
                                    learning + L" " + native);
 

@@ -42,7 +42,7 @@ void CloseButtonBlock(String& page)
 
 ErrorInfo* CheckPageLanguage(const String& language)
 {
-    if (Tesk::IsLanguageName(language))
+    if (Tesk::IsCourseLanguage(language))
         return nullptr;
     return Tesk::MakeErrorInfo(String(L"No help page for the native language:"), language);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "course/languages/CourseLanguages.h"
 
 /** What the voice manager needs to know of the application: the native language of the moment,
     a language's name written in another, and the web site its pages name. The application object implements
@@ -19,6 +20,3 @@ public:
     /** The product's web site, as the foot of the pages names it. */
     virtual Tesk::String GetProductWebSite() = 0;
 };
-
-/** Whether name is one of the six course languages, compared exactly. */
-bool IsCourseLanguage(const Tesk::String& name);

@@ -14,9 +14,6 @@ using Tesk::Tab;
 namespace
 {
 
-const wchar_t* const courseLanguages[6] = {L"Dutch",  L"English", L"French",
-                                           L"German", L"Italian", L"Spanish"};
-
 const wchar_t* const configSection = L"Application";
 const wchar_t* const hiddenMarker = L"<input type=\"hidden\"";
 const wchar_t* const selectMarker = L"</select>";
@@ -91,14 +88,6 @@ String LocalName(VoiceLanguages& languages, const String& language, const String
 
 } // namespace
 
-bool IsCourseLanguage(const String& name)
-{
-    for (const wchar_t* language : courseLanguages)
-        if (name == language)
-            return true;
-    return false;
-}
-
 //==============================================================================
 VoiceManager::VoiceManager(VoiceLanguages& languagesIn) : languages(languagesIn) {}
 
@@ -124,19 +113,8 @@ bool VoiceManager::Accept(const String& language, const wchar_t* operation)
 
 String VoiceManager::GetSampleSentence(const String& language)
 {
-    if (language == L"Spanish")
-        return L"Hablo tu idioma.";
-    if (language == L"English")
-        return L"I speak your language.";
-    if (language == L"French")
-        return L"Je parle votre langue.";
-    if (language == L"Dutch")
-        return L"Ik spreek uw taal.";
-    if (language == L"Italian")
-        return L"Parlo la tua lingua.";
-    if (language == L"German")
-        return L"Ich spreche Ihre Sprache.";
-    return String();
+    const Tesk::CourseLanguage* found = Tesk::FindCourseLanguage(language);
+    return found != nullptr ? String(found->sampleSentence) : String();
 }
 
 //==============================================================================

@@ -13,6 +13,7 @@
 
 #include "core/text/String.h"
 #include "core/util/Random.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
 #include "course/script/ScriptParser.h"
 #include "course/script/ScriptWords.h"
@@ -43,7 +44,7 @@ std::string LanguageOf(const char* script, std::size_t size)
     const Tesk::String line = Tesk::String::FromUTF8(script, end);
     std::vector<Tesk::String> words;
     Tesk::SplitScriptWords(line, words);
-    if (words.size() == 2 && Tesk::ScriptParser::IsLanguageName(words[1]))
+    if (words.size() == 2 && Tesk::IsCourseLanguage(words[1]))
         return words[1].ToStdString();
     return "Spanish";
 }

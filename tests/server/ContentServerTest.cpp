@@ -62,22 +62,35 @@ protected:
 
 TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
 {
-    // A course for learning English is its native language's script: the Spanish sample serves both.
+    // A course for learning English is its native language's script: each script serves both
+    // pairs, and the topic help is in the pair's native language.
     struct Case
     {
         const wchar_t* learning;
         const wchar_t* native;
-        std::string base;   // bundle names
-        std::string folder; // pair folder, the first part of every bundle path
-        std::string helpTitle;
+        std::string script;    // the language of the script and of its include folder
+        std::string verbFile;  // one of the script language's verb files
+        std::string helpTitle; // of the first topic, in the native language
     };
     const Case cases[] = {
-        {L"Spanish", L"English", "Spanish_English", "SpanishEnglish", "<h2>Greetings</h2>"},
-        {L"English", L"Spanish", "English_Spanish", "EnglishSpanish", "<h2>Saludos</h2>"},
+        {L"Spanish", L"English", "Spanish", "ar.txt", "<h2>Greetings</h2>"},
+        {L"English", L"Spanish", "Spanish", "ar.txt", "<h2>Saludos</h2>"},
+        {L"German", L"English", "German", "present.txt", "<h2>Greetings</h2>"},
+        {L"English", L"German", "German", "present.txt", "<h2>Begr\xc3\xbc\xc3\x9fungen</h2>"},
+        {L"Dutch", L"English", "Dutch", "present.txt", "<h2>Greetings</h2>"},
+        {L"English", L"Dutch", "Dutch", "present.txt", "<h2>Begroetingen</h2>"},
+        {L"French", L"English", "French", "present.txt", "<h2>Greetings</h2>"},
+        {L"English", L"French", "French", "present.txt", "<h2>Salutations</h2>"},
+        {L"Italian", L"English", "Italian", "are.txt", "<h2>Greetings</h2>"},
+        {L"English", L"Italian", "Italian", "are.txt", "<h2>Saluti</h2>"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.base);
+        const std::string learning = String(c.learning).ToStdString();
+        const std::string native = String(c.native).ToStdString();
+        const std::string base = learning + "_" + native; // bundle names
+        const std::string folder = learning + native;     // the first part of every bundle path
+        SCOPED_TRACE(base);
         ASSERT_EQ(ErrorText(client.Send(L"php/purchasesget.php",
                                         {{L"Rg", L""},
                                          {L"ID", L""},
@@ -91,8 +104,8 @@ TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
         const Tesk::XMLTag* combo = info->FindChild(L"Combo", nullptr);
         ASSERT_NE(combo, nullptr);
         ASSERT_GE(combo->attributes.GetCount(), 2u);
-        EXPECT_EQ(combo->attributes[0].value.ToStdString(), String(c.learning).ToStdString());
-        EXPECT_EQ(combo->attributes[1].value.ToStdString(), String(c.native).ToStdString());
+        EXPECT_EQ(combo->attributes[0].value.ToStdString(), learning);
+        EXPECT_EQ(combo->attributes[1].value.ToStdString(), native);
 
         std::map<std::string, std::string> bundles;
         for (std::uint64_t i = 0; i < info->children.GetCount(); ++i)
@@ -106,22 +119,24 @@ TEST_F(ContentServerTest, PurchasesGetAnswersThePairsComboAndItsBundles)
             EXPECT_EQ(entry, name.substr(0, name.size() - 4) + ".txt");
         }
         ASSERT_EQ(bundles.size(), 2u);
-        const std::string& module = bundles[c.base + "_Module1001.dat"];
-        const std::string& pack = bundles[c.base + ".dat"];
+        const std::string& module = bundles[base + "_Module1001.dat"];
+        const std::string& pack = bundles[base + ".dat"];
         // Paths are relative to the data folder; the module's script goes with its module only.
-        EXPECT_EQ(module.rfind(c.folder + "/Scripts/Spanish/Module1001/script.txt\n", 0), 0u);
+        EXPECT_EQ(module.rfind(folder + "/Scripts/" + c.script + "/Module1001/script.txt\n", 0), 0u);
         EXPECT_NE(module.find("\n-- END OF FILE --\n"), std::string::npos);
         for (int topic = 1; topic <= 5; ++topic)
-            for (const char* file : {"help.txt", "Spanish.txt", "English.txt"})
-                EXPECT_NE(module.find("\n" + c.folder + "/Help/Module1001/Topic" + std::to_string(topic) +
-                                      "/" + file + "\n"),
+            for (const std::string& file :
+                 {std::string("help.txt"), c.script + ".txt", std::string("English.txt")})
+                EXPECT_NE(module.find("\n" + folder + "/Help/Module1001/Topic" + std::to_string(topic) + "/" +
+                                      file + "\n"),
                           std::string::npos)
                     << topic << " " << file;
         EXPECT_NE(module.find(c.helpTitle), std::string::npos);
         EXPECT_EQ(pack.find("Module1001"), std::string::npos);
-        for (const char* file : {"/Verbs/Spanish/ar.txt\n", "/Verbs/English/regular.txt\n",
-                                 "/Scripts/Spanish/SpanishIncludes/common.txt\n"})
-            EXPECT_NE(pack.find(c.folder + file), std::string::npos) << file;
+        for (const std::string& file :
+             {"/Verbs/" + c.script + "/" + c.verbFile + "\n", std::string("/Verbs/English/regular.txt\n"),
+              "/Scripts/" + c.script + "/" + c.script + "Includes/common.txt\n"})
+            EXPECT_NE(pack.find(folder + file), std::string::npos) << file;
     }
 }
 
@@ -133,24 +148,34 @@ TEST_F(ContentServerTest, EveryShippedCourseHasItsCatalogueAndEveryCatalogueModu
     for (const auto& entry : std::filesystem::directory_iterator(ContentFolder() + "/courses"))
         pairs.push_back(entry.path().filename().string());
     std::sort(pairs.begin(), pairs.end());
-    EXPECT_EQ(pairs, (std::vector<std::string>{"EnglishSpanish", "SpanishEnglish"}));
-    // The course for learning English is the Spanish sample itself: its scripts and verbs are copies
-    // that must not drift apart.
-    const std::string sample = ContentFolder() + "/courses/SpanishEnglish";
-    const std::string copy = ContentFolder() + "/courses/EnglishSpanish";
-    for (const char* part : {"Scripts", "Verbs"})
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(sample + "/" + part))
-            if (entry.is_regular_file())
-            {
-                const std::string relative = std::filesystem::relative(entry.path(), sample).generic_string();
-                std::ifstream a(entry.path(), std::ios::binary);
-                std::ifstream b(copy + "/" + relative, std::ios::binary);
-                std::ostringstream left;
-                std::ostringstream right;
-                left << a.rdbuf();
-                right << b.rdbuf();
-                EXPECT_TRUE(b.good() && left.str() == right.str()) << relative;
-            }
+    // Every course language is taught from English, and English from each of them.
+    EXPECT_EQ(pairs,
+              (std::vector<std::string>{"DutchEnglish", "EnglishDutch", "EnglishFrench", "EnglishGerman",
+                                        "EnglishItalian", "EnglishSpanish", "FrenchEnglish", "GermanEnglish",
+                                        "ItalianEnglish", "SpanishEnglish"}));
+    // A course for learning English is the other language's course itself: its scripts and
+    // verbs are copies that must not drift apart.
+    for (const std::string& pair : pairs)
+    {
+        if (pair.compare(0, 7, "English") != 0)
+            continue;
+        const std::string sample = ContentFolder() + "/courses/" + pair.substr(7) + "English";
+        const std::string copy = ContentFolder() + "/courses/" + pair;
+        for (const char* part : {"Scripts", "Verbs"})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(sample + "/" + part))
+                if (entry.is_regular_file())
+                {
+                    const std::string relative =
+                        std::filesystem::relative(entry.path(), sample).generic_string();
+                    std::ifstream a(entry.path(), std::ios::binary);
+                    std::ifstream b(copy + "/" + relative, std::ios::binary);
+                    std::ostringstream left;
+                    std::ostringstream right;
+                    left << a.rdbuf();
+                    right << b.rdbuf();
+                    EXPECT_TRUE(b.good() && left.str() == right.str()) << pair << ": " << relative;
+                }
+    }
 
     for (const std::string& language : Tesk::Server::CourseLanguages())
         for (const std::string& other : Tesk::Server::CourseLanguages())
@@ -184,30 +209,50 @@ TEST_F(ContentServerTest, EveryShippedCourseHasItsCatalogueAndEveryCatalogueModu
 
 TEST_F(ContentServerTest, PurchasesQueryListsWhatIsOfferedOnEitherSide)
 {
-    // Each shipped pair answers for its own side: a Spanish speaker is offered English, and English is
-    // taught to Spanish speakers only.
-    const std::pair<const wchar_t*, const wchar_t*> asked[] = {{L"Spanish", L"English"},
-                                                               {L"English", L"Spanish"}};
-    for (const auto& [learningLanguage, nativeLanguage] : asked)
+    // Each pair answers for its own side: an English speaker is offered every other language,
+    // and English is taught to the speakers of every other language; any other language is
+    // learnt from English only.
+    const std::vector<std::string> others = {"Dutch", "French", "German", "Italian", "Spanish"};
+    const struct
     {
-        SCOPED_TRACE(String(learningLanguage).ToStdString());
+        const wchar_t* learning;
+        const wchar_t* native;
+        std::vector<std::string> learningOffered; // what can be learnt from the native language
+        std::vector<std::string> nativeOffered;   // from which languages the learning one is taught
+    } cases[] = {
+        {L"Spanish", L"English", others, {"English"}},
+        {L"English", L"Spanish", {"English"}, others},
+        {L"German", L"English", others, {"English"}},
+        {L"English", L"Dutch", {"English"}, others},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(String(c.learning).ToStdString() + "_" + String(c.native).ToStdString());
         ASSERT_EQ(ErrorText(client.Send(L"php/purchasesquery.php",
                                         {{L"Rg", L""},
                                          {L"ID", L""},
                                          {L"Db", L"live"},
-                                         {L"Learning", learningLanguage},
-                                         {L"Native", nativeLanguage}},
+                                         {L"Learning", c.learning},
+                                         {L"Native", c.native}},
                                         request)),
                   "(no error)");
-        const Tesk::XMLTag* learning = request->top->FindChild(L"LearningLanguages", nullptr);
-        const Tesk::XMLTag* native = request->top->FindChild(L"NativeLanguages", nullptr);
-        ASSERT_NE(learning, nullptr);
-        ASSERT_NE(native, nullptr);
-        ASSERT_EQ(learning->children.GetCount(), 1u);
-        EXPECT_EQ(learning->children[0]->name.ToStdString(), "Language");
-        EXPECT_EQ(learning->children[0]->text.ToStdString(), String(learningLanguage).ToStdString());
-        ASSERT_EQ(native->children.GetCount(), 1u);
-        EXPECT_EQ(native->children[0]->text.ToStdString(), String(nativeLanguage).ToStdString());
+        const struct
+        {
+            const wchar_t* name;
+            const std::vector<std::string>& expected;
+        } lists[] = {{L"LearningLanguages", c.learningOffered}, {L"NativeLanguages", c.nativeOffered}};
+        for (const auto& list : lists)
+        {
+            const Tesk::XMLTag* found = request->top->FindChild(list.name, nullptr);
+            ASSERT_NE(found, nullptr);
+            std::vector<std::string> languages;
+            for (std::uint64_t i = 0; i < found->children.GetCount(); ++i)
+            {
+                EXPECT_EQ(found->children[i]->name.ToStdString(), "Language");
+                languages.push_back(found->children[i]->text.ToStdString());
+            }
+            EXPECT_EQ(languages, list.expected) << String(list.name).ToStdString();
+        }
     }
 }
 

@@ -6,16 +6,21 @@
 // close. Speech goes to the null sink (there is no sound device), whose records say what was
 // spoken and in which voice.
 //
-// Three speakers: an English speaker learning Spanish goes on to the home page, a lesson, phrase
+// The speakers: an English speaker learning Spanish goes on to the home page, a lesson, phrase
 // practice and the More page; a German speaker sees the first run in German, from the
 // translations the server sends at the title step; a Spanish speaker learning English reaches
-// the home page of that course, in Spanish.
+// the home page of that course, in Spanish; an English speaker learning German hears a lesson of
+// the German course; a French speaker learning English reaches the home page of that course, in
+// French; and an English speaker who has taken all five courses from English switches between
+// them on the More page.
 
 #include "app/DovrelApp.h"
 #include "lessons/course/CourseManager.h"
+#include "server/ContentLibrary.h"
 #include "shell/toolkit/JUCEApp.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "speech/audio/NullAudioSink.h"
+#include "speech/tts/TTS.h"
 #include "tests/support/Bytes.h"
 #include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
@@ -28,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -646,14 +652,15 @@ void ThenFromStartToHome(PageWalkApp& app, const std::string& config,
                         seen.secondVoicePage = app.LastPage();
                         choose(true);
                     });
-    app.ThenNewPage(
-        "the application help", IsHelpPage,
-        [&app, &seen]
-        {
-            seen.appHelp = app.Current();
-            const std::vector<std::string> buttons = Buttons(seen.appHelp.page);
-            seen.leaveAddress = app.Send({{"Decision", buttons.empty() ? "(none)" : buttons.back()}});
-        });
+    app.ThenNewPage("the application help", IsHelpPage,
+                    [&app, &seen]
+                    {
+                        seen.appHelp = app.Current();
+                        const std::vector<std::string> buttons = Buttons(seen.appHelp.page);
+                        // As the browser sends it: the label without the page's escaping ("Quitter l'aide").
+                        seen.leaveAddress =
+                            app.Send({{"Decision", buttons.empty() ? "(none)" : Unescaped(buttons.back())}});
+                    });
 }
 
 /** The checks of the program's end at the window's close. */
@@ -1265,6 +1272,396 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
     CheckNoEnglish(home);
     EXPECT_TRUE(Has(home, "Reproducir frases")) << home;
     EXPECT_EQ(seen.home.tabs, "0111");
+}
+
+//==============================================================================
+// The other courses: German learnt by an English speaker, English by a French speaker, and the
+// switch between the five courses an English speaker can have.
+
+/** The name ("Region,Voice") and identifier of the engine's first voice for a language. */
+struct EngineVoice
+{
+    std::string name;
+    std::string identifier;
+};
+
+EngineVoice FirstVoice(const wchar_t* language)
+{
+    const TTSImpInterface::VoiceList voices = TTS::GetVoiceList(language);
+    if (voices.GetCount() == 0)
+        return {};
+    return {voices[0].GetVoiceName().ToStdString(), voices[0].identifier.ToStdString()};
+}
+
+/** The words of a text, lower-cased and without the marks around them. */
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ")
+    {
+        if (c == ' ' || c == '.' || c == ',' || c == '!' || c == '?' || c == ':')
+        {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        }
+        else
+            word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return words;
+}
+
+const Speaker englishSpeakerOfGerman = {"English",
+                                        "Learn German",
+                                        englishSpeaker.learningHeading,
+                                        englishSpeaker.titleHeading,
+                                        englishSpeaker.personalHeading,
+                                        englishSpeaker.termsHeading,
+                                        englishSpeaker.footer,
+                                        englishSpeaker.continueLabel};
+
+const Speaker frenchSpeaker = {
+    "Fran\xc3\xa7"
+    "aise",
+    "Anglais",
+    "<h1>Quelle langue voulez-vous apprendre ?</h1>",
+    "<h1>Bienvenue dans Velnora</h1>",
+    "<h1>\xc3\x80 propos de vous</h1>",
+    "<h1>Conditions d'utilisation</h1>",
+    "Infos et aide sur : <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
+    ">Continuer</button>"};
+
+struct GermanLesson
+{
+    ShownPage home;
+    std::string index;
+    size_t spokenAtLesson = 0;
+    std::vector<Load> frames;
+    std::vector<Spoken> lessonSpoken;
+};
+
+TEST(WholeRoadWindow, AnEnglishSpeakerChoosesGermanAndHearsALessonOfTheGermanCourse)
+{
+    FreshWalk walk("velnora-whole-road-german-course");
+    ASSERT_EQ(walk.SetUp(), "");
+    const EngineVoice german = FirstVoice(L"German");
+    const EngineVoice english = FirstVoice(L"English");
+    ASSERT_FALSE(german.name.empty()) << "no German voice installed";
+    ASSERT_FALSE(english.name.empty()) << "no English voice installed";
+    FirstStart start;
+
+    Outcome outcome;
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    FirstRun firstRun;
+    GermanLesson seen;
+    std::vector<Load> pages;
+    std::shared_ptr<Closing> closing;
+
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new PageWalkApp(outcome, true);
+            ThenThroughTheFirstRun(*app, englishSpeakerOfGerman, firstRun);
+            ThenFromStartToHome(*app, walk.config, {{"German", german.name}, {"English", english.name}},
+                                start);
+            app->ThenNewPage(
+                "the home page", IsHomePage,
+                [&]
+                {
+                    seen.home = app->Current();
+                    app->MarkPages();
+                    ClickTab(courseButton);
+                },
+                [&] { return app->EnabledTabs() == "0111"; });
+            app->ThenNewPage(
+                "the course settings page", IsSettingsPage,
+                [&]
+                {
+                    const std::string alarm = Attribute(InputTag(app->LastPage(), "AlarmTime"), "value");
+                    app->Send({{"Minutes", "15"}, {"AlarmTime", alarm}, {"Decision", "Course Index"}});
+                });
+            app->ThenNewPage("the course index", IsCourseIndex,
+                             [&]
+                             {
+                                 seen.index = app->LastPage();
+                                 app->GoTo(LinkTo(seen.index, "Colours"));
+                             });
+            app->ThenNewPage("the first lesson page", IsFirstLessonPage,
+                             [&] {
+                                 app->Send({{"Decision", "Start"}});
+                             });
+            app->ThenNewPage("the lesson's help slide", IsHelpSlide,
+                             [&]
+                             {
+                                 seen.spokenAtLesson = NullAudioSink::GetRecords().size();
+                                 app->Send({{"Decision", "Continue"}});
+                             });
+            app->steps.Then(
+                "the lesson's first frames, spoken in both voices",
+                [&]
+                {
+                    const std::vector<Spoken> spoken = SpokenSince(seen.spokenAtLesson);
+                    const auto in = [&spoken](const std::string& identifier)
+                    {
+                        return std::any_of(spoken.begin(), spoken.end(),
+                                           [&](const Spoken& s) { return s.identifier == identifier; });
+                    };
+                    return Frames(app->NewPages()).size() >= 3 && in(german.identifier) &&
+                           in(english.identifier) && app->LastPageLoaded();
+                },
+                [&]
+                {
+                    seen.frames = Frames(app->NewPages());
+                    seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
+                    app->MarkPages();
+                    app->Send({{"Decision", "Quit"}});
+                });
+            app->ThenNewPage(
+                "home after the lesson", IsHomePage, [] {}, [&] { return app->EnabledTabs() == "0111"; });
+            closing = ThenCloseTheWindow(*app);
+            app->ended = [&] { pages = app->Pages(); };
+            return app;
+        });
+
+    const std::string log = ErrorLog(walk.data);
+    SCOPED_TRACE("the error log:\n" + log);
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages))
+        << "spoken:" << Describe(SpokenSince(0));
+    CheckFirstRun(firstRun, englishSpeakerOfGerman);
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "English");
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "German");
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "GermanVoice"), german.name);
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "EnglishVoice"), english.name);
+    for (const char* fault :
+         {"No catalogue for the language pair", "The home page failed", "No loaded module",
+          "the topic generated no sentence", "Unable to find keyed item"})
+        EXPECT_FALSE(Has(log, fault)) << fault;
+
+    // The first Start asked for the German voice first.
+    EXPECT_TRUE(Has(start.voicesAsked, "Please select a speaking voice for German")) << start.voicesAsked;
+    EXPECT_EQ(HiddenValue(start.firstVoicePage, "language"), "German") << start.firstVoicePage;
+    EXPECT_TRUE(Has(start.firstVoicePage, "<option value=\"" + german.name + "\"")) << start.firstVoicePage;
+
+    // Home: the German course's first module and its topics, in English.
+    const std::string& home = seen.home.page;
+    EXPECT_TRUE(Has(home, "<p id=\"subtitle-text\">German")) << home;
+    EXPECT_TRUE(Has(home, "1-1: First steps")) << home;
+    EXPECT_EQ(Boxes(home, false),
+              (std::vector<std::string>{"Greetings", "Colours", "Going places", "At the market",
+                                        "Saying what you want", "Practise All"}))
+        << home;
+    for (const char* topic : {"Greetings", "Colours", "Going places", "At the market"})
+        EXPECT_FALSE(LinkTo(seen.index, topic).empty()) << topic << "\n" << seen.index;
+
+    // The lesson of "Colours": its frames, each a new page, and what was heard in the German
+    // voice is German of the topic, what was heard in the English voice English.
+    ASSERT_GE(seen.frames.size(), 3u);
+    const std::set<std::string> germanWords = {
+        "ich",   "habe",   "du",     "hast",  "er",        "hat",      "einen",     "eine",
+        "ein",   "roten",  "rote",   "rotes", "schwarzen", "schwarze", "schwarzes", "weißen",
+        "weiße", "weißes", "grünen", "grüne", "grünes",    "blauen",   "blaue",     "blaues",
+        "rosa",  "stuhl",  "tasche", "buch",  "auto",      "farben"};
+    int germanHeard = 0;
+    for (const Spoken& spoken : seen.lessonSpoken)
+    {
+        if (spoken.identifier != german.identifier)
+            continue;
+        ++germanHeard;
+        for (const std::string& word : Words(spoken.text))
+            EXPECT_EQ(germanWords.count(word), 1u) << word << " in \"" << spoken.text << "\"";
+    }
+    EXPECT_GT(germanHeard, 0) << Describe(seen.lessonSpoken);
+}
+
+struct FrenchHome
+{
+    ShownPage home;
+};
+
+TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCourseInFrench)
+{
+    FreshWalk walk("velnora-whole-road-french");
+    ASSERT_EQ(walk.SetUp(), "");
+    const EngineVoice french = FirstVoice(L"French");
+    const EngineVoice english = FirstVoice(L"English");
+    ASSERT_FALSE(french.name.empty()) << "no French voice installed";
+    ASSERT_FALSE(english.name.empty()) << "no English voice installed";
+    FirstStart start;
+
+    Outcome outcome;
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    FirstRun firstRun;
+    FrenchHome seen;
+    std::vector<Load> pages;
+    std::shared_ptr<Closing> closing;
+
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new PageWalkApp(outcome, true);
+            ThenThroughTheFirstRun(*app, frenchSpeaker, firstRun);
+            ThenFromStartToHome(*app, walk.config, {{"English", english.name}, {"French", french.name}},
+                                start);
+            app->ThenNewPage(
+                "the home page", IsHomePage, [&] { seen.home = app->Current(); },
+                [&] { return app->EnabledTabs() == "0111"; });
+            closing = ThenCloseTheWindow(*app);
+            app->ended = [&] { pages = app->Pages(); };
+            return app;
+        });
+
+    const std::string log = ErrorLog(walk.data);
+    SCOPED_TRACE("the error log:\n" + log);
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages));
+    CheckFirstRun(firstRun, frenchSpeaker);
+    for (const std::string* page :
+         {&firstRun.learning, &firstRun.title, &firstRun.personal, &firstRun.terms, &firstRun.start})
+        CheckNoEnglish(*page);
+    EXPECT_EQ(TranslationsAsked(walk.server), std::vector<std::string>{"French"});
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "French");
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "English");
+    for (const char* fault : {"No catalogue for the language pair", "The catalogue lists no",
+                              "The catalogue does not list", "No loaded module", "The home page failed"})
+        EXPECT_FALSE(Has(log, fault)) << fault;
+
+    // The first Start in French: the box asking for the voices, English first.
+    EXPECT_TRUE(Has(start.voicesAsked, "Veuillez choisir une voix pour")) << start.voicesAsked;
+    EXPECT_EQ(HiddenValue(start.firstVoicePage, "language"), "English") << start.firstVoicePage;
+    EXPECT_TRUE(Has(start.firstVoicePage, "<h1>Choisissez une voix</h1>")) << start.firstVoicePage;
+    EXPECT_EQ(HiddenValue(start.secondVoicePage, "language"), "French") << start.secondVoicePage;
+    EXPECT_TRUE(Has(start.secondVoicePage, "<option value=\"" + french.name + "\"")) << start.secondVoicePage;
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "EnglishVoice"), english.name);
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "FrenchVoice"), french.name);
+    CheckNoEnglish(start.appHelp.page);
+
+    // The home page of the English_French course: the catalogue's French titles, English named
+    // in French as the language learnt, the buttons in French, no English title left.
+    const std::string& home = seen.home.page;
+    EXPECT_TRUE(Has(home, ", D\xc3\xa9"
+                          "butants</h3>"))
+        << home;
+    EXPECT_TRUE(Has(home, "1-1: Premiers pas&nbsp;")) << home;
+    const std::vector<std::string> topics = Boxes(home, false);
+    for (const char* topic : {"Salutations", "Couleurs", "Sortir", "Au march\xc3\xa9", "Dire ce que tu veux"})
+        EXPECT_NE(std::find(topics.begin(), topics.end(), topic), topics.end()) << topic << "\n" << home;
+    EXPECT_EQ(Boxes(home, true), std::vector<std::string>{"Salutations"}) << home;
+    for (const char* englishText : {"First steps", "Greetings", "Going places", "Beginners", "Play Phrases"})
+        EXPECT_FALSE(Has(home, englishText)) << englishText << "\n" << home;
+    EXPECT_TRUE(Has(home, "nglais")) << home;
+    EXPECT_TRUE(Has(home, "\xc3\x89"
+                          "couter les phrases"))
+        << home;
+    EXPECT_EQ(seen.home.tabs, "0111");
+}
+
+struct Switching
+{
+    ShownPage more;
+    std::string switchPage;
+    ShownPage home;
+};
+
+TEST(WholeRoadWindow, AnEnglishSpeakersMorePageSwitchesBetweenTheFiveCoursesFromEnglish)
+{
+    FreshWalk walk("velnora-whole-road-switch");
+    ASSERT_EQ(walk.SetUp(), "");
+    const CourseVoices voices = FindCourseVoices();
+    ASSERT_EQ(voices.failure, "");
+    StoreFinishedFirstRun(walk.config, voices);
+    Store(walk.config, "Application", "JustInstalled", "no");
+
+    // Every course taught from English downloaded before, and a voice chosen for each language,
+    // as an English speaker who took all five leaves them.
+    Server::ContentLibrary library;
+    ASSERT_EQ(library.Load(ServerTest::ContentFolder()), "");
+    const std::vector<std::string> offered = {"Dutch", "French", "German", "Italian", "Spanish"};
+    std::filesystem::create_directories(walk.data + "/Downloads");
+    for (const std::string& language : offered)
+    {
+        const std::vector<Server::PackedFile>& files = library.GetCourseFiles(language, "English");
+        ASSERT_FALSE(files.empty()) << language;
+        for (const Server::PackedFile& file : files)
+            WriteBytes(walk.data + "/Downloads/" + file.fileName, file.data);
+        const EngineVoice voice = FirstVoice(String(language.c_str()).CStr());
+        ASSERT_FALSE(voice.name.empty()) << "no " << language << " voice installed";
+        if (language != "Spanish")
+            Store(walk.config, "Application", language + "Voice", voice.name);
+    }
+
+    Outcome outcome;
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    Switching seen;
+    std::vector<Load> pages;
+    std::shared_ptr<Closing> closing;
+
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new PageWalkApp(outcome, true);
+            app->steps.Then("start-up and the window",
+                            [&] { return app->IsStarted() && app->IsWindowShowing(); });
+            app->steps.Then(
+                "the start page", [&] { return app->Showing("startlearning.htm"); },
+                [&] {
+                    app->Send({{"Decision", "Start"}});
+                });
+            app->ThenNewPage(
+                "the home page of the Spanish course", IsHomePage,
+                [&]
+                {
+                    app->MarkPages();
+                    ClickTab(moreButton);
+                },
+                [&] { return app->EnabledTabs() == "0111"; });
+            app->ThenNewPage("the More page", IsMorePage,
+                             [&]
+                             {
+                                 seen.more = app->Current();
+                                 app->Send({{"Decision", "Switch Languages"}});
+                             });
+            app->ThenNewPage(
+                "the language-switch page",
+                [](const std::string& page) { return Has(page, "name=\"languages\""); },
+                [&]
+                {
+                    seen.switchPage = app->LastPage();
+                    app->Send({{"languages", "German_English"}, {"Decision", "Switch"}});
+                });
+            app->ThenNewPage(
+                "the home page of the German course",
+                [](const std::string& page)
+                { return IsHomePage(page) && Has(page, "<p id=\"subtitle-text\">German"); },
+                [&] { seen.home = app->Current(); });
+            closing = ThenCloseTheWindow(*app);
+            app->ended = [&] { pages = app->Pages(); };
+            return app;
+        });
+
+    const std::string log = ErrorLog(walk.data);
+    SCOPED_TRACE("the error log:\n" + log);
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages));
+
+    // The More page offers the switch, and the switch page each of the five courses, the one in
+    // use chosen.
+    EXPECT_EQ(Buttons(seen.more.page).front(), "Switch Languages") << seen.more.page;
+    const std::vector<Option> options = Options(seen.switchPage, "languages");
+    std::vector<std::string> values;
+    for (const Option& option : options)
+        values.push_back(option.value);
+    EXPECT_EQ(values, (std::vector<std::string>{"Dutch_English", "French_English", "German_English",
+                                                "Italian_English", "Spanish_English"}))
+        << seen.switchPage;
+    for (const Option& option : options)
+        EXPECT_EQ(option.text,
+                  option.value.substr(0, option.value.find('_')) + " for people who speak English");
+    EXPECT_TRUE(Has(seen.switchPage, "<option value=\"Spanish_English\" selected>")) << seen.switchPage;
+
+    // Switched: the German course's home page.
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "German");
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "English");
+    EXPECT_TRUE(Has(seen.home.page, "1-1: First steps")) << seen.home.page;
+    EXPECT_EQ(Boxes(seen.home.page, true), std::vector<std::string>{"Greetings"}) << seen.home.page;
 }
 
 } // namespace

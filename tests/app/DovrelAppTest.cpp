@@ -203,15 +203,8 @@ TEST_F(DovrelAppTest, ALanguageIsNamedInTheNativeLanguage)
     EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"Dutch")), "Spaans");
     EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"English")), "Spanish");
     EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Klingon", L"Dutch")), "");
-    std::string thrown;
-    try
-    {
-        app->GetLocalLanguageName(L"Spanish", L"Klingon");
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        thrown = Tesk::Testing::ErrorText(error);
-    }
+    const std::string thrown =
+        Tesk::Testing::ThrownErrorText([&] { app->GetLocalLanguageName(L"Spanish", L"Klingon"); });
     EXPECT_NE(thrown.find("Unable to find keyed item in map"), std::string::npos) << thrown;
 }
 
@@ -565,16 +558,9 @@ TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
               "100%); "}));
 
     Tesk::String none;
-    try
-    {
-        app->MakeBackgroundStyle(L"Klingon", true, none);
-        ADD_FAILURE() << "no error for a language without data";
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        EXPECT_EQ(Narrow(error->GetMessage()), "Unable to find keyed item in map");
-        delete error;
-    }
+    EXPECT_EQ(Tesk::Testing::ThrownErrorText([&] { app->MakeBackgroundStyle(L"Klingon", true, none); }),
+              "Unable to find keyed item in map")
+        << "a language without data";
 }
 
 TEST_F(StyleTest, TheFirstStyleSheetLinkOfEachLineGetsTheNextVersion)

@@ -5,9 +5,9 @@
 #include "core/text/Translate.h"
 #include "shell/app/AppEntry.h"
 #include "shell/forms/WebFormHandler.h"
-#include "shell/notifications/NotifierImp.h"
 #include "speech/tts/TTS.h"
 #include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/shell/app/AppTestSupport.h"
 #include "tests/support/ErrorText.h"
 
@@ -25,14 +25,6 @@ using namespace AppTest;
 
 namespace
 {
-
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 /** A handler that only counts what reaches it. */
 class CountingHandler : public Tesk::WebFormHandler
@@ -58,25 +50,8 @@ std::string Crlf(std::initializer_list<const char*> lines)
 }
 
 /** An application over a recording user-interface side, started up to its start page. */
-class DovrelAppTest : public ::testing::Test
+class DovrelAppTest : public StartedAppTest
 {
-protected:
-    void SetUp() override
-    {
-        WipeDataFolder();
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-    }
-    void TearDown() override
-    {
-        app.reset();
-        WipeDataFolder();
-    }
-
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
 };
 
 } // namespace
@@ -219,11 +194,7 @@ TEST_F(DovrelAppTest, TheNativeLanguageIsStoredAndComesBackAtTheNextStart)
 
     // Read back once the first run has passed the native-language page.
     delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", L"1");
-    app.reset();
-    imp = new RecordingImp;
-    app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
-    delete app->Initialise();
-    ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+    ASSERT_TRUE(StartApp());
     EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
 }
 
@@ -232,15 +203,8 @@ TEST_F(DovrelAppTest, ALanguageIsNamedInTheNativeLanguage)
     EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"Dutch")), "Spaans");
     EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"English")), "Spanish");
     EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Klingon", L"Dutch")), "");
-    std::string thrown;
-    try
-    {
-        app->GetLocalLanguageName(L"Spanish", L"Klingon");
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        thrown = Tesk::Testing::ErrorText(error);
-    }
+    const std::string thrown =
+        Tesk::Testing::ThrownErrorText([&] { app->GetLocalLanguageName(L"Spanish", L"Klingon"); });
     EXPECT_NE(thrown.find("Unable to find keyed item in map"), std::string::npos) << thrown;
 }
 
@@ -594,16 +558,9 @@ TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
               "100%); "}));
 
     Tesk::String none;
-    try
-    {
-        app->MakeBackgroundStyle(L"Klingon", true, none);
-        ADD_FAILURE() << "no error for a language without data";
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        EXPECT_EQ(Narrow(error->GetMessage()), "Unable to find keyed item in map");
-        delete error;
-    }
+    EXPECT_EQ(Tesk::Testing::ThrownErrorText([&] { app->MakeBackgroundStyle(L"Klingon", true, none); }),
+              "Unable to find keyed item in map")
+        << "a language without data";
 }
 
 TEST_F(StyleTest, TheFirstStyleSheetLinkOfEachLineGetsTheNextVersion)

@@ -1,8 +1,8 @@
 #include "app/DovrelApp.h"
 
 #include "core/config/AppConfig.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/shell/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,37 +14,15 @@ using namespace AppTest;
 namespace
 {
 
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
-
 void SetEvent(void* event)
 {
     static_cast<Tesk::Event*>(event)->Set();
 }
 
 /** The application started up to its start page, with the phrase player it owns. */
-class PhrasePlayerQuitTest : public ::testing::Test
+class PhrasePlayerQuitTest : public StartedAppTest
 {
 protected:
-    void SetUp() override
-    {
-        WipeDataFolder();
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-    }
-    void TearDown() override
-    {
-        app.reset();
-        WipeDataFolder();
-    }
-
     /** Whether the pool runs a task given to it now, within waitMs. */
     bool PoolRunsTasks(int waitMs = 5000)
     {
@@ -55,9 +33,6 @@ protected:
         events.Append(&done);
         return Tesk::WaitForEvents(events, waitMs) == 0;
     }
-
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
 };
 
 TEST_F(PhrasePlayerQuitTest, StartUpLoadsThePlayersSettingsWritingTheDefaultsBack)

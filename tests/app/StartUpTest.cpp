@@ -10,8 +10,8 @@
 #include "server/ReplyWriter.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/linux/FolderLock.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
 #include "tests/speech/ScriptedBridge.h"
@@ -79,14 +79,6 @@ private:
     bool reached = false;
 };
 
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
-
 // The configuration store's folder: folder name, then application name, below the data folder.
 std::string InConfig(const std::string& section, const std::string& key)
 {
@@ -115,9 +107,10 @@ std::string PathIn(const std::string& call)
 /** An application of the test's own over a recording user-interface side, a scripted speech
     bridge and, when asked, a content server on loopback serving the shipped content and the
     French translations fixture. */
-class StartUpTest : public ::testing::Test
+class StartUpTest : public StartedAppTest
 {
 protected:
+    // Each test starts the application itself, on a data folder of its own making.
     void SetUp() override
     {
         WipeDataFolder();
@@ -137,7 +130,7 @@ protected:
     {
         app.reset();
         local.reset();
-        WipeDataFolder();
+        StartedAppTest::TearDown();
     }
 
     /** The first-run stage and the two languages, as an earlier run stored them. */
@@ -171,8 +164,7 @@ protected:
             host = local->Host().ToStdString();
         }
         ::setenv("VELNORA_SERVER_HOST", host.c_str(), 1);
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
+        MakeNewApp();
         ::unsetenv("VELNORA_SERVER_HOST");
         if (gate != nullptr)
             app->SetStartUpWatcher(gate->Watcher(app.get()));
@@ -227,8 +219,6 @@ protected:
     Tesk::Testing::ScratchFolder content{"velnora-startup-content"};
     SpeechTest::ScriptedBridge bridge;
     std::unique_ptr<ServerTest::LocalServer> local;
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
 };
 
 struct StageCase

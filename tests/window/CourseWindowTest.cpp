@@ -19,6 +19,7 @@
 #include "speech/audio/NullAudioSink.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
 #include "tests/window/support/SpokenPages.h"
 #include "tests/window/support/WindowHarness.h"
@@ -203,31 +204,9 @@ Expected ReadLesson(AnimationSequence* sequence)
 }
 
 /** The walk's common start: the data folder of a finished first run, the help seen. */
-struct CourseWalk
+struct CourseWalk : FinishedWalk
 {
-    ServerTest::LocalServer server;
-    ScratchFolder scratch{"velnora-course-walk"};
-    std::unique_ptr<WalkEnvironment> environment;
-    CourseVoices voices;
-    std::string data;
-    std::string config;
-
-    std::string SetUp()
-    {
-        if (!server.failure.empty())
-            return server.failure;
-        if (!scratch.IsValid())
-            return "no scratch folder";
-        environment = std::make_unique<WalkEnvironment>(scratch, server.Host().ToStdString());
-        data = DataFolder();
-        config = ConfigFolder();
-        voices = FindCourseVoices();
-        if (!voices.failure.empty())
-            return voices.failure;
-        StoreFinishedFirstRun(config, voices);
-        Store(config, "Application", "JustInstalled", "no");
-        return {};
-    }
+    CourseWalk() : FinishedWalk("velnora-course-walk") {}
 };
 
 /** What the way to the lesson saw. */

@@ -17,6 +17,7 @@
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
 #include "tests/window/support/WindowHarness.h"
 
@@ -138,18 +139,11 @@ struct Seen
 
 TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTopic)
 {
-    ServerTest::LocalServer server;
-    ASSERT_EQ(server.failure, "");
-    const ScratchFolder scratch("velnora-help-walk");
-    ASSERT_TRUE(scratch.IsValid());
-    const WalkEnvironment environment(scratch, server.Host().ToStdString());
-
     // The first run done, "JustInstalled" unset, short thinking time for a quick phrase.
-    const std::string data = DataFolder();
-    const std::string config = ConfigFolder();
-    const CourseVoices voices = FindCourseVoices();
-    ASSERT_EQ(voices.failure, "");
-    StoreFinishedFirstRun(config, voices);
+    FinishedWalk walk("velnora-help-walk", false);
+    ASSERT_EQ(walk.SetUp(), "");
+    const std::string& data = walk.data;
+    const std::string& config = walk.config;
     Store(config, "UserDetails", "ThinkingTime", "250");
 
     Outcome outcome;
@@ -303,19 +297,10 @@ struct SeenMore
 
 TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
 {
-    ServerTest::LocalServer server;
-    ASSERT_EQ(server.failure, "");
-    const ScratchFolder scratch("velnora-more-walk");
-    ASSERT_TRUE(scratch.IsValid());
-    const WalkEnvironment environment(scratch, server.Host().ToStdString());
-
     // The first run done and the application help seen: the start page leads home.
-    const std::string data = DataFolder();
-    const std::string config = ConfigFolder();
-    const CourseVoices voices = FindCourseVoices();
-    ASSERT_EQ(voices.failure, "");
-    StoreFinishedFirstRun(config, voices);
-    Store(config, "Application", "JustInstalled", "no");
+    FinishedWalk walk("velnora-more-walk");
+    ASSERT_EQ(walk.SetUp(), "");
+    const std::string& data = walk.data;
 
     // Markup and an ampersand as typed: the report carries the texts as they are.
     const std::string original = "Buenos d\xc3\xad"
@@ -391,7 +376,7 @@ TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
                 [&]
                 {
                     seen.thanks = app->LastPage();
-                    seen.reportsAtThanks = server.server.GetStore().CountReports();
+                    seen.reportsAtThanks = walk.server->server.GetStore().CountReports();
                     app->Send({{"Decision", "OK"}});
                 });
             app->steps.Then(
@@ -438,7 +423,7 @@ TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
     // leads back to the More page.
     EXPECT_TRUE(Has(seen.problemPage, "type=\"text\" name=\"Original\"")) << seen.problemPage;
     EXPECT_TRUE(Has(seen.problemPage, "type=\"text\" name=\"Correct\"")) << seen.problemPage;
-    const std::vector<Server::ServerRequest> reports = Reports(server);
+    const std::vector<Server::ServerRequest> reports = Reports(*walk.server);
     ASSERT_EQ(reports.size(), 1u) << seen.reportAddress;
     EXPECT_EQ(reports[0].Field("Original"), original);
     EXPECT_EQ(reports[0].Field("Correct"), correct);
@@ -449,7 +434,7 @@ TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
             reportFields.push_back(name);
     EXPECT_EQ(reportFields, (std::vector<std::string>{"Email", "Db", "Original", "Correct"}));
     EXPECT_EQ(seen.reportsAtThanks, 1);
-    EXPECT_EQ(server.server.GetStore().CountReports(), 1);
+    EXPECT_EQ(walk.server->server.GetStore().CountReports(), 1);
     EXPECT_TRUE(Has(seen.thanks, "Thank you for your feedback!")) << seen.thanks;
     EXPECT_EQ(Buttons(seen.moreAfterReport), moreButtons) << seen.moreAfterReport;
 }

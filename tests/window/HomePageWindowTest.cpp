@@ -10,6 +10,7 @@
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
 #include "tests/window/support/WindowHarness.h"
 
@@ -182,20 +183,13 @@ const char* const expectedTopics[] = {
 
 TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
 {
-    ServerTest::LocalServer server;
-    ASSERT_EQ(server.failure, "");
-    const ScratchFolder scratch("velnora-home-page");
-    ASSERT_TRUE(scratch.IsValid());
-    const WalkEnvironment environment(scratch, server.Host().ToStdString());
-
     // The data folder as the first run leaves it: stage 8, the pair, a voice for each language
     // (the engine's first for English) and the application help already seen.
-    const std::string data = DataFolder();
-    const std::string config = ConfigFolder();
-    const CourseVoices voices = FindCourseVoices();
-    ASSERT_EQ(voices.failure, "");
-    StoreFinishedFirstRun(config, voices);
-    Store(config, "Application", "JustInstalled", "no");
+    FinishedWalk walk("velnora-home-page");
+    ASSERT_EQ(walk.SetUp(), "");
+    const std::string& data = walk.data;
+    const std::string& config = walk.config;
+    const CourseVoices& voices = walk.voices;
 
     Outcome outcome;
     PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends

@@ -45,12 +45,8 @@ struct Seen
 
 TEST(NewLanguageWindow, TheMorePagesEntryShowsWhatIsTaughtToTheSpeakerAndCancelReturns)
 {
-    FreshWalk walk("velnora-new-language");
+    FinishedWalk walk("velnora-new-language");
     ASSERT_EQ(walk.SetUp(), "");
-    const CourseVoices voices = FindCourseVoices();
-    ASSERT_EQ(voices.failure, "");
-    StoreFinishedFirstRun(walk.config, voices);
-    Store(walk.config, "Application", "JustInstalled", "no");
     // Beside the run, where they stay for a look afterwards.
     const std::string shots = juce::File::getCurrentWorkingDirectory().getFullPathName().toStdString();
 
@@ -121,7 +117,7 @@ TEST(NewLanguageWindow, TheMorePagesEntryShowsWhatIsTaughtToTheSpeakerAndCancelR
         << seen.screen.page;
     EXPECT_EQ(seen.cancelAddress, "http://anysource_placeholder.htm/?src=newlanguage.htm&Decision=Cancel");
     EXPECT_TRUE(IsMorePage(seen.moreAgain));
-    const std::vector<Server::ServerRequest> asked = walk.server.server.GetRequests();
+    const std::vector<Server::ServerRequest> asked = walk.server->server.GetRequests();
     bool queried = false;
     for (const Server::ServerRequest& request : asked)
         queried = queried || Has(request.uri, "/php/purchasesquery.php");

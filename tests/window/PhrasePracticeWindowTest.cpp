@@ -11,6 +11,7 @@
 #include "speech/audio/NullAudioSink.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
 #include "tests/window/support/SpokenPages.h"
 #include "tests/window/support/WindowHarness.h"
@@ -67,22 +68,14 @@ struct Seen
 
 TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousPlay)
 {
-    ServerTest::LocalServer server;
-    ASSERT_EQ(server.failure, "");
-    const ScratchFolder scratch("velnora-phrase-practice");
-    ASSERT_TRUE(scratch.IsValid());
-    const WalkEnvironment environment(scratch, server.Host().ToStdString());
-
     // The data folder as the first run leaves it, the direction the stored default (Spanish
     // first), and the thinking time at its least.
-    const std::string data = DataFolder();
-    const std::string config = ConfigFolder();
-    const CourseVoices voices = FindCourseVoices();
-    ASSERT_EQ(voices.failure, "");
-    const std::string& spanishIdentifier = voices.spanishIdentifier;
-    const std::string& englishIdentifier = voices.englishIdentifier;
-    StoreFinishedFirstRun(config, voices);
-    Store(config, "Application", "JustInstalled", "no");
+    FinishedWalk finished("velnora-phrase-practice");
+    ASSERT_EQ(finished.SetUp(), "");
+    const std::string& data = finished.data;
+    const std::string& config = finished.config;
+    const std::string& spanishIdentifier = finished.voices.spanishIdentifier;
+    const std::string& englishIdentifier = finished.voices.englishIdentifier;
     Store(config, "UserDetails", "ThinkingTime", "250");
 
     Outcome outcome;

@@ -21,6 +21,7 @@
 #include "tests/support/Patience.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
 #include "tests/window/support/WindowHarness.h"
 
@@ -214,20 +215,12 @@ TEST(ReminderSleepWindow, ReminderComesOnceAtItsMinuteAndSleepStopsPlayThatWakin
     const ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", systemBus.Address().c_str());
     const ArrivalClock arrivals(notifications);
 
-    ServerTest::LocalServer server;
-    ASSERT_EQ(server.failure, "");
-    const ScratchFolder scratch("velnora-reminder-sleep");
-    ASSERT_TRUE(scratch.IsValid());
-    const WalkEnvironment environment(scratch, server.Host().ToStdString());
-
     // A finished first run, the help of a fresh install behind (its leaving stores "no"), the
     // shortest thinking time for a quick first text, and the reminder asked for a minute ahead.
-    const std::string data = DataFolder();
-    const std::string config = ConfigFolder();
-    const CourseVoices voices = FindCourseVoices();
-    ASSERT_EQ(voices.failure, "");
-    StoreFinishedFirstRun(config, voices);
-    Store(config, "Application", "JustInstalled", "no");
+    FinishedWalk walk("velnora-reminder-sleep");
+    ASSERT_EQ(walk.SetUp(), "");
+    const std::string& data = walk.data;
+    const std::string& config = walk.config;
     Store(config, "UserDetails", "ThinkingTime", "250");
     const Alarm alarm = AlarmInOneMinute();
     Store(config, "UserDetails", "Course Reminder", "on");

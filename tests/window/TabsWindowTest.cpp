@@ -19,6 +19,7 @@
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
 #include "tests/window/support/WindowHarness.h"
 
@@ -160,13 +161,9 @@ void ClearTip()
 //==============================================================================
 /** The walk's common start: the data folder of a finished first run, the help seen; with a
     second level, the server's content copied and the level added to it and to the data folder. */
-struct TabsWalk
+struct TabsWalk : FinishedWalk
 {
-    ScratchFolder scratch{"velnora-tabs-walk"};
-    std::unique_ptr<ServerTest::LocalServer> server;
-    std::unique_ptr<WalkEnvironment> environment;
-    std::string data;
-    std::string config;
+    TabsWalk() : FinishedWalk("velnora-tabs-walk") {}
 
     std::string SetUp(bool secondLevel)
     {
@@ -180,17 +177,9 @@ struct TabsWalk
             if (!failure.empty())
                 return failure;
         }
-        server = std::make_unique<ServerTest::LocalServer>(Server::RequestHook{}, "server", false, content);
-        if (!server->failure.empty())
-            return server->failure;
-        environment = std::make_unique<WalkEnvironment>(scratch, server->Host().ToStdString());
-        data = DataFolder();
-        config = ConfigFolder();
-        const CourseVoices voices = FindCourseVoices();
-        if (!voices.failure.empty())
-            return voices.failure;
-        StoreFinishedFirstRun(config, voices);
-        Store(config, "Application", "JustInstalled", "no");
+        const std::string failure = FinishedWalk::SetUp(content);
+        if (!failure.empty())
+            return failure;
         if (secondLevel)
         {
             // Unpacked as a downloaded module is, beside the shared includes its script names.

@@ -1151,7 +1151,7 @@ TEST(WholeRoadWindow, AGermanSpeakerIsNeverLedToAPairWithoutACourseAndSeesTheFir
 
     // The translations came from the server once, at the title step: none before the title page
     // was left, the server's two files in the data folder by the personal page.
-    EXPECT_EQ(TranslationsAsked(walk.server), std::vector<std::string>{"German"});
+    EXPECT_EQ(TranslationsAsked(*walk.server), std::vector<std::string>{"German"});
     EXPECT_EQ(firstRun.resStringsAtTitle, "");
     EXPECT_EQ(firstRun.resStringsAtPersonal, "German.txt\nGerman_html.txt\n");
     const std::string shipped = ServerTest::ContentFolder() + "/translations/German/ResStrings/";
@@ -1224,7 +1224,7 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
         CheckNoEnglish(*page);
     EXPECT_EQ(CountryText(Options(firstRun.personal, "Country"), "ES"), "Espa\xc3\xb1"
                                                                         "a");
-    EXPECT_EQ(TranslationsAsked(walk.server), std::vector<std::string>{"Spanish"});
+    EXPECT_EQ(TranslationsAsked(*walk.server), std::vector<std::string>{"Spanish"});
 
     // The normal start kept the pair: a Spanish speaker learning English.
     EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "Spanish");

@@ -5,8 +5,8 @@
 // text in CR LF lines as the server sends them.
 
 #include "app/DovrelApp.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/core/files/ZipWriter.h"
 #include "tests/shell/app/AppTestSupport.h"
 
@@ -20,14 +20,6 @@ namespace ContentTest
 {
 
 using namespace AppTest;
-
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 /** An application started up to its start page, shared by the tests of one suite; each test gets a
     fresh content manager and an emptied Downloads folder without pair folders. */

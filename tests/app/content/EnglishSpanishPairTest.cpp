@@ -14,6 +14,8 @@
 
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
+using Tesk::Testing::noErrorText;
+using Tesk::Testing::ThrownErrorText;
 
 namespace
 {
@@ -116,13 +118,11 @@ TEST_F(EnglishSpanishPairTest, TheModuleComesFromTheSpanishScriptWithEnglishAsTh
     {
         Tesk::SentenceList listA;
         Tesk::SentenceList listB;
-        try
+        const std::string error =
+            ThrownErrorText([&] { learning->GetTopics()[t]->Generate(listA, listB, nullptr); });
+        if (error != noErrorText)
         {
-            learning->GetTopics()[t]->Generate(listA, listB, nullptr);
-        }
-        catch (Tesk::ErrorInfo* error)
-        {
-            ADD_FAILURE() << "topic " << t + 1 << ": " << ErrorText(error);
+            ADD_FAILURE() << "topic " << t + 1 << ": " << error;
             continue;
         }
         ASSERT_GE(listA.GetCount(), 1u) << t + 1;

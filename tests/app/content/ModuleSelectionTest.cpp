@@ -3,8 +3,8 @@
 #include "core/config/AppConfig.h"
 #include "course/model/Module.h"
 #include "server/ContentLibrary.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/shell/app/AppTestSupport.h"
 
 #include <Poco/Base64Decoder.h>
@@ -21,14 +21,6 @@ using namespace AppTest;
 
 namespace
 {
-
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 Tesk::String Wide(const std::string& text)
 {
@@ -67,23 +59,9 @@ std::string WithoutNul(std::string text)
 }
 
 /** A started headless application whose current pair is chosen by each test. */
-class ModuleSelectionTest : public ::testing::Test
+class ModuleSelectionTest : public StartedAppTest
 {
 protected:
-    void SetUp() override
-    {
-        WipeDataFolder();
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-    }
-    void TearDown() override
-    {
-        app.reset();
-        WipeDataFolder();
-    }
-
     ContentManager& Content() { return app->GetContentManager(); }
 
     /** Makes learning_native the current pair, registered unless told otherwise. */
@@ -129,9 +107,6 @@ protected:
         Content().LoadModule(module, loaded.learning, loaded.native);
         return loaded;
     }
-
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
 };
 
 //==============================================================================

@@ -6,8 +6,8 @@
 
 #include "app/metrics/MetricEvent.h"
 #include "core/time/TimeSpan.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/shell/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +23,6 @@ using namespace AppTest;
 
 namespace
 {
-
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 std::atomic<int> clockMinutes{0};
 
@@ -51,16 +43,11 @@ std::vector<std::string> Lines(const std::string& text)
 const char* const tip = "<div id=\"formatable\" class=\"phrase\">\r\n"
                         "First sentence.<br /> <br />Second sentence.\r\n<br />\r\n</div>\r\n";
 
-class HintPopupTest : public ::testing::Test
+class HintPopupTest : public StartedAppTest
 {
 protected:
-    void SetUp() override
+    void AfterStartUp() override
     {
-        WipeDataFolder();
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
         app->SetNativeLanguage(L"English");
         MetricEvent::LoadHintExclusions();
         SetCandidates({}); // the passes a taken tip queues prepare nothing
@@ -75,8 +62,7 @@ protected:
             popup.join();
         }
         Tesk::PortableTime::RemoveClockProvider(TestClock);
-        app.reset();
-        WipeDataFolder();
+        StartedAppTest::TearDown();
         MetricEvent::SharedMetrics& shared = MetricEvent::GetSharedMetrics();
         Tesk::CritSectionLock held(shared.MetricSection());
         shared.excludedKinds.RemoveAll();
@@ -161,8 +147,6 @@ protected:
         return ended;
     }
 
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
     std::thread popup;
     std::atomic<bool> returned{false};
 };

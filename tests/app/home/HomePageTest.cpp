@@ -5,8 +5,8 @@
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/model/Module.h"
 #include "shell/forms/WebFormHandler.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/shell/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +22,6 @@ using namespace AppTest;
 
 namespace
 {
-
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -80,17 +72,11 @@ struct FixtureModule
 
 /** A headless application started up, then given a pair, a catalogue, a current module and a
     template of the test's choice. */
-class HomePageTest : public ::testing::Test
+class HomePageTest : public StartedAppTest
 {
 protected:
     void SetUp() override { Start(true); }
-    void TearDown() override
-    {
-        if (app)
-            app->GetContentManager().currentLearningModule = nullptr;
-        app.reset();
-        WipeDataFolder();
-    }
+    void BeforeEnd() override { app->GetContentManager().currentLearningModule = nullptr; }
 
     /** A fresh application on an empty data folder, with or without the pair Spanish_English. */
     void Start(bool withPair)
@@ -98,10 +84,7 @@ protected:
         if (app)
             TearDown();
         WipeDataFolder();
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+        ASSERT_TRUE(StartApp());
         if (withPair)
             SetLanguages(L"Spanish", L"English");
         WriteBytes(InPages("home.htm"), markerTemplate);
@@ -189,8 +172,6 @@ protected:
         return boxes;
     }
 
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
     std::unique_ptr<Tesk::Module> loaded;
     std::string shownPath;
 };

@@ -5,8 +5,8 @@
 #include "app/DovrelApp.h"
 
 #include "lessons/animation/AnimationSequence.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/shell/app/AppTestSupport.h"
 #include "tests/support/Gate.h"
 
@@ -19,14 +19,6 @@ using namespace AppTest;
 
 namespace
 {
-
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 /** An application whose explanation, on reaching a pause, stays there until the test opens the
     gate: whatever waits for the explanation's end waits for the test. */
@@ -45,23 +37,14 @@ public:
     Tesk::Testing::Gate atPause;
 };
 
-class LessonQuitTest : public ::testing::Test
+class LessonQuitTest : public StartedAppTest
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<DovrelApp> MakeApp(RecordingImp* ui) override
     {
-        WipeDataFolder();
-        imp = new RecordingImp;
-        auto made = std::make_unique<HeldAtPauseApp>(imp, new QuietNotifier);
+        auto made = std::make_unique<HeldAtPauseApp>(ui, new QuietNotifier);
         held = made.get();
-        app = std::move(made);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-    }
-    void TearDown() override
-    {
-        app.reset();
-        WipeDataFolder();
+        return made;
     }
 
     /** A silent explanation of one frame and a pause, started and parked at the pause. */
@@ -89,8 +72,6 @@ protected:
         return std::find(calls.begin(), calls.end(), "Quit") != calls.end();
     }
 
-    RecordingImp* imp = nullptr;
-    std::unique_ptr<DovrelApp> app;
     HeldAtPauseApp* held = nullptr; // the application
 };
 

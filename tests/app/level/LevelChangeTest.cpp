@@ -8,8 +8,8 @@
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/model/Module.h"
 #include "server/ContentLibrary.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/shell/app/AppTestSupport.h"
 #include "tests/support/ErrorText.h"
 
@@ -30,14 +30,6 @@ using namespace AppTest;
 namespace
 {
 
-class QuietNotifier : public Tesk::NotifierImp
-{
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
-
 Tesk::String Wide(const std::string& text)
 {
     return Tesk::String(text.c_str());
@@ -57,23 +49,13 @@ std::string Unzipped(const std::string& base64)
 }
 
 /** A started headless application; each test chooses its pair, folders and catalogue. */
-class LevelChange : public ::testing::Test
+class LevelChange : public StartedAppTest
 {
 protected:
-    void SetUp() override
-    {
-        WipeDataFolder();
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-    }
-    void TearDown() override
+    void BeforeEnd() override
     {
         app->GetContentManager().currentLearningModule = nullptr;
         app->GetContentManager().currentNativeModule = nullptr;
-        app.reset();
-        WipeDataFolder();
     }
 
     void UsePair(const std::string& learning, const std::string& native)
@@ -156,8 +138,6 @@ protected:
         return ReadBytes(call.substr(16, call.size() - 17)).find("value=\"home.htm\"") != std::string::npos;
     }
 
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
     std::string pair;
 };
 

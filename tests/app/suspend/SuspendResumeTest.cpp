@@ -41,31 +41,9 @@ enum class Page
 };
 
 //==============================================================================
-class SuspendResumeTest : public ::testing::Test
+class SuspendResumeTest : public StartedSpanishForEnglishTest
 {
 protected:
-    void SetUp() override
-    {
-        WipeDataFolder();
-        imp = new RecordingImp;
-        app = MakeApp(imp);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-        app->SetNativeLanguage(L"English");
-        app->SetLearningLanguage(L"Spanish");
-    }
-    void TearDown() override
-    {
-        app->GetPlayer().SetActive(false);
-        app.reset();
-        WipeDataFolder();
-    }
-
-    virtual std::unique_ptr<DovrelApp> MakeApp(RecordingImp* ui)
-    {
-        return std::make_unique<DovrelApp>(ui, new QuietNotifier);
-    }
-
     void SetJustInstalled(const wchar_t* value)
     {
         delete app->GetConfig()->SetValue(L"Application", L"JustInstalled", value);
@@ -97,9 +75,6 @@ protected:
             return Page::courseHelp;
         return Page::none;
     }
-
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
 };
 
 struct SuspendCase

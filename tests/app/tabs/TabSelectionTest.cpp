@@ -52,28 +52,8 @@ bool Has(const std::string& text, const std::string& part)
 }
 
 //==============================================================================
-class TabSelectionTest : public ::testing::Test
+class TabSelectionTest : public StartedSpanishForEnglishTest
 {
-protected:
-    void SetUp() override
-    {
-        WipeDataFolder();
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-        app->SetNativeLanguage(L"English");
-        app->SetLearningLanguage(L"Spanish");
-    }
-    void TearDown() override
-    {
-        app->GetPlayer().SetActive(false);
-        app.reset();
-        WipeDataFolder();
-    }
-
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
 };
 
 struct PlayCase

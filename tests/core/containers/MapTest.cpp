@@ -1,5 +1,7 @@
 #include "core/containers/Map.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -10,16 +12,7 @@ using Tesk::String;
 TEST(Map, MissingKeyThrowsTheMapError)
 {
     Tesk::Map<int, String> map;
-    try
-    {
-        map[String(L"a")];
-        FAIL() << "expected a throw";
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        EXPECT_TRUE(error->GetMessage() == String(L"Unable to find keyed item in map"));
-        delete error;
-    }
+    ASSERT_EQ(Tesk::Testing::ThrownErrorText([&] { map[String(L"a")]; }), "Unable to find keyed item in map");
     map.Add(String(L"a"), 1);
     map[String(L"a")] = 5;
     EXPECT_EQ(map[String(L"a")], 5);

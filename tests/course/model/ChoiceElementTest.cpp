@@ -1,6 +1,7 @@
 #include "course/model/ChoiceElement.h"
 
 #include "tests/course/model/ModelBuilder.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,7 @@ protected:
 template <typename F>
 void ExpectMapLookupError(F f)
 {
-    try
-    {
-        f();
-        ADD_FAILURE() << "no error thrown";
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        std::unique_ptr<Tesk::ErrorInfo> owned(error);
-        EXPECT_EQ(W(error->GetMessage()), L"Unable to find keyed item in map");
-    }
+    EXPECT_EQ(Tesk::Testing::ThrownErrorText(f), "Unable to find keyed item in map");
 }
 
 TEST_F(ChoiceElementTest, AChoiceWithOneOptionAlwaysYieldsIt)

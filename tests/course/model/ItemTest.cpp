@@ -1,6 +1,7 @@
 #include "course/model/Item.h"
 
 #include "tests/course/model/ModelBuilder.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -134,16 +135,8 @@ TEST_F(ItemTest, AGenderDependencyOnAMissingLabelFails)
 {
     Tesk::Item* item = AddItem(group, L"1", L"1", {Phrase(&module, L"a", L"a")});
     item->SetGenderDependency(L"9");
-    try
-    {
-        item->ApplyGenderDependency();
-        ADD_FAILURE() << "no error thrown";
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        std::unique_ptr<Tesk::ErrorInfo> owned(error);
-        EXPECT_EQ(W(error->GetMessage()), L"Unable to find keyed item in map");
-    }
+    EXPECT_EQ(Tesk::Testing::ThrownErrorText([&] { item->ApplyGenderDependency(); }),
+              "Unable to find keyed item in map");
 }
 
 TEST_F(ItemTest, CloneCopiesElementsAndLabelsButNotTexts)

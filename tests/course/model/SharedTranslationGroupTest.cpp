@@ -1,6 +1,7 @@
 #include "course/model/SharedTranslationGroup.h"
 
 #include "tests/course/model/ModelBuilder.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -236,16 +237,8 @@ TEST_F(SharedTranslationGroupTest, AGroupThatCallsItselfEndsWithAnError)
     EXPECT_EQ(variants.GetCount(), 0u);
 
     GroupCallElement direct(&module, nullptr, L"Loop");
-    try
-    {
-        direct.IndexOf(L"x");
-        ADD_FAILURE() << "no error thrown";
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        EXPECT_NE(W(error->GetMessage()).find(L"Loop"), std::wstring::npos);
-        delete error;
-    }
+    const std::string error = Tesk::Testing::ThrownErrorText([&] { direct.IndexOf(L"x"); });
+    EXPECT_NE(error.find("Loop"), std::string::npos) << error;
 }
 
 } // namespace

@@ -82,15 +82,7 @@ protected:
 
 std::string Caught(VerbPair& verb, String& learning, String& native)
 {
-    try
-    {
-        verb.GetTexts(learning, native);
-    }
-    catch (ErrorInfo* error)
-    {
-        return Tesk::Testing::ErrorText(error);
-    }
-    return "(no error)";
+    return Tesk::Testing::ThrownErrorText([&] { verb.GetTexts(learning, native); });
 }
 
 } // namespace

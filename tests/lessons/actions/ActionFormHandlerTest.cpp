@@ -458,16 +458,8 @@ TEST_F(ActionFormHandlerTest, AQueryWithoutDecisionThrowsTheKeyedMapErrorAndDoes
     Arrange("active course");
     Tesk::WebFormHandler::FieldMap fields;
     fields.Add(String(L"src"), String(L"anysource_placeholder.htm"));
-    std::string text = "(no error)";
-    try
-    {
-        delete handler->Handle(fields);
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        text = Tesk::Testing::ErrorText(error);
-    }
-    EXPECT_EQ("Unable to find keyed item in map", text);
+    EXPECT_EQ("Unable to find keyed item in map",
+              Tesk::Testing::ThrownErrorText([&] { delete handler->Handle(fields); }));
     EXPECT_EQ("", Join(events));
     EXPECT_EQ("2 active", Summary(host->GetPlayer()));
 }

@@ -348,15 +348,8 @@ TEST_F(CourseManagerTest, ACatalogueLackingTheCurrentGradeOrLevelThrowsTheKeyedM
         const Snapshot before = Take();
         for (bool testOnly : {true, false})
         {
-            try
-            {
-                course.NextLesson(testOnly);
-                ADD_FAILURE() << "no error thrown";
-            }
-            catch (Tesk::ErrorInfo* error)
-            {
-                EXPECT_EQ("Unable to find keyed item in map", Tesk::Testing::ErrorText(error));
-            }
+            EXPECT_EQ("Unable to find keyed item in map",
+                      Tesk::Testing::ThrownErrorText([&] { course.NextLesson(testOnly); }));
         }
         EXPECT_TRUE(before == Take());
     }

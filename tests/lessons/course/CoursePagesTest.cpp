@@ -94,20 +94,6 @@ std::string Between(const std::string& text, const std::string& from, const std:
     return text.substr(start + from.size(), end - start - from.size());
 }
 
-/** The text of the error that show throws, deleting it; "(no error)" when it throws none. */
-std::string ErrorOf(const std::function<void()>& show)
-{
-    try
-    {
-        show();
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        return Tesk::Testing::ErrorText(error);
-    }
-    return "(no error)";
-}
-
 size_t Count(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -446,7 +432,8 @@ TEST_F(CoursePagesTest, AModuleOrColourTheCatalogueLacksShowsNoPageAndThrowsTheK
         {
             SCOPED_TRACE(name);
             const size_t shown = imp->DisplayedCount();
-            EXPECT_EQ(fails ? "Unable to find keyed item in map" : "(no error)", ErrorOf(show));
+            EXPECT_EQ(fails ? "Unable to find keyed item in map" : "(no error)",
+                      Tesk::Testing::ThrownErrorText(show));
             EXPECT_EQ(shown + (fails ? 0 : 1), imp->DisplayedCount());
         }
     }
@@ -464,7 +451,8 @@ TEST_F(CoursePagesTest, TheIndexChecksTheLoadedModuleAndMarksTheStoredOne)
     course.GoToLesson(1005, 0);
     course.SetSelectedModule(1001);
     const size_t shown = imp->DisplayedCount();
-    EXPECT_EQ("Unable to find keyed item in map", ErrorOf([this] { course.ShowCourseIndex(); }));
+    EXPECT_EQ("Unable to find keyed item in map",
+              Tesk::Testing::ThrownErrorText([this] { course.ShowCourseIndex(); }));
     EXPECT_EQ(shown, imp->DisplayedCount());
 }
 

@@ -126,14 +126,9 @@ protected:
     /** Shows the settings page and returns it; "(error: text)" when it throws. */
     std::string Show()
     {
-        try
-        {
-            course.ShowCourseSettingsScreen();
-        }
-        catch (Tesk::ErrorInfo* error)
-        {
-            return "(error: " + Tesk::Testing::ErrorText(error) + ")";
-        }
+        const std::string error = Tesk::Testing::ThrownErrorText([&] { course.ShowCourseSettingsScreen(); });
+        if (error != Tesk::Testing::noErrorText)
+            return "(error: " + error + ")";
         std::string bytes = Tesk::Testing::ReadBytes(imp->LastDisplayed());
         while (!bytes.empty() && bytes.back() == '\0')
             bytes.pop_back();

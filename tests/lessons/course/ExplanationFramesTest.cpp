@@ -2,6 +2,7 @@
 #include "tests/lessons/course/LessonWordsSupport.h"
 #include "tests/support/Bytes.h"
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,145 +127,140 @@ protected:
 
 const Entries spanishWords = {{"yo", "I"}, {"como", "eat"}, {"pan", "bread"}};
 
-TEST_F(ExplanationFramesTest, EachWordIsHighlightedThenItsTranslationAndTheLastLeavesTheFullStopOut)
+/** Where a row is lit: the plain text before, the lit text (also what is spoken) and the plain
+    text after. */
+struct Spot
 {
-    Record("Yo como pan.", "I eat bread.", spanishWords);
-    const std::string yo = Plain("Yo como pan.");
-    const std::string i = Plain("I eat bread.");
-    ExpectFrames({
-        {"", "", "", "", 1200},
-        {yo, i, "", "", 700},
-        {Cut("", thistle, "Yo", " como pan."), i, "Yo", "Spanish", 500},
-        {Cut("", thistle, "Yo", " como pan."), Cut("", greenYellow, "I", " eat bread."), "I", "English", 500},
-        {yo, i, "", "", 500},
-        {Cut("Yo ", thistle, "como", " pan."), i, "como", "Spanish", 500},
-        {Cut("Yo ", thistle, "como", " pan."), Cut("I ", greenYellow, "eat", " bread."), "eat", "English",
-         500},
-        {yo, i, "", "", 500},
-        {Cut("Yo como ", thistle, "pan", "."), i, "pan", "Spanish", 500},
-        {Cut("Yo como ", thistle, "pan", "."), Cut("I eat ", greenYellow, "bread", "."), "bread", "English",
-         500},
-        {yo, i, "", "", 500},
-        {Lit(thistle, "Yo como pan."), i, "Yo como pan.", "Spanish", 0},
-        {Lit(thistle, "Yo como pan."), Lit(greenYellow, "I eat bread."), "I eat bread.", "English", 0},
-        {Plain(""), Plain(""), "", "", 0},
-    });
+    std::string before;
+    std::string lit;
+    std::string after;
+};
+
+/** One word's turn: its place lit on the top row and spoken, then its translation's lit on the
+    bottom row too and spoken, then both rows plain again. A note's turn has no top frame. */
+struct Turn
+{
+    Spot top;
+    Spot bottom;
+    bool topFrame = true;
+};
+
+/** A section of one sentence pair and every frame it records: the opening frames, the turns and
+    the closing frames in which each whole sentence is lit and spoken. */
+struct SectionCase
+{
+    const char* name;
+    const char* learning;
+    const char* native;
+    Entries entries;
+    std::vector<Turn> turns;
+    bool nativeOnTop = false;
+    const char* colour = blue;
+    const char* shownLearning = nullptr; // as the rows show it; null: as given
+    const char* dictionary = nullptr;    // the learning-to-native words recorded; null: not checked
+};
+
+void PrintTo(const SectionCase& c, std::ostream* out)
+{
+    *out << c.name;
 }
 
-TEST_F(ExplanationFramesTest, ARepeatedWordIsHighlightedAtItsSecondOccurrenceTheSecondTime)
+/** The frames that c records, spelled out. */
+std::vector<Golden> FramesOf(const SectionCase& c)
 {
-    Record("pan y pan", "bread and bread", {{"pan", "bread"}, {"y", "and"}});
-    const std::string pan = Plain("pan y pan");
-    const std::string bread = Plain("bread and bread");
-    ExpectFrames({
-        {"", "", "", "", 1200},
-        {pan, bread, "", "", 700},
-        {Cut("", thistle, "pan", " y pan"), bread, "pan", "Spanish", 500},
-        {Cut("", thistle, "pan", " y pan"), Cut("", greenYellow, "bread", " and bread"), "bread", "English",
-         500},
-        {pan, bread, "", "", 500},
-        {Cut("pan ", thistle, "y", " pan"), bread, "y", "Spanish", 500},
-        {Cut("pan ", thistle, "y", " pan"), Cut("bread ", greenYellow, "and", " bread"), "and", "English",
-         500},
-        {pan, bread, "", "", 500},
-        {Cut("pan y ", thistle, "pan", ""), bread, "pan", "Spanish", 500},
-        {Cut("pan y ", thistle, "pan", ""), Cut("bread and ", greenYellow, "bread", ""), "bread", "English",
-         500},
-        {pan, bread, "", "", 500},
-        {Lit(thistle, "pan y pan"), bread, "pan y pan", "Spanish", 0},
-        {Lit(thistle, "pan y pan"), Lit(greenYellow, "bread and bread"), "bread and bread", "English", 0},
-        {Plain(""), Plain(""), "", "", 0},
-    });
+    const std::string learning = c.shownLearning != nullptr ? c.shownLearning : c.learning;
+    const std::string top = c.nativeOnTop ? c.native : learning;
+    const std::string bottom = c.nativeOnTop ? learning : c.native;
+    const std::string& topColour = c.nativeOnTop ? greenYellow : thistle;
+    const std::string& bottomColour = c.nativeOnTop ? thistle : greenYellow;
+    const std::string topLanguage = c.nativeOnTop ? "English" : "Spanish";
+    const std::string bottomLanguage = c.nativeOnTop ? "Spanish" : "English";
+
+    std::vector<Golden> frames = {{"", "", "", "", 1200}, {Plain(top), Plain(bottom), "", "", 700}};
+    for (const Turn& turn : c.turns)
+    {
+        const std::string topRow = Cut(turn.top.before, topColour, turn.top.lit, turn.top.after);
+        if (turn.topFrame)
+            frames.push_back({topRow, Plain(bottom), turn.top.lit, topLanguage, 500});
+        frames.push_back({turn.topFrame ? topRow : Plain(top),
+                          Cut(turn.bottom.before, bottomColour, turn.bottom.lit, turn.bottom.after),
+                          turn.bottom.lit, bottomLanguage, 500});
+        frames.push_back({Plain(top), Plain(bottom), "", "", 500});
+    }
+    frames.push_back({Lit(topColour, top), Plain(bottom), top, topLanguage, 0});
+    frames.push_back({Lit(topColour, top), Lit(bottomColour, bottom), bottom, bottomLanguage, 0});
+    frames.push_back({Plain(""), Plain(""), "", "", 0});
+    return frames;
 }
 
-TEST_F(ExplanationFramesTest, ATranslationWithAlternativesMatchesTheNativeWordByItsLowerCasedFirstLetter)
+class ExplanationSectionTest : public ExplanationFramesTest, public ::testing::WithParamInterface<SectionCase>
 {
-    Record("La casa.", "The Home.", {{"la", "the"}, {"casa", "house"}, {"casa", "home"}});
-    ASSERT_EQ(Dump(course.GetLearningToNativeWords()), "casa=house+home;la=the;");
-    const std::string la = Plain("La casa.");
-    const std::string the = Plain("The Home.");
-    ExpectFrames({
-        {"", "", "", "", 1200},
-        {la, the, "", "", 700},
-        {Cut("", thistle, "La", " casa."), the, "La", "Spanish", 500},
-        {Cut("", thistle, "La", " casa."), Cut("", greenYellow, "The", " Home."), "The", "English", 500},
-        {la, the, "", "", 500},
-        {Cut("La ", thistle, "casa", "."), the, "casa", "Spanish", 500},
-        {Cut("La ", thistle, "casa", "."), Cut("The ", greenYellow, "Home", "."), "Home", "English", 500},
-        {la, the, "", "", 500},
-        {Lit(thistle, "La casa."), the, "La casa.", "Spanish", 0},
-        {Lit(thistle, "La casa."), Lit(greenYellow, "The Home."), "The Home.", "English", 0},
-        {Plain(""), Plain(""), "", "", 0},
-    });
+};
+
+TEST_P(ExplanationSectionTest, RecordsItsFrames)
+{
+    const SectionCase& c = GetParam();
+    Record(c.learning, c.native, c.entries, c.nativeOnTop, c.colour);
+    if (c.dictionary != nullptr)
+    {
+        ASSERT_EQ(Dump(course.GetLearningToNativeWords()), c.dictionary);
+    }
+    ExpectFrames(FramesOf(c), c.colour);
 }
 
-TEST_F(ExplanationFramesTest, ANoteIsNeverShownNorHighlightedAndDoesNotHideTheWordsAfterIt)
-{
-    Record("Yo {nota} como.", "I eat.", {{"yo", "I"}, {"como", "eat"}});
-    const std::string yo = Plain("Yo  como.");
-    const std::string i = Plain("I eat.");
-    ExpectFrames({
-        {"", "", "", "", 1200},
-        {yo, i, "", "", 700},
-        {Cut("", thistle, "Yo", "  como."), i, "Yo", "Spanish", 500},
-        {Cut("", thistle, "Yo", "  como."), Cut("", greenYellow, "I", " eat."), "I", "English", 500},
-        {yo, i, "", "", 500},
-        // The note's own frame is left out; its empty translation highlights nothing, silently.
-        {yo, Cut("I", greenYellow, "", " eat."), "", "English", 500},
-        {yo, i, "", "", 500},
-        {Cut("Yo  ", thistle, "como", "."), i, "como", "Spanish", 500},
-        {Cut("Yo  ", thistle, "como", "."), Cut("I ", greenYellow, "eat", "."), "eat", "English", 500},
-        {yo, i, "", "", 500},
-        {Lit(thistle, "Yo  como."), i, "Yo  como.", "Spanish", 0},
-        {Lit(thistle, "Yo  como."), Lit(greenYellow, "I eat."), "I eat.", "English", 0},
-        {Plain(""), Plain(""), "", "", 0},
-    });
-}
-
-TEST_F(ExplanationFramesTest, ASingleGlossAtTheVeryStartIsFoundAtPositionZero)
-{
-    Record("Hola", "Hello", {{"hola", "hello"}});
-    const std::string hola = Plain("Hola");
-    const std::string hello = Plain("Hello");
-    ExpectFrames({
-        {"", "", "", "", 1200},
-        {hola, hello, "", "", 700},
-        {Lit(thistle, "Hola"), hello, "Hola", "Spanish", 500},
-        {Lit(thistle, "Hola"), Lit(greenYellow, "Hello"), "Hello", "English", 500},
-        {hola, hello, "", "", 500},
-        {Lit(thistle, "Hola"), hello, "Hola", "Spanish", 0},
-        {Lit(thistle, "Hola"), Lit(greenYellow, "Hello"), "Hello", "English", 0},
-        {Plain(""), Plain(""), "", "", 0},
-    });
-}
-
-TEST_F(ExplanationFramesTest, TheNativeSentenceOnTopIsCutWithTheNativeDictionaryAndSpokenFirst)
-{
-    Record("Yo como pan.", "I eat bread.", spanishWords, true, red);
-    const std::string yo = Plain("Yo como pan.");
-    const std::string i = Plain("I eat bread.");
-    ExpectFrames(
-        {
-            {"", "", "", "", 1200},
-            {i, yo, "", "", 700},
-            {Cut("", greenYellow, "I", " eat bread."), yo, "I", "English", 500},
-            {Cut("", greenYellow, "I", " eat bread."), Cut("", thistle, "Yo", " como pan."), "Yo", "Spanish",
-             500},
-            {i, yo, "", "", 500},
-            {Cut("I ", greenYellow, "eat", " bread."), yo, "eat", "English", 500},
-            {Cut("I ", greenYellow, "eat", " bread."), Cut("Yo ", thistle, "como", " pan."), "como",
-             "Spanish", 500},
-            {i, yo, "", "", 500},
-            {Cut("I eat ", greenYellow, "bread", "."), yo, "bread", "English", 500},
-            {Cut("I eat ", greenYellow, "bread", "."), Cut("Yo como ", thistle, "pan", "."), "pan", "Spanish",
-             500},
-            {i, yo, "", "", 500},
-            {Lit(greenYellow, "I eat bread."), yo, "I eat bread.", "English", 0},
-            {Lit(greenYellow, "I eat bread."), Lit(thistle, "Yo como pan."), "Yo como pan.", "Spanish", 0},
-            {Plain(""), Plain(""), "", "", 0},
-        },
-        red);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Sections, ExplanationSectionTest,
+    ::testing::Values(SectionCase{"EachWordIsHighlightedThenItsTranslationAndTheLastLeavesTheFullStopOut",
+                                  "Yo como pan.",
+                                  "I eat bread.",
+                                  spanishWords,
+                                  {{{"", "Yo", " como pan."}, {"", "I", " eat bread."}},
+                                   {{"Yo ", "como", " pan."}, {"I ", "eat", " bread."}},
+                                   {{"Yo como ", "pan", "."}, {"I eat ", "bread", "."}}}},
+                      SectionCase{"ARepeatedWordIsHighlightedAtItsSecondOccurrenceTheSecondTime",
+                                  "pan y pan",
+                                  "bread and bread",
+                                  {{"pan", "bread"}, {"y", "and"}},
+                                  {{{"", "pan", " y pan"}, {"", "bread", " and bread"}},
+                                   {{"pan ", "y", " pan"}, {"bread ", "and", " bread"}},
+                                   {{"pan y ", "pan", ""}, {"bread and ", "bread", ""}}}},
+                      SectionCase{
+                          "ATranslationWithAlternativesMatchesTheNativeWordByItsLowerCasedFirstLetter",
+                          "La casa.",
+                          "The Home.",
+                          {{"la", "the"}, {"casa", "house"}, {"casa", "home"}},
+                          {{{"", "La", " casa."}, {"", "The", " Home."}},
+                           {{"La ", "casa", "."}, {"The ", "Home", "."}}},
+                          false,
+                          blue,
+                          nullptr,
+                          "casa=house+home;la=the;"},
+                      // The note's own frame is left out; its empty translation highlights nothing, silently.
+                      SectionCase{"ANoteIsNeverShownNorHighlightedAndDoesNotHideTheWordsAfterIt",
+                                  "Yo {nota} como.",
+                                  "I eat.",
+                                  {{"yo", "I"}, {"como", "eat"}},
+                                  {{{"", "Yo", "  como."}, {"", "I", " eat."}},
+                                   {{}, {"I", "", " eat."}, false},
+                                   {{"Yo  ", "como", "."}, {"I ", "eat", "."}}},
+                                  false,
+                                  blue,
+                                  "Yo  como."},
+                      SectionCase{"ASingleGlossAtTheVeryStartIsFoundAtPositionZero",
+                                  "Hola",
+                                  "Hello",
+                                  {{"hola", "hello"}},
+                                  {{{"", "Hola", ""}, {"", "Hello", ""}}}},
+                      SectionCase{"TheNativeSentenceOnTopIsCutWithTheNativeDictionaryAndSpokenFirst",
+                                  "Yo como pan.",
+                                  "I eat bread.",
+                                  spanishWords,
+                                  {{{"", "I", " eat bread."}, {"", "Yo", " como pan."}},
+                                   {{"I ", "eat", " bread."}, {"Yo ", "como", " pan."}},
+                                   {{"I eat ", "bread", "."}, {"Yo como ", "pan", "."}}},
+                                  true,
+                                  red}),
+    [](const ::testing::TestParamInfo<SectionCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(ExplanationFramesTest, ANoteOnTopGetsAnUnchangedFrameOnlyWithTheNativeSentenceOnTop)
 {

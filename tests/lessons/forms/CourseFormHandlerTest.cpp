@@ -624,16 +624,11 @@ TEST_F(CourseFormHandlerTest, ANativeLanguageThatIsNoCourseLanguageNamesNoWaitPa
 TEST_F(CourseFormHandlerTest, AQueryWithoutDecisionThrowsTheKeyedMapErrorAndChangesNothing)
 {
     Arrange("idle");
-    std::string text = "(no error)";
-    try
-    {
-        delete handler->Handle(MakeFields({{"Minutes", "30"}}));
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        text = Tesk::Testing::ErrorText(error);
-    }
-    EXPECT_EQ("Unable to find keyed item in map", text);
+    EXPECT_EQ("Unable to find keyed item in map",
+              Tesk::Testing::ThrownErrorText(
+                  [&] {
+                      delete handler->Handle(MakeFields({{"Minutes", "30"}}));
+                  }));
     EXPECT_EQ("", Join(events));
     EXPECT_EQ("(none)", User("Course Minutes"));
 }

@@ -25,6 +25,7 @@ using Tesk::CatalogueLevel;
 using Tesk::CatalogueModule;
 using Tesk::String;
 using Tesk::Testing::ErrorText;
+using Tesk::Testing::ThrownErrorText;
 
 namespace
 {
@@ -340,24 +341,12 @@ TEST_F(CatalogueQueries, WhatTheCurrentPairLacksThrowsTheKeyedMapErrorAndListsNo
         EXPECT_EQ(manager->ListsModule(c.module), c.listed);
         if (c.listed || c.module == 0)
             continue;
-        try
-        {
-            (void)manager->IsModuleVersionSupported(c.module);
-            ADD_FAILURE() << "the version check did not throw";
-        }
-        catch (Tesk::ErrorInfo* error)
-        {
-            EXPECT_EQ(ErrorText(error), "Unable to find keyed item in map");
-        }
-        try
-        {
-            (void)manager->GetModuleTopicNames(c.module);
-            ADD_FAILURE() << "the topic names did not throw";
-        }
-        catch (Tesk::ErrorInfo* error)
-        {
-            EXPECT_EQ(ErrorText(error), "Unable to find keyed item in map");
-        }
+        EXPECT_EQ(ThrownErrorText([&] { (void)manager->IsModuleVersionSupported(c.module); }),
+                  "Unable to find keyed item in map")
+            << "the version check";
+        EXPECT_EQ(ThrownErrorText([&] { (void)manager->GetModuleTopicNames(c.module); }),
+                  "Unable to find keyed item in map")
+            << "the topic names";
     }
 
     // Without a host no pair is current.

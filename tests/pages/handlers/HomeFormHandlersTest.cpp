@@ -7,6 +7,7 @@
 #include "core/config/AppConfig.h"
 #include "speech/player/PhrasePlayer.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -349,17 +350,11 @@ TEST_F(HomeHandlers, HomeDecisionTable)
 TEST_F(HomeHandlers, HomeSubmissionWithoutDecisionFailsInTheLookupBeforeAnythingHappens)
 {
     HomeFormHandler handler(*host, L"test_target.htm", L"test_source.htm");
-    Tesk::ErrorInfo* thrown = nullptr;
-    try
-    {
-        delete handler.Handle(ToFields({{"TranslationMode", "Native To Learning"}}));
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        thrown = error;
-    }
-    ASSERT_NE(thrown, nullptr);
-    delete thrown;
+    ASSERT_NE(Tesk::Testing::ThrownErrorText(
+                  [&] {
+                      delete handler.Handle(ToFields({{"TranslationMode", "Native To Learning"}}));
+                  }),
+              Tesk::Testing::noErrorText);
     EXPECT_EQ(host->TakeCalls(), Calls{});
     EXPECT_EQ(StoredMode(), unset);
 }

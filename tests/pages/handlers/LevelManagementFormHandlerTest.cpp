@@ -135,18 +135,13 @@ protected:
     bool Submit(const Fields& fields)
     {
         LevelManagementFormHandler handler(*host, L"test_target.htm", L"test_source.htm");
-        try
-        {
-            Tesk::ErrorInfo* error = handler.Handle(ToFields(fields));
-            EXPECT_EQ(error, nullptr);
-            delete error;
-        }
-        catch (Tesk::ErrorInfo* error)
-        {
-            delete error;
-            return false;
-        }
-        return true;
+        return Tesk::Testing::ThrownErrorText(
+                   [&]
+                   {
+                       Tesk::ErrorInfo* error = handler.Handle(ToFields(fields));
+                       EXPECT_EQ(error, nullptr);
+                       delete error;
+                   }) == Tesk::Testing::noErrorText;
     }
 
     std::unique_ptr<RecordingHost> host;

@@ -6,6 +6,7 @@
 
 #include "core/text/Translate.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -116,16 +117,8 @@ private:
 /** Whether handling the fields throws the keyed map's error (which is deleted). */
 bool ThrowsKeyedError(Tesk::WebFormHandler& handler, const Tesk::WebFormHandler::FieldMap& fields)
 {
-    try
-    {
-        delete handler.Handle(fields);
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        delete error;
-        return true;
-    }
-    return false;
+    return Tesk::Testing::ThrownErrorText([&] { delete handler.Handle(fields); }) !=
+           Tesk::Testing::noErrorText;
 }
 
 Tesk::WebFormHandler::FieldMap ToFields(const Fields& fields)

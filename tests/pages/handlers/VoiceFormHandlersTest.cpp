@@ -11,6 +11,7 @@
 #include "speech/voices/VoiceManager.h"
 #include "tests/shell/forms/FormTestSupport.h"
 #include "tests/speech/ScriptedBridge.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -511,17 +512,12 @@ TEST_F(VoiceHandlers, QuitAppShowsTheWaitFormAndEndsTheApplication)
 
 TEST_F(VoiceHandlers, ASubmissionWithoutDecisionChangesNothing)
 {
-    bool thrown = false;
-    try
-    {
-        Choose({{"language", "Spanish"}, {"alternate", "English"}, {"voices", spain}});
-    }
-    catch (Tesk::ErrorInfo* error)
-    {
-        thrown = true;
-        delete error;
-    }
-    EXPECT_TRUE(thrown) << "the keyed lookup's error, for the dispatcher to log";
+    EXPECT_NE(Tesk::Testing::ThrownErrorText(
+                  [&] {
+                      Choose({{"language", "Spanish"}, {"alternate", "English"}, {"voices", spain}});
+                  }),
+              Tesk::Testing::noErrorText)
+        << "the keyed lookup's error, for the dispatcher to log";
     EXPECT_EQ(Stored("Spanish"), earlier);
     EXPECT_TRUE(host->TakeCalls().empty());
 }

@@ -8,29 +8,9 @@ using Tesk::WebFormHandler;
 namespace
 {
 
-class FormQueue : public FormFixture
+class FormQueue : public QueueFixture
 {
 protected:
-    /** A gate that a handler waits at until the test opens it. */
-    struct Gate
-    {
-        Tesk::Event open{true};
-        Tesk::Event reached{true};
-        void Wait()
-        {
-            reached.Set();
-            Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
-            events.Append(&open);
-            Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds()));
-        }
-        bool WaitUntilReached()
-        {
-            Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
-            events.Append(&reached);
-            return Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds())) == 0;
-        }
-    };
-
     static Tesk::String Submit(const char* target, const char* source, const char* decision)
     {
         return Widen(std::string("http://") + target + "/?src=" + source + "&Decision=" + decision);

@@ -10,29 +10,9 @@ using Tesk::WebFormHandler;
 namespace
 {
 
-class FormTaskQueue : public FormFixture
+class FormTaskQueue : public QueueFixture
 {
 protected:
-    /** A gate that a handler or task waits at until the test opens it. */
-    struct Gate
-    {
-        Tesk::Event open{true};
-        Tesk::Event reached{true};
-        void Wait()
-        {
-            reached.Set();
-            Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
-            events.Append(&open);
-            Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds()));
-        }
-        bool WaitUntilReached()
-        {
-            Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
-            events.Append(&reached);
-            return Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds())) == 0;
-        }
-    };
-
     /** What ran, in order, and on which thread. */
     struct Trail
     {

@@ -7,6 +7,7 @@
 
 #include "core/containers/Map.h"
 #include "core/text/String.h"
+#include "core/threads/Event.h"
 #include "core/threads/Thread.h"
 #include "core/util/WellKnownFolders.h"
 #include "shell/app/AppMessage.h"
@@ -298,6 +299,32 @@ protected:
 
     RecordingImp* imp = nullptr; // owned by the application
     std::unique_ptr<TestApplication> app;
+};
+
+/** The same for the tests of the submission queue, which hold a handler or task at a gate to see
+    what queues behind it. */
+class QueueFixture : public FormFixture
+{
+protected:
+    /** A gate that a handler or task waits at until the test opens it. */
+    struct Gate
+    {
+        Tesk::Event open{true};
+        Tesk::Event reached{true};
+        void Wait()
+        {
+            reached.Set();
+            Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
+            events.Append(&open);
+            Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds()));
+        }
+        bool WaitUntilReached()
+        {
+            Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
+            events.Append(&reached);
+            return Tesk::WaitForEvents(events, static_cast<int>(Tesk::Testing::PatienceMilliseconds())) == 0;
+        }
+    };
 };
 
 } // namespace FormTest

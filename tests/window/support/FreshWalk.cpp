@@ -9,18 +9,33 @@
 namespace Tesk::Testing
 {
 
-std::string FreshWalk::SetUp()
+std::string FreshWalk::SetUp(const std::string& content)
 {
-    if (!server.failure.empty())
-        return server.failure;
+    server = std::make_unique<ServerTest::LocalServer>(Server::RequestHook{}, "server", false, content);
+    if (!server->failure.empty())
+        return server->failure;
     if (!scratch.IsValid())
         return "no scratch folder";
-    environment = std::make_unique<WalkEnvironment>(scratch, server.Host().ToStdString());
+    environment = std::make_unique<WalkEnvironment>(scratch, server->Host().ToStdString());
     data = DataFolder();
     config = ConfigFolder();
     std::error_code ignored;
     if (std::filesystem::exists(data, ignored))
         return "the data folder is not fresh: " + data;
+    return {};
+}
+
+std::string FinishedWalk::SetUp(const std::string& content)
+{
+    const std::string failure = FreshWalk::SetUp(content);
+    if (!failure.empty())
+        return failure;
+    voices = FindCourseVoices();
+    if (!voices.failure.empty())
+        return voices.failure;
+    StoreFinishedFirstRun(config, voices);
+    if (helpSeen)
+        Store(config, "Application", "JustInstalled", "no");
     return {};
 }
 

@@ -2,8 +2,8 @@
 
 // The set-up of a walk that begins with a new user: the project's content server on loopback, a
 // scratch folder holding the walk's configuration home (so the data folder starts empty) and the
-// walk's environment. Beside it, the end every such walk shares: the window closed once the last
-// page is up.
+// walk's environment; and of a walk that begins where a finished first run left the data folder.
+// Beside them, the end every such walk shares: the window closed once the last page is up.
 
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/ScratchFolder.h"
@@ -19,14 +19,32 @@ struct FreshWalk
 {
     explicit FreshWalk(const char* scratchName) : scratch(scratchName) {}
 
-    /** Empty when the server runs and the data folder is fresh; otherwise why not. */
-    std::string SetUp();
+    /** Empty when the server runs on content (the project's own unless given) and the data
+        folder is fresh; otherwise why not. */
+    std::string SetUp(const std::string& content = ServerTest::ContentFolder());
 
-    ServerTest::LocalServer server;
     ScratchFolder scratch;
+    std::unique_ptr<ServerTest::LocalServer> server;
     std::unique_ptr<WalkEnvironment> environment;
     std::string data;   // the application's data folder
     std::string config; // its configuration store
+};
+
+/** A walk whose data folder is as a finished first run leaves it: stage 8, an English speaker
+    learning Spanish, a voice found and stored for each; unless told otherwise, the help of a
+    fresh install is already behind ("JustInstalled" stored as "no"). */
+struct FinishedWalk : FreshWalk
+{
+    explicit FinishedWalk(const char* scratchName, bool helpAlreadySeen = true)
+        : FreshWalk(scratchName), helpSeen(helpAlreadySeen)
+    {
+    }
+
+    /** Empty when all of that is in place; otherwise why not. */
+    std::string SetUp(const std::string& content = ServerTest::ContentFolder());
+
+    bool helpSeen;
+    CourseVoices voices;
 };
 
 /** How the window's close went: pressed, and whether the program was still running ten seconds on. */

@@ -188,7 +188,6 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     FinishedWalk walk("velnora-home-page");
     ASSERT_EQ(walk.SetUp(), "");
     const std::string& data = walk.data;
-    const std::string& config = walk.config;
     const CourseVoices& voices = walk.voices;
 
     Outcome outcome;

@@ -1518,7 +1518,7 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
     for (const std::string* page :
          {&firstRun.learning, &firstRun.title, &firstRun.personal, &firstRun.terms, &firstRun.start})
         CheckNoEnglish(*page);
-    EXPECT_EQ(TranslationsAsked(walk.server), std::vector<std::string>{"French"});
+    EXPECT_EQ(TranslationsAsked(*walk.server), std::vector<std::string>{"French"});
     EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "French");
     EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "English");
     for (const char* fault : {"No catalogue for the language pair", "The catalogue lists no",

@@ -40,11 +40,19 @@ function(velnora_add_test_suite name)
       VELNORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
       VELNORA_RESOURCES_SOURCE="${PROJECT_SOURCE_DIR}/resources")
   add_dependencies(velnora_unit_tests ${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
-  # gtest_discover_tests hands a list-valued property on as separate words, so the two labels are
-  # set by a file of our own that ctest reads after the discovered tests.
-  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
-  file(WRITE "${labels_file}"
-      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${label};unit\")\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+  # One ctest test per gtest test suite, written by cmake/VelnoraTestGroups.cmake once the
+  # executable is built and read by ctest through the include file below.
+  set(groups_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND "${CMAKE_COMMAND}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>" -D "TEST_LABEL=${label}"
+              -D "TEST_WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}" -D "TEST_FILE=${groups_file}"
+              -P "${PROJECT_SOURCE_DIR}/cmake/VelnoraTestGroups.cmake"
+      BYPRODUCTS "${groups_file}"
+      VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include_file}"
+      "if(EXISTS \"${groups_file}\")\n  include(\"${groups_file}\")\nelse()\n"
+      "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+      "  set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS \"${label};unit\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -10,6 +10,7 @@
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TextSearch.h"
 #include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
 #include "tests/window/support/WindowHarness.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -137,16 +137,31 @@ std::string FileText(const std::string& path)
     return text;
 }
 
-/** The diary's records of kind: each the kind line, a time stamp line and a value line. */
+/** The diary's records of kind: each the kind line, a time stamp line and a value line, and every
+    one of the three ended by CR LF. */
 int DiaryRecords(const std::string& diary, const std::string& kind)
 {
-    static const std::regex record(
-        "(?:^|\r\n)([A-Za-z]+)\r\n\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\r\n[^\r\n]*(?=\r\n)");
+    std::vector<std::string> lines; // what follows the last CR LF is no line
+    for (size_t start = 0, end; (end = diary.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(diary.substr(start, end - start));
+    const auto isKind = [](const std::string& line)
+    {
+        return !line.empty() &&
+               std::all_of(line.begin(), line.end(),
+                           [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    };
     int count = 0;
-    for (auto it = std::sregex_iterator(diary.begin(), diary.end(), record); it != std::sregex_iterator();
-         ++it)
-        if ((*it)[1] == kind)
-            ++count;
+    for (size_t i = 0; i + 2 < lines.size();)
+    {
+        if (isKind(lines[i]) && HasShape(lines[i + 1], "9999/99/99 99:99:99") &&
+            lines[i + 2].find_first_of("\r\n") == std::string::npos)
+        {
+            count += lines[i] == kind ? 1 : 0;
+            i += 3;
+        }
+        else
+            ++i;
+    }
     return count;
 }
 

@@ -16,11 +16,12 @@
 #include <Poco/Base64Decoder.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,6 +250,58 @@ TEST_F(LevelChange, AModuleThatCannotBeLoadedKeepsTheOneBeforeAndTellsTheUser)
     EXPECT_NE(ReadLog().find("Cannot load the level's first module 2001", logged), std::string::npos);
 }
 
+/** Reads the first form of page that asks for the second level of grade 1: its action's host, its
+    hidden source and its Decision button's value, the fields in the order the template writes
+    them with any white space between them. */
+bool FindSecondLevelForm(const std::string& page, std::string& host, std::string& source,
+                         std::string& decision)
+{
+    const std::string opening = "<form method=\"get\" action=\"http://";
+    const std::string decisionOpening = "name=\"Decision\" value=\"";
+    for (size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at + 1))
+    {
+        size_t p = at + opening.size();
+        const auto take = [&](const std::string& text)
+        {
+            if (page.compare(p, text.size(), text) != 0)
+                return false;
+            p += text.size();
+            return true;
+        };
+        const auto takeSpaces = [&]
+        {
+            while (p < page.size() && std::isspace(static_cast<unsigned char>(page[p])))
+                ++p;
+            return true;
+        };
+        const auto takeQuoted = [&](std::string& value)
+        {
+            const size_t end = page.find('"', p);
+            if (end == std::string::npos)
+                return false;
+            value = page.substr(p, end - p);
+            p = end;
+            return true;
+        };
+        if (!(takeQuoted(host) && take("\">") && takeSpaces() &&
+              take("<input type=\"hidden\" name=\"src\" value=\"") && takeQuoted(source) && take("\" />") &&
+              takeSpaces() && take("<input type=\"hidden\" name=\"grade\" value=\"1\"/>") && takeSpaces() &&
+              take("<input type=\"hidden\" name=\"level\" value=\"2\"/>") && takeSpaces() && take("<input ")))
+            continue;
+        // The Decision field is the tag's last one of that name, before the tag ends.
+        const size_t tagEnd = std::min(page.find('>', p), page.size());
+        if (tagEnd - p < decisionOpening.size())
+            continue;
+        const size_t field = page.rfind(decisionOpening, tagEnd - decisionOpening.size());
+        if (field == std::string::npos || field < p)
+            continue;
+        p = field + decisionOpening.size();
+        if (takeQuoted(decision))
+            return true;
+    }
+    return false;
+}
+
 TEST_F(LevelChange, TheLevelScreensOwnFormReachesTheHandlerAndChangesTheLevel)
 {
     UsePair("Spanish", "English");
@@ -263,21 +316,15 @@ TEST_F(LevelChange, TheLevelScreensOwnFormReachesTheHandlerAndChangesTheLevel)
     const std::string page = ReadBytes(shown.back().substr(16, shown.back().size() - 17));
 
     // The second level's form, as the browser would send it.
-    const std::regex form("<form method=\"get\" action=\"http://([^\"]*)\">\\s*"
-                          "<input type=\"hidden\" name=\"src\" value=\"([^\"]*)\" />\\s*"
-                          "<input type=\"hidden\" name=\"grade\" value=\"1\"/>\\s*"
-                          "<input type=\"hidden\" name=\"level\" value=\"2\"/>\\s*"
-                          "<input [^>]*name=\"Decision\" value=\"([^\"]*)\"");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(page, match, form)) << page;
-    Tesk::WebFormHandler* handler =
-        Tesk::WebFormHandler::FindHandler(Wide(match[1].str() + "*" + match[2].str()));
-    ASSERT_NE(handler, nullptr) << match[1] << "*" << match[2];
+    std::string host, source, decision;
+    ASSERT_TRUE(FindSecondLevelForm(page, host, source, decision)) << page;
+    Tesk::WebFormHandler* handler = Tesk::WebFormHandler::FindHandler(Wide(host + "*" + source));
+    ASSERT_NE(handler, nullptr) << host << "*" << source;
     Tesk::WebFormHandler::FieldMap fields;
-    fields.Add(L"src", Wide(match[2].str()));
+    fields.Add(L"src", Wide(source));
     fields.Add(L"grade", L"1");
     fields.Add(L"level", L"2");
-    fields.Add(L"Decision", Wide(match[3].str()));
+    fields.Add(L"Decision", Wide(decision));
     delete handler->Handle(fields);
     EXPECT_EQ(Selected(), "2003");
     EXPECT_EQ(CurrentModule(), 2003);

@@ -9,6 +9,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SmallDisc.h"
+#include "tests/support/TextSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,7 +157,7 @@ TEST_F(MetricEventTest, RecordAppendsThreeCrLfLinesWithTheLocalTimeToTheSecond)
 
     const std::string bytes = ReadBytes(DiaryPath());
     const std::string stamp = faq.GetTime().FormatDateTimeSeconds(true).ToStdString();
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)"))) << stamp;
+    EXPECT_TRUE(Tesk::Testing::HasShape(stamp, "9999/99/99 99:99:99")) << stamp;
     ASSERT_GE(bytes.size(), 2 * (stamp.size() + 2));
     const std::string playStamp = bytes.substr(Crlf({"FAQ", stamp, "3", "Play"}).size(), stamp.size());
     EXPECT_EQ(bytes, Crlf({"FAQ", stamp, "3", "Play", playStamp, ""}));

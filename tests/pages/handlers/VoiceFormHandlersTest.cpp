@@ -12,18 +12,19 @@
 #include "tests/shell/forms/FormTestSupport.h"
 #include "tests/speech/ScriptedBridge.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/TextSearch.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace FormTest;
+using Tesk::Testing::FindNamedValue;
 
 namespace
 {
@@ -273,9 +274,8 @@ protected:
 
 std::string HiddenValue(const std::string& page, const std::string& name)
 {
-    std::smatch match;
-    const std::regex field("name=\"" + name + "\" value=\"([^\"]*)\"");
-    return std::regex_search(page, match, field) ? match[1].str() : std::string("(none)");
+    std::string value;
+    return FindNamedValue(page, name, value) ? value : std::string("(none)");
 }
 
 bool Lists(const std::string& page, const std::string& voice)
@@ -586,12 +586,24 @@ TEST_F(VoiceHandlers, TheInstallAddressIsAlwaysHttpsOnTheSite)
 /** The action and hidden source of the form of a page template. */
 std::pair<std::string, std::string> FormPair(const std::string& page)
 {
-    std::smatch action;
-    std::smatch source;
-    std::regex_search(page, action, std::regex("<form action=\"http://([^/\"]*)/?\""));
-    std::regex_search(page, source, std::regex("name=\"src\" value=\"([^\"]*)\""));
-    return {action.empty() ? std::string() : action[1].str(),
-            source.empty() ? std::string() : source[1].str()};
+    // The first form whose action is a host alone, with or without a closing slash.
+    const std::string opening = "<form action=\"http://";
+    std::string host;
+    for (size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at + 1))
+    {
+        const size_t begin = at + opening.size();
+        const size_t end = page.find_first_of("/\"", begin);
+        if (end == std::string::npos)
+            break;
+        if (page[end] == '"' || page.compare(end, 2, "/\"") == 0)
+        {
+            host = page.substr(begin, end - begin);
+            break;
+        }
+    }
+    std::string source;
+    FindNamedValue(page, "src", source);
+    return {host, source};
 }
 
 TEST(VoicePageTemplates, PostToTheVoiceHandlers)

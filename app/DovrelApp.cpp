@@ -1,5 +1,6 @@
 #include "app/DovrelApp.h"
 
+#include "app/localserver/LocalContentServer.h"
 #include "core/config/AppConfig.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
@@ -7,6 +8,8 @@
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
+#include "core/util/Path.h"
+#include "core/util/WellKnownFolders.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
 #include "shell/forms/CountryList.h"
@@ -15,7 +18,9 @@
 #include "speech/tts/TTS.h"
 
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include <cstdlib>
 
@@ -27,11 +32,35 @@ namespace
 {
 
 // The environment names another server (a local one, for a run or a test) without a new build;
-// set but empty, it runs without communications.
-Tesk::String ServerHost()
+// set but empty, it runs without communications. Without either, an installed program runs the
+// content server installed beside it (OwnServer).
+bool IsServerNamed()
+{
+    return std::getenv("VELNORA_SERVER_HOST") != nullptr || VELNORA_SERVER_HOST[0] != '\0';
+}
+
+// Stands for the program's own server until it has started and its port is known: a named host
+// turns communications on, and CreateHttpClient puts the real one in its place.
+const wchar_t* const ownServerHost = L"localhost";
+
+/** The content server installed beside the program, when no other server is named; null when
+    there is none (a build's own folder holds the program alone). */
+std::shared_ptr<LocalContentServer> OwnServer()
+{
+    if (IsServerNamed())
+        return nullptr;
+    LocalContentServer::Layout shipped = LocalContentServer::FindShipped(Tesk::GetExecutableFolder());
+    if (shipped.program.IsEmpty())
+        return nullptr;
+    return std::make_shared<LocalContentServer>(std::move(shipped));
+}
+
+Tesk::String ServerHost(const std::shared_ptr<LocalContentServer>& own)
 {
     if (const char* host = std::getenv("VELNORA_SERVER_HOST"))
         return Tesk::String(host);
+    if (own)
+        return ownServerHost;
     return Tesk::String(VELNORA_SERVER_HOST);
 }
 
@@ -63,16 +92,20 @@ DovrelApp::DovrelTimerThread::DovrelTimerThread(Tesk::BasicApplication* owner) :
 DovrelApp::DovrelTimerThread::~DovrelTimerThread() = default;
 
 //==============================================================================
-DovrelApp::DovrelApp()
-    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(), true, &Tesk::MakeProxyAppImp),
-      notificationManager(this, L"DovrelIcon.ico", 0)
+DovrelApp::DovrelApp() : DovrelApp(OwnServer()) {}
+
+DovrelApp::DovrelApp(std::shared_ptr<LocalContentServer> own)
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(own), true,
+                     &Tesk::MakeProxyAppImp),
+      notificationManager(this, L"DovrelIcon.ico", 0), ownServer(std::move(own))
 {
     SetUpWindowAndTabs();
 }
 
-DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier)
-    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(), true, userInterface),
-      notificationManager(this, notifier)
+DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier,
+                     std::shared_ptr<LocalContentServer> own)
+    : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(own), true, userInterface),
+      notificationManager(this, notifier), ownServer(std::move(own))
 {
     SetUpWindowAndTabs();
 }
@@ -82,6 +115,9 @@ void DovrelApp::SetUpWindowAndTabs()
     theApp.store(this);
     purchaseManager.SetHost(this);
     phrasePlayer.SetHost(this);
+    // The product's site ships in Resources/Web: every address of it the program names opens there.
+    SetLocalSite(Tesk::LocalSite(webSiteAddress,
+                                 Tesk::NormalisePath(Tesk::GetResourcesFolder(GetAppName())) + L"/Web"));
 
     // Appended, not added: the buttons keep this order.
     tabNames.growStep = 4;
@@ -99,7 +135,25 @@ void DovrelApp::SetUpWindowAndTabs()
 
 DovrelApp::~DovrelApp()
 {
-    // First of all: no utterance may be handed over once the speakers and the pool go.
+    // Start-up first: its thread and its task call this object's slots and read its members, so
+    // both must have ended before anything else goes. The steps not yet begun are left out, and
+    // whatever a step waits for is let go: an ask box or a browser-size question (the quit), the
+    // please-wait page, and a request in flight or queued (refused and cut off at once rather than
+    // served).
+    StopStartUp();
+    RequestQuit();
+    displayWait.Close();
+    AbandonComms();
+    // Every request is refused from here on, so the program's own server can go now; the start-up
+    // thread may be waiting for it to say where it listens, and that wait ends with it.
+    if (const std::shared_ptr<LocalContentServer> own = std::atomic_exchange(&ownServer, {}))
+        own->Stop();
+    EndStartUp();
+    WaitForStartUpTask();
+    // A please-wait page the task put up while it was being let go.
+    displayWait.Close();
+
+    // No utterance may be handed over once the speakers and the pool go.
     Tesk::TTS::Stop();
     // A forced end (the session ending, a test's quit) comes here with continuous play running,
     // which the window's close refuses: the chain's pauses end at the stop and it ends at its next
@@ -115,13 +169,8 @@ DovrelApp::~DovrelApp()
     // still there.
     courseManager.ReplaceAnimation(nullptr);
     StopTimer();
-    // The start-up task uses the please-wait page, which goes before the pool: a wait it is in
-    // ends now, a message box it shows is let go as in a quit, and a request it waits for ends
-    // with the link.
     displayWait.Close();
-    RequestQuit();
     StopComms();
-    WaitForStartUpTask();
     // No pool task may outlive the members it reads (the play chain asks for the languages): the
     // pool's own wait comes only after they have gone.
     if (!threadPool.WaitUntilIdle(Tesk::ThreadPool::destructorWaitMilliseconds))
@@ -143,6 +192,10 @@ DovrelApp* DovrelApp::GetApp()
 //==============================================================================
 bool DovrelApp::CanQuit()
 {
+    // A start that has not finished is given up: the end stops it and waits for it (the
+    // destructor), whatever it waits for.
+    if (IsStartingUp())
+        return true;
     // Asked before the pool, which CloseIfIdle leaves closed: a refusal here keeps it open.
     if (contentManager.IsBusy())
         return false;
@@ -186,8 +239,24 @@ Tesk::SoapQueue* DovrelApp::CreateSoapQueue()
 Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Tesk::String& hostName,
                                               bool useHttps)
 {
-    auto* client = new DovrelHttpClient(name, hostName, useHttps);
+    Tesk::String host = hostName;
+    Tesk::String authority;
+    if (const std::shared_ptr<LocalContentServer> own = std::atomic_load(&ownServer))
+    {
+        // Its certificates are made in the data folder, which exists from here on.
+        if (Tesk::ErrorInfo* error = own->Start(GetDataFolder()))
+        {
+            // No server, no link: every request then says there is no connection.
+            Tesk::LogError(error);
+            return nullptr;
+        }
+        host = own->GetHost();
+        authority = own->GetAuthority();
+    }
+    auto* client = new DovrelHttpClient(name, host, useHttps);
     client->SetDatabaseName(L"live");
+    // The own server's authority is trusted by this client alone, beside the platform's.
+    client->SetExtraAuthority(authority);
     return client;
 }
 
@@ -219,6 +288,13 @@ Tesk::String DovrelApp::GetDeviceID()
 //==============================================================================
 bool DovrelApp::CheckNavigation(const Tesk::String& url)
 {
+    // A link to the product's site (a page's footer) opens the shipped page in the default browser;
+    // the window keeps its page.
+    if (GetLocalSite().IsOnSite(url))
+    {
+        HandoverToApp(url);
+        return false;
+    }
     return Tesk::WebFormHandler::CheckUrl(url);
 }
 
@@ -287,6 +363,13 @@ Tesk::String DovrelApp::GetWebSiteAddress()
     return webSiteAddress;
 }
 
+Tesk::String DovrelApp::GetWebSiteLink()
+{
+    Tesk::String link;
+    link << L"<a href=\"https://" << webSiteAddress << L"/\">" << webSiteAddress << L"</a>";
+    return link;
+}
+
 Tesk::String DovrelApp::GetNativeLanguage()
 {
     Tesk::CritSectionLock lock(languageSection);
@@ -345,7 +428,7 @@ Tesk::String DovrelApp::GetPageFoot()
 {
     using Tesk::CrLf;
     Tesk::String foot;
-    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << webSiteAddress
+    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << GetWebSiteLink()
          << L"</div>" << CrLf;
     foot << L"\t</body>" << CrLf;
     foot << L"</html>" << CrLf;
@@ -453,6 +536,16 @@ void DovrelApp::SetTabNames()
     for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
         names.AppendPointer(new Tesk::String(name));
     SetTabNames(names);
+}
+
+void DovrelApp::ClearTabNames()
+{
+    Tesk::VArray<Tesk::String, Tesk::String> names;
+    names.growStep = 4;
+    for (int i = 0; i < 4; ++i)
+        names.AppendPointer(new Tesk::String());
+    SetTabNames(names);
+    UpdateTabButtons();
 }
 
 namespace

@@ -28,6 +28,8 @@
 #include "pages/handlers/LevelManagementHost.h"
 #include "pages/handlers/MoreFormHandlers.h"
 #include "pages/handlers/MoreHost.h"
+#include "pages/handlers/NewLanguageFormHandler.h"
+#include "pages/handlers/NewLanguageHost.h"
 #include "pages/handlers/VoiceFormHandlers.h"
 #include "pages/handlers/VoiceHost.h"
 #include "pages/help/HelpHost.h"
@@ -41,11 +43,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace Tesk
 {
 class NotifierImp;
 }
+class LocalContentServer;
 
 /** The application's HTTP client: the base client, nothing added. */
 class DovrelHttpClient : public Tesk::HttpClient
@@ -100,6 +104,7 @@ class DovrelApp : public Tesk::ProxyApp,
                   public MoreHost,
                   public AnimationHost,
                   public VoiceHost,
+                  public NewLanguageHost,
                   public LevelManagementHost,
                   public CourseFormHost
 {
@@ -112,10 +117,14 @@ public:
         ~DovrelTimerThread() override;
     };
 
-    /** With the toolkit's user-interface side and the desktop's notifications. */
+    /** With the toolkit's user-interface side and the desktop's notifications. When no server is
+        named (VELNORA_SERVER_HOST, or the build's default), the content server installed beside
+        the program is the one it talks to: started on the start-up thread, stopped as it ends. */
     DovrelApp();
-    /** With another user-interface side and notifier (both taken over), for headless runs. */
-    DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier);
+    /** With another user-interface side and notifier (both taken over), for headless runs; the
+        own server, when given, as above. */
+    DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier,
+              std::shared_ptr<LocalContentServer> own = nullptr);
     ~DovrelApp() override;
 
     static DovrelApp* GetApp();
@@ -156,6 +165,9 @@ public:
     /** Asks the server for the user's details and fills the personal-details template into page;
         customising marks the More page's use, as opposed to the first run. */
     [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising) override;
+    /** The country code the personal details offer first to a speaker of language: the
+        language's main country ("DE" for German, "GB" for English); "US" for any other name. */
+    static Tesk::String GetMainCountry(const Tesk::String& language);
     /** Builds the personal-details page, writes it as a temporary page and shows it; the server's
         error, if any, and then no page is shown. */
     [[nodiscard]] Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising) override;
@@ -173,6 +185,10 @@ public:
         waits so, as a test does that calls Initialised itself. Not on the message thread while
         the task still needs it (a message box). */
     void WaitForStartUpTask();
+    /** Whether start-up still runs: its thread, or the start-up task it queued. Any thread. */
+    bool IsStartingUp() const;
+    /** In the language stored as the native one (read without making the store), else English. */
+    Tesk::String GetDataFolderInUseText() override;
 
     //==============================================================================
     // Identity texts sent with server requests: the stored e-mail address and device identifier
@@ -183,6 +199,9 @@ public:
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
+    /** The site's address as a link to its home page, for the foot of a page: a click opens the
+        shipped page in the default browser (CheckNavigation). */
+    static Tesk::String GetWebSiteLink();
     Tesk::String GetProductWebSite() override { return GetWebSiteAddress(); }
 
     //==============================================================================
@@ -214,6 +233,8 @@ public:
     /** Sets the four tab labels, untranslated: the buttons translate them when refreshed. */
     void SetTabNames();
     using Tesk::ProxyAppInterface::SetTabNames;
+    /** Sets four blank tab labels: the first run's pages before its translations arrive. */
+    void ClearTabNames();
 
     //==============================================================================
     // Pages
@@ -257,6 +278,11 @@ public:
         voice choice page. A name other than the six course languages is logged and ignored. On
         the form-query thread. */
     void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) override;
+    /** The level choice screen of the pair of learning and the native language, after a move to
+        that pair as ChangeLanguages makes it when it is not the current one; when the move shows a
+        page of its own instead (voices to install or to choose, or a refused language), that page
+        stays. On the form-query thread. */
+    void ShowLevelChoiceFor(const Tesk::String& learning) override;
     /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating), recording a
         change in the usage diary but on the first call of the run. */
     void SetSpeakingOrder(int order) override;
@@ -342,6 +368,7 @@ public:
     void EndWait() override;
     bool CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
                               Tesk::String* page) override;
+    bool IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native) override;
 
     //==============================================================================
     // The course controller's view of the application (CourseHost): the configuration, the
@@ -371,6 +398,8 @@ public:
     bool IsModuleVersionSupported(int module) override;
     bool ListsModule(int module) override;
     void ShowLevelChoiceScreen() override;
+    /** The content manager's course-file refresh of the current pair. */
+    [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles() override;
     int GetCurrentModuleNumber() override;
     void ChangeModule(int module) override;
     void SetTopicSelected(int topicIndex) override;
@@ -437,6 +466,10 @@ public:
     void ShowSwitchLanguagesPage() override;
     /** Shows the problem page of the native language as it stands. */
     void ShowProblemPage() override;
+    /** The catalogue keeper's new-language screen. */
+    [[nodiscard]] Tesk::ErrorInfo* ShowNewLanguageScreen() override;
+    /** Whether the new-language screen last shown offered language (NewLanguageHost). */
+    bool IsLanguageOnOffer(const Tesk::String& language) override;
 
     //==============================================================================
     // Members other parts use
@@ -467,7 +500,12 @@ protected:
     virtual void WaitForResizeToSettle();
 
 private:
+    explicit DovrelApp(std::shared_ptr<LocalContentServer> own);
     void SetUpWindowAndTabs();
+    /** The move to another pair behind ChangeLanguages, without the home page that follows it:
+        true when the pair is the current one now (or was already), false when another page was
+        shown in its place or the names were refused. */
+    bool ChangeToPair(const Tesk::String& learning, const Tesk::String& native);
     /** Keeps language in member (under languageSection) and stores it as "Application"/key; any
         name but the six course languages is logged and ignored. */
     void StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language);
@@ -515,6 +553,7 @@ private:
                                                           L"changelevel.htm"};
     InstallVoicesFormHandler installVoicesFormHandler{*this, L"anysource_placeholder.htm",
                                                       L"voicesneeded.htm"};
+    NewLanguageFormHandler newLanguageFormHandler{*this, L"anysource_placeholder.htm", L"newlanguage.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
@@ -561,4 +600,7 @@ private:
     Tesk::Event popupEvent{true};
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
+    // The program's own content server, or null; read with the atomic shared-pointer operations,
+    // since the start-up thread may still hold it while the destructor lets it go.
+    std::shared_ptr<LocalContentServer> ownServer;
 };

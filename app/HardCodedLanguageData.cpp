@@ -12,6 +12,7 @@ struct LanguageRow
     const wchar_t* firstFlagHsla;
     const wchar_t* secondFlagHex;
     const wchar_t* secondFlagHsla;
+    const char* folderInUseText; // a second instance found the data folder in use
 };
 
 // The texts are UTF-8; a few names keep their spelling exactly as the pages compare them (the
@@ -21,12 +22,16 @@ const LanguageRow rows[6] = {
      "Er was een probleem. Controleer uw internetverbinding. (6)",
      L"hsla(218, 85%, 60%, 1)",
      L"#AE1C28",
-     L"hsla(355, 72%, 40%, 1)"},
+     L"hsla(355, 72%, 40%, 1)",
+     "Velnora draait al met deze gegevens, gestart vanuit een andere sessie. Sluit het daar af en start het "
+     "hier opnieuw."},
     {{"Dutch", "English", "French", "German", "Italian", "Spanish"},
      "There was a problem. Please check your Internet connection. (6)",
      L"hsla(0, 0%, 87%, 1)",
      L"#C9072A",
-     L"hsla(349, 93%, 41%, 1)"},
+     L"hsla(349, 93%, 41%, 1)",
+     "Velnora is already running with this data, started from another login. Close it there, then start it "
+     "here again."},
     {{"N\xC3\xA9"
       "erlandais",
       "Anglais",
@@ -36,24 +41,32 @@ const LanguageRow rows[6] = {
      "Il y avait un probl\xC3\xA8me. Veuillez v\xC3\xA9rifier votre connexion Internet. (6)",
      L"hsla(353, 86%, 43%, 1)",
      L"#002552",
-     L"hsla(213, 100%, 16%, 1)"},
+     L"hsla(213, 100%, 16%, 1)",
+     "Velnora est d\xC3\xA9j\xC3\xA0 ouvert avec ces donn\xC3\xA9"
+     "es, depuis une autre session. Fermez-le l\xC3\xA0-bas, puis relancez-le ici."},
     {{"Holl\xC3\xA4ndisch", "Englisch", " Franz\xC3\xB6sische", "Deutsch", "Italienisch", "Spanisch"},
      "Es gab ein Problem.Bitte \xC3\xBC"
      "berpr\xC3\xBC"
      "fen Sie Ihre Internetverbindung. (6)",
      L"hsla(49, 100%, 49%, 1)",
      L"#F50700",
-     L"hsla(2, 100%, 48%, 1)"},
+     L"hsla(2, 100%, 48%, 1)",
+     "Velnora l\xC3\xA4uft bereits mit diesen Daten, gestartet aus einer anderen Sitzung. Beenden Sie es "
+     "dort und starten Sie es dann hier neu."},
     {{"Olandese", "Inglese", "Francese", "Tedesco", "Italiano", "Spagnolo"},
      "C'era un problema. Controlla la tua connessione Internet. (6)",
      L"hsla(150, 100%, 28%, 1)",
      L"#CF2B36",
-     L"hsla(356, 66%, 49%, 1)"},
+     L"hsla(356, 66%, 49%, 1)",
+     "Velnora \xC3\xA8 gi\xC3\xA0 in esecuzione con questi dati, avviato da un'altra sessione. Chiudilo "
+     "l\xC3\xAC, poi avvialo di nuovo qui."},
     {{"holand\xC3\xA9s", "ingl\xC3\xA9s", "franc\xC3\xA9s", "alem\xC3\xA1n", "italiano", "espa\xC3\xB1ol"},
      "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)",
      L"hsla(56, 99%, 49%, 1)",
      L"#EC3932",
-     L"hsla(2, 83%, 56%, 1)"},
+     L"hsla(2, 83%, 56%, 1)",
+     "Velnora ya se est\xC3\xA1 ejecutando con estos datos, iniciado desde otra sesi\xC3\xB3n. "
+     "Ci\xC3\xA9rralo all\xC3\xAD y vuelve a iniciarlo aqu\xC3\xAD."},
 };
 
 } // namespace
@@ -62,6 +75,30 @@ HardCodedLanguageData::HardCodedLanguageData(const char* errorText, const Tesk::
                                              const Tesk::String& firstHsla, const Tesk::String& secondHsla)
     : connectionErrorText(errorText), secondFlagHex(hex), firstFlagHsla(firstHsla), secondFlagHsla(secondHsla)
 {
+}
+
+namespace
+{
+
+/** The row of language (an English name); the English row for any other name. */
+const LanguageRow& RowOf(const Tesk::String& language)
+{
+    for (int row = 0; row < 6; ++row)
+        if (language == englishNames[row])
+            return rows[row];
+    return rows[1];
+}
+
+} // namespace
+
+Tesk::String ConnectionFailureText(const Tesk::String& language)
+{
+    return Tesk::String(RowOf(language).connectionErrorText);
+}
+
+Tesk::String DataFolderInUseText(const Tesk::String& language)
+{
+    return Tesk::String(RowOf(language).folderInUseText);
 }
 
 void BuildHardCodedLanguageData(Tesk::Map<HardCodedLanguageData, Tesk::String>& table)

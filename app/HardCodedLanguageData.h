@@ -30,6 +30,15 @@ public:
     Tesk::String secondFlagHsla;     // the same colour as secondFlagHex
 };
 
+/** The message a failed translations download reports, in language (an English name), straight
+    from the built-in rows, so that it needs no table filled first; the English message for a
+    name that is not one of the six. The one source of that text, whoever reports the failure. */
+Tesk::String ConnectionFailureText(const Tesk::String& language);
+
+/** What a second instance tells the user when another instance, started from another login,
+    already runs on the data folder: in language (an English name), English for any other name. */
+Tesk::String DataFolderInUseText(const Tesk::String& language);
+
 /** Adds the records of the six languages, in the order Dutch, English, French, German, Italian,
     Spanish, to table under their English names; the table is not emptied first. */
 void BuildHardCodedLanguageData(Tesk::Map<HardCodedLanguageData, Tesk::String>& table);

@@ -2,6 +2,7 @@
 // executable with an argument of its own, so the command line goes to JUCE untouched.
 
 #include "shell/linux/BrowserChild.h"
+#include "shell/linux/InterruptSignals.h"
 #include "shell/toolkit/JUCEApp.h"
 
 namespace
@@ -18,6 +19,10 @@ int main(int argc, char* argv[])
 {
     if (Tesk::IsBrowserChild(argc, argv))
         Tesk::RunBrowserChild(argc, argv);
+
+    // From the first moment: an interrupt or termination request that comes while the toolkit
+    // starts is kept, and ends the program in order once its loop runs.
+    Tesk::WatchInterrupts();
 
     juce::JUCEApplicationBase::createInstance = &MakeToolkitApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));

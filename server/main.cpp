@@ -1,7 +1,9 @@
-// velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--port N]
+// velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--port N] [--end-with-input]
 //
 // Serves the content folder over HTTPS on 127.0.0.1, prints "listening 127.0.0.1:<port>" once it
-// accepts connections, and ends with status 0 on SIGINT or SIGTERM.
+// accepts connections, and ends with status 0 on SIGINT or SIGTERM. With --end-with-input it also
+// ends, in the same order, when its standard input is closed: the program that started it holds
+// the other end of that pipe, so the server never outlives it.
 
 #include "server/ContentServer.h"
 #include "server/linux/TerminationSignals.h"
@@ -17,7 +19,8 @@ namespace
 int Usage(const char* problem)
 {
     std::cerr << "velnora-content-server: " << problem << "\n"
-              << "usage: velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--port N]\n";
+              << "usage: velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--port N] "
+                 "[--end-with-input]\n";
     return 2;
 }
 
@@ -28,9 +31,15 @@ int main(int argc, char** argv)
     Tesk::Server::BlockTerminationSignals();
 
     Tesk::Server::ServerOptions options;
+    bool endWithInput = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
+        if (option == "--end-with-input")
+        {
+            endWithInput = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage(("no value after " + option).c_str());
         const std::string value = argv[++i];
@@ -56,6 +65,10 @@ int main(int argc, char** argv)
     if (options.contentFolder.empty() || options.stateFolder.empty() || options.certificateFile.empty() ||
         options.keyFile.empty())
         return Usage("--content, --state, --cert and --key are required");
+
+    // Watched from before the start: a parent that goes while the content loads ends it too.
+    if (endWithInput)
+        Tesk::Server::EndWhenInputCloses();
 
     Tesk::Server::ContentServer server;
     if (const std::string failure = server.Start(options); !failure.empty())

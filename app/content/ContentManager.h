@@ -94,6 +94,13 @@ public:
     /** Installs language's translations, from disc or from the server, and makes it the native
         language. */
     [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language);
+    /** Asks the server, about the pair of learning and native, which languages its courses teach
+        to speakers of native; offered gets them, course languages only, in the reply's order. An
+        unanswered or malformed reply is the error, and offered stays empty. Waits for the reply:
+        not on the message thread. */
+    [[nodiscard]] Tesk::ErrorInfo* AskCourseLanguages(const Tesk::String& learning,
+                                                      const Tesk::String& native,
+                                                      Tesk::VArray<Tesk::String, Tesk::String>& offered);
 
     //==============================================================================
     // Module selection and loading

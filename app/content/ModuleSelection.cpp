@@ -11,6 +11,8 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
 
+#include <climits>
+
 // Which module of a pair is practised, its first build from the course script, and the user's
 // choice of its topics. Every operation runs on the form-query thread or in the start-up task, one
 // at a time, so nothing here takes a lock; a module is built whole before any caller publishes it.
@@ -149,9 +151,18 @@ Tesk::ErrorInfo* ContentManager::EnsureModuleSelected(const Tesk::String& key)
     delete app->GetConfig()->SetValue(section, key, Decimal(module));
     if (validPair)
     {
-        Tesk::SVArray<int, int> first;
-        first.Append(0);
-        WriteTopicList(*app, TopicListName(learning, native, module), first);
+        // The module's topic list is the learner's own choice, which phrase practice and the
+        // course share: a module that has one keeps it, whichever key was just settled; only a
+        // module without a list starts with its first topic.
+        const Tesk::String listName = TopicListName(learning, native, module);
+        Tesk::VArray<Tesk::String, Tesk::String> lines;
+        delete app->ReadListFile(listName, lines);
+        if (SelectionFromLines(lines, INT_MAX).GetCount() == 0)
+        {
+            Tesk::SVArray<int, int> first;
+            first.Append(0);
+            WriteTopicList(*app, listName, first);
+        }
     }
     return nullptr;
 }

@@ -18,20 +18,9 @@
 namespace
 {
 
-const wchar_t* const englishConnectionText =
-    L"There was a problem. Please check your Internet connection. (6)";
-
 Tesk::String InFolder(const Tesk::String& folder, const Tesk::String& name)
 {
     return folder + Tesk::GetPathSeparator() + name;
-}
-
-/** The connection-failure text in language, from the application's table; English for a
-    language the table lacks. */
-Tesk::String ConnectionText(const Tesk::String& language)
-{
-    const HardCodedLanguageData* data = DovrelApp::GetApp()->GetLanguageData().FindValue(language);
-    return data != nullptr ? data->GetConnectionErrorText() : Tesk::String(englishConnectionText);
 }
 
 /** Unpacks D/Downloads/language.zip and writes its bundle's files, which may only fill
@@ -113,6 +102,41 @@ Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String& learning, Tesk::S
     return nullptr;
 }
 
+Tesk::ErrorInfo* ContentManager::AskCourseLanguages(const Tesk::String& learning, const Tesk::String& native,
+                                                    Tesk::VArray<Tesk::String, Tesk::String>& offered)
+{
+    offered.RemoveAll();
+    if (!Tesk::IsLanguageName(learning) || !Tesk::IsLanguageName(native))
+        return Tesk::MakeErrorInfo(Tesk::String(L"Not a pair of course languages:"),
+                                   learning + L"_" + native);
+    DovrelApp* app = DovrelApp::GetApp();
+    Tesk::SoapQueue* queue = app->GetSoapQueue();
+    Tesk::HttpClient* client = app->GetHttpClient();
+    if (queue == nullptr || client == nullptr)
+        return Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
+
+    // The question names the pair in view; the answer's first list is all that native speakers
+    // can learn.
+    Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesquery.php", 0, L"0"));
+    request->AddField(L"Rg", app->GetEmail());
+    request->AddField(L"ID", app->GetDeviceID());
+    request->AddField(L"Db", client->GetDatabaseName());
+    request->AddField(L"Learning", learning);
+    request->AddField(L"Native", native);
+    if (Tesk::ErrorInfo* error = queue->SendAndWait(request))
+        return error;
+    const Tesk::XMLTag* list = request->top->FindChild(L"LearningLanguages", nullptr);
+    if (list == nullptr)
+        return Tesk::MakeErrorInfo(Tesk::String(L"No list of learning languages in the reply"));
+    for (std::uint64_t i = 0; i < list->children.GetCount(); ++i)
+    {
+        const Tesk::XMLTag* child = list->children[i];
+        if (child != nullptr && child->name == L"Language" && Tesk::IsLanguageName(child->text))
+            offered.AppendPointer(new Tesk::String(child->text));
+    }
+    return nullptr;
+}
+
 Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& language)
 {
     DovrelApp* app = DovrelApp::GetApp();
@@ -121,7 +145,7 @@ Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& langua
     {
         Tesk::ErrorInfo* refused = Tesk::MakeErrorInfo(Tesk::String(L"Translations refused for"), language);
         Tesk::LogError(refused);
-        return Tesk::MakeErrorInfo(Tesk::String(englishConnectionText));
+        return Tesk::MakeErrorInfo(ConnectionFailureText(language));
     }
 
     if (!(language == L"English"))
@@ -137,7 +161,7 @@ Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& langua
             if (error != nullptr)
             {
                 Tesk::LogError(error);
-                return Tesk::MakeErrorInfo(ConnectionText(language));
+                return Tesk::MakeErrorInfo(ConnectionFailureText(language));
             }
         }
     }

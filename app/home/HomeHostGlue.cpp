@@ -39,6 +39,11 @@ void DovrelApp::ShowLevelChoiceScreen()
     purchaseManager.ShowLevelChoiceScreen();
 }
 
+Tesk::ErrorInfo* DovrelApp::RefreshCourseFiles()
+{
+    return contentManager.DownloadCourseFiles();
+}
+
 void DovrelApp::ChangeModule(int module)
 {
     contentManager.ChangeModule(module);

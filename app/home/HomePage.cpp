@@ -64,6 +64,7 @@ struct HomeData
     const Tesk::CatalogueLevel* levelRecord = nullptr;   // null when the catalogue lacks it
     const Tesk::CatalogueModule* moduleRecord = nullptr; // null when the level lacks it
     Tesk::Module* loaded = nullptr;                      // the loaded module, when it is the current one
+    bool withoutCourse = false;                          // no catalogue: heading holds the notice
 };
 
 /** The option lines of the level's modules, in ascending module number. */
@@ -182,7 +183,16 @@ void DovrelApp::ShowHomePage()
         Tesk::SplitModuleNumber(data.module, data.grade, data.level);
         data.heading << GetLevelName(data.grade) << L" " << Tesk::Translate(L"Level") << L" " << data.level;
         if (combo.IsNull())
+        {
+            // An older configuration or a withdrawn course: the page says so where the level
+            // would be, rather than show an empty level as if it were one.
             LogText(L"No catalogue for the language pair", pairKey);
+            data.heading =
+                String(L"<p class=\"notice\">") +
+                Tesk::EscapeHtml(Tesk::Translate(L"Velnora has no course yet for this pair of languages.")) +
+                L"</p>";
+            data.withoutCourse = true;
+        }
         else
         {
             const Tesk::CatalogueGrade* grade = combo->grades.FindValue(data.grade);
@@ -249,11 +259,18 @@ void DovrelApp::ShowHomePage()
             delete file.Close();
         }
 
-        String heading(L"<h3>");
-        heading << data.heading;
-        if (data.levelRecord != nullptr)
-            heading << L", " << Tesk::EscapeHtml(data.levelRecord->nativeTitle);
-        heading << L"</h3>";
+        String heading;
+        if (data.withoutCourse)
+            heading = data.heading;
+        else
+        {
+            heading << L"<h3>" << data.heading;
+            // A level titled like its grade ("Beginners") is not named twice.
+            if (data.levelRecord != nullptr &&
+                data.levelRecord->nativeTitle.ToLower() != GetLevelName(data.grade).ToLower())
+                heading << L", " << Tesk::EscapeHtml(data.levelRecord->nativeTitle);
+            heading << L"</h3>";
+        }
         ReplaceFirst(page, levelHeading, heading);
 
         if (!(native == L"English"))

@@ -22,22 +22,31 @@ void Log(Tesk::ErrorInfo* error)
 //==============================================================================
 void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
 {
+    if (ChangeToPair(learning, native))
+        ShowHomePage();
+}
+
+void DovrelApp::ShowLevelChoiceFor(const Tesk::String& learning)
+{
+    if (ChangeToPair(learning, GetNativeLanguage()))
+        purchaseManager.ShowLevelChoiceScreen();
+}
+
+bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& native)
+{
     // Both names become configuration keys, folder and page names: only the six may pass.
     if (!IsCourseLanguage(learning) || !IsCourseLanguage(native))
     {
         Tesk::String text(L"Language change refused: learning ");
         text << Tesk::EscapeHtml(learning) << L", native " << Tesk::EscapeHtml(native);
         Log(Tesk::MakeErrorInfo(text));
-        return;
+        return false;
     }
 
     const Tesk::String currentLearning = GetLearningLanguage();
     const Tesk::String currentNative = GetNativeLanguage();
     if (learning == currentLearning && native == currentNative)
-    {
-        ShowHomePage();
-        return;
-    }
+        return true;
 
     delete displayWait.Show(Tesk::Translate(L"Changing to requested languages"));
 
@@ -46,7 +55,7 @@ void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String
     {
         displayWait.Close();
         Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
-        return;
+        return false;
     }
 
     Tesk::ErrorInfo* missing = nullptr;
@@ -74,12 +83,12 @@ void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String
         if (MessageBox(missing->GetMessage()) == -1)
         {
             delete missing; // quitting: nobody is left to choose a voice
-            return;
+            return false;
         }
         Log(missing);
         voiceManager.SetPendingLanguages(learning, native);
         voiceManager.ShowVoiceChoicePage(learning, native, 2, true);
-        return;
+        return false;
     }
 
     Tesk::AppConfig* store = GetConfig();
@@ -122,7 +131,7 @@ void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String
     Log(error);
 
     displayWait.Close();
-    ShowHomePage();
+    return true;
 }
 
 void DovrelApp::DisableHelpTab()

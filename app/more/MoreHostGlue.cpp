@@ -12,3 +12,13 @@ void DovrelApp::ShowVoiceChoicePage(const Tesk::String& language, const Tesk::St
 {
     voiceManager.ShowVoiceChoicePage(language, alternate, purpose, reload);
 }
+
+Tesk::ErrorInfo* DovrelApp::ShowNewLanguageScreen()
+{
+    return purchaseManager.ShowNewLanguageScreen();
+}
+
+bool DovrelApp::IsLanguageOnOffer(const Tesk::String& language)
+{
+    return purchaseManager.IsOnOffer(language);
+}

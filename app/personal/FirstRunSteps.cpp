@@ -11,12 +11,7 @@ Tesk::ErrorInfo* DovrelApp::DownloadTranslations(const Tesk::String& language)
 
 Tesk::String DovrelApp::GetConnectionErrorText(const Tesk::String& language)
 {
-    if (const HardCodedLanguageData* data = languageData.FindValue(language))
-        return data->GetConnectionErrorText();
-    // Before the table is filled, or for a name it does not hold: the English text of the table.
-    if (const HardCodedLanguageData* english = languageData.FindValue(L"English"))
-        return english->GetConnectionErrorText();
-    return Tesk::String(L"There was a problem. Please check your Internet connection.");
+    return ConnectionFailureText(language);
 }
 
 void DovrelApp::ShowWait(const Tesk::String& caption)
@@ -34,4 +29,21 @@ bool DovrelApp::CheckVoicesInstalled(const Tesk::String& learning, const Tesk::S
                                      Tesk::String* page)
 {
     return voiceManager.CheckVoicesInstalled(learning, native, page);
+}
+
+bool DovrelApp::IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native)
+{
+    // Content already installed for the pair is a course; only the server knows of the others.
+    if (contentManager.GetPairs().FindValue(learning + L"_" + native) != nullptr)
+        return false;
+    Tesk::VArray<Tesk::String, Tesk::String> offered;
+    if (Tesk::ErrorInfo* error = contentManager.AskCourseLanguages(learning, native, offered))
+    {
+        Tesk::LogError(error);
+        return false;
+    }
+    for (std::uint64_t i = 0; i < offered.GetCount(); ++i)
+        if (offered[i] == learning)
+            return false;
+    return true;
 }

@@ -6,6 +6,8 @@
 #include "net/soap/SimpleSoap.h"
 #include "shell/forms/WebFormHandler.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -17,10 +19,22 @@ struct Detail
     const wchar_t* fallback;
 };
 
+// The country's fallback is the native language's main country (see GetMainCountry).
 const Detail details[] = {
-    {L"Name", L""}, {L"Gender", L"Private"}, {L"Country", L"US"}, {L"AgeGroup", L"18"}, {L"OptIn", L"n"}};
+    {L"Name", L""}, {L"Gender", L"Private"}, {L"Country", L""}, {L"AgeGroup", L"18"}, {L"OptIn", L"n"}};
 
 } // namespace
+
+Tesk::String DovrelApp::GetMainCountry(const Tesk::String& language)
+{
+    static const std::pair<const wchar_t*, const wchar_t*> countries[] = {
+        {L"Dutch", L"NL"},  {L"English", L"GB"}, {L"French", L"FR"},
+        {L"German", L"DE"}, {L"Italian", L"IT"}, {L"Spanish", L"ES"}};
+    for (const auto& [name, country] : countries)
+        if (language == name)
+            return Tesk::String(country);
+    return Tesk::String(L"US");
+}
 
 Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool customising)
 {
@@ -50,7 +64,8 @@ Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool cus
             request->top == nullptr ? nullptr : request->top->FindChild(detail.tag, nullptr);
         Tesk::String value = Tesk::ReplyText(child);
         if (value.IsEmpty())
-            value = detail.fallback;
+            value = Tesk::String(detail.tag) == L"Country" ? GetMainCountry(native)
+                                                           : Tesk::String(detail.fallback);
         values.Add(detail.tag, value);
     }
     values.Add(L"Customising", customising ? L"yes" : L"no");

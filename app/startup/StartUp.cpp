@@ -4,6 +4,7 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "core/util/WellKnownFolders.h"
 #include "course/model/Element.h"
 #include "shell/app/AppMessage.h"
 #include "shell/forms/WebFormHandler.h"
@@ -90,6 +91,8 @@ void DovrelApp::Initialised(bool ok)
     }
     phrasePlayer.LoadSettings();
     DisableTab(allTabs);
+    if (!StartUpGoesOn("start-up task"))
+        return;
     startUpQueued = true;
     if (Tesk::ErrorInfo* error =
             threadPool.RunTask(L"AppLoadingTaskTask", &DovrelApp::AppLoadingTaskTask, nullptr, &startUpDone))
@@ -106,6 +109,19 @@ void DovrelApp::WaitForStartUpTask()
     Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
     events.Append(&startUpDone);
     Tesk::WaitForEvents(events, -1);
+}
+
+bool DovrelApp::IsStartingUp() const
+{
+    return IsStartUpThreadRunning() || (startUpQueued && !startUpDone.IsSet());
+}
+
+Tesk::String DovrelApp::GetDataFolderInUseText()
+{
+    // The other instance's store is left exactly as it is: no store is made here.
+    const Tesk::String native = Tesk::AppConfig::ReadWithoutStore(
+        GetFolderName(), GetAppName(), Tesk::GetPreferencesFolder(GetAppName()), L"Application", L"Native");
+    return DataFolderInUseText(native);
 }
 
 void DovrelApp::StoreDeviceID()
@@ -179,15 +195,27 @@ int DovrelApp::ReadStartStage()
 
 void DovrelApp::RunStartUpTask()
 {
+    // Each step first asks whether start-up goes on: the application may be ending.
+    if (!StartUpGoesOn("please-wait page"))
+        return;
     delete displayWait.Show(GetAppName());
 
     const int stage = ReadStartStage();
     const Tesk::String native = GetNativeLanguage();
     const Tesk::String learning = GetLearningLanguage();
 
+    if (!StartUpGoesOn("style sheet"))
+        return;
     if (stage >= titleStage)
         UpdateStyleSheet(learning);
+    // Before the title step the native language's translations are not here yet: the tabs would
+    // name themselves in English to every learner, so they stay blank until the translations
+    // come (an English speaker's with them, at the same step).
+    if (stage < personalStage)
+        ClearTabNames();
 
+    if (!StartUpGoesOn("translations"))
+        return;
     if (stage >= personalStage)
     {
         if (Tesk::ErrorInfo* error = contentManager.DownloadTranslations(native))
@@ -202,6 +230,8 @@ void DovrelApp::RunStartUpTask()
         }
     }
 
+    if (!StartUpGoesOn("voices"))
+        return;
     if (stage >= voiceStage)
     {
         DisplayWait::SetText(Tesk::Translate(L"Loading voices"));
@@ -218,6 +248,8 @@ void DovrelApp::RunStartUpTask()
         }
     }
 
+    if (!StartUpGoesOn("first page"))
+        return;
     switch (stage)
     {
     case nativeStage:
@@ -283,7 +315,7 @@ void DovrelApp::ShowFirstRunPersonalPage()
     Tesk::WebFormHandler::FieldMap values;
     values.Add(L"Name", L"");
     values.Add(L"Gender", L"Private");
-    values.Add(L"Country", L"US");
+    values.Add(L"Country", GetMainCountry(GetNativeLanguage()));
     values.Add(L"AgeGroup", L"18");
     values.Add(L"OptIn", L"n");
     values.Add(L"Customising", L"no");
@@ -294,12 +326,21 @@ void DovrelApp::ShowFirstRunPersonalPage()
 //==============================================================================
 void DovrelApp::StartNormally()
 {
+    // Also after the first run, from its last page; an ending application leaves out the rest.
+    if (!StartUpGoesOn("languages"))
+        return;
     DisplayWait::SetText(Tesk::Translate(L"Checking languages"));
     Tesk::String learning = GetLearningLanguage();
     Tesk::String native = GetNativeLanguage();
     Log(contentManager.ChangeLanguages(learning, native));
+    if (!StartUpGoesOn("downloads"))
+        return;
     Log(contentManager.LoadAtStart());
+    if (!StartUpGoesOn("language pack"))
+        return;
     Log(contentManager.LoadLanguagePack(learning, native));
     displayWait.End();
+    if (!StartUpGoesOn("start page"))
+        return;
     DisplayLocalPage(L"startlearning.htm");
 }

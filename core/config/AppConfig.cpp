@@ -285,6 +285,17 @@ AppConfig::AppConfig(const String& folderName, const String& appName, const Stri
 
 AppConfig::~AppConfig() = default;
 
+String AppConfig::ReadWithoutStore(const String& folderName, const String& appName, const String& base,
+                                   const String& section, const String& entry)
+{
+    if (!AcceptableNames(section, entry))
+        return String();
+    // The layout of AppConfigImp and FileTreeConfigImp, which would make and tidy the folders.
+    const String separator = GetPathSeparator();
+    return FirstLine(base + separator + folderName + separator + appName + separator + L"Configuration" +
+                     separator + section + separator + entry + L".cfg");
+}
+
 String AppConfig::GetValue(const String& section, const String& entry, const String& defaultValue)
 {
     return imp->GetValue(section, entry, defaultValue);

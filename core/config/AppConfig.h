@@ -127,6 +127,12 @@ public:
 
     const String& GetRoot() const { return imp->GetRoot(); }
 
+    /** The value that the store these arguments would make holds for section and entry, or
+        empty, without making the store: nothing is created, and nothing removed. For a look into
+        a data folder that another instance may be using. */
+    static String ReadWithoutStore(const String& folderName, const String& appName, const String& base,
+                                   const String& section, const String& entry);
+
 private:
     std::unique_ptr<AppConfigImp> imp;
 };

@@ -3,6 +3,8 @@
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 
+#include <utility>
+
 namespace Tesk
 {
 
@@ -29,6 +31,7 @@ public:
     struct MapElem
     {
         MapElem(const K& k, const V& v) : key(k), value(v) {}
+        MapElem(const K& k, V&& v) : key(k), value(std::move(v)) {}
         K key;
         V value;
     };
@@ -42,6 +45,8 @@ public:
     }
 
     void Add(const K& key, const V& value) { elements.AddOwned(new MapElem(key, value)); }
+    // The value is moved into the map: for a handle, no count changes.
+    void Add(const K& key, V&& value) { elements.AddOwned(new MapElem(key, std::move(value))); }
     void Add(const MapElem& element) { elements.AddOwned(new MapElem(element)); }
 
     V& operator[](const K& key)

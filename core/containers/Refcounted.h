@@ -38,13 +38,16 @@ struct HasCountCell<T, std::void_t<decltype(std::declval<T&>().handleCount)>> : 
 //
 // The item is deleted after the lock is left: a destructor that locks something else then cannot
 // invert the lock order.
+//
+// Each handle also knows whether it is alone on its item (see `alone`); a copy-on-write handle
+// that is alone writes its item without the lock.
 template <typename T>
 class Refcounted
 {
 public:
     // A null handle: no count cell until it is assigned something.
     Refcounted() : item(nullptr), count(nullptr), released(false) {}
-    explicit Refcounted(T* owned) : item(owned), count(NewCell(owned)), released(false) {}
+    explicit Refcounted(T* owned) : item(owned), count(NewCell(owned)), released(false), alone(true) {}
 
     Refcounted(const Refcounted& other) : item(nullptr), count(nullptr), released(false)
     {
@@ -54,9 +57,11 @@ public:
         item = other.item;
         count = other.count;
         ++*count;
+        other.alone = false;
     }
 
-    Refcounted(Refcounted&& other) noexcept : item(other.item), count(other.count), released(other.released)
+    Refcounted(Refcounted&& other) noexcept
+        : item(other.item), count(other.count), released(other.released), alone(other.alone)
     {
         other.Abandon();
     }
@@ -81,6 +86,8 @@ public:
             count = other.count;
             released = other.released;
             ++*count;
+            alone = false;
+            other.alone = false;
         }
         Dispose(doomed, doomedCell);
         return *this;
@@ -95,6 +102,7 @@ public:
         item = other.item;
         count = other.count;
         released = other.released;
+        alone = other.alone;
         other.Abandon();
         return *this;
     }
@@ -127,6 +135,7 @@ protected:
     // read before the lock: a released or moved-from handle never takes it.
     void Release()
     {
+        alone = false;
         if (released || count == nullptr)
         {
             released = true;
@@ -148,6 +157,7 @@ protected:
         item = nullptr;
         count = nullptr;
         released = true;
+        alone = false;
     }
 
     // Called with "RefCountControl" held: lowers the count and hands back what must be freed.
@@ -198,6 +208,15 @@ protected:
     T* item;
     std::uint32_t* count;
     bool released;
+
+    // True only while this handle is known to be the one handle on its item: since it made the
+    // item, or since it last found the count at 1 under the lock. Only a copy of this very handle
+    // can raise that count again (no other handle exists to be copied), and a copy clears the flag
+    // under the lock; so the flag is read without the lock by the thread that owns the handle.
+    // When it is set no other thread can reach the item, which is then written as freely as a
+    // std::string. Changed only by the handle's own thread or under "RefCountControl" by a copy
+    // (hence mutable: copying from a const handle clears it).
+    mutable bool alone = false;
 };
 
 // A handle with copy-on-write: GetItem gives an item that no other handle shares, cloning it first
@@ -230,17 +249,23 @@ public:
     ~ClonableRefcounted() override { this->Release(); }
 
     // Unshares before handing out the item for writing: a shared item is cloned, and this handle
-    // moves to the clone. A moved-from handle gives null.
+    // moves to the clone. A moved-from handle gives null. A handle that is alone on its item, or
+    // one without copy-on-write, changes nothing and so needs no lock.
     T* GetItem() override
     {
         if (this->count == nullptr)
             return nullptr;
-        CritSectionLock lock(RefCountControl());
-        if (!copyOnWrite || *this->count < 2)
+        if (this->alone || !copyOnWrite)
             return this->item;
-        --*this->count;
-        this->item = Clone(this->item);
-        this->count = this->NewCell(this->item);
+        CritSectionLock lock(RefCountControl());
+        if (*this->count >= 2)
+        {
+            T* copy = Clone(this->item); // may throw: the handle then still shares, as before
+            --*this->count;
+            this->item = copy;
+            this->count = this->NewCell(copy);
+        }
+        this->alone = true;
         return this->item;
     }
 

@@ -278,23 +278,6 @@ String EmptyString()
     return String();
 }
 
-namespace
-{
-// What an empty string without a body reads: never written (a write gives the string a body of its own) and
-// never destroyed, so that strings in static objects can be read during exit.
-const StringImp& NoBody()
-{
-    static const StringImp* empty = new StringImp(1);
-    return *empty;
-}
-} // namespace
-
-const StringImp& String::Body() const
-{
-    const StringImp* b = body.Peek();
-    return b != nullptr ? *b : NoBody();
-}
-
 StringImp& String::WritableBody()
 {
     if (body.IsNull())
@@ -305,21 +288,6 @@ StringImp& String::WritableBody()
 //==============================================================================
 // Reading
 
-unsigned long String::Length() const
-{
-    return Body().characters.GetCount() - 1;
-}
-
-bool String::IsEmpty() const
-{
-    return CStr()[0] == 0;
-}
-
-const wchar_t* String::CStr() const
-{
-    return Body().characters.Data();
-}
-
 int String::Find(const String& sub, unsigned long start) const
 {
     const wchar_t* text = CStr();
@@ -328,6 +296,34 @@ int String::Find(const String& sub, unsigned long start) const
     const size_t m = std::wcslen(pattern);
     if (start > length)
         return -1;
+
+    // A short stretch (a sentence, a name) is searched in one pass that stops at a NUL: the library scans
+    // below cost more in calls than they save there.
+    if (m > 0 && length - start < 64)
+    {
+        if (start > 0 && std::wmemchr(text, 0, start) != nullptr)
+            return -1;
+        if (m > length - start)
+            return -1;
+        const wchar_t first = pattern[0];
+        for (size_t i = start, last = length - m; i <= last; ++i)
+        {
+            const wchar_t c = text[i];
+            if (c == first)
+            {
+                size_t k = 1;
+                while (k < m && text[i + k] == pattern[k])
+                    ++k;
+                if (k == m)
+                    return static_cast<int>(i);
+            }
+            else if (c == 0)
+            {
+                return -1; // the text ends here, before any later hit
+            }
+        }
+        return -1;
+    }
 
     // Search the whole array, then make sure no NUL ends the text before the hit.
     size_t hit = start;

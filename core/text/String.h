@@ -102,9 +102,19 @@ public:
     //==============================================================================
     // Reading (never unshares)
 
-    unsigned long Length() const; // the array's count - 1
-    bool IsEmpty() const;         // true when the first character is the NUL
-    const wchar_t* CStr() const;  // valid until this string is written or destroyed
+    // Inline, and without any lock: reading a body changes no count and no pointer. Another string
+    // sharing this body never writes it (it unshares first), and this string is its owner's alone.
+    unsigned long Length() const // the array's count - 1
+    {
+        const StringImp* b = body.Peek();
+        return b != nullptr ? static_cast<unsigned long>(b->characters.GetCount() - 1) : 0;
+    }
+    bool IsEmpty() const { return CStr()[0] == 0; } // true when the first character is the NUL
+    const wchar_t* CStr() const                     // valid until this string is written or destroyed
+    {
+        const StringImp* b = body.Peek();
+        return b != nullptr ? b->characters.Data() : L"";
+    }
 
     /** Index of the first occurrence of sub at or after start, or -1 (also when start is past the
         text). An empty sub gives start. */
@@ -199,8 +209,7 @@ private:
     };
     String(StringImp* owned, Adopt); // takes over a body made elsewhere
 
-    const StringImp& Body() const; // the shared empty body for a string without one
-    StringImp& WritableBody();     // unshares; gives a string without a body one of its own
+    StringImp& WritableBody(); // unshares; gives a string without a body one of its own
     void AppendText(const wchar_t* text, size_t n);
 
     friend String& ZeroFill(String&);

@@ -1,21 +1,72 @@
 #include "core/threads/CritSection.h"
 
-#include <juce_core/juce_core.h>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace Tesk
 {
 
-// The only platform lock: the toolkit's re-entrant lock (a recursive mutex on this platform).
-class JUCECritSectionImp final : public CritSectionImp, private juce::CriticalSection
+// The platform lock: a re-entrant section over a plain mutex. Not the toolkit's CriticalSection,
+// which on this platform asks for priority inheritance: then every hand-over between threads goes
+// through the kernel, and "RefCountControl" is entered on nearly every string copy. No thread of
+// the system runs at a real-time priority, so inheritance would buy nothing.
+//
+// The owner is told by the address of a thread-local object, which costs no call. Only the owning
+// thread ever stores its own address, so a thread that reads it there holds the section, whatever
+// the other threads are doing; any other value sends it to the mutex. The depth is touched only by
+// the owner.
+class PlainCritSectionImp final : public CritSectionImp
 {
 public:
-    void Enter() override { enter(); }
-    void Leave() override { exit(); }
+    void Enter() override
+    {
+        const void* self = ThreadTag();
+        if (owner.load(std::memory_order_relaxed) == self)
+        {
+            ++depth;
+            return;
+        }
+        if (!mutex.try_lock())
+        {
+            waiting.fetch_add(1, std::memory_order_relaxed);
+            mutex.lock();
+            waiting.fetch_sub(1, std::memory_order_relaxed);
+        }
+        owner.store(self, std::memory_order_relaxed);
+        depth = 1;
+    }
+
+    void Leave() override
+    {
+        if (--depth > 0)
+            return;
+        owner.store(nullptr, std::memory_order_relaxed);
+        mutex.unlock();
+        // A plain mutex lets the thread that leaves take it straight back, before the waiter it has just
+        // woken runs: a thread that hands work to others in a loop (the pool's caller) would then keep
+        // them out for as long as it loops. Giving up the processor once lets the waiter in first, as a
+        // fair hand-over would; without a waiter this costs one read.
+        if (waiting.load(std::memory_order_relaxed) > 0)
+            std::this_thread::yield();
+    }
+
+private:
+    static const void* ThreadTag()
+    {
+        static thread_local char tag;
+        return &tag;
+    }
+
+    std::mutex mutex;
+    std::atomic<const void*> owner{nullptr};
+    std::atomic<int> waiting{0}; // threads blocked in Enter
+    unsigned long depth = 0;
 };
 
 CritSectionImp* MakeCritSectionImp()
 {
-    return new JUCECritSectionImp();
+    return new PlainCritSectionImp();
 }
 
 CritSection::CritSection(const char*) : imp(MakeCritSectionImp()) {}
@@ -23,27 +74,6 @@ CritSection::CritSection(const char*) : imp(MakeCritSectionImp()) {}
 CritSection::~CritSection()
 {
     delete imp;
-}
-
-void CritSection::Enter()
-{
-    imp->Enter();
-}
-
-void CritSection::Leave()
-{
-    imp->Leave();
-}
-
-CritSectionLock::CritSectionLock(CritSection& s) : section(&s), held(true)
-{
-    section->Enter();
-}
-
-CritSectionLock::~CritSectionLock()
-{
-    if (held)
-        section->Leave();
 }
 
 // The held flag is tested and changed with the section entered once more, so the flag is never
@@ -68,12 +98,6 @@ void CritSectionLock::Lock()
         section->Enter();
     }
     section->Leave();
-}
-
-CritSection& RefCountControl()
-{
-    static CritSection* section = new CritSection("RefCountControl");
-    return *section;
 }
 
 } // namespace Tesk

@@ -12,7 +12,7 @@ public:
     virtual void Leave() = 0;
 };
 
-// Makes the platform lock (a re-entrant toolkit lock).
+// Makes the platform lock (a plain re-entrant mutex, without priority inheritance).
 CritSectionImp* MakeCritSectionImp();
 
 // The one lock type of the system: a re-entrant mutex. The thread that holds a section may enter it
@@ -27,8 +27,9 @@ public:
     CritSection(const CritSection&) = delete;
     CritSection& operator=(const CritSection&) = delete;
 
-    void Enter();
-    void Leave();
+    // Inline: "RefCountControl" is entered on nearly every string copy, so a call less counts.
+    void Enter() { imp->Enter(); }
+    void Leave() { imp->Leave(); }
 
 private:
     CritSectionImp* imp;
@@ -38,8 +39,12 @@ private:
 class CritSectionLock
 {
 public:
-    explicit CritSectionLock(CritSection& section);
-    ~CritSectionLock();
+    explicit CritSectionLock(CritSection& s) : section(&s), held(true) { section->Enter(); }
+    ~CritSectionLock()
+    {
+        if (held)
+            section->Leave();
+    }
 
     CritSectionLock(const CritSectionLock&) = delete;
     CritSectionLock& operator=(const CritSectionLock&) = delete;
@@ -57,6 +62,10 @@ private:
 // "RefCountControl": guards every reference count and copy-on-write unsharing. The innermost lock
 // of the system. Made on first use and never destroyed, so that strings in static objects of any
 // file are safe during start-up and exit.
-CritSection& RefCountControl();
+inline CritSection& RefCountControl()
+{
+    static CritSection* section = new CritSection("RefCountControl");
+    return *section;
+}
 
 } // namespace Tesk

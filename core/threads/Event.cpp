@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <mutex>
+
 namespace Tesk
 {
 
@@ -9,12 +11,16 @@ namespace
 {
 
 // Made on first use and never destroyed: threads that are still running while static objects are
-// destroyed at exit may still set their events.
-juce::CriticalSection& EventMutex()
+// destroyed at exit may still set their events. Re-entrant, since a set sets its waiters under the
+// same hold; a plain mutex, without the toolkit lock's priority inheritance, which would send every
+// hand-over between a setter and a waiter through the kernel.
+std::recursive_mutex& EventMutex()
 {
-    static juce::CriticalSection* mutex = new juce::CriticalSection();
+    static std::recursive_mutex* mutex = new std::recursive_mutex();
     return *mutex;
 }
+
+using EventLock = std::lock_guard<std::recursive_mutex>;
 
 } // namespace
 
@@ -32,7 +38,7 @@ public:
 
     bool Test() override
     {
-        const juce::ScopedLock lock(EventMutex());
+        const EventLock lock(EventMutex());
         const bool result = isSet;
         if (isSet && !manualReset)
         {
@@ -45,7 +51,7 @@ public:
     // Also an event that is already set signals its current waiters again.
     void Set() override
     {
-        const juce::ScopedLock lock(EventMutex());
+        const EventLock lock(EventMutex());
         isSet = true;
         signal();
         for (std::uint64_t i = 0; i < waiters.GetCount(); ++i)
@@ -54,7 +60,7 @@ public:
 
     void Reset() override
     {
-        const juce::ScopedLock lock(EventMutex());
+        const EventLock lock(EventMutex());
         if (isSet)
         {
             isSet = false;
@@ -127,7 +133,7 @@ int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
     JUCEEventImp waiter(true);
     {
         // Testing and registering under one hold of the mutex: no set can fall between them and be lost.
-        const juce::ScopedLock lock(EventMutex());
+        const EventLock lock(EventMutex());
         for (std::uint64_t i = 0; i < n; ++i)
             if (platform(i)->Test())
                 return static_cast<int>(i);
@@ -139,7 +145,7 @@ int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
 
     int result = -1;
     {
-        const juce::ScopedLock lock(EventMutex());
+        const EventLock lock(EventMutex());
         for (std::uint64_t i = 0; i < n && result < 0; ++i)
             if (platform(i)->Test())
                 result = static_cast<int>(i);

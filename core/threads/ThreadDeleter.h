@@ -11,8 +11,7 @@ namespace Tesk
 {
 
 /** Deletes the self-deleting threads of the process once they have finished, so that
-    fire-and-forget threads (the start-up thread, the pool's workers, the form-query thread) need no
-    owner.
+    fire-and-forget threads (the pool's workers, the form-query thread) need no owner.
 
     There is one deleter; it must exist before the first self-deleting thread starts and is destroyed
     last, by its owner (the application base). Its destructor waits until every self-deleting thread

@@ -5,6 +5,7 @@
 #include "core/threads/CritSection.h"
 
 #include <string>
+#include <thread>
 
 namespace Tesk
 {
@@ -109,7 +110,8 @@ ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, vo
 
     for (std::uint64_t i = 0; i < s.workers.GetCount(); ++i)
     {
-        if (!s.workers[i]->Assign(taskName, function, argument, completion))
+        PoolThread* worker = s.workers[i];
+        if (!worker->Assign(taskName, function, argument, completion))
             continue;
 
         // Trim the surplus of an earlier burst, idle workers only.
@@ -124,6 +126,8 @@ ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, vo
             s.workers[idle]->Retire();
             s.workers.RemoveAt(idle);
         }
+        lock.Unlock();
+        worker->Wake();
         return nullptr;
     }
 
@@ -137,6 +141,8 @@ ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, vo
     }
     s.workers.Append(worker);
     worker->Assign(taskName, function, argument, completion);
+    lock.Unlock();
+    worker->Wake();
     return nullptr;
 }
 
@@ -198,8 +204,18 @@ bool PoolThread::Assign(const String& name, ThreadPool::TaskFunction functionIn,
     // to a caller that waits on it as soon as RunTask has returned.
     if (completion != nullptr)
         completion->Reset();
-    taskEvent.Set();
+    wakePending.store(true, std::memory_order_relaxed);
     return true;
+}
+
+// Outside the pool's section: waking the worker may enter the kernel, and workers that have finished a
+// task queue on the section to say so; holding it across the wake-up kept them busy for longer, which
+// made RunTask start needless workers. The worker cannot end in between: only a retired worker ends,
+// and it waits for a pending wake-up first (see Run).
+void PoolThread::Wake()
+{
+    taskEvent.Set();
+    wakePending.store(false, std::memory_order_release);
 }
 
 void PoolThread::Retire()
@@ -213,6 +229,10 @@ ErrorInfo* PoolThread::Run(bool& stop)
     const int woken = WaitForEvents(waitList, -1);
     if (woken == 0)
     {
+        // A task assigned just before the retirement may still be having its wake-up delivered, which
+        // touches this object: it is a matter of a few instructions.
+        while (wakePending.load(std::memory_order_acquire))
+            std::this_thread::yield();
         stop = true;
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -78,8 +79,11 @@ class PoolThread : public Thread
 public:
     explicit PoolThread(std::shared_ptr<ThreadPool::Shared> pool);
 
-    /** Under the pool's section: takes the task unless busy or retiring. */
+    /** Under the pool's section: takes the task unless busy or retiring. Once it has taken it, Wake must
+        follow, after the section has been left. */
     bool Assign(const String& taskName, ThreadPool::TaskFunction function, void* argument, Event* completion);
+    /** Sets the task event of a worker that has just been assigned a task; without the pool's section. */
+    void Wake();
     /** Under the pool's section: the worker ends at its next wait, after a task it is running. */
     void Retire();
     bool IsBusy() const { return busy; }
@@ -97,6 +101,7 @@ private:
     bool busy = false;
     bool retiring = false;
     std::shared_ptr<ThreadPool::Shared> pool;
+    std::atomic<bool> wakePending{false}; // between Assign and the end of Wake
     ThreadPool::TaskFunction function = nullptr;
     String taskName;
     void* argument = nullptr;

@@ -25,28 +25,29 @@ struct LabelParts
     size_t suffixLength = 0;
 };
 
-LabelParts Split(const String& label)
+/** One pass over the label: the leading blanks, the digits, then the rest up to the NUL, whose trailing
+   blanks are not part of the suffix. */
+inline LabelParts Split(const String& label)
 {
     const wchar_t* text = label.CStr();
-    size_t begin = 0;
-    size_t end = 0;
-    while (text[end] != 0)
-        ++end;
-    while (begin < end && IsSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsSpace(text[end - 1]))
-        --end;
+    size_t i = 0;
+    while (IsSpace(text[i]))
+        ++i;
 
     LabelParts parts;
-    size_t i = begin;
     // Course scripts write small numbers; clamping keeps an absurd label from overflowing the arithmetic.
     const long long ceiling = 1000000000000LL;
-    while (i < end && IsDigit(text[i]))
+    while (IsDigit(text[i]))
     {
         if (parts.number < ceiling)
             parts.number = parts.number * 10 + (text[i] - L'0');
         ++i;
     }
+    size_t end = i;
+    while (text[end] != 0)
+        ++end;
+    while (end > i && IsSpace(text[end - 1]))
+        --end;
     parts.suffix = text + i;
     parts.suffixLength = end - i;
     return parts;
@@ -78,8 +79,8 @@ int AlphaNumericLabel::Compare(const AlphaNumericLabel& a, const AlphaNumericLab
 {
     const String& aText = a;
     const String& bText = b;
-    if (aText == bText)
-        return 0;
+    if (aText.CStr() == bText.CStr())
+        return 0; // one shared text
 
     LabelParts pa = Split(a);
     LabelParts pb = Split(b);
@@ -92,6 +93,9 @@ int AlphaNumericLabel::Compare(const AlphaNumericLabel& a, const AlphaNumericLab
     int bySuffix = CompareUnits(pa.suffix, pa.suffixLength, pb.suffix, pb.suffixLength);
     if (bySuffix != 0)
         return bySuffix;
+    // The same number and suffix: equal texts are the same label, others order by their raw texts.
+    if (aText == bText)
+        return 0;
     return aText < bText ? -1 : 1;
 }
 

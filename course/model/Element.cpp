@@ -132,7 +132,7 @@ SpeakElement::SpeakElement(Module* owner_) : Element(owner_) {}
 
 void SpeakElement::GetTexts(String& learning, String& native)
 {
-    learning = GetMarker();
+    learning = Marker();
     native = learning;
 }
 
@@ -143,9 +143,13 @@ SafeItem<Element> SpeakElement::Clone()
 
 String SpeakElement::GetMarker()
 {
-    // Made on first use and kept for the process: it is compared with every item text of every generation.
-    static const String marker(L"__SPEAK__");
-    return marker;
+    return Marker();
+}
+
+const String& SpeakElement::Marker()
+{
+    static const String* marker = new String(L"__SPEAK__");
+    return *marker;
 }
 
 } // namespace Tesk

@@ -126,6 +126,9 @@ public:
 
     /** A copy of the marker "__SPEAK__". */
     static String GetMarker();
+    /** The marker itself, made once and kept for the process: generation compares every item text with it,
+        and a copy would cost a lock on its count each time. */
+    static const String& Marker();
 };
 
 } // namespace Tesk

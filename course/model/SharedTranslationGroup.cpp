@@ -69,10 +69,14 @@ void GroupCallElement::GetTexts(String& learning, String& native)
     if (!copy.IsNull())
         copy->Generate(learningSentences, nativeSentences,
                        assignedCopy.IsNull() ? nullptr : assignedCopy.GetItem());
+    // The sentences are this call's own: they are moved out, not copied.
     if (learningSentences.GetCount() > 0)
-        learning = learningSentences[0];
+        learning = std::move(learningSentences[0]);
     // "~" is removed by the topic's clean-up, so a group without a native sentence leaves no trace.
-    native = nativeSentences.GetCount() > 0 ? nativeSentences[0] : String(L"~");
+    if (nativeSentences.GetCount() > 0)
+        native = std::move(nativeSentences[0]);
+    else
+        native = String(L"~");
 }
 
 Element* GroupCallElement::FirstElementOfCopy()

@@ -4,6 +4,8 @@
 #include "course/model/ChoiceElement.h"
 #include "course/model/GenerationLock.h"
 
+#include <cwchar>
+
 namespace Tesk
 {
 
@@ -32,17 +34,25 @@ void RemoveFromEveryOccurrence(String& text, const String& pattern, unsigned lon
     }
 }
 
+/** Whether c occurs anywhere in the text's characters (past an inner NUL too). The clean-up rules look for a
+   handful of marks that most sentences do not hold; one scan for the mark spares the searches for every
+   pattern that begins or ends with it, which could only fail. */
+bool Holds(const String& text, wchar_t c)
+{
+    return std::wmemchr(text.CStr(), c, text.Length()) != nullptr;
+}
+
 wchar_t LastCharacter(const String& text)
 {
     return text.CStr()[text.Length() - 1];
 }
 
 /** Both sentences of a generation, cleaned; natives beyond the learning sentences (the empty one after a
-   final "Speak") stay as generated. */
-void AppendAll(const SentenceList& from, SentenceList& to)
+   final "Speak") stay as generated. The strings pass from one list to the other uncopied. */
+void AppendAll(SentenceList& from, SentenceList& to)
 {
     for (unsigned long i = 0; i < from.GetCount(); ++i)
-        to.Add(from[i]);
+        to.AppendPointer(new String(std::move(from[i])));
 }
 
 } // namespace
@@ -184,6 +194,8 @@ void Topic::GenerateOrThrow(SentenceList& learningSentences, SentenceList& nativ
 
 void Topic::JoinTildes(String& text)
 {
+    if (!Holds(text, L'~'))
+        return;
     static const String tildeBlank(L"~ ");
     static const String tilde(L"~");
     RemoveFromEveryOccurrence(text, tildeBlank, 2);
@@ -197,6 +209,8 @@ void Topic::JoinTildes(String& text)
 
 void Topic::RemoveBlankBeforeComma(String& text)
 {
+    if (!Holds(text, L','))
+        return;
     static const String blankComma(L" ,");
     RemoveFromEveryOccurrence(text, blankComma, 1);
 }
@@ -211,17 +225,26 @@ void Topic::FinishSentence(String& text)
     // at the start of a text that asks a question later keeps its blank.
     static const String question(L"\u00BF");
     static const String exclamation(L"\u00A1");
-    int inverted = text.Find(question);
-    if (inverted == -1)
-        inverted = text.Find(exclamation);
+    // Only a text that opens with an inverted mark can have it first.
+    const wchar_t opening = text.CStr()[0];
+    int inverted = -1;
+    if (opening == invertedQuestion || opening == invertedExclamation)
+    {
+        inverted = text.Find(question);
+        if (inverted == -1)
+            inverted = text.Find(exclamation);
+    }
     if (inverted == 0)
         while (text.Length() >= 4 && text.CStr()[1] == L' ')
             RemoveCharacters(text, 1, 1);
 
+    // Read through the text's own characters; a write (which may unshare the body) is made only where a
+    // letter changes, and the characters are looked up again after it.
     bool capital = true;
-    for (unsigned long i = 0; i < text.Length(); ++i)
+    const wchar_t* characters = text.CStr();
+    for (unsigned long i = 0, length = text.Length(); i < length; ++i)
     {
-        wchar_t c = text.CStr()[i];
+        wchar_t c = characters[i];
         if (c == L'.' || c == invertedQuestion || c == invertedExclamation)
         {
             capital = true;
@@ -230,7 +253,10 @@ void Topic::FinishSentence(String& text)
         {
             // Only ASCII letters change case: the process never leaves the classic C locale.
             if (c >= L'a' && c <= L'z')
+            {
                 text[i] = static_cast<wchar_t>(c - L'a' + L'A');
+                characters = text.CStr();
+            }
             capital = false;
         }
     }
@@ -238,9 +264,12 @@ void Topic::FinishSentence(String& text)
     static const String blankQuestion(L" ?");
     static const String blankExclamation(L" !");
     static const String blankStop(L" .");
-    RemoveFromEveryOccurrence(text, blankQuestion, 1);
-    RemoveFromEveryOccurrence(text, blankExclamation, 1);
-    RemoveFromEveryOccurrence(text, blankStop, 1);
+    if (Holds(text, L'?'))
+        RemoveFromEveryOccurrence(text, blankQuestion, 1);
+    if (Holds(text, L'!'))
+        RemoveFromEveryOccurrence(text, blankExclamation, 1);
+    if (Holds(text, L'.'))
+        RemoveFromEveryOccurrence(text, blankStop, 1);
 
     text.TrimRight();
     if (text.IsEmpty())

@@ -1,5 +1,7 @@
 #include "course/model/TranslationGroup.h"
 
+#include "course/model/GenerationLock.h"
+
 namespace Tesk
 {
 
@@ -11,17 +13,22 @@ bool IsSpace(wchar_t c)
     return c == L' ' || (c >= L'\t' && c <= L'\r');
 }
 
+/** Appends the finished sentence, which leaves current empty: its body passes to the list uncopied. */
+void CloseSentence(String& current, SentenceList& sentences)
+{
+    sentences.AppendPointer(new String(std::move(current)));
+}
+
 void AddTrimmedToSentence(const String& text, const String& marker, String& current, SentenceList& sentences)
 {
     if (text.IsEmpty())
         return;
     if (text == marker)
     {
-        sentences.Add(current);
-        current.Clear();
+        CloseSentence(current, sentences);
         return;
     }
-    current << text << L" ";
+    current << text << L' ';
 }
 
 /** Adds one item text, trimmed, to the sentence being assembled; a "Speak" marker closes the sentence
@@ -142,18 +149,37 @@ void TranslationGroup::Generate(SentenceList& learningSentences, SentenceList& n
     if (paired != nullptr)
         return;
 
-    const String marker = SpeakElement::GetMarker();
+    const String& marker = SpeakElement::Marker();
     String current;
     for (unsigned long i = 0; i < byEnglishOrder.GetCount(); ++i)
         AddToSentence(byEnglishOrder.GetValue(i)->GetNativeText(), marker, current, nativeSentences);
     // The native list always ends with the sentence after the last marker, even an empty one.
-    nativeSentences.Add(current);
+    CloseSentence(current, nativeSentences);
 }
 
 void TranslationGroup::GenerateLearning(SentenceList& learningSentences, TranslationGroup* paired)
 {
-    nativeByEnglishLabel.RemoveAll();
+    // The map is emptied and refilled, but its entries are kept for the labels that come again, as they do
+    // generation after generation: their texts are only cleared here, and the entries still empty at the end
+    // (on every way out) are removed. Only a text that is not empty is ever entered. A group paired with
+    // itself reads this very map, which must then be empty at once.
+    if (paired == this)
+        nativeByEnglishLabel.RemoveAll();
+    for (unsigned long i = 0; i < nativeByEnglishLabel.GetCount(); ++i)
+        nativeByEnglishLabel.GetValue(i).Clear();
+    ScopeExit dropCleared(
+        [this]
+        {
+            for (unsigned long i = nativeByEnglishLabel.GetCount(); i-- > 0;)
+                if (nativeByEnglishLabel.GetValue(i).IsEmpty())
+                    nativeByEnglishLabel.RemoveAt(i);
+        });
+
+    // The items that built a text, in learning order. Only sorters need them as handle pairs; without sorters
+    // the plain pointers do, which spares two counted copies and a release for every item.
     ItemPairList pairs;
+    SVArray<Item*, Item*> built;
+    const bool sorting = sorters.GetCount() > 0;
     for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i)
     {
         const SafeItem<Item>& item = byLearningOrder.GetValue(i);
@@ -162,21 +188,25 @@ void TranslationGroup::GenerateLearning(SentenceList& learningSentences, Transla
         String n;
         if (paired != nullptr)
         {
-            int entry = paired->nativeByEnglishLabel.Find(englishLabel);
-            if (entry != -1)
-                n = paired->nativeByEnglishLabel.GetValue(entry);
+            if (const String* counterpart = paired->nativeByEnglishLabel.FindValue(englishLabel))
+                n = *counterpart;
         }
         item->Build(l, n, paired);
+        const bool hasText = !l.IsEmpty() || !n.IsEmpty();
         if (paired == nullptr && !n.IsEmpty())
         {
-            int entry = nativeByEnglishLabel.Find(englishLabel);
-            if (entry == -1)
-                nativeByEnglishLabel.Add(englishLabel, n);
+            // n is not needed any more: its body passes to the map uncopied.
+            if (String* entry = nativeByEnglishLabel.FindValue(englishLabel))
+                *entry = std::move(n);
             else
-                nativeByEnglishLabel[englishLabel] = n;
+                nativeByEnglishLabel.Add(englishLabel, std::move(n));
         }
-        if (!l.IsEmpty() || !n.IsEmpty())
-            pairs.Add(pair<SafeItem<Item>, AlphaNumericLabel>(item, byLearningOrder.GetKey(i)));
+        if (!hasText)
+            continue;
+        if (sorting)
+            pairs.AppendPointer(new pair<SafeItem<Item>, AlphaNumericLabel>(item, byLearningOrder.GetKey(i)));
+        else
+            built.Append(item.Get());
     }
 
     if (paired != nullptr)
@@ -186,13 +216,21 @@ void TranslationGroup::GenerateLearning(SentenceList& learningSentences, Transla
     for (unsigned long s = 0; s < sorters.GetCount(); ++s)
         sorters[s]->Apply(pairs);
 
-    const String marker = SpeakElement::GetMarker();
+    const String& marker = SpeakElement::Marker();
     String current;
-    for (unsigned long i = 0; i < pairs.GetCount(); ++i)
-        if (!pairs[i].first.IsNull())
-            AddToSentence(pairs[i].first->GetLearningText(), marker, current, learningSentences);
+    if (sorting)
+    {
+        for (unsigned long i = 0; i < pairs.GetCount(); ++i)
+            if (!pairs[i].first.IsNull())
+                AddToSentence(pairs[i].first->GetLearningText(), marker, current, learningSentences);
+    }
+    else
+    {
+        for (unsigned long i = 0; i < built.GetCount(); ++i)
+            AddToSentence(built[i]->GetLearningText(), marker, current, learningSentences);
+    }
     if (!current.IsEmpty())
-        learningSentences.Add(current);
+        CloseSentence(current, learningSentences);
 }
 
 } // namespace Tesk

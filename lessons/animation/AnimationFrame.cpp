@@ -52,15 +52,28 @@ void BlankHyphens(String& text)
     }
 }
 
+/** Whether text opens with a mark that closes the words before it ("." after a highlighted last
+    word): its span follows them with no blank between, or the reader would see "blanco .". */
+bool FollowsWithoutBlank(const String& text)
+{
+    if (text.IsEmpty())
+        return false;
+    const wchar_t first = text[0];
+    return first == L'.' || first == L',' || first == L'?' || first == L'!' || first == L';' || first == L':';
+}
+
 String MakeSpan(const String& text, const String& colour, bool lineBreak, bool large)
 {
+    const bool joined = FollowsWithoutBlank(text);
     String span;
-    span << Tesk::CrLf << L"<span style=\"";
+    if (!joined)
+        span << Tesk::CrLf;
+    span << L"<span style=\"";
     if (!colour.IsEmpty())
         span << L"background-color:" << colour << L";";
     if (large)
         span << L" font-size:1.25em;";
-    span << L"\"> " << text << L"</span>";
+    span << (joined ? L"\">" : L"\"> ") << text << L"</span>";
     if (lineBreak)
         span << L"<br />";
     return span;

@@ -28,31 +28,12 @@ constexpr int resetPauseMs = 500;
 struct Side
 {
     String sentence;                     // as generated, notes included: the phrases are cut from it
-    String shown;                        // without its notes: what the phrase frames show and split
+    String shown;                        // without its notes, filtered: what the frames show and speak
     String search;                       // the shown text lower-cased, each highlighted part blanked
     String language;                     // the course language it is spoken in
     String colour;                       // its highlight colour
     CourseManager::WordPairList glosses; // (phrase, translation) in sentence order
 };
-
-/** Removes every "{...}" note with its brackets; a "{" that no "}" follows takes the rest of the
-    text with it, so that the loop ends and a broken note is never shown. */
-String WithoutNotes(String text)
-{
-    const String open(L"{");
-    const String close(L"}");
-    for (int p = text.Find(open); p >= 0; p = text.Find(open))
-    {
-        const int q = text.Find(close, static_cast<unsigned long>(p));
-        if (q < 0)
-        {
-            text.Truncate(static_cast<unsigned long>(p));
-            break;
-        }
-        text = text.Left(static_cast<unsigned long>(p)) + text.Mid(static_cast<unsigned long>(q) + 1);
-    }
-    return text;
-}
 
 bool BeginsWith(const String& text, wchar_t c)
 {
@@ -94,14 +75,30 @@ unsigned long FindPhrase(const String& copy, const String& searchText)
     return best > 0 ? static_cast<unsigned long>(best) : 0;
 }
 
-/** Blanks the phrase in the search copy so that its next occurrence is found next time; only
-    where the copy holds the phrase itself, since a phrase found nowhere sits at 0 and blanking
-    the start there would hide the words that really are there. Never past the copy's end. */
-void BlankFound(String& copy, unsigned long position, const String& phrase)
+/** Whether the search copy holds the phrase at position: a phrase found nowhere sits at 0, and
+    one that the topic's filters rewrote (" a orange " to " an orange ") is no longer there. */
+bool Holds(const String& copy, unsigned long position, const String& phrase)
 {
     const String lower = phrase.ToLower();
-    if (lower.IsEmpty() || copy.Mid(position, lower.Length()) != lower)
+    return !lower.IsEmpty() && copy.Mid(position, lower.Length()) == lower;
+}
+
+/** Whether a phrase is highlighted at position: one the copy does not hold there is neither shown
+    lit nor spoken, since whatever stands there is another word. An empty phrase (a note's empty
+    translation) lights nothing and keeps its frame's pause. */
+bool Lights(const String& copy, unsigned long position, const String& phrase)
+{
+    return phrase.IsEmpty() || Holds(copy, position, phrase);
+}
+
+/** Blanks the phrase in the search copy so that its next occurrence is found next time; only
+    where the copy holds the phrase itself, since blanking the start of the copy for a phrase
+    found nowhere would hide the words that really are there. Never past the copy's end. */
+void BlankFound(String& copy, unsigned long position, const String& phrase)
+{
+    if (!Holds(copy, position, phrase))
         return;
+    const String lower = phrase.ToLower();
     for (unsigned long i = position; i < position + lower.Length() && i < copy.Length(); ++i)
         copy[i] = L' ';
 }
@@ -121,11 +118,15 @@ public:
         other.sentence = nativeOnTop ? learning : native;
         Cut(top, nativeOnTop);
         Cut(other, !nativeOnTop);
+        // The phrases come from the sentences as generated, which the dictionary knows; what is
+        // shown is the sentence as the course writes it, its filters applied.
+        String cleanLearning;
+        String cleanNative;
+        course.CleanSentencePair(learning, native, cleanLearning, cleanNative);
+        top.shown = nativeOnTop ? cleanNative : cleanLearning;
+        other.shown = nativeOnTop ? cleanLearning : cleanNative;
         for (Side* side : {&top, &other})
-        {
-            side->shown = WithoutNotes(side->sentence);
             side->search = side->shown.ToLower();
-        }
 
         ShowBoth(top, other, sentencePauseMs);
 
@@ -141,7 +142,7 @@ public:
             {
                 AnimationFrame* frame = animation.NewFrame();
                 const unsigned long at = FindPhrase(top.search, MakeSearchText(phrase, k, count));
-                if (!note)
+                if (!note && Lights(top.search, at, phrase))
                     Highlight(*frame, top, topRow, at, phrase.Length());
                 BlankFound(top.search, at, phrase);
             }
@@ -152,20 +153,15 @@ public:
             unsigned long at = 0;
             if (!noteTranslation || nativeOnTop)
                 at = FindPhrase(other.search, MakeSearchText(translation, match, other.glosses.GetCount()));
-            if (!noteTranslation)
+            if (!noteTranslation && Lights(other.search, at, translation))
                 Highlight(*frame, other, bottomRow, at, translation.Length());
             BlankFound(other.search, at, translation);
 
             ShowBoth(top, other, resetPauseMs);
         }
 
-        String cleanLearning;
-        String cleanNative;
-        course.CleanSentencePair(learning, native, cleanLearning, cleanNative);
-        String topClean = nativeOnTop ? cleanNative : cleanLearning;
-        String otherClean = nativeOnTop ? cleanLearning : cleanNative;
-        animation.NewFrame()->ReplaceSpokenSpan(top.language, topClean, String(topRow), top.colour, false);
-        animation.NewFrame()->ReplaceSpokenSpan(other.language, otherClean, String(bottomRow), other.colour,
+        animation.NewFrame()->ReplaceSpokenSpan(top.language, top.shown, String(topRow), top.colour, false);
+        animation.NewFrame()->ReplaceSpokenSpan(other.language, other.shown, String(bottomRow), other.colour,
                                                 false);
         AnimationFrame* frame = animation.NewFrame();
         String empty;

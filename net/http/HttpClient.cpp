@@ -244,6 +244,13 @@ bool HttpClient::IsCancelled()
     return transport->IsCancelled();
 }
 
+void HttpClient::EndExchanges()
+{
+    // Set before the cancel: an exchange whose start clears the cancel finds the flag after it.
+    exchangesEnded.store(true);
+    delete transport->Cancel();
+}
+
 void HttpClient::SetProgress(std::uint64_t position, std::uint64_t total)
 {
     CritSectionLock lock(progressSection);
@@ -261,6 +268,8 @@ void HttpClient::GetProgress(std::uint64_t& position, std::uint64_t& total)
 ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const String& path,
                                   unsigned char*& data, std::uint64_t& size)
 {
+    if (exchangesEnded.load())
+        return MakeErrorInfo(String(L"Request cancelled"));
     SetRequestPath(basePath + path);
     if (!connected)
     {
@@ -273,6 +282,9 @@ ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const 
     const bool watched = watchdog->Arm();
 
     ErrorInfo* error = transport->SendRequest();
+    // The request's start cleared any cancel: one that came before it is seen here instead.
+    if (error == nullptr && exchangesEnded.load())
+        error = MakeErrorInfo(String(L"Request cancelled"));
     if (error == nullptr)
         error = SendPost(GetRequestPath());
     if (error == nullptr)

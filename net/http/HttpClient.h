@@ -70,6 +70,12 @@ public:
     const String& GetFieldValue(std::uint64_t index) const { return fieldValues[index]; }
     const String& GetUploadFilePath() const { return uploadFilePath; }
     const String& GetUploadPartName() const { return uploadPartName; }
+    /** A certificate authority (a PEM file) that this client trusts for its server beside the
+        platform's; empty for the platform's alone. Verification stays as strict as ever: only a
+        certificate for the host's name, signed by one of them, is accepted. The transport reads it
+        when it makes its TLS context, at the first HTTPS connect: set it before that. */
+    const String& GetExtraAuthority() const { return extraAuthority; }
+    void SetExtraAuthority(const String& pemFile) { extraAuthority = pemFile; }
     std::uint64_t GetExpectedUploadSize() const { return expectedUploadSize; }
     std::uint32_t GetExpectedUploadDuration() const { return expectedUploadDuration; }
     std::uint32_t GetProgressInterval() const { return progressInterval; }
@@ -98,6 +104,7 @@ private:
     std::uint32_t secondTimeOut; // the session's time-out and the watchdog's limit
     String uploadFilePath;
     String uploadPartName;
+    String extraAuthority;
     VArray<String, String> fieldNames;
     VArray<String, String> fieldValues;
 };
@@ -138,6 +145,9 @@ public:
         the exchange fails with "Request cancelled". Always null. */
     [[nodiscard]] virtual ErrorInfo* Cancel();
     virtual bool IsCancelled();
+    /** Cancels the exchange in progress, as Cancel does, and every later one before it begins:
+        for an application that is ending. Any thread; for good. */
+    void EndExchanges();
 
     void SetProgress(std::uint64_t position, std::uint64_t total) override;
     void GetProgress(std::uint64_t& position, std::uint64_t& total);
@@ -164,6 +174,7 @@ private:
 
     HttpClientImpInterface* transport;  // owned
     std::unique_ptr<Watchdog> watchdog; // one thread for every exchange, started on the first
+    std::atomic<bool> exchangesEnded{false};
     String basePath;
     String databaseName;
     bool connected = false;

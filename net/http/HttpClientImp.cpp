@@ -8,6 +8,7 @@
 #include "net/linux/SocketControl.h"
 
 #include <Poco/CountingStream.h>
+#include <Poco/Crypto/X509Certificate.h>
 #include <Poco/Net/FilePartSource.h>
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -242,7 +243,15 @@ ErrorInfo* HttpClientImp::Connect()
         if (settings.IsHttps())
         {
             if (context.isNull())
-                context = MakeClientContext();
+            {
+                // Kept only once it is whole: an authority that cannot be read fails this connect
+                // and is tried again by the next.
+                Poco::Net::Context::Ptr fresh = MakeClientContext();
+                const String& authority = settings.GetExtraAuthority();
+                if (!authority.IsEmpty())
+                    fresh->addCertificateAuthority(Poco::Crypto::X509Certificate(authority.ToStdString()));
+                context = fresh;
+            }
             made = std::make_unique<Poco::Net::HTTPSClientSession>(host, port, context);
         }
         else

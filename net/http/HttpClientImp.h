@@ -34,9 +34,9 @@ class HttpClientBase;
     multipart form per exchange (chunked, the boundary quoted), the reply read as text or as Base64.
 
     HTTPS uses a client context of its own: the platform's certificate authorities (SSL_CERT_FILE
-    names others), strict verification with the host-name check also for loopback names, a chain
-    depth of 9, TLS 1.2 or later and no anonymous or unencrypted cipher. Keep-alive stays off, so
-    every request goes out on a fresh connection.
+    names others) and the owner's extra authority when it names one, strict verification with the host-name
+   check also for loopback names, a chain depth of 9, TLS 1.2 or later and no anonymous or unencrypted cipher.
+   Keep-alive stays off, so every request goes out on a fresh connection.
 
     The process-wide section "HttpClientImp::cancellationSection" guards the cancelled flag, the
     session pointer, the descriptor of the connection in use and the deletion of request and form;

@@ -103,6 +103,23 @@ ErrorInfo* SoapQueue::Stop()
     worker->Stop();
 
     // Nothing can be queued any more; whatever the worker left is woken with the stop.
+    FailQueued();
+    return nullptr;
+}
+
+void SoapQueue::Abandon()
+{
+    {
+        CritSectionLock lock(QueueSection());
+        stopped = true;
+    }
+    FailQueued();
+    if (client != nullptr)
+        client->EndExchanges();
+}
+
+void SoapQueue::FailQueued()
+{
     SVArray<QueueItem*, QueueItem*> left;
     {
         CritSectionLock lock(QueueSection());
@@ -126,7 +143,6 @@ ErrorInfo* SoapQueue::Stop()
             delete item;
         }
     }
-    return nullptr;
 }
 
 bool SoapQueue::IsRunning() const

@@ -59,6 +59,11 @@ public:
     /** Refuses new requests, stops the worker and waits for it to end (it serves what is queued
         first), then wakes anything still queued with "Request queue stopped"; always null. */
     [[nodiscard]] ErrorInfo* Stop();
+    /** For an end that cannot wait for the server: refuses new requests, wakes everything queued
+        with "Request queue stopped" and has the client cut off the exchange in progress and refuse
+        every later one (HttpClient::EndExchanges), so that its waiter is woken at once too. The
+        worker runs on until Stop. Any thread. */
+    void Abandon();
 
     bool IsRunning() const;
     /** The number of requests waiting behind the one being sent. */
@@ -80,6 +85,9 @@ protected:
 
 private:
     class QueueThread;
+
+    /** Takes every queued item off the list and wakes it with "Request queue stopped". */
+    void FailQueued();
 
     SVArray<QueueItem*, QueueItem*> items;                          // first in, first out
     CountingSemaphore waitingCount{"SoapQueue :: waitingCount", 0}; // one unit per queued item

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
 /** What the catalogue keeper needs of the application: the language pair of the moment, the
-    names of grades, the learning language's colour and the please-wait page. The application
+    names of grades and languages, the learning language's colour, the please-wait page, the
+    identity texts of its server requests and the refresh of the course files. The application
     object implements it; tests give a stand-in. Called on the callers' threads. */
 class CatalogueHost
 {
@@ -20,4 +22,14 @@ public:
     /** Shows the please-wait page with the caption, and ends it again. */
     virtual void ShowWait(const Tesk::String& caption) = 0;
     virtual void EndWait() = 0;
+
+    /** The language englishName as written in nativeLanguage; empty when it names none. */
+    virtual Tesk::String GetLocalLanguageName(const Tesk::String& englishName,
+                                              const Tesk::String& nativeLanguage) = 0;
+    /** The identity texts that requests send as "Rg" and "ID"; empty when none is stored. */
+    virtual Tesk::String GetEmail() = 0;
+    virtual Tesk::String GetDeviceID() = 0;
+    /** Asks the server for the current pair's course files and catalogue and installs what comes
+        ("php/purchasesget.php"); the request's or the storing's error. Blocks while it runs. */
+    [[nodiscard]] virtual Tesk::ErrorInfo* RefreshCourseFiles() = 0;
 };

@@ -11,6 +11,8 @@
 #include "course/catalogue/CatalogueFile.h"
 #include "course/catalogue/LanguageCombo.h"
 #include "course/catalogue/ModuleNumber.h"
+#include "net/soap/SimpleSoap.h"
+#include "pages/handlers/FormRequests.h"
 #include "shell/app/BasicApplication.h"
 #include "shell/forms/WebFormHandler.h"
 
@@ -295,6 +297,18 @@ void PurchaseManager::ShowLevelChoiceScreen()
         return;
     }
 
+    Tesk::LineParsableFile file(application->GetPageFolder() + Tesk::GetPathSeparator() + L"changelevel_" +
+                                native + L".htm");
+    if (Tesk::ErrorInfo* error = file.Open())
+    {
+        Tesk::LogError(error);
+        return;
+    }
+
+    // What the server offers now: a level of a course just begun, or one added since the start.
+    Tesk::ErrorInfo* refreshError = host->RefreshCourseFiles();
+    Tesk::LogError(refreshError);
+
     // The handle keeps the record alive without the catalogue's lock, which no page waits under.
     Tesk::VArray<LevelInfo, LevelKey> levels;
     const Tesk::SafeItem<Tesk::CatalogueCombo> record = GetCombo(learning + L"_" + native);
@@ -309,14 +323,6 @@ void PurchaseManager::ShowLevelChoiceScreen()
                                      level.nativeDescription});
             }
         }
-
-    Tesk::LineParsableFile file(application->GetPageFolder() + Tesk::GetPathSeparator() + L"changelevel_" +
-                                native + L".htm");
-    if (Tesk::ErrorInfo* error = file.Open())
-    {
-        Tesk::LogError(error);
-        return;
-    }
 
     // The inserted block is the same wherever it goes: built once.
     Tesk::String block;
@@ -360,4 +366,101 @@ void PurchaseManager::ShowLevelChoiceScreen()
                page.Mid(static_cast<unsigned long>(placeholder) + 7);
 
     Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
+}
+
+//==============================================================================
+// The new-language screen
+
+namespace
+{
+
+/** A language's name in the native language, or its English name when there is none. */
+Tesk::String LocalName(CatalogueHost& host, const Tesk::String& language, const Tesk::String& native)
+{
+    try
+    {
+        const Tesk::String name = host.GetLocalLanguageName(language, native);
+        return name.IsEmpty() ? language : name;
+    }
+    catch (Tesk::ErrorInfo* error)
+    {
+        delete error;
+        return language;
+    }
+}
+
+} // namespace
+
+Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
+{
+    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
+    if (host == nullptr || application == nullptr)
+        return Tesk::MakeErrorInfo(Tesk::String(L"No application for the new-language screen"));
+    const Tesk::String learning = host->GetLearningLanguage();
+    const Tesk::String native = host->GetNativeLanguage();
+    // The native language names the template file: only a course language may.
+    if (!Tesk::IsLanguageName(native))
+        return Tesk::MakeErrorInfo(Tesk::String(L"No new-language screen for the native language:"), native);
+
+    Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesquery.php", 0, L"0"));
+    request->AddField(L"Rg", host->GetEmail());
+    request->AddField(L"ID", host->GetDeviceID());
+    request->AddField(L"Db", FormRequests::DatabaseName());
+    request->AddField(L"Learning", learning);
+    request->AddField(L"Native", native);
+    if (Tesk::ErrorInfo* error = FormRequests::Send(request))
+        return error;
+
+    // The reply's names become page options and, once chosen, configuration entries: only the six
+    // course languages are taken, and neither of the pair's own.
+    Tesk::VArray<Tesk::String, Tesk::String> languages;
+    if (const Tesk::XMLTag* list = request->top->FindChild(L"LearningLanguages", nullptr))
+        for (std::uint64_t i = 0; i < list->children.GetCount(); ++i)
+        {
+            const Tesk::XMLTag* child = list->children[i];
+            if (child->name == L"Language" && Tesk::IsLanguageName(child->text) &&
+                !(child->text == learning) && !(child->text == native) && languages.Find(child->text) < 0)
+                languages.Add(child->text);
+        }
+    {
+        Tesk::CritSectionLock lock(comboSection);
+        offered = languages;
+    }
+
+    Tesk::String options;
+    for (std::uint64_t i = 0; i < languages.GetCount(); ++i)
+        Line(options, Tesk::String(L"<option value=\"") + languages[i] + L"\">" +
+                          Tesk::EscapeHtml(LocalName(*host, languages[i], native)) + L"</option>");
+    const Tesk::String none = Tesk::String(L"<p>") +
+                              Label(L"No other language is taught to speakers of your language yet.") +
+                              L"</p>";
+
+    Tesk::LineParsableFile file(application->GetPageFolder() + Tesk::GetPathSeparator() + L"newlanguage_" +
+                                native + L".htm");
+    if (Tesk::ErrorInfo* error = file.Open())
+        return error;
+    Tesk::String page;
+    Tesk::String line;
+    Tesk::ErrorInfo* error = nullptr;
+    while (file.GetNextLine(line, error) != 0)
+    {
+        const bool listEnd = line.Find(L"</select>") >= 0;
+        if (listEnd)
+            page << options;
+        Line(page, line);
+        if (listEnd && languages.GetCount() == 0)
+            Line(page, none);
+    }
+    delete file.Close();
+    // A template read only in part would show a broken screen.
+    if (error != nullptr)
+        return error;
+    Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
+    return nullptr;
+}
+
+bool PurchaseManager::IsOnOffer(const Tesk::String& language)
+{
+    Tesk::CritSectionLock lock(comboSection);
+    return offered.Find(language) >= 0;
 }

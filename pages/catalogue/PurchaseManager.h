@@ -19,11 +19,11 @@ class XMLTag;
     replacement. The catalogue is changed by the content download (the start-up task, or the
     form-query thread for a change of languages) and read on any thread (pool threads included).
 
-    Locks: comboSection guards the map alone and is held only for a look-up or a change of an
-    entry, never across file work, so a reader is never kept waiting on the disc. fileSection
-    serialises the operations that read or write catalogue files (LoadCombo, UpdateCombos), so that
-    a pair's entry and its file change together and a file is never read while it is rewritten. It
-    is taken outside comboSection; both are taken outside the string reference-count lock.
+    Locks: comboSection guards the map (and the languages on offer) alone and is held only for a
+    look-up or a change of an entry, never across file work or a request, so a reader is never kept waiting on
+   the disc. fileSection serialises the operations that read or write catalogue files (LoadCombo,
+   UpdateCombos), so that a pair's entry and its file change together and a file is never read while it is
+   rewritten. It is taken outside comboSection; both are taken outside the string reference-count lock.
 
     A pair key that comes from outside (a server record's languages) is checked before it names a
     file: only two of the six course languages make a key, so a hostile record can neither
@@ -73,12 +73,26 @@ public:
     /** Whether the current pair's catalogue lists module (its grade, level and the module); false
         for module 0 and without a host. Never throws. */
     bool ListsModule(int module);
-    /** Writes the level choice screen of the current pair as a temporary page ("tmp"), makes it
-        the current page and shows it. Catalogue titles and descriptions, and the translated labels,
-        are HTML-escaped where they enter the page. A native language that is not a course
-        language, or a template that cannot be read, is logged and shows nothing. The catalogue's
-        lock is not held while the page is made or shown. */
+    /** Refreshes the current pair's course files and catalogue from the server first (a failure
+        is logged: the screen then lists what is held), then writes the level choice screen of the
+        current pair as a temporary page ("tmp"), makes it the current page and shows it. Catalogue
+        titles and descriptions, and the translated labels, are HTML-escaped where they enter the
+        page. A native language that is not a course language, or a template that cannot be read,
+        is logged and shows nothing. The catalogue's lock is not held while the page is made or
+        shown. */
     void ShowLevelChoiceScreen();
+
+    /** Asks the server which languages are taught to speakers of the native language
+        ("php/purchasesquery.php"), keeps them as the languages on offer (the current learning
+        language left out) and shows the new-language screen, which lists them by their names in
+        the native language ("newlanguage_" + native + ".htm", as a temporary page "tmp", made the
+        current page); with none on offer it says so. Only the six course languages are taken
+        from the reply. The request's error (then no page is shown and the languages on offer
+        stay as they were), or one for a native language that is not a course language or a
+        template that cannot be read. Blocks while the request runs; not under any lock. */
+    [[nodiscard]] Tesk::ErrorInfo* ShowNewLanguageScreen();
+    /** Whether language was on offer on the new-language screen last shown. */
+    bool IsOnOffer(const Tesk::String& language);
 
 private:
     Tesk::String GetFolder() const;
@@ -98,4 +112,5 @@ private:
     Tesk::CritSection fileSection{"PurchaseManager::fileSection"};
     Tesk::CritSection comboSection{"PurchaseManager::comboSection"};
     Tesk::Map<Tesk::SafeItem<Tesk::CatalogueCombo>, Tesk::String> combos; // by pair key; comboSection
+    Tesk::VArray<Tesk::String, Tesk::String> offered; // the languages on offer; comboSection
 };

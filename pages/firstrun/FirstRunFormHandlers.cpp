@@ -2,6 +2,7 @@
 
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
+#include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
 #include "shell/app/BasicApplication.h"
 #include "speech/voices/VoiceLanguages.h"
@@ -10,6 +11,39 @@ namespace
 {
 
 const Tesk::WebFormHandler::FieldMap noValues;
+
+// The learning page's note that a chosen language has no course for the native language's
+// speakers: hidden until a refusal shows it.
+const wchar_t* const hiddenNoCourseNote = L"<div id=\"nocourse\" hidden>";
+const wchar_t* const shownNoCourseNote = L"<div id=\"nocourse\">";
+
+/** The learning page of native with its no-course note shown and the button that sent decision
+    disabled; a template without the note is shown as it is, and the lapse logged. */
+Tesk::String LearningPageRefusing(const Tesk::String& native, const Tesk::String& decision)
+{
+    Tesk::String page = Tesk::WebFormHandler::LoadPage(Tesk::String(L"learning_") + native + L".htm",
+                                                       noValues, Tesk::String());
+    const int note = page.Find(Tesk::String(hiddenNoCourseNote));
+    if (note < 0)
+    {
+        Tesk::ErrorInfo* error =
+            Tesk::MakeErrorInfo(Tesk::String(L"A learning page without its no-course note:"), native);
+        Tesk::LogError(error);
+    }
+    else
+    {
+        const auto at = static_cast<unsigned long>(note);
+        page = page.Left(at) + shownNoCourseNote + page.Mid(at + Tesk::String(hiddenNoCourseNote).Length());
+    }
+    const Tesk::String pressed = Tesk::String(L"value=\"") + Tesk::EscapeHtml(decision) + L"\"";
+    const int button = page.Find(pressed);
+    if (button >= 0)
+    {
+        const auto at = static_cast<unsigned long>(button);
+        page = page.Left(at) + L"disabled=\"disabled\" " + page.Mid(at);
+    }
+    return page;
+}
 
 /** Back to the first page: the user chooses both languages again. */
 void ShowNativePage()
@@ -66,6 +100,11 @@ Tesk::ErrorInfo* LearningFormHandler::Handle(const FieldMap& fields)
         ShowNativePage();
         return nullptr;
     }
+    if (host.IsPairWithoutCourse(language, native))
+    {
+        ShowPage(L"opening", LearningPageRefusing(native, fields[L"Decision"]), true);
+        return nullptr;
+    }
     host.SetLearningLanguage(language);
     host.UpdateStyleSheet(language);
     WriteFirstRunStage(L"2");
@@ -120,9 +159,11 @@ TandCFormHandler::TandCFormHandler(FirstRunHost& firstRunHost, Tesk::String targ
 
 Tesk::ErrorInfo* TandCFormHandler::Handle(const FieldMap& fields)
 {
-    // The box is sent only when ticked; its value does not matter.
+    // The box is sent only when ticked; its value does not matter. The message goes next to the
+    // box it is about (the field's name before the colon places it).
     if (fields.Find(L"Accept T&C") < 0)
         return Tesk::MakeErrorInfo(
+            Tesk::String(L"Accept T&C:") +
             Tesk::Translate(L"You cannot continue unless you tick the box to confirm your acceptance."));
     WriteFirstRunStage(L"8");
     host.StartNormally();

@@ -40,7 +40,10 @@ public:
     LearningFormHandler(FirstRunHost& host, Tesk::String target, Tesk::String source);
 
     /** A label that names a language stores it, gives the style sheet its colours, writes stage
-        "2" and shows the title page; any other label writes stage "0" and shows the native page. */
+        "2" and shows the title page; any other label writes stage "0" and shows the native page.
+        A language that no course teaches to speakers of the native language is not taken: the
+        learning page comes back with its note saying so shown and that language's button
+        disabled, so that the learner chooses again (stage stays "1"). */
     [[nodiscard]] Tesk::ErrorInfo* Handle(const FieldMap& fields) override;
 
 private:

@@ -50,6 +50,11 @@ public:
     virtual bool CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
                                       Tesk::String* page) = 0;
 
+    /** True only when the content server answers that no course teaches learning to speakers of
+        native (a pair with installed content always has one); a question that goes unanswered is
+        no such answer, and the first run goes on as before. */
+    virtual bool IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native) = 0;
+
     /** The normal start, ending on the start page. */
     virtual void StartNormally() = 0;
     /** Shows the More page, where a change of the personal details returns to. */

@@ -90,23 +90,22 @@ Tesk::ErrorInfo* HomeFormHandler::Handle(const FieldMap& fields)
 
     const bool single = decision == Tesk::Translate(L"Play Phrases");
     if (single || decision == Tesk::Translate(L"Continuous Play"))
-        Play(fields, !single);
-    else if (decision == Tesk::Translate(L"Change Level"))
+        return Play(fields, !single);
+    if (decision == Tesk::Translate(L"Change Level"))
         host.ShowLevelChoiceScreen();
     return nullptr;
 }
 
-void HomeFormHandler::Play(const FieldMap& fields, bool continuous)
+Tesk::ErrorInfo* HomeFormHandler::Play(const FieldMap& fields, bool continuous)
 {
     // The home page is normally shown only once a module is loaded, and a stored module can drop
-    // out of a refreshed catalogue: either way there is nothing to play, and the user is back
-    // where the choice is made.
+    // out of a refreshed catalogue, or the pair have no course at all: either way there is
+    // nothing to play, and the page that comes back says so under its buttons.
     const int module = host.GetCurrentModuleNumber();
     if (module < 0)
     {
         Log(Tesk::MakeErrorInfo(Tesk::String(L"No module is loaded to play")));
-        host.ShowHomePage();
-        return;
+        return Tesk::MakeErrorInfo(Tesk::Translate(L"Velnora has no course yet for this pair of languages."));
     }
     bool supported = false;
     try
@@ -120,8 +119,7 @@ void HomeFormHandler::Play(const FieldMap& fields, bool continuous)
         text << module << L" is not in the catalogue:";
         error->GetMessage() = text + L" " + error->GetMessage();
         Tesk::LogError(error);
-        host.ShowHomePage();
-        return;
+        return Tesk::MakeErrorInfo(Tesk::Translate(L"Velnora has no course yet for this pair of languages."));
     }
     if (!supported)
     {
@@ -131,12 +129,12 @@ void HomeFormHandler::Play(const FieldMap& fields, bool continuous)
         message << host.GetProductWebSite() << L" to update your software, free of charge.";
         host.ShowMessage(Tesk::Translate(message));
         host.ShowHomePage();
-        return;
+        return nullptr;
     }
 
     PhrasePlayer& player = host.GetPlayer();
     if (!player.IsIdle())
-        return;
+        return nullptr;
     ShowPleaseWaitForm(fields, Tesk::String(), Tesk::String());
     host.ShowHintPopup();
     player.SetMode(continuous ? PhrasePlayer::continuousMode : PhrasePlayer::singlePhraseMode);
@@ -146,6 +144,7 @@ void HomeFormHandler::Play(const FieldMap& fields, bool continuous)
         player.SetActive(true);
         host.PlayNextPhrase();
     }
+    return nullptr;
 }
 
 //==============================================================================

@@ -27,8 +27,10 @@ public:
 
 private:
     /** Checks the current module, then starts one phrase or continuous play when the player is
-        idle; a module that cannot be played leads back to the home page. */
-    void Play(const FieldMap& fields, bool continuous);
+        idle. Without a module to play (none loaded, or one the catalogue does not list) the
+        result is the message that the home page comes back with; a module too new for this
+        version is told in a box, and the home page shown again. */
+    [[nodiscard]] Tesk::ErrorInfo* Play(const FieldMap& fields, bool continuous);
 
     HomeHost& host;
 };

@@ -40,6 +40,8 @@ Tesk::ErrorInfo* CustomiseFormHandler::Handle(const FieldMap& fields)
         ShowAccountDetails();
     else if (decision == Tesk::Translate(L"Switch Languages"))
         host.ShowSwitchLanguagesPage();
+    else if (decision == Tesk::Translate(L"Learn Another Language"))
+        ShowNewLanguages();
     else if (decision == Tesk::Translate(L"Report Bad Translation"))
         host.ShowProblemPage();
     return nullptr;
@@ -49,13 +51,23 @@ void CustomiseFormHandler::ShowAccountDetails()
 {
     // Every press counts, also one whose page cannot be shown.
     host.RecordUsage(L"Account", Tesk::String());
-    Tesk::ErrorInfo* error = host.ShowPersonalDetailsPage(true);
+    SayIfNotShown(host.ShowPersonalDetailsPage(true),
+                  L"Problem finding personal details. Please check connection to the internet and try again");
+}
+
+void CustomiseFormHandler::ShowNewLanguages()
+{
+    SayIfNotShown(
+        host.ShowNewLanguageScreen(),
+        L"Problem finding the languages on offer. Please check connection to the internet and try again");
+}
+
+void CustomiseFormHandler::SayIfNotShown(Tesk::ErrorInfo* error, const wchar_t* message)
+{
     if (error == nullptr)
         return;
     Tesk::LogError(error);
-    if (host.ShowMessage(Tesk::Translate(
-            L"Problem finding personal details. Please check connection to the internet and try again")) !=
-        -1)
+    if (host.ShowMessage(Tesk::Translate(message)) != -1)
         host.ShowCustomisePage();
 }
 

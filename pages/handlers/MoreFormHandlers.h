@@ -9,8 +9,9 @@
 // thread, one submission at a time.
 
 /** The More page's buttons ("Decision", compared with each label's translation): the
-    application help, the FAQs, the voice choice, the account details, the language switch and
-    the problem report. Any other value leaves the please-wait form on screen. Always null. */
+    application help, the FAQs, the voice choice, the account details, the language switch, the
+    screen of another language to learn and the problem report. Any other value leaves the
+    please-wait form on screen. Always null. */
 class CustomiseFormHandler : public Tesk::WebFormHandler
 {
 public:
@@ -21,6 +22,12 @@ private:
     /** Records the use, then shows the personal details; when they cannot be fetched, says so
         and returns to the More page (unless the application is quitting). */
     void ShowAccountDetails();
+    /** Shows the new-language screen; when the server cannot say what it offers, says so and
+        returns to the More page (unless the application is quitting). */
+    void ShowNewLanguages();
+    /** For a page that could not be shown (error): logs it, shows the translated message and
+        returns to the More page unless the application is quitting. Nothing for no error. */
+    void SayIfNotShown(Tesk::ErrorInfo* error, const wchar_t* message);
 
     MoreHost& host;
 };

@@ -41,6 +41,9 @@ public:
 
     virtual void ShowCustomisePage() = 0;
     virtual void ShowSwitchLanguagesPage() = 0;
+    /** Asks the server which languages are taught to the user and lists them on the new-language
+        screen; the request's error (then no page is shown). */
+    [[nodiscard]] virtual Tesk::ErrorInfo* ShowNewLanguageScreen() = 0;
     virtual void ShowProblemPage() = 0;
     /** Moves to the pair of learning and native language and shows the page that follows. */
     virtual void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) = 0;

@@ -17,6 +17,7 @@ namespace
 // The reasons the voice choice page was opened for, as the voice manager keeps them.
 constexpr int openedAtStartUp = 1;
 constexpr int openedByLanguageChange = 2;
+constexpr int openedForNewLanguage = 3;
 
 // The platform part of the installation page's name.
 const wchar_t* const platformTag = L"linux";
@@ -126,6 +127,8 @@ void VoiceChoiceFormHandler::FinishChoice(int purpose)
         VoiceManager& voices = host.GetVoiceManager();
         host.ChangeLanguages(voices.GetPendingLearningLanguage(), voices.GetPendingNativeLanguage());
     }
+    else if (purpose == openedForNewLanguage)
+        host.ShowLevelChoiceFor(host.GetVoiceManager().GetPurposeLanguage());
     else
         host.ShowCustomisePage();
 }
@@ -148,10 +151,16 @@ Tesk::String InstallVoicesFormHandler::MakeInstallAddress(const Tesk::String& we
     const int scheme = site.Find(L"://");
     if (scheme >= 0)
         site = site.Mid(static_cast<unsigned long>(scheme) + 3);
+    // The help is written in every native language, under the language's two-letter code.
+    const std::pair<const wchar_t*, const wchar_t*> codes[] = {{L"Dutch", L"nl"},   {L"English", L"en"},
+                                                               {L"French", L"fr"},  {L"German", L"de"},
+                                                               {L"Italian", L"it"}, {L"Spanish", L"es"}};
+    const wchar_t* code = L"en";
+    for (const auto& [language, languageCode] : codes)
+        if (nativeLanguage == language)
+            code = languageCode;
     Tesk::String address;
-    address << L"https://" << site << L"/voice/"
-            << (nativeLanguage == Tesk::String(L"Spanish") ? L"es" : L"en") << L"/voiceinstall_"
-            << platformTag << L".htm";
+    address << L"https://" << site << L"/voice/" << code << L"/voiceinstall_" << platformTag << L".htm";
     return address;
 }
 

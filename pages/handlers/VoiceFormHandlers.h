@@ -8,8 +8,8 @@
 // under. Handle runs on the form-query thread and always returns null.
 
 /** The voice choice page: stores the voice in the list for every button, then tests it, ends the
-    choice (back to where the page was opened from), lists the voices again, quits, or moves to
-    the other course language. */
+    choice (back to where the page was opened from, or on to the level choice of a new language),
+    lists the voices again, quits, or moves to the other course language. */
 class VoiceChoiceFormHandler : public Tesk::WebFormHandler
 {
 public:
@@ -32,8 +32,8 @@ public:
     [[nodiscard]] Tesk::ErrorInfo* Handle(const FieldMap& fields) override;
 
     /** The address of the voice installation page for a native language: "https://", the web
-        site (any scheme it names dropped), "/voice/", "es" for Spanish or else "en", then
-        "/voiceinstall_linux.htm". */
+        site (any scheme it names dropped), "/voice/", the language's two-letter code (nl, en, fr,
+        de, it, es; "en" for any other name), then "/voiceinstall_linux.htm". */
     static Tesk::String MakeInstallAddress(const Tesk::String& webSite, const Tesk::String& nativeLanguage);
 
 private:

@@ -5,9 +5,9 @@
 class VoiceManager;
 
 /** What the voice choice and voice installation handlers need of the application: the voice
-    manager, the pages a finished choice leads to, the language change, the usage diary, the
-    native language and the product's web site. The application object implements it; tests give
-    a stand-in. Called on the form-query thread. */
+    manager, the pages a finished choice leads to (the level choice of a new language among them),
+    the language change, the usage diary, the native language and the product's web site. The application
+   object implements it; tests give a stand-in. Called on the form-query thread. */
 class VoiceHost
 {
 public:
@@ -24,6 +24,10 @@ public:
     /** Moves to another pair of learning and native language, with its voice checks. Blocks
         while the new pair loads. */
     virtual void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) = 0;
+    /** The level choice of the course of learning for the native language, after a move to that
+        pair when it is not the current one (with the language change's own checks and pages).
+        Blocks while the pair loads. */
+    virtual void ShowLevelChoiceFor(const Tesk::String& learning) = 0;
     /** Records one use in the usage diary: a kind name ("VoiceChange") and its value. */
     virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
 

@@ -1,7 +1,10 @@
 #include "server/linux/TerminationSignals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 namespace Tesk::Server
 {
@@ -26,6 +29,25 @@ void BlockTerminationSignals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     // A client that goes away mid-reply must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void EndWhenInputCloses()
+{
+    std::thread(
+        []
+        {
+            char buffer[256];
+            for (;;)
+            {
+                const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+                if (got > 0 || (got < 0 && errno == EINTR))
+                    continue;
+                break; // the end, or an input that cannot be read: nobody holds it any more
+            }
+            // Pending for the process, so the one sigwait in main takes it.
+            kill(getpid(), SIGTERM);
+        })
+        .detach();
 }
 
 int WaitForTermination()

@@ -40,8 +40,8 @@ bool IsAsciiLetterOrDigit(wchar_t c)
 } // namespace
 
 //==============================================================================
-/** The start-up thread: runs DoInitialise and hands its result to Initialised, once, then ends
-    and is deleted by the thread deleter. */
+/** The start-up thread: runs DoInitialise and hands its result to Initialised, once, unless
+    start-up was stopped meanwhile; the application base owns it and waits for its end. */
 class BasicApplication::StartUpThread : public Thread
 {
 public:
@@ -54,7 +54,10 @@ protected:
     ErrorInfo* Run(bool& stop) override
     {
         stop = true;
-        application->Initialised(application->DoInitialise());
+        const bool ok = application->DoInitialise();
+        // A stopped start-up has nobody to report to: the application is going.
+        if (application->StartUpGoesOn("initialised"))
+            application->Initialised(ok);
         return nullptr;
     }
 
@@ -74,6 +77,8 @@ BasicApplication::BasicApplication(const String& appName, const String& folder, 
 
 BasicApplication::~BasicApplication()
 {
+    // Normally done already by the concrete application, whose slots start-up calls.
+    EndStartUp();
     PortableTime::ReleaseDaylightSaving();
     StopComms();
     delete config;
@@ -95,17 +100,56 @@ void BasicApplication::OnInitialisationDone() {}
 
 ErrorInfo* BasicApplication::Initialise()
 {
+    // Before anything reads or writes the data folder: another instance may be using it, one
+    // that the single-instance check of this login cannot see (another login on a shared home
+    // folder). A lock that cannot be had for another reason stops nothing.
+    const String folder = GetPreferencesFolder(applicationName);
+    bool inUse = false;
+    ErrorInfo* error = CreateFolder(folder);
+    if (error == nullptr)
+        error = dataFolderLock.Take(folder, inUse);
+    LogError(error);
+    if (inUse)
+    {
+        TellDataFolderInUse();
+        return nullptr;
+    }
+
     PreInitialise();
 
-    auto* startUp = new StartUpThread(this);
-    startUp->SetSelfDeleting();
-    if (ErrorInfo* error = startUp->Start())
+    startUpThread = std::make_unique<StartUpThread>(this);
+    if (ErrorInfo* startError = startUpThread->Start())
     {
-        // A thread that never started is nobody's but ours.
-        delete error;
-        delete startUp;
+        LogError(startError);
+        startUpThread.reset();
     }
     return nullptr;
+}
+
+void BasicApplication::TellDataFolderInUse() {}
+
+bool BasicApplication::StartUpGoesOn(const char* step)
+{
+    if (startUpWatcher)
+        startUpWatcher(step);
+    return !startUpStopped.load();
+}
+
+void BasicApplication::StopStartUp()
+{
+    startUpStopped.store(true);
+}
+
+void BasicApplication::EndStartUp()
+{
+    StopStartUp();
+    if (startUpThread != nullptr)
+        startUpThread->WaitForEnd();
+}
+
+bool BasicApplication::IsStartUpThreadRunning() const
+{
+    return startUpThread != nullptr && startUpThread->IsRunning();
 }
 
 bool BasicApplication::CanQuit()
@@ -115,6 +159,8 @@ bool BasicApplication::CanQuit()
 
 bool BasicApplication::DoInitialise()
 {
+    if (!StartUpGoesOn("data folder"))
+        return false;
     const String separator = GetPathSeparator();
     dataFolder = GetPreferencesFolder(applicationName);
     config = new AppConfig(folderName, applicationName, dataFolder);
@@ -127,6 +173,8 @@ bool BasicApplication::DoInitialise()
         return false;
     }
     SetLogFolder(logFolder);
+    if (!StartUpGoesOn("folders"))
+        return false;
 
     snapshotsFolder = dataFolder + separator + L"Snapshots";
     pageFolder = dataFolder + separator + L"Local Web";
@@ -151,12 +199,16 @@ bool BasicApplication::DoInitialise()
         return false;
     }
 
-    if (CheckPlatform())
+    if (!StartUpGoesOn("platform") || CheckPlatform())
         return false;
 
+    if (!StartUpGoesOn("temporary pages"))
+        return false;
     ClearTempPages();
     AfterTempPagesCleared();
 
+    if (!StartUpGoesOn("communications"))
+        return false;
     if (!serverHost.IsEmpty())
         if (ErrorInfo* error = StartComms())
         {
@@ -164,6 +216,8 @@ bool BasicApplication::DoInitialise()
             return false;
         }
 
+    if (!StartUpGoesOn("page templates"))
+        return false;
     OnInitialising(String(applicationName));
     CopyPageTemplates();
     OnInitialisationDone();
@@ -291,6 +345,9 @@ void BasicApplication::TellWriteFailure(const String& folder, ErrorInfo*& error)
 //==============================================================================
 ErrorInfo* BasicApplication::StartComms()
 {
+    std::lock_guard<std::mutex> lock(commsSection);
+    if (commsAbandoned)
+        return MakeErrorInfo(String(L"Communications abandoned before they started"));
     if (ErrorInfo* error = HttpClient::GlobalInitialise())
         return error;
 
@@ -308,8 +365,17 @@ ErrorInfo* BasicApplication::StartComms()
     return requestQueue->Start(httpClient);
 }
 
+void BasicApplication::AbandonComms()
+{
+    std::lock_guard<std::mutex> lock(commsSection);
+    commsAbandoned = true;
+    if (requestQueue != nullptr)
+        requestQueue->Abandon();
+}
+
 void BasicApplication::StopComms()
 {
+    std::lock_guard<std::mutex> lock(commsSection);
     if (httpClient == nullptr)
         return;
     if (requestQueue != nullptr)

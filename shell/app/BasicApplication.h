@@ -1,15 +1,18 @@
 #pragma once
 
-#include <atomic>
-
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadDeleter.h"
+#include "shell/linux/FolderLock.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 namespace Tesk
 {
@@ -27,16 +30,24 @@ class SoapQueue;
     applications is a virtual slot; the slot order (the destructor first, then OnInitialising to
     SkipTemplateCopy) is fixed and continues in ProxyAppInterface.
 
-    Threads: Initialise runs on the message thread, makes the main window through PreInitialise and
-    leaves the rest of start-up (DoInitialise, then Initialised with its result) to a self-deleting
-    start-up thread, while the message loop already runs. DoInitialise, StartComms and slots 2, 3,
-    7, 10, 11, 16, 17, 19, 20 and 21 run on that thread; OnTimer runs on the timer thread; the
-    destructor on the message thread. The base takes no lock of its own: its fields are written
-    during start-up, before anyone else reads them, and only read afterwards.
+    Threads: Initialise runs on the message thread, takes the data folder's lock, makes the main
+    window through PreInitialise and leaves the rest of start-up (DoInitialise, then Initialised
+    with its result) to the start-up thread, while the message loop already runs. DoInitialise,
+    StartComms and slots 2, 3, 7, 10, 11, 16, 17, 19, 20 and 21 run on that thread; OnTimer runs on
+    the timer thread; the destructor on the message thread. The base's one lock guards the making
+    of the client and the queue against AbandonComms; its other fields are written during
+    start-up, before anyone else reads them, and only read afterwards.
 
     Ownership: the base owns the configuration store, the HTTP client and the request queue (the
-    queue goes first at shutdown, then the client); the read accessors hand out pointers that stay
-    valid until the destructor. It does not own the timer thread that StartTimer is given.
+    queue goes first at shutdown, then the client), the start-up thread and the data folder's lock
+    (let go last); the read accessors hand out pointers that stay valid until the destructor. It
+    does not own the timer thread that StartTimer is given.
+
+    Ending: start-up calls the application's slots, so it must be over before any part of the
+    concrete application goes. The concrete application's destructor therefore begins with
+    StopStartUp, lets go whatever start-up may be waiting for (an ask box, a request, a page), and
+    then calls EndStartUp, which waits for the start-up thread; the steps start-up had not begun are
+    left out. The base's destructor calls EndStartUp too, for an application that did not.
 */
 class BasicApplication
 {
@@ -90,14 +101,17 @@ public:
 
     virtual void OnInitialising(const String& applicationName); // start-up thread; empty
     virtual void OnInitialisationDone();                        // start-up thread; empty
-    [[nodiscard]] virtual ErrorInfo* Initialise();              // message thread; null in every case
-    virtual bool CanQuit();                                     // message thread; true
-    virtual void PreInitialise() = 0;                           // message thread: make the main window
-    virtual void Initialised(bool ok) = 0;                      // start-up thread, with DoInitialise's result
-    virtual void HandleMessage(AppMessage* message) = 0;        // message thread; never deletes the message
-    virtual bool DoInitialise();          // start-up thread: folders, configuration, log
-    virtual void ClearTempPages() = 0;    // start-up thread, and at shutdown
-    virtual void AfterTempPagesCleared(); // empty
+    /** Message thread; null in every case. When another instance holds the data folder (another
+        login's, on a shared home folder), TellDataFolderInUse is all it does: no window, no
+        start-up. */
+    [[nodiscard]] virtual ErrorInfo* Initialise();
+    virtual bool CanQuit();                              // message thread; true
+    virtual void PreInitialise() = 0;                    // message thread: make the main window
+    virtual void Initialised(bool ok) = 0;               // start-up thread, with DoInitialise's result
+    virtual void HandleMessage(AppMessage* message) = 0; // message thread; never deletes the message
+    virtual bool DoInitialise();                         // start-up thread: folders, configuration, log
+    virtual void ClearTempPages() = 0;                   // start-up thread, and at shutdown
+    virtual void AfterTempPagesCleared();                // empty
     virtual void ShowCursor(bool wait) = 0;
     virtual int MessageBox(const String& text) = 0;          // worker threads only
     virtual int AskBox(const String& text, bool okOnly) = 0; // worker threads only
@@ -110,6 +124,32 @@ public:
     virtual void CopyPageTemplates();                  // start-up thread
     virtual bool SkipTemplateCopy(const String& pageFolder) = 0;
 
+    /** Another instance holds the data folder: tells the user, and the application ends once they
+        have read it. Message thread, from Initialise; the default does nothing. */
+    virtual void TellDataFolderInUse();
+
+    //==============================================================================
+    // Ending start-up
+
+    /** Whether start-up goes on past step: false once StopStartUp has been called. Each step of
+        start-up asks before it begins (the start-up thread and the tasks start-up runs); a test's
+        step watcher sees the step first, and may hold start-up there. */
+    bool StartUpGoesOn(const char* step);
+    /** Any thread: start-up leaves out every step it has not begun. Does not wait. */
+    void StopStartUp();
+    /** Message thread: StopStartUp, then waits until the start-up thread has ended. What start-up
+        may be waiting for must have been let go first. */
+    void EndStartUp();
+    bool IsStartUpStopped() const { return startUpStopped.load(); }
+    /** Whether the start-up thread still runs. */
+    bool IsStartUpThreadRunning() const;
+    /** For tests: called with the name of each start-up step before StartUpGoesOn answers, on the
+        thread of the step. Set before Initialise. */
+    void SetStartUpWatcher(std::function<void(const char* step)> watcher)
+    {
+        startUpWatcher = std::move(watcher);
+    }
+
     //==============================================================================
     // Communications
 
@@ -120,6 +160,10 @@ public:
     /** Stops and deletes the queue, deletes the client and tears the transport down; nothing
         happens when there is no client. */
     void StopComms();
+    /** For an end that cannot wait for the server (any thread): every request queued or in
+        flight fails at once and no later one is sent (SoapQueue::Abandon); communications that
+        have not started yet never start. StopComms still follows. */
+    void AbandonComms();
 
     //==============================================================================
     // List files: small line lists kept in the data folder
@@ -167,6 +211,9 @@ public:
 private:
     class StartUpThread;
 
+    // First, so that it goes last: the folder is let go only once nothing of this instance
+    // writes to it any more.
+    FolderLock dataFolderLock;
     AppTimerThread* timer = nullptr; // not owned
     String pageFolderName;
     SoapQueue* requestQueue = nullptr; // owned
@@ -180,10 +227,16 @@ private:
     AppConfig* config = nullptr;      // owned
     HttpClient* httpClient = nullptr; // owned
     std::atomic<bool> writeFailureTold{false};
+    std::atomic<bool> startUpStopped{false};
+    // Guards the making of the client and queue against AbandonComms on another thread.
+    std::mutex commsSection;
+    bool commsAbandoned = false; // under commsSection
+    std::function<void(const char* step)> startUpWatcher;
 
-    // Declared last so that it is destroyed first among the members: every self-deleting thread
-    // (the start-up thread among them) has ended before the texts above are released.
+    // Declared last but one so that they are destroyed first among the members: the start-up
+    // thread and every self-deleting thread have ended before the texts above are released.
     ThreadDeleter threadDeleter;
+    std::unique_ptr<StartUpThread> startUpThread;
 };
 
 } // namespace Tesk

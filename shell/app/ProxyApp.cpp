@@ -80,6 +80,17 @@ void ProxyApp::PreInitialise()
     imp->CreateMainWindow();
 }
 
+void ProxyApp::TellDataFolderInUse()
+{
+    imp->InfoBoxThenQuit(GetDataFolderInUseText());
+}
+
+String ProxyApp::GetDataFolderInUseText()
+{
+    return String(L"This program is already running with the same data, started from another login. "
+                  L"Close it there, then start it here again.");
+}
+
 bool ProxyApp::CheckPlatform()
 {
     return imp->CheckPlatform();
@@ -219,7 +230,12 @@ void ProxyApp::HandleMessage(AppMessage* message)
         notification->manager->Show(notification->text);
     }
     else if (type == typeid(HandoverToAppMessage))
-        imp->OpenInDefaultBrowser(static_cast<HandoverToAppMessage*>(message)->url);
+    {
+        // An address of the product's own site opens the page that ships with the program.
+        const String& url = static_cast<HandoverToAppMessage*>(message)->url;
+        const String shipped = localSite.FindPage(url);
+        imp->OpenInDefaultBrowser(shipped.IsEmpty() ? url : shipped);
+    }
     else if (type == typeid(TabButtonsUpdateMessage))
         imp->RefreshTabTexts();
     else if (type == typeid(InfoBoxMessage))

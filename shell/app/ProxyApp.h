@@ -4,6 +4,7 @@
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "core/threads/Event.h"
+#include "shell/app/LocalSite.h"
 #include "shell/app/ProxyAppInterface.h"
 
 namespace Tesk
@@ -59,6 +60,9 @@ public:
     void PostMessage(AppMessage* message) override;
     bool CheckPlatform() override;
     bool SkipTemplateCopy(const String& pageFolder) override;
+    /** The text of GetDataFolderInUseText in a box of its own; the application quits once it is
+        closed. */
+    void TellDataFolderInUse() override;
 
     ProxyAppImpInterface* GetImp() override;
     bool IsFullScreen() override;
@@ -80,6 +84,8 @@ public:
     /** Appends the events an ask box waits on: the answer event, then the quit event. */
     virtual void AddWaitEvents(SVArray<Event*, Event*>& events);
     virtual void HandleOtherMessage(AppMessage* message); // empty
+    /** What a second instance on a data folder in use tells the user; English by default. */
+    virtual String GetDataFolderInUseText();
 
     //==============================================================================
     // Window
@@ -133,6 +139,12 @@ public:
     const String& GetErrorColour() const { return errorColour; }
     void SetErrorColour(const String& colour) { errorColour = colour; }
 
+    /** The product's site as shipped with the program (LocalSite.h): a handover of one of its
+        addresses opens the shipped page in the default browser. Set once, while the application
+        is made, before any page is shown; read on the message thread. */
+    void SetLocalSite(const LocalSite& site) { localSite = site; }
+    const LocalSite& GetLocalSite() const { return localSite; }
+
     bool IsQuitting();
     Event& GetQuitEvent() { return quitEvent; }
     Event& GetTryAgainEvent() { return tryAgainEvent; }
@@ -146,6 +158,7 @@ private:
     Map<int, String> tempPageCounters;   // next number per base name; this run only
     CritSection mapSection{"mapSection"};
     String errorColour;
+    LocalSite localSite;
     unsigned char askAnswer = 0;
     Event answerEvent{true};
     String currentLocalPage;

@@ -5,4 +5,10 @@ namespace Tesk
 
 ProxyAppImpInterface::~ProxyAppImpInterface() = default;
 
+void ProxyAppImpInterface::InfoBoxThenQuit(const String& text)
+{
+    InfoBox(text);
+    Quit();
+}
+
 } // namespace Tesk

@@ -48,6 +48,9 @@ public:
     virtual bool SkipTemplateCopy(const String& folder) = 0;
     virtual void OpenInDefaultBrowser(const String& url) = 0;
     virtual void EnableTabs(int tab) = 0; // -1 all enabled, 0 all disabled, k >= 1 all but tab k
+    /** Shows text in a box of its own, without the main window, and quits once the user has closed
+        it (or quitting began otherwise). Message thread. By default: InfoBox, then Quit. */
+    virtual void InfoBoxThenQuit(const String& text);
 
     /** Whether waits are to be kept short; read and set by the proxy application directly.
         Nothing sets it at present. */

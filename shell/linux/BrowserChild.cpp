@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <time.h>
@@ -129,6 +131,13 @@ bool WaitForChildEnd(int pid, int timeoutMs)
     return true;
 }
 
+/** Whether this process's parent runs the same executable as this process. */
+bool ParentRunsThisProgram()
+{
+    const std::string self = ExecutableOf("self");
+    return !self.empty() && ExecutableOf(std::to_string(getppid())) == self;
+}
+
 } // namespace
 
 bool IsBrowserChild(int argc, char** argv)
@@ -138,6 +147,14 @@ bool IsBrowserChild(int argc, char** argv)
 
 void RunBrowserChild(int argc, char** argv)
 {
+    // The child lives only as long as the program that started it, however that program ends (a
+    // kill -9 runs none of its own teardown): the system kills the child when its parent goes.
+    // A parent that went before this was asked for has left the child to another process, one
+    // that does not run this program.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (!ParentRunsThisProgram())
+        _exit(0);
+
     struct sigaction action = {};
     action.sa_handler = ExitOnTerminate;
     sigemptyset(&action.sa_mask);
@@ -146,6 +163,18 @@ void RunBrowserChild(int argc, char** argv)
 
     const int code = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
     _exit(code);
+}
+
+void KeepBrowserLibrariesLoaded()
+{
+    static bool kept = false;
+    if (kept)
+        return;
+    kept = true;
+    // The names JUCE opens them by; a second opening that is never closed, and marked never to be
+    // unloaded, outlasts JUCE's own closing.
+    for (const char* library : {"libgtk-3.so", "libwebkit2gtk-4.0.so"})
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
 }
 
 std::vector<int> RunningChildren(int parentId)

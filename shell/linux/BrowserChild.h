@@ -16,7 +16,8 @@ bool IsBrowserChild(int argc, char** argv);
     wait going for ever. So here SIGTERM ends the child with a normal exit, and a child whose loop
     has returned exits at once, without running teardown that could outlast the wait. An interrupt
     is ignored: a terminal's Ctrl+C reaches the whole process group, and the child must outlive
-    the program's orderly end, which tells it to quit. */
+    the program's orderly end, which tells it to quit. However the program ends, even killed
+    outright, the child ends with it. */
 [[noreturn]] void RunBrowserChild(int argc, char** argv);
 
 /** A browser's child process as the program sees it: its process id, and the program's ends of
@@ -30,6 +31,13 @@ struct BrowserProcess
     bool silenced = false;
     int quietEnd = -1; // once silenced: the writing end of the empty pipe the notices now come from
 };
+
+/** Keeps the browser's libraries (GTK and WebKit, which JUCE loads when it makes the first browser)
+    in the process until it exits. JUCE unloads them as it shuts down, while threads that those
+    libraries started may still be running their code, as they are when the program is asked to
+    end just after its window appeared: the program then crashed at its very end. Message thread,
+    after a browser has been made; once is enough. */
+void KeepBrowserLibrariesLoaded();
 
 /** The process ids of parent's children that have not ended. */
 std::vector<int> RunningChildren(int parent);

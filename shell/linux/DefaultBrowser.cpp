@@ -1,12 +1,14 @@
 #include "shell/linux/DefaultBrowser.h"
 
 #include "core/errors/ErrorInfo.h"
+#include "core/util/Url.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -21,9 +23,22 @@ bool IsWebAddress(const String& url)
     return start.Find(L"http://") == 0 || start == L"https://";
 }
 
+bool IsLocalPageAddress(const String& url)
+{
+    if (!(url.Left(7) == String(L"file://")))
+        return false;
+    const std::string path = URLDecode(url.Mid(7)).ToStdString();
+    const std::string lower = String(path.c_str()).ToLower().ToStdString();
+    const bool page = (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".htm") == 0) ||
+                      (lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".html") == 0);
+    struct stat status;
+    return page && !path.empty() && path[0] == '/' && stat(path.c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
 ErrorInfo* LaunchDefaultBrowser(const String& url)
 {
-    if (!IsWebAddress(url))
+    if (!IsWebAddress(url) && !IsLocalPageAddress(url))
         return MakeErrorInfo(String(L"Only web addresses are opened in the browser, not"), url);
 
     std::string address = url.ToStdString();

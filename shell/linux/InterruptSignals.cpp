@@ -39,8 +39,12 @@ int WatchInterrupts()
     if (noticePipe[0] < 0 && pipe2(noticePipe, O_NONBLOCK | O_CLOEXEC) != 0)
         noticePipe[0] = noticePipe[1] = -1;
 
+    // The signal may come to any thread, in the middle of any call: a read or write of the
+    // toolkit, the browser or a file in progress goes on afterwards instead of failing half-way.
+    // The message loop's wait is not restarted, and need not be: the note wakes it.
     struct sigaction action = {};
     action.sa_handler = NoteInterrupt;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

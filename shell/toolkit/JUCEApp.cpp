@@ -68,6 +68,9 @@ constexpr int browserIdlePollMs = 20;
 JUCEApp::JUCEApp()
 {
     instance = this;
+    // The toolkit put its own interrupt handler in place as it started, just before: ours takes
+    // over again at once, so that no interrupt is lost or ends the loop out of order.
+    WatchInterrupts();
 }
 
 JUCEApp::~JUCEApp()

@@ -86,6 +86,7 @@ void JUCEBrowsingChild::MakeBrowser()
     // child process as it is made: the one new child is the browser's.
     const std::vector<int> before = ChildrenRunningThisProgram();
     browser = std::make_unique<JUCERedirectingBrowser>(this);
+    KeepBrowserLibrariesLoaded();
     browserProcess = FindBrowserProcess(before);
     content->addAndMakeVisible(browser.get());
     browser->setSize(100, 100); // until the first layout

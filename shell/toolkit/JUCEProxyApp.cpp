@@ -117,6 +117,28 @@ void JUCEProxyApp::InfoBox(const String& text)
                                            ToJuceString(application->GetAppName()), ToJuceString(text));
 }
 
+void JUCEProxyApp::InfoBoxThenQuit(const String& text)
+{
+    const juce::String message = ToJuceString(text);
+    auto* box = new juce::AlertWindow(ToJuceString(application->GetAppName()), message,
+                                      juce::MessageBoxIconType::WarningIcon);
+    box->addButton("OK", 0, juce::KeyPress(juce::KeyPress::returnKey),
+                   juce::KeyPress(juce::KeyPress::escapeKey));
+    // What a screen reader reads out besides the title: the box's whole point.
+    box->setDescription(message);
+    box->enterModalState(true,
+                         juce::ModalCallbackFunction::create(
+                             // The box may outlive this object, not the toolkit.
+                             [](int)
+                             {
+                                 if (auto* toolkit = JUCEApp::GetInstance())
+                                     toolkit->EndMessageLoop();
+                                 else
+                                     juce::JUCEApplicationBase::quit();
+                             }),
+                         true);
+}
+
 void JUCEProxyApp::Quit()
 {
     if (auto* toolkit = JUCEApp::GetInstance())

@@ -33,6 +33,7 @@ public:
     void DisplayLocalPage(const String& page) override;
     String ChooseFile(const String& title, String& path, const String& wildcard) override;
     void InfoBox(const String& text) override;
+    void InfoBoxThenQuit(const String& text) override;
     void Quit() override;
     void ShowWaitCursor(bool wait) override;
     void SetWindowSize(unsigned width, unsigned height) override;

@@ -21,6 +21,8 @@ const wchar_t* const configSection = L"Application";
 const wchar_t* const hiddenMarker = L"<input type=\"hidden\"";
 const wchar_t* const selectMarker = L"</select>";
 const wchar_t* const contentMarker = L"<div class=\"content\">";
+// The voice page's heading that names the language whose voices it lists.
+const wchar_t* const languageHeading = L"<h2 id=\"voice-language\">";
 
 String VoiceKey(const String& language)
 {
@@ -297,7 +299,9 @@ void VoiceManager::ShowVoiceChoicePage(const String& language, const String& alt
     {
         Tesk::CritSectionLock lock(section);
         pagePurpose = purpose;
-        if (purpose == 3)
+        // The new language's page also shows the native language's voices (its alternate
+        // button): the language to learn stays the one the page was first opened with.
+        if (purpose == 3 && !(language == languages.GetNativeLanguage()))
             purposeLanguage = language;
         app->DisableTab(0);
         // A language never loaded is loaded now, as a reload would.
@@ -331,27 +335,53 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
 
     const String languageField = HiddenField(L"language", language);
     const String alternateField = HiddenField(L"alternate", alternate);
+    // "Voices in Spanish": the page's heading, and the other language's button, whose click
+    // (any label but the page's own three) opens that language's voices.
+    const auto voicesIn = [&](const String& of)
+    { return Tesk::Translate(L"Voices in") + L" " + LocalName(languages, of, native); };
 
     if (voices.GetCount() > 0)
     {
+        // Each voice by its language and region in the reader's language, as the engine's own
+        // names are English; voices that would read alike are numbered.
+        const String localName = LocalName(languages, language, native);
+        Tesk::NonSortableVArray<String, String> plain;
+        Tesk::NonSortableVArray<String, String> shown;
+        for (std::uint64_t v = 0; v < voices.GetCount(); ++v)
+        {
+            const Tesk::TTSImpInterface::VoiceInfo& voice = voices[v];
+            String text = localName;
+            if (!voice.region.IsEmpty())
+                text << L" (" << Tesk::Translate(voice.region) << L")";
+            int alike = 0;
+            for (std::uint64_t w = 0; w < v; ++w)
+                if (plain[w] == text)
+                    ++alike;
+            plain.Add(text);
+            if (alike > 0)
+                text << L" " << alike + 1;
+            shown.Add(text);
+        }
         for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
         {
-            const String& line = lines[i];
+            String line = lines[i];
             const bool hidden = line.Find(hiddenMarker) >= 0;
             if (!hidden && line.Find(selectMarker) >= 0)
             {
                 for (std::uint64_t v = 0; v < voices.GetCount(); ++v)
                 {
-                    const Tesk::TTSImpInterface::VoiceInfo& voice = voices[v];
-                    const String voiceName = voice.GetVoiceName();
+                    const String voiceName = voices[v].GetVoiceName();
                     page << L"<option value=\"" << Tesk::EscapeHtml(voiceName) << L"\"";
                     if (voiceName == stored)
                         page << L" selected";
-                    page << L">" << Tesk::EscapeHtml(voice.name);
-                    if (!voice.region.IsEmpty())
-                        page << L" (" << Tesk::EscapeHtml(Tesk::Translate(voice.region)) << L")";
-                    page << L"</option>" << CrLf;
+                    page << L">" << Tesk::EscapeHtml(shown[v]) << L"</option>" << CrLf;
                 }
+            }
+            const int heading = line.Find(languageHeading);
+            if (heading >= 0)
+            {
+                const auto at = static_cast<unsigned long>(heading) + String(languageHeading).Length();
+                line = line.Left(at) + Tesk::EscapeHtml(voicesIn(language)) + line.Mid(at);
             }
             page << line << CrLf;
             if (hidden)
@@ -359,7 +389,7 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
                 page << languageField << CrLf;
                 page << alternateField << CrLf;
                 page << L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
-                     << Tesk::EscapeHtml(LocalName(languages, alternate, native)) << L"\" />" << CrLf;
+                     << Tesk::EscapeHtml(voicesIn(alternate)) << L"\" />" << CrLf;
                 page << L"<br /><br />" << CrLf;
             }
         }
@@ -394,8 +424,10 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
     page << Tab << L"</form>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
-    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ")
-         << languages.GetProductWebSite() << L"</div>" << CrLf;
+    // The address as a link: a click opens the site's page in the default browser.
+    const String site = languages.GetProductWebSite();
+    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ") << L"<a href=\"https://"
+         << site << L"/\">" << site << L"</a></div>" << CrLf;
     page << L"</body>" << CrLf;
     page << L"</html>" << CrLf;
     return page;

@@ -58,6 +58,8 @@ public:
     static Tesk::String GetSampleSentence(const Tesk::String& language);
 
     int GetPagePurpose();
+    /** The language whose voice page was opened for purpose 3 (a new language to learn); the
+        page's showing of the native language, through its alternate button, leaves it. */
     Tesk::String GetPurposeLanguage();
     void SetPendingLanguages(const Tesk::String& learning, const Tesk::String& native);
     Tesk::String GetPendingLearningLanguage();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -160,6 +162,45 @@ TEST_F(DovrelAppTest, StartUpBuildsTheLanguageTableAndEndsOnTheFirstRunPage)
               "DisplayTempPage(" + InPages("opening1.htm") + ")");
     EXPECT_TRUE(Exists(InPages("native.htm")));
     EXPECT_TRUE(Exists(InPages("styles.css")));
+}
+
+// A failed translations download reads the same whichever part reports it: the first-run steps
+// before start-up has filled the language table, or after, and the download itself.
+TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartUp)
+{
+    const std::string english = "There was a problem. Please check your Internet connection. (6)";
+    struct Case
+    {
+        const wchar_t* language;
+        bool own; // one of the six: its own text, else the English one
+    } cases[] = {{L"English", true}, {L"French", true}, {L"German", true}, {L"Klingon", false}, {L"", false}};
+
+    WipeDataFolder();
+    std::vector<std::string> before;
+    {
+        DovrelApp app(new RecordingImp, new QuietNotifier);
+        ASSERT_EQ(app.GetLanguageData().GetCount(), 0u);
+        for (const Case& c : cases)
+            before.push_back(Narrow(app.GetConnectionErrorText(c.language)));
+        EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Klingon")),
+                  english);
+    }
+
+    auto* imp = new RecordingImp;
+    DovrelApp app(imp, new QuietNotifier);
+    delete app.Initialise();
+    ASSERT_TRUE(PumpUntilStartedUp(*imp, app));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(Narrow(cases[i].language));
+        const std::string after = Narrow(app.GetConnectionErrorText(cases[i].language));
+        EXPECT_EQ(before[i], after);
+        const std::string expected =
+            cases[i].own ? Narrow(app.GetLanguageData()[cases[i].language].GetConnectionErrorText())
+                         : english;
+        EXPECT_EQ(after, expected);
+    }
+    EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Klingon")), english);
 }
 
 TEST_F(DovrelAppTest, TheNativeLanguageIsStoredAndComesBackAtTheNextStart)
@@ -434,14 +475,16 @@ TEST(DovrelAppPages, TheFootNamesTheWebSiteUnderATranslatedLabel)
     DovrelApp app(new RecordingImp, new QuietNotifier);
     const std::string site = Narrow(DovrelApp::GetWebSiteAddress());
     ASSERT_FALSE(site.empty());
-    EXPECT_NE(Narrow(app.GetPageFoot()).find(">Info and help at: " + site + "</div>"), std::string::npos);
+    // The address is a link to the site's home page, which the window hands to the default browser.
+    const std::string link = "<a href=\"https://" + site + "/\">" + site + "</a>";
+    EXPECT_NE(Narrow(app.GetPageFoot()).find(">Info and help at: " + link + "</div>"), std::string::npos);
 
     Tesk::Map<Tesk::String, Tesk::String> french;
     french.Add(L"Info and help at: ", L"Infos et aide : ");
     Tesk::UseTranslations(&french);
     const std::string foot = Narrow(app.GetPageFoot());
     Tesk::UseTranslations(nullptr);
-    EXPECT_NE(foot.find(">Infos et aide : " + site + "</div>"), std::string::npos) << foot;
+    EXPECT_NE(foot.find(">Infos et aide : " + link + "</div>"), std::string::npos) << foot;
     EXPECT_EQ(foot.find("Info and help"), std::string::npos) << foot;
 }
 
@@ -465,6 +508,67 @@ protected:
 };
 
 } // namespace
+
+namespace
+{
+
+/** The declarations of the shipped style sheet's rule for selector, or empty. */
+std::string Rule(const std::string& sheet, const std::string& selector)
+{
+    const size_t at = sheet.find("\n" + selector + " {");
+    if (at == std::string::npos)
+        return {};
+    const size_t open = sheet.find('{', at);
+    return sheet.substr(open + 1, sheet.find('}', open) - open - 1);
+}
+
+/** The relative luminance of a colour given as "#rrggbb" or "white", or -1. */
+double Luminance(const std::string& colour)
+{
+    const std::string hex = colour == "white" ? "#ffffff" : colour;
+    if (hex.size() != 7 || hex[0] != '#')
+        return -1;
+    double sum = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c)
+    {
+        const double value = std::stoi(hex.substr(1 + 2 * c, 2), nullptr, 16) / 255.0;
+        sum += weights[c] * (value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+
+/** The value of property in declarations, or empty. */
+std::string Value(const std::string& declarations, const std::string& property)
+{
+    const size_t at = declarations.find("\t" + property + ":");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = declarations.find_first_not_of(' ', at + property.size() + 2);
+    return declarations.substr(start, declarations.find(';', start) - start);
+}
+
+} // namespace
+
+TEST_F(StyleTest, FormErrorsAreReadableOnTheirOwnBackgroundAndTheCurrentLessonIsMarked)
+{
+    std::string sheet = ReadBytes(VELNORA_RESOURCES_SOURCE "/Local Web/styles.css");
+    sheet.erase(std::remove(sheet.begin(), sheet.end(), '\r'), sheet.end());
+    // The error block under a form and the mark at a refused field, both in the error colour.
+    const double text = Luminance(Narrow(app->GetErrorColour()));
+    ASSERT_GE(text, 0.0) << Narrow(app->GetErrorColour());
+    for (const char* selector : {"#webformerror", "font[color]"})
+    {
+        SCOPED_TRACE(selector);
+        const double background = Luminance(Value(Rule(sheet, selector), "background-color"));
+        ASSERT_GE(background, 0.0) << Rule(sheet, selector);
+        const double lighter = std::max(text, background);
+        const double darker = std::min(text, background);
+        EXPECT_GE((lighter + 0.05) / (darker + 0.05), 4.5);
+    }
+    // The course index marks the current lesson with the block "target".
+    EXPECT_FALSE(Value(Rule(sheet, "#target h3"), "background-color").empty()) << Rule(sheet, "#target h3");
+}
 
 TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
 {

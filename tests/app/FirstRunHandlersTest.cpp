@@ -276,7 +276,9 @@ TEST_F(FirstRunHandlers, TheLanguageOfAButtonLabelIsItsLastWordOrTheOneBeforeLer
 TEST_F(FirstRunHandlers, EachStepStoresItsStageAndShowsThePageThatFollows)
 {
     const std::string sheet = ReadBytes(InPages("styles.css"));
-    const char* const refused = "You cannot continue unless you tick the box to confirm your acceptance.";
+    // The terms' refusal names its box, so that it stands next to it.
+    const char* const refused =
+        "Accept T&C:You cannot continue unless you tick the box to confirm your acceptance.";
     const struct Step
     {
         const char* source;
@@ -329,11 +331,11 @@ TEST_F(FirstRunHandlers, EachStepStoresItsStageAndShowsThePageThatFollows)
             continue;
         }
         // The personal-details page of the first run, filled with the defaults: nothing is stored
-        // for this installation yet.
+        // for this installation yet, so the country is the native language's main one.
         const std::string page = LastShown();
         EXPECT_EQ(Count(page, marker), 1u);
         EXPECT_EQ(Count(page, "<option value=\"AF\">"), 1u);
-        for (const char* filled : {"<option selected value=\"Private\">", "<option selected value=\"US\">",
+        for (const char* filled : {"<option selected value=\"Private\">", "<option selected value=\"GB\">",
                                    "<option selected value=\"18\">",
                                    "<input type=\"hidden\" name=\"Customising\" value=\"no\" />"})
             EXPECT_NE(page.find(filled), std::string::npos) << filled;
@@ -352,6 +354,40 @@ TEST_F(FirstRunHandlers, ALearningLabelNamingNoLanguageLeavesTheSheetAlone)
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Learning")), "");
     EXPECT_EQ(ReadBytes(InPages("styles.css")), sheet);
     EXPECT_EQ(LastShown(), Template("native.htm"));
+}
+
+TEST_F(FirstRunHandlers, ALanguageWithoutACourseForTheNativeLanguageIsRefusedOnTheSpotInThatLanguage)
+{
+    // The content server teaches Spanish to English speakers only: a German speaker is told so on
+    // the learning page, which comes back with that choice disabled, and chooses again.
+    ASSERT_EQ(Handle("learning.htm", "native.htm", {{"Decision", "Deutsch"}}), "(no error)");
+    EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "Spanisch lernen"}}), "(no error)");
+    EXPECT_EQ(Stage(), "1");
+    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "");
+    const std::string page = LastShown();
+    EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
+    EXPECT_NE(page.find("<div id=\"nocourse\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("gibt es noch keinen Kurs dieser Sprache"), std::string::npos) << page;
+    EXPECT_NE(
+        page.find(
+            "<button type=\"submit\" name=\"Decision\" disabled=\"disabled\" value=\"Spanisch lernen\">"),
+        std::string::npos)
+        << page;
+    EXPECT_EQ(Count(page, "disabled=\"disabled\""), 1u) << page;
+    bool asked = false;
+    for (const auto& request : local.server.GetRequests())
+        asked = asked || request.uri == "/php/purchasesquery.php";
+    EXPECT_TRUE(asked);
+
+    // A pair the server teaches goes on; so does a choice when the server gives no answer.
+    app->SetNativeLanguage(L"English");
+    EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "Learn Spanish"}}), "(no error)");
+    EXPECT_EQ(Stage(), "2");
+    app->SetNativeLanguage(L"German");
+    SetCanned(cannedLock, canned, "/php/purchasesquery.php", refusal);
+    EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "Spanisch lernen"}}), "(no error)");
+    EXPECT_EQ(Stage(), "2");
+    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "Spanish");
 }
 
 TEST_F(FirstRunHandlers, ATitlePageWithoutTranslationsStaysWithTheNativeConnectionText)
@@ -608,7 +644,7 @@ TEST_F(FirstRunHandlers, ThePersonalPageShowsOnlyThisInstallationsDetails)
     const std::string text = Narrow(page);
     EXPECT_EQ(text.find("Someone Else"), std::string::npos);
     EXPECT_NE(text.find("<option selected value=\"Private\">"), std::string::npos);
-    EXPECT_NE(text.find("<option selected value=\"US\">"), std::string::npos);
+    EXPECT_NE(text.find("<option selected value=\"GB\">"), std::string::npos);
     EXPECT_NE(text.find("<input type=\"hidden\" name=\"Customising\" value=\"yes\" />"), std::string::npos);
 
     const auto requests = local.server.GetRequests();
@@ -632,8 +668,23 @@ TEST_F(FirstRunHandlers, TheServersValuesAreEscapedAndAMissingTagTakesItsDefault
     EXPECT_NE(page.find("value=\"A &quot;quoted&quot; &amp; x&lt;b\""), std::string::npos) << page;
     EXPECT_EQ(page.find("x<b"), std::string::npos);
     EXPECT_NE(page.find("<option selected value=\"Private\">"), std::string::npos);
-    EXPECT_NE(page.find("<option selected value=\"US\">"), std::string::npos);
+    EXPECT_NE(page.find("<option selected value=\"GB\">"), std::string::npos);
     EXPECT_NE(page.find("<option selected value=\"25\">"), std::string::npos);
     EXPECT_EQ(page.find("CHECKED"), std::string::npos);
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
+}
+
+TEST_F(FirstRunHandlers, ANewUsersCountryIsTheNativeLanguagesMainOne)
+{
+    const std::pair<const wchar_t*, const char*> cases[] = {
+        {L"German", "DE"}, {L"Spanish", "ES"}, {L"Dutch", "NL"}, {L"French", "FR"}, {L"Italian", "IT"}};
+    for (const auto& [native, country] : cases)
+    {
+        SCOPED_TRACE(country);
+        app->SetNativeLanguage(native);
+        Tesk::String page;
+        ASSERT_EQ(ErrorText(app->MakePersonalDetailsPage(page, false)), "(no error)");
+        EXPECT_NE(Narrow(page).find(std::string("<option selected value=\"") + country + "\">"),
+                  std::string::npos);
+    }
 }

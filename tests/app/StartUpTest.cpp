@@ -4,15 +4,18 @@
 
 #include "app/DovrelApp.h"
 
+#include "app/HardCodedLanguageData.h"
 #include "core/config/AppConfig.h"
 #include "course/model/Element.h"
 #include "server/ReplyWriter.h"
 #include "shell/forms/WebFormHandler.h"
+#include "shell/linux/FolderLock.h"
 #include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
 #include "tests/speech/ScriptedBridge.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +23,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +38,46 @@ using namespace AppTest;
 
 namespace
 {
+
+/** Holds start-up at one step: the thread that reaches it waits there until the application's
+    end lets it go (its quit), and the test learns that it arrived. */
+class StepGate
+{
+public:
+    explicit StepGate(std::string heldStep) : held(std::move(heldStep)) {}
+
+    /** The watcher for the application's start-up: the application is given first. */
+    std::function<void(const char*)> Watcher(DovrelApp* application)
+    {
+        return [this, application](const char* step)
+        {
+            if (held != step)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                reached = true;
+            }
+            arrived.notify_all();
+            Tesk::SVArray<Tesk::Event*, Tesk::Event*> quit;
+            quit.Append(&application->GetQuitEvent());
+            Tesk::WaitForEvents(quit, -1);
+        };
+    }
+
+    /** Whether start-up reached the step before the bound of an ordinary wait. */
+    bool WaitForArrival()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return arrived.wait_for(lock, Tesk::Testing::Patience(), [this] { return reached; });
+    }
+
+    const std::string held;
+
+private:
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool reached = false;
+};
 
 class QuietNotifier : public Tesk::NotifierImp
 {
@@ -94,6 +140,14 @@ protected:
         WipeDataFolder();
     }
 
+    /** The first-run stage and the two languages, as an earlier run stored them. */
+    static void StoreFirstRun(const char* stage, const char* native, const char* learning)
+    {
+        Store("Application", "Opening Screen", stage);
+        Store("Application", "Native", native);
+        Store("Application", "Learning", learning);
+    }
+
     /** Voices for the languages named (English, Spanish, French) and none for the others. */
     void GiveVoices(const std::vector<std::string>& languages)
     {
@@ -105,8 +159,8 @@ protected:
     }
 
     /** Starts the application; serverUp gives it a listening server, otherwise a port nobody
-        listens on. Does not wait. */
-    void Start(bool serverUp, Tesk::Server::RequestHook hook = {})
+        listens on; a gate holds start-up at its step. Does not wait. */
+    void Start(bool serverUp, Tesk::Server::RequestHook hook = {}, StepGate* gate = nullptr)
     {
         std::string host = "localhost:1";
         if (serverUp)
@@ -120,7 +174,36 @@ protected:
         imp = new RecordingImp;
         app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
         ::unsetenv("VELNORA_SERVER_HOST");
+        if (gate != nullptr)
+            app->SetStartUpWatcher(gate->Watcher(app.get()));
         delete app->Initialise();
+    }
+
+    /** Deletes the application, which must end by itself whatever start-up is doing. A hang
+        would never end the test: past the bound of an ordinary wait it is reported, naming what
+        was awaited, and the test program ends. */
+    void EndApplication(const std::string& during)
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool ended = false;
+        std::thread guard(
+            [&]
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!changed.wait_for(lock, Tesk::Testing::Patience(), [&] { return ended; }))
+                {
+                    std::fprintf(stderr, "The application's end did not come, %s\n", during.c_str());
+                    std::abort();
+                }
+            });
+        app.reset();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+        }
+        changed.notify_all();
+        guard.join();
     }
 
     /** The last temporary page shown; empty when none. */
@@ -285,6 +368,14 @@ TEST_P(StartUpStages, EndOnThePageOfTheStageReached)
     EXPECT_EQ(Stored("Application", "Opening Screen"), c.storedStage);
     EXPECT_EQ(ReadBytes(InPages("styles.css")) != ShippedSheet(), c.sheetRewritten);
     EXPECT_EQ(RequestUris(), c.requests);
+
+    // The tabs name nothing on the pages before the native language's translations arrive (they
+    // would name themselves in English); from the title step on they are named.
+    const bool beforeTranslations =
+        page == "native.htm" || page.rfind("learning_", 0) == 0 || page.rfind("title_", 0) == 0;
+    ASSERT_EQ(app->tabNames.GetCount(), 4u);
+    for (std::uint64_t i = 0; i < app->tabNames.GetCount(); ++i)
+        EXPECT_EQ(app->tabNames[i].IsEmpty(), beforeTranslations) << i << ": " << Narrow(app->tabNames[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StartUpStages, ::testing::ValuesIn(stageCases),
@@ -440,7 +531,7 @@ TEST_F(StartUpTest, AFailedDetailsLookupIsToldThenTheDetailsPageShowsItsDefaults
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), shown);
     const PersonalForm form{ReadBytes(shown)};
     EXPECT_TRUE(form.Selected("Private")) << form.text;
-    EXPECT_TRUE(form.Selected("US"));
+    EXPECT_TRUE(form.Selected("GB")); // the English speaker's main country
     EXPECT_TRUE(form.Selected("18"));
     EXPECT_TRUE(form.HasValue("Customising", "no"));
     EXPECT_TRUE(form.HasValue("Name", ""));
@@ -516,4 +607,140 @@ TEST_F(StartUpTest, AMissingTranslationsFileIsLogged)
     const std::string log = ReadLog();
     EXPECT_NE(log.find("German_html.txt"), std::string::npos) << log;
     EXPECT_NE(log.find("German.txt"), std::string::npos) << log;
+}
+
+//==============================================================================
+// The end of the application during start-up
+
+namespace
+{
+
+struct HeldStartCase
+{
+    const char* step;  // where start-up is held when the application ends
+    const char* stage; // stored before the start; null for a fresh installation
+    const char* native;
+    const char* learning;
+};
+
+void PrintTo(const HeldStartCase& c, std::ostream* out)
+{
+    *out << c.step;
+}
+
+class EndDuringStartUp : public StartUpTest, public ::testing::WithParamInterface<HeldStartCase>
+{
+};
+
+// Every step of the start-up thread, then of the start-up task, for the first run and for a
+// finished one.
+const HeldStartCase heldStartCases[] = {
+    {"data folder", nullptr, nullptr, nullptr},      {"folders", nullptr, nullptr, nullptr},
+    {"platform", nullptr, nullptr, nullptr},         {"temporary pages", nullptr, nullptr, nullptr},
+    {"communications", nullptr, nullptr, nullptr},   {"page templates", nullptr, nullptr, nullptr},
+    {"initialised", nullptr, nullptr, nullptr},      {"start-up task", nullptr, nullptr, nullptr},
+    {"please-wait page", nullptr, nullptr, nullptr}, {"style sheet", "2", "English", "Spanish"},
+    {"translations", "8", "French", "Spanish"},      {"voices", "6", "English", "Spanish"},
+    {"first page", "2", "English", "Spanish"},       {"languages", "8", "English", "Spanish"},
+    {"downloads", "8", "English", "Spanish"},        {"language pack", "8", "English", "Spanish"},
+    {"start page", "8", "English", "Spanish"},
+};
+
+} // namespace
+
+// Whichever step start-up is at, the application's end stops it there and waits for it: nothing
+// reaches a part of the application that has gone, and the steps not yet begun are left out.
+TEST_P(EndDuringStartUp, StopsStartUpAtItsStepAndWaitsForIt)
+{
+    const HeldStartCase& c = GetParam();
+    if (c.stage != nullptr)
+        StoreFirstRun(c.stage, c.native, c.learning);
+    GiveVoices(allThree);
+    StepGate gate(c.step);
+    Start(true, {}, &gate);
+    ASSERT_TRUE(gate.WaitForArrival()) << "start-up did not reach " << c.step;
+
+    EndApplication(std::string("with start-up held at ") + c.step);
+    EXPECT_EQ(DovrelApp::GetApp(), nullptr);
+    const std::string log = ReadLog();
+    EXPECT_EQ(log.find("A pool task still runs"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndDuringStartUp, ::testing::ValuesIn(heldStartCases),
+                         [](const ::testing::TestParamInfo<HeldStartCase>& param)
+                         {
+                             std::string name;
+                             for (const char* at = param.param.step; *at != '\0'; ++at)
+                                 if (std::isalnum(static_cast<unsigned char>(*at)))
+                                     name += *at;
+                             return name;
+                         });
+
+// A request that start-up waits for is cut off by the application's end, not served to its end
+// or to the client's time-out: the server here never answers.
+TEST_F(StartUpTest, TheEndCutsOffARequestThatStartUpWaitsFor)
+{
+    StoreFirstRun("8", "French", "Spanish");
+    GiveVoices(allThree);
+    Start(true,
+          [](const Tesk::Server::RequestHead& head)
+          {
+              Tesk::Server::HookAnswer answer;
+              if (head.uri == "/php/gettranslations.php")
+                  answer.kind = Tesk::Server::HookAnswer::stall;
+              return answer;
+          });
+    ASSERT_TRUE(local->server.WaitForRequests(1, static_cast<int>(Tesk::Testing::Patience().count())))
+        << "the translations request";
+
+    EndApplication("with a translations request in flight");
+    const std::string log = ReadLog();
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+    EXPECT_NE(log.find("Request cancelled"), std::string::npos) << log;
+    local.reset();
+}
+
+// A second instance that finds the data folder held (another login's, on a shared home folder)
+// makes no window and starts nothing: it tells the user, in the language stored as theirs when
+// there is one, and quits; it writes nothing into the folder.
+TEST_F(StartUpTest, ADataFolderInUseIsToldInTheUsersLanguageAndNothingStarts)
+{
+    struct Case
+    {
+        const char* native; // stored; null for none
+        const wchar_t* language;
+    } cases[] = {{nullptr, L"English"}, {"Spanish", L"Spanish"}, {"Klingon", L"English"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.native != nullptr ? c.native : "none stored");
+        WipeDataFolder();
+        std::filesystem::create_directories(DataFolder());
+        if (c.native != nullptr)
+            Store("Application", "Native", c.native);
+        Tesk::FolderLock other;
+        bool inUse = true;
+        ASSERT_EQ(other.Take(Tesk::String(DataFolder().c_str()), inUse), nullptr);
+        std::vector<std::string> before;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(DataFolder()))
+            before.push_back(entry.path().string());
+
+        Start(false);
+        const std::vector<std::string> calls = imp->Calls();
+        const auto made = [&](const std::string& call)
+        { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+        EXPECT_TRUE(made("InfoBox(" + Narrow(DataFolderInUseText(c.language)) + ")"))
+            << ::testing::PrintToString(calls);
+        EXPECT_TRUE(made("Quit"));
+        EXPECT_FALSE(made("CreateMainWindow"));
+        EXPECT_FALSE(app->IsStartingUp());
+        app.reset();
+
+        std::vector<std::string> after;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(DataFolder()))
+            after.push_back(entry.path().string());
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_NE(Narrow(DataFolderInUseText(L"Spanish")).find("otra sesi"), std::string::npos);
 }

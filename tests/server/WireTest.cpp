@@ -222,6 +222,35 @@ TEST(Wire, OnlyATrustedCertificateForTheRightNameReachesAHandler)
     }
 }
 
+TEST(Wire, AnExtraAuthorityIsTrustedBesideThePlatformsWithTheSameStrictChecks)
+{
+    const std::string& certs = Certificates();
+    ASSERT_FALSE(certs.empty());
+    const struct
+    {
+        const char* certificate;
+        const char* extra; // the client's extra authority, in the certificates' folder; "" none
+        bool reaches;
+    } cases[] = {{"untrusted", "", false},
+                 {"untrusted", "untrusted-ca.pem", true},
+                 {"server", "untrusted-ca.pem", true}, // the platform's authorities still count
+                 {"other", "untrusted-ca.pem", false}, // a name that is not the host's
+                 {"server", "no-such-authority.pem", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.certificate) + " " + c.extra);
+        LocalServer local({}, c.certificate);
+        ASSERT_EQ(local.failure, "");
+        QueueClient client(local.Host());
+        if (*c.extra != '\0')
+            client.client.SetExtraAuthority(String((certs + "/" + c.extra).c_str()));
+        SafeItem<SimpleSoap> request;
+        const std::string result = ErrorText(ReadName(client, request));
+        EXPECT_EQ(result == "(no error)", c.reaches) << result;
+        EXPECT_EQ(local.server.GetRequests().size(), c.reaches ? 1u : 0u);
+    }
+}
+
 TEST(Wire, AStallAndATrickleAreBothCutOffAtTheTimeOutAndTheNextRequestConnectsAfresh)
 {
     HookAnswer stall;
@@ -313,4 +342,42 @@ TEST(Wire, TheProgramListensOnLoopbackAndEndsCleanlyOnAnInterrupt)
     }
     Poco::Process::requestTermination(child.id());
     EXPECT_EQ(child.wait(), 0);
+}
+
+TEST(Wire, WithEndWithInputTheProgramServesUntilItsInputClosesAndThenEndsCleanly)
+{
+    const std::string& certs = Certificates();
+    ASSERT_FALSE(certs.empty());
+    Tesk::Testing::ScratchFolder state;
+    Poco::Pipe input;
+    Poco::Pipe output;
+    Poco::ProcessHandle child = Poco::Process::launch(
+        VELNORA_CONTENT_SERVER,
+        {"--content", ContentFolder(), "--state", state.Path(), "--cert", certs + "/server.pem", "--key",
+         certs + "/server.key", "--port", "0", "--end-with-input"},
+        &input, &output, nullptr);
+    Poco::PipeInputStream lines(output);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const std::string prefix = "listening 127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+
+    // What the parent writes is no end; the server still answers.
+    ASSERT_EQ(input.writeBytes("x\n", 2), 2);
+    {
+        QueueClient client(String(("localhost:" + line.substr(prefix.size())).c_str()));
+        SafeItem<SimpleSoap> request;
+        EXPECT_EQ(ErrorText(ReadName(client, request)), "(no error)");
+    }
+    EXPECT_TRUE(Poco::Process::isRunning(child));
+
+    // The parent's end of the pipe goes, as it does when the parent dies.
+    input.close(Poco::Pipe::CLOSE_WRITE);
+    const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
+    int code = -1;
+    while ((code = child.tryWait()) == -1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (code == -1)
+        Poco::Process::kill(child);
+    EXPECT_EQ(code, 0) << "the server did not end when its input closed";
 }

@@ -414,8 +414,9 @@ TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
     ASSERT_TRUE(outcome.finished) << WalkFailure(outcome, pages);
 
     // The More page: one language pair, so no switch button.
-    const std::vector<std::string> moreButtons = {"App Help", "FAQs", "Choose Voices", "Account Details",
-                                                  "Report Bad Translation"};
+    const std::vector<std::string> moreButtons = {
+        "Learn Another Language", "App Help",        "FAQs",
+        "Choose Voices",          "Account Details", "Report Bad Translation"};
     EXPECT_EQ(Buttons(seen.more), moreButtons) << seen.more;
 
     // The index picks a FAQ by number, through the FAQ handler.

@@ -1,20 +1,30 @@
 // The user install: `cmake --install` of this build into a prefix of the test's own, the desktop
 // entry checked as the desktop reads it, and the installed program started through its link from
-// another working folder with a fresh data folder, as the desktop's menu starts it.
+// another working folder with a fresh data folder, as the desktop's menu starts it; with no server
+// named, it runs the content server installed beside it, and ends it however it ends itself.
 
+#include "shell/linux/BrowserChild.h"
+#include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/Environment.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/window/support/PageWalk.h"
 #include "tests/window/support/ProgramStart.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -36,6 +46,13 @@ int RunTool(const std::vector<std::string>& command, const std::string& log, std
     }
     output = ReadBytes(log);
     return code;
+}
+
+/** `cmake --install` of this build into prefix; its exit code, its output in output. */
+int Install(const fs::path& prefix, const ScratchFolder& scratch, std::string& output)
+{
+    return RunTool({VELNORA_CMAKE, "--install", VELNORA_BUILD_DIR, "--prefix", prefix.string()},
+                   scratch.Path("install.log"), output);
 }
 
 /** The value of key in the desktop entry's text, or "(none)". */
@@ -112,18 +129,18 @@ TEST(Install, TheInstalledProgramStartsThroughItsDesktopEntryFromAnotherFolderWi
     // resources through a path with a space in it.
     const fs::path prefix = scratch.Path("user prefix");
     std::string output;
-    ASSERT_EQ(RunTool({VELNORA_CMAKE, "--install", VELNORA_BUILD_DIR, "--prefix", prefix.string()},
-                      scratch.Path("install.log"), output),
-              0)
-        << output;
+    ASSERT_EQ(Install(prefix, scratch, output), 0) << output;
 
-    // The program with the build's whole Resources folder beside its bin folder, a relative link
-    // to it, and nothing else of the build: no tests, no server.
+    // The program with the build's whole Resources folder beside its bin folder, the content server
+    // beside the program with the repository's content, a relative link to the program, and
+    // nothing else of the build: no tests.
     const fs::path home = prefix / "lib/velnora";
-    EXPECT_EQ(NamesIn(home), (std::set<std::string>{"bin", "Resources"}));
-    EXPECT_EQ(NamesIn(home / "bin"), std::set<std::string>{"Velnora"});
+    EXPECT_EQ(NamesIn(home), (std::set<std::string>{"bin", "Resources", "ServerContent"}));
+    EXPECT_EQ(NamesIn(home / "bin"), (std::set<std::string>{"Velnora", "velnora-content-server"}));
     EXPECT_EQ(access((home / "bin/Velnora").c_str(), X_OK), 0);
+    EXPECT_EQ(access((home / "bin/velnora-content-server").c_str(), X_OK), 0);
     EXPECT_EQ(FilesBelow(home / "Resources"), FilesBelow(fs::path(VELNORA_BUILD_DIR) / "Resources"));
+    EXPECT_EQ(FilesBelow(home / "ServerContent"), FilesBelow(ServerTest::ContentFolder()));
     const fs::path link = prefix / "bin/velnora";
     EXPECT_EQ(NamesIn(prefix / "bin"), std::set<std::string>{"velnora"});
     ASSERT_TRUE(fs::is_symlink(link));
@@ -180,6 +197,141 @@ TEST(Install, TheInstalledProgramStartsThroughItsDesktopEntryFromAnotherFolderWi
 
     kill(program, SIGTERM);
     EXPECT_EQ(EndOf(program), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace Tesk::Testing;
+
+/** The program's running children that run program (by their executable's path). */
+std::vector<int> ChildrenRunning(int parent, const fs::path& program)
+{
+    std::vector<int> found;
+    for (int child : Tesk::RunningChildren(parent))
+    {
+        std::error_code ignored;
+        if (fs::equivalent(fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ignored), program,
+                           ignored))
+            found.push_back(child);
+    }
+    return found;
+}
+
+/** Whether the process has ended: gone, or a zombie nobody has collected yet (an orphan's
+    reaper may not be quick about it). */
+bool Ended(int pid)
+{
+    const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty())
+        return true;
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+/** Waits, up to the patience of a test, until the process has ended. */
+bool EndsSoon(int pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Patience();
+    while (!Ended(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return Ended(pid);
+}
+
+/** Waits, up to the patience of a test, until the page-loaded signal names page. */
+bool Loads(const std::string& signal, const std::string& page)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Patience();
+    while (ReadBytes(signal).find(page) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ReadBytes(signal).find(page) != std::string::npos;
+}
+
+/** A translations file's lines as the bundle writes them (CR LF, a closing NUL) made plain. */
+std::string Plain(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+}
+
+TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoServerBehind)
+{
+    const ScratchFolder scratch("velnora-install-server");
+    ASSERT_TRUE(scratch.IsValid());
+    const fs::path prefix = scratch.Path("prefix");
+    std::string output;
+    ASSERT_EQ(Install(prefix, scratch, output), 0) << output;
+    const fs::path server = prefix / "lib/velnora/bin/velnora-content-server";
+    ASSERT_TRUE(fs::is_regular_file(server));
+
+    // No server is named, none runs, and the program trusts nothing but the system's authorities
+    // and its own.
+    const ScopedEnvironment noHost("VELNORA_SERVER_HOST", nullptr);
+    const ScopedEnvironment noAuthorities("SSL_CERT_FILE", nullptr);
+    // A German speaker whose first run is over, in an otherwise empty data folder: the start
+    // fetches the German translations and the course files from the server.
+    const std::string elsewhere = scratch.Path("elsewhere"), data = scratch.Path("data");
+    const std::string velnora = data + "/config/Velnora";
+    const std::string configuration = velnora + "/VelnoraLanguages/Velnora/Configuration";
+    fs::create_directories(elsewhere);
+    Store(configuration, "Application", "Opening Screen", "8");
+    Store(configuration, "Application", "Native", "German");
+    Store(configuration, "Application", "Learning", "English");
+    const std::vector<std::string> environment = {"HOME=" + data, "XDG_CONFIG_HOME=" + data + "/config",
+                                                  "VELNORA_PAGE_SIGNAL=" + scratch.Path("loads.txt")};
+
+    const auto start = [&](const char* log, const char* shotName, std::string& authority)
+    {
+        juce::Image shot;
+        int program = -1;
+        {
+            const WorkingFolder inside(elsewhere);
+            program = StartProgram({(prefix / "bin/velnora").string()}, scratch.Path(log), shot, environment,
+                                   fs::path(std::string(std::getenv("HOME"))) / shotName);
+        }
+        authority = ReadBytes(velnora + "/LocalServer/ca.pem");
+        return program;
+    };
+
+    // The first start: its start page, the server's translations, its server its own child.
+    std::string authority;
+    const int program = start("program.log", "installed-german-start.png", authority);
+    ASSERT_GT(program, 0);
+    EXPECT_TRUE(Loads(scratch.Path("loads.txt"), "startlearning.htm"))
+        << ReadBytes(scratch.Path("loads.txt")) << ReadBytes(scratch.Path("program.log"))
+        << ErrorLog(velnora);
+    const std::string shipped = ServerTest::ContentFolder() + "/translations/German/ResStrings/";
+    for (const char* file : {"German.txt", "German_html.txt"})
+        EXPECT_EQ(Plain(ReadBytes(velnora + "/ResStrings/" + file)), Plain(ReadBytes(shipped + file)))
+            << file;
+    EXPECT_NE(authority, "") << "no certificates of its own";
+    const std::vector<int> servers = ChildrenRunning(program, server);
+    ASSERT_EQ(servers.size(), 1u) << "the program's own server";
+
+    // Ended in order, it ends its server.
+    kill(program, SIGTERM);
+    EXPECT_EQ(EndOf(program), 0);
+    EXPECT_TRUE(EndsSoon(servers[0])) << "the server outlived the program";
+
+    // Started again it keeps its certificates; killed outright, its server still goes.
+    fs::remove(scratch.Path("loads.txt"));
+    std::string again;
+    const int second = start("second.log", "installed-german-again.png", again);
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(Loads(scratch.Path("loads.txt"), "startlearning.htm"))
+        << ReadBytes(scratch.Path("second.log"));
+    EXPECT_EQ(again, authority);
+    const std::vector<int> secondServers = ChildrenRunning(second, server);
+    ASSERT_EQ(secondServers.size(), 1u);
+    const std::vector<int> children = Tesk::RunningChildren(second);
+    kill(second, SIGKILL);
+    EXPECT_EQ(WaitForExit(second, 60000), -2) << "killed, not ended";
+    EXPECT_TRUE(EndsSoon(secondServers[0])) << "the server outlived the killed program";
+    for (int child : children) // the killed program's browser, which is not this test's concern
+        kill(child, SIGKILL);
 }
 
 } // namespace

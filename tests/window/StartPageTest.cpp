@@ -105,8 +105,8 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
     ASSERT_GT(first, 0);
     ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
 
-    // Each quarter of the tab row is a button with a lighter label, greyed: the first run keeps
-    // every tab disabled.
+    // Each quarter of the tab row is a greyed button without a label: the first run keeps every
+    // tab disabled, and names none before the learner's language and its translations are known.
     const int tabWidth = contentWidth / 4;
     for (int i = 0; i < 4; ++i)
     {
@@ -114,7 +114,7 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
         EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 80 && Brightness(c) < 130; }),
                   0.6)
             << "tab " << i;
-        EXPECT_GT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 160; }), 0.01) << "tab " << i;
+        EXPECT_LT(Share(shot, band, [](juce::Colour c) { return Brightness(c) > 160; }), 0.01) << "tab " << i;
     }
 
     // Below the tabs is the page: the page's colour in the margin, the content block with its

@@ -389,8 +389,8 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
     EXPECT_EQ(seen.settings.tabs, "1101");
     // More: its buttons, one language pair so no switch.
     EXPECT_EQ(Buttons(seen.more.page),
-              (std::vector<std::string>{"App Help", "FAQs", "Choose Voices", "Account Details",
-                                        "Report Bad Translation"}))
+              (std::vector<std::string>{"Learn Another Language", "App Help", "FAQs", "Choose Voices",
+                                        "Account Details", "Report Bad Translation"}))
         << seen.more.page;
     EXPECT_EQ(seen.more.tabs, "1110");
 

@@ -230,8 +230,9 @@ TEST(VoiceWindow, TestChoiceStoresTheNewVoiceSpeaksTheSampleAndShowsItSelected)
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(outcome.finished) << outcome.failure;
 
-    // The page as first shown: the stored voice selected, the other one listed.
-    EXPECT_NE(page.find("<option value=\"Spain,Spanish (Spain)\" selected>Spanish (Spain) (Spain)</option>"),
+    // The page as first shown: the stored voice selected, named by its language and region, the
+    // other one listed.
+    EXPECT_NE(page.find("<option value=\"Spain,Spanish (Spain)\" selected>Spanish (Spain)</option>"),
               std::string::npos)
         << page;
     EXPECT_NE(page.find("<option value=\"Mexico,Spanish (Latin America)\">"), std::string::npos) << page;

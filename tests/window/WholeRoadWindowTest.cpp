@@ -243,6 +243,149 @@ bool IsMorePage(const std::string& page)
 }
 
 //==============================================================================
+// Probes: scripts the walk fits into the data folder's copies of the lesson templates, which
+// report what the browser shows through PageWalkApp::probeAddress.
+
+/** Puts script before the end of the body of the data folder's page name; false when the page
+    cannot be read or has no body end. */
+bool FitProbe(const std::string& name, const std::string& script)
+{
+    const std::string path = DataFolder() + "/Local Web/" + name;
+    std::string page = ReadBytes(path);
+    const size_t end = page.rfind("</body>");
+    if (end == std::string::npos)
+        return false;
+    page.insert(end, script);
+    return WriteBytes(path, page);
+}
+
+/** A probe's function rewrapped(): how many of the lines the program broke itself (the text
+    between two forced breaks) the browser broke again, in the elements that match selector. */
+std::string RewrappedFunction(const std::string& selector)
+{
+    return R"(function rewrapped() {
+	var count = 0;
+	var boxes = document.querySelectorAll(")" +
+           selector + R"(");
+	for (var b = 0; b < boxes.length; ++b) {
+		var walker = document.createTreeWalker(boxes[b], NodeFilter.SHOW_TEXT);
+		for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+			if (node.textContent.trim() === "")
+				continue;
+			var range = document.createRange();
+			range.selectNodeContents(node);
+			var rects = range.getClientRects(), tops = {};
+			for (var r = 0; r < rects.length; ++r)
+				tops[Math.round(rects[r].top)] = true;
+			if (Object.keys(tops).length > 1)
+				++count;
+		}
+	}
+	return count;
+}
+)";
+}
+
+/** The application help's report: how many of its lines the browser broke again. Probes run as
+    the page is read, so each reports before its page has finished loading. */
+const std::string helpProbe = "<script>\n" + RewrappedFunction("#formatable") +
+                              "window.location.href = \"http://probe_placeholder.htm/?help&rewrapped=\" + "
+                              "rewrapped();\n</script>\n";
+
+/** The help slide's report: whether the explanation's last line of text lies inside the slide,
+    where it can be seen (a slide cut to a fixed height hides what lies below its edge), and how
+    many of its lines the browser broke again. */
+const std::string slideProbe = "<script>\n" + RewrappedFunction("div.slide-up") + R"((function () {
+	var slide = document.querySelector("div.slide-up");
+	var last = null;
+	if (slide) {
+		var walker = document.createTreeWalker(slide, NodeFilter.SHOW_TEXT);
+		for (var node = walker.nextNode(); node; node = walker.nextNode())
+			if (node.textContent.trim() !== "")
+				last = node;
+	}
+	var seen = 0;
+	if (last) {
+		var range = document.createRange();
+		range.selectNodeContents(last);
+		var line = range.getBoundingClientRect();
+		var box = slide.getBoundingClientRect();
+		seen = line.height > 0 && line.bottom <= box.bottom + 1 && slide.scrollHeight <= slide.clientHeight + 1 ? 1 : 0;
+	}
+	window.location.href = "http://probe_placeholder.htm/?slide&seen=" + seen + "&rewrapped=" + rewrapped() +
+		"&last=" + encodeURIComponent(last ? last.textContent.trim().slice(-40) : "");
+})();
+</script>
+)";
+
+/** Each lesson frame's report: where it opened (its scroll position), after the reader scrolled
+    to the foot of the first one. */
+const char* const frameProbe = R"(<script>
+(function () {
+	var opened = window.pageYOffset;
+	var scrolled = window.sessionStorage.getItem("probe-scrolled") !== null;
+	if (!scrolled) {
+		window.sessionStorage.setItem("probe-scrolled", "yes");
+		window.scrollTo(0, document.documentElement.scrollHeight);
+	}
+	window.location.href = "http://probe_placeholder.htm/?frame&scrolled=" + (scrolled ? 1 : 0) + "&y=" + opened +
+		"&most=" + (document.documentElement.scrollHeight - window.innerHeight);
+})();
+</script>
+)";
+
+/** The value of name in a probe's report ("frame&y=120"), or "(none)". */
+std::string ProbeValue(const std::string& report, const std::string& name)
+{
+    const std::string key = "&" + name + "=";
+    const size_t at = report.find(key);
+    if (at == std::string::npos)
+        return "(none)";
+    const size_t start = at + key.size();
+    return report.substr(start, report.find('&', start) - start);
+}
+
+std::vector<std::string> ProbesOf(PageWalkApp& app, const std::string& kind)
+{
+    std::vector<std::string> reports;
+    for (const std::string& report : app.Probes())
+        if (report.compare(0, kind.size() + 1, kind + "&") == 0)
+            reports.push_back(report);
+    return reports;
+}
+
+/** The text a reader sees on a page: its tags gone, blanks run together, lower-cased. */
+std::string SeenText(const std::string& page)
+{
+    std::string text;
+    bool inTag = false;
+    for (char c : page)
+    {
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+        {
+            inTag = false;
+            c = ' ';
+        }
+        if (inTag)
+            continue;
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (blank && (text.empty() || text.back() == ' '))
+            continue;
+        text += blank ? ' ' : lower;
+    }
+    return text;
+}
+
+/** Whether a frame's text shows the article its course's filter mends ("a orange"). */
+bool ShowsUnfiltered(const std::string& page)
+{
+    return (" " + SeenText(page)).find(" a orange ") != std::string::npos;
+}
+
+//==============================================================================
 // The first run
 
 /** What a speaker presses on the first run's pages, and the texts the pages show in their
@@ -256,42 +399,48 @@ struct Speaker
     const char* personalHeading;
     const char* termsHeading;
     const char* footer;
-    const char* continueLabel; // the label of the title, personal and terms pages' "Continue"
+    const char* continueLabel;     // the label of the title, personal and terms pages' "Continue"
+    const char* refused = nullptr; // a learning-page button first pressed for a pair without a course
 };
 
-const Speaker englishSpeaker = {"English",
-                                "Learn Spanish",
-                                "<h1>Which language would you like to learn?</h1>",
-                                "<h1>Welcome to Velnora</h1>",
-                                "<h1>About you</h1>",
-                                "<h1>Terms of use</h1>",
-                                "Info and help at: www.velnora.example",
-                                ">Continue</button>"};
+const Speaker englishSpeaker = {
+    "English",
+    "Learn Spanish",
+    "<h1>Which language would you like to learn?</h1>",
+    "<h1>Welcome to Velnora</h1>",
+    "<h1>About you</h1>",
+    "<h1>Terms of use</h1>",
+    "Info and help at: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
+    ">Continue</button>"};
 
-const Speaker germanSpeaker = {"Deutsch",
-                               "Spanisch lernen",
-                               "<h1>Welche Sprache m\xc3\xb6"
-                               "chten Sie lernen?</h1>",
-                               "<h1>Willkommen bei Velnora</h1>",
-                               "<h1>\xc3\x9c"
-                               "ber Sie</h1>",
-                               "<h1>Nutzungsbedingungen</h1>",
-                               "Infos und Hilfe unter: www.velnora.example",
-                               ">Weiter</button>"};
+const Speaker germanSpeaker = {
+    "Deutsch",
+    "Spanisch lernen",
+    "<h1>Welche Sprache m\xc3\xb6"
+    "chten Sie lernen?</h1>",
+    "<h1>Willkommen bei Velnora</h1>",
+    "<h1>\xc3\x9c"
+    "ber Sie</h1>",
+    "<h1>Nutzungsbedingungen</h1>",
+    "Infos und Hilfe unter: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
+    ">Weiter</button>"};
 
-const Speaker spanishSpeaker = {"espa\xc3\xb1ol",
-                                "Aprender ingl\xc3\xa9s",
-                                "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
-                                "<h1>Bienvenido a Velnora</h1>",
-                                "<h1>Sobre ti</h1>",
-                                "<h1>Condiciones de uso</h1>",
-                                "Informaci\xc3\xb3n y ayuda en: www.velnora.example",
-                                ">Continuar</button>"};
+const Speaker spanishSpeaker = {
+    "espa\xc3\xb1ol",
+    "Aprender ingl\xc3\xa9s",
+    "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
+    "<h1>Bienvenido a Velnora</h1>",
+    "<h1>Sobre ti</h1>",
+    "<h1>Condiciones de uso</h1>",
+    "Informaci\xc3\xb3n y ayuda en: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
+    ">Continuar</button>"};
 
 /** The first run's pages as they were shown, with what the data folder held at the personal page. */
 struct FirstRun
 {
     std::string native;
+    std::string refusal; // the learning page that came back for a pair without a course
+    std::string stageAtRefusal;
     std::string learning;
     std::string title;
     std::string personal;
@@ -303,10 +452,40 @@ struct FirstRun
     std::vector<std::string> sent;
 };
 
+/** Before the learning page's own choice: the button of a pair without a course, pressed, and
+    the learning page that comes back. */
+void ThenRefusedOnTheLearningPage(PageWalkApp& app, const Speaker& speaker, FirstRun& seen)
+{
+    app.steps.Then(
+        "the native-language page", [&app] { return app.Showing("native.htm"); },
+        [&app, &speaker, &seen]
+        {
+            seen.native = app.LastPage();
+            seen.sent.push_back(app.Send({{"Decision", speaker.native}}));
+        });
+    app.steps.Then(
+        "the learning-language page", [&app] { return app.Showing("learning.htm"); },
+        [&app, &speaker]
+        {
+            app.MarkPages();
+            app.Send({{"Decision", speaker.refused}});
+        });
+    app.ThenNewPage(
+        "the learning page again, saying there is no course",
+        [](const std::string& page) { return IsFormOf(page, "learning.htm"); },
+        [&app, &seen]
+        {
+            seen.refusal = app.LastPage();
+            seen.stageAtRefusal = app.Stored(L"Opening Screen");
+        });
+}
+
 /** The steps from the native-language page to the start page. */
 void ThenThroughTheFirstRun(PageWalkApp& app, const Speaker& speaker, FirstRun& seen)
 {
     app.steps.Then("start-up and the window", [&app] { return app.IsStarted() && app.IsWindowShowing(); });
+    if (speaker.refused != nullptr)
+        ThenRefusedOnTheLearningPage(app, speaker, seen);
     const struct
     {
         const char* what;
@@ -329,6 +508,9 @@ void ThenThroughTheFirstRun(PageWalkApp& app, const Speaker& speaker, FirstRun& 
         {"the terms page", "tandc.htm", seen.terms, {{"Accept T&C", "yes"}, {"Decision", "Continue"}}},
     };
     for (const auto& page : pages)
+    {
+        if (speaker.refused != nullptr && &page.kept == &seen.native)
+            continue; // walked already, before the refusal
         app.steps.Then(
             page.what, [&app, src = std::string(page.src)] { return app.Showing(src); },
             [&app, &kept = page.kept, fields = page.fields, &seen]
@@ -340,6 +522,7 @@ void ThenThroughTheFirstRun(PageWalkApp& app, const Speaker& speaker, FirstRun& 
                     seen.resStringsAtPersonal = ResStrings();
                 seen.sent.push_back(app.Send(fields));
             });
+    }
     app.steps.Then(
         "the start page", [&app] { return app.Showing("startlearning.htm"); },
         [&app, &seen]
@@ -486,6 +669,8 @@ void CheckClosed(int code, const Outcome& outcome, const Closing& closing, const
 /** What the English speaker's walk saw after the first run. */
 struct Road
 {
+    bool helpProbeFitted = false;
+    std::vector<std::string> helpReports;
     ShownPage home;
     std::string tickAddress;
     std::string homeTicked;
@@ -493,11 +678,16 @@ struct Road
     std::string storedTopics;
     ShownPage settings;
     std::string index;
+    bool probesFitted = false;
     std::string lessonLink;
     std::string firstLesson;
+    std::string topicsAfterIndex; // the stored topic list once the index's link was followed
     std::string slide;
+    std::string slideReport;
     size_t spokenAtLesson = 0;
     std::vector<Load> frames;
+    std::vector<std::string> frameReports;
+    std::vector<Load> lessonFrames; // every frame up to the one with the filtered sentence
     std::vector<Spoken> lessonSpoken;
     std::string quitAddress;
     std::string homeAfterLesson;
@@ -524,6 +714,7 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
     FirstRun firstRun;
     Road seen;
     std::vector<Load> pages;
+    std::vector<std::string> probes; // what the probes fitted into the lesson pages reported
     std::shared_ptr<Closing> closing;
     const Fields nativeFirst = {{"TranslationMode", "Native To Learning"}, {"Decision", "Play Phrases"}};
 
@@ -532,6 +723,10 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
         {
             app = new PageWalkApp(outcome, true);
             ThenThroughTheFirstRun(*app, englishSpeaker, firstRun);
+            // The application help that the first Start leads to reports how its lines are laid.
+            app->steps.Then(
+                "the help's probe fitted", [] { return true; },
+                [&] { seen.helpProbeFitted = FitProbe("help_English.htm", helpProbe); });
             ThenFromStartToHome(*app, walk.config,
                                 {{"Spanish", voices.spanishVoice}, {"English", voices.englishVoice}}, start);
             app->ThenNewPage(
@@ -539,6 +734,7 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
                 [&]
                 {
                     seen.home = app->Current();
+                    seen.helpReports = ProbesOf(*app, "help");
                     seen.tickAddress = ClickAddress(InputTag(seen.home.page, "Going places"));
                     app->GoTo(seen.tickAddress);
                 },
@@ -576,22 +772,31 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
                              {
                                  seen.index = app->LastPage();
                                  seen.lessonLink = LinkTo(seen.index, "Colours");
+                                 // The lesson's pages are made from these templates when it starts.
+                                 seen.probesFitted = FitProbe("course_skeleton2_English.htm", slideProbe) &&
+                                                     FitProbe("course_skeleton3_English.htm", frameProbe);
                                  app->GoTo(seen.lessonLink);
                              });
-            app->ThenNewPage("the first lesson page", IsFirstLessonPage,
-                             [&]
-                             {
-                                 seen.firstLesson = app->LastPage();
-                                 app->Send({{"Decision", "Start"}});
-                             });
+            app->ThenNewPage(
+                "the first lesson page", IsFirstLessonPage,
+                [&]
+                {
+                    seen.firstLesson = app->LastPage();
+                    seen.topicsAfterIndex = WithoutNuls(
+                        ReadBytes(app->GetListFilePath(L"TopicsSelected_SpanishEnglish1001").ToStdString()));
+                    app->Send({{"Decision", "Start"}});
+                });
             // The course's first lesson: its help slide, then its frames.
-            app->ThenNewPage("the first lesson's help slide", IsHelpSlide,
-                             [&]
-                             {
-                                 seen.slide = app->LastPage();
-                                 seen.spokenAtLesson = NullAudioSink::GetRecords().size();
-                                 app->Send({{"Decision", "Continue"}});
-                             });
+            app->ThenNewPage(
+                "the first lesson's help slide and its report", IsHelpSlide,
+                [&]
+                {
+                    seen.slide = app->LastPage();
+                    seen.slideReport = ProbesOf(*app, "slide").back();
+                    seen.spokenAtLesson = NullAudioSink::GetRecords().size();
+                    app->Send({{"Decision", "Continue"}});
+                },
+                [&] { return !ProbesOf(*app, "slide").empty(); });
             app->steps.Then(
                 "the lesson's first frames, spoken",
                 [&]
@@ -602,6 +807,29 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
                 [&]
                 {
                     seen.frames = Frames(app->NewPages());
+                    seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
+                });
+            // On until a frame opened after the reader's scroll, and the explanation has shown
+            // and spoken a whole sentence of the topic (or one with the colour whose article the
+            // course's filter mends: which sentences a lesson takes varies).
+            app->steps.Then(
+                "a frame after the reader's scroll, and a whole sentence explained",
+                [&]
+                {
+                    bool afterScroll = false;
+                    for (const std::string& report : ProbesOf(*app, "frame"))
+                        afterScroll = afterScroll || ProbeValue(report, "scrolled") == "1";
+                    bool sentence = false;
+                    for (const Spoken& spoken : SpokenSince(seen.spokenAtLesson))
+                        sentence = sentence || (spoken.text.size() > 8 && spoken.text.back() == '.');
+                    for (const Load& frame : Frames(app->NewPages()))
+                        sentence = sentence || Has(SeenText(frame.content), "orange ");
+                    return afterScroll && sentence && app->LastPageLoaded();
+                },
+                [&]
+                {
+                    seen.frameReports = ProbesOf(*app, "frame");
+                    seen.lessonFrames = Frames(app->NewPages());
                     seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
                     app->MarkPages();
                     seen.quitAddress = app->Send({{"Decision", "Quit"}});
@@ -649,12 +877,20 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
                 [&] { return app->EnabledTabs() == "0111"; });
             app->ThenNewPage("the More tab's page", IsMorePage, [&] { seen.more = app->Current(); });
             closing = ThenCloseTheWindow(*app);
-            app->ended = [&] { pages = app->Pages(); };
+            app->ended = [&]
+            {
+                pages = app->Pages();
+                probes = app->Probes();
+            };
             return app;
         });
 
     const std::string log = ErrorLog(walk.data);
     SCOPED_TRACE("the error log:\n" + log);
+    std::string reports;
+    for (const std::string& report : probes)
+        reports += "\n  " + report;
+    SCOPED_TRACE("the probes' reports:" + reports);
     ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages))
         << "spoken:" << Describe(SpokenSince(0));
     CheckFirstRun(firstRun, englishSpeaker);
@@ -680,8 +916,10 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
     EXPECT_TRUE(Has(start.firstVoicePage, "<h1>Choose a voice</h1>")) << start.firstVoicePage;
     EXPECT_TRUE(Has(start.firstVoicePage, "<option value=\"" + voices.spanishVoice + "\""))
         << start.firstVoicePage;
+    EXPECT_TRUE(Has(start.firstVoicePage, "<h2 id=\"voice-language\">Voices in Spanish</h2>"))
+        << start.firstVoicePage;
     EXPECT_EQ(Buttons(start.firstVoicePage),
-              (std::vector<std::string>{"English", "Test Choice", "Done Choosing"}));
+              (std::vector<std::string>{"Voices in English", "Test Choice", "Done Choosing"}));
     EXPECT_EQ(HiddenValue(start.secondVoicePage, "language"), "English") << start.secondVoicePage;
     ASSERT_EQ(start.voicesSent.size(), 2u);
     EXPECT_TRUE(Has(start.voicesSent[1], "&Decision=Done+Choosing")) << start.voicesSent[1];
@@ -691,6 +929,11 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
         << start.appHelp.page;
     EXPECT_TRUE(Has(start.leaveAddress, "&Decision=Leave+Help")) << start.leaveAddress;
     EXPECT_EQ(StoredEntry(walk.config, "Application", "JustInstalled"), "no");
+    // The help's lines are broken for the box they are shown in: the browser breaks none again.
+    ASSERT_TRUE(seen.helpProbeFitted);
+    ASSERT_FALSE(seen.helpReports.empty());
+    for (const std::string& report : seen.helpReports)
+        EXPECT_EQ(ProbeValue(report, "rewrapped"), "0") << report;
 
     // Home: the Spanish course's first module, its topics with the first ticked, the stored
     // direction learning first; the tick and the radio each go to their handler.
@@ -722,6 +965,31 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
               "http://coursehandler_placeholder.htm?Decision=Goto&Module=1001&TopicIndex=1&src=course.htm");
     EXPECT_TRUE(Has(seen.firstLesson, "<span>Topic 2:</span>")) << seen.firstLesson;
     EXPECT_TRUE(Has(seen.slide, "class=\"slide-up\"")) << seen.slide;
+    ASSERT_TRUE(seen.probesFitted);
+    // The whole explanation is there to read: its last line lies inside the slide.
+    EXPECT_EQ(ProbeValue(seen.slideReport, "seen"), "1") << seen.slideReport;
+    EXPECT_EQ(ProbeValue(seen.slideReport, "rewrapped"), "0") << seen.slideReport;
+    // Every frame opens where the reader left the one before: once the reader has scrolled, none
+    // opens at the top.
+    bool scrolled = false;
+    for (const std::string& report : seen.frameReports)
+    {
+        if (ProbeValue(report, "scrolled") != "1")
+            continue;
+        scrolled = true;
+        EXPECT_NE(ProbeValue(report, "y"), "0") << report;
+        EXPECT_NE(ProbeValue(report, "most"), "0") << "the frame cannot be scrolled: " << report;
+    }
+    EXPECT_TRUE(scrolled);
+    // The lesson shows and speaks its sentences as the course's filters write them.
+    for (const Load& frame : seen.lessonFrames)
+        EXPECT_FALSE(ShowsUnfiltered(frame.content)) << SeenText(frame.content);
+    for (const Spoken& spoken : seen.lessonSpoken)
+        EXPECT_FALSE(ShowsUnfiltered(spoken.text)) << spoken.text;
+    // The topics ticked on the home page are the learner's still, course index or not: the
+    // list a restart reads.
+    EXPECT_EQ(seen.topicsAfterIndex, "0\r\n2\r\n");
+    EXPECT_EQ(WithoutNuls(ReadBytes(walk.data + "/TopicsSelectedxSpanishEnglish1001.cfg")), "0\r\n2\r\n");
     ASSERT_GE(seen.frames.size(), 3u);
     for (size_t i = 1; i < seen.frames.size(); ++i)
         EXPECT_NE(seen.frames[i].content, seen.frames[i - 1].content) << Walk(seen.frames);
@@ -756,8 +1024,8 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
 
     // More: its buttons, its tab current.
     EXPECT_EQ(Buttons(seen.more.page),
-              (std::vector<std::string>{"App Help", "FAQs", "Choose Voices", "Account Details",
-                                        "Report Bad Translation"}))
+              (std::vector<std::string>{"Learn Another Language", "App Help", "FAQs", "Choose Voices",
+                                        "Account Details", "Report Bad Translation"}))
         << seen.more.page;
     EXPECT_EQ(seen.more.tabs, "1110");
 }
@@ -781,10 +1049,49 @@ void CheckNoEnglish(const std::string& page)
         EXPECT_FALSE(Has(page, english)) << english << "\n" << page;
 }
 
-TEST(WholeRoadWindow, AGermanSpeakersFirstRunIsInGermanFromTheServersTranslations)
+/** The learning languages the content server's catalogues teach to speakers of native, by their
+    English names, sorted. */
+std::vector<std::string> CatalogueLanguagesFor(const std::string& native)
+{
+    std::vector<std::string> languages;
+    std::error_code ignored;
+    const std::string suffix = "_" + native + ".xml";
+    for (const auto& entry :
+         std::filesystem::directory_iterator(ServerTest::ContentFolder() + "/catalogue", ignored))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            languages.push_back(name.substr(0, name.size() - suffix.size()));
+    }
+    std::sort(languages.begin(), languages.end());
+    return languages;
+}
+
+TEST(WholeRoadWindow, AGermanSpeakerIsNeverLedToAPairWithoutACourseAndSeesTheFirstRunInGerman)
 {
     FreshWalk walk("velnora-whole-road-german");
     ASSERT_EQ(walk.SetUp(), "");
+
+    // Spanish is taught to English speakers only: the German speaker who presses it is told so,
+    // and goes on with a language the server does teach German speakers, when there is one.
+    const std::vector<std::string> offered = CatalogueLanguagesFor("German");
+    ASSERT_EQ(std::find(offered.begin(), offered.end(), "Spanish"), offered.end());
+    const std::pair<const char*, const char*> germanLabels[] = {{"Dutch", "Holl\xc3\xa4ndisch lernen"},
+                                                                {"English", "Englisch lernen"},
+                                                                {"French", "Franz\xc3\xb6sische lernen"},
+                                                                {"Italian", "Italienisch lernen"}};
+    Speaker speaker = germanSpeaker;
+    speaker.refused = "Spanisch lernen";
+    speaker.learning = nullptr;
+    std::string learning;
+    for (const auto& [language, label] : germanLabels)
+        if (speaker.learning == nullptr &&
+            std::find(offered.begin(), offered.end(), language) != offered.end())
+        {
+            speaker.learning = label;
+            learning = language;
+        }
 
     Outcome outcome;
     PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
@@ -796,7 +1103,14 @@ TEST(WholeRoadWindow, AGermanSpeakersFirstRunIsInGermanFromTheServersTranslation
         [&]() -> ProxyAppInterface*
         {
             app = new PageWalkApp(outcome, true);
-            ThenThroughTheFirstRun(*app, germanSpeaker, firstRun);
+            if (speaker.learning != nullptr)
+                ThenThroughTheFirstRun(*app, speaker, firstRun);
+            else
+            {
+                app->steps.Then("start-up and the window",
+                                [&] { return app->IsStarted() && app->IsWindowShowing(); });
+                ThenRefusedOnTheLearningPage(*app, speaker, firstRun);
+            }
             closing = ThenCloseTheWindow(*app);
             app->ended = [&] { pages = app->Pages(); };
             return app;
@@ -805,12 +1119,28 @@ TEST(WholeRoadWindow, AGermanSpeakersFirstRunIsInGermanFromTheServersTranslation
     const std::string log = ErrorLog(walk.data);
     SCOPED_TRACE("the error log:\n" + log);
     ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages));
-    CheckFirstRun(firstRun, germanSpeaker);
+
+    // The refusal, on the spot and in German: the learning page again, its note shown, the
+    // pressed language disabled, the stage still the learning page's, no pair stored.
+    const std::string& refusal = firstRun.refusal;
+    EXPECT_TRUE(Has(refusal, "<div id=\"nocourse\">")) << refusal;
+    EXPECT_TRUE(Has(refusal, "gibt es noch keinen Kurs dieser Sprache")) << refusal;
+    EXPECT_TRUE(Has(refusal, "disabled=\"disabled\" value=\"Spanisch lernen\"")) << refusal;
+    EXPECT_EQ(firstRun.stageAtRefusal, "1");
+    CheckNoEnglish(refusal);
+    if (speaker.learning == nullptr)
+    {
+        EXPECT_NE(StoredEntry(walk.config, "Application", "Learning"), "Spanish");
+        GTEST_SKIP() << "the content server teaches German speakers no language yet: the walk ends at the "
+                        "refusal";
+    }
+
+    CheckFirstRun(firstRun, speaker);
     for (const std::string* page :
          {&firstRun.learning, &firstRun.title, &firstRun.personal, &firstRun.terms, &firstRun.start})
         CheckNoEnglish(*page);
     EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "German");
-    EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "Spanish");
+    EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), learning);
 
     // The translations came from the server once, at the title step: none before the title page
     // was left, the server's two files in the data folder by the personal page.
@@ -908,11 +1238,22 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
     EXPECT_EQ(StoredEntry(walk.config, "Application", "SpanishVoice"), voices.spanishVoice);
     EXPECT_TRUE(Has(start.leaveAddress, "Decision=Salir+de+la+ayuda")) << start.appHelp.page;
     CheckNoEnglish(start.appHelp.page);
+    // The voices by their language and region in Spanish, the engine's English names left out;
+    // each page says whose voices it lists.
+    for (const std::string* page : {&start.firstVoicePage, &start.secondVoicePage})
+    {
+        CheckNoEnglish(*page);
+        for (const char* english : {"english", "spanish", "great britain", "latin america", "(spain)"})
+            EXPECT_FALSE(Has(SeenText(*page), english)) << english << "\n" << SeenText(*page);
+    }
+    EXPECT_TRUE(Has(start.firstVoicePage, "<h2 id=\"voice-language\">Voces en ingl\xc3\xa9s</h2>"))
+        << start.firstVoicePage;
 
     // The home page of the English_Spanish course: the catalogue's Spanish titles, English named
     // in Spanish as the language learnt, the buttons in Spanish, no English title left.
     const std::string& home = seen.home.page;
-    EXPECT_TRUE(Has(home, ", Principiantes</h3>")) << home;
+    // The level is titled like its grade: named once.
+    EXPECT_TRUE(Has(home, "<h3>Principiantes Nivel 1</h3>")) << home;
     EXPECT_TRUE(Has(home, "1-1: Primeros pasos&nbsp;")) << home;
     const std::vector<std::string> topics = Boxes(home, false);
     for (const char* topic : {"Saludos", "Colores", "Ir a sitios", "En el mercado", "Decir lo que quieres"})
@@ -921,6 +1262,7 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
     for (const char* english : {"First steps", "Greetings", "Going places", "Beginners", "Play Phrases"})
         EXPECT_FALSE(Has(home, english)) << english << "\n" << home;
     EXPECT_TRUE(Has(home, "ingl\xc3\xa9s")) << home;
+    CheckNoEnglish(home);
     EXPECT_TRUE(Has(home, "Reproducir frases")) << home;
     EXPECT_EQ(seen.home.tabs, "0111");
 }

@@ -141,7 +141,7 @@ struct EnsureCase
     const char* stored; // null: nothing stored
     std::vector<std::string> bundles;
     const char* expected;
-    bool listReset; // the module's topic list became "0"
+    bool listMade; // a module without a topic list got "0"; one with a list keeps it
 };
 
 const EnsureCase ensureCases[] = {
@@ -191,11 +191,24 @@ TEST_P(EnsureModuleSelectedTable, StoresAnInstalledModuleOfTheCurrentPair)
         if (row.stored != nullptr)
             delete app->GetConfig()->SetValue(L"Application", Wide(key), Wide(row.stored));
         const std::string list = std::string("TopicsSelected_SpanishEnglish") + row.expected;
-        WriteList(list, "1\r\n");
+        std::error_code ignored;
+        std::filesystem::remove(ListPath(list), ignored);
 
         EXPECT_EQ(Content().EnsureModuleSelected(Wide(key)), nullptr);
         EXPECT_EQ(Stored(key), row.expected) << key;
-        EXPECT_EQ(ReadList(list), row.listReset ? "0\r\n" : "1\r\n") << key;
+        EXPECT_EQ(Exists(ListPath(list)), row.listMade) << key;
+        if (row.listMade)
+        {
+            EXPECT_EQ(ReadList(list), "0\r\n") << key;
+        }
+
+        // The learner's own choice of the module's topics survives, whichever key is settled.
+        if (row.stored != nullptr)
+            delete app->GetConfig()->SetValue(L"Application", Wide(key), Wide(row.stored));
+        WriteList(list, "0\r\n1\r\n");
+        EXPECT_EQ(Content().EnsureModuleSelected(Wide(key)), nullptr);
+        EXPECT_EQ(Stored(key), row.expected) << key;
+        EXPECT_EQ(ReadList(list), "0\r\n1\r\n") << key;
     }
     EXPECT_EQ(Content().GetSelectedModule(), std::stoi(row.expected));
 }

@@ -386,6 +386,27 @@ TEST_F(HomePageTest, WhatTheCatalogueLacksLeavesOutItsPartsAndIsLogged)
     }
 }
 
+TEST_F(HomePageTest, APairWithoutACourseSaysSoWhereTheLevelWouldBe)
+{
+    // An older configuration or a withdrawn course: no catalogue for the pair.
+    Start(true);
+    SetCurrentModule(1001, {0});
+    const std::string page = ShowPage();
+    EXPECT_NE(page.find("<p class=\"notice\">Velnora has no course yet for this pair of languages.</p>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("Level 1"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<h3>Level</h3>"), std::string::npos) << page;
+}
+
+TEST_F(HomePageTest, ALevelTitledLikeItsGradeIsNotNamedTwice)
+{
+    SetCatalogue({hello, about}, true, L"Beginners");
+    SetCurrentModule(1001, {0});
+    const std::string page = ShowPage();
+    EXPECT_NE(page.find("<h3>Beginners Level 1</h3>"), std::string::npos) << page;
+}
+
 TEST_F(HomePageTest, UnknownLanguagesAndAMissingTemplateStillEndOnAPage)
 {
     // No pair at all: the names cannot be made, and nothing escapes the builder.

@@ -8,6 +8,7 @@
 #include "shell/forms/WebFormHandler.h"
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -274,4 +275,113 @@ TEST_F(MorePagesTest, WithoutItsTemplateTheMorePageIsEmptyAndTheSwitchPageIsNotS
     imp->Deliver(*app);
     EXPECT_EQ(Shown().size(), 1u);
     EXPECT_GT(ReadLog().size(), loggedBefore);
+}
+
+//==============================================================================
+/** The server's content with one pair more: French for English speakers, made of the Spanish
+    course for them under the other language's name. */
+class NewLanguageTest : public MorePagesTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(content.IsValid());
+        std::error_code error;
+        std::filesystem::create_directories(content.Path("courses"), error);
+        std::filesystem::copy(ServerTest::ContentFolder() + "/courses/SpanishEnglish",
+                              content.Path("courses/FrenchEnglish"), std::filesystem::copy_options::recursive,
+                              error);
+        ASSERT_FALSE(error) << error.message();
+        std::string catalogue = ReadBytes(ServerTest::ContentFolder() + "/catalogue/Spanish_English.xml");
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"Spanish_English>", "French_English>"},
+              {"learning=\"Spanish\"", "learning=\"French\""}})
+            for (size_t at = catalogue.find(from); at != std::string::npos; at = catalogue.find(from, at + 1))
+                catalogue.replace(at, from.size(), to);
+        ASSERT_TRUE(WriteBytes(content.Path("catalogue/French_English.xml"), catalogue));
+        MorePagesTest::SetUp();
+    }
+};
+
+TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThroughItsVoicesToItsLevels)
+{
+    // Beside French, the server's answer names the current language, the native one and a name
+    // from nowhere: none of them is offered.
+    SetHook(
+        [](const RequestHead& head)
+        {
+            if (head.uri != "/php/purchasesquery.php")
+                return HookAnswer();
+            return Canned(Reply(
+                [](Tesk::Server::ReplyWriter& reply)
+                {
+                    reply.Open("LearningLanguages");
+                    for (const char* language : {"French", "Spanish", "English", "Klingon"})
+                        reply.Element("Language", language);
+                    reply.Close("LearningLanguages");
+                }));
+        });
+
+    // More, then "Learn Another Language": the screen offers French alone.
+    size_t before = Shown().size();
+    Submit("customisetarget_placeholder.htm", "customise.htm", {{"Decision", "Learn Another Language"}});
+    ASSERT_TRUE(PumpUntilShown(before, "value=\"newlanguage.htm\""));
+    const std::string screen = LastShown();
+    EXPECT_NE(screen.find("<option value=\"French\">French</option>\r\n</select>"), std::string::npos)
+        << screen;
+    for (const char* refused : {"value=\"Spanish\"", "value=\"English\"", "Klingon"})
+        EXPECT_EQ(screen.find(refused), std::string::npos) << refused;
+    EXPECT_EQ(CurrentPage(), LastShownPath());
+    const auto queries = RequestsFor("/php/purchasesquery.php");
+    ASSERT_EQ(queries.size(), 1u);
+    std::vector<Field> fields(queries[0].fields.begin(), queries[0].fields.end());
+    EXPECT_EQ(fields, (std::vector<Field>{{"Rg", Narrow(app->GetEmail())},
+                                          {"ID", Narrow(app->GetDeviceID())},
+                                          {"Db", "live"},
+                                          {"Learning", "Spanish"},
+                                          {"Native", "English"}}));
+
+    // Chosen, French gets its voice page, opened for a new language.
+    before = Shown().size();
+    Submit("anysource_placeholder.htm", "newlanguage.htm",
+           {{"Learning", "French"}, {"Decision", "Learn This Language"}});
+    ASSERT_TRUE(PumpUntilShown(before, "name=\"language\" value=\"French\""));
+    EXPECT_EQ(app->GetVoiceManager().GetPagePurpose(), 3);
+
+    // Its "Done Choosing": the pair becomes French for English speakers, with its course files,
+    // and its level choice follows, from the catalogue the server sent.
+    before = Shown().size();
+    const size_t refreshed = RequestsFor("/php/purchasesget.php").size();
+    Submit("home.htm", "voices.htm",
+           {{"language", "French"}, {"alternate", "English"}, {"Decision", "Done Choosing"}});
+    ASSERT_TRUE(PumpUntilShown(before, "value=\"changelevel.htm\""));
+    const std::string levels = LastShown();
+    EXPECT_NE(levels.find("value=\"Go To Level\""), std::string::npos) << levels;
+    EXPECT_NE(levels.find("Your first words of Spanish"), std::string::npos) << levels;
+    EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"French"));
+    EXPECT_EQ(app->GetNativeLanguage(), Tesk::String(L"English"));
+    EXPECT_TRUE(Exists(InData("French_English.xml")));
+    const auto refreshes = RequestsFor("/php/purchasesget.php");
+    ASSERT_GT(refreshes.size(), refreshed);
+    EXPECT_EQ(refreshes.back().Field("CompulsoryComboLearning"), "French");
+    EXPECT_EQ(refreshes.back().Field("CompulsoryComboNative"), "English");
+}
+
+TEST_F(MorePagesTest, ANewLanguageScreenThatCannotAskTheServerSaysSoAndReturnsToTheMorePage)
+{
+    SetHook(
+        [](const RequestHead& head)
+        {
+            HookAnswer cut;
+            if (head.uri == "/php/purchasesquery.php")
+                cut.kind = HookAnswer::reset;
+            return cut;
+        });
+    const size_t before = Shown().size();
+    Submit("customisetarget_placeholder.htm", "customise.htm", {{"Decision", "Learn Another Language"}});
+    ASSERT_TRUE(PumpUntilShown(before, "Problem finding the languages on offer"));
+    const size_t asked = Shown().size();
+    app->SetAskAnswer(1);
+    ASSERT_TRUE(PumpUntilShown(asked, "customisetarget_placeholder.htm"));
+    EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"Spanish"));
 }

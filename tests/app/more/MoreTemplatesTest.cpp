@@ -54,39 +54,43 @@ std::vector<std::string> Decisions(const std::vector<std::string>& lines)
 struct Labels
 {
     const char* language;
-    std::vector<std::string> more;   // App Help, FAQs, Choose Voices, Account Details, Report Bad Translation
-    std::vector<std::string> change; // Switch, Cancel
+    std::vector<std::string> more;    // Learn Another Language, App Help, FAQs, Choose Voices, Account
+                                      // Details, Report Bad Translation
+    std::vector<std::string> change;  // Switch, Cancel
     std::vector<std::string> problem; // Report To Velnora, Cancel
 };
 
 const std::vector<Labels> labels = {
     {"Dutch",
-     {"App-hulp", "Veelgestelde vragen", "Stemmen kiezen", "Accountgegevens", "Foute vertaling melden"},
+     {"Een andere taal leren", "App-hulp", "Veelgestelde vragen", "Stemmen kiezen", "Accountgegevens",
+      "Foute vertaling melden"},
      {"Wisselen", "Annuleren"},
      {"Melden aan Velnora", "Annuleren"}},
     {"English",
-     {"App Help", "FAQs", "Choose Voices", "Account Details", "Report Bad Translation"},
+     {"Learn Another Language", "App Help", "FAQs", "Choose Voices", "Account Details",
+      "Report Bad Translation"},
      {"Switch", "Cancel"},
      {"Report To Velnora", "Cancel"}},
     {"French",
-     {"Aide de l'application", "FAQ", "Choisir les voix", "D\xc3\xa9tails du compte",
-      "Signaler une mauvaise traduction"},
+     {"Apprendre une autre langue", "Aide de l'application", "FAQ", "Choisir les voix",
+      "D\xc3\xa9tails du compte", "Signaler une mauvaise traduction"},
      {"Changer", "Annuler"},
      {"Signaler \xc3\xa0 Velnora", "Annuler"}},
     {"German",
-     {"App-Hilfe", "H\xc3\xa4ufige Fragen", "Stimmen w\xc3\xa4hlen", "Kontodaten",
+     {"Eine weitere Sprache lernen", "App-Hilfe", "H\xc3\xa4ufige Fragen", "Stimmen w\xc3\xa4hlen",
+      "Kontodaten",
       "Falsche \xc3\x9c"
       "bersetzung melden"},
      {"Wechseln", "Abbrechen"},
      {"An Velnora melden", "Abbrechen"}},
     {"Italian",
-     {"Guida dell'app", "Domande frequenti", "Scegli le voci", "Dati dell'account",
+     {"Impara un'altra lingua", "Guida dell'app", "Domande frequenti", "Scegli le voci", "Dati dell'account",
       "Segnala una traduzione errata"},
      {"Cambia", "Annulla"},
      {"Segnala a Velnora", "Annulla"}},
     {"Spanish",
-     {"Ayuda de la aplicaci\xc3\xb3n", "Preguntas frecuentes", "Elegir voces", "Datos de la cuenta",
-      "Informar de una traducci\xc3\xb3n incorrecta"},
+     {"Aprender otro idioma", "Ayuda de la aplicaci\xc3\xb3n", "Preguntas frecuentes", "Elegir voces",
+      "Datos de la cuenta", "Informar de una traducci\xc3\xb3n incorrecta"},
      {"Cambiar", "Cancelar"},
      {"Informar a Velnora", "Cancelar"}},
 };

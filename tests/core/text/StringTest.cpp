@@ -350,6 +350,8 @@ TEST(String, ANulWrittenInsideEndsTheTextForReaders)
     EXPECT_EQ(s.Find(L"ef"), -1);
     EXPECT_EQ(s.Find(L"", 5), -1);
     EXPECT_EQ(s.Find(L"c"), 2);
+    EXPECT_EQ(s.Find(L"c", 1), 2);
+    EXPECT_EQ(s.Find(L"e", 4), -1) << "a NUL before the start ends the text there too";
     EXPECT_EQ(s.ReverseFind(L"c"), 2);
     EXPECT_EQ(s.ToStdString(), "abc");
 }
@@ -493,6 +495,67 @@ public:
         return finishedWhileHeld;
     }
 };
+
+TEST(String, AWriteToABodyThatOthersShareClonesItWhicheverWayItWasShared)
+{
+    struct Case
+    {
+        const char* how;
+        bool writeTheSource; // otherwise the string that received the share is written
+        bool assign;         // otherwise copy-constructed
+    };
+    const Case cases[] = {
+        {"copy made, source written", true, false},
+        {"copy made, copy written", false, false},
+        {"assigned, source written", true, true},
+        {"assigned, target written", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        String source(L"shared");
+        source << L" text"; // written once before it is shared
+        String target;
+        if (c.assign)
+            target = source;
+        else
+            target = String(source);
+        String& written = c.writeTheSource ? source : target;
+        const String& other = c.writeTheSource ? target : source;
+        written[0] = L'S';
+        written << L"!";
+        EXPECT_EQ(W(written), L"Shared text!") << c.how;
+        EXPECT_EQ(W(other), L"shared text") << c.how;
+        EXPECT_NE(written.CStr(), other.CStr()) << c.how;
+    }
+
+    // Once the other string has gone, the body is written where it is.
+    String kept(L"alone");
+    {
+        String passing(kept);
+    }
+    const wchar_t* body = kept.CStr();
+    kept[0] = L'A';
+    EXPECT_EQ(kept.CStr(), body);
+    EXPECT_EQ(W(kept), L"Alone");
+}
+
+TEST(String, WritingABodyNoOtherStringSharesTakesNoLock)
+{
+    String made(L"made here");
+    String grown;
+    const bool withoutLock = LockHeldElsewhere().Run(
+        [&]
+        {
+            made[0] = L'M';
+            made << L", grown" << L'.';
+            made.Trim();
+            grown << L"a new body";
+            grown[0] = L'A';
+        });
+    EXPECT_TRUE(withoutLock);
+    EXPECT_EQ(W(made), L"Made here, grown.");
+    EXPECT_EQ(W(grown), L"A new body");
+}
 
 TEST(String, MovingTemporariesTakesNoLock)
 {

@@ -86,4 +86,31 @@ TEST(CritSection, GuardsACounterAcrossThreads)
     EXPECT_EQ(counter, 80000);
 }
 
+TEST(CritSection, NestedEntriesOnManyThreadsStillExcludeEachOther)
+{
+    // Each thread holds the section twice over while it changes the counter: the inner Leave must not
+    // let another thread in before the outer one.
+    Tesk::CritSection section(nullptr);
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 5000; ++i)
+                {
+                    Tesk::CritSectionLock outer(section);
+                    const long before = counter;
+                    {
+                        Tesk::CritSectionLock inner(section);
+                        counter = before + 1;
+                    }
+                    counter = counter + 1;
+                }
+            });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 6L * 5000 * 2);
+}
+
 } // namespace

@@ -25,7 +25,7 @@ TEST(AlphaNumericLabelTest, LabelsOrderByNumberThenSuffix)
         {L"2", L"10", -1}, {L"10", L"10a", -1},  {L"10a", L"10b", -1}, {L"10b", L"11", -1},
         {L"9", L"10", -1}, {L"10", L"10", 0},    {L"10a", L"10", 1},   {L"12a", L"3", 1},
         {L"a", L"1", -1},  {L"10B", L"10a", -1}, {L" 4", L"4", -1},    {L"07", L"7", -1},
-        {L"7", L"07", 1},  {L"", L"0", -1},
+        {L"7", L"07", 1},  {L"", L"0", -1},      {L"4 ", L"4", 1},     {L"4 a", L"4a", -1},
     };
     for (const auto& c : cases)
     {
@@ -121,6 +121,30 @@ TEST_F(TranslationGroupTest, AnItemWithoutTextsIsLeftOut)
     EXPECT_EQ(s.learning, (std::vector<std::wstring>{L"uno tres "}));
     EXPECT_EQ(s.native, (std::vector<std::wstring>{L"one three "}));
     EXPECT_EQ(group.GetNativeByEnglishLabel().GetCount(), 2u);
+}
+
+TEST_F(TranslationGroupTest, TheNativeMapHoldsTheTextsOfTheLastBuildOnly)
+{
+    SafeItem<Element> choice =
+        Choice(&module, L"", {Phrase(&module, L"s\u00ED", L"yes"), Phrase(&module, L"ja", L"")});
+    AddItem(group, L"1", L"1", {Phrase(&module, L"uno", L"one")});
+    AddItem(group, L"2", L"2", {choice});
+
+    choice->forcedIndex = 0;
+    Generate(group);
+    ASSERT_EQ(group.GetNativeByEnglishLabel().GetCount(), 2u);
+    EXPECT_EQ(W(*group.GetNativeByEnglishLabel().FindValue(L"2")), L"yes");
+
+    // The second build gives item 2 no native text: its entry of the first build must not survive.
+    choice->forcedIndex = 1;
+    Generate(group);
+    EXPECT_EQ(group.GetNativeByEnglishLabel().GetCount(), 1u);
+    EXPECT_EQ(group.GetNativeByEnglishLabel().FindValue(L"2"), nullptr);
+    EXPECT_EQ(W(*group.GetNativeByEnglishLabel().FindValue(L"1")), L"one");
+
+    choice->forcedIndex = 0;
+    Generate(group);
+    EXPECT_EQ(W(*group.GetNativeByEnglishLabel().FindValue(L"2")), L"yes");
 }
 
 TEST_F(TranslationGroupTest, ASorterReordersTheNamedItemsWhenItsTriggerFires)

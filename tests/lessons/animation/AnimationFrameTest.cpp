@@ -57,6 +57,9 @@ const FrameCase frameCases[] = {
      "font-size:1.25em;\"> well "
      "known</span></div>",
      "well known"},
+    {"AClosingMarkFollowsTheTextBeforeItWithoutABlank", twoDivisions, Operation::appendSpanLarge, ".", "top",
+     "", false,
+     "<div id=\"top\">T<span style=\" font-size:1.25em;\">.</span></div><div id=\"bottom\">B</div>", "."},
     {"AppendSpanWithoutColourHasAnEmptyStyle", twoDivisions, Operation::appendSpan, "x", "top", "", false,
      "<div id=\"top\">T\r\n<span style=\"\"> x</span></div><div id=\"bottom\">B</div>", "x"},
     {"AppendSpanWithColourAndLineBreak", twoDivisions, Operation::appendSpan, "<b>x</b>", "top", "white",

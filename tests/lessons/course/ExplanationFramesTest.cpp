@@ -29,9 +29,12 @@ const std::string greenYellow = "GreenYellow";
 const char* const blue = "#007EFF";
 const char* const red = "#FF0100";
 
-/** A large span without colour, as the rows show plain text. */
+/** A large span without colour, as the rows show plain text; one that opens with a closing mark
+    follows the span before it with no blank between. */
 std::string Plain(const std::string& text)
 {
+    if (!text.empty() && std::string(".,?!;:").find(text[0]) != std::string::npos)
+        return "<span style=\" font-size:1.25em;\">" + text + "</span>";
     return "\r\n<span style=\" font-size:1.25em;\"> " + text + "</span>";
 }
 
@@ -276,13 +279,17 @@ TEST_F(ExplanationFramesTest, ANoteOnTopGetsAnUnchangedFrameOnlyWithTheNativeSen
     EXPECT_TRUE(sequence->GetFrame(5)->spokenText.IsEmpty());
 }
 
-TEST_F(ExplanationFramesTest, TheWholeSentencesAreSpokenAfterTheTopicsFilters)
+TEST_F(ExplanationFramesTest, TheSentencesAreShownAndSpokenAsTheTopicsFiltersWriteThem)
 {
     Select(1); // "de el" becomes "del", "of the" becomes "of"
     Record("de el", "of the", {});
     AnimationSequence* sequence = course.GetAnimation();
     ASSERT_EQ(sequence->GetFrameCount(), 2u + 2u * 3u + 3u);
-    EXPECT_EQ(Division(PageOf(1), "learning-words"), Plain("de el"));
+    EXPECT_EQ(Division(PageOf(1), "learning-words"), Plain("del"));
+    EXPECT_EQ(Division(PageOf(1), "native-words"), Plain("of"));
+    // The words the filter joined are no longer there to light: no frame shows "de" or "el" lit.
+    for (std::uint64_t i = 0; i < sequence->GetFrameCount(); ++i)
+        EXPECT_EQ(PageOf(i).find("de el"), std::string::npos) << "frame " << i;
     EXPECT_EQ(sequence->GetFrame(8)->spokenText.ToStdString(), "del");
     EXPECT_EQ(sequence->GetFrame(9)->spokenText.ToStdString(), "of");
     EXPECT_EQ(Division(PageOf(9), "native-words"), Lit(greenYellow, "of"));
@@ -351,20 +358,20 @@ TEST_F(ExplanationFramesTest, BadInputRecordsWithoutErrorAndNeverReachesOutsideT
          {{2, Lit(thistle, "\xC2\xBF"), Plain("?"), "\xC2\xBF"},
           {3, Lit(thistle, "\xC2\xBF"), Cut("", greenYellow, "", "?"), ""}},
          nullptr},
-        // A translation found nowhere highlights as many characters at the start.
+        // A translation found nowhere is lit nowhere: whatever stands at the start is another word.
         {"translation found nowhere",
          "Gato",
          "A dog",
          {{"gato", "cat"}},
          8,
-         {{3, Lit(thistle, "Gato"), Cut("", greenYellow, "A d", "og"), "A d"}},
+         {{3, Lit(thistle, "Gato"), Plain("A dog"), ""}},
          nullptr},
         {"translation longer than the sentence",
          "Negro",
          "No",
          {{"negro", "blackest"}},
          8,
-         {{3, Lit(thistle, "Negro"), Lit(greenYellow, "No"), "No"}},
+         {{3, Lit(thistle, "Negro"), Plain("No"), ""}},
          nullptr},
         // The rest of the text goes with the open note; "como" is then found nowhere.
         {"open brace",
@@ -373,7 +380,7 @@ TEST_F(ExplanationFramesTest, BadInputRecordsWithoutErrorAndNeverReachesOutsideT
          {{"yo", "I"}, {"como", "eat"}},
          13,
          {{1, yo, Plain("I eat"), ""},
-          {7, Lit(thistle, "Yo "), Plain("I eat"), "Yo "},
+          {7, yo, Plain("I eat"), ""},
           {10, Lit(thistle, "Yo "), Plain("I eat"), "Yo "}},
          nullptr},
         {"markup in the sentence",
@@ -385,22 +392,23 @@ TEST_F(ExplanationFramesTest, BadInputRecordsWithoutErrorAndNeverReachesOutsideT
           {8, Cut("pan &amp; ", thistle, "&lt;vino&gt;", ""), Plain("bread &amp; wine"), "<vino>"},
           {11, Lit(thistle, "pan &amp; &lt;vino&gt;"), Plain("bread &amp; wine"), "pan & <vino>"}},
          nullptr},
-        // What stands at 0 for a translation found nowhere is not blanked: "eat" is still found.
+        // A translation found nowhere lights and says nothing, and what stands at 0 is not
+        // blanked: "eat" is still found.
         {"found nowhere before a word that is there",
          "Gato come",
          "I eat",
          {{"gato", "carnivore"}, {"come", "eat"}},
          11,
-         {{3, Lit(thistle, "Gato") + Plain(" come"), Lit(greenYellow, "I eat"), "I eat"},
+         {{3, Lit(thistle, "Gato") + Plain(" come"), Plain("I eat"), ""},
           {6, Cut("Gato ", thistle, "come", ""), Cut("I ", greenYellow, "eat", ""), "eat"}},
          nullptr},
-        // "x{y} " is not in the shown "x z": found nowhere without a leading blank, it starts at 0.
+        // "x{y} " is not in the shown "x z": found nowhere, it is lit nowhere, and nothing is said.
         {"phrase not found at the start",
          "x{y} z",
          "w",
          {},
          11,
-         {{2, Lit(thistle, "x z"), Plain("w"), "x z"}},
+         {{2, Plain("x z"), Plain("w"), ""}},
          nullptr},
         {"page without rows",
          "Yo como pan.",

@@ -3,6 +3,9 @@
 // rebuild while the old lesson's animation is still running.
 
 #include "core/log/ErrorLog.h"
+#include "core/util/Random.h"
+#include "course/model/ChoiceElement.h"
+#include "course/verbs/VerbPair.h"
 #include "lessons/animation/AnimationSequence.h"
 #include "tests/lessons/animation/AnimationTestSupport.h"
 #include "tests/lessons/course/LessonWordsSupport.h"
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -334,6 +338,29 @@ TEST_F(LessonPageTest, ThePageLosesItsSlideUpAndGainsTheInstructionsOutsideFullS
     EXPECT_NE(full.find("<div id=\"instructions\">\r\n</div>"), std::string::npos);
 }
 
+TEST_F(LessonPageTest, TheShippedPageShowsItsInstructionsHeadingOnlyWithTheInstructions)
+{
+    host.lessonPageTail = String(
+        FormTest::ReadBytes(VELNORA_RESOURCES_SOURCE "/Local Web/course_skeleton3_English.htm").c_str());
+    ASSERT_FALSE(host.lessonPageTail.IsEmpty());
+    const AnimationSequence& sequence = Build(0);
+    const std::string initial = sequence.GetInitialPage().ToStdString();
+    const size_t heading = initial.find("<h3>How the lesson works</h3>");
+    ASSERT_NE(heading, std::string::npos) << initial;
+    EXPECT_LT(heading, initial.find("<ul><li>Hit the Skip button")) << initial;
+    // Where the explanation takes the instructions' place, or empties them, their heading goes too.
+    bool without = false;
+    for (std::uint64_t i = 0; i < sequence.GetFrameCount(); ++i)
+    {
+        const std::string page = sequence.GetFrame(i)->pageText.ToStdString();
+        if (page.find("<li>Hit the Skip button") != std::string::npos)
+            continue;
+        without = true;
+        EXPECT_EQ(page.find("How the lesson works"), std::string::npos) << "frame " << i;
+    }
+    EXPECT_TRUE(without);
+}
+
 TEST_F(LessonPageTest, TheClosingFrameKeepsOnlyTheTitleTheButtonsTextAndAnEmptyForm)
 {
     const AnimationSequence& sequence = Build(0);
@@ -360,6 +387,114 @@ TEST_F(LessonPageTest, WithoutAPageBaseTheCourseHelpIsShownInstead)
     EXPECT_EQ(course.GetAnimation(), nullptr);
     ASSERT_FALSE(host.shownHelp.empty());
     EXPECT_EQ(host.shownHelp.back(), (std::pair<int, int>(0, 2)));
+}
+
+//==============================================================================
+// The sample course's "Colours" topic: its script writes "a orange", which a native "Filter"
+// line mends into "an orange".
+
+/** What a reader of the frame sees and hears: its page without the tags, then what it speaks,
+    lower-cased with the blanks run together. */
+std::string SeenAndHeard(const AnimationFrame& frame)
+{
+    const std::string page = std::regex_replace(frame.pageText.ToStdString(), std::regex("<[^>]*>"), " ");
+    std::string text =
+        std::regex_replace(page + " " + frame.spokenText.ToStdString(), std::regex("\\s+"), " ");
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+class SampleColoursTest : public LessonPageTest
+{
+protected:
+    static constexpr int colours = 1; // the topic's index
+    static constexpr int moduleNumber = 1001;
+
+    void SetUp() override
+    {
+        LessonPageTest::SetUp();
+        const std::string pairFolder = VELNORA_TEST_DATA "/../../server/content/courses/SpanishEnglish";
+        Tesk::ScriptParser parser;
+        ASSERT_EQ(Tesk::Testing::ErrorText(parser.ParseScript(
+                      String((pairFolder + "/Scripts/Spanish/Module1001/script.txt").c_str()), &sample)),
+                  "(no error)");
+        ASSERT_EQ(
+            Tesk::Testing::ErrorText(Tesk::ReloadVerbTables(String((pairFolder + "/Verbs/Spanish").c_str()),
+                                                            String((pairFolder + "/Verbs/English").c_str()))),
+            "(no error)");
+        ASSERT_GT(sample.GetTopics()[colours]->GetFilterCount(), 0u);
+        Tesk::FixedElement::SetGender(String(L"Male"));
+        // An English speaker learning Spanish: one module for both languages.
+        host.native = L"English";
+        host.provided[moduleNumber] = {&sample, &sample};
+        course.GoToLesson(moduleNumber, colours);
+    }
+    void TearDown() override
+    {
+        Tesk::VerbPair::learningVerbs.RemoveAll();
+        Tesk::VerbPair::nativeVerbs.RemoveAll();
+        Tesk::FixedElement::SetGender(String());
+        LessonPageTest::TearDown();
+    }
+
+    /** Every frame of the sequence that shows or speaks the unfiltered words; mended counts
+        those with the filtered ones. */
+    static std::vector<std::string> Unfiltered(const AnimationSequence& sequence, int& mended)
+    {
+        std::vector<std::string> faults;
+        for (std::uint64_t i = 0; i < sequence.GetFrameCount(); ++i)
+        {
+            const std::string text = SeenAndHeard(*sequence.GetFrame(i));
+            if (std::regex_search(text, std::regex("\\ba orange\\b")))
+                faults.push_back("frame " + std::to_string(i) + ": " + text);
+            if (text.find("an orange") != std::string::npos)
+                ++mended;
+        }
+        return faults;
+    }
+
+    Tesk::Module sample{nullptr, moduleNumber};
+};
+
+TEST_F(SampleColoursTest, EveryVariantIsShownAndSpokenAsTheFiltersWriteIt)
+{
+    // Every variant the topic has, through both explanation sections, as the lesson records them.
+    CourseManager::WordPairList variants;
+    ASSERT_GT(Tesk::ListTopicVariants(sample.GetTopics(), colours, variants, -1, -1), 0);
+    course.ReplaceAnimation(new AnimationSequence(host.GetLessonAnimationHost(), host.lessonPageTail));
+    course.RecordExplanationSection(variants, false, String(L"#FF0100"));
+    course.RecordExplanationSection(variants, true, String(L"#007EFF"));
+    int mended = 0;
+    EXPECT_EQ(Unfiltered(*course.GetAnimation(), mended), std::vector<std::string>{});
+    EXPECT_GT(mended, 0);
+
+    // The lesson as the page builds it, its dictionaries filled, its practice sections too.
+    course.ShowLessonPage();
+    ASSERT_NE(course.GetAnimation(), nullptr);
+    mended = 0;
+    EXPECT_EQ(Unfiltered(*course.GetAnimation(), mended), std::vector<std::string>{});
+}
+
+TEST_F(SampleColoursTest, PhrasePracticeGeneratesTheFilteredSentences)
+{
+    Tesk::SeedRandom(20240601);
+    Tesk::Topic* topic = sample.GetTopics()[colours];
+    int mended = 0;
+    for (int run = 0; run < 200; ++run)
+    {
+        Tesk::SentenceList learning, native;
+        topic->Generate(learning, native, nullptr);
+        for (std::uint64_t i = 0; i < native.GetCount(); ++i)
+        {
+            std::string text = native[i].ToStdString();
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            EXPECT_FALSE(std::regex_search(text, std::regex("\\ba orange\\b"))) << text;
+            mended += text.find("an orange") != std::string::npos ? 1 : 0;
+        }
+    }
+    EXPECT_GT(mended, 0);
 }
 
 //==============================================================================

@@ -101,6 +101,20 @@ public:
         Check();
         calls.push_back("end wait");
     }
+    String GetLocalLanguageName(const String& englishName, const String&) override { return englishName; }
+    String GetEmail() override { return String(); }
+    String GetDeviceID() override { return String(); }
+    /** The refresh, recorded; with refreshFails its error. */
+    Tesk::ErrorInfo* RefreshCourseFiles() override
+    {
+        Check();
+        calls.push_back("refresh");
+        if (onRefresh)
+            onRefresh();
+        return refreshFails ? Tesk::MakeErrorInfo(String(L"course files unreachable")) : nullptr;
+    }
+    bool refreshFails = false;
+    std::function<void()> onRefresh; // what the refresh brings, before the screen is made
 
 private:
     void Check()
@@ -400,8 +414,8 @@ TEST_F(CatalogueQueries, LevelRowsAreSortedUnderTheirGradeHeadingsInTheTemplates
         {"</div>", "</html>"},
     });
     EXPECT_EQ(Lines(ShowScreen()), expected);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"wait Listing available lesson levels", "end wait",
-                                                    "colour French"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"refresh", "wait Listing available lesson levels",
+                                                    "end wait", "colour French"}));
 }
 
 TEST_F(CatalogueQueries, AGradeZeroLevelGetsNoHeadingAndTheLabelsAreTranslated)
@@ -432,7 +446,8 @@ TEST_F(CatalogueQueries, AGradeZeroLevelGetsNoHeadingAndTheLabelsAreTranslated)
         tableEnd,
     });
     EXPECT_EQ(Lines(ShowScreen()), expected);
-    EXPECT_EQ(host.calls.front(), "wait Liste des niveaux");
+    ASSERT_GE(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[1], "wait Liste des niveaux");
 }
 
 TEST_F(CatalogueQueries, CatalogueTextsAndTranslationsAreEscapedWhereTheyEnterThePage)
@@ -504,6 +519,26 @@ TEST_F(CatalogueQueries, APairNotHeldGivesTheCancelFormAboveAnEmptyTable)
          {"</div>", "</html>"}});
     EXPECT_EQ(Lines(ShowScreen()), expected);
     EXPECT_EQ(host.calls.back(), "colour Spanish");
+}
+
+TEST_F(CatalogueQueries, TheCourseFilesAreRefreshedFirstAndAFailedRefreshStillShowsWhatIsHeld)
+{
+    WriteTemplate(smallTemplate);
+    // The pair is not held until the refresh brings its record: the screen lists its level.
+    CatalogueCombo record{String(L"French"), String(L"English")};
+    AddLevel(record, 1, MakeLevel(1, "First steps", "Greetings and numbers", {{1001, 1}}));
+    host.onRefresh = [&] { Hold(record); };
+    std::string page = ShowScreen();
+    EXPECT_NE(page.find("First steps"), std::string::npos) << page;
+    EXPECT_EQ(host.calls.front(), "refresh");
+
+    // A refresh that fails is logged; what is held is listed all the same.
+    host.onRefresh = nullptr;
+    host.refreshFails = true;
+    ClearLog();
+    page = ShowScreen();
+    EXPECT_NE(page.find("First steps"), std::string::npos) << page;
+    EXPECT_NE(ReadLog().find("course files unreachable"), std::string::npos) << ReadLog();
 }
 
 TEST_F(CatalogueQueries, AColourThatIsNoHexColourLeavesThePlaceholder)

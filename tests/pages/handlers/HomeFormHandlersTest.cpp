@@ -192,6 +192,17 @@ protected:
         delete error;
     }
 
+    /** The handler's refusal: the message the form comes back with, or empty. */
+    template <class Handler>
+    std::string Refusal(const Fields& fields)
+    {
+        Handler handler(*host, L"test_target.htm", L"test_source.htm");
+        Tesk::ErrorInfo* error = handler.Handle(ToFields(fields));
+        const std::string text = error != nullptr ? error->GetMessage().ToStdString() : std::string();
+        delete error;
+        return text;
+    }
+
     std::unique_ptr<RecordingHost> host;
 };
 
@@ -224,7 +235,8 @@ struct HomeCase
     const char* stored; // the direction in the configuration afterwards
     int mode;           // the player's, which starts in timed-course mode
     bool active;
-    const char* logged; // a part of the error log, or empty
+    const char* logged;       // a part of the error log, or empty
+    const char* refused = ""; // the message the home page comes back with, or empty
 };
 
 TEST_F(HomeHandlers, HomeDecisionTable)
@@ -280,22 +292,24 @@ TEST_F(HomeHandlers, HomeDecisionTable)
          2,
          false,
          ""},
-        {"no loaded module is logged and leads home",
+        {"no loaded module is logged and the home page comes back saying there is no course",
          {{"Decision", "Play Phrases"}},
          [](RecordingHost& h) { h.currentModule = -1; },
-         {"SetSpeakingOrder(2)", "ShowHomePage"},
+         {"SetSpeakingOrder(2)"},
          "",
          2,
          false,
-         "No module is loaded to play"},
-        {"a module the catalogue lacks is logged and leads home",
+         "No module is loaded to play",
+         "Velnora has no course yet for this pair of languages."},
+        {"a module the catalogue lacks is logged and the home page comes back saying so",
          {{"Decision", "Continuous Play"}},
          [](RecordingHost& h) { h.version = RecordingHost::Version::notInCatalogue; },
-         {"SetSpeakingOrder(2)", "IsModuleVersionSupported(1001)", "ShowHomePage"},
+         {"SetSpeakingOrder(2)", "IsModuleVersionSupported(1001)"},
          "",
          2,
          false,
-         "Module 1001 is not in the catalogue: Unable to find keyed item in map"},
+         "Module 1001 is not in the catalogue: Unable to find keyed item in map",
+         "Velnora has no course yet for this pair of languages."},
         {"Continuous Play when idle starts the chain",
          {{"Decision", "Continuous Play"}, {"TranslationMode", "Languages Alternating"}},
          none,
@@ -320,7 +334,7 @@ TEST_F(HomeHandlers, HomeDecisionTable)
         Reset();
         host->player.SetMode(PhrasePlayer::timedCourseMode);
         c.arrange(*host);
-        Submit<HomeFormHandler>(c.fields);
+        EXPECT_EQ(Refusal<HomeFormHandler>(c.fields), c.refused);
         EXPECT_EQ(host->TakeCalls(), c.calls);
         EXPECT_EQ(StoredMode(), c.stored);
         EXPECT_EQ(host->player.GetMode(), c.mode);

@@ -35,6 +35,7 @@ public:
     // What the host answers, set by a test before the submission.
     std::vector<std::string> pairs{"French_English", "Spanish_English"};
     bool detailsFail = false;
+    bool languagesFail = false;
     int messageAnswer = 1;
 
     Calls TakeCalls()
@@ -81,6 +82,11 @@ public:
     }
     void ShowCustomisePage() override { Note("ShowCustomisePage"); }
     void ShowSwitchLanguagesPage() override { Note("ShowSwitchLanguagesPage"); }
+    Tesk::ErrorInfo* ShowNewLanguageScreen() override
+    {
+        Note("ShowNewLanguageScreen");
+        return languagesFail ? Tesk::MakeErrorInfo(Tesk::String(L"languages server down")) : nullptr;
+    }
     void ShowProblemPage() override { Note("ShowProblemPage"); }
     void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) override
     {
@@ -193,6 +199,7 @@ TEST_F(MoreHandlers, CustomiseDecisionTable)
          {{"Decision", "Account Details"}},
          {"RecordUsage(Account,)", "ShowPersonalDetailsPage(1)"}},
         {"Switch Languages", {{"Decision", "Switch Languages"}}, {"ShowSwitchLanguagesPage"}},
+        {"Learn Another Language", {{"Decision", "Learn Another Language"}}, {"ShowNewLanguageScreen"}},
         {"Report Bad Translation", {{"Decision", "Report Bad Translation"}}, {"ShowProblemPage"}},
         {"a label compared exactly", {{"Decision", "faqs"}}, {}},
         {"an unknown label leaves the please-wait form", {{"Decision", "Something Else"}}, {}},
@@ -226,6 +233,23 @@ TEST_F(MoreHandlers, FailingAccountDetailsRecordOneEventSayWhyAndReturnToTheMore
     Submit<CustomiseFormHandler>({{"Decision", "Account Details"}});
     EXPECT_EQ(host->TakeCalls(),
               (Calls{"WaitForm", "RecordUsage(Account,)", "ShowPersonalDetailsPage(1)", message}));
+}
+
+TEST_F(MoreHandlers, LanguagesOnOfferThatCannotBeFoundAreSaidAndLeadBackToTheMorePage)
+{
+    const std::string message = "ShowMessage(Problem finding the languages on offer. Please check connection "
+                                "to the internet and try again)";
+    host->languagesFail = true;
+    Submit<CustomiseFormHandler>({{"Decision", "Learn Another Language"}});
+    EXPECT_EQ(host->TakeCalls(), (Calls{"WaitForm", "ShowNewLanguageScreen", message, "ShowCustomisePage"}));
+    EXPECT_NE(ReadLog().find("languages server down"), std::string::npos);
+
+    // A box ended by quitting shows nothing more.
+    Reset();
+    host->languagesFail = true;
+    host->messageAnswer = -1;
+    Submit<CustomiseFormHandler>({{"Decision", "Learn Another Language"}});
+    EXPECT_EQ(host->TakeCalls(), (Calls{"WaitForm", "ShowNewLanguageScreen", message}));
 }
 
 TEST_F(MoreHandlers, OnlyTheTranslatedLabelActs)

@@ -4,6 +4,7 @@
 // template; no translations are loaded, so every label is its English text.
 
 #include "pages/handlers/VoiceFormHandlers.h"
+#include "pages/handlers/NewLanguageFormHandler.h"
 
 #include "core/config/AppConfig.h"
 #include "speech/tts/TTS.h"
@@ -77,7 +78,7 @@ public:
 
 /** The application as the handlers see it. Calls are recorded in order; a page shown in between
     is recorded as "WaitForm" when it is the please-wait form, as "Page" otherwise, and kept. */
-class RecordingHost : public VoiceHost
+class RecordingHost : public VoiceHost, public NewLanguageHost
 {
 public:
     explicit RecordingHost(RecordingImp& userInterface) : imp(userInterface), pagesSeen(imp.DisplayedCount())
@@ -120,6 +121,18 @@ public:
     {
         Note("ChangeLanguages(" + Narrow(learning) + "," + Narrow(native) + ")");
     }
+    void ShowLevelChoiceFor(const Tesk::String& learning) override
+    {
+        Note("ShowLevelChoiceFor(" + Narrow(learning) + ")");
+    }
+    bool IsLanguageOnOffer(const Tesk::String& language) override
+    {
+        for (const std::string& offered : onOffer)
+            if (Widen(offered) == language)
+                return true;
+        return false;
+    }
+    std::vector<std::string> onOffer{"Spanish", "Italian"};
     void RecordUsage(const Tesk::String& kind, const Tesk::String& value) override
     {
         Note("RecordUsage(" + Narrow(kind) + "," + Narrow(value) + ")");
@@ -354,6 +367,7 @@ TEST_F(VoiceHandlers, DoneChoosingReturnsToWhereThePageWasOpenedFrom)
         {1, "no", "ShowHomePage"},
         {1, "maybe", "ShowHomePage"}, // neither option: logged, and taken as not just installed
         {2, "yes", "ChangeLanguages(German,French)"},
+        {3, "yes", "ShowLevelChoiceFor(Spanish)"},
         {0, "yes", "ShowCustomisePage"},
     };
     for (const Case& c : cases)
@@ -371,6 +385,95 @@ TEST_F(VoiceHandlers, DoneChoosingReturnsToWhereThePageWasOpenedFrom)
         EXPECT_EQ(ReadLog().find("Illegal option") != std::string::npos,
                   std::string(c.justInstalled) == "maybe");
     }
+    EXPECT_EQ(imp->Quits(), 0);
+}
+
+TEST_F(VoiceHandlers, ANewLanguagesPageLeadsToItsLevelChoiceAlsoAfterShowingTheNativeVoices)
+{
+    Reset(3);
+    EXPECT_EQ(Narrow(host->manager.GetPurposeLanguage()), "Spanish");
+    // Its alternate button shows the native language's voices; the language to learn stays.
+    Choose(Choice("English", spain));
+    EXPECT_EQ(HiddenValue(host->LastPage(), "language"), "English");
+    EXPECT_EQ(host->manager.GetPagePurpose(), 3);
+    host->TakeCalls();
+    Choose({{"src", "voices.htm"},
+            {"Decision", "Done Choosing"},
+            {"language", "English"},
+            {"alternate", "Spanish"},
+            {"voices", "England,British"}});
+    EXPECT_EQ(host->TakeCalls(),
+              (Calls{"RecordUsage(VoiceChange,England,British)", "WaitForm", "ShowLevelChoiceFor(Spanish)"}));
+}
+
+TEST_F(VoiceHandlers, ANewLanguageOnOfferLeadsToItsVoicesAndAnythingElseBackToTheMorePage)
+{
+    WriteBytes(InPages("voicesneeded_English.htm"),
+               ReadBytes(std::string(VELNORA_RESOURCES_SOURCE) + "/Local Web/voicesneeded_English.htm"));
+    const std::string more = InPages("newlanguage_test.htm");
+    WriteBytes(more, "<form action=\"http://anysource_placeholder.htm/\" method=\"get\">\r\n"
+                     "<input type=\"submit\" name=\"Decision\" value=\"Learn This Language\" />\r\n"
+                     "<input type=\"submit\" name=\"Decision\" value=\"Cancel\" />\r\n"
+                     "</form>\r\n");
+    struct Case
+    {
+        const char* name;
+        Fields fields;
+        Calls calls;          // after the please-wait form
+        const char* language; // of the voice page shown, "" none
+        bool voicesNeeded;
+    };
+    const std::vector<Case> cases = {
+        {"Cancel", {{"Decision", "Cancel"}, {"Learning", "Spanish"}}, {"ShowCustomisePage"}, "", false},
+        {"a language on offer with voices",
+         {{"Decision", "Learn This Language"}, {"Learning", "Spanish"}},
+         {"Page"},
+         "Spanish",
+         false},
+        {"a language on offer without voices",
+         {{"Decision", "Learn This Language"}, {"Learning", "Italian"}},
+         {"Page"},
+         "",
+         true},
+        {"a language not on offer",
+         {{"Decision", "Learn"}, {"Learning", "French"}},
+         {"ShowCustomisePage"},
+         "",
+         false},
+        {"no language", {{"Decision", "Learn"}}, {"ShowCustomisePage"}, "", false},
+        {"a line break",
+         {{"Decision", "Learn"}, {"Learning", "Spanish\r\n"}},
+         {"ShowCustomisePage"},
+         "",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset(0);
+        ClearLog();
+        Tesk::WebFormHandler::SetCurrentPage(Widen(more));
+        Submit<NewLanguageFormHandler>(c.fields, L"anysource_placeholder.htm", L"newlanguage.htm");
+        Calls expected{"WaitForm"};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        EXPECT_EQ(host->TakeCalls(), expected);
+        const std::string page = host->LastPage();
+        if (*c.language != '\0')
+        {
+            EXPECT_EQ(HiddenValue(page, "language"), c.language) << page;
+            EXPECT_EQ(HiddenValue(page, "alternate"), "English") << page;
+            EXPECT_EQ(host->manager.GetPagePurpose(), 3);
+            EXPECT_EQ(Narrow(host->manager.GetPurposeLanguage()), c.language);
+        }
+        if (c.voicesNeeded)
+        {
+            EXPECT_NE(page.find("You need to install text-to-speech voices: Italian."), std::string::npos)
+                << page;
+        }
+        const bool refused = c.calls == Calls{"ShowCustomisePage"} && std::string(c.name) != "Cancel";
+        EXPECT_EQ(ReadLog().find("New language refused") != std::string::npos, refused);
+    }
+    EXPECT_TRUE(imp->Opened().empty());
     EXPECT_EQ(imp->Quits(), 0);
 }
 
@@ -434,8 +537,11 @@ TEST_F(VoiceHandlers, InstallOpensTheSitesPageForTheNativeLanguageAndAlwaysQuits
     };
     const Case cases[] = {
         {"Spanish", "Continue", "https://www.velnora.example/voice/es/voiceinstall_linux.htm"},
-        {"German", "Continue", "https://www.velnora.example/voice/en/voiceinstall_linux.htm"},
+        {"German", "Continue", "https://www.velnora.example/voice/de/voiceinstall_linux.htm"},
         {"English", "Continue", "https://www.velnora.example/voice/en/voiceinstall_linux.htm"},
+        {"Dutch", "Continue", "https://www.velnora.example/voice/nl/voiceinstall_linux.htm"},
+        {"French", "Continue", "https://www.velnora.example/voice/fr/voiceinstall_linux.htm"},
+        {"Italian", "Continue", "https://www.velnora.example/voice/it/voiceinstall_linux.htm"},
         {"Spanish", "Weiter", ""}, // a label, not the button's value
         {"Spanish", "Cancel", ""},
     };
@@ -475,7 +581,9 @@ TEST_F(VoiceHandlers, TheInstallAddressIsAlwaysHttpsOnTheSite)
                   std::string("https://www.velnora.example") + page)
             << site;
     EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(L"localhost:8080", L"French")),
-              "https://localhost:8080/voice/en/voiceinstall_linux.htm");
+              "https://localhost:8080/voice/fr/voiceinstall_linux.htm");
+    EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(L"www.velnora.example", L"Klingon")),
+              "https://www.velnora.example/voice/en/voiceinstall_linux.htm");
 }
 
 //==============================================================================

@@ -108,6 +108,32 @@ TEST_F(DefaultBrowserTest, EverythingElseIsRefusedWithoutStartingAnything)
     }
 }
 
+TEST_F(DefaultBrowserTest, APageFileOpensAsItsFileAddressAndNoOtherFileDoes)
+{
+    // A page below a folder with a blank in its name, as an installed program's may be.
+    const std::string page = folder.Path("my pages/help.htm");
+    std::filesystem::create_directories(folder.Path("my pages"));
+    std::ofstream(page) << "<html></html>\n";
+    std::ofstream(folder.Path("my pages/notes.txt")) << "text\n";
+    std::filesystem::create_directories(folder.Path("my pages/folder.htm"));
+    const std::string address = "file://" + folder.Path("my%20pages/help.htm");
+    EXPECT_TRUE(IsLocalPageAddress(String(address.c_str())));
+    ErrorInfo* error = LaunchDefaultBrowser(String(address.c_str()));
+    ASSERT_EQ(error, nullptr) << error->GetMessage().ToStdString();
+    EXPECT_EQ(ArgumentsWritten(), (std::vector<std::string>{"1", address}));
+
+    for (const std::string& other :
+         {"file://" + folder.Path("my%20pages/notes.txt"), "file://" + folder.Path("my%20pages/missing.htm"),
+          "file://" + folder.Path("my%20pages/folder.htm"), std::string("file://help.htm")})
+    {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(IsLocalPageAddress(String(other.c_str())));
+        ErrorInfo* refused = LaunchDefaultBrowser(String(other.c_str()));
+        EXPECT_NE(refused, nullptr);
+        delete refused;
+    }
+}
+
 TEST(DefaultBrowser, AMissingXdgOpenIsReported)
 {
     ScratchFolder empty;

@@ -44,6 +44,8 @@ public:
 
     ~RecordingApp() override
     {
+        // Start-up calls this object's slots: it ends before any of them goes.
+        EndStartUp();
         delete imp;
         std::lock_guard<std::mutex> lock(postLock);
         for (auto* message : posted)

@@ -33,6 +33,7 @@ const char* const voicesTemplate = "<html>\r\n"
                                    "<form action=\"http://home.htm/\">\r\n"
                                    "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
                                    "<div class=\"content\">\r\n"
+                                   "<h2 id=\"voice-language\"></h2>\r\n"
                                    "<select name=\"voices\">\r\n"
                                    "</select>\r\n"
                                    "</div>\r\n"
@@ -209,30 +210,36 @@ TEST_F(VoiceManagerTest, CheckVoicesInstalledNamesWhatIsMissing)
     EXPECT_NE(page.ToStdString().find("voices: German + Dutch.</h1>"), std::string::npos);
 }
 
-TEST_F(VoiceManagerTest, TheVoicePageListsMarksAndEscapesTheVoices)
+TEST_F(VoiceManagerTest, TheVoicePageNamesItsLanguageAndListsTheVoicesInTheReadersLanguage)
 {
+    // Two voices for Spain's row: they read alike, so the second is numbered.
+    bridge.answers["es-ES"] = "\"v/es,Spanish (Spain)\" \"v/ca,Castilian\"";
     delete app->GetConfig()->SetValue(L"Application", L"SpanishVoice", L"Spain,Spanish (Spain)");
     // Never loaded and no reload: the voices are loaded all the same.
     manager->ShowVoiceChoicePage(L"Spanish", L"English", 3, false);
 
-    EXPECT_EQ(ShownPage(),
-              "<html>\r\n"
-              "<form action=\"http://home.htm/\">\r\n"
-              "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
-              "<input type=\"hidden\" name=\"language\" value=\"Spanish\" />\r\n"
-              "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
-              "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"[English in "
-              "English]\" />\r\n"
-              "<br /><br />\r\n"
-              "<div class=\"content\">\r\n"
-              "<select name=\"voices\">\r\n"
-              "<option value=\"Mexico,Latin &lt;b&gt;&amp;\">Latin &lt;b&gt;&amp; (Mexico)</option>\r\n"
-              "<option value=\"Modern,Spanish (Spain)\">Spanish (Spain) (Modern)</option>\r\n"
-              "<option value=\"Spain,Spanish (Spain)\" selected>Spanish (Spain) (Spain)</option>\r\n"
-              "</select>\r\n"
-              "</div>\r\n"
-              "</form>\r\n"
-              "</html>\r\n");
+    EXPECT_EQ(
+        ShownPage(),
+        "<html>\r\n"
+        "<form action=\"http://home.htm/\">\r\n"
+        "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
+        "<input type=\"hidden\" name=\"language\" value=\"Spanish\" />\r\n"
+        "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
+        "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Voices in [English in "
+        "English]\" />\r\n"
+        "<br /><br />\r\n"
+        "<div class=\"content\">\r\n"
+        "<h2 id=\"voice-language\">Voices in [Spanish in English]</h2>\r\n"
+        "<select name=\"voices\">\r\n"
+        "<option value=\"Mexico,Latin &lt;b&gt;&amp;\">[Spanish in English] (Mexico)</option>\r\n"
+        "<option value=\"Modern,Castilian\">[Spanish in English] (Modern)</option>\r\n"
+        "<option value=\"Modern,Spanish (Spain)\">[Spanish in English] (Modern) 2</option>\r\n"
+        "<option value=\"Spain,Castilian\">[Spanish in English] (Spain)</option>\r\n"
+        "<option value=\"Spain,Spanish (Spain)\" selected>[Spanish in English] (Spain) 2</option>\r\n"
+        "</select>\r\n"
+        "</div>\r\n"
+        "</form>\r\n"
+        "</html>\r\n");
     EXPECT_EQ(manager->GetPagePurpose(), 3);
     EXPECT_EQ(manager->GetPurposeLanguage().ToStdString(), "Spanish");
     EXPECT_FALSE(imp->CallsStartingWith("EnableTabs(0)").empty());
@@ -268,7 +275,8 @@ TEST_F(VoiceManagerTest, ALanguageWithoutVoicesGetsTheInstallBlockAndKeepsItsFie
         "\t</form>\r\n"
         "\t<p>&nbsp; </p>\r\n"
         "\t<p>&nbsp; </p>\r\n"
-        "\t<div id = \"footer\">Info and help at: www.example.test</div>\r\n"
+        "\t<div id = \"footer\">Info and help at: <a "
+        "href=\"https://www.example.test/\">www.example.test</a></div>\r\n"
         "</body>\r\n"
         "</html>\r\n");
 }

@@ -170,6 +170,13 @@ void PageWalkApp::PreInitialise()
 bool PageWalkApp::CheckNavigation(const String& url)
 {
     const long long askedAt = SteadyNow();
+    const std::string asked = url.ToStdString();
+    if (asked.compare(0, std::char_traits<char>::length(probeAddress), probeAddress) == 0)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        probes.push_back(asked.substr(std::char_traits<char>::length(probeAddress)));
+        return false;
+    }
     const bool load = DovrelApp::CheckNavigation(url);
     const std::string address = url.ToStdString();
     const std::string file = "file://";
@@ -295,6 +302,12 @@ std::vector<std::string> PageWalkApp::Sent()
     return sent;
 }
 
+std::vector<std::string> PageWalkApp::Probes()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return probes;
+}
+
 bool PageWalkApp::IsWindowShowing() const
 {
     auto* toolkit = JUCEApp::GetInstance();
@@ -320,6 +333,10 @@ std::string PageWalkApp::Stored(const wchar_t* key)
 
 void PageWalkApp::TakeScreenshot(const std::string& file)
 {
+    // A walk may take several: the one before has been waited for (Shot) by then.
+    if (shooter.joinable())
+        shooter.join();
+    shot = false;
     shooter = std::thread(
         [this, file]
         {

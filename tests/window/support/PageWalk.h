@@ -145,6 +145,12 @@ public:
     /** The addresses put to the browser, in order. */
     std::vector<std::string> Sent();
 
+    /** What the pages' test probes reported, in order: the query of each navigation to
+        probeAddress, which never loads (a page the test fitted with a script reports what the
+        browser shows that way, and stays as it is). */
+    std::vector<std::string> Probes();
+    static constexpr const char* probeAddress = "http://probe_placeholder.htm/?";
+
     bool IsWindowShowing() const;
 
     /** Which of the four tab buttons are enabled, as "0111". */
@@ -155,7 +161,8 @@ public:
     std::string Stored(const wchar_t* key);
 
     /** Takes a screenshot of the main window into file, off the message thread, once the page
-        has had half a second to paint; Shot() tells when it is done (or failed). */
+        has had half a second to paint; Shot() tells when it is done (or failed). A walk may take
+        one after another, each once the one before is done. */
     void TakeScreenshot(const std::string& file);
     bool Shot() const { return shot.load(); }
 
@@ -167,6 +174,7 @@ private:
     std::mutex mutex;
     std::vector<Load> loads;
     std::vector<std::string> sent;
+    std::vector<std::string> probes;
     size_t marked = 0;
     std::thread shooter;
     std::atomic<bool> shot{false};

@@ -1,0 +1,93 @@
+// Every address of the product's site that the program shows or opens is a page that ships with
+// it: the footers' link and the update message name the site's home, the voices-needed page's
+// "Continue" opens the voice help of the user's language; a click on the footer's link leaves
+// the window's page and hands the address to the default browser, which gets the shipped file.
+
+#include "app/DovrelApp.h"
+
+#include "pages/handlers/VoiceFormHandlers.h"
+#include "shell/app/AppMessage.h"
+#include "shell/linux/DefaultBrowser.h"
+#include "tests/app/content/ContentTestSupport.h"
+#include "tests/shell/app/AppTestSupport.h"
+#include "tests/support/Bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace AppTest;
+using ContentTest::QuietNotifier;
+
+namespace
+{
+
+using Tesk::String;
+
+/** The file behind a file address, with its blanks decoded. */
+std::string FileOf(const std::string& address)
+{
+    std::string path = address.substr(7);
+    for (size_t at = path.find("%20"); at != std::string::npos; at = path.find("%20", at))
+        path.replace(at, 3, " ");
+    return path;
+}
+
+TEST(SitePages, EveryAddressTheProgramNamesOpensAShippedPageInItsLanguage)
+{
+    DovrelApp app(new RecordingImp, new QuietNotifier);
+    const String site = DovrelApp::GetWebSiteAddress();
+    const std::string link = Narrow(DovrelApp::GetWebSiteLink());
+    const std::string footerTarget = link.substr(9, link.find('"', 9) - 9);
+
+    struct Case
+    {
+        std::string address;
+        const char* lang; // the page's language
+        const char* says; // a text the page must hold
+    };
+    std::vector<Case> cases = {
+        {footerTarget, "en", "voice/de/voiceinstall_linux.htm"}, // the footers' link
+        {Narrow(site), "en", "cmake --install build/release"},   // the update message's address
+    };
+    const std::pair<const wchar_t*, const char*> natives[] = {{L"Dutch", "nl"},   {L"English", "en"},
+                                                              {L"French", "fr"},  {L"German", "de"},
+                                                              {L"Italian", "it"}, {L"Spanish", "es"}};
+    for (const auto& [native, code] : natives)
+        cases.push_back({Narrow(InstallVoicesFormHandler::MakeInstallAddress(site, native)), code,
+                         "sudo apt install espeak-ng-data espeak-ng"});
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        const std::string shipped = Narrow(app.GetLocalSite().FindPage(String(c.address.c_str())));
+        ASSERT_EQ(shipped.rfind("file://", 0), 0u) << "no shipped page";
+        EXPECT_TRUE(Tesk::IsLocalPageAddress(String(shipped.c_str()))) << shipped;
+        const std::string page = Tesk::Testing::ReadBytes(FileOf(shipped));
+        EXPECT_NE(page.find(std::string("<html lang=\"") + c.lang + "\""), std::string::npos) << page;
+        EXPECT_NE(page.find("<title>"), std::string::npos);
+        EXPECT_NE(page.find(c.says), std::string::npos) << page;
+    }
+}
+
+TEST(SitePages, TheFootersLinkLeavesThePageAndTheBrowserGetsTheShippedHome)
+{
+    auto* imp = new RecordingImp;
+    DovrelApp app(imp, new QuietNotifier);
+    const String address = L"https://www.velnora.example/";
+    EXPECT_FALSE(app.CheckNavigation(address)) << "the window would try to load the site";
+    imp->Deliver(app);
+    const std::vector<std::string> opened = imp->CallsStartingWith("OpenInDefaultBrowser(");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "OpenInDefaultBrowser(" + Narrow(app.GetLocalSite().FindPage(address)) + ")");
+    EXPECT_NE(opened[0].find("/Web/index.htm)"), std::string::npos) << opened[0];
+
+    // Another site's address is no concern of the site's: it goes the usual way.
+    imp->ClearCalls();
+    app.HandoverToApp(L"https://example.org/");
+    imp->Deliver(app);
+    EXPECT_EQ(imp->CallsStartingWith("OpenInDefaultBrowser("),
+              (std::vector<std::string>{"OpenInDefaultBrowser(https://example.org/)"}));
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// Another language from the More page, in the real window against the content server: a finished
+// first run (an English speaker learning Spanish), the More tab clicked on the window's own
+// button, then its "Learn Another Language" and the new-language screen's "Cancel", each sent as
+// the page's own placeholder address. Both pages are photographed as they show.
+
+#include "shell/toolkit/JUCEApp.h"
+#include "shell/toolkit/JUCEMainAppWindow.h"
+#include "tests/server/ServerTestSupport.h"
+#include "tests/window/support/FreshWalk.h"
+#include "tests/window/support/PageWalk.h"
+#include "tests/window/support/WindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace Tesk;
+using namespace Tesk::Testing;
+
+constexpr int moreButton = 3;
+
+bool IsMorePage(const std::string& page)
+{
+    return IsFormOf(page, "customise.htm");
+}
+
+bool IsNewLanguageScreen(const std::string& page)
+{
+    return IsFormOf(page, "newlanguage.htm");
+}
+
+struct Seen
+{
+    ShownPage more;
+    ShownPage screen;
+    std::string cancelAddress;
+    std::string moreAgain;
+};
+
+TEST(NewLanguageWindow, TheMorePagesEntryShowsWhatIsTaughtToTheSpeakerAndCancelReturns)
+{
+    FreshWalk walk("velnora-new-language");
+    ASSERT_EQ(walk.SetUp(), "");
+    const CourseVoices voices = FindCourseVoices();
+    ASSERT_EQ(voices.failure, "");
+    StoreFinishedFirstRun(walk.config, voices);
+    Store(walk.config, "Application", "JustInstalled", "no");
+    // Beside the run, where they stay for a look afterwards.
+    const std::string shots = juce::File::getCurrentWorkingDirectory().getFullPathName().toStdString();
+
+    Outcome outcome;
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    Seen seen;
+    std::vector<Load> pages;
+    std::shared_ptr<Closing> closing;
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new PageWalkApp(outcome, true);
+            app->ThenPastStartPage();
+            app->steps.Then(
+                "the home page", [&] { return app->Showing("home.htm") && app->EnabledTabs() == "0111"; },
+                [&]
+                {
+                    app->MarkPages();
+                    JUCEApp::GetInstance()->GetMainWindow()->GetTabButton(moreButton)->triggerClick();
+                });
+            app->ThenNewPage("the More page", IsMorePage,
+                             [&]
+                             {
+                                 seen.more = app->Current();
+                                 app->TakeScreenshot(shots + "/more-page.png");
+                             });
+            app->steps.Then(
+                "the More page's screenshot", [&] { return app->Shot(); },
+                [&]
+                {
+                    app->MarkPages();
+                    app->Send({{"Decision", "Learn Another Language"}});
+                });
+            app->ThenNewPage("the new-language screen", IsNewLanguageScreen,
+                             [&]
+                             {
+                                 seen.screen = app->Current();
+                                 app->TakeScreenshot(shots + "/new-language-screen.png");
+                             });
+            app->steps.Then(
+                "the screen's screenshot", [&] { return app->Shot(); },
+                [&]
+                {
+                    app->MarkPages();
+                    seen.cancelAddress = app->Send({{"Decision", "Cancel"}});
+                });
+            app->ThenNewPage("the More page again", IsMorePage, [&] { seen.moreAgain = app->LastPage(); });
+            closing = ThenCloseTheWindow(*app);
+            app->ended = [&] { pages = app->Pages(); };
+            return app;
+        });
+
+    EXPECT_EQ(code, 0);
+    const std::string log = ErrorLog(walk.data);
+    SCOPED_TRACE("the error log:\n" + log);
+    ASSERT_TRUE(closing && closing->pressed) << WalkFailure(outcome, pages);
+    EXPECT_FALSE(closing->stillOpen);
+
+    // The entry beside the others, and the screen in English with the languages the server
+    // teaches English speakers: never the one being learnt.
+    EXPECT_EQ(Buttons(seen.more.page).front(), "Learn Another Language") << seen.more.page;
+    EXPECT_TRUE(Has(seen.screen.page, "<h1>Learn another language</h1>")) << seen.screen.page;
+    EXPECT_EQ(Buttons(seen.screen.page), (std::vector<std::string>{"Learn This Language", "Cancel"}));
+    EXPECT_FALSE(Has(seen.screen.page, "<option value=\"Spanish\"")) << seen.screen.page;
+    const bool offersSome = Has(seen.screen.page, "<option value=");
+    EXPECT_NE(offersSome,
+              Has(seen.screen.page, "No other language is taught to speakers of your language yet."))
+        << seen.screen.page;
+    EXPECT_EQ(seen.cancelAddress, "http://anysource_placeholder.htm/?src=newlanguage.htm&Decision=Cancel");
+    EXPECT_TRUE(IsMorePage(seen.moreAgain));
+    const std::vector<Server::ServerRequest> asked = walk.server.server.GetRequests();
+    bool queried = false;
+    for (const Server::ServerRequest& request : asked)
+        queried = queried || Has(request.uri, "/php/purchasesquery.php");
+    EXPECT_TRUE(queried);
+}
+
+} // namespace

@@ -257,18 +257,20 @@ namespace
 std::string AnswerTheBox(RecordingImp& imp, DovrelApp& app)
 {
     std::string text;
-    imp.PumpUntil(app,
-                  [&]
-                  {
-                      for (const std::string& call : imp.CallsStartingWith("DisplayTempPage("))
-                      {
-                          const std::string page = ReadBytes(call.substr(16, call.size() - 17));
-                          const size_t at = page.find("<p><br />");
-                          if (page.find("askbox") != std::string::npos && at != std::string::npos)
-                              text = page.substr(at + 9, page.find("</p>", at) - at - 9);
-                      }
-                      return !text.empty();
-                  });
+    imp.PumpUntil(
+        app,
+        [&]
+        {
+            for (const std::string& call : imp.CallsStartingWith("DisplayTempPage("))
+            {
+                const std::string page = ReadBytes(call.substr(16, call.size() - 17));
+                const size_t at = page.find("<p><br />");
+                if (page.find("askbox") != std::string::npos && at != std::string::npos)
+                    text = page.substr(at + 9, page.find("</p>", at) - at - 9);
+            }
+            return !text.empty();
+        },
+        "a message box on the page");
     if (!text.empty())
         EXPECT_FALSE(app.CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
     return text;

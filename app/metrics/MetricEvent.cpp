@@ -672,48 +672,6 @@ Tesk::String VoiceChangeMetric::GetValue(Tesk::String& kindName) const
     return voice;
 }
 
-AccountMetric::AccountMetric() = default;
-AccountMetric::AccountMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
-AccountMetric::AccountMetric(const Stamp& stamp) : MetricEvent(stamp) {}
-Tesk::String AccountMetric::GetTypeName() const
-{
-    return L"Account";
-}
-Tesk::String AccountMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return Tesk::String();
-}
-
-PlayMetric::PlayMetric() = default;
-PlayMetric::PlayMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
-PlayMetric::PlayMetric(const Stamp& stamp) : MetricEvent(stamp) {}
-Tesk::String PlayMetric::GetTypeName() const
-{
-    return L"Play";
-}
-Tesk::String PlayMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return Tesk::String();
-}
-
-LessonChangeMetric::LessonChangeMetric() = default;
-LessonChangeMetric::LessonChangeMetric(const Tesk::String& timeText, const Tesk::String&)
-    : MetricEvent(timeText)
-{
-}
-LessonChangeMetric::LessonChangeMetric(const Stamp& stamp) : MetricEvent(stamp) {}
-Tesk::String LessonChangeMetric::GetTypeName() const
-{
-    return L"LessonChange";
-}
-Tesk::String LessonChangeMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return Tesk::String();
-}
-
 ButtonPressMetric::ButtonPressMetric(const Tesk::String& buttonName) : button(buttonName) {}
 ButtonPressMetric::ButtonPressMetric(const Tesk::String& timeText, const Tesk::String& valueText)
     : MetricEvent(timeText), button(valueText)
@@ -784,33 +742,4 @@ Tesk::String ThinkingTimeMetric::GetValue(Tesk::String& kindName) const
 {
     kindName = GetTypeName();
     return NumberText(thinkingTime);
-}
-
-GetHelpMetric::GetHelpMetric() = default;
-GetHelpMetric::GetHelpMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
-GetHelpMetric::GetHelpMetric(const Stamp& stamp) : MetricEvent(stamp) {}
-Tesk::String GetHelpMetric::GetTypeName() const
-{
-    return L"GetHelp";
-}
-Tesk::String GetHelpMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return Tesk::String();
-}
-
-SpeakingOrderMetric::SpeakingOrderMetric() = default;
-SpeakingOrderMetric::SpeakingOrderMetric(const Tesk::String& timeText, const Tesk::String&)
-    : MetricEvent(timeText)
-{
-}
-SpeakingOrderMetric::SpeakingOrderMetric(const Stamp& stamp) : MetricEvent(stamp) {}
-Tesk::String SpeakingOrderMetric::GetTypeName() const
-{
-    return L"SpeakingOrder";
-}
-Tesk::String SpeakingOrderMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return Tesk::String();
 }

@@ -166,6 +166,42 @@ private:
 // The eleven kinds. Each has a recording constructor (stamped now), a diary constructor (time
 // line, value line) and one from a time and a value already read, for the diary's loader.
 
+/** A kind that records only its moment, with an empty value line; name is its kind name. The
+    kinds of this shape are the aliases below. */
+template <const wchar_t* name>
+class ValuelessMetric final : public MetricEvent
+{
+public:
+    ValuelessMetric() = default;
+    /** The value line is ignored. */
+    ValuelessMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
+    explicit ValuelessMetric(const Stamp& stamp) : MetricEvent(stamp) {}
+    Tesk::String GetTypeName() const override { return name; }
+    Tesk::String GetValue(Tesk::String& kindName) const override
+    {
+        kindName = GetTypeName();
+        return Tesk::String();
+    }
+};
+
+// The kind names of the value-less kinds, as objects a template can name.
+inline constexpr wchar_t accountKindName[] = L"Account";
+inline constexpr wchar_t playKindName[] = L"Play";
+inline constexpr wchar_t lessonChangeKindName[] = L"LessonChange";
+inline constexpr wchar_t getHelpKindName[] = L"GetHelp";
+inline constexpr wchar_t speakingOrderKindName[] = L"SpeakingOrder";
+
+/** The account details were opened. */
+using AccountMetric = ValuelessMetric<accountKindName>;
+/** The phrase player played an exercise. */
+using PlayMetric = ValuelessMetric<playKindName>;
+/** The lesson, the module or the selected topics changed. */
+using LessonChangeMetric = ValuelessMetric<lessonChangeKindName>;
+/** Topic help or course help was shown. */
+using GetHelpMetric = ValuelessMetric<getHelpKindName>;
+/** The speaking order changed. */
+using SpeakingOrderMetric = ValuelessMetric<speakingOrderKindName>;
+
 /** A FAQ page was shown; its number. */
 class FAQMetric final : public MetricEvent
 {
@@ -194,39 +230,6 @@ public:
 
 private:
     Tesk::String voice;
-};
-
-/** The account details were opened. */
-class AccountMetric final : public MetricEvent
-{
-public:
-    AccountMetric();
-    AccountMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    explicit AccountMetric(const Stamp& stamp);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
-};
-
-/** The phrase player played an exercise. */
-class PlayMetric final : public MetricEvent
-{
-public:
-    PlayMetric();
-    PlayMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    explicit PlayMetric(const Stamp& stamp);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
-};
-
-/** The lesson, the module or the selected topics changed. */
-class LessonChangeMetric final : public MetricEvent
-{
-public:
-    LessonChangeMetric();
-    LessonChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    explicit LessonChangeMetric(const Stamp& stamp);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
 };
 
 /** A lesson button was pressed; its untranslated name ("Ready", "Repeat"). */
@@ -287,26 +290,4 @@ public:
 
 private:
     int thinkingTime;
-};
-
-/** Topic help or course help was shown. */
-class GetHelpMetric final : public MetricEvent
-{
-public:
-    GetHelpMetric();
-    GetHelpMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    explicit GetHelpMetric(const Stamp& stamp);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
-};
-
-/** The speaking order changed. */
-class SpeakingOrderMetric final : public MetricEvent
-{
-public:
-    SpeakingOrderMetric();
-    SpeakingOrderMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    explicit SpeakingOrderMetric(const Stamp& stamp);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
 };

@@ -1,14 +1,12 @@
 // The launch benchmark's peer: the least a JUCE application needs to show a page, one window of
 // the program's size holding one WebBrowserComponent that goes to the page named by its first
-// argument. Built from the same compiled JUCE as the program. Each finished load is reported as
-// the program reports it (VELNORA_PAGE_SIGNAL: the steady clock's nanoseconds and the address),
-// so both are timed the same way from outside.
+// argument. Built from the same compiled JUCE as the program. Each finished load is reported by
+// the program's own page-loaded signal (shell/toolkit/PageLoadSignal.h, inline, so without the
+// shell's library), so both are timed the same way from outside.
+
+#include "shell/toolkit/PageLoadSignal.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 
 namespace
 {
@@ -20,13 +18,7 @@ public:
 
     void pageFinishedLoading(const juce::String& url) override
     {
-        static const char* const signalFile = std::getenv("VELNORA_PAGE_SIGNAL");
-        if (signalFile == nullptr || signalFile[0] == '\0')
-            return;
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::ofstream(signalFile, std::ios::binary | std::ios::app)
-            << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << url.toStdString()
-            << '\n';
+        Tesk::AppendPageLoadSignal(url.toStdString());
     }
 };
 

@@ -155,6 +155,16 @@ int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
     return result;
 }
 
+namespace
+{
+thread_local std::uint64_t limitsRunOut = 0;
+}
+
+std::uint64_t LimitsRunOutOnThisThread()
+{
+    return limitsRunOut;
+}
+
 bool WaitUntilSet(Event& event, unsigned int limitMilliseconds)
 {
     SVArray<Event*, Event*> events;
@@ -172,7 +182,10 @@ bool WaitUntilSet(Event& event, unsigned int limitMilliseconds)
         if (WaitForEvents(events, remaining) == 0)
             return true;
         if (remaining == 0)
+        {
+            ++limitsRunOut;
             return false;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/containers/VarArray.h"
 
+#include <cstdint>
+
 namespace Tesk
 {
 
@@ -70,5 +72,10 @@ int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds);
     counter; true when the event was seen set. Unlike one WaitForEvents, an early wake-up without the
     event does not end the wait. No lock may be held by the caller. */
 bool WaitUntilSet(Event& event, unsigned int limitMilliseconds);
+
+/** How many calls of WaitUntilSet on the calling thread have run out their limit without seeing
+    their event. Read before and after a call, it tells a wait that was woken by its event from one
+    that gave up, which no clock can tell on a busy machine. */
+std::uint64_t LimitsRunOutOnThisThread();
 
 } // namespace Tesk

@@ -204,3 +204,42 @@ void AnimationFrame::Show()
     if (pauseAfterMs > 0)
         Tesk::Thread::Sleep(static_cast<unsigned int>(pauseAfterMs));
 }
+
+bool AnimationFrame::Reached(std::uint64_t)
+{
+    Show();
+    return true;
+}
+
+bool AnimationFrame::StartsSection() const
+{
+    return false;
+}
+
+AnimationHost& AnimationFrame::GetHost() const
+{
+    return owner->host;
+}
+
+void AnimationFrame::AwaitAnswer(std::uint64_t index) const
+{
+    owner->AwaitAnswer(index);
+}
+
+//==============================================================================
+bool SkipFrame::StartsSection() const
+{
+    return true;
+}
+
+bool PauseFrame::Reached(std::uint64_t index)
+{
+    AwaitAnswer(index);
+    return true;
+}
+
+bool ConversationFrame::Reached(std::uint64_t)
+{
+    GetHost().ShowCourseHelp();
+    return false;
+}

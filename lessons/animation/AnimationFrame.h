@@ -2,6 +2,9 @@
 
 #include "core/text/String.h"
 
+#include <cstdint>
+
+class AnimationHost;
 class AnimationSequence;
 
 /**
@@ -10,9 +13,11 @@ class AnimationSequence;
     changing the content of one division of the page with the operations below, and may set the
     open fields directly (pauseAfterMs, a replaced pageText, an emptied spokenText).
 
-    The kind of a frame is its dynamic type alone: a plain AnimationFrame is shown; a SkipFrame
-    starts a section and is where Skip and Back land; a PauseFrame waits for the user; a
-    ConversationFrame ends the explanation with the course help page.
+    A frame's kind is its class, and the class carries what the kind does: Reached is what the
+    sequence's task does when it comes to the frame (a plain AnimationFrame is shown, and so is a
+    SkipFrame; a PauseFrame waits for the user; a ConversationFrame ends the explanation with the
+    course help page), StartsSection whether Skip and Back land on it (a SkipFrame). A new kind is
+    one class below and one Add... method of the sequence.
 
     Finding a division: the first "<div id=\"" + divId of the page, with no closing quote, so an id
     that begins another id matches whichever division comes first; its opening tag ends at the
@@ -74,12 +79,25 @@ public:
         frame replaces the page shown next. Called by the sequence's task. */
     void Show();
 
+    /** What the sequence's task does when it comes to this frame, the index-th of the sequence:
+        here, Show. False ends the task; true goes on to the next frame. Called by the sequence's
+        task, outside the sequence's lock. */
+    virtual bool Reached(std::uint64_t index);
+    /** Whether the frame starts a section, where Skip and Back land; here, no. */
+    virtual bool StartsSection() const;
+
     int pauseAfterMs = 0;
     Tesk::String muteText;       // not empty: shown without speech
     Tesk::String spokenText;     // empty: silent
     Tesk::String spokenLanguage; // the course language of spokenText
     Tesk::String pageText;       // the whole page
     AnimationSequence* owner;    // not owned
+
+protected:
+    /** For the kinds' Reached: the application behind the sequence, and the wait at a pause for
+        the user's answer (Next, Skip, Back or Stop), with the host told which frame waits. */
+    AnimationHost& GetHost() const;
+    void AwaitAnswer(std::uint64_t index) const;
 
 private:
     void PlaceSpan(const Tesk::String& text, const Tesk::String& divId, const Tesk::String& colour,
@@ -91,6 +109,7 @@ class SkipFrame : public AnimationFrame
 {
 public:
     using AnimationFrame::AnimationFrame;
+    bool StartsSection() const override;
 };
 
 /** Waits for the user (Next, Skip, Back or Stop); its page is not shown. */
@@ -98,6 +117,7 @@ class PauseFrame : public AnimationFrame
 {
 public:
     using AnimationFrame::AnimationFrame;
+    bool Reached(std::uint64_t index) override;
 };
 
 /** Ends the explanation: the course help page follows. */
@@ -105,4 +125,5 @@ class ConversationFrame : public AnimationFrame
 {
 public:
     using AnimationFrame::AnimationFrame;
+    bool Reached(std::uint64_t index) override;
 };

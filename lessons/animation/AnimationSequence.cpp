@@ -123,7 +123,7 @@ std::uint64_t AnimationSequence::ApplyJumpRequests(std::uint64_t next)
         std::uint64_t target = last;
         for (std::uint64_t k = next > 0 ? next - 1 : 0; k <= last; ++k)
         {
-            if (dynamic_cast<SkipFrame*>(frames[k]) != nullptr)
+            if (frames[k]->StartsSection())
             {
                 target = k;
                 break;
@@ -141,7 +141,7 @@ std::uint64_t AnimationSequence::ApplyJumpRequests(std::uint64_t next)
         int met = 0;
         for (std::uint64_t k = next; k > 0; --k)
         {
-            if (dynamic_cast<SkipFrame*>(frames[k - 1]) != nullptr && ++met == 2)
+            if (frames[k - 1]->StartsSection() && ++met == 2)
             {
                 target = k - 1;
                 break;
@@ -173,28 +173,21 @@ void AnimationSequence::Run()
             i = ApplyJumpRequests(i);
         }
 
-        AnimationFrame* frame = frames[i];
-        if (dynamic_cast<PauseFrame*>(frame) != nullptr)
-        {
-            host.PauseReached(i);
-            Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
-            events.Append(&nextEvent);
-            events.Append(&jumpEvent);
-            Tesk::WaitForEvents(events, -1);
-            nextEvent.Reset();
-            jumpEvent.Reset();
-        }
-        else if (dynamic_cast<ConversationFrame*>(frame) != nullptr)
-        {
-            host.ShowCourseHelp();
+        if (!frames[i]->Reached(i))
             return;
-        }
-        else
-        {
-            frame->Show();
-        }
         ++i;
     }
+}
+
+void AnimationSequence::AwaitAnswer(std::uint64_t index)
+{
+    host.PauseReached(index);
+    Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
+    events.Append(&nextEvent);
+    events.Append(&jumpEvent);
+    Tesk::WaitForEvents(events, -1);
+    nextEvent.Reset();
+    jumpEvent.Reset();
 }
 
 void AnimationSequence::Speak(const String& text, const String& language, int rate, int volume)

@@ -24,14 +24,14 @@
     after its task has ended: RequestStop, then a bounded wait for the finished Event given to
     Start, and no delete when that wait fails.
 
-    Threads and locks: built on the form-query thread; Run, Show and Speak on one pool thread; the
-    requests on the form-query thread. lock (re-entrant) guards the three flags and every test of
-    them. The task takes it while it tests and clears the flags, while it writes and posts a page
-    (so a stop wins over a frame about to be shown) and for a whole utterance (so a request made
-    meanwhile waits until the utterance ends); never across a pause. A stop is also marked before
-    its request waits for lock: the lock is not handed to the waiting thread, and the task, ending
-    its utterance, could take it back for the next frame first. The Events are set under lock and
-    waited on without it.
+    Threads and locks: built on the form-query thread; Run, the frames' Reached, Show and Speak on
+    one pool thread; the requests on the form-query thread. lock (re-entrant) guards the three flags
+    and every test of them. The task takes it while it tests and clears the flags, while it writes
+    and posts a page (so a stop wins over a frame about to be shown) and for a whole utterance (so a
+    request made meanwhile waits until the utterance ends); never across a pause. A stop is also
+    marked before its request waits for lock: the lock is not handed to the waiting thread, and the
+    task, ending its utterance, could take it back for the next frame first. The Events are set
+    under lock and waited on without it.
 */
 class AnimationSequence
 {
@@ -99,6 +99,9 @@ private:
     /** Speaks text in language under lock unless a stop was requested; nothing without a text or
         without a speaker for the language. */
     void Speak(const Tesk::String& text, const Tesk::String& language, int rate, int volume);
+    /** A pause frame's wait: the host hears that frame index waits, then the task waits without
+        the lock for a next or jump request (a stop sets the next Event). */
+    void AwaitAnswer(std::uint64_t index);
     const Tesk::String& GetLastPage() const;
     /** Index of the frame to handle after the jump requests have been applied; under lock. */
     std::uint64_t ApplyJumpRequests(std::uint64_t next);

@@ -35,13 +35,6 @@ void LogProblem(const String& text)
     Tesk::LogError(error);
 }
 
-/** The field's value, or empty when the query lacks it. */
-String FieldOr(const Tesk::WebFormHandler::FieldMap& fields, const wchar_t* name)
-{
-    const String* value = fields.FindValue(String(name));
-    return value != nullptr ? *value : String();
-}
-
 /** Whether decision is the button english: the course pages send the English text as the
     button's value under a translated label, and a page made with translated values sends the
     translation; either is the same button. */
@@ -98,15 +91,15 @@ void CourseFormHandler::Validate(const FieldMap& fields, FieldMap& messages)
             messages.Add(String(L"Minutes"),
                          Tesk::Translate(L"Choose a practice time from 1 to 240 minutes"));
 
-    const String reminder = FieldOr(fields, L"Reminder");
+    const String reminder = fields.ValueOr(L"Reminder");
     if (fields.Find(String(L"Reminder")) >= 0 && reminder != L"on")
         messages.Add(String(L"Reminder"), Tesk::Translate(L"The reminder can only be ticked or left clear"));
 
-    const String alarmTime = FieldOr(fields, L"AlarmTime");
+    const String alarmTime = fields.ValueOr(L"AlarmTime");
     if (!alarmTime.IsEmpty() && !IsValidAlarmTime(alarmTime))
         messages.Add(String(L"AlarmTime"), Tesk::Translate(L"Enter the reminder time as hours and minutes"));
     else if (!reminder.IsEmpty() && alarmTime.IsEmpty() &&
-             !IsDecision(FieldOr(fields, L"Decision"), L"Course Index"))
+             !IsDecision(fields.ValueOr(L"Decision"), L"Course Index"))
         messages.Add(String(L"AlarmTime"), Tesk::Translate(L"No time chosen for reminder"));
 }
 

@@ -11,7 +11,6 @@
 #include "speech/voices/VoiceLanguages.h"
 
 using FormRequests::DatabaseName;
-using FormRequests::FieldOrEmpty;
 using FormRequests::Send;
 
 namespace
@@ -74,10 +73,10 @@ Tesk::ErrorInfo* PersonalFormHandler::Handle(const FieldMap& fields)
     const Tesk::String countryMarker = host.GetCountryMarker();
     ShowPleaseWaitForm(fields, Tesk::String(), countryMarker);
 
-    const Tesk::String name = FieldOrEmpty(fields, L"Name");
-    const Tesk::String gender = FieldOrEmpty(fields, L"Gender");
-    const Tesk::String country = FieldOrEmpty(fields, L"Country");
-    const Tesk::String ageGroup = FieldOrEmpty(fields, L"AgeGroup");
+    const Tesk::String name = fields.ValueOr(L"Name");
+    const Tesk::String gender = fields.ValueOr(L"Gender");
+    const Tesk::String country = fields.ValueOr(L"Country");
+    const Tesk::String ageGroup = fields.ValueOr(L"AgeGroup");
     const bool optIn = fields.Find(L"OptIn") >= 0;
     const Tesk::String* customisingField = fields.FindValue(L"Customising");
     const bool customising = customisingField == nullptr || *customisingField == Tesk::String(L"yes");

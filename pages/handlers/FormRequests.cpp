@@ -8,12 +8,6 @@
 namespace FormRequests
 {
 
-Tesk::String FieldOrEmpty(const Tesk::WebFormHandler::FieldMap& fields, const wchar_t* name)
-{
-    const Tesk::String* value = fields.FindValue(name);
-    return value == nullptr ? Tesk::String() : *value;
-}
-
 Tesk::ErrorInfo* Send(Tesk::SafeItem<Tesk::SimpleSoap>& request)
 {
     Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();

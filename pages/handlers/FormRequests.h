@@ -10,14 +10,11 @@ namespace Tesk
 class SimpleSoap;
 }
 
-/** What the form handlers that send a form to the server share: a field read with a default, the
-    request sent through the application's queue, and the database mode every request names.
+/** What the form handlers that send a form to the server share: the request sent through the
+    application's queue, and the database mode every request names.
     Called on the form-query thread; the send blocks until the reply's status is read. */
 namespace FormRequests
 {
-
-/** The submitted value of the field, or an empty text when the form did not send it. */
-Tesk::String FieldOrEmpty(const Tesk::WebFormHandler::FieldMap& fields, const wchar_t* name);
 
 /** Sends the request through the application's queue; an error when there is no server link. */
 [[nodiscard]] Tesk::ErrorInfo* Send(Tesk::SafeItem<Tesk::SimpleSoap>& request);

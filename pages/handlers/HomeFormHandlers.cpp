@@ -83,8 +83,7 @@ Tesk::ErrorInfo* HomeFormHandler::Handle(const FieldMap& fields)
     if (host.GetPlayer().GetState().active)
         return nullptr;
 
-    const Tesk::String* sentMode = fields.FindValue(L"TranslationMode");
-    const Tesk::String mode = sentMode != nullptr ? *sentMode : Tesk::String();
+    const Tesk::String mode = fields.ValueOr(L"TranslationMode");
     StoreTranslationMode(mode);
     host.SetSpeakingOrder(mode == learningToNative ? 0 : mode == nativeToLearning ? 1 : 2);
 

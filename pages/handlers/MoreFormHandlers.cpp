@@ -11,7 +11,6 @@
 #include <utility>
 
 using FormRequests::DatabaseName;
-using FormRequests::FieldOrEmpty;
 using FormRequests::Send;
 
 //==============================================================================
@@ -125,7 +124,7 @@ ProblemFormHandler::ProblemFormHandler(MoreHost& moreHost, Tesk::String target, 
 Tesk::ErrorInfo* ProblemFormHandler::Handle(const FieldMap& fields)
 {
     ShowPleaseWaitForm(fields, Tesk::String(), Tesk::String());
-    const Tesk::String decision = FieldOrEmpty(fields, L"Decision");
+    const Tesk::String decision = fields.ValueOr(L"Decision");
     if (!(decision == Tesk::Translate(L"Report To Velnora")))
     {
         host.ShowCustomisePage();
@@ -135,8 +134,8 @@ Tesk::ErrorInfo* ProblemFormHandler::Handle(const FieldMap& fields)
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/problemreport.php", 0, L"0"));
     request->AddField(L"Email", host.GetEmail());
     request->AddField(L"Db", DatabaseName());
-    request->AddField(L"Original", FieldOrEmpty(fields, L"Original"));
-    request->AddField(L"Correct", FieldOrEmpty(fields, L"Correct"));
+    request->AddField(L"Original", fields.ValueOr(L"Original"));
+    request->AddField(L"Correct", fields.ValueOr(L"Correct"));
     if (Tesk::ErrorInfo* error = Send(request))
     {
         Tesk::LogError(error);

@@ -2,7 +2,6 @@
 
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
-#include "pages/handlers/FormRequests.h"
 #include "speech/voices/VoiceManager.h"
 
 #include <utility>
@@ -28,7 +27,7 @@ Tesk::ErrorInfo* NewLanguageFormHandler::Handle(const FieldMap& fields)
     // The value comes from the browser and names configuration entries and pages from here on:
     // only a language the screen offered is taken (never the native language, nor one outside the
     // six).
-    const Tesk::String learning = FormRequests::FieldOrEmpty(fields, L"Learning");
+    const Tesk::String learning = fields.ValueOr(L"Learning");
     if (!host.IsLanguageOnOffer(learning))
     {
         Tesk::ErrorInfo* error =

@@ -22,13 +22,6 @@ constexpr int openedForNewLanguage = 3;
 // The platform part of the installation page's name.
 const wchar_t* const platformTag = L"linux";
 
-/** The value of a field; empty when it was not sent. */
-Tesk::String FieldOrEmpty(const Tesk::WebFormHandler::FieldMap& fields, const wchar_t* name)
-{
-    const Tesk::String* value = fields.FindValue(name);
-    return value != nullptr ? *value : Tesk::String();
-}
-
 /** Ends the application on the message thread; dropped when it is already ending. */
 void PostQuit()
 {
@@ -64,8 +57,8 @@ Tesk::ErrorInfo* VoiceChoiceFormHandler::Handle(const FieldMap& fields)
     // Every button of the page sends it: a submission without it is not ours, and the keyed
     // lookup's error says so to the dispatcher.
     const Tesk::String decision = fields[L"Decision"];
-    const Tesk::String language = FieldOrEmpty(fields, L"language");
-    const Tesk::String alternate = FieldOrEmpty(fields, L"alternate");
+    const Tesk::String language = fields.ValueOr(L"language");
+    const Tesk::String alternate = fields.ValueOr(L"alternate");
     // Both names become configuration entries (language + "Voice") and page names: a submission
     // that carries anything but two course languages is not the voice page's own.
     if (!IsCourseLanguage(language) || !IsCourseLanguage(alternate))
@@ -151,16 +144,11 @@ Tesk::String InstallVoicesFormHandler::MakeInstallAddress(const Tesk::String& we
     const int scheme = site.Find(L"://");
     if (scheme >= 0)
         site = site.Mid(static_cast<unsigned long>(scheme) + 3);
-    // The help is written in every native language, under the language's two-letter code.
-    const std::pair<const wchar_t*, const wchar_t*> codes[] = {{L"Dutch", L"nl"},   {L"English", L"en"},
-                                                               {L"French", L"fr"},  {L"German", L"de"},
-                                                               {L"Italian", L"it"}, {L"Spanish", L"es"}};
-    const wchar_t* code = L"en";
-    for (const auto& [language, languageCode] : codes)
-        if (nativeLanguage == language)
-            code = languageCode;
     Tesk::String address;
-    address << L"https://" << site << L"/voice/" << code << L"/voiceinstall_" << platformTag << L".htm";
+    // The help is kept in Spanish and in English.
+    address << L"https://" << site << L"/voice/"
+            << (nativeLanguage == Tesk::String(L"Spanish") ? L"es" : L"en") << L"/voiceinstall_"
+            << platformTag << L".htm";
     return address;
 }
 

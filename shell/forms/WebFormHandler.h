@@ -49,8 +49,19 @@ public:
     // Field checks
 
     struct BadParamInfo;
-    using FieldMap = Map<String, String>;        // field name -> value (or message)
     using FailedMap = Map<BadParamInfo, String>; // field name -> why it was refused
+
+    /** A submission's fields, or a page's messages: field name -> value (or message). */
+    class FieldMap : public Map<String, String>
+    {
+    public:
+        /** The value of field, or fallback when the form did not send it. */
+        String ValueOr(const String& field, const String& fallback = String()) const
+        {
+            const String* value = FindValue(field);
+            return value != nullptr ? *value : fallback;
+        }
+    };
 
     /** The check of one form field. Made with its owner handler, it enters itself into the owner's
         checks under the field name; the owner does not delete it (checks are the handler's own

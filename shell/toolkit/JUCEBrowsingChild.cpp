@@ -6,9 +6,7 @@
 #include "shell/linux/BrowserChild.h"
 #include "shell/toolkit/ToolkitText.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
+#include <atomic>
 
 namespace Tesk
 {
@@ -42,15 +40,22 @@ bool JUCERedirectingBrowser::pageLoadHadNetworkError(const juce::String& error)
     return true;
 }
 
+namespace
+{
+
+std::atomic<JUCERedirectingBrowser::FinishedLoadListener> finishedLoadListener{nullptr};
+
+} // namespace
+
+void JUCERedirectingBrowser::SetFinishedLoadListener(FinishedLoadListener listener)
+{
+    finishedLoadListener.store(listener);
+}
+
 void JUCERedirectingBrowser::pageFinishedLoading(const juce::String& url)
 {
-    static const char* const signalFile = std::getenv("VELNORA_PAGE_SIGNAL");
-    if (signalFile == nullptr || signalFile[0] == '\0')
-        return;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    std::ofstream(signalFile, std::ios::binary | std::ios::app)
-        << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << url.toStdString()
-        << '\n';
+    if (FinishedLoadListener listener = finishedLoadListener.load())
+        listener(url);
 }
 
 namespace

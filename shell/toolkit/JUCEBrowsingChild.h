@@ -33,9 +33,13 @@ public:
     /** Whether the browser's error text says that a newer navigation replaced the load. */
     static bool IsSupersededLoad(const juce::String& error);
 
-    /** When VELNORA_PAGE_SIGNAL names a file, each finished load appends a line to it: the
-        steady clock's nanoseconds and the address. It lets a launch be timed from outside (the
-        launch benchmark); unset, nothing is written. */
+    /** Hears of each load that finished in any browser of the program, with its address, on the
+        message thread. */
+    using FinishedLoadListener = void (*)(const juce::String& url);
+    /** The seam through which a watcher from outside (the page-loaded signal of
+        shell/toolkit/PageLoadSignal.h) follows the pages; none until one is set, and the browsers
+        themselves do nothing more on a finished load. Set before the toolkit starts. */
+    static void SetFinishedLoadListener(FinishedLoadListener listener);
     void pageFinishedLoading(const juce::String& url) override;
 
 private:

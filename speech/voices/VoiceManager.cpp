@@ -434,16 +434,21 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
 }
 
 //==============================================================================
-int VoiceManager::GetPagePurpose()
+template <typename Value>
+Value VoiceManager::ReadLocked(const Value& field)
 {
     Tesk::CritSectionLock lock(section);
-    return pagePurpose;
+    return field;
+}
+
+int VoiceManager::GetPagePurpose()
+{
+    return ReadLocked(pagePurpose);
 }
 
 String VoiceManager::GetPurposeLanguage()
 {
-    Tesk::CritSectionLock lock(section);
-    return purposeLanguage;
+    return ReadLocked(purposeLanguage);
 }
 
 void VoiceManager::SetPendingLanguages(const String& learning, const String& native)
@@ -455,12 +460,10 @@ void VoiceManager::SetPendingLanguages(const String& learning, const String& nat
 
 String VoiceManager::GetPendingLearningLanguage()
 {
-    Tesk::CritSectionLock lock(section);
-    return pendingLearningLanguage;
+    return ReadLocked(pendingLearningLanguage);
 }
 
 String VoiceManager::GetPendingNativeLanguage()
 {
-    Tesk::CritSectionLock lock(section);
-    return pendingNativeLanguage;
+    return ReadLocked(pendingNativeLanguage);
 }

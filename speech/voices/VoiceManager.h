@@ -70,6 +70,9 @@ private:
     void LoadVoicesLocked(const Tesk::String& language);
     Tesk::TTS* GetSpeakerLocked(const Tesk::String& language);
     Tesk::String BuildVoicePage(const Tesk::String& language, const Tesk::String& alternate);
+    /** A copy of one of the fields below, read under section. */
+    template <typename Value>
+    Value ReadLocked(const Value& field);
 
     VoiceLanguages& languages;
     Tesk::CritSection section{"VoiceManager::section"};

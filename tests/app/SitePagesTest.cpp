@@ -50,9 +50,11 @@ TEST(SitePages, EveryAddressTheProgramNamesOpensAShippedPageInItsLanguage)
         {footerTarget, "en", "voice/de/voiceinstall_linux.htm"}, // the footers' link
         {Narrow(site), "en", "cmake --install build/release"},   // the update message's address
     };
-    const std::pair<const wchar_t*, const char*> natives[] = {{L"Dutch", "nl"},   {L"English", "en"},
-                                                              {L"French", "fr"},  {L"German", "de"},
-                                                              {L"Italian", "it"}, {L"Spanish", "es"}};
+    // The installation help the voices-needed page opens is the Spanish one for a Spanish speaker
+    // and the English one for everyone else.
+    const std::pair<const wchar_t*, const char*> natives[] = {{L"Dutch", "en"},   {L"English", "en"},
+                                                              {L"French", "en"},  {L"German", "en"},
+                                                              {L"Italian", "en"}, {L"Spanish", "es"}};
     for (const auto& [native, code] : natives)
         cases.push_back({Narrow(InstallVoicesFormHandler::MakeInstallAddress(site, native)), code,
                          "sudo apt install espeak-ng-data espeak-ng"});

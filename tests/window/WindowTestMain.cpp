@@ -5,6 +5,7 @@
 // single-instance lock, socket or browser caches.
 
 #include "shell/linux/BrowserChild.h"
+#include "shell/toolkit/PageLoadSignal.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/window/support/WindowHarness.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
 {
     if (Tesk::IsBrowserChild(argc, argv))
         Tesk::RunBrowserChild(argc, argv);
+    // The walks know a page has loaded from the signal's file, which their set-up names.
+    Tesk::InstallPageLoadSignal();
 
     if (argc >= 2 && std::strcmp(argv[1], "--second-instance") == 0)
     {

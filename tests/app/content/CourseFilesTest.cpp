@@ -270,9 +270,11 @@ std::string AnswerTheBox(RecordingImp& imp, DovrelApp& app)
             }
             return !text.empty();
         },
-        "a message box on the page");
+        "a message box to be shown");
     if (!text.empty())
+    {
         EXPECT_FALSE(app.CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
+    }
     return text;
 }
 

@@ -217,11 +217,11 @@ TEST_F(ThreadDeleterTest, ItsDestructorWaitsForASelfDeletingThreadThatStillRuns)
     opener.join();
 }
 
-// Each destructor finds its thread still running and must wait. Woken by the deletion, ten of them
-// take a few tens of milliseconds; a destructor that polls every 250 ms would need 2.5 s at least.
+// Each destructor finds its thread still running and must wait; it must be woken by the deletion,
+// never by running out the limit of a wait, which is what a destructor that polls would do.
 TEST_F(ThreadDeleterTest, ItsDestructorReturnsOnceTheLastThreadIsDeletedWithoutPolling)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t limitsBefore = Tesk::LimitsRunOutOnThisThread();
     for (int round = 0; round < 10; ++round)
     {
         Tesk::Event gate;
@@ -239,7 +239,8 @@ TEST_F(ThreadDeleterTest, ItsDestructorReturnsOnceTheLastThreadIsDeletedWithoutP
         EXPECT_EQ(deletedThreads.load(), round + 1);
         opener.join();
     }
-    EXPECT_LT(MillisecondsSince(start), 2000);
+    EXPECT_EQ(Tesk::LimitsRunOutOnThisThread(), limitsBefore)
+        << "a destructor gave up a wait and looked again";
 }
 
 TEST_F(ThreadDeleterTest, ASelfDeletingThreadThatCannotStartIsReportedAndNotWaitedFor)

@@ -305,9 +305,10 @@ TEST_F(ThreadPoolTest, DestroyingAnIdlePoolReturnsAsSoonAsItsWorkersHaveEnded)
     auto pool = std::make_unique<Tesk::ThreadPool>("Velnora Thread Pool", 10, true);
     ASSERT_TRUE(WaitUntil([&] { return pool->GetBusyCount() == 0; }));
 
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t limitsBefore = Tesk::LimitsRunOutOnThisThread();
     pool.reset();
-    EXPECT_LT(MillisecondsSince(start), 900);
+    EXPECT_EQ(Tesk::LimitsRunOutOnThisThread(), limitsBefore)
+        << "the destructor was woken by its workers' end, not by its limit";
 }
 
 TEST_F(ThreadPoolTest, DestroyingAPoolWaitsForARunningTaskAndReturnsWhenItEnds)
@@ -318,27 +319,32 @@ TEST_F(ThreadPoolTest, DestroyingAPoolWaitsForARunningTaskAndReturnsWhenItEnds)
     ASSERT_EQ(pool->RunTask(Tesk::String(L"Held"), &PassGate, &gate, &done), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
 
+    // Taken before the opener starts, so that the destructor cannot return sooner than its sleep.
+    const auto start = std::chrono::steady_clock::now();
     std::thread opener(
         [&gate]
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             gate.open.Set();
         });
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t limitsBefore = Tesk::LimitsRunOutOnThisThread();
     pool.reset();
     const long long elapsed = MillisecondsSince(start);
     EXPECT_TRUE(done.IsSet()) << "the destructor returned only after the task";
-    EXPECT_GE(elapsed, 150);
-    EXPECT_LT(elapsed, Tesk::ThreadPool::destructorWaitMilliseconds) << "it waited out its whole limit";
+    EXPECT_GE(elapsed, 200);
+    EXPECT_EQ(Tesk::LimitsRunOutOnThisThread(), limitsBefore) << "it waited out its whole limit";
     opener.join();
 }
 
 TEST(WaitUntilSetTest, ReturnsWhenTheEventIsSetAndOtherwiseAfterItsLimit)
 {
     Tesk::Event event;
+    const std::uint64_t limitsBefore = Tesk::LimitsRunOutOnThisThread();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Tesk::WaitUntilSet(event, 100));
     EXPECT_GE(MillisecondsSince(start), 90);
+    EXPECT_EQ(Tesk::LimitsRunOutOnThisThread(), limitsBefore + 1)
+        << "a wait that ran out its limit is counted";
 
     std::thread setter(
         [&event]
@@ -349,4 +355,5 @@ TEST(WaitUntilSetTest, ReturnsWhenTheEventIsSetAndOtherwiseAfterItsLimit)
     EXPECT_TRUE(Tesk::WaitUntilSet(event, generousMilliseconds));
     setter.join();
     EXPECT_TRUE(Tesk::WaitUntilSet(event, 0)) << "an event already set needs no wait";
+    EXPECT_EQ(Tesk::LimitsRunOutOnThisThread(), limitsBefore + 1) << "a wait woken by its event is not";
 }

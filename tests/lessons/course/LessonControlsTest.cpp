@@ -413,12 +413,12 @@ TEST_F(LessonSignalsTest, QuitDuringSpeechWaitsForTheUtteranceThenTheTaskEnds)
     AnimationSequence* sequence = Record();
     sequence->Start(&course.GetAnimationFinished());
     ASSERT_TRUE(FormTest::Eventually([&] { return speaking.load(); }, "the utterance of \"a\""));
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t limitsBefore = Tesk::LimitsRunOutOnThisThread();
     course.QuitCourse();
-    const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(course.GetAnimationFinished().IsSet()) << "the home page comes after the task's end";
     EXPECT_EQ(courseHost.homePages, 1);
-    EXPECT_LT(waited, std::chrono::milliseconds(CourseManager::animationEndWaitMilliseconds));
+    EXPECT_EQ(Tesk::LimitsRunOutOnThisThread(), limitsBefore)
+        << "the quit was woken by the task's end, not its limit";
     EXPECT_EQ(Words(), (std::vector<std::string>{"a"}));
     EXPECT_EQ(host.PausesReached(), 0) << "the stop ended the run before its pause";
 }

@@ -527,7 +527,7 @@ TEST_F(VoiceHandlers, ASubmissionWithoutDecisionChangesNothing)
 }
 
 //==============================================================================
-TEST_F(VoiceHandlers, InstallOpensTheSitesPageForTheNativeLanguageAndAlwaysQuits)
+TEST_F(VoiceHandlers, InstallOpensTheSitesSpanishOrEnglishPageAndAlwaysQuits)
 {
     struct Case
     {
@@ -537,11 +537,11 @@ TEST_F(VoiceHandlers, InstallOpensTheSitesPageForTheNativeLanguageAndAlwaysQuits
     };
     const Case cases[] = {
         {"Spanish", "Continue", "https://www.velnora.example/voice/es/voiceinstall_linux.htm"},
-        {"German", "Continue", "https://www.velnora.example/voice/de/voiceinstall_linux.htm"},
+        {"German", "Continue", "https://www.velnora.example/voice/en/voiceinstall_linux.htm"},
         {"English", "Continue", "https://www.velnora.example/voice/en/voiceinstall_linux.htm"},
-        {"Dutch", "Continue", "https://www.velnora.example/voice/nl/voiceinstall_linux.htm"},
-        {"French", "Continue", "https://www.velnora.example/voice/fr/voiceinstall_linux.htm"},
-        {"Italian", "Continue", "https://www.velnora.example/voice/it/voiceinstall_linux.htm"},
+        {"Dutch", "Continue", "https://www.velnora.example/voice/en/voiceinstall_linux.htm"},
+        {"French", "Continue", "https://www.velnora.example/voice/en/voiceinstall_linux.htm"},
+        {"Italian", "Continue", "https://www.velnora.example/voice/en/voiceinstall_linux.htm"},
         {"Spanish", "Weiter", ""}, // a label, not the button's value
         {"Spanish", "Cancel", ""},
     };

@@ -42,6 +42,16 @@ TEST(QueryParser, SplitsDecodesAndJoinsRepeatedNames)
     }
 }
 
+TEST(QueryParser, ValueOrFallsBackOnlyForAFieldThatWasNotSent)
+{
+    WebFormHandler::FieldMap fields;
+    WebFormHandler::ParseQuery(Widen("x?Name=Ana&Empty="), fields);
+    EXPECT_EQ(Narrow(fields.ValueOr(L"Name", L"none")), "Ana");
+    EXPECT_EQ(Narrow(fields.ValueOr(L"Empty", L"none")), "");
+    EXPECT_EQ(Narrow(fields.ValueOr(L"Missing", L"none")), "none");
+    EXPECT_EQ(Narrow(fields.ValueOr(L"Missing")), "");
+}
+
 //==============================================================================
 // A route in one line: its kind, what it carries, and the temporary-page number it raises the
 // threshold to ("#15").

@@ -5,7 +5,6 @@
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
 #include "core/threads/CritSection.h"
-#include "core/threads/Thread.h"
 #include "core/util/PlatformAnswers.h"
 #include "shell/forms/WebFormHandler.h"
 
@@ -122,13 +121,14 @@ void AppendLines(Tesk::String& text, const wchar_t* const* lines, size_t count,
 } // namespace
 
 //==============================================================================
-DisplayWait::DisplayWait() = default;
+DisplayWait::DisplayWait(unsigned int tickLength) : tickMilliseconds(tickLength) {}
 
 DisplayWait::~DisplayWait()
 {
     {
         Tesk::CritSectionLock lock(Shared().section);
         depth = 0;
+        ended.Set();
     }
     WaitForTask();
 }
@@ -177,6 +177,7 @@ Tesk::ErrorInfo* DisplayWait::Show(const Tesk::String& text)
     SetText(text);
     openingPage.Clear();
     finished.Reset();
+    ended.Reset(); // only now: the task of the last wait has returned
 
     DovrelApp* app = DovrelApp::GetApp();
     if (app == nullptr)
@@ -205,6 +206,7 @@ void DisplayWait::End()
             return;
         if (--depth > 0)
             return;
+        ended.Set();
     }
     WaitForTask();
 }
@@ -216,6 +218,7 @@ void DisplayWait::Close()
         if (depth <= 0)
             return;
         depth = 0;
+        ended.Set();
     }
     WaitForTask();
 }
@@ -225,6 +228,7 @@ void DisplayWait::SetOpeningPage(const Tesk::String& text)
     Tesk::CritSectionLock lock(Shared().section);
     openingPage = text;
     depth = 0;
+    ended.Set();
 }
 
 void DisplayWait::WaitForEnd()
@@ -310,7 +314,9 @@ void DisplayWait::BuildPage()
 
 void DisplayWait::Tick()
 {
-    Tesk::Thread::Sleep(250);
+    // Set once the wait has ended: the page is not written again, and the loop ends at once.
+    if (Tesk::WaitUntilSet(ended, tickMilliseconds))
+        return;
     const Tesk::String block(formBlock);
     const int at = page.Find(block);
     if (at < 0)

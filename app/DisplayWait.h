@@ -11,7 +11,9 @@
 
     Show puts the page up and starts the pool task "SplashScreenTask", which rewrites it four times
     a second: a count of seconds at the top of its lower block, and below it the progress texts
-    handed over with SetText, newest first. Waits nest: only the outermost Show builds the page and
+    handed over with SetText, newest first. Between two rewrites the task waits on an event that
+    ending the wait sets, so the work that ends a wait never waits for the page's next rewrite,
+    and no page is written once the wait has ended. Waits nest: only the outermost Show builds the page and
     only the last End stops it. SetOpeningPage ends the wait with a page of the caller's, which then
     replaces the please-wait page and becomes the current page.
 
@@ -21,14 +23,15 @@
     Threads and locks: Show, End, Close, SetOpeningPage, WaitForEnd and SetText are called from
     working threads (never the message thread); the task runs on a pool thread. The process-wide
     lock "displaywaitSection" guards the depth, the opening page and the progress text; it is not
-    held while the task sleeps, rebuilds or writes the page, nor while anyone waits. The page, the
+    held while the task waits, rebuilds or writes the page, nor while anyone waits. The page, the
     tick and the seconds are written by Show only when no task runs (Show waits for a task that is
     still finishing its last tick), otherwise only by the task.
 */
 class DisplayWait
 {
 public:
-    DisplayWait();
+    /** tickMilliseconds is the time between two rewrites of the page (a test may lengthen it). */
+    explicit DisplayWait(unsigned int tickMilliseconds = 250);
     /** Ends a wait that is still shown and waits for its task. */
     ~DisplayWait();
 
@@ -63,7 +66,9 @@ private:
     void Tick();
     void WaitForTask();
 
+    const unsigned int tickMilliseconds;
     Tesk::Event finished{true}; // set by the pool once the page task has returned
+    Tesk::Event ended{true};    // set whenever the depth reaches 0; reset by the outermost Show
     Tesk::String page;
     Tesk::String openingPage;
     std::int32_t tick = 0;

@@ -70,7 +70,10 @@ ErrorInfo* ReadAll(const String& path, std::vector<unsigned char>& bytes, bool& 
 
 } // namespace
 
-ErrorInfo* ReplaceFileByCopy(const String& source, const String& target)
+namespace
+{
+
+ErrorInfo* CopyUnlessSame(const String& source, const String& target, bool durable)
 {
     std::vector<unsigned char> bytes;
     bool opened = false;
@@ -84,7 +87,20 @@ ErrorInfo* ReplaceFileByCopy(const String& source, const String& target)
     delete heldError;
     if (same)
         return nullptr;
-    return ReplaceFileImp(target, bytes.data(), bytes.size());
+    return durable ? ReplaceFileImp(target, bytes.data(), bytes.size())
+                   : ReplaceFileUnsyncedImp(target, bytes.data(), bytes.size());
+}
+
+} // namespace
+
+ErrorInfo* ReplaceFileByCopy(const String& source, const String& target)
+{
+    return CopyUnlessSame(source, target, true);
+}
+
+ErrorInfo* RefreshFileCopy(const String& source, const String& target)
+{
+    return CopyUnlessSame(source, target, false);
 }
 
 void RemoveStaleReplacements(const String& folder)

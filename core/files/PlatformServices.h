@@ -43,6 +43,12 @@ bool DeleteFile(const String& path);
 /** ReplaceFile with the bytes of source; a target that already holds them is left untouched. */
 [[nodiscard]] ErrorInfo* ReplaceFileByCopy(const String& source, const String& target);
 
+/** ReplaceFileByCopy for a copy that is compared with its source and made again at every start
+    (the page templates): replaced in one step as well, but not synced, so that a first start does
+    not wait for the disc twice for every file. A power cut may leave an old, empty or missing
+    copy, which the next start finds differing and copies again. */
+[[nodiscard]] ErrorInfo* RefreshFileCopy(const String& source, const String& target);
+
 /** Removes from folder the temporary files that a replacement cut short by a kill left; only
     for a folder in which no replacement runs at the same time. What cannot go stays. */
 void RemoveStaleReplacements(const String& folder);

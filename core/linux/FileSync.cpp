@@ -116,7 +116,10 @@ ErrorInfo* SyncFolderImp(const String& path)
     return MakeErrorInfo(String(L"Couldn't sync folder"), path);
 }
 
-ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t count)
+namespace
+{
+
+ErrorInfo* Replace(const String& path, const void* bytes, std::uint64_t count, bool durable)
 {
     const std::string target = path.ToStdString();
     struct stat status
@@ -134,7 +137,7 @@ ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t c
     // never reached the disc, which would read as an empty file.
     bool written = WriteAll(descriptor, static_cast<const unsigned char*>(bytes), count);
     int failure = errno;
-    if (written)
+    if (written && durable)
     {
         int synced;
         do
@@ -169,7 +172,19 @@ ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t c
 
     // The rename itself is durable once the folder is synced; until then a power cut may still
     // bring back the old file (never an empty one).
-    return SyncFolderImp(FolderOf(path));
+    return durable ? SyncFolderImp(FolderOf(path)) : nullptr;
+}
+
+} // namespace
+
+ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t count)
+{
+    return Replace(path, bytes, count, true);
+}
+
+ErrorInfo* ReplaceFileUnsyncedImp(const String& path, const void* bytes, std::uint64_t count)
+{
+    return Replace(path, bytes, count, false);
 }
 
 bool IsReplacementTemporaryImp(const String& name)

@@ -32,6 +32,11 @@ namespace Tesk
     left on device"). A folder at path is never replaced. */
 [[nodiscard]] ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t count);
 
+/** ReplaceFileImp without either sync, for a file that is made again whenever it is found to
+    differ: still one step for whoever opens path while the system runs, but a power cut may leave
+    the old file, an empty one or none. */
+[[nodiscard]] ErrorInfo* ReplaceFileUnsyncedImp(const String& path, const void* bytes, std::uint64_t count);
+
 /** Whether name (a file name without its folder) is a temporary file of ReplaceFileImp: a name, a
     ".", one or more digits and ".tmp". A run that was killed between the steps leaves one. */
 bool IsReplacementTemporaryImp(const String& name);

@@ -245,7 +245,9 @@ namespace
 {
 
 /** Copies every file of source into target, each replacing its older copy in one step; each
-    failure is told (TellWriteFailure) and the copy goes on with the next file. */
+    failure is told (TellWriteFailure) and the copy goes on with the next file. The copies are not
+    synced: a first start would otherwise wait for the disc twice per template before its first
+    page, and a copy that a power cut spoilt differs from its source and is made again next time. */
 void CopyTemplateFiles(BasicApplication& application, const String& source, const String& target)
 {
     const String separator = GetPathSeparator();
@@ -264,7 +266,7 @@ void CopyTemplateFiles(BasicApplication& application, const String& source, cons
          more = templates.GetNextEntry(name, date, size, listError))
     {
         const String copy = target + separator + name;
-        if (ErrorInfo* reason = ReplaceFileByCopy(source + separator + name, copy))
+        if (ErrorInfo* reason = RefreshFileCopy(source + separator + name, copy))
         {
             ErrorInfo* error = MakeErrorInfo(String(L"Copy failed for"), copy);
             error = CombineErrors(error, reason);

@@ -4,6 +4,8 @@
 #include "tests/shell/forms/FormTestSupport.h"
 
 #include <chrono>
+#include <functional>
+#include <future>
 
 using namespace FormTest;
 
@@ -167,6 +169,46 @@ TEST_F(PleaseWaitPage, ANewWaitWaitsForTheTaskThatIsStillEnding)
     EXPECT_NE(ReadBytes(first).find("\t<div class=\"form\"><p>1</p>\r\n<p>New</p>\r\n"), std::string::npos);
     for (size_t i = shown.size(); i < imp->Displayed().size(); ++i)
         EXPECT_EQ(ReadBytes(imp->Displayed()[i]).find("Old"), std::string::npos);
+}
+
+// With a tick longer than a test ever waits, the task is certainly between two rewrites when the
+// wait ends: ending it must cut that wait short, and no page may follow but the opening page.
+TEST_F(PleaseWaitPage, EndingTheWaitEndsTheTaskAtOnceWithoutAnotherRewrite)
+{
+    struct Case
+    {
+        const char* how;
+        std::function<void(DisplayWait&)> end;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the last End", [](DisplayWait& wait) { wait.End(); }, false},
+        {"Close", [](DisplayWait& wait) { wait.Close(); }, false},
+        {"an opening page",
+         [](DisplayWait& wait)
+         {
+             wait.SetOpeningPage(L"<p>Ready</p>\r\n");
+             wait.WaitForEnd();
+         },
+         true},
+    };
+    DisplayWait wait(2 * Tesk::Testing::PatienceMilliseconds());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        const size_t before = imp->DisplayedCount();
+        ASSERT_EQ(wait.Show(L"Working"), nullptr);
+        std::future<void> ending = std::async(std::launch::async, [&] { c.end(wait); });
+        ASSERT_TRUE(
+            Eventually([&] { return ending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                       std::string("the end of the wait by ") + c.how + ", the next tick still far off"));
+        ending.get();
+        // Show's own page, then only the opening page when there is one.
+        EXPECT_EQ(imp->DisplayedCount(), before + (c.opens ? 2 : 1));
+        if (c.opens)
+            EXPECT_EQ(ReadBytes(imp->LastDisplayed()), "<p>Ready</p>\r\n");
+        EXPECT_EQ(wait.GetDepth(), 0);
+    }
 }
 
 TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/files/PlatformServices.h"
 #include "tests/core/files/ZipWriter.h"
@@ -228,29 +231,46 @@ TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)
 
 TEST(ReplaceFileByCopy, ATargetThatHoldsTheSameBytesIsNotWrittenAgain)
 {
-    ScratchFolder folder;
-    WriteBytes(folder.Path("source.htm"), "the page");
-    ASSERT_EQ(ErrorText(Tesk::ReplaceFileByCopy(folder.Text("source.htm"), folder.Text("copy.htm"))),
-              "(no error)");
-    EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "the page");
-    struct stat before
+    // The synced copy and the unsynced one of the page templates behave alike while the system
+    // runs.
+    const struct
     {
-    };
-    ASSERT_EQ(::stat(folder.Path("copy.htm").c_str(), &before), 0);
-
-    ASSERT_EQ(ErrorText(Tesk::ReplaceFileByCopy(folder.Text("source.htm"), folder.Text("copy.htm"))),
-              "(no error)");
-    struct stat after
+        const char* what;
+        Tesk::ErrorInfo* (*copy)(const Tesk::String& source, const Tesk::String& target);
+    } copies[] = {{"ReplaceFileByCopy", Tesk::ReplaceFileByCopy}, {"RefreshFileCopy", Tesk::RefreshFileCopy}};
+    for (const auto& c : copies)
     {
-    };
-    ASSERT_EQ(::stat(folder.Path("copy.htm").c_str(), &after), 0);
-    EXPECT_EQ(before.st_ino, after.st_ino) << "a replacement would be a new file";
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        WriteBytes(folder.Path("source.htm"), "the page");
+        ASSERT_EQ(ErrorText(c.copy(folder.Text("source.htm"), folder.Text("copy.htm"))), "(no error)");
+        EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "the page");
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::stat(folder.Path("copy.htm").c_str(), &before), 0);
 
-    WriteBytes(folder.Path("source.htm"), "a changed page");
-    ASSERT_EQ(ErrorText(Tesk::ReplaceFileByCopy(folder.Text("source.htm"), folder.Text("copy.htm"))),
-              "(no error)");
-    EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "a changed page");
-    EXPECT_NE(ErrorText(Tesk::ReplaceFileByCopy(folder.Text("missing.htm"), folder.Text("copy.htm"))),
-              "(no error)");
-    EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "a changed page");
+        ASSERT_EQ(ErrorText(c.copy(folder.Text("source.htm"), folder.Text("copy.htm"))), "(no error)");
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::stat(folder.Path("copy.htm").c_str(), &after), 0);
+        EXPECT_EQ(before.st_ino, after.st_ino) << "a replacement would be a new file";
+
+        WriteBytes(folder.Path("source.htm"), "a changed page");
+        ASSERT_EQ(ErrorText(c.copy(folder.Text("source.htm"), folder.Text("copy.htm"))), "(no error)");
+        EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "a changed page");
+        EXPECT_NE(ErrorText(c.copy(folder.Text("missing.htm"), folder.Text("copy.htm"))), "(no error)");
+        EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "a changed page");
+
+        // What a power cut may leave of an unsynced copy: an empty file, made whole again.
+        WriteBytes(folder.Path("copy.htm"), "");
+        ASSERT_EQ(ErrorText(c.copy(folder.Text("source.htm"), folder.Text("copy.htm"))), "(no error)");
+        EXPECT_EQ(ReadBytes(folder.Path("copy.htm")), "a changed page");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"copy.htm", "source.htm"})) << "no temporary file stays";
+    }
 }

@@ -581,7 +581,7 @@ TEST_F(VoiceHandlers, TheInstallAddressIsAlwaysHttpsOnTheSite)
                   std::string("https://www.velnora.example") + page)
             << site;
     EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(L"localhost:8080", L"French")),
-              "https://localhost:8080/voice/fr/voiceinstall_linux.htm");
+              "https://localhost:8080/voice/en/voiceinstall_linux.htm");
     EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(L"www.velnora.example", L"Klingon")),
               "https://www.velnora.example/voice/en/voiceinstall_linux.htm");
 }

@@ -23,6 +23,18 @@ template <typename T>
 struct HasCountCell<T, std::void_t<decltype(std::declval<T&>().handleCount)>> : std::true_type
 {
 };
+
+// An item type whose objects are not all of one size (a string body with its characters inline)
+// cannot be copied by its copy constructor; it offers `static T* MakeCopy(const T&)` instead, which
+// copy-on-write then uses.
+template <typename T, typename = void>
+struct HasCopyMaker : std::false_type
+{
+};
+template <typename T>
+struct HasCopyMaker<T, std::void_t<decltype(T::MakeCopy(std::declval<const T&>()))>> : std::true_type
+{
+};
 } // namespace Detail
 
 // A shared owning handle: handles on one item share one count cell, and the item is deleted when
@@ -271,7 +283,28 @@ public:
 
     // Makes the heap copy that a write to a shared item goes to; called under the lock, so it must
     // take no other lock. A handle type whose items need more than their copy constructor replaces it.
-    virtual T* Clone(const T* original) { return new T(*original); }
+    virtual T* Clone(const T* original)
+    {
+        if constexpr (Detail::HasCopyMaker<T>::value)
+            return T::MakeCopy(*original);
+        else
+            return new T(*original);
+    }
+
+    // Moves this handle, which GetItem has just made the one handle on its item, to a replacement
+    // that takes the item's place (a larger copy of it); hands back the old item, which no handle
+    // holds any more, for the caller to free. The pointers change under the lock, as every change
+    // of a handle's pointers does.
+    T* Exchange(T* replacement)
+    {
+        static_assert(Detail::HasCountCell<T>::value, "the old item's count cell must go with it");
+        CritSectionLock lock(RefCountControl());
+        T* old = this->item;
+        this->item = replacement;
+        this->count = this->NewCell(replacement);
+        this->alone = true;
+        return old;
+    }
 
     bool copyOnWrite = true;
 };

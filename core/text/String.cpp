@@ -8,6 +8,7 @@
 #include <limits>
 #include <locale>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -146,24 +147,45 @@ void DecodeUTF8(const unsigned char* p, const unsigned char* end, Append append)
     }
 }
 
-void AppendToBody(StringImp& b, const wchar_t* text, size_t n);
+// A body with room for capacity characters holding the characters of source (its NUL included),
+// with source's grow step and format state.
+StringImp* CopyBody(const StringImp& source, std::uint64_t capacity)
+{
+    StringImp* copy = StringImp::Make(capacity, source.growStep);
+    std::wmemcpy(copy->Data(), source.Data(), source.count);
+    copy->count = source.count;
+    copy->digits = source.digits;
+    copy->decimals = source.decimals;
+    copy->fieldWidth = source.fieldWidth;
+    copy->zeroFill = source.zeroFill;
+    return copy;
+}
 
 } // namespace
 
 //==============================================================================
 // StringImp
 
-StringImp::StringImp(unsigned long growStep)
+StringImp* StringImp::Make(std::uint64_t capacity, unsigned long growStep)
 {
-    characters.growStep = AtLeastOne(growStep);
-    const wchar_t nul = 0;
-    characters.Append(nul);
+    if (capacity == 0)
+        capacity = 1;
+    void* block = ::operator new(sizeof(StringImp) + capacity * sizeof(wchar_t));
+    auto* imp = new (block) StringImp();
+    imp->capacity = capacity;
+    imp->growStep = AtLeastOne(growStep);
+    imp->Data()[0] = 0;
+    return imp;
 }
 
-StringImp::StringImp(const StringImp& other)
-    : characters(other.characters), digits(other.digits), decimals(other.decimals),
-      fieldWidth(other.fieldWidth), zeroFill(other.zeroFill)
+StringImp* StringImp::MakeCopy(const StringImp& other)
 {
+    return CopyBody(other, other.capacity);
+}
+
+void StringImp::operator delete(void* block)
+{
+    ::operator delete(block);
 }
 
 //==============================================================================
@@ -176,23 +198,15 @@ namespace
 StringImp* MakeBody(const wchar_t* text, size_t n, const wchar_t* more, size_t m, unsigned long growStep,
                     std::uint64_t minimum)
 {
-    const std::uint64_t step = AtLeastOne(growStep);
     const std::uint64_t needed = n + m + 1;
-    auto* imp = new StringImp(static_cast<unsigned long>(needed > minimum ? needed : minimum));
-    auto& a = imp->characters;
-    // Each piece overwrites the NUL and brings a new one, so the one block never grows.
-    auto put = [&a](const wchar_t* piece, size_t k)
-    {
-        if (k == 0)
-            return;
-        a[a.GetCount() - 1] = piece[0];
-        a.AppendItems(piece + 1, k - 1);
-        const wchar_t nul = 0;
-        a.Append(nul);
-    };
-    put(text, n);
-    put(more, m);
-    a.growStep = step;
+    StringImp* imp = StringImp::Make(needed > minimum ? needed : minimum, growStep);
+    wchar_t* out = imp->Data();
+    if (n > 0)
+        std::wmemcpy(out, text, n);
+    if (m > 0)
+        std::wmemcpy(out + n, more, m);
+    out[n + m] = 0;
+    imp->count = needed;
     return imp;
 }
 
@@ -226,31 +240,20 @@ String String::FromUTF8(const char* bytes, size_t n)
     if (const void* nul = std::memchr(bytes, 0, n))
         n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
 
-    // Never more characters than bytes: the body is allocated once. The characters go in through
-    // a small buffer, a block at a time, each block overwriting the NUL and bringing a new one.
-    String s(new StringImp(n + 1), Adopt{});
-    StringImp& b = s.WritableBody();
-    wchar_t block[256];
+    // Never more characters than bytes: the body is allocated once, and decoded into directly.
+    StringImp* imp = StringImp::Make(n + 1, static_cast<unsigned long>(n + 1));
+    wchar_t* out = imp->Data();
     size_t used = 0;
-    auto flush = [&b, &block, &used]
-    {
-        block[used] = 0;
-        AppendToBody(b, block, used);
-        used = 0;
-    };
-    const size_t room = sizeof block / sizeof block[0] - 1;
     auto* p = reinterpret_cast<const unsigned char*>(bytes);
     DecodeUTF8(p, p + n,
-               [&](wchar_t c)
+               [out, &used](wchar_t c)
                {
-                   if (c == 0)
-                       return;
-                   block[used++] = c;
-                   if (used == room)
-                       flush();
+                   if (c != 0)
+                       out[used++] = c;
                });
-    flush();
-    return s;
+    out[used] = 0;
+    imp->count = used + 1;
+    return String(imp, Adopt{});
 }
 
 String::String(StringImp* owned, Adopt) : body(owned) {}
@@ -281,9 +284,22 @@ String EmptyString()
 StringImp& String::WritableBody()
 {
     if (body.IsNull())
-        body = ClonableRefcounted<StringImp>(new StringImp());
+        body = ClonableRefcounted<StringImp>(
+            StringImp::Make(StringImp::defaultGrowStep, StringImp::defaultGrowStep));
     return *body.GetItem();
 }
+
+namespace
+{
+// The capacity of a body that must take more characters than it has room for: it grows by its step,
+// or to what is needed when that is more.
+std::uint64_t GrownCapacity(const StringImp& b, std::uint64_t more)
+{
+    const std::uint64_t stepped = b.capacity + b.growStep;
+    const std::uint64_t needed = b.count + more;
+    return stepped > needed ? stepped : needed;
+}
+} // namespace
 
 //==============================================================================
 // Reading
@@ -458,8 +474,8 @@ wchar_t String::operator[](unsigned long index) const
 wchar_t& String::operator[](unsigned long index)
 {
     StringImp& b = WritableBody();
-    if (index < b.characters.GetCount() - 1)
-        return b.characters[index];
+    if (index < b.count - 1)
+        return b.Data()[index];
     b.spare = 0;
     return b.spare;
 }
@@ -473,21 +489,21 @@ void String::Truncate(unsigned long n)
 {
     if (Length() <= n)
         return;
-    auto& a = WritableBody().characters;
-    a.SetCount(n + 1);
-    a[n] = 0;
+    StringImp& b = WritableBody();
+    b.count = n + 1;
+    b.Data()[n] = 0;
 }
 
 void String::SetGrowStep(unsigned long growStep)
 {
-    WritableBody().characters.growStep = AtLeastOne(growStep);
+    WritableBody().growStep = AtLeastOne(growStep);
 }
 
 void String::MakeLower()
 {
-    auto& a = WritableBody().characters;
-    wchar_t* p = a.Data();
-    for (std::uint64_t i = 0, n = a.GetCount() - 1; i < n; ++i)
+    StringImp& b = WritableBody();
+    wchar_t* p = b.Data();
+    for (std::uint64_t i = 0, n = b.count - 1; i < n; ++i)
     {
         if (p[i] >= L'A' && p[i] <= L'Z')
             p[i] = static_cast<wchar_t>(p[i] + (L'a' - L'A'));
@@ -496,9 +512,9 @@ void String::MakeLower()
 
 void String::MakeUpper()
 {
-    auto& a = WritableBody().characters;
-    wchar_t* p = a.Data();
-    for (std::uint64_t i = 0, n = a.GetCount() - 1; i < n; ++i)
+    StringImp& b = WritableBody();
+    wchar_t* p = b.Data();
+    for (std::uint64_t i = 0, n = b.count - 1; i < n; ++i)
     {
         if (p[i] >= L'a' && p[i] <= L'z')
             p[i] = static_cast<wchar_t>(p[i] - (L'a' - L'A'));
@@ -509,14 +525,14 @@ void String::TrimLeft()
 {
     if (!IsWhiteSpace(CStr()[0]))
         return;
-    auto& a = WritableBody().characters;
-    wchar_t* p = a.Data();
-    const std::uint64_t count = a.GetCount();
+    StringImp& b = WritableBody();
+    wchar_t* p = b.Data();
+    const std::uint64_t count = b.count;
     std::uint64_t run = 0;
     while (IsWhiteSpace(p[run]))
         ++run;
     std::wmemmove(p, p + run, count - run); // the NUL comes along
-    a.SetCount(count - run);
+    b.count = count - run;
 }
 
 void String::TrimRight()
@@ -524,13 +540,13 @@ void String::TrimRight()
     const unsigned long length = Length();
     if (length == 0 || !IsWhiteSpace(CStr()[length - 1]))
         return;
-    auto& a = WritableBody().characters;
-    wchar_t* p = a.Data();
+    StringImp& b = WritableBody();
+    wchar_t* p = b.Data();
     std::uint64_t end = length;
     while (end > 0 && IsWhiteSpace(p[end - 1]))
         --end;
     p[end] = 0;
-    a.SetCount(end + 1);
+    b.count = end + 1;
 }
 
 String& String::Trim()
@@ -542,32 +558,19 @@ String& String::Trim()
 
 namespace
 {
-// Appends n characters followed by the NUL that text[n] must hold, as one block: the body's NUL
-// is overwritten by the first character and the rest comes after it, so the storage grows at
-// most once.
-void AppendToBody(StringImp& b, const wchar_t* text, size_t n)
+// Puts n characters where the body's NUL stands and a new NUL after them; the body has room.
+// The text may lie in the body's own characters before the NUL (s += s): it never overlaps the
+// place it is copied to.
+void PutText(StringImp& b, const wchar_t* text, size_t n)
 {
-    if (n == 0)
-        return;
-    auto& a = b.characters;
-    auto first = reinterpret_cast<std::uintptr_t>(a.Data());
-    auto last = first + a.GetCapacity() * sizeof(wchar_t);
-    auto at = reinterpret_cast<std::uintptr_t>(text);
-    if (at >= first && at < last)
-    {
-        // The text lies in this very storage (s += s, s << s.CStr()), which the growth may free.
-        std::unique_ptr<wchar_t[]> copy(new wchar_t[n + 1]);
-        std::wmemcpy(copy.get(), text, n + 1);
-        a[a.GetCount() - 1] = copy[0];
-        a.AppendItems(copy.get() + 1, n);
-        return;
-    }
-    a[a.GetCount() - 1] = text[0];
-    a.AppendItems(text + 1, n);
+    wchar_t* end = b.Data() + b.count - 1;
+    std::wmemcpy(end, text, n);
+    end[n] = 0;
+    b.count += n;
 }
 
 // A formatted number (ASCII) appended as wide characters.
-void AppendAscii(StringImp& b, const std::string& ascii)
+void AppendAscii(String& s, const std::string& ascii)
 {
     const size_t n = ascii.size();
     wchar_t small[64];
@@ -581,14 +584,24 @@ void AppendAscii(StringImp& b, const std::string& ascii)
     for (size_t i = 0; i < n; ++i)
         wide[i] = static_cast<unsigned char>(ascii[i]);
     wide[n] = 0;
-    AppendToBody(b, wide, n);
+    s << wide;
 }
 } // namespace
 
 void String::AppendText(const wchar_t* text, size_t n)
 {
-    if (n > 0)
-        AppendToBody(WritableBody(), text, n);
+    if (n == 0)
+        return;
+    StringImp& b = WritableBody();
+    if (b.count + n <= b.capacity)
+    {
+        PutText(b, text, n);
+        return;
+    }
+    // The text may lie in the old body (s += s), which therefore goes only after the copy.
+    StringImp* grown = CopyBody(b, GrownCapacity(b, n));
+    PutText(*grown, text, n);
+    delete body.Exchange(grown);
 }
 
 String& String::operator+=(const String& other)
@@ -605,6 +618,12 @@ String& String::operator<<(const String& other)
 String& String::operator<<(const wchar_t* text)
 {
     AppendText(text, std::wcslen(text));
+    return *this;
+}
+
+String& String::Append(const wchar_t* text, unsigned long n)
+{
+    AppendText(text, n);
     return *this;
 }
 
@@ -653,7 +672,7 @@ String& String::operator<<(int value)
     StringImp& b = WritableBody();
     std::string text = Format(value, -1);
     PadInteger(b, text);
-    AppendAscii(b, text);
+    AppendAscii(*this, text);
     return *this;
 }
 
@@ -662,7 +681,7 @@ String& String::operator<<(unsigned int value)
     StringImp& b = WritableBody();
     std::string text = Format(value, -1);
     PadInteger(b, text);
-    AppendAscii(b, text);
+    AppendAscii(*this, text);
     return *this;
 }
 
@@ -684,7 +703,7 @@ String& String::operator<<(double value)
                                  : decimals - static_cast<long long>(text.size() - point - 1);
     if (blanks > 0)
         text.append(static_cast<size_t>(blanks), ' ');
-    AppendAscii(b, text);
+    AppendAscii(*this, text);
     return *this;
 }
 

@@ -12,27 +12,41 @@ namespace Tesk
 
 class String;
 
-/** The shared body of a String: the characters and the one-shot number-format state.
+/** The shared body of a String: the characters and the one-shot number-format state, in one block.
 
-    The characters are the code points followed by exactly one NUL, so the array's count is the
-    length + 1 and an empty text has count 1. The format fields are read and reset by the next
-    number appended (see String::operator<<). A body is only ever written by the one String that
-    owns it alone: String unshares before every write.
+    The characters follow the header in the same allocation, so that a body costs one allocation,
+    not two. They are the code points followed by exactly one NUL, so the count is the length + 1
+    and an empty text has count 1. The block holds room for `capacity` characters; a write that
+    needs more makes a larger body (capacity plus the grow step, or what the write needs when that
+    is more) and moves the string to it. The format fields are read and reset by the next number
+    appended (see String::operator<<). A body is only ever written by the one String that owns it
+    alone: String unshares before every write.
+
+    Made only by Make and MakeCopy, and freed by plain delete.
 */
 class StringImp
 {
 public:
-    /** An empty text (only the NUL), whose array grows by growStep (0 is taken as 1). */
-    explicit StringImp(unsigned long growStep = defaultGrowStep);
-
-    /** The copy made when a shared body is written: same characters, grow step, capacity and format state. */
-    StringImp(const StringImp& other);
-
-    StringImp& operator=(const StringImp&) = delete;
-
     static constexpr unsigned long defaultGrowStep = 80;
 
-    SVArray<wchar_t, wchar_t> characters;
+    /** An empty text (only the NUL) with room for capacity characters, growing by growStep after
+        that (0 is taken as 1 for both). */
+    static StringImp* Make(std::uint64_t capacity, unsigned long growStep);
+
+    /** The copy made when a shared body is written: same characters, grow step, capacity and format
+        state. */
+    static StringImp* MakeCopy(const StringImp& other);
+
+    StringImp(const StringImp&) = delete;
+    StringImp& operator=(const StringImp&) = delete;
+    static void operator delete(void* block);
+
+    wchar_t* Data() { return reinterpret_cast<wchar_t*>(this + 1); }
+    const wchar_t* Data() const { return reinterpret_cast<const wchar_t*>(this + 1); }
+
+    std::uint64_t count = 1;    // characters in use, the NUL included
+    std::uint64_t capacity = 1; // characters the block has room for
+    unsigned long growStep = defaultGrowStep;
     int digits = 1;     // integer digits of the next floating-point number
     int decimals = 6;   // decimals of the next floating-point number
     int fieldWidth = 0; // minimum width of the next integer
@@ -45,7 +59,12 @@ public:
     /** The count of the strings sharing this body, kept here rather than in a cell of its own;
         only the handle touches it, under "RefCountControl". A copy starts at 1. */
     std::uint32_t handleCount = 1;
+
+private:
+    StringImp() = default;
 };
+
+static_assert(sizeof(StringImp) % alignof(wchar_t) == 0, "the characters follow the header directly");
 
 /** A manipulator with a value (Width, Digits, Decimals): sets a format field of the body. */
 struct StringManip
@@ -107,13 +126,13 @@ public:
     unsigned long Length() const // the array's count - 1
     {
         const StringImp* b = body.Peek();
-        return b != nullptr ? static_cast<unsigned long>(b->characters.GetCount() - 1) : 0;
+        return b != nullptr ? static_cast<unsigned long>(b->count - 1) : 0;
     }
     bool IsEmpty() const { return CStr()[0] == 0; } // true when the first character is the NUL
     const wchar_t* CStr() const                     // valid until this string is written or destroyed
     {
         const StringImp* b = body.Peek();
-        return b != nullptr ? b->characters.Data() : L"";
+        return b != nullptr ? b->Data() : L"";
     }
 
     /** Index of the first occurrence of sub at or after start, or -1 (also when start is past the
@@ -164,6 +183,9 @@ public:
     String& operator<<(const String& other);
     String& operator<<(const wchar_t* text);
     String& operator<<(wchar_t c); // the NUL character appends nothing
+    /** Appends the n characters at text (a NUL among them included, as operator+= does). text may
+        point into this string's own characters. */
+    String& Append(const wchar_t* text, unsigned long n);
 
     //==============================================================================
     // Numbers and formatting. The format state lives in the body and is one-shot:
@@ -210,6 +232,8 @@ private:
     String(StringImp* owned, Adopt); // takes over a body made elsewhere
 
     StringImp& WritableBody(); // unshares; gives a string without a body one of its own
+    // Appends n characters; a body without room for them is replaced by a larger one, the string's
+    // handle moving to it under "RefCountControl" (the only write of a body held alone that takes it).
     void AppendText(const wchar_t* text, size_t n);
 
     friend String& ZeroFill(String&);

@@ -78,6 +78,8 @@ void FixedElement::GetTexts(String& learning, String& native)
 {
     if (native.IsEmpty())
     {
+        // Two shared copies, under one hold of the section: each copy then only re-enters it.
+        CritSectionLock hold(RefCountControl());
         learning = ApplyGenderSplit(learningText);
         native = ApplyGenderSplit(nativeText);
     }

@@ -1,5 +1,7 @@
 #include "course/model/Item.h"
 
+#include "core/threads/CritSection.h"
+
 #include "course/model/GenerationLock.h"
 #include "course/model/SharedTranslationGroup.h"
 #include "course/model/TranslationGroup.h"
@@ -50,8 +52,12 @@ Element* Item::GetElement(unsigned long i) const
     return elements[i].Get();
 }
 
-void Item::Build(String& learning, String& native, TranslationGroup* paired)
+void Item::Build(const String* counterpart, TranslationGroup* paired)
 {
+    String learning;
+    String native;
+    if (counterpart != nullptr)
+        native = *counterpart;
     for (unsigned long i = 0; i < elements.GetCount(); ++i)
     {
         Element* element = GetElement(i);
@@ -92,8 +98,11 @@ void Item::Build(String& learning, String& native, TranslationGroup* paired)
             }
         }
     }
-    learningText = learning;
-    nativeText = native;
+    // The pair passes to the item uncopied; letting go of the last build's texts is two count changes, made
+    // under one hold of the section (each assignment then only re-enters it).
+    CritSectionLock hold(RefCountControl());
+    learningText = std::move(learning);
+    nativeText = std::move(native);
 }
 
 void Item::GetTexts(String& learning, String& native) const

@@ -41,11 +41,10 @@ public:
     const AlphaNumericLabel& GetEnglishLabel() const { return englishLabel; }
     TranslationGroup* GetParent() const { return parent; }
 
-    /** Builds the item's pair. learning arrives empty; native is empty in ordinary generation and, in paired
-        generation, the first group's native text for this item's English-order label when there is one.
-       paired is that first group, or null. Leaves the pair in learning and native and keeps it for GetTexts.
-     */
-    void Build(String& learning, String& native, TranslationGroup* paired);
+    /** Builds the item's pair and keeps it (GetTexts, GetLearningText, GetNativeText). counterpart is null in
+       ordinary generation and, in paired generation, the first group's native text for this item's
+       English-order label when there is one; paired is that first group, or null. */
+    void Build(const String* counterpart, TranslationGroup* paired);
     /** The texts of the last build. */
     void GetTexts(String& learning, String& native) const;
     const String& GetLearningText() const { return learningText; }

@@ -51,22 +51,29 @@ GroupCallElement::GroupCallElement(Module* owner_, Item* item_, const String& gr
 
 SafeItem<SharedTranslationGroup> GroupCallElement::GetSharedCopy()
 {
+    MakeOwnCopy();
+    return ownCopy;
+}
+
+SharedTranslationGroup* GroupCallElement::MakeOwnCopy()
+{
     if (ownCopy.IsNull() && owner != nullptr)
     {
         SafeItem<SharedTranslationGroup> declared = owner->FindSharedGroup(groupName);
         if (!declared.IsNull())
             ownCopy = SharedTranslationGroup::DeepCopy(*declared.GetItem());
     }
-    return ownCopy;
+    return ownCopy.Get();
 }
 
 void GroupCallElement::GetTexts(String& learning, String& native)
 {
     DepthGuard depth(groupName);
-    SafeItem<SharedTranslationGroup> copy = GetSharedCopy();
+    // The element's own handle keeps the copy for the whole call: no counted handle is needed here.
+    SharedTranslationGroup* copy = MakeOwnCopy();
     SentenceList learningSentences;
     SentenceList nativeSentences;
-    if (!copy.IsNull())
+    if (copy != nullptr)
         copy->Generate(learningSentences, nativeSentences,
                        assignedCopy.IsNull() ? nullptr : assignedCopy.GetItem());
     // The sentences are this call's own: they are moved out, not copied.

@@ -75,6 +75,8 @@ public:
 private:
     /** The first element of the first item of the private copy, or null. */
     Element* FirstElementOfCopy();
+    /** Makes the private copy on first use; the copy, or null when the module has no group of the name. */
+    SharedTranslationGroup* MakeOwnCopy();
 
     String groupName;
     Item* item;

@@ -2,6 +2,8 @@
 
 #include "course/model/GenerationLock.h"
 
+#include <cwchar>
+
 namespace Tesk
 {
 
@@ -19,35 +21,35 @@ void CloseSentence(String& current, SentenceList& sentences)
     sentences.AppendPointer(new String(std::move(current)));
 }
 
-void AddTrimmedToSentence(const String& text, const String& marker, String& current, SentenceList& sentences)
+/** Whether the n characters at text, read as a text of their own (up to a NUL among them), equal marker. */
+bool IsMarker(const wchar_t* text, unsigned long n, const String& marker)
 {
-    if (text.IsEmpty())
-        return;
-    if (text == marker)
+    unsigned long k = 0;
+    while (k < n && text[k] != 0)
+        ++k;
+    return k == std::wcslen(marker.CStr()) && std::wmemcmp(text, marker.CStr(), k) == 0;
+}
+
+/** Adds one item text, trimmed, to the sentence being assembled; a "Speak" marker closes the sentence
+ * instead. The trimmed part is read where it lies: a trimmed copy would cost two counted changes and a
+ * clone, and the texts of group calls always end in a blank. */
+void AddToSentence(const String& itemText, const String& marker, String& current, SentenceList& sentences)
+{
+    const wchar_t* text = itemText.CStr();
+    unsigned long end = itemText.Length();
+    while (end > 0 && IsSpace(text[end - 1]))
+        --end;
+    unsigned long start = 0;
+    while (start < end && IsSpace(text[start]))
+        ++start;
+    if (start == end || text[start] == 0)
+        return; // nothing left, or a text that a NUL ends at once
+    if (IsMarker(text + start, end - start, marker))
     {
         CloseSentence(current, sentences);
         return;
     }
-    current << text << L' ';
-}
-
-/** Adds one item text, trimmed, to the sentence being assembled; a "Speak" marker closes the sentence
- * instead. */
-void AddToSentence(const String& itemText, const String& marker, String& current, SentenceList& sentences)
-{
-    unsigned long length = itemText.Length();
-    // Most texts need no trimming, and a copy made only to trim nothing would cost a lock on the shared
-    // count.
-    if (length > 0 && (IsSpace(itemText.CStr()[0]) || IsSpace(itemText.CStr()[length - 1])))
-    {
-        String text = itemText;
-        text.Trim();
-        AddTrimmedToSentence(text, marker, current, sentences);
-    }
-    else
-    {
-        AddTrimmedToSentence(itemText, marker, current, sentences);
-    }
+    current.Append(text + start, end - start) << L' ';
 }
 
 } // namespace
@@ -116,6 +118,7 @@ Item* TranslationGroup::GetItem(unsigned long i) const
 
 ErrorInfo* TranslationGroup::AddItem(SafeItem<Item> item, const String& learningLabel)
 {
+    FillNativeMap(); // before a new item moves the others in learning order
     items.Add(item);
     AlphaNumericLabel label(learningLabel);
     if (byLearningOrder.Find(label) != -1)
@@ -157,55 +160,73 @@ void TranslationGroup::Generate(SentenceList& learningSentences, SentenceList& n
     CloseSentence(current, nativeSentences);
 }
 
-void TranslationGroup::GenerateLearning(SentenceList& learningSentences, TranslationGroup* paired)
+Map<String, AlphaNumericLabel>& TranslationGroup::GetNativeByEnglishLabel()
 {
+    FillNativeMap();
+    return nativeByEnglishLabel;
+}
+
+void TranslationGroup::FillNativeMap()
+{
+    if (!nativeMapStale)
+        return;
+    nativeMapStale = false;
     // The map is emptied and refilled, but its entries are kept for the labels that come again, as they do
     // generation after generation: their texts are only cleared here, and the entries still empty at the end
-    // (on every way out) are removed. Only a text that is not empty is ever entered. A group paired with
-    // itself reads this very map, which must then be empty at once.
-    if (paired == this)
-        nativeByEnglishLabel.RemoveAll();
+    // are removed. Only a text that is not empty is ever entered; of two items under one English label, the
+    // later in learning order wins.
     for (unsigned long i = 0; i < nativeByEnglishLabel.GetCount(); ++i)
         nativeByEnglishLabel.GetValue(i).Clear();
-    ScopeExit dropCleared(
-        [this]
-        {
-            for (unsigned long i = nativeByEnglishLabel.GetCount(); i-- > 0;)
-                if (nativeByEnglishLabel.GetValue(i).IsEmpty())
-                    nativeByEnglishLabel.RemoveAt(i);
-        });
+    for (unsigned long i = 0; i < nativeMapItems && i < byLearningOrder.GetCount(); ++i)
+    {
+        const Item& item = *byLearningOrder.GetValue(i);
+        const String& native = item.GetNativeText();
+        if (native.IsEmpty())
+            continue;
+        if (String* entry = nativeByEnglishLabel.FindValue(item.GetEnglishLabel()))
+            *entry = native;
+        else
+            nativeByEnglishLabel.Add(item.GetEnglishLabel(), native);
+    }
+    for (unsigned long i = nativeByEnglishLabel.GetCount(); i-- > 0;)
+        if (nativeByEnglishLabel.GetValue(i).IsEmpty())
+            nativeByEnglishLabel.RemoveAt(i);
+}
+
+void TranslationGroup::GenerateLearning(SentenceList& learningSentences, TranslationGroup* paired)
+{
+    // This build replaces the native map's contents: an ordinary build with the texts of the items it
+    // finishes, a paired one with nothing. A group paired with itself thus reads an empty map.
+    nativeMapStale = true;
+    nativeMapItems = 0;
 
     // The items that built a text, in learning order. Only sorters need them as handle pairs; without sorters
-    // the plain pointers do, which spares two counted copies and a release for every item.
+    // the plain pointers do, which spares two counted copies and a release for every item. An ordinary build
+    // needs no list at all: an item without a learning text adds nothing to a sentence, so the sentences
+    // may be joined from every item in learning order (a paired build may still give a learning text by
+    // gender to an item that built none, which must then stay out).
     ItemPairList pairs;
     SVArray<Item*, Item*> built;
     const bool sorting = sorters.GetCount() > 0;
+    const bool listing = !sorting && paired != nullptr;
     for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i)
     {
         const SafeItem<Item>& item = byLearningOrder.GetValue(i);
-        const AlphaNumericLabel& englishLabel = item->GetEnglishLabel();
-        String l;
-        String n;
-        if (paired != nullptr)
+        const String* counterpart = paired != nullptr
+                                        ? paired->GetNativeByEnglishLabel().FindValue(item->GetEnglishLabel())
+                                        : nullptr;
+        item->Build(counterpart, paired);
+        if (paired == nullptr)
         {
-            if (const String* counterpart = paired->nativeByEnglishLabel.FindValue(englishLabel))
-                n = *counterpart;
+            nativeMapItems = i + 1;
+            nativeMapStale = true;
         }
-        item->Build(l, n, paired);
-        const bool hasText = !l.IsEmpty() || !n.IsEmpty();
-        if (paired == nullptr && !n.IsEmpty())
-        {
-            // n is not needed any more: its body passes to the map uncopied.
-            if (String* entry = nativeByEnglishLabel.FindValue(englishLabel))
-                *entry = std::move(n);
-            else
-                nativeByEnglishLabel.Add(englishLabel, std::move(n));
-        }
+        const bool hasText = !item->GetLearningText().IsEmpty() || !item->GetNativeText().IsEmpty();
         if (!hasText)
             continue;
         if (sorting)
             pairs.AppendPointer(new pair<SafeItem<Item>, AlphaNumericLabel>(item, byLearningOrder.GetKey(i)));
-        else
+        else if (listing)
             built.Append(item.Get());
     }
 
@@ -224,10 +245,15 @@ void TranslationGroup::GenerateLearning(SentenceList& learningSentences, Transla
             if (!pairs[i].first.IsNull())
                 AddToSentence(pairs[i].first->GetLearningText(), marker, current, learningSentences);
     }
-    else
+    else if (listing)
     {
         for (unsigned long i = 0; i < built.GetCount(); ++i)
             AddToSentence(built[i]->GetLearningText(), marker, current, learningSentences);
+    }
+    else
+    {
+        for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i)
+            AddToSentence(byLearningOrder.GetValue(i)->GetLearningText(), marker, current, learningSentences);
     }
     if (!current.IsEmpty())
         CloseSentence(current, learningSentences);

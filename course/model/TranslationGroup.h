@@ -88,8 +88,9 @@ public:
     Map<SafeItem<Item>, AlphaNumericLabel>& GetLearningOrderMap() { return byLearningOrder; }
     const Map<SafeItem<Item>, AlphaNumericLabel>& GetLearningOrderMap() const { return byLearningOrder; }
     Map<SafeItem<Item>, AlphaNumericLabel>& GetEnglishOrderMap() { return byEnglishOrder; }
-    /** Native text of the last ordinary build by English-order label; paired generation reads it. */
-    Map<String, AlphaNumericLabel>& GetNativeByEnglishLabel() { return nativeByEnglishLabel; }
+    /** Native text of the last ordinary build by English-order label; paired generation reads it. Empty after
+       a paired build. */
+    Map<String, AlphaNumericLabel>& GetNativeByEnglishLabel();
     unsigned long GetSorterCount() const { return sorters.GetCount(); }
     const ComponentSorter& GetSorter(unsigned long i) const { return *sorters[i]; }
 
@@ -98,6 +99,13 @@ private:
     Map<SafeItem<Item>, AlphaNumericLabel> byLearningOrder;
     Map<SafeItem<Item>, AlphaNumericLabel> byEnglishOrder;
     Map<String, AlphaNumericLabel> nativeByEnglishLabel;
+    // The map is filled from the items' own texts when it is read, not at every build: most generations are
+    // never paired, and filling it cost counted copies for every item. While nativeMapStale is set, the map
+    // is due to hold the native texts of the first nativeMapItems items in learning order (those that the
+    // last build finished; none after a paired build).
+    bool nativeMapStale = false;
+    unsigned long nativeMapItems = 0;
+    void FillNativeMap();
     SVArray<ComponentSorter*, ComponentSorter*> sorters;
     AlphaNumericLabel lastEnglishLabel;
 

@@ -267,6 +267,9 @@ TEST(String, AppendingItsOwnTextSurvivesGrowth)
     String u(L"xy", 1);
     u << u;
     EXPECT_EQ(W(u), L"xyxy");
+    String v(L"abc", 1);
+    v.Append(v.CStr() + 1, 2).Append(L"xyz", 1);
+    EXPECT_EQ(W(v), L"abcbcx");
 }
 
 TEST(String, GrowStepZeroIsTakenAsOne)

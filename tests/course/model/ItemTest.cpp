@@ -22,14 +22,13 @@ protected:
     static std::pair<std::wstring, std::wstring> Build(Tesk::Item& item, const wchar_t* native = L"",
                                                        Tesk::TranslationGroup* paired = nullptr)
     {
+        const String counterpart(native);
+        item.Build(&counterpart, paired);
         String learning;
-        String nativeText(native);
-        item.Build(learning, nativeText, paired);
-        String kept;
-        String keptNative;
-        item.GetTexts(kept, keptNative);
-        EXPECT_EQ(W(kept), W(learning));
-        EXPECT_EQ(W(keptNative), W(nativeText));
+        String nativeText;
+        item.GetTexts(learning, nativeText);
+        EXPECT_EQ(W(item.GetLearningText()), W(learning));
+        EXPECT_EQ(W(item.GetNativeText()), W(nativeText));
         return {W(learning), W(nativeText)};
     }
 

@@ -206,7 +206,9 @@ TEST_F(PleaseWaitPage, EndingTheWaitEndsTheTaskAtOnceWithoutAnotherRewrite)
         // Show's own page, then only the opening page when there is one.
         EXPECT_EQ(imp->DisplayedCount(), before + (c.opens ? 2 : 1));
         if (c.opens)
+        {
             EXPECT_EQ(ReadBytes(imp->LastDisplayed()), "<p>Ready</p>\r\n");
+        }
         EXPECT_EQ(wait.GetDepth(), 0);
     }
 }

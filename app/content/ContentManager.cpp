@@ -106,7 +106,7 @@ Tesk::ErrorInfo* ReadWholeFile(const Tesk::String& path, std::vector<char>& text
         if (size > 0)
             error = file.ReadExactly(text.data(), size);
     }
-    delete file.Close();
+    Tesk::IgnoreError(file.Close()); // the bytes are read
     return error;
 }
 
@@ -129,7 +129,7 @@ bool FileHolds(const Tesk::String& path, const unsigned char* bytes, std::uint64
         same = error == nullptr && std::memcmp(held.data(), bytes, count) == 0;
     }
     delete error;
-    delete file.Close();
+    Tesk::IgnoreError(file.Close()); // the bytes are compared
     return same;
 }
 

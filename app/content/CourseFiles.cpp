@@ -21,7 +21,11 @@ namespace
 class WaitShown
 {
 public:
-    WaitShown(DisplayWait& page, const Tesk::String& text) : wait(page) { delete wait.Show(text); }
+    // Show logs its own failure.
+    WaitShown(DisplayWait& page, const Tesk::String& text) : wait(page)
+    {
+        Tesk::IgnoreError(wait.Show(text));
+    }
     ~WaitShown() { wait.End(); }
     WaitShown(const WaitShown&) = delete;
     WaitShown& operator=(const WaitShown&) = delete;

@@ -60,7 +60,9 @@ void WriteTopicList(Tesk::BasicApplication& app, const Tesk::String& name,
     // Appended, not added: the lines keep the numeric order, which text order would break (10 < 9).
     for (std::uint64_t i = 0; i < topics.GetCount(); ++i)
         lines.AppendPointer(new Tesk::String(Decimal(topics[i])));
-    delete app.WriteListFile(name, lines);
+    // Logged: a list that is not stored loses the learner's choice at the next start.
+    Tesk::ErrorInfo* error = app.WriteListFile(name, lines);
+    Tesk::LogError(error);
 }
 
 bool CanOpen(const Tesk::String& path)
@@ -71,7 +73,7 @@ bool CanOpen(const Tesk::String& path)
         delete error;
         return false;
     }
-    delete file.Close();
+    Tesk::IgnoreError(file.Close()); // it opened
     return true;
 }
 
@@ -100,7 +102,7 @@ bool ReadHelpText(const Tesk::String& path, Tesk::String& text)
         Tesk::String line;
         while (file.GetNextLine(line, error) != 0)
             text << line << L"\r\n";
-        delete file.Close();
+        Tesk::IgnoreError(file.Close()); // the text is read
     }
     if (error != nullptr)
     {
@@ -148,7 +150,8 @@ Tesk::ErrorInfo* ContentManager::EnsureModuleSelected(const Tesk::String& key)
             break;
     }
 
-    delete app->GetConfig()->SetValue(section, key, Decimal(module));
+    // A module number that is not stored is settled again the next time.
+    Tesk::IgnoreError(app->GetConfig()->SetValue(section, key, Decimal(module)));
     if (validPair)
     {
         // The module's topic list is the learner's own choice, which phrase practice and the
@@ -156,7 +159,7 @@ Tesk::ErrorInfo* ContentManager::EnsureModuleSelected(const Tesk::String& key)
         // module without a list starts with its first topic.
         const Tesk::String listName = TopicListName(learning, native, module);
         Tesk::VArray<Tesk::String, Tesk::String> lines;
-        delete app->ReadListFile(listName, lines);
+        Tesk::IgnoreError(app->ReadListFile(listName, lines)); // it logs its own failure
         if (SelectionFromLines(lines, INT_MAX).GetCount() == 0)
         {
             Tesk::SVArray<int, int> first;
@@ -266,7 +269,7 @@ void ContentManager::LoadModule(int module, Tesk::Module*& learningModule, Tesk:
     const int topicCount = static_cast<int>(learningSide->GetTopics().GetCount());
     const Tesk::String listName = TopicListName(learning, native, module);
     Tesk::VArray<Tesk::String, Tesk::String> lines;
-    delete app->ReadListFile(listName, lines);
+    Tesk::IgnoreError(app->ReadListFile(listName, lines)); // it logs its own failure
     Tesk::SVArray<int, int> selection = SelectionFromLines(lines, topicCount);
     if (selection.GetCount() == 0 && topicCount > 0)
     {

@@ -210,7 +210,7 @@ Tesk::ErrorInfo* ContentManager::SplitTextBundle(const Tesk::String& bundlePath,
     if (error != nullptr)
     {
         if (file)
-            delete Finish(file);
+            Tesk::IgnoreError(Finish(file)); // the first error is the one returned
         return error;
     }
     return file ? Finish(file) : nullptr;

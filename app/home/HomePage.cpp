@@ -256,7 +256,7 @@ void DovrelApp::ShowHomePage()
             }
             // A read error ends the page where it happened.
             delete error;
-            delete file.Close();
+            Tesk::IgnoreError(file.Close()); // the page is read
         }
 
         String heading;
@@ -292,7 +292,8 @@ void DovrelApp::ShowHomePage()
         {
             mode = defaultMode;
             if (GetConfig() != nullptr)
-                delete GetConfig()->SetValue(modeSection, modeKey, mode);
+                // The default is written again the next time.
+                Tesk::IgnoreError(GetConfig()->SetValue(modeSection, modeKey, mode));
         }
         Tesk::WebFormHandler::FieldMap values;
         values.Add(modeKey, mode);

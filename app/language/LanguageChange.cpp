@@ -48,7 +48,8 @@ bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& n
     if (learning == currentLearning && native == currentNative)
         return true;
 
-    delete displayWait.Show(Tesk::Translate(L"Changing to requested languages"));
+    // Show logs its own failure.
+    Tesk::IgnoreError(displayWait.Show(Tesk::Translate(L"Changing to requested languages")));
 
     Tesk::String page;
     if (!voiceManager.CheckVoicesInstalled(learning, native, &page))
@@ -95,7 +96,7 @@ bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& n
     if (!(learning == currentLearning))
     {
         if (store != nullptr)
-            delete store->SetValue(section, L"PreviousLearning", currentLearning); // not reported
+            Tesk::IgnoreError(store->SetValue(section, L"PreviousLearning", currentLearning)); // not reported
         SetLearningLanguage(learning);
         UpdateStyleSheet(learning);
     }
@@ -103,7 +104,7 @@ bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& n
     {
         MetricEvent::ClearHint();
         if (store != nullptr)
-            delete store->SetValue(section, L"PreviousNative", currentNative); // not reported
+            Tesk::IgnoreError(store->SetValue(section, L"PreviousNative", currentNative)); // not reported
         SetNativeLanguage(native);
     }
 

@@ -109,7 +109,7 @@ ReadResult ReadLines(const Tesk::String& path, Tesk::NonSortableVArray<Tesk::Str
         while (file.GetNextLine(line, error) != 0)
             lines.Add(line);
     }
-    delete file.Close();
+    Tesk::IgnoreError(file.Close()); // the lines are read
     if (error != nullptr)
     {
         Log(error);
@@ -165,7 +165,7 @@ ReadResult ReadWholeText(const Tesk::String& path, Tesk::String& text)
     Tesk::ErrorInfo* error = file.GetSize(size);
     if (error == nullptr && size > 0)
         error = file.ReadText(text);
-    delete file.Close();
+    Tesk::IgnoreError(file.Close()); // the text is read
     if (error != nullptr)
     {
         Log(error);

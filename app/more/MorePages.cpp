@@ -65,7 +65,7 @@ void DovrelApp::ShowCustomisePage()
             }
             if (error != nullptr)
                 Tesk::LogError(error);
-            delete file.Close();
+            Tesk::IgnoreError(file.Close()); // the page is read
         }
     }
 
@@ -124,7 +124,7 @@ void DovrelApp::ShowSwitchLanguagesPage()
     }
     // A read error ends the page where it happened.
     delete error;
-    delete file.Close();
+    Tesk::IgnoreError(file.Close()); // the page is read
 
     String name;
     String path;

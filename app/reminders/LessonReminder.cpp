@@ -30,6 +30,7 @@ String TakeDueLessonReminder(Tesk::AppConfig& config, bool& failureLogged)
         failureLogged = true;
         return String();
     }
+    const bool failing = failureLogged;
     failureLogged = false;
 
     if (reminder != String(L"on") || alarmTime.IsEmpty())
@@ -46,7 +47,15 @@ String TakeDueLessonReminder(Tesk::AppConfig& config, bool& failureLogged)
     if (now.GetTimeText() < alarmTime)
         return String();
 
-    delete config.SetValue(userSection, L"Course AlarmGiven", today);
+    if (Tesk::ErrorInfo* writeError = config.SetValue(userSection, L"Course AlarmGiven", today))
+    {
+        // Unrecorded, the reminder comes again at the next check: said once, like a failed read.
+        if (failing)
+            Tesk::IgnoreError(writeError);
+        else
+            Tesk::LogError(writeError);
+        failureLogged = true;
+    }
     return Tesk::Translate(L"Velnora Lesson Reminder for ") + alarmTime;
 }
 

@@ -20,7 +20,8 @@ class AppConfig;
     An entry that is there but cannot be read gives no reminder: a lost "Course AlarmGiven" must
     not bring one every minute. The first such failure is logged; failureLogged remembers it, so
     that a configuration that stays unreadable does not write a record a minute, and is cleared by
-    the next check that reads every entry.
+    the next check that reads every entry. A day that cannot be recorded is logged the same way,
+    once for a run of failing checks; the reminder is still given.
 
     Any thread; the caller keeps failureLogged to itself (the timer thread, for the application). */
 Tesk::String TakeDueLessonReminder(Tesk::AppConfig& config, bool& failureLogged);

@@ -156,7 +156,8 @@ void DovrelApp::SetGender(const Tesk::String& value)
         gender = value;
     }
     if (Tesk::AppConfig* store = GetConfig())
-        delete store->SetValue(L"UserDetails", L"Gender", value); // a lost write only costs the default
+        // A lost write only costs the default.
+        Tesk::IgnoreError(store->SetValue(L"UserDetails", L"Gender", value));
     Tesk::FixedElement::SetGender(value);
 }
 
@@ -198,7 +199,7 @@ void DovrelApp::RunStartUpTask()
     // Each step first asks whether start-up goes on: the application may be ending.
     if (!StartUpGoesOn("please-wait page"))
         return;
-    delete displayWait.Show(GetAppName());
+    Tesk::IgnoreError(displayWait.Show(GetAppName())); // it logs its own failure
 
     const int stage = ReadStartStage();
     const Tesk::String native = GetNativeLanguage();

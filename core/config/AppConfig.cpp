@@ -56,7 +56,7 @@ String FirstLine(const String& path)
     if (file.GetNextLine(line, readError) == 0)
         line = String();
     delete readError;
-    delete file.Close();
+    IgnoreError(file.Close()); // the line is read
     return line;
 }
 
@@ -143,7 +143,7 @@ FileTreeConfigImp::FileTreeConfigImp(const String& folder)
     if (!base.IsEmpty() && base.Right(1) == separator)
         base.Truncate(base.Length() - 1);
     root = base + separator + L"Configuration";
-    delete CheckFolder();
+    IgnoreError(CheckFolder()); // every write makes the folder again
     RemoveStaleTemporaries();
 }
 
@@ -168,7 +168,7 @@ void FileTreeConfigImp::RemoveStaleTemporaries()
              file = folder.GetNextEntry(entry, date, size, listError))
         {
             if (IsTemporaryName(entry))
-                delete folder.RemoveFile(entry);
+                IgnoreError(folder.RemoveFile(entry)); // tried again at the next start
         }
         delete listError;
     }
@@ -186,7 +186,7 @@ String FileTreeConfigImp::GetValue(const String& section, const String& entry, c
     const String stored = ReadValue(section, entry);
     if (!stored.IsEmpty())
         return stored;
-    delete WriteValue(section, entry, defaultValue);
+    IgnoreError(WriteValue(section, entry, defaultValue)); // the default is still the answer
     return defaultValue;
 }
 

@@ -43,4 +43,9 @@ ErrorInfo* CombineErrors(ErrorInfo* first, ErrorInfo* second)
     return first;
 }
 
+void IgnoreError(ErrorInfo* error)
+{
+    delete error;
+}
+
 } // namespace Tesk

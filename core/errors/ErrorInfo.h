@@ -2,6 +2,8 @@
 
 #include "core/text/String.h"
 
+#include <memory>
+
 namespace Tesk
 {
 
@@ -37,5 +39,19 @@ private:
 // Merges two results, taking over both: either may be null; with two errors the second's message is
 // appended to the first's after one blank and the second is deleted.
 [[nodiscard]] ErrorInfo* CombineErrors(ErrorInfo* first, ErrorInfo* second);
+
+// Deletes an error whose failure means nothing to the one who received it: a close after a read
+// that already succeeded or failed, a best-effort tidy-up, a write that is tried again later.
+// Calling it says the drop is deliberate; an error that matters is logged or passed on instead.
+void IgnoreError(ErrorInfo* error);
+
+struct ErrorDeleter
+{
+    void operator()(ErrorInfo* error) const { delete error; }
+};
+
+// Owns an error held across several steps, so that every path out of a function frees it;
+// release() hands it on to a caller or to LogError.
+using ErrorHandle = std::unique_ptr<ErrorInfo, ErrorDeleter>;
 
 } // namespace Tesk

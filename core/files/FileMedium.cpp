@@ -30,7 +30,7 @@ DiscMedium::DiscMedium() : imp(std::make_unique<JUCEFileImp>()) {}
 
 DiscMedium::~DiscMedium()
 {
-    delete Close();
+    IgnoreError(Close()); // a caller that cares closes first
 }
 
 bool DiscMedium::IsOpen()

@@ -64,7 +64,7 @@ ErrorInfo* ReadAll(const String& path, std::vector<unsigned char>& bytes, bool& 
         if (size > 0)
             error = file.ReadExactly(bytes.data(), size);
     }
-    delete file.Close();
+    IgnoreError(file.Close()); // the bytes are read
     return error;
 }
 
@@ -113,7 +113,7 @@ void RemoveStaleReplacements(const String& folder)
     for (bool more = files.GetFirstEntry(name, date, size, error); more;
          more = files.GetNextEntry(name, date, size, error))
         if (IsReplacementTemporaryImp(name))
-            delete files.RemoveFile(name);
+            IgnoreError(files.RemoveFile(name)); // tried again the next time
     delete error;
 }
 

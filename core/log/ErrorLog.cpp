@@ -89,7 +89,8 @@ void AppendToLogFile(const String& folder, const String& text, const String& sta
         const size_t size = record.ToUTF8(nullptr, false); // with the terminator
         std::vector<char> bytes(size);
         record.ToUTF8(bytes.data(), false);
-        delete ReplaceFileImp(path, bytes.data(), bytes.size());
+        // The log has nowhere to report its own failure.
+        IgnoreError(ReplaceFileImp(path, bytes.data(), bytes.size()));
         return;
     }
 
@@ -105,7 +106,7 @@ void AppendToLogFile(const String& folder, const String& text, const String& sta
         delete flushError;
         file.Clear(); // so that the close does not try to write the record a second time
     }
-    delete file.Close();
+    IgnoreError(file.Close()); // nowhere to report it, as above
 }
 
 bool CheckLogFileYear(const String& path, int year)
@@ -119,7 +120,7 @@ bool CheckLogFileYear(const String& path, int year)
     String line;
     ErrorInfo* readError = nullptr;
     const int lineNumber = file.GetNextLine(line, readError);
-    delete file.Close();
+    IgnoreError(file.Close()); // the line is read
     if (lineNumber == 0)
     {
         delete readError;

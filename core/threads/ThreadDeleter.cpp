@@ -86,7 +86,7 @@ void ThreadDeleter::Register(Thread* thread)
         listsEmpty.Reset();
     }
     // A failed start leaves the thread listed; the next registration tries again.
-    delete Start();
+    IgnoreError(Start());
 }
 
 void ThreadDeleter::Unregister(Thread* thread)

@@ -315,7 +315,8 @@ void ActionFormHandler::LeaveHelp()
     Tesk::String justInstalled;
     Tesk::AppConfig* config = GetStore();
     if (config != nullptr)
-        delete config->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes");
+        Tesk::IgnoreError(
+            config->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes"));
     if (justInstalled == Tesk::String(L"yes"))
     {
         Tesk::ErrorInfo* error = config->SetValue(L"Application", L"JustInstalled", L"no");

@@ -103,7 +103,8 @@ void CourseManager::ShowFirstLesson()
     if (request != L"no")
     {
         if (config != nullptr)
-            delete config->SetValue(configSection, firstLessonRequestKey, String(L"no")); // retried next time
+            // Not stored, the first lesson is asked for again next time.
+            Tesk::IgnoreError(config->SetValue(configSection, firstLessonRequestKey, String(L"no")));
         SelectFirstLesson();
         host.GetPlayer().SetCourseEndTime(0);
     }

@@ -43,7 +43,7 @@ String ReadSetting(Tesk::AppConfig* config, const wchar_t* key, const wchar_t* d
 void CourseManager::ShowCourseSettingsScreen()
 {
     // This is where a run first loads the course: the other course pages expect it loaded.
-    delete LoadSelectedModule();
+    Tesk::IgnoreError(LoadSelectedModule()); // it logs its own failure
     const int topic = GetSelectedTopic();
     SetSelectedTopic(topic < 1 ? 1 : topic);
 

@@ -234,7 +234,7 @@ void CourseFormHandler::Start()
     if (course.GetLearningModule() == nullptr)
     {
         // The settings page loads the module; a start from elsewhere in a new run may come first.
-        delete course.LoadSelectedModule();
+        Tesk::IgnoreError(course.LoadSelectedModule()); // it logs its own failure
         const int topic = course.GetSelectedTopic();
         course.SetSelectedTopic(topic < 1 ? 1 : topic);
         if (course.GetLearningModule() == nullptr)

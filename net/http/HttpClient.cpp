@@ -128,7 +128,7 @@ protected:
         if (WaitForEvents(waitForEnd, static_cast<int>(limit)) < 0)
         {
             fired.store(true);
-            delete client->transport->Cancel();
+            IgnoreError(client->transport->Cancel()); // the exchange reports the time-out itself
         }
         idle.Set();
         return nullptr;
@@ -248,7 +248,7 @@ void HttpClient::EndExchanges()
 {
     // Set before the cancel: an exchange whose start clears the cancel finds the flag after it.
     exchangesEnded.store(true);
-    delete transport->Cancel();
+    IgnoreError(transport->Cancel()); // nothing more is sent either way
 }
 
 void HttpClient::SetProgress(std::uint64_t position, std::uint64_t total)
@@ -281,25 +281,24 @@ ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const 
 
     const bool watched = watchdog->Arm();
 
-    ErrorInfo* error = transport->SendRequest();
+    ErrorHandle error(transport->SendRequest());
     // The request's start cleared any cancel: one that came before it is seen here instead.
     if (error == nullptr && exchangesEnded.load())
-        error = MakeErrorInfo(String(L"Request cancelled"));
+        error.reset(MakeErrorInfo(String(L"Request cancelled")));
     if (error == nullptr)
-        error = SendPost(GetRequestPath());
+        error.reset(SendPost(GetRequestPath()));
     if (error == nullptr)
-        error =
-            chunkSize != 0 ? transport->ReceiveData(chunkSize, data, size) : transport->ReceiveText(reply);
+        error.reset(chunkSize != 0 ? transport->ReceiveData(chunkSize, data, size)
+                                   : transport->ReceiveText(reply));
 
     if (watched)
         watchdog->Disarm();
-    error = CombineErrors(error, transport->Reset());
+    error.reset(CombineErrors(error.release(), transport->Reset()));
 
     // A reply cut off by the watchdog may have ended like a whole one; it is never a success.
     if (watched && watchdog->HasFired())
     {
-        delete error;
-        error = MakeErrorInfo(String(L"Request timed out"));
+        error.reset(MakeErrorInfo(String(L"Request timed out")));
         if (chunkSize != 0)
         {
             delete[] data;
@@ -311,11 +310,11 @@ ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const 
         return nullptr;
     if (connected)
     {
-        delete transport->Cancel();
-        delete transport->Disconnect();
+        IgnoreError(transport->Cancel()); // the exchange's own error is the one returned
+        IgnoreError(transport->Disconnect());
         connected = false;
     }
-    return error;
+    return error.release();
 }
 
 ErrorInfo* HttpClient::SendPost(const String&)

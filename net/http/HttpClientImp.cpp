@@ -152,7 +152,7 @@ HttpClientImp::HttpClientImp(HttpClient* owningClient) : HttpClientImpInterface(
 
 HttpClientImp::~HttpClientImp()
 {
-    delete Disconnect();
+    IgnoreError(Disconnect()); // the connection is dropped either way
 }
 
 ErrorInfo* HttpClientImp::GlobalInitialise()
@@ -291,7 +291,7 @@ ErrorInfo* HttpClientImp::Disconnect()
 
 ErrorInfo* HttpClientImp::SendRequest()
 {
-    delete Reset();
+    IgnoreError(Reset()); // what is left of the last exchange
     HttpClient& settings = *GetOwner();
     userAgent = settings.GetApplicationName().ToStdString();
     requestPath = settings.GetRequestPath().ToStdString();
@@ -444,17 +444,14 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
             // Read whole into one buffer kept from exchange to exchange, the line ends made CR LF
             // in place, then decoded once: a reply may hold a line of megabytes, and fresh memory
             // for each copy of it costs more than the copy.
-            ErrorInfo* bodyError = ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), replyBytes);
+            ErrorHandle bodyError(ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), replyBytes));
             if (IsCancelled() || in.bad() || bodyError != nullptr)
             {
                 ReleaseLargeBuffer(replyBytes);
                 if (IsCancelled() || (in.bad() && bodyError == nullptr))
-                {
-                    delete bodyError;
-                    bodyError = IsCancelled() ? Failure(L"Request cancelled")
-                                              : ErrorFromSession(L"Error getting http reply");
-                }
-                return FailExchange(bodyError);
+                    bodyError.reset(IsCancelled() ? Failure(L"Request cancelled")
+                                                  : ErrorFromSession(L"Error getting http reply"));
+                return FailExchange(bodyError.release());
             }
             EndLinesInCrLf(replyBytes);
             const String text = String::FromUTF8(replyBytes.data(), replyBytes.size());
@@ -467,16 +464,13 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
         }
 
         std::string body;
-        ErrorInfo* bodyError = ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), body);
+        ErrorHandle bodyError(ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), body));
         if (IsCancelled())
-        {
-            delete bodyError;
             return FailExchange(Failure(L"Request cancelled"));
-        }
         if (in.bad() && bodyError == nullptr)
             return FailExchange(Failure(L"Problem reading Base64 data"));
         if (bodyError != nullptr)
-            return FailExchange(bodyError);
+            return FailExchange(bodyError.release());
         if (body.find("404 Not Found") != std::string::npos)
             return FailExchange(Failure(L"Base64 data file not found"));
         const int length = Base64DecodedLength(body.c_str());

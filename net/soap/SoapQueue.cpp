@@ -71,7 +71,7 @@ SoapQueue::SoapQueue() : worker(std::make_unique<QueueThread>(this, &stopEvent))
 
 SoapQueue::~SoapQueue()
 {
-    delete Stop();
+    IgnoreError(Stop()); // nobody is left to tell
 }
 
 ErrorInfo* SoapQueue::Start(HttpClient* httpClient)

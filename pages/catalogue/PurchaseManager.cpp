@@ -451,7 +451,7 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
         if (listEnd && languages.GetCount() == 0)
             Line(page, none);
     }
-    delete file.Close();
+    Tesk::IgnoreError(file.Close()); // the template is read
     // A template read only in part would show a broken screen.
     if (error != nullptr)
         return error;

@@ -59,7 +59,9 @@ void WriteFirstRunStage(const wchar_t* stage)
     Tesk::BasicApplication* app = Tesk::BasicApplication::GetInstance();
     if (app == nullptr || app->GetConfig() == nullptr)
         return;
-    delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", stage);
+    // Logged: a stage that is not stored brings the next start back to an earlier opening page.
+    Tesk::ErrorInfo* error = app->GetConfig()->SetValue(L"Application", L"Opening Screen", stage);
+    Tesk::LogError(error);
 }
 
 //==============================================================================

@@ -21,13 +21,15 @@ const wchar_t* const learningToNative = L"Learning To Native";
 const wchar_t* const nativeToLearning = L"Native To Learning";
 const wchar_t* const languagesAlternating = L"Languages Alternating";
 
-/** Stores the translation direction; a store that cannot be written leaves the order as set. */
+/** Stores the translation direction; a store that cannot be written leaves the order as set and
+    is logged, since the home page would show another direction than the one chosen. */
 void StoreTranslationMode(const Tesk::String& mode)
 {
     Tesk::BasicApplication* app = Tesk::BasicApplication::GetInstance();
     if (app == nullptr || app->GetConfig() == nullptr)
         return;
-    delete app->GetConfig()->SetValue(L"Application", L"TranslationMode", mode);
+    Tesk::ErrorInfo* error = app->GetConfig()->SetValue(L"Application", L"TranslationMode", mode);
+    Tesk::LogError(error);
 }
 
 /** The decimal value of a field, leniently: 0 when the field is missing or has no digits. */

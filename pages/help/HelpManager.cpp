@@ -566,7 +566,7 @@ void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
                     else
                         SplitHelpPages(helpText, appHelpPages);
                 }
-                delete file.Close();
+                Tesk::IgnoreError(file.Close()); // the text is read
             }
         }
         if (error != nullptr)
@@ -739,7 +739,7 @@ void HelpManager::LoadTopicsHelp(Tesk::Module* module, int mode)
             lines.AppendPointer(new String(L"0"));
             String name(L"TopicsSelected_");
             name << host.GetLearningLanguage() << host.GetNativeLanguage() << module->GetNumber();
-            delete application->WriteListFile(name, lines);
+            Tesk::IgnoreError(application->WriteListFile(name, lines)); // put right again the next time
         }
     }
     if (course)

@@ -357,7 +357,7 @@ ErrorInfo* BasicApplication::StartComms()
     if (httpClient == nullptr)
     {
         // No client means no communications: a queue would have nothing to send with.
-        delete HttpClient::GlobalTerminate();
+        IgnoreError(HttpClient::GlobalTerminate());
         return nullptr;
     }
 
@@ -383,13 +383,13 @@ void BasicApplication::StopComms()
     if (requestQueue != nullptr)
     {
         if (requestQueue->IsRunning())
-            delete requestQueue->Stop();
+            IgnoreError(requestQueue->Stop()); // ending: nobody is left to tell
         delete requestQueue;
     }
     requestQueue = nullptr;
     delete httpClient;
     httpClient = nullptr;
-    delete HttpClient::GlobalTerminate();
+    IgnoreError(HttpClient::GlobalTerminate());
 }
 
 //==============================================================================
@@ -419,7 +419,7 @@ ErrorInfo* BasicApplication::ReadListFile(const String& name, VArray<String, Str
             lines.AppendPointer(new String(line));
     }
     LogError(error);
-    delete file.Close();
+    IgnoreError(file.Close()); // the lines are read
     return nullptr;
 }
 

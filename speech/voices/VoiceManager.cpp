@@ -35,7 +35,7 @@ Tesk::AppConfig* Config()
 void StoreVoice(const String& language, const String& voiceName)
 {
     if (Tesk::AppConfig* config = Config())
-        delete config->SetValue(configSection, VoiceKey(language), voiceName); // not reported
+        Tesk::IgnoreError(config->SetValue(configSection, VoiceKey(language), voiceName)); // not reported
 }
 
 String TemplatePath(const String& baseName, const String& native)

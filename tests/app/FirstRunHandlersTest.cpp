@@ -6,6 +6,7 @@
 #include "app/DovrelApp.h"
 
 #include "core/config/AppConfig.h"
+#include "pages/firstrun/FirstRunFormHandlers.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
@@ -405,6 +406,19 @@ TEST_F(FirstRunHandlers, ATitlePageWithoutTranslationsStaysWithTheNativeConnecti
     // No details were asked for.
     for (const auto& request : local.server.GetRequests())
         EXPECT_NE(request.uri, "/php/read_username.php");
+}
+
+TEST_F(FirstRunHandlers, AStageThatCannotBeStoredIsLogged)
+{
+    // A folder where the stage's entry belongs: the store refuses the replacement.
+    const std::string entry = Narrow(app->GetConfig()->GetRoot()) + "/Application/Opening Screen.cfg";
+    std::filesystem::remove(entry);
+    ASSERT_TRUE(std::filesystem::create_directories(entry));
+    WriteFirstRunStage(L"3");
+    const std::string logged = ReadLog();
+    std::filesystem::remove(entry);
+    EXPECT_NE(logged.find("Couldn't replace file"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Opening Screen.cfg"), std::string::npos) << logged;
 }
 
 TEST_F(FirstRunHandlers, ATitlePageWhoseDetailsCannotBeFetchedStaysWithTheMessage)

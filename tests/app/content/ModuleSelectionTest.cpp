@@ -494,6 +494,26 @@ TEST_P(SetTopicSelectedTable, ChangesAndStoresTheSelection)
 
 INSTANTIATE_TEST_SUITE_P(ModuleSelection, SetTopicSelectedTable, ::testing::ValuesIn(toggleCases));
 
+TEST_F(ModuleSelectionTest, ASelectionThatCannotBeStoredIsLoggedAndStillTakesEffect)
+{
+    UsePair("Spanish", "English");
+    WriteScript("SpanishEnglish", "Spanish", 1001, {"t0", "t1", "t2"});
+    const Loaded loaded = Load(1001);
+    ASSERT_NE(loaded.learning, nullptr);
+    Content().currentLearningModule = loaded.learning;
+    Content().currentNativeModule = loaded.native;
+    // A folder where the list belongs: it cannot be opened for writing.
+    const std::string list = ListPath("TopicsSelected_SpanishEnglish1001");
+    std::filesystem::remove(list);
+    ASSERT_TRUE(std::filesystem::create_directories(list));
+
+    Content().SetTopicSelected(2);
+    const std::string logged = ReadLog();
+    std::filesystem::remove(list);
+    EXPECT_EQ(Selection(loaded.learning), (std::vector<int>{0, 2}));
+    EXPECT_NE(logged.find("Couldn't open to write, file " + list), std::string::npos) << logged;
+}
+
 TEST_F(ModuleSelectionTest, TopicChecksWithoutACurrentModuleChangeNothing)
 {
     UsePair("Spanish", "English");

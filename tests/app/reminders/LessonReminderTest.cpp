@@ -15,6 +15,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/Environment.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SmallDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,28 @@ TEST_F(LessonReminderTest, AnUnreadableEntryGivesNoReminderAndIsLoggedOnce)
     std::filesystem::remove(EntryPath("Course AlarmGiven"));
     EXPECT_EQ(Take(), "Velnora Lesson Reminder for 07:30");
     EXPECT_FALSE(failureLogged);
+}
+
+TEST_F(LessonReminderTest, ADayThatCannotBeRecordedIsLoggedOnceAndTheReminderStillComes)
+{
+    Tesk::Testing::SmallDisc disc;
+    if (!disc.IsMounted())
+        GTEST_SKIP() << disc.Refusal();
+    Tesk::AppConfig full(L"Data", L"Velnora", String(disc.Path().c_str()));
+    ASSERT_EQ(full.SetValue(L"UserDetails", L"Course Reminder", L"on"), nullptr);
+    ASSERT_EQ(full.SetValue(L"UserDetails", L"Course AlarmTime", L"07:30"), nullptr);
+    ASSERT_TRUE(disc.Fill());
+    SetLocalClock(16, 7, 30);
+
+    Tesk::Testing::ScratchFolder logFolder;
+    Tesk::SetLogFolder(String(logFolder.Path().c_str()));
+    EXPECT_EQ(TakeDueLessonReminder(full, failureLogged).ToStdString(), "Velnora Lesson Reminder for 07:30");
+    EXPECT_EQ(TakeDueLessonReminder(full, failureLogged).ToStdString(), "Velnora Lesson Reminder for 07:30");
+    Tesk::SetLogFolder(String());
+
+    const std::string logged = LogText(logFolder.Path());
+    EXPECT_EQ(Occurrences(logged, "Course AlarmGiven.cfg"), 1u) << logged;
+    EXPECT_TRUE(failureLogged);
 }
 
 // The notifications the application hands to its notifier, as "title|body".

@@ -243,6 +243,7 @@ struct HomeCase
 TEST_F(HomeHandlers, HomeDecisionTable)
 {
     const auto none = [](RecordingHost&) {};
+    const std::string blocked = Narrow(app->GetConfig()->GetRoot()) + "/Application/TranslationMode.cfg";
     const std::vector<HomeCase> cases = {
         {"an active player ignores the submission",
          {{"Decision", "Play Phrases"}, {"TranslationMode", "Native To Learning"}},
@@ -328,6 +329,20 @@ TEST_F(HomeHandlers, HomeDecisionTable)
          2,
          false,
          ""},
+        {"a direction that cannot be stored is logged and still sets the order",
+         {{"Decision", "Play Phrases"}, {"TranslationMode", "Native To Learning"}},
+         [blocked](RecordingHost&)
+         {
+             // A folder where the entry belongs: the store refuses the replacement.
+             std::filesystem::remove(blocked);
+             std::filesystem::create_directories(blocked);
+         },
+         {"SetSpeakingOrder(1)", "IsModuleVersionSupported(1001)", "WaitForm", "ShowHintPopup",
+          "ShowPlayPage"},
+         "",
+         0,
+         false,
+         "Couldn't replace file"},
     };
     for (const HomeCase& c : cases)
     {
@@ -345,6 +360,7 @@ TEST_F(HomeHandlers, HomeDecisionTable)
             EXPECT_NE(ReadLog().find(c.logged), std::string::npos) << ReadLog();
         }
     }
+    std::filesystem::remove(blocked);
 }
 
 TEST_F(HomeHandlers, HomeSubmissionWithoutDecisionFailsInTheLookupBeforeAnythingHappens)

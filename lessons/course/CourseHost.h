@@ -64,7 +64,7 @@ public:
     /** A copy of the lesson page base that the last lesson help slide kept; empty before the
         first. */
     virtual Tesk::String GetLessonPageTail() = 0;
-    /** The side a lesson's animation shows and speaks through (the application itself). */
+    /** The side a lesson's animation shows and speaks through (owned by the application). */
     virtual AnimationHost& GetLessonAnimationHost() = 0;
     /** The pool the animation runs on, and the quit's stop task too; null when there is none. */
     virtual Tesk::ThreadPool* GetAnimationPool() = 0;

@@ -3,6 +3,7 @@
 #include "app/DisplayWait.h"
 #include "app/HardCodedLanguageData.h"
 #include "app/content/ContentManager.h"
+#include "app/lessons/AnimationHostGlue.h"
 #include "core/containers/Map.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
@@ -10,7 +11,6 @@
 #include "core/time/PortableTime.h"
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/actions/ActionHost.h"
-#include "lessons/animation/AnimationHost.h"
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/CourseManager.h"
 #include "lessons/forms/CourseFormHandler.h"
@@ -102,7 +102,6 @@ class DovrelApp : public Tesk::ProxyApp,
                   public ActionHost,
                   public HelpHost,
                   public MoreHost,
-                  public AnimationHost,
                   public VoiceHost,
                   public NewLanguageHost,
                   public LevelManagementHost,
@@ -384,7 +383,13 @@ public:
     // are the ones of the other hosts.
     Tesk::String MakeLessonHelpHtml() override;
     Tesk::String GetLessonPageTail() override;
-    AnimationHost& GetLessonAnimationHost() override { return *this; }
+    /** The application's pool, for the lesson animation and the quit's stop task. */
+    Tesk::ThreadPool* GetAnimationPool() override;
+    AnimationHost& GetLessonAnimationHost() override { return animationHostGlue; }
+    /** A lesson's animation has reached the pause frame at frameIndex and waits for the user (on
+        the animation's pool thread). Nothing here: a test that needs to see the pause replaces
+        it. */
+    virtual void PauseReached(std::uint64_t /*frameIndex*/) {}
     void RetryQuit() override;
     void HandleOtherMessage(Tesk::AppMessage* message) override;
 
@@ -421,10 +426,6 @@ public:
     // And for its play chain; the languages, the speaking order, the pool and the home page are
     // the ones above and below.
     Tesk::TTS* GetSpeaker(const Tesk::String& language) override;
-    // The lesson animation's view (AnimationHost, app/lessons/AnimationHostGlue.cpp); the native
-    // language and the speakers are the ones above.
-    Tesk::ThreadPool* GetAnimationPool() override;
-    void ShowCourseHelp() override;
     void GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native) override;
     void GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native) override;
     int AskUser(const Tesk::String& text, bool okOnly) override;
@@ -564,6 +565,9 @@ private:
     ContentManager contentManager;
     HelpManager helpManager{*this};
     PurchaseManager purchaseManager;
+    // The lesson animations' side of the application; before the course controller and the pool,
+    // so that it outlives every animation and its task.
+    AnimationHostGlue animationHostGlue{*this};
     CourseManager courseManager{*this};
     // Before the pool, so that no pool task still speaks when the speakers go.
     VoiceManager voiceManager{*this};

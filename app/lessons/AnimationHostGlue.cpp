@@ -1,14 +1,30 @@
+#include "app/lessons/AnimationHostGlue.h"
+
 #include "app/DovrelApp.h"
 
-// The lesson animation's view of the application: its task runs on the application's pool, and a
-// conversation frame hands over to the course controller's help page.
+AnimationHostGlue::AnimationHostGlue(DovrelApp& application) : app(application) {}
 
-Tesk::ThreadPool* DovrelApp::GetAnimationPool()
+Tesk::ThreadPool* AnimationHostGlue::GetAnimationPool()
 {
-    return &threadPool;
+    return app.GetAnimationPool();
 }
 
-void DovrelApp::ShowCourseHelp()
+Tesk::String AnimationHostGlue::GetNativeLanguage()
 {
-    courseManager.ShowCourseHelp();
+    return app.GetNativeLanguage();
+}
+
+Tesk::TTS* AnimationHostGlue::GetSpeaker(const Tesk::String& language)
+{
+    return app.GetSpeaker(language);
+}
+
+void AnimationHostGlue::ShowCourseHelp()
+{
+    app.GetCourseManager().ShowCourseHelp();
+}
+
+void AnimationHostGlue::PauseReached(std::uint64_t frameIndex)
+{
+    app.PauseReached(frameIndex);
 }

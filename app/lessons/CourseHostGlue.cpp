@@ -4,8 +4,9 @@
 
 #include <typeinfo>
 
-// The lesson controls' view of the application: the lesson help slide of the help manager and the
-// lesson page base it keeps, and the quit that waited for a lesson's animation to end.
+// The lesson controls' view of the application: the pool their animations run on, the lesson help
+// slide of the help manager and the lesson page base it keeps, and the quit that waited for a
+// lesson's animation to end.
 
 namespace
 {
@@ -20,6 +21,11 @@ public:
 };
 
 } // namespace
+
+Tesk::ThreadPool* DovrelApp::GetAnimationPool()
+{
+    return &threadPool;
+}
 
 Tesk::String DovrelApp::MakeLessonHelpHtml()
 {

@@ -20,15 +20,9 @@ public:
     /** Goes back to the order before the last SetSpeakingOrder. */
     virtual void RestoreSpeakingOrder() = 0;
 
-    virtual void ShowHomePage() = 0;
     /** Shows the prepared hint when one is due, returning once it is dismissed; at once when none
         is ready. */
     virtual void ShowHintPopup() = 0;
-    /** The "More" page. */
-    virtual void ShowCustomisePage() = 0;
-
-    /** The English name of the user's native language; empty until it is known. */
-    virtual Tesk::String GetNativeLanguage() = 0;
 
     /** Moves the help page index by step and shows the help page of mode (0 application help, 1
         topic help, 2 course help). */
@@ -38,8 +32,4 @@ public:
     virtual void ShowFaqIndex() = 0;
     /** Moves the FAQ page index by step and shows that FAQ page. */
     virtual void ShowFaqPage(int step) = 0;
-
-    /** Records one usage-diary entry of kind ("ButtonPress", "SpeakingSpeed", "ThinkingTime",
-        "LessonChange") with its value (a button's English text, a decimal number, or empty). */
-    virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
 };

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "shell/app/AppHost.h"
+
 class PhrasePlayer;
 
 /** What starting the timed course practice needs of the application: the phrase player, its play
     page, the speaking order and the first phrase. Both hosts of the handlers that start the
     practice (ActionHost, CourseFormHost) are one, so that the steps are written once
     (ActionFormHandler::StartCoursePractice). Called on the form-query thread. */
-class PracticeHost
+class PracticeHost : public virtual AppHost
 {
 public:
     virtual ~PracticeHost() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "shell/app/AppHost.h"
 #include "speech/tts/TTS.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class ThreadPool;
     are called while the sequence holds its lock, so they must never call back into the sequence.
     ShowCourseHelp may throw a Tesk::ErrorInfo* (a keyed lookup of the course catalogue); the task
     logs it and ends. */
-class AnimationHost
+class AnimationHost : public virtual AppHost
 {
 public:
     virtual ~AnimationHost() = default;
@@ -27,9 +28,6 @@ public:
     /** The pool the "Animation" task runs on; null when there is none (the sequence then does not
         run). Called on the thread that starts the sequence. */
     virtual Tesk::ThreadPool* GetAnimationPool() = 0;
-
-    /** The English name of the user's native language; empty before it is known. */
-    virtual Tesk::String GetNativeLanguage() = 0;
 
     /** The speaker of a course language, owned by the application; null when the language has
         none (its frames are then shown without speech). */

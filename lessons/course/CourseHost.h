@@ -4,6 +4,7 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 #include "course/catalogue/CatalogueCombo.h"
+#include "shell/app/AppHost.h"
 
 namespace Tesk
 {
@@ -20,15 +21,10 @@ class PhrasePlayer;
     pages, and for the course pages the grade names, the language colours and the phrase player.
     The application object implements it; tests give a stand-in. The controller calls it on its
     own callers' threads (see CourseManager.h). */
-class CourseHost
+class CourseHost : public virtual AppHost
 {
 public:
     virtual ~CourseHost() = default;
-
-    /** The English names of the two course languages ("Spanish", "English"); empty before they
-        are known. */
-    virtual Tesk::String GetLearningLanguage() = 0;
-    virtual Tesk::String GetNativeLanguage() = 0;
 
     /** The configuration store, or null when there is none (before start-up has made it). */
     virtual Tesk::AppConfig* GetCourseConfig() = 0;
@@ -62,15 +58,13 @@ public:
     virtual int GetCharsPerLine() = 0;
 
     // For the lesson controls:
-    /** Shows the home page (the "Quit" of a lesson). */
-    virtual void ShowHomePage() = 0;
     /** Writes and shows the lesson help slide of the current course topic and keeps the lesson
         page base for the lesson page; returns a copy of the base, empty on failure. */
     virtual Tesk::String MakeLessonHelpHtml() = 0;
     /** A copy of the lesson page base that the last lesson help slide kept; empty before the
         first. */
     virtual Tesk::String GetLessonPageTail() = 0;
-    /** The side a lesson's animation shows and speaks through (the application itself). */
+    /** The side a lesson's animation shows and speaks through (owned by the application). */
     virtual AnimationHost& GetLessonAnimationHost() = 0;
     /** The pool the animation runs on, and the quit's stop task too; null when there is none. */
     virtual Tesk::ThreadPool* GetAnimationPool() = 0;

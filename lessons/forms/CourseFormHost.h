@@ -24,7 +24,6 @@ public:
     /** The configuration store, or null when there is none. */
     virtual Tesk::AppConfig* GetCourseConfig() = 0;
 
-    virtual void ShowHomePage() = 0;
     /** All four tabs disabled. */
     virtual void DisableAllTabs() = 0;
 
@@ -32,11 +31,4 @@ public:
     virtual bool IsModuleVersionSupported(int module) = 0;
     /** Shows text in a message box and returns once the user has confirmed it. */
     virtual int ShowMessage(const Tesk::String& text) = 0;
-    /** The product's web site address, as the unsupported-module message names it. */
-    virtual Tesk::String GetProductWebSite() = 0;
-
-    /** The English name of the user's native language; empty until it is known. */
-    virtual Tesk::String GetNativeLanguage() = 0;
-    /** Records one usage-diary entry of kind ("LessonChange") with its value. */
-    virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
 };

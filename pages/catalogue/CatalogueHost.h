@@ -2,19 +2,17 @@
 
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
+#include "shell/app/AppHost.h"
 
 /** What the catalogue keeper needs of the application: the language pair of the moment, the
     names of grades and languages, the learning language's colour, the please-wait page, the
     identity texts of its server requests and the refresh of the course files. The application
     object implements it; tests give a stand-in. Called on the callers' threads. */
-class CatalogueHost
+class CatalogueHost : public virtual AppHost
 {
 public:
     virtual ~CatalogueHost() = default;
 
-    /** The English names of the two course languages; empty before they are known. */
-    virtual Tesk::String GetLearningLanguage() = 0;
-    virtual Tesk::String GetNativeLanguage() = 0;
     /** The translated display name of a grade: 1 "Beginners", 2 "Intermediate", else "Advanced". */
     virtual Tesk::String GetLevelName(int grade) = 0;
     /** The second flag colour of language as "#RRGGBB"; empty for a language without data. */

@@ -2,12 +2,13 @@
 
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
+#include "shell/app/AppHost.h"
 
 /** What the first-run form handlers need of the application: the user's languages and gender,
     the identity sent with the details, the translations and the style sheet of a language, the
     personal-details page, the please-wait page, the voice check, the normal start and the More
     page. The application object implements it; the handlers call it on the form-query thread. */
-class FirstRunHost
+class FirstRunHost : public virtual AppHost
 {
 public:
     virtual ~FirstRunHost() = default;
@@ -15,9 +16,6 @@ public:
     /** The English name of the language a button label names; empty when it names none. */
     virtual Tesk::String GetLanguageFromTitle(const Tesk::String& title) = 0;
 
-    /** The English names of the two course languages; empty before they are chosen. */
-    virtual Tesk::String GetNativeLanguage() = 0;
-    virtual Tesk::String GetLearningLanguage() = 0;
     /** Keep and store a language; a name other than the six course languages is ignored. */
     virtual void SetNativeLanguage(const Tesk::String& language) = 0;
     virtual void SetLearningLanguage(const Tesk::String& language) = 0;
@@ -57,6 +55,4 @@ public:
 
     /** The normal start, ending on the start page. */
     virtual void StartNormally() = 0;
-    /** Shows the More page, where a change of the personal details returns to. */
-    virtual void ShowCustomisePage() = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "shell/app/AppHost.h"
 
 class PhrasePlayer;
 
@@ -8,7 +9,7 @@ class PhrasePlayer;
     the catalogue's answers about modules, the current module and its topic choice, the speaking
     order, the page metrics, the hints and the pages that follow. The application object
     implements it; tests give a stand-in. Called on the form-query thread. */
-class HomeHost
+class HomeHost : public virtual AppHost
 {
 public:
     virtual ~HomeHost() = default;
@@ -49,8 +50,5 @@ public:
 
     /** Loads the current module and the voices and shows the page that follows the start page. */
     virtual void LoadCourseAndVoices() = 0;
-    virtual void ShowHomePage() = 0;
     virtual void ShowPlayPage() = 0;
-    /** The product's web site, named by the update message. */
-    virtual Tesk::String GetProductWebSite() = 0;
 };

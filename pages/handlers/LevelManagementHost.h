@@ -1,18 +1,18 @@
 #pragma once
 
 #include "core/errors/ErrorInfo.h"
+#include "shell/app/AppHost.h"
 
 /** What the level choice screen's handler needs of the application: the hint popup, the home
     page and the level change. The application object implements it; tests give a stand-in.
     Called on the form-query thread. */
-class LevelManagementHost
+class LevelManagementHost : public virtual AppHost
 {
 public:
     virtual ~LevelManagementHost() = default;
 
     /** Shows the prepared hint when one is due, returning once it is dismissed. */
     virtual void ShowHintPopup() = 0;
-    virtual void ShowHomePage() = 0;
     /** Makes the first module of the level (grade 1 to 3, level 1 to 15) the current module,
         loads it and shows the home page; any other grade or level keeps the module and shows
         the home page. When the level's module cannot be loaded, the module is kept, nothing is

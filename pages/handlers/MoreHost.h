@@ -3,26 +3,22 @@
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
+#include "shell/app/AppHost.h"
 
 /** What the More page's handlers (the More page itself, the language switch and the problem
     report) need of the application: the languages and the available pairs, the user's e-mail
     address, the usage diary, the message box and the pages they lead to. The application object
     implements it; tests give a stand-in. Called on the form-query thread. */
-class MoreHost
+class MoreHost : public virtual AppHost
 {
 public:
     virtual ~MoreHost() = default;
 
-    /** English names of the current languages; empty until chosen. */
-    virtual Tesk::String GetLearningLanguage() = 0;
-    virtual Tesk::String GetNativeLanguage() = 0;
     /** The keys of the available language pairs ("Spanish_English"), in key order. */
     virtual Tesk::VArray<Tesk::String, Tesk::String> GetLanguagePairKeys() = 0;
     /** The user's e-mail address as stored; empty when none is. */
     virtual Tesk::String GetEmail() = 0;
 
-    /** Records a usage event of kind ("Account", ...) with its value. */
-    virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
     /** An ask box with one OK button; -1 when the application is quitting. */
     virtual int ShowMessage(const Tesk::String& text) = 0;
 
@@ -39,7 +35,6 @@ public:
         could not be fetched (then no page is shown). */
     [[nodiscard]] virtual Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising) = 0;
 
-    virtual void ShowCustomisePage() = 0;
     virtual void ShowSwitchLanguagesPage() = 0;
     /** Asks the server which languages are taught to the user and lists them on the new-language
         screen; the request's error (then no page is shown). */

@@ -1,23 +1,20 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "shell/app/AppHost.h"
 
 class VoiceManager;
 
 /** What the new-language screen's handler needs of the application: the native language, the
     languages that screen offered, the voice manager and the More page it returns to. The
     application object implements it; tests give a stand-in. Called on the form-query thread. */
-class NewLanguageHost
+class NewLanguageHost : public virtual AppHost
 {
 public:
     virtual ~NewLanguageHost() = default;
 
-    /** The English name of the user's native language. */
-    virtual Tesk::String GetNativeLanguage() = 0;
     /** Whether the new-language screen last shown offered language. */
     virtual bool IsLanguageOnOffer(const Tesk::String& language) = 0;
     /** The keeper of the voices, which checks them and shows the voice page. */
     virtual VoiceManager& GetVoiceManager() = 0;
-    /** The "More" page. */
-    virtual void ShowCustomisePage() = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/String.h"
+#include "shell/app/AppHost.h"
 
 class VoiceManager;
 
@@ -8,7 +9,7 @@ class VoiceManager;
     manager, the pages a finished choice leads to (the level choice of a new language among them),
     the language change, the usage diary, the native language and the product's web site. The application
    object implements it; tests give a stand-in. Called on the form-query thread. */
-class VoiceHost
+class VoiceHost : public virtual AppHost
 {
 public:
     virtual ~VoiceHost() = default;
@@ -18,9 +19,6 @@ public:
 
     /** The help pages at a step (-1, 0, 1) in a mode (0 the application help). */
     virtual void ShowHelp(int step, int mode) = 0;
-    virtual void ShowHomePage() = 0;
-    /** The "More" page. */
-    virtual void ShowCustomisePage() = 0;
     /** Moves to another pair of learning and native language, with its voice checks. Blocks
         while the new pair loads. */
     virtual void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) = 0;
@@ -28,11 +26,4 @@ public:
         pair when it is not the current one (with the language change's own checks and pages).
         Blocks while the pair loads. */
     virtual void ShowLevelChoiceFor(const Tesk::String& learning) = 0;
-    /** Records one use in the usage diary: a kind name ("VoiceChange") and its value. */
-    virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
-
-    /** The English name of the user's native language. */
-    virtual Tesk::String GetNativeLanguage() = 0;
-    /** The product's web site, with or without its scheme. */
-    virtual Tesk::String GetProductWebSite() = 0;
 };

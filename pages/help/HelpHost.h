@@ -3,6 +3,7 @@
 #include "core/containers/Refcounted.h"
 #include "core/text/String.h"
 #include "course/catalogue/CatalogueCombo.h"
+#include "shell/app/AppHost.h"
 
 #include <functional>
 
@@ -11,14 +12,10 @@
     to, the usage diary, the guided course's place, and the catalogue and grade names of the
     course subtitle. The application object implements it; tests give a stand-in. Called on the
     threads that show help (the form-query thread, pool tasks). */
-class HelpHost
+class HelpHost : public virtual AppHost
 {
 public:
     virtual ~HelpHost() = default;
-
-    /** The English names of the two course languages; empty before they are known. */
-    virtual Tesk::String GetLearningLanguage() = 0;
-    virtual Tesk::String GetNativeLanguage() = 0;
 
     /** The characters that fit one line of the browser (may be 0 or negative). */
     virtual int GetCharsPerLine() = 0;
@@ -30,16 +27,10 @@ public:
 
     /** An ask box with one OK button; -1 when the application is quitting. */
     virtual int ShowMessage(const Tesk::String& text) = 0;
-    /** The "More" page. */
-    virtual void ShowCustomisePage() = 0;
     /** Runs task later on the application's thread pool, never on the calling thread: help is
         shown on the message thread too, which must not wait in a message box. A task that
         cannot be started is logged and dropped. */
     virtual void RunOnPool(const Tesk::String& taskName, std::function<void()> task) = 0;
-
-    /** Records one usage-diary entry of kind ("GetHelp", "FAQ") with its value (a decimal
-        number, or empty). */
-    virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
 
     /** The guided course's place: whether it has an easier and a next lesson, its selected
         module number, and its selected topic (1-based), which SetSelectedCourseTopic moves. */

@@ -2,6 +2,7 @@
 
 #include "core/containers/VarArray.h"
 #include "core/text/String.h"
+#include "shell/app/AppHost.h"
 
 namespace Tesk
 {
@@ -21,7 +22,7 @@ class TTS;
 
     Texts handed back are as the catalogue and the course hold them: the player escapes them where
     they enter a page. None of the operations throws. */
-class PlayerHost
+class PlayerHost : public virtual AppHost
 {
 public:
     virtual ~PlayerHost() = default;
@@ -49,8 +50,6 @@ public:
 
     /** The characters that fit one line of the browser. */
     virtual int GetCharsPerLine() = 0;
-    /** The English name of the user's native language; empty before it is known. */
-    virtual Tesk::String GetNativeLanguage() = 0;
     /** The language englishName written in nativeLanguage; empty when it has no such name. May
         throw the keyed-map error for a native language without built-in data. */
     virtual Tesk::String GetLocalLanguageName(const Tesk::String& englishName,
@@ -63,8 +62,6 @@ public:
     //==============================================================================
     // The play chain's needs
 
-    /** The English name of the language being learnt; empty before it is known. */
-    virtual Tesk::String GetLearningLanguage() = 0;
     /** The speaker of a course language, owned by the application; null when it has none. */
     virtual Tesk::TTS* GetSpeaker(const Tesk::String& language) = 0;
 
@@ -85,8 +82,4 @@ public:
     /** Asks the user and blocks until the answer: 1 OK or Yes, 0 No, -1 when the application
         quits. Never on the message thread. */
     virtual int AskUser(const Tesk::String& text, bool okOnly) = 0;
-    /** Appends a record of kind ("Play") with its value text to the usage diary. */
-    virtual void RecordUsage(const Tesk::String& kind, const Tesk::String& value) = 0;
-    /** Builds and shows the home page. */
-    virtual void ShowHomePage() = 0;
 };

@@ -51,7 +51,7 @@ protected:
     void StartParked()
     {
         CourseManager& course = app->GetCourseManager();
-        auto* sequence = new AnimationSequence(*app, Tesk::String(L"<p>lesson</p>"));
+        auto* sequence = new AnimationSequence(app->GetLessonAnimationHost(), Tesk::String(L"<p>lesson</p>"));
         sequence->NewFrame()->pageText = Tesk::String(L"<p>first</p>");
         sequence->AddPauseFrame();
         sequence->NewFrame()->pageText = Tesk::String(L"<p>never</p>");

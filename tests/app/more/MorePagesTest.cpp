@@ -278,30 +278,8 @@ TEST_F(MorePagesTest, WithoutItsTemplateTheMorePageIsEmptyAndTheSwitchPageIsNotS
 }
 
 //==============================================================================
-/** The server's content with one pair more: French for English speakers, made of the Spanish
-    course for them under the other language's name. */
-class NewLanguageTest : public MorePagesTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(content.IsValid());
-        std::error_code error;
-        std::filesystem::create_directories(content.Path("courses"), error);
-        std::filesystem::copy(ServerTest::ContentFolder() + "/courses/SpanishEnglish",
-                              content.Path("courses/FrenchEnglish"), std::filesystem::copy_options::recursive,
-                              error);
-        ASSERT_FALSE(error) << error.message();
-        std::string catalogue = ReadBytes(ServerTest::ContentFolder() + "/catalogue/Spanish_English.xml");
-        for (const auto& [from, to] :
-             {std::pair<std::string, std::string>{"Spanish_English>", "French_English>"},
-              {"learning=\"Spanish\"", "learning=\"French\""}})
-            for (size_t at = catalogue.find(from); at != std::string::npos; at = catalogue.find(from, at + 1))
-                catalogue.replace(at, from.size(), to);
-        ASSERT_TRUE(WriteBytes(content.Path("catalogue/French_English.xml"), catalogue));
-        MorePagesTest::SetUp();
-    }
-};
+/** The server's content as shipped: French is taught to English speakers beside Spanish. */
+using NewLanguageTest = MorePagesTest;
 
 TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThroughItsVoicesToItsLevels)
 {
@@ -357,7 +335,7 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
     ASSERT_TRUE(PumpUntilShown(before, "value=\"changelevel.htm\""));
     const std::string levels = LastShown();
     EXPECT_NE(levels.find("value=\"Go To Level\""), std::string::npos) << levels;
-    EXPECT_NE(levels.find("Your first words of Spanish"), std::string::npos) << levels;
+    EXPECT_NE(levels.find("Your first words of French"), std::string::npos) << levels;
     EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"French"));
     EXPECT_EQ(app->GetNativeLanguage(), Tesk::String(L"English"));
     EXPECT_TRUE(Exists(InData("French_English.xml")));

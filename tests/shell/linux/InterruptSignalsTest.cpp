@@ -58,11 +58,18 @@ TEST(InterruptSignals, ASignalIsNotedAndAReadItInterruptsGoesOn)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(pthread_kill(reader.native_handle(), SIGTERM), 0);
-    // Once the note is in its pipe the handler has run, in the middle of the read.
-    pollfd noted = {notice, POLLIN, 0};
-    ASSERT_EQ(poll(&noted, 1, static_cast<int>(Patience().count())), 1) << "the note of the signal";
     const char sent = 'x';
+    pollfd noted = {notice, POLLIN, 0};
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer holds a signal back until the thread leaves its system call, and the
+    // restarted read leaves it only with data: here the note can only follow the byte.
     ASSERT_EQ(write(data[1], &sent, 1), 1);
+    ASSERT_EQ(poll(&noted, 1, static_cast<int>(Patience().count())), 1) << "the note of the signal";
+#else
+    // Once the note is in its pipe the handler has run, in the middle of the read.
+    ASSERT_EQ(poll(&noted, 1, static_cast<int>(Patience().count())), 1) << "the note of the signal";
+    ASSERT_EQ(write(data[1], &sent, 1), 1);
+#endif
     reader.join();
 
     EXPECT_EQ(result, 1) << "errno " << error;

@@ -1,98 +1,58 @@
+#include "app/actions/ActionHostGlue.h"
+
 #include "app/DovrelApp.h"
-#include "app/metrics/MetricEvent.h"
-#include "core/log/ErrorLog.h"
 
-#include <cstdlib>
-#include <memory>
-#include <string>
-
-void DovrelApp::ShowHelpFromStart(int step, int mode)
+PhrasePlayer& ActionHostGlue::GetPlayer()
 {
-    helpManager.ShowHelpFromStart(step, mode);
+    return app.GetPhrasePlayer();
 }
 
-void DovrelApp::ShowFaqIndex()
+void ActionHostGlue::PlayNextPhrase()
 {
-    helpManager.ShowFaqIndex();
+    app.GetPhrasePlayer().PlayNextPhrase();
 }
 
-void DovrelApp::ShowFaqPage(int step)
+void ActionHostGlue::SetSpeakingOrder(int order)
 {
-    helpManager.ShowFaqPage(step);
+    app.SetSpeakingOrder(order);
 }
 
-// The parts below the application record usage by kind name and value text; each kind has its
-// own record class here.
-void DovrelApp::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
+void ActionHostGlue::ShowPlayPage()
 {
-    const auto number = [&value]
-    {
-        const std::string text = value.ToStdString();
-        return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
-    };
-    if (kind == Tesk::String(L"Play"))
-        PlayMetric().Record();
-    else if (kind == Tesk::String(L"ButtonPress"))
-        ButtonPressMetric(value).Record();
-    else if (kind == Tesk::String(L"SpeakingSpeed"))
-        SpeakingSpeedMetric(number()).Record();
-    else if (kind == Tesk::String(L"ThinkingTime"))
-        ThinkingTimeMetric(number()).Record();
-    else if (kind == Tesk::String(L"LessonChange"))
-        LessonChangeMetric().Record();
-    else if (kind == Tesk::String(L"GetHelp"))
-        GetHelpMetric().Record();
-    else if (kind == Tesk::String(L"FAQ"))
-        FAQMetric(number()).Record();
-    else if (kind == Tesk::String(L"Account"))
-        AccountMetric().Record();
-    else if (kind == Tesk::String(L"VoiceChange"))
-        VoiceChangeMetric(value).Record();
-    else
-    {
-        Tesk::ErrorInfo* error =
-            Tesk::MakeErrorInfo(Tesk::String(L"Usage record of unknown kind \"") + kind + L"\"");
-        Tesk::LogError(error);
-    }
+    app.ShowPlayPage();
 }
 
-// The help manager's view of the guided course.
-bool DovrelApp::HasPreviousLesson()
+CourseManager& ActionHostGlue::GetCourseManager()
 {
-    return courseManager.HasPreviousLesson();
+    return app.GetCourseManager();
 }
 
-bool DovrelApp::HasNextLesson()
+void ActionHostGlue::RestoreSpeakingOrder()
 {
-    return courseManager.HasNextLesson();
+    app.RestoreSpeakingOrder();
 }
 
-int DovrelApp::GetSelectedCourseModule()
+void ActionHostGlue::ShowHintPopup()
 {
-    return courseManager.GetSelectedModule();
+    app.ShowHintPopup();
 }
 
-int DovrelApp::GetSelectedCourseTopic()
+void ActionHostGlue::ShowHelp(int step, int mode)
 {
-    return courseManager.GetSelectedTopic();
+    app.ShowHelp(step, mode);
 }
 
-void DovrelApp::SetSelectedCourseTopic(int topic)
+void ActionHostGlue::ShowHelpFromStart(int step, int mode)
 {
-    courseManager.SetSelectedTopic(topic);
+    app.GetHelpManager().ShowHelpFromStart(step, mode);
 }
 
-void DovrelApp::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
+void ActionHostGlue::ShowFaqIndex()
 {
-    auto* owned = new std::function<void()>(std::move(task));
-    const Tesk::ThreadPool::TaskFunction run = [](void* argument)
-    {
-        const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
-        (*job)();
-    };
-    if (Tesk::ErrorInfo* error = threadPool.RunTask(taskName, run, owned, nullptr))
-    {
-        delete owned;
-        Tesk::LogError(error);
-    }
+    app.GetHelpManager().ShowFaqIndex();
+}
+
+void ActionHostGlue::ShowFaqPage(int step)
+{
+    app.GetHelpManager().ShowFaqPage(step);
 }

@@ -1,83 +1,97 @@
+#include "app/home/HomeHostGlue.h"
+
 #include "app/DovrelApp.h"
-
 #include "app/metrics/MetricEvent.h"
-#include "core/log/ErrorLog.h"
-#include "course/model/Module.h"
 
-// The catalogue keeper's and the home handlers' view of the application: each forwards to the
-// member that does the work.
-
-Tesk::String DovrelApp::GetSecondFlagColour(const Tesk::String& language)
+PhrasePlayer& HomeHostGlue::GetPlayer()
 {
-    const HardCodedLanguageData* data = languageData.FindValue(language);
-    return data != nullptr ? data->secondFlagHex : Tesk::String();
+    return app.GetPhrasePlayer();
 }
 
-int DovrelApp::GetCurrentModuleNumber()
+void HomeHostGlue::PlayNextPhrase()
 {
-    Tesk::Module* module = contentManager.currentLearningModule;
-    return module != nullptr ? module->GetNumber() : -1;
+    app.GetPhrasePlayer().PlayNextPhrase();
 }
 
-void DovrelApp::PlayNextPhrase()
+bool HomeHostGlue::IsModuleVersionSupported(int module)
 {
-    phrasePlayer.PlayNextPhrase();
+    return app.GetPurchaseManager().IsModuleVersionSupported(module);
 }
 
-bool DovrelApp::IsModuleVersionSupported(int module)
+bool HomeHostGlue::ListsModule(int module)
 {
-    return purchaseManager.IsModuleVersionSupported(module);
+    return app.GetPurchaseManager().ListsModule(module);
 }
 
-bool DovrelApp::ListsModule(int module)
+void HomeHostGlue::ShowLevelChoiceScreen()
 {
-    return purchaseManager.ListsModule(module);
+    app.ShowLevelChoiceScreen();
 }
 
-void DovrelApp::ShowLevelChoiceScreen()
+int HomeHostGlue::GetCurrentModuleNumber()
 {
-    purchaseManager.ShowLevelChoiceScreen();
+    return app.GetCurrentModuleNumber();
 }
 
-Tesk::ErrorInfo* DovrelApp::RefreshCourseFiles()
+void HomeHostGlue::ChangeModule(int module)
 {
-    return contentManager.DownloadCourseFiles();
+    app.GetContentManager().ChangeModule(module);
 }
 
-void DovrelApp::ChangeModule(int module)
+void HomeHostGlue::SetTopicSelected(int topicIndex)
 {
-    contentManager.ChangeModule(module);
+    app.GetContentManager().SetTopicSelected(topicIndex);
 }
 
-void DovrelApp::SetTopicSelected(int topicIndex)
+void HomeHostGlue::SetSpeakingOrder(int order)
 {
-    contentManager.SetTopicSelected(topicIndex);
+    app.SetSpeakingOrder(order);
 }
 
-bool DovrelApp::GetBrowserSize(int& widthOut, int& heightOut)
+void HomeHostGlue::SetPageMetrics(int browserWidth, double charWidth)
+{
+    app.SetPageMetrics(browserWidth, charWidth);
+}
+
+bool HomeHostGlue::GetBrowserSize(int& width, int& height)
 {
     unsigned browserWidthPixels = 0;
     unsigned browserHeightPixels = 0;
-    GetBrowserSize(&browserWidthPixels, &browserHeightPixels);
+    app.GetBrowserSize(&browserWidthPixels, &browserHeightPixels);
     if (browserWidthPixels == 0 && browserHeightPixels == 0)
         return false;
-    widthOut = static_cast<int>(browserWidthPixels);
-    heightOut = static_cast<int>(browserHeightPixels);
+    width = static_cast<int>(browserWidthPixels);
+    height = static_cast<int>(browserHeightPixels);
     return true;
 }
 
-int DovrelApp::ShowMessage(const Tesk::String& text)
+void HomeHostGlue::ShowWait(const Tesk::String& caption)
 {
-    return MessageBox(text);
+    app.ShowWait(caption);
 }
 
-void DovrelApp::StartHints()
+int HomeHostGlue::ShowMessage(const Tesk::String& text)
+{
+    return app.ShowMessage(text);
+}
+
+void HomeHostGlue::StartHints()
 {
     MetricEvent::LoadHintExclusions();
     MetricEvent::StartHintTask();
 }
 
-void DovrelApp::EndWait()
+void HomeHostGlue::ShowHintPopup()
 {
-    displayWait.End();
+    app.ShowHintPopup();
+}
+
+void HomeHostGlue::LoadCourseAndVoices()
+{
+    app.LoadCourseAndVoices();
+}
+
+void HomeHostGlue::ShowPlayPage()
+{
+    app.ShowPlayPage();
 }

@@ -14,7 +14,7 @@ using Tesk::Testing::ErrorText;
 
 TEST_F(ContentAppTest, ThePlayPagesSeeTheLoadedModuleTheCourseLessonAndTheCatalogueThroughTheApplication)
 {
-    PlayerHost& host = *app;
+    PlayerHost& host = app->GetPlayerHost();
 
     // Nothing loaded: every answer is empty, and nothing throws.
     EXPECT_EQ(host.GetSelectedTopicPositions().GetCount(), 0u);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/AppHostGlue.h"
+#include "lessons/actions/ActionHost.h"
+
+/** The action form handler's view of the application: the practice start (the phrase player, its
+    play page, the speaking order), the course controller, the hint popup and the help and FAQ
+    pages it leaves for.
+
+    Owned by the application, which hands it to its action form handler; it outlives the handler.
+    Called on the form-query thread. */
+class ActionHostGlue final : public ActionHost, public AppHostGlue
+{
+public:
+    using AppHostGlue::AppHostGlue;
+
+    PhrasePlayer& GetPlayer() override;
+    void PlayNextPhrase() override;
+    void SetSpeakingOrder(int order) override;
+    void ShowPlayPage() override;
+
+    CourseManager& GetCourseManager() override;
+    void RestoreSpeakingOrder() override;
+    void ShowHintPopup() override;
+    void ShowHelp(int step, int mode) override;
+    void ShowHelpFromStart(int step, int mode) override;
+    void ShowFaqIndex() override;
+    void ShowFaqPage(int step) override;
+};

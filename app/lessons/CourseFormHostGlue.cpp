@@ -1,0 +1,48 @@
+#include "app/lessons/CourseFormHostGlue.h"
+
+#include "app/DovrelApp.h"
+
+PhrasePlayer& CourseFormHostGlue::GetPlayer()
+{
+    return app.GetPhrasePlayer();
+}
+
+void CourseFormHostGlue::PlayNextPhrase()
+{
+    app.GetPhrasePlayer().PlayNextPhrase();
+}
+
+void CourseFormHostGlue::SetSpeakingOrder(int order)
+{
+    app.SetSpeakingOrder(order);
+}
+
+void CourseFormHostGlue::ShowPlayPage()
+{
+    app.ShowPlayPage();
+}
+
+CourseManager& CourseFormHostGlue::GetCourseManager()
+{
+    return app.GetCourseManager();
+}
+
+Tesk::AppConfig* CourseFormHostGlue::GetCourseConfig()
+{
+    return app.GetConfig();
+}
+
+void CourseFormHostGlue::DisableAllTabs()
+{
+    app.DisableAllTabs();
+}
+
+bool CourseFormHostGlue::IsModuleVersionSupported(int module)
+{
+    return app.GetPurchaseManager().IsModuleVersionSupported(module);
+}
+
+int CourseFormHostGlue::ShowMessage(const Tesk::String& text)
+{
+    return app.ShowMessage(text);
+}

@@ -2,26 +2,6 @@
 
 #include "app/DovrelApp.h"
 
-PhrasePlayer& ActionHostGlue::GetPlayer()
-{
-    return app.GetPhrasePlayer();
-}
-
-void ActionHostGlue::PlayNextPhrase()
-{
-    app.GetPhrasePlayer().PlayNextPhrase();
-}
-
-void ActionHostGlue::SetSpeakingOrder(int order)
-{
-    app.SetSpeakingOrder(order);
-}
-
-void ActionHostGlue::ShowPlayPage()
-{
-    app.ShowPlayPage();
-}
-
 CourseManager& ActionHostGlue::GetCourseManager()
 {
     return app.GetCourseManager();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppHostGlue.h"
+#include "app/actions/PracticeHostGlue.h"
 #include "lessons/actions/ActionHost.h"
 
 /** The action form handler's view of the application: the practice start (the phrase player, its
@@ -9,15 +9,10 @@
 
     Owned by the application, which hands it to its action form handler; it outlives the handler.
     Called on the form-query thread. */
-class ActionHostGlue final : public ActionHost, public AppHostGlue
+class ActionHostGlue final : public PracticeHostGlue<ActionHost>
 {
 public:
-    using AppHostGlue::AppHostGlue;
-
-    PhrasePlayer& GetPlayer() override;
-    void PlayNextPhrase() override;
-    void SetSpeakingOrder(int order) override;
-    void ShowPlayPage() override;
+    using PracticeHostGlue::PracticeHostGlue;
 
     CourseManager& GetCourseManager() override;
     void RestoreSpeakingOrder() override;
@@ -27,3 +22,6 @@ public:
     void ShowFaqIndex() override;
     void ShowFaqPage(int step) override;
 };
+
+// Its practice-start members are made once, in app/actions/PracticeHostGlue.cpp.
+extern template class PracticeHostGlue<ActionHost>;

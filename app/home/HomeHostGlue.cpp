@@ -3,16 +3,6 @@
 #include "app/DovrelApp.h"
 #include "app/metrics/MetricEvent.h"
 
-PhrasePlayer& HomeHostGlue::GetPlayer()
-{
-    return app.GetPhrasePlayer();
-}
-
-void HomeHostGlue::PlayNextPhrase()
-{
-    app.GetPhrasePlayer().PlayNextPhrase();
-}
-
 bool HomeHostGlue::IsModuleVersionSupported(int module)
 {
     return app.GetPurchaseManager().IsModuleVersionSupported(module);
@@ -41,11 +31,6 @@ void HomeHostGlue::ChangeModule(int module)
 void HomeHostGlue::SetTopicSelected(int topicIndex)
 {
     app.GetContentManager().SetTopicSelected(topicIndex);
-}
-
-void HomeHostGlue::SetSpeakingOrder(int order)
-{
-    app.SetSpeakingOrder(order);
 }
 
 void HomeHostGlue::SetPageMetrics(int browserWidth, double charWidth)
@@ -89,9 +74,4 @@ void HomeHostGlue::ShowHintPopup()
 void HomeHostGlue::LoadCourseAndVoices()
 {
     app.LoadCourseAndVoices();
-}
-
-void HomeHostGlue::ShowPlayPage()
-{
-    app.ShowPlayPage();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppHostGlue.h"
+#include "app/actions/PracticeHostGlue.h"
 #include "pages/handlers/HomeHost.h"
 
 /** The start, home, topic and module handlers' view of the application: the phrase player, the
@@ -9,20 +9,17 @@
 
     Owned by the application, which hands it to those four handlers; it outlives them. Called on
     the form-query thread. */
-class HomeHostGlue final : public HomeHost, public AppHostGlue
+class HomeHostGlue final : public PracticeHostGlue<HomeHost>
 {
 public:
-    using AppHostGlue::AppHostGlue;
+    using PracticeHostGlue::PracticeHostGlue;
 
-    PhrasePlayer& GetPlayer() override;
-    void PlayNextPhrase() override;
     bool IsModuleVersionSupported(int module) override;
     bool ListsModule(int module) override;
     void ShowLevelChoiceScreen() override;
     int GetCurrentModuleNumber() override;
     void ChangeModule(int module) override;
     void SetTopicSelected(int topicIndex) override;
-    void SetSpeakingOrder(int order) override;
     void SetPageMetrics(int browserWidth, double charWidth) override;
     bool GetBrowserSize(int& width, int& height) override;
     void ShowWait(const Tesk::String& caption) override;
@@ -30,5 +27,7 @@ public:
     void StartHints() override;
     void ShowHintPopup() override;
     void LoadCourseAndVoices() override;
-    void ShowPlayPage() override;
 };
+
+// Its practice-start members are made once, in app/actions/PracticeHostGlue.cpp.
+extern template class PracticeHostGlue<HomeHost>;

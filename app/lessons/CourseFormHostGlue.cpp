@@ -2,26 +2,6 @@
 
 #include "app/DovrelApp.h"
 
-PhrasePlayer& CourseFormHostGlue::GetPlayer()
-{
-    return app.GetPhrasePlayer();
-}
-
-void CourseFormHostGlue::PlayNextPhrase()
-{
-    app.GetPhrasePlayer().PlayNextPhrase();
-}
-
-void CourseFormHostGlue::SetSpeakingOrder(int order)
-{
-    app.SetSpeakingOrder(order);
-}
-
-void CourseFormHostGlue::ShowPlayPage()
-{
-    app.ShowPlayPage();
-}
-
 CourseManager& CourseFormHostGlue::GetCourseManager()
 {
     return app.GetCourseManager();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppHostGlue.h"
+#include "app/actions/PracticeHostGlue.h"
 #include "lessons/forms/CourseFormHost.h"
 
 /** The course form handler's view of the application: the practice start (the phrase player, its
@@ -9,15 +9,10 @@
 
     Owned by the application, which hands it to its course form handler; it outlives the handler.
     Called on the form-query thread. */
-class CourseFormHostGlue final : public CourseFormHost, public AppHostGlue
+class CourseFormHostGlue final : public PracticeHostGlue<CourseFormHost>
 {
 public:
-    using AppHostGlue::AppHostGlue;
-
-    PhrasePlayer& GetPlayer() override;
-    void PlayNextPhrase() override;
-    void SetSpeakingOrder(int order) override;
-    void ShowPlayPage() override;
+    using PracticeHostGlue::PracticeHostGlue;
 
     CourseManager& GetCourseManager() override;
     Tesk::AppConfig* GetCourseConfig() override;
@@ -25,3 +20,6 @@ public:
     bool IsModuleVersionSupported(int module) override;
     int ShowMessage(const Tesk::String& text) override;
 };
+
+// Its practice-start members are made once, in app/actions/PracticeHostGlue.cpp.
+extern template class PracticeHostGlue<CourseFormHost>;

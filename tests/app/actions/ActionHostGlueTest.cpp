@@ -1,5 +1,6 @@
-// The application as the action handler's host: the handler is registered for the action pages'
-// pair, and the usage records it asks for land in the usage diary as their own kinds.
+// The application's glues as the hosts of the action and voice handlers and the player: the
+// handlers are registered for their pages' pairs, and the usage records the hosts are asked for
+// land in the usage diary as their own kinds.
 
 #include "app/DovrelApp.h"
 

@@ -10,6 +10,8 @@
 #include "core/text/Translate.h"
 #include "core/util/Path.h"
 #include "core/util/WellKnownFolders.h"
+#include "course/model/Module.h"
+#include "pages/text/FormatablePage.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
 #include "shell/forms/CountryList.h"
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 #include <utility>
 
 #include <cstdlib>
@@ -71,6 +74,15 @@ const wchar_t* const webSiteAddress = L"www.velnora.example";
 
 const wchar_t* const styleSheetLink = L"<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css";
 
+constexpr unsigned int quitStopEndWaitMilliseconds = 1000;
+
+/** Posted once the animation that a quit request stopped has ended: ask to quit again. */
+class RetryQuitMessage : public Tesk::AppMessage
+{
+public:
+    RetryQuitMessage() : Tesk::AppMessage(L"RetryQuitMessage") {}
+};
+
 } // namespace
 
 //==============================================================================
@@ -113,8 +125,8 @@ DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierIm
 void DovrelApp::SetUpWindowAndTabs()
 {
     theApp.store(this);
-    purchaseManager.SetHost(this);
-    phrasePlayer.SetHost(this);
+    purchaseManager.SetHost(&catalogueHostGlue);
+    phrasePlayer.SetHost(&playerHostGlue);
     // The product's site ships in Resources/Web: every address of it the program names opens there.
     SetLocalSite(Tesk::LocalSite(webSiteAddress,
                                  Tesk::NormalisePath(Tesk::GetResourcesFolder(GetAppName())) + L"/Web"));
@@ -210,6 +222,23 @@ bool DovrelApp::CanQuit()
     // The application runs on: its pool must take tasks again.
     threadPool.Reopen();
     return false;
+}
+
+void DovrelApp::RetryQuit()
+{
+    // Dropped when the application is quitting already.
+    PostMessage(new RetryQuitMessage());
+}
+
+void DovrelApp::HandleOtherMessage(Tesk::AppMessage* message)
+{
+    if (typeid(*message) != typeid(RetryQuitMessage))
+        return;
+    // The stop task posted this as its last act; it is idle a moment later.
+    Tesk::WaitUntilSet(courseManager.GetQuitStopEnded(), quitStopEndWaitMilliseconds);
+    // The same check as the window's close button; the message loop then ends the usual way.
+    if (CanQuit())
+        PostMessage(new Tesk::QuitAppMessage());
 }
 
 void DovrelApp::ClearTempPages()
@@ -333,29 +362,36 @@ void DovrelApp::StoreLanguage(Tesk::String& member, const wchar_t* key, const Te
 }
 
 //==============================================================================
-Tesk::ErrorInfo* DovrelApp::EnsureModuleSelected(const Tesk::String& key)
-{
-    return contentManager.EnsureModuleSelected(key);
-}
-
-void DovrelApp::LoadModule(int number, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
-{
-    contentManager.LoadModule(number, learningModule, nativeModule);
-}
-
-Tesk::SafeItem<Tesk::CatalogueCombo> DovrelApp::GetCombo(const Tesk::String& pairKey)
-{
-    return purchaseManager.GetCombo(pairKey);
-}
-
-void DovrelApp::LoadTopicsHelp(Tesk::Module* module, int mode)
-{
-    helpManager.LoadTopicsHelp(module, mode);
-}
-
 void DovrelApp::ShowHelp(int step, int mode)
 {
     helpManager.ShowHelp(step, mode);
+}
+
+void DovrelApp::ShowWait(const Tesk::String& caption)
+{
+    Tesk::ErrorInfo* error = displayWait.Show(caption);
+    Tesk::LogError(error);
+}
+
+int DovrelApp::GetCurrentModuleNumber()
+{
+    Tesk::Module* module = contentManager.currentLearningModule;
+    return module != nullptr ? module->GetNumber() : -1;
+}
+
+void DovrelApp::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
+{
+    auto* owned = new std::function<void()>(std::move(task));
+    const Tesk::ThreadPool::TaskFunction run = [](void* argument)
+    {
+        const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
+        (*job)();
+    };
+    if (Tesk::ErrorInfo* error = threadPool.RunTask(taskName, run, owned, nullptr))
+    {
+        delete owned;
+        Tesk::LogError(error);
+    }
 }
 
 Tesk::String DovrelApp::GetWebSiteAddress()
@@ -379,6 +415,12 @@ Tesk::String DovrelApp::GetNativeLanguage()
 void DovrelApp::SetNativeLanguage(const Tesk::String& language)
 {
     StoreLanguage(nativeLanguage, L"Native", language);
+}
+
+Tesk::String DovrelApp::GetSecondFlagColour(const Tesk::String& language)
+{
+    const HardCodedLanguageData* data = languageData.FindValue(language);
+    return data != nullptr ? data->secondFlagHex : Tesk::String();
 }
 
 Tesk::String DovrelApp::GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& native)
@@ -521,6 +563,16 @@ void DovrelApp::LoadTranslations(const Tesk::String& language)
     // A load publishes only what it read: with both files missing the emptied table must still
     // take over from the previous language's.
     Tesk::UseTranslations(&translations);
+}
+
+void DovrelApp::TranslatePage(Tesk::String& text)
+{
+    // The pages are written in English.
+    if (GetNativeLanguage() == L"English")
+        return;
+    FormatablePage page(text);
+    page.Translate(translations);
+    text = page.text;
 }
 
 void DovrelApp::LoadCountryLists()

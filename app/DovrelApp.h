@@ -2,43 +2,43 @@
 
 #include "app/DisplayWait.h"
 #include "app/HardCodedLanguageData.h"
+#include "app/actions/ActionHostGlue.h"
+#include "app/catalogue/CatalogueHostGlue.h"
 #include "app/content/ContentManager.h"
+#include "app/help/HelpHostGlue.h"
+#include "app/home/HomeHostGlue.h"
+#include "app/language/NewLanguageHostGlue.h"
 #include "app/lessons/AnimationHostGlue.h"
+#include "app/lessons/CourseFormHostGlue.h"
+#include "app/lessons/CourseHostGlue.h"
+#include "app/level/LevelManagementHostGlue.h"
+#include "app/more/MoreHostGlue.h"
+#include "app/personal/FirstRunHostGlue.h"
+#include "app/player/PlayerHostGlue.h"
+#include "app/voices/VoiceHostGlue.h"
+#include "app/voices/VoiceLanguagesGlue.h"
 #include "core/containers/Map.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
 #include "core/time/PortableTime.h"
 #include "lessons/actions/ActionFormHandler.h"
-#include "lessons/actions/ActionHost.h"
-#include "lessons/course/CourseHost.h"
 #include "lessons/course/CourseManager.h"
 #include "lessons/forms/CourseFormHandler.h"
-#include "lessons/forms/CourseFormHost.h"
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
-#include "pages/catalogue/CatalogueHost.h"
 #include "pages/catalogue/PurchaseManager.h"
 #include "pages/firstrun/FirstRunFormHandlers.h"
-#include "pages/firstrun/FirstRunHost.h"
 #include "pages/handlers/FaqHandler.h"
 #include "pages/handlers/HomeFormHandlers.h"
-#include "pages/handlers/HomeHost.h"
 #include "pages/handlers/LevelManagementFormHandler.h"
-#include "pages/handlers/LevelManagementHost.h"
 #include "pages/handlers/MoreFormHandlers.h"
-#include "pages/handlers/MoreHost.h"
 #include "pages/handlers/NewLanguageFormHandler.h"
-#include "pages/handlers/NewLanguageHost.h"
 #include "pages/handlers/VoiceFormHandlers.h"
-#include "pages/handlers/VoiceHost.h"
-#include "pages/help/HelpHost.h"
 #include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/notifications/NotificationManager.h"
 #include "speech/player/PhrasePlayer.h"
-#include "speech/player/PlayerHost.h"
-#include "speech/voices/VoiceLanguages.h"
 #include "speech/voices/VoiceManager.h"
 
 #include <atomic>
@@ -87,25 +87,17 @@ private:
     what the application is made of (the notification manager, the thread pool, the timer thread,
     the per-language data) and fills in the slots the frame leaves open.
 
+    A part below the application is never handed this object: it gets the host glue of its own
+    interface (FirstRunHostGlue for the first-run handlers, PlayerHostGlue for the phrase player,
+    CourseHostGlue for the course controller, ...), a small member that forwards to the members
+    here or to the manager that does the work. The glues are its first members and go last.
+
     Every other part of the program reaches it through GetApp, which answers once the constructor
     has built every member and until the destructor begins. Construction and destruction run on the
     message thread; the slots run on the threads the application interface names. The language table
     is filled on the start-up thread before any reader runs and is read-only afterwards.
 */
-class DovrelApp : public Tesk::ProxyApp,
-                  public VoiceLanguages,
-                  public CourseHost,
-                  public FirstRunHost,
-                  public CatalogueHost,
-                  public HomeHost,
-                  public PlayerHost,
-                  public ActionHost,
-                  public HelpHost,
-                  public MoreHost,
-                  public VoiceHost,
-                  public NewLanguageHost,
-                  public LevelManagementHost,
-                  public CourseFormHost
+class DovrelApp : public Tesk::ProxyApp
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -149,10 +141,10 @@ public:
     // Learning language
 
     /** The name of the language being learnt; empty until the user has chosen one. Any thread. */
-    Tesk::String GetLearningLanguage() override;
+    Tesk::String GetLearningLanguage();
     /** Keeps the language and stores it ("Application"/"Learning"); any name but the six course
         languages is logged and ignored. */
-    void SetLearningLanguage(const Tesk::String& language) override;
+    void SetLearningLanguage(const Tesk::String& language);
 
     //==============================================================================
     // Start-up and first run
@@ -160,21 +152,21 @@ public:
     /** The normal start, once the first run is finished: the stored pair made current, the
         downloads installed and the course files refreshed, the language pack installed, then the
         start page. Errors are logged. On the start-up task or the form-query thread. */
-    void StartNormally() override;
+    void StartNormally();
     /** Asks the server for the user's details and fills the personal-details template into page;
         customising marks the More page's use, as opposed to the first run. */
-    [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising) override;
+    [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising);
     /** The country code the personal details offer first to a speaker of language: the
         language's main country ("DE" for German, "GB" for English); "US" for any other name. */
     static Tesk::String GetMainCountry(const Tesk::String& language);
     /** Builds the personal-details page, writes it as a temporary page and shows it; the server's
         error, if any, and then no page is shown. */
-    [[nodiscard]] Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising) override;
+    [[nodiscard]] Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising);
     /** The English name of the language a button label names ("Learn French", "Spanisch lernen");
         empty when it names none. */
-    Tesk::String GetLanguageFromTitle(const Tesk::String& title) override;
+    Tesk::String GetLanguageFromTitle(const Tesk::String& title);
     /** Keeps the gender, stores it ("UserDetails"/"Gender") and hands it to the course model. */
-    void SetGender(const Tesk::String& gender) override;
+    void SetGender(const Tesk::String& gender);
     /** The user's gender as stored ("Male", "Female", "Private"); any thread. */
     Tesk::String GetGender();
     /** The body of the pool task "AppLoadingTaskTask", which Initialised queues: shows the
@@ -193,29 +185,27 @@ public:
     // Identity texts sent with server requests: the stored e-mail address and device identifier
     // (section "UserDetails", read at start-up); empty when none is stored. Any thread.
 
-    Tesk::String GetEmail() override;
-    Tesk::String GetDeviceID() override;
+    Tesk::String GetEmail();
+    Tesk::String GetDeviceID();
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
     /** The site's address as a link to its home page, for the foot of a page: a click opens the
         shipped page in the default browser (CheckNavigation). */
     static Tesk::String GetWebSiteLink();
-    Tesk::String GetProductWebSite() override { return GetWebSiteAddress(); }
 
     //==============================================================================
     // Native language
 
     /** The English name of the user's native language; empty until it is known. Any thread. */
-    Tesk::String GetNativeLanguage() override;
+    Tesk::String GetNativeLanguage();
     /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
         languages is logged and ignored. */
-    void SetNativeLanguage(const Tesk::String& language) override;
+    void SetNativeLanguage(const Tesk::String& language);
     /** The language englishName as written in nativeLanguage, from the built-in data of
         nativeLanguage; empty when it names no such language. A native language without built-in
         data throws the keyed-map error. */
-    Tesk::String GetLocalLanguageName(const Tesk::String& englishName,
-                                      const Tesk::String& nativeLanguage) override;
+    Tesk::String GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& nativeLanguage);
 
     //==============================================================================
     // Translations, country list and tabs
@@ -241,10 +231,11 @@ public:
     /** Builds the home page of the current pair, module and topic selection, translated into the
         native language, and shows it (or the play page again when help was asked for during
         play). Never throws: a pair or module the catalogue lacks gives the page without module
-        options and topic boxes, and a logged error. Any thread but the message thread's waits. */
-    void ShowHomePage() override;
+        options and topic boxes, and a logged error. Any thread but the message thread's waits.
+        Virtual: a test counts the home pages a change ends on. */
+    virtual void ShowHomePage();
     /** The translated name of a grade: 1 "Beginners", 2 "Intermediate", any other "Advanced". */
-    Tesk::String GetLevelName(int grade) override;
+    Tesk::String GetLevelName(int grade);
     /** The learning language named in the native language, and the native language named in
         itself; cached until the languages change. Any thread. */
     Tesk::String GetLocalLearningLanguage();
@@ -253,21 +244,21 @@ public:
     void ClearLocalNames();
     /** The characters that fit one line of the browser: the integer part of
         (width - 100) * 0.9 / character width; 27 with the initial metrics. */
-    int GetCharsPerLine() override;
+    int GetCharsPerLine();
     /** Keeps the browser width and the average character width (pixels), under the application
         lock. */
-    void SetPageMetrics(int browserWidth, double charWidth) override;
+    void SetPageMetrics(int browserWidth, double charWidth);
     /** Has the phrase player rebuild and show its play page. */
-    void ShowPlayPage() override;
+    void ShowPlayPage();
     /** Shows the prepared "Did you know" hint when 15 minutes have passed since the last popup,
         returning once it is dismissed or quitting begins. On the form-query thread. */
-    void ShowHintPopup() override;
+    void ShowHintPopup();
     /** Makes the first module of the level the current pair's module (the smallest installed
         one, else the catalogue's first), loads it and shows the home page. A grade or level out
         of range, or one without a module, is logged and keeps the module. A module that cannot
         be loaded is logged too and keeps the one before; the user is told (the result, which the
         level screen shows). On the form-query thread. */
-    [[nodiscard]] Tesk::ErrorInfo* ChangeLevel(int grade, int level) override;
+    [[nodiscard]] Tesk::ErrorInfo* ChangeLevel(int grade, int level);
 
     //==============================================================================
     // Language change, speaking order and tabs
@@ -276,26 +267,26 @@ public:
         checks, and shows the page that follows: the home page, the voices-needed page or the
         voice choice page. A name other than the six course languages is logged and ignored. On
         the form-query thread. */
-    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) override;
+    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
     /** The level choice screen of the pair of learning and the native language, after a move to
         that pair as ChangeLanguages makes it when it is not the current one; when the move shows a
         page of its own instead (voices to install or to choose, or a refused language), that page
         stays. On the form-query thread. */
-    void ShowLevelChoiceFor(const Tesk::String& learning) override;
+    void ShowLevelChoiceFor(const Tesk::String& learning);
     /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating), recording a
         change in the usage diary but on the first call of the run. */
-    void SetSpeakingOrder(int order) override;
+    void SetSpeakingOrder(int order);
     /** Goes back to the order before the last SetSpeakingOrder. */
-    void RestoreSpeakingOrder() override;
+    void RestoreSpeakingOrder();
     int GetSpeakingOrder() const { return speakingOrder.load(); }
     /** The Help tab disabled, the other three enabled. */
-    void DisableHelpTab() override;
+    void DisableHelpTab();
     /** All four tabs disabled. */
-    void DisableAllTabs() override;
+    void DisableAllTabs();
     /** The start page's work: the country list, the timer, the current module and the voices;
         ends on the application help (first start after installation), the home page or the
         voice choice page. On the form-query thread. */
-    void LoadCourseAndVoices() override;
+    void LoadCourseAndVoices();
     /** Readies the speakers of both languages with an empty, silent utterance. */
     void ApplyVoices();
     /** A click on tab (1-based; app/tabs/TabSelection.cpp): recorded in the usage diary; Help,
@@ -353,124 +344,85 @@ public:
         "_placeholder" or "course_skeleton". Every file is written as UTF-8 ending in one NUL.
         Errors are logged; a sheet that cannot be read or written leaves every page as it was,
         and a language without built-in data changes nothing. */
-    void UpdateStyleSheet(const Tesk::String& language) override;
+    void UpdateStyleSheet(const Tesk::String& language);
 
     //==============================================================================
-    // The first-run handlers' view of the application (FirstRunHost): the translations download,
-    // the country marker, the please-wait page and the voice check.
+    // Other pages and boxes the parts' hosts (the glues below) lead to
 
-    [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language) override;
-    Tesk::String GetConnectionErrorText(const Tesk::String& language) override;
-    Tesk::String GetCountryMarker() override { return countryListMarker; }
-    void ShowWait(const Tesk::String& caption) override;
-    void CloseWait() override;
-    void EndWait() override;
-    bool CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
-                              Tesk::String* page) override;
-    bool IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native) override;
+    /** The More page. */
+    void ShowCustomisePage();
+    /** Writes and shows the language-switch page, one option per offered pair of course
+        languages, the current pair selected; it becomes the current page. Without its template
+        (logged) no page is shown. */
+    void ShowSwitchLanguagesPage();
+    /** Shows the problem page of the native language as it stands. */
+    void ShowProblemPage();
+    /** The catalogue keeper's level choice screen of the current pair. */
+    void ShowLevelChoiceScreen() { purchaseManager.ShowLevelChoiceScreen(); }
+    /** Moves the help page index by step and shows the help page of mode (0 application help, 1
+        topic help, 2 course help). Virtual, as ShowHomePage is: a test counts the pages a change
+        ends on. */
+    virtual void ShowHelp(int step, int mode);
+    /** Shows the please-wait page with the caption; a page that cannot be shown is logged. */
+    void ShowWait(const Tesk::String& caption);
+    /** An ask box with one OK button; -1 when the application is quitting. */
+    int ShowMessage(const Tesk::String& text) { return MessageBox(text); }
+    /** Replaces the visible English texts of text by their translations into the native
+        language; in English nothing changes. */
+    void TranslatePage(Tesk::String& text);
+    /** The line of the personal-details template after which the country options go. */
+    Tesk::String GetCountryMarker() const { return countryListMarker; }
 
     //==============================================================================
-    // The course controller's view of the application (CourseHost): the configuration, the
-    // content manager's modules, the catalogue and the help pages.
+    // Content, speech and the pool, as the parts' hosts ask for them
 
-    Tesk::AppConfig* GetCourseConfig() override { return GetConfig(); }
-    [[nodiscard]] Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key) override;
-    void LoadModule(int number, Tesk::Module*& learningModule, Tesk::Module*& nativeModule) override;
-    Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const Tesk::String& pairKey) override;
-    void LoadTopicsHelp(Tesk::Module* module, int mode) override;
-    void ShowHelp(int step, int mode) override;
-    // And for the lesson controls (app/lessons/CourseHostGlue.cpp); the home page and the pool
-    // are the ones of the other hosts.
-    Tesk::String MakeLessonHelpHtml() override;
-    Tesk::String GetLessonPageTail() override;
-    /** The application's pool, for the lesson animation and the quit's stop task. */
-    Tesk::ThreadPool* GetAnimationPool() override;
-    AnimationHost& GetLessonAnimationHost() override { return animationHostGlue; }
+    /** The content manager's download of the language's user-interface translations. */
+    [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language)
+    {
+        return contentManager.DownloadTranslations(language);
+    }
+    /** The message a failed translations download reports, written in language. */
+    Tesk::String GetConnectionErrorText(const Tesk::String& language)
+    {
+        return ConnectionFailureText(language);
+    }
+    /** The keys of the content manager's language pairs, in key order. */
+    Tesk::VArray<Tesk::String, Tesk::String> GetLanguagePairKeys()
+    {
+        return contentManager.GetPairs().GetKeys();
+    }
+    /** The number of the module loaded for phrase practice; -1 when none is loaded. */
+    int GetCurrentModuleNumber();
+    /** The second flag colour of language as "#RRGGBB"; empty for a language without data. */
+    Tesk::String GetSecondFlagColour(const Tesk::String& language);
+    PhrasePlayer& GetPlayer() { return phrasePlayer; }
+    /** The speaker of a course language; null when it has none. */
+    Tesk::TTS* GetSpeaker(const Tesk::String& language) { return voiceManager.GetSpeaker(language); }
+    /** Runs task later on the application's pool, never on the calling thread; a task that
+        cannot be started is logged and dropped. */
+    void RunOnPool(const Tesk::String& taskName, std::function<void()> task);
+
+    //==============================================================================
+    // Lessons
+
+    /** The side a lesson's animation shows and speaks through. */
+    AnimationHost& GetLessonAnimationHost() { return animationHostGlue; }
     /** A lesson's animation has reached the pause frame at frameIndex and waits for the user (on
         the animation's pool thread). Nothing here: a test that needs to see the pause replaces
         it. */
     virtual void PauseReached(std::uint64_t /*frameIndex*/) {}
-    void RetryQuit() override;
+    /** Once the animation that a quit request stopped has ended (on a pool thread): asks again,
+        on the message thread, whether the application may quit, and closes if so. */
+    void RetryQuit();
     void HandleOtherMessage(Tesk::AppMessage* message) override;
 
     //==============================================================================
-    // The catalogue keeper's and the home handlers' view of the application (CatalogueHost,
-    // HomeHost): the rest of what they need.
+    // The views of the application that the tests reach a part's host through; the glues
+    // themselves are owned below.
 
-    Tesk::String GetSecondFlagColour(const Tesk::String& language) override;
-    PhrasePlayer& GetPlayer() override { return phrasePlayer; }
-    void PlayNextPhrase() override;
-    bool IsModuleVersionSupported(int module) override;
-    bool ListsModule(int module) override;
-    void ShowLevelChoiceScreen() override;
-    /** The content manager's course-file refresh of the current pair. */
-    [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles() override;
-    int GetCurrentModuleNumber() override;
-    void ChangeModule(int module) override;
-    void SetTopicSelected(int topicIndex) override;
-    bool GetBrowserSize(int& width, int& height) override;
-    using Tesk::ProxyApp::GetBrowserSize;
-    int ShowMessage(const Tesk::String& text) override;
-    void StartHints() override;
-
-    //==============================================================================
-    // The phrase player's view of the application (PlayerHost) for its play pages; the
-    // current module, the native language and its language names are the ones above.
-
-    bool IsBadAccentPractice(bool course) override;
-    Tesk::SVArray<int, int> GetSelectedTopicPositions() override;
-    Tesk::NonSortableVArray<Tesk::String, Tesk::String> GetModuleTopicTitles(int module) override;
-    bool GetCourseTopic(int& module, int& position) override;
-    Tesk::String GetModuleNativeTitle(int module) override;
-    void TranslatePage(Tesk::String& text) override;
-    // And for its play chain; the languages, the speaking order, the pool and the home page are
-    // the ones above and below.
-    Tesk::TTS* GetSpeaker(const Tesk::String& language) override;
-    void GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native) override;
-    void GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native) override;
-    int AskUser(const Tesk::String& text, bool okOnly) override;
-
-    //==============================================================================
-    // The action handler's view of the application (ActionHost): the help, FAQ and More pages,
-    // and the usage diary (the play chain's too).
-
-    void ShowHelpFromStart(int step, int mode) override;
-    void ShowFaqIndex() override;
-    void ShowFaqPage(int step) override;
-    void ShowCustomisePage() override;
-    void RecordUsage(const Tesk::String& kind, const Tesk::String& value) override;
-
-    //==============================================================================
-    // The help manager's view of the application (HelpHost): the guided course's place; the
-    // languages, the tabs, the message box, the More page, the catalogue and the grade names are
-    // the ones above.
-
-    bool HasPreviousLesson() override;
-    bool HasNextLesson() override;
-    int GetSelectedCourseModule() override;
-    int GetSelectedCourseTopic() override;
-    void SetSelectedCourseTopic(int topic) override;
-    void RunOnPool(const Tesk::String& taskName, std::function<void()> task) override;
-
-    //==============================================================================
-    // The More page's handlers' view of the application (MoreHost): the pages they lead to; the
-    // languages, the e-mail address, the usage diary, the message box, the help, FAQ and
-    // personal-details pages and the language change are the ones above.
-
-    /** The keys of the content manager's language pairs, in key order. */
-    Tesk::VArray<Tesk::String, Tesk::String> GetLanguagePairKeys() override;
-    void ShowVoiceChoicePage(const Tesk::String& language, const Tesk::String& alternate, int purpose,
-                             bool reload) override;
-    /** Writes and shows the language-switch page, one option per offered pair of course
-        languages, the current pair selected; it becomes the current page. Without its template
-        (logged) no page is shown. */
-    void ShowSwitchLanguagesPage() override;
-    /** Shows the problem page of the native language as it stands. */
-    void ShowProblemPage() override;
-    /** The catalogue keeper's new-language screen. */
-    [[nodiscard]] Tesk::ErrorInfo* ShowNewLanguageScreen() override;
-    /** Whether the new-language screen last shown offered language (NewLanguageHost). */
-    bool IsLanguageOnOffer(const Tesk::String& language) override;
+    PlayerHost& GetPlayerHost() { return playerHostGlue; }
+    ActionHost& GetActionHost() { return actionHostGlue; }
+    VoiceHost& GetVoiceHost() { return voiceHostGlue; }
 
     //==============================================================================
     // Members other parts use
@@ -479,12 +431,12 @@ public:
     DovrelNotificationManager& GetNotificationManager() { return notificationManager; }
     DovrelTimerThread& GetTimerThread() { return timerThread; }
     DisplayWait& GetDisplayWait() { return displayWait; }
-    VoiceManager& GetVoiceManager() override { return voiceManager; }
+    VoiceManager& GetVoiceManager() { return voiceManager; }
     PhrasePlayer& GetPhrasePlayer() { return phrasePlayer; }
     ContentManager& GetContentManager() { return contentManager; }
     HelpManager& GetHelpManager() { return helpManager; }
     PurchaseManager& GetPurchaseManager() { return purchaseManager; }
-    CourseManager& GetCourseManager() override { return courseManager; }
+    CourseManager& GetCourseManager() { return courseManager; }
     const Tesk::Map<HardCodedLanguageData, Tesk::String>& GetLanguageData() const { return languageData; }
     bool IsStarted() const { return started; }
 
@@ -532,29 +484,49 @@ private:
 
     // The line of the personal-details template that the country options follow.
     const Tesk::String countryListMarker{L"<select name=\"Country\" id=\"countries_selector\" size=\"1\" >"};
+    // Each part's view of the application, handed to the part in place of the whole object. They
+    // hold nothing but this object and come first, so that they outlive every handler, manager
+    // and pool task that calls them; each is called on the threads its host interface names.
+    FirstRunHostGlue firstRunHostGlue{*this};
+    HomeHostGlue homeHostGlue{*this};
+    ActionHostGlue actionHostGlue{*this};
+    VoiceHostGlue voiceHostGlue{*this};
+    MoreHostGlue moreHostGlue{*this};
+    CourseFormHostGlue courseFormHostGlue{*this};
+    LevelManagementHostGlue levelManagementHostGlue{*this};
+    NewLanguageHostGlue newLanguageHostGlue{*this};
+    PlayerHostGlue playerHostGlue{*this};
+    CatalogueHostGlue catalogueHostGlue{*this};
+    HelpHostGlue helpHostGlue{*this};
+    CourseHostGlue courseHostGlue{*this};
+    AnimationHostGlue animationHostGlue{*this};
+    VoiceLanguagesGlue voiceLanguagesGlue{*this};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
-    NativeFormHandler nativeFormHandler{*this, L"learning.htm", L"native.htm"};
-    LearningFormHandler learningFormHandler{*this, L"title.htm", L"learning.htm"};
-    TitleFormHandler titleFormHandler{*this, L"personal.htm", L"title.htm"};
-    PersonalFormHandler personalFormHandler{*this, L"tandc.htm", L"personal.htm"};
-    TandCFormHandler tandCFormHandler{*this, L"home.htm", L"tandc.htm"};
-    HomeFormHandler homeFormHandler{*this, L"play.htm", L"home.htm"};
-    TopicFormHandler topicFormHandler{*this, L"topic_placeholder.htm", L"home.htm"};
-    ModuleFormHandler moduleFormHandler{*this, L"module_placeholder.htm", L"home.htm"};
-    StartFormHandler startFormHandler{*this, L"home.htm", L"startlearning.htm"};
-    ActionFormHandler actionFormHandler{*this, L"action_placeholder.htm", L"anysource_placeholder.htm"};
-    VoiceChoiceFormHandler voiceChoiceFormHandler{*this, L"home.htm", L"voices.htm"};
-    SwitchFormHandler switchFormHandler{*this, L"customise_placeholder.htm", L"switch.htm"};
-    ProblemFormHandler problemFormHandler{*this, L"action_placeholder.htm", L"problem.htm"};
-    CustomiseFormHandler customiseFormHandler{*this, L"customisetarget_placeholder.htm", L"customise.htm"};
+    NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};
+    LearningFormHandler learningFormHandler{firstRunHostGlue, L"title.htm", L"learning.htm"};
+    TitleFormHandler titleFormHandler{firstRunHostGlue, L"personal.htm", L"title.htm"};
+    PersonalFormHandler personalFormHandler{firstRunHostGlue, L"tandc.htm", L"personal.htm"};
+    TandCFormHandler tandCFormHandler{firstRunHostGlue, L"home.htm", L"tandc.htm"};
+    HomeFormHandler homeFormHandler{homeHostGlue, L"play.htm", L"home.htm"};
+    TopicFormHandler topicFormHandler{homeHostGlue, L"topic_placeholder.htm", L"home.htm"};
+    ModuleFormHandler moduleFormHandler{homeHostGlue, L"module_placeholder.htm", L"home.htm"};
+    StartFormHandler startFormHandler{homeHostGlue, L"home.htm", L"startlearning.htm"};
+    ActionFormHandler actionFormHandler{actionHostGlue, L"action_placeholder.htm",
+                                        L"anysource_placeholder.htm"};
+    VoiceChoiceFormHandler voiceChoiceFormHandler{voiceHostGlue, L"home.htm", L"voices.htm"};
+    SwitchFormHandler switchFormHandler{moreHostGlue, L"customise_placeholder.htm", L"switch.htm"};
+    ProblemFormHandler problemFormHandler{moreHostGlue, L"action_placeholder.htm", L"problem.htm"};
+    CustomiseFormHandler customiseFormHandler{moreHostGlue, L"customisetarget_placeholder.htm",
+                                              L"customise.htm"};
     // Bound to the help manager below; the registry is cleared before either goes.
     FaqHandler faqHandler{helpManager, L"faqhandler_placeholder.htm", L"usagefaq.htm"};
-    CourseFormHandler courseFormHandler{*this, L"coursehandler_placeholder.htm", L"course.htm"};
-    LevelManagementFormHandler levelManagementFormHandler{*this, L"anysource_placeholder.htm",
-                                                          L"changelevel.htm"};
-    InstallVoicesFormHandler installVoicesFormHandler{*this, L"anysource_placeholder.htm",
+    CourseFormHandler courseFormHandler{courseFormHostGlue, L"coursehandler_placeholder.htm", L"course.htm"};
+    LevelManagementFormHandler levelManagementFormHandler{levelManagementHostGlue,
+                                                          L"anysource_placeholder.htm", L"changelevel.htm"};
+    InstallVoicesFormHandler installVoicesFormHandler{voiceHostGlue, L"anysource_placeholder.htm",
                                                       L"voicesneeded.htm"};
-    NewLanguageFormHandler newLanguageFormHandler{*this, L"anysource_placeholder.htm", L"newlanguage.htm"};
+    NewLanguageFormHandler newLanguageFormHandler{newLanguageHostGlue, L"anysource_placeholder.htm",
+                                                  L"newlanguage.htm"};
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
@@ -563,14 +535,11 @@ private:
     Tesk::Map<Tesk::String, Tesk::String> countryList;  // codes by translated name
     Tesk::Map<Tesk::String, Tesk::String> translations; // user-interface texts, by English text
     ContentManager contentManager;
-    HelpManager helpManager{*this};
+    HelpManager helpManager{helpHostGlue};
     PurchaseManager purchaseManager;
-    // The lesson animations' side of the application; before the course controller and the pool,
-    // so that it outlives every animation and its task.
-    AnimationHostGlue animationHostGlue{*this};
-    CourseManager courseManager{*this};
+    CourseManager courseManager{courseHostGlue};
     // Before the pool, so that no pool task still speaks when the speakers go.
-    VoiceManager voiceManager{*this};
+    VoiceManager voiceManager{voiceLanguagesGlue};
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};
     DovrelTimerThread timerThread{this};
     Tesk::CritSection languageSection{"languageSection"};

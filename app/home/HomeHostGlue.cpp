@@ -1,83 +1,77 @@
+#include "app/home/HomeHostGlue.h"
+
 #include "app/DovrelApp.h"
-
 #include "app/metrics/MetricEvent.h"
-#include "core/log/ErrorLog.h"
-#include "course/model/Module.h"
 
-// The catalogue keeper's and the home handlers' view of the application: each forwards to the
-// member that does the work.
-
-Tesk::String DovrelApp::GetSecondFlagColour(const Tesk::String& language)
+bool HomeHostGlue::IsModuleVersionSupported(int module)
 {
-    const HardCodedLanguageData* data = languageData.FindValue(language);
-    return data != nullptr ? data->secondFlagHex : Tesk::String();
+    return app.GetPurchaseManager().IsModuleVersionSupported(module);
 }
 
-int DovrelApp::GetCurrentModuleNumber()
+bool HomeHostGlue::ListsModule(int module)
 {
-    Tesk::Module* module = contentManager.currentLearningModule;
-    return module != nullptr ? module->GetNumber() : -1;
+    return app.GetPurchaseManager().ListsModule(module);
 }
 
-void DovrelApp::PlayNextPhrase()
+void HomeHostGlue::ShowLevelChoiceScreen()
 {
-    phrasePlayer.PlayNextPhrase();
+    app.ShowLevelChoiceScreen();
 }
 
-bool DovrelApp::IsModuleVersionSupported(int module)
+int HomeHostGlue::GetCurrentModuleNumber()
 {
-    return purchaseManager.IsModuleVersionSupported(module);
+    return app.GetCurrentModuleNumber();
 }
 
-bool DovrelApp::ListsModule(int module)
+void HomeHostGlue::ChangeModule(int module)
 {
-    return purchaseManager.ListsModule(module);
+    app.GetContentManager().ChangeModule(module);
 }
 
-void DovrelApp::ShowLevelChoiceScreen()
+void HomeHostGlue::SetTopicSelected(int topicIndex)
 {
-    purchaseManager.ShowLevelChoiceScreen();
+    app.GetContentManager().SetTopicSelected(topicIndex);
 }
 
-Tesk::ErrorInfo* DovrelApp::RefreshCourseFiles()
+void HomeHostGlue::SetPageMetrics(int browserWidth, double charWidth)
 {
-    return contentManager.DownloadCourseFiles();
+    app.SetPageMetrics(browserWidth, charWidth);
 }
 
-void DovrelApp::ChangeModule(int module)
-{
-    contentManager.ChangeModule(module);
-}
-
-void DovrelApp::SetTopicSelected(int topicIndex)
-{
-    contentManager.SetTopicSelected(topicIndex);
-}
-
-bool DovrelApp::GetBrowserSize(int& widthOut, int& heightOut)
+bool HomeHostGlue::GetBrowserSize(int& width, int& height)
 {
     unsigned browserWidthPixels = 0;
     unsigned browserHeightPixels = 0;
-    GetBrowserSize(&browserWidthPixels, &browserHeightPixels);
+    app.GetBrowserSize(&browserWidthPixels, &browserHeightPixels);
     if (browserWidthPixels == 0 && browserHeightPixels == 0)
         return false;
-    widthOut = static_cast<int>(browserWidthPixels);
-    heightOut = static_cast<int>(browserHeightPixels);
+    width = static_cast<int>(browserWidthPixels);
+    height = static_cast<int>(browserHeightPixels);
     return true;
 }
 
-int DovrelApp::ShowMessage(const Tesk::String& text)
+void HomeHostGlue::ShowWait(const Tesk::String& caption)
 {
-    return MessageBox(text);
+    app.ShowWait(caption);
 }
 
-void DovrelApp::StartHints()
+int HomeHostGlue::ShowMessage(const Tesk::String& text)
+{
+    return app.ShowMessage(text);
+}
+
+void HomeHostGlue::StartHints()
 {
     MetricEvent::LoadHintExclusions();
     MetricEvent::StartHintTask();
 }
 
-void DovrelApp::EndWait()
+void HomeHostGlue::ShowHintPopup()
 {
-    displayWait.End();
+    app.ShowHintPopup();
+}
+
+void HomeHostGlue::LoadCourseAndVoices()
+{
+    app.LoadCourseAndVoices();
 }

@@ -2,16 +2,9 @@
 
 #include "app/DovrelApp.h"
 
-AnimationHostGlue::AnimationHostGlue(DovrelApp& application) : app(application) {}
-
 Tesk::ThreadPool* AnimationHostGlue::GetAnimationPool()
 {
-    return app.GetAnimationPool();
-}
-
-Tesk::String AnimationHostGlue::GetNativeLanguage()
-{
-    return app.GetNativeLanguage();
+    return &app.GetThreadPool();
 }
 
 Tesk::TTS* AnimationHostGlue::GetSpeaker(const Tesk::String& language)

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "app/AppHostGlue.h"
 #include "lessons/animation/AnimationHost.h"
-
-class DovrelApp;
 
 /** The lesson animation's view of the application: its task runs on the application's pool,
     speaks with the application's speakers in the native language of the moment, and a
@@ -11,17 +10,13 @@ class DovrelApp;
     Owned by the application, which hands it to the course controller for every lesson's
     animation; it outlives the pool and the course controller, so that no animation task outlives
     it. The calls come on the threads AnimationHost names. */
-class AnimationHostGlue : public AnimationHost
+class AnimationHostGlue final : public AnimationHost, public AppHostGlue
 {
 public:
-    explicit AnimationHostGlue(DovrelApp& application);
+    using AppHostGlue::AppHostGlue;
 
     Tesk::ThreadPool* GetAnimationPool() override;
-    Tesk::String GetNativeLanguage() override;
     Tesk::TTS* GetSpeaker(const Tesk::String& language) override;
     void ShowCourseHelp() override;
     void PauseReached(std::uint64_t frameIndex) override;
-
-private:
-    DovrelApp& app;
 };

@@ -1,55 +1,78 @@
+#include "app/lessons/CourseHostGlue.h"
+
 #include "app/DovrelApp.h"
 
-#include "shell/app/AppMessage.h"
-
-#include <typeinfo>
-
-// The lesson controls' view of the application: the pool their animations run on, the lesson help
-// slide of the help manager and the lesson page base it keeps, and the quit that waited for a
-// lesson's animation to end.
-
-namespace
+Tesk::AppConfig* CourseHostGlue::GetCourseConfig()
 {
-
-constexpr unsigned int quitStopEndWaitMilliseconds = 1000;
-
-/** Posted once the animation that a quit request stopped has ended: ask to quit again. */
-class RetryQuitMessage : public Tesk::AppMessage
-{
-public:
-    RetryQuitMessage() : Tesk::AppMessage(L"RetryQuitMessage") {}
-};
-
-} // namespace
-
-Tesk::ThreadPool* DovrelApp::GetAnimationPool()
-{
-    return &threadPool;
+    return app.GetConfig();
 }
 
-Tesk::String DovrelApp::MakeLessonHelpHtml()
+Tesk::ErrorInfo* CourseHostGlue::EnsureModuleSelected(const Tesk::String& key)
 {
-    return helpManager.MakeLessonHelpHtml();
+    return app.GetContentManager().EnsureModuleSelected(key);
 }
 
-Tesk::String DovrelApp::GetLessonPageTail()
+void CourseHostGlue::LoadModule(int number, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
 {
-    return helpManager.GetLessonPageTail();
+    app.GetContentManager().LoadModule(number, learningModule, nativeModule);
 }
 
-void DovrelApp::RetryQuit()
+Tesk::SafeItem<Tesk::CatalogueCombo> CourseHostGlue::GetCombo(const Tesk::String& pairKey)
 {
-    // Dropped when the application is quitting already.
-    PostMessage(new RetryQuitMessage());
+    return app.GetPurchaseManager().GetCombo(pairKey);
 }
 
-void DovrelApp::HandleOtherMessage(Tesk::AppMessage* message)
+void CourseHostGlue::LoadTopicsHelp(Tesk::Module* module, int mode)
 {
-    if (typeid(*message) != typeid(RetryQuitMessage))
-        return;
-    // The stop task posted this as its last act; it is idle a moment later.
-    Tesk::WaitUntilSet(courseManager.GetQuitStopEnded(), quitStopEndWaitMilliseconds);
-    // The same check as the window's close button; the message loop then ends the usual way.
-    if (CanQuit())
-        PostMessage(new Tesk::QuitAppMessage());
+    app.GetHelpManager().LoadTopicsHelp(module, mode);
+}
+
+void CourseHostGlue::ShowHelp(int step, int mode)
+{
+    app.ShowHelp(step, mode);
+}
+
+Tesk::String CourseHostGlue::GetLevelName(int grade)
+{
+    return app.GetLevelName(grade);
+}
+
+Tesk::String CourseHostGlue::GetSecondFlagColour(const Tesk::String& language)
+{
+    return app.GetSecondFlagColour(language);
+}
+
+PhrasePlayer& CourseHostGlue::GetPlayer()
+{
+    return app.GetPhrasePlayer();
+}
+
+int CourseHostGlue::GetCharsPerLine()
+{
+    return app.GetCharsPerLine();
+}
+
+Tesk::String CourseHostGlue::MakeLessonHelpHtml()
+{
+    return app.GetHelpManager().MakeLessonHelpHtml();
+}
+
+Tesk::String CourseHostGlue::GetLessonPageTail()
+{
+    return app.GetHelpManager().GetLessonPageTail();
+}
+
+AnimationHost& CourseHostGlue::GetLessonAnimationHost()
+{
+    return app.GetLessonAnimationHost();
+}
+
+Tesk::ThreadPool* CourseHostGlue::GetAnimationPool()
+{
+    return &app.GetThreadPool();
+}
+
+void CourseHostGlue::RetryQuit()
+{
+    app.RetryQuit();
 }

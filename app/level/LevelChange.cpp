@@ -116,7 +116,7 @@ Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
         return nullptr;
     }
     if (module == 0)
-        module = FirstCatalogueModule(GetCombo(learning + L"_" + native), grade, level);
+        module = FirstCatalogueModule(purchaseManager.GetCombo(learning + L"_" + native), grade, level);
     if (module == 0)
     {
         LogLevelError(L"No module installed or offered for the level:", grade, level);

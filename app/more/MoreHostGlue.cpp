@@ -1,24 +1,64 @@
-// What the More page's handlers need of the application beyond the pages themselves.
+#include "app/more/MoreHostGlue.h"
 
 #include "app/DovrelApp.h"
 
-Tesk::VArray<Tesk::String, Tesk::String> DovrelApp::GetLanguagePairKeys()
+Tesk::VArray<Tesk::String, Tesk::String> MoreHostGlue::GetLanguagePairKeys()
 {
-    return contentManager.GetPairs().GetKeys();
+    return app.GetLanguagePairKeys();
 }
 
-void DovrelApp::ShowVoiceChoicePage(const Tesk::String& language, const Tesk::String& alternate, int purpose,
-                                    bool reload)
+Tesk::String MoreHostGlue::GetEmail()
 {
-    voiceManager.ShowVoiceChoicePage(language, alternate, purpose, reload);
+    return app.GetEmail();
 }
 
-Tesk::ErrorInfo* DovrelApp::ShowNewLanguageScreen()
+int MoreHostGlue::ShowMessage(const Tesk::String& text)
 {
-    return purchaseManager.ShowNewLanguageScreen();
+    return app.ShowMessage(text);
 }
 
-bool DovrelApp::IsLanguageOnOffer(const Tesk::String& language)
+void MoreHostGlue::DisableHelpTab()
 {
-    return purchaseManager.IsOnOffer(language);
+    app.DisableHelpTab();
+}
+
+void MoreHostGlue::ShowHelp(int step, int mode)
+{
+    app.ShowHelp(step, mode);
+}
+
+void MoreHostGlue::ShowFaqIndex()
+{
+    app.GetHelpManager().ShowFaqIndex();
+}
+
+void MoreHostGlue::ShowVoiceChoicePage(const Tesk::String& language, const Tesk::String& alternate,
+                                       int purpose, bool reload)
+{
+    app.GetVoiceManager().ShowVoiceChoicePage(language, alternate, purpose, reload);
+}
+
+Tesk::ErrorInfo* MoreHostGlue::ShowPersonalDetailsPage(bool customising)
+{
+    return app.ShowPersonalDetailsPage(customising);
+}
+
+void MoreHostGlue::ShowSwitchLanguagesPage()
+{
+    app.ShowSwitchLanguagesPage();
+}
+
+Tesk::ErrorInfo* MoreHostGlue::ShowNewLanguageScreen()
+{
+    return app.GetPurchaseManager().ShowNewLanguageScreen();
+}
+
+void MoreHostGlue::ShowProblemPage()
+{
+    app.ShowProblemPage();
+}
+
+void MoreHostGlue::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
+{
+    app.ChangeLanguages(learning, native);
 }

@@ -1,43 +1,45 @@
-#include "app/DovrelApp.h"
+#include "app/player/PlayerHostGlue.h"
 
+#include "app/DovrelApp.h"
 #include "core/errors/ErrorInfo.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
-#include "pages/text/FormatablePage.h"
 
-// The phrase player's view of the application for its play pages: each forwards to the content
-// manager, the course controller or the catalogue, and answers empty where they hold nothing.
-
-bool DovrelApp::IsBadAccentPractice(bool course)
+bool PlayerHostGlue::IsBadAccentPractice(bool course)
 {
     Tesk::Topic* topic = nullptr;
     if (course)
     {
-        topic = courseManager.GetLearningTopic();
+        topic = app.GetCourseManager().GetLearningTopic();
     }
     else
     {
         // The module's first topic decides for the whole module, whichever topic plays.
-        Tesk::Module* module = contentManager.currentLearningModule;
+        Tesk::Module* module = app.GetContentManager().currentLearningModule;
         if (module != nullptr && module->GetTopics().GetCount() > 0)
             topic = module->GetTopics()[0];
     }
     return dynamic_cast<Tesk::BadAccentTopic*>(topic) != nullptr;
 }
 
-Tesk::SVArray<int, int> DovrelApp::GetSelectedTopicPositions()
+int PlayerHostGlue::GetCurrentModuleNumber()
 {
-    Tesk::Module* module = contentManager.currentLearningModule;
+    return app.GetCurrentModuleNumber();
+}
+
+Tesk::SVArray<int, int> PlayerHostGlue::GetSelectedTopicPositions()
+{
+    Tesk::Module* module = app.GetContentManager().currentLearningModule;
     return module != nullptr ? module->GetSelectedTopics() : Tesk::SVArray<int, int>();
 }
 
-Tesk::NonSortableVArray<Tesk::String, Tesk::String> DovrelApp::GetModuleTopicTitles(int module)
+Tesk::NonSortableVArray<Tesk::String, Tesk::String> PlayerHostGlue::GetModuleTopicTitles(int module)
 {
     try
     {
-        return purchaseManager.GetModuleTopicNames(module);
+        return app.GetPurchaseManager().GetModuleTopicNames(module);
     }
     catch (Tesk::ErrorInfo* error)
     {
@@ -48,10 +50,11 @@ Tesk::NonSortableVArray<Tesk::String, Tesk::String> DovrelApp::GetModuleTopicTit
     }
 }
 
-bool DovrelApp::GetCourseTopic(int& module, int& position)
+bool PlayerHostGlue::GetCourseTopic(int& module, int& position)
 {
-    Tesk::Module* learningModule = courseManager.GetLearningModule();
-    Tesk::Topic* topic = courseManager.GetLearningTopic();
+    CourseManager& course = app.GetCourseManager();
+    Tesk::Module* learningModule = course.GetLearningModule();
+    Tesk::Topic* topic = course.GetLearningTopic();
     if (learningModule == nullptr || topic == nullptr)
         return false;
     const auto& topics = learningModule->GetTopics();
@@ -65,10 +68,10 @@ bool DovrelApp::GetCourseTopic(int& module, int& position)
     return false;
 }
 
-Tesk::String DovrelApp::GetModuleNativeTitle(int module)
+Tesk::String PlayerHostGlue::GetModuleNativeTitle(int module)
 {
     const Tesk::SafeItem<Tesk::CatalogueCombo> record =
-        purchaseManager.GetCombo(GetLearningLanguage() + L"_" + GetNativeLanguage());
+        app.GetPurchaseManager().GetCombo(GetLearningLanguage() + L"_" + GetNativeLanguage());
     if (record.IsNull())
         return Tesk::String();
     int grade = 0;
@@ -82,37 +85,65 @@ Tesk::String DovrelApp::GetModuleNativeTitle(int module)
     return found != nullptr ? found->nativeTitle : Tesk::String();
 }
 
-void DovrelApp::TranslatePage(Tesk::String& text)
+int PlayerHostGlue::GetCharsPerLine()
 {
-    // The pages are written in English.
-    if (GetNativeLanguage() == L"English")
-        return;
-    FormatablePage page(text);
-    page.Translate(translations);
-    text = page.text;
+    return app.GetCharsPerLine();
+}
+
+Tesk::String PlayerHostGlue::GetLocalLanguageName(const Tesk::String& englishName,
+                                                  const Tesk::String& nativeLanguage)
+{
+    return app.GetLocalLanguageName(englishName, nativeLanguage);
+}
+
+void PlayerHostGlue::TranslatePage(Tesk::String& text)
+{
+    app.TranslatePage(text);
 }
 
 //==============================================================================
 // The play chain's part.
 
-Tesk::TTS* DovrelApp::GetSpeaker(const Tesk::String& language)
+Tesk::TTS* PlayerHostGlue::GetSpeaker(const Tesk::String& language)
 {
-    return voiceManager.GetSpeaker(language);
+    return app.GetSpeaker(language);
 }
 
-void DovrelApp::GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native)
+int PlayerHostGlue::GetSpeakingOrder() const
 {
-    learning = contentManager.currentLearningModule;
-    native = contentManager.currentNativeModule;
+    return app.GetSpeakingOrder();
 }
 
-void DovrelApp::GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native)
+void PlayerHostGlue::SetSpeakingOrder(int order)
 {
-    learning = courseManager.GetLearningTopic();
-    native = courseManager.GetNativeTopic();
+    app.SetSpeakingOrder(order);
 }
 
-int DovrelApp::AskUser(const Tesk::String& text, bool okOnly)
+void PlayerHostGlue::RestoreSpeakingOrder()
 {
-    return AskBox(text, okOnly);
+    app.RestoreSpeakingOrder();
+}
+
+void PlayerHostGlue::GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native)
+{
+    const ContentManager& content = app.GetContentManager();
+    learning = content.currentLearningModule;
+    native = content.currentNativeModule;
+}
+
+void PlayerHostGlue::GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native)
+{
+    CourseManager& course = app.GetCourseManager();
+    learning = course.GetLearningTopic();
+    native = course.GetNativeTopic();
+}
+
+Tesk::ThreadPool& PlayerHostGlue::GetThreadPool()
+{
+    return app.GetThreadPool();
+}
+
+int PlayerHostGlue::AskUser(const Tesk::String& text, bool okOnly)
+{
+    return app.AskBox(text, okOnly);
 }

@@ -1,5 +1,6 @@
-// The application as the action handler's host: the handler is registered for the action pages'
-// pair, and the usage records it asks for land in the usage diary as their own kinds.
+// The application's glues as the hosts of the action and voice handlers and the player: the
+// handlers are registered for their pages' pairs, and the usage records the hosts are asked for
+// land in the usage diary as their own kinds.
 
 #include "app/DovrelApp.h"
 
@@ -72,14 +73,14 @@ TEST_F(ActionHostGlueTest, TheActionPagesPairReachesAHandler)
 
 TEST_F(ActionHostGlueTest, EachUsageKindIsRecordedAsItsOwnRecordAndAnUnknownOneIsNot)
 {
-    ActionHost& host = *app;
+    ActionHost& host = app->GetActionHost();
     host.RecordUsage(L"ButtonPress", L"Repeat");
     host.RecordUsage(L"SpeakingSpeed", L"45");
     host.RecordUsage(L"ThinkingTime", L"3250");
     host.RecordUsage(L"LessonChange", Tesk::String());
     host.RecordUsage(L"NoSuchKind", L"1");
     // The play chain records through its own view of the application.
-    static_cast<PlayerHost&>(*app).RecordUsage(L"Play", Tesk::String());
+    app->GetPlayerHost().RecordUsage(L"Play", Tesk::String());
 
     EXPECT_EQ((std::vector<std::string>{"ButtonPress=Repeat", "SpeakingSpeed=45", "ThinkingTime=3250",
                                         "LessonChange=", "Play="}),
@@ -90,7 +91,7 @@ TEST_F(ActionHostGlueTest, TheVoicePagesReachTheirHandlersAndAVoiceChoiceIsRecor
 {
     EXPECT_NE(nullptr, Tesk::WebFormHandler::FindHandler(L"home.htm*voices.htm"));
     EXPECT_NE(nullptr, Tesk::WebFormHandler::FindHandler(L"anysource_placeholder.htm*voicesneeded.htm"));
-    VoiceHost& host = *app;
+    VoiceHost& host = app->GetVoiceHost();
     host.RecordUsage(L"VoiceChange", L"Spain,Castilian");
     host.RecordUsage(L"VoiceChange", Tesk::String());
     EXPECT_EQ((std::vector<std::string>{"VoiceChange=Spain,Castilian", "VoiceChange="}), DiaryLines());

@@ -1,6 +1,6 @@
-// The application as the phrase player's host: what the play pages ask of the content manager,
-// the course controller and the catalogue, on the sample course installed from the content
-// server, and the play page the application's own player shows with it.
+// The application's player glue as the phrase player's host: what the play pages ask of the
+// content manager, the course controller and the catalogue, on the sample course installed from
+// the content server, and the play page the application's own player shows with it.
 
 #include "tests/app/content/ServerContentSupport.h"
 
@@ -14,7 +14,7 @@ using Tesk::Testing::ErrorText;
 
 TEST_F(ContentAppTest, ThePlayPagesSeeTheLoadedModuleTheCourseLessonAndTheCatalogueThroughTheApplication)
 {
-    PlayerHost& host = *app;
+    PlayerHost& host = app->GetPlayerHost();
 
     // Nothing loaded: every answer is empty, and nothing throws.
     EXPECT_EQ(host.GetSelectedTopicPositions().GetCount(), 0u);
@@ -57,8 +57,8 @@ TEST_F(ContentAppTest, ThePlayPagesSeeTheLoadedModuleTheCourseLessonAndTheCatalo
     host.TranslatePage(text);
     EXPECT_EQ(text.ToStdString(), "<p>Selected Topics</p>\r\n") << "an English page stays as written";
 
-    // The application's player has the application as its host: the play page names the
-    // selected topic by its catalogue title.
+    // The application's player has that glue as its host: the play page names the selected
+    // topic by its catalogue title.
     imp->Deliver(*app);
     imp->ClearCalls();
     app->GetPhrasePlayer().ShowPlayPage();

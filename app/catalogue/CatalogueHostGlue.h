@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/AppHostGlue.h"
+#include "pages/catalogue/CatalogueHost.h"
+
+/** The catalogue keeper's view of the application: the names of grades and languages, the
+    learning language's colour, the please-wait page, the identity its server requests send and
+    the content manager's refresh of the course files.
+
+    Owned by the application, which hands it to its catalogue keeper (PurchaseManager); it
+    outlives the keeper. Called on the keeper's callers' threads. */
+class CatalogueHostGlue final : public CatalogueHost, public AppHostGlue
+{
+public:
+    using AppHostGlue::AppHostGlue;
+
+    Tesk::String GetLevelName(int grade) override;
+    Tesk::String GetSecondFlagColour(const Tesk::String& language) override;
+    void ShowWait(const Tesk::String& caption) override;
+    void EndWait() override;
+    Tesk::String GetLocalLanguageName(const Tesk::String& englishName,
+                                      const Tesk::String& nativeLanguage) override;
+    Tesk::String GetEmail() override;
+    Tesk::String GetDeviceID() override;
+    [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles() override;
+};

@@ -1,0 +1,65 @@
+#include "app/help/HelpHostGlue.h"
+
+#include "app/DovrelApp.h"
+
+#include <utility>
+
+int HelpHostGlue::GetCharsPerLine()
+{
+    return app.GetCharsPerLine();
+}
+
+void HelpHostGlue::DisableHelpTab()
+{
+    app.DisableHelpTab();
+}
+
+void HelpHostGlue::DisableAllTabs()
+{
+    app.DisableAllTabs();
+}
+
+int HelpHostGlue::ShowMessage(const Tesk::String& text)
+{
+    return app.ShowMessage(text);
+}
+
+void HelpHostGlue::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
+{
+    app.RunOnPool(taskName, std::move(task));
+}
+
+bool HelpHostGlue::HasPreviousLesson()
+{
+    return app.GetCourseManager().HasPreviousLesson();
+}
+
+bool HelpHostGlue::HasNextLesson()
+{
+    return app.GetCourseManager().HasNextLesson();
+}
+
+int HelpHostGlue::GetSelectedCourseModule()
+{
+    return app.GetCourseManager().GetSelectedModule();
+}
+
+int HelpHostGlue::GetSelectedCourseTopic()
+{
+    return app.GetCourseManager().GetSelectedTopic();
+}
+
+void HelpHostGlue::SetSelectedCourseTopic(int topic)
+{
+    app.GetCourseManager().SetSelectedTopic(topic);
+}
+
+Tesk::SafeItem<Tesk::CatalogueCombo> HelpHostGlue::GetCombo(const Tesk::String& pairKey)
+{
+    return app.GetPurchaseManager().GetCombo(pairKey);
+}
+
+Tesk::String HelpHostGlue::GetLevelName(int grade)
+{
+    return app.GetLevelName(grade);
+}

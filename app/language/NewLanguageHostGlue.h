@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/AppHostGlue.h"
+#include "pages/handlers/NewLanguageHost.h"
+
+/** The new-language screen's handler's view of the application: the languages the catalogue
+    keeper's screen last offered, and the voice manager that checks the chosen language's voices.
+
+    Owned by the application, which hands it to that handler; it outlives it. Called on the
+    form-query thread. */
+class NewLanguageHostGlue final : public NewLanguageHost, public AppHostGlue
+{
+public:
+    using AppHostGlue::AppHostGlue;
+
+    bool IsLanguageOnOffer(const Tesk::String& language) override;
+    VoiceManager& GetVoiceManager() override;
+};

@@ -1,0 +1,98 @@
+#include "app/personal/FirstRunHostGlue.h"
+
+#include "app/DovrelApp.h"
+#include "core/log/ErrorLog.h"
+
+Tesk::String FirstRunHostGlue::GetLanguageFromTitle(const Tesk::String& title)
+{
+    return app.GetLanguageFromTitle(title);
+}
+
+void FirstRunHostGlue::SetNativeLanguage(const Tesk::String& language)
+{
+    app.SetNativeLanguage(language);
+}
+
+void FirstRunHostGlue::SetLearningLanguage(const Tesk::String& language)
+{
+    app.SetLearningLanguage(language);
+}
+
+void FirstRunHostGlue::SetGender(const Tesk::String& gender)
+{
+    app.SetGender(gender);
+}
+
+Tesk::String FirstRunHostGlue::GetEmail()
+{
+    return app.GetEmail();
+}
+
+Tesk::String FirstRunHostGlue::GetDeviceID()
+{
+    return app.GetDeviceID();
+}
+
+void FirstRunHostGlue::UpdateStyleSheet(const Tesk::String& language)
+{
+    app.UpdateStyleSheet(language);
+}
+
+Tesk::ErrorInfo* FirstRunHostGlue::DownloadTranslations(const Tesk::String& language)
+{
+    return app.DownloadTranslations(language);
+}
+
+Tesk::String FirstRunHostGlue::GetConnectionErrorText(const Tesk::String& language)
+{
+    return app.GetConnectionErrorText(language);
+}
+
+Tesk::String FirstRunHostGlue::GetCountryMarker()
+{
+    return app.GetCountryMarker();
+}
+
+Tesk::ErrorInfo* FirstRunHostGlue::MakePersonalDetailsPage(Tesk::String& page, bool customising)
+{
+    return app.MakePersonalDetailsPage(page, customising);
+}
+
+void FirstRunHostGlue::ShowWait(const Tesk::String& caption)
+{
+    app.ShowWait(caption);
+}
+
+void FirstRunHostGlue::CloseWait()
+{
+    app.GetDisplayWait().Close();
+}
+
+bool FirstRunHostGlue::CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
+                                            Tesk::String* page)
+{
+    return app.GetVoiceManager().CheckVoicesInstalled(learning, native, page);
+}
+
+bool FirstRunHostGlue::IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native)
+{
+    // Content already installed for the pair is a course; only the server knows of the others.
+    ContentManager& content = app.GetContentManager();
+    if (content.GetPairs().FindValue(learning + L"_" + native) != nullptr)
+        return false;
+    Tesk::VArray<Tesk::String, Tesk::String> offered;
+    if (Tesk::ErrorInfo* error = content.AskCourseLanguages(learning, native, offered))
+    {
+        Tesk::LogError(error);
+        return false;
+    }
+    for (std::uint64_t i = 0; i < offered.GetCount(); ++i)
+        if (offered[i] == learning)
+            return false;
+    return true;
+}
+
+void FirstRunHostGlue::StartNormally()
+{
+    app.StartNormally();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/AppHostGlue.h"
+#include "pages/firstrun/FirstRunHost.h"
+
+/** The first-run handlers' view of the application: the user's languages, gender and identity,
+    the translations and the style sheet of a language, the personal-details page, the please-wait
+    page, the voice check, the server's answer whether a pair has a course, and the normal start.
+
+    Owned by the application, which hands it to the five first-run handlers; it outlives them.
+    Called on the form-query thread. */
+class FirstRunHostGlue final : public FirstRunHost, public AppHostGlue
+{
+public:
+    using AppHostGlue::AppHostGlue;
+
+    Tesk::String GetLanguageFromTitle(const Tesk::String& title) override;
+    void SetNativeLanguage(const Tesk::String& language) override;
+    void SetLearningLanguage(const Tesk::String& language) override;
+    void SetGender(const Tesk::String& gender) override;
+    Tesk::String GetEmail() override;
+    Tesk::String GetDeviceID() override;
+    void UpdateStyleSheet(const Tesk::String& language) override;
+    [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language) override;
+    Tesk::String GetConnectionErrorText(const Tesk::String& language) override;
+    Tesk::String GetCountryMarker() override;
+    [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising) override;
+    void ShowWait(const Tesk::String& caption) override;
+    void CloseWait() override;
+    bool CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
+                              Tesk::String* page) override;
+    bool IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native) override;
+    void StartNormally() override;
+};

@@ -1,0 +1,23 @@
+#include "app/voices/VoiceHostGlue.h"
+
+#include "app/DovrelApp.h"
+
+VoiceManager& VoiceHostGlue::GetVoiceManager()
+{
+    return app.GetVoiceManager();
+}
+
+void VoiceHostGlue::ShowHelp(int step, int mode)
+{
+    app.ShowHelp(step, mode);
+}
+
+void VoiceHostGlue::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
+{
+    app.ChangeLanguages(learning, native);
+}
+
+void VoiceHostGlue::ShowLevelChoiceFor(const Tesk::String& learning)
+{
+    app.ShowLevelChoiceFor(learning);
+}

@@ -10,7 +10,6 @@
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
 #include "lessons/animation/AnimationSequence.h"
-#include "shell/app/ProxyApp.h"
 
 #include <chrono>
 
@@ -201,8 +200,7 @@ String CourseManager::PrepareLessonPage(const String& base)
     String page = base;
     ReplaceFirst(page, String(L" class=\"slide-up\""), String());
 
-    Tesk::ProxyApp* application = Tesk::ProxyApp::GetProxyApp();
-    if (application != nullptr && application->IsFullScreen())
+    if (host.IsWindowFullScreen())
         return page;
     const int instructions = page.Find(String(L"<div id=\"instructions\">"));
     if (instructions < 0)

@@ -9,6 +9,7 @@
 #include "core/threads/ThreadPool.h"
 #include "speech/player/PlayerHost.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/shell/support/OnTestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using namespace AppTest;
 using Tesk::String;
 
 /** The application's part, as plain fields a test sets. */
-class FakeHost : public PlayerHost
+class FakeHost : public PlayerHost, public Tesk::Testing::OnTestApplication
 {
 public:
     bool badAccent = false;

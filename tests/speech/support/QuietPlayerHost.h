@@ -1,8 +1,9 @@
 #pragma once
 
-// A phrase player's host for tests that drive the player itself, not its pages or its chain:
-// nothing is behind it but the frame's services of the test's application (the configuration
-// store its settings go to, the tabs its modes disable).
+// A phrase player's host with nothing behind it but the frame's services of the test's
+// application (the configuration store the settings go to, the tabs the modes disable): for tests
+// that drive the player itself, and the base of a stand-in that answers the few questions it
+// watches.
 
 #include "core/threads/ThreadPool.h"
 #include "speech/player/PlayerHost.h"

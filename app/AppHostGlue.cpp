@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-AppHostGlue::AppHostGlue(DovrelApp& application) : app(application) {}
+AppHostGlue::AppHostGlue(DovrelApp& application) : ProxyAppHost(&application), app(application) {}
 
 Tesk::String AppHostGlue::GetNativeLanguage()
 {

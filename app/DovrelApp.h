@@ -423,6 +423,7 @@ public:
     PlayerHost& GetPlayerHost() { return playerHostGlue; }
     ActionHost& GetActionHost() { return actionHostGlue; }
     VoiceHost& GetVoiceHost() { return voiceHostGlue; }
+    FirstRunHost& GetFirstRunHost() { return firstRunHostGlue; }
 
     //==============================================================================
     // Members other parts use

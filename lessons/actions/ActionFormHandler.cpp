@@ -6,7 +6,6 @@
 #include "core/util/MillisecondCounter.h"
 #include "lessons/course/CourseManager.h"
 #include "lessons/course/CourseWaitPage.h"
-#include "shell/app/ProxyApp.h"
 #include "speech/player/PhrasePlayer.h"
 
 #include <utility>
@@ -23,18 +22,6 @@ constexpr int courseHelp = 2;
 
 constexpr unsigned int defaultCourseMinutes = 15;
 constexpr unsigned int maximumCourseMinutes = 24 * 60;
-
-Tesk::AppConfig* GetStore()
-{
-    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
-    return application != nullptr ? application->GetConfig() : nullptr;
-}
-
-void DisableAllTabs()
-{
-    if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
-        app->DisableTab(allTabs);
-}
 
 Tesk::String Decimal(int value)
 {
@@ -134,7 +121,7 @@ void ActionFormHandler::StartCoursePractice(PracticeHost& practiceHost, Tesk::Ap
 
     player.SetMode(PhrasePlayer::timedCourseMode);
     practiceHost.ShowPlayPage();
-    DisableAllTabs();
+    practiceHost.SetDisabledTab(allTabs);
     player.SetActive(true);
     practiceHost.PlayNextPhrase();
 }
@@ -161,9 +148,9 @@ void ActionFormHandler::ChangeLesson(bool (CourseManager::*move)(bool))
         return;
     host.RecordUsage(L"LessonChange", Tesk::String());
     host.GetPlayer().RequestStop();
-    ShowCourseWaitPage(L"coursewait_", host.GetNativeLanguage(), L"Lesson change");
+    ShowCourseWaitPage(host, L"coursewait_", L"Lesson change");
     (course.*move)(false);
-    DisableAllTabs();
+    host.SetDisabledTab(allTabs);
     course.ShowFirstLesson();
 }
 
@@ -173,7 +160,7 @@ void ActionFormHandler::ChangeLesson(bool (CourseManager::*move)(bool))
 void ActionFormHandler::PlayAudio()
 {
     if (host.GetPlayer().IsIdle())
-        StartCoursePractice(host, GetStore());
+        StartCoursePractice(host, host.GetConfigStore());
 }
 
 void ActionFormHandler::Play()
@@ -241,7 +228,7 @@ void ActionFormHandler::QuitCourse()
 void ActionFormHandler::Help()
 {
     host.GetPlayer().RequestStop();
-    DisableAllTabs();
+    host.SetDisabledTab(allTabs);
     host.ShowHelp(0, courseHelp);
 }
 
@@ -313,7 +300,7 @@ void ActionFormHandler::LeaveHelp()
     // Right after installation the help leads on to the home page, and only once; a value that
     // cannot be read, or is neither option, leads to the "More" page.
     Tesk::String justInstalled;
-    Tesk::AppConfig* config = GetStore();
+    Tesk::AppConfig* config = host.GetConfigStore();
     if (config != nullptr)
         Tesk::IgnoreError(
             config->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes"));

@@ -5,8 +5,8 @@
 class PhrasePlayer;
 
 /** What starting the timed course practice needs of the application: the phrase player, its play
-    page, the speaking order and the first phrase. Both hosts of the handlers that start the
-    practice (ActionHost, CourseFormHost) are one, so that the steps are written once
+    page, the speaking order and the first phrase, and the tabs (AppHost). Both hosts of the handlers that
+   start the practice (ActionHost, CourseFormHost) are one, so that the steps are written once
     (ActionFormHandler::StartCoursePractice). Called on the form-query thread. */
 class PracticeHost : public virtual AppHost
 {

@@ -4,7 +4,6 @@
 #include "core/threads/CritSection.h"
 #include "core/threads/Thread.h"
 #include "lessons/animation/AnimationSequence.h"
-#include "shell/app/ProxyApp.h"
 
 using Tesk::String;
 
@@ -183,14 +182,10 @@ void AnimationFrame::Show()
         Tesk::CritSectionLock hold(owner->lock);
         if (owner->stopRequested)
             return;
-        if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
-        {
-            String name, path;
-            app->WriteTempPage(pageText, tempPageBaseName, name, path);
-            // A page that could not be written was logged by the writer; a refused name has no path.
-            if (!path.IsEmpty())
-                app->DisplayTempPage(path);
-        }
+        // A page that could not be written was logged by the writer; a refused name has no path.
+        const String path = owner->host.WriteNewTempPage(pageText, tempPageBaseName);
+        if (!path.IsEmpty())
+            owner->host.ShowTempPage(path);
     }
 
     if (muteText.IsEmpty() && !spokenText.IsEmpty())

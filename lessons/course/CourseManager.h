@@ -26,7 +26,9 @@ class AnimationSequence;
     pair the user is on, and the moves to the first, previous, next or a chosen lesson across the
     topic, module, level and grade boundaries of the pair's catalogue. It also holds what the
     lesson pages share: the current topics of the learning-side and native-side modules and the
-    lesson's two word dictionaries.
+    lesson's two word dictionaries. A lesson page's animation is recorded by a LessonRecorder that
+    the controller makes for that page (LessonRecorder.h, with ExplanationRecorder.h and
+    WordListRecorder.h); the controller owns the animation, starts it and ends it.
 
     The choice is kept in section "Application" of the configuration, per pair:
     "CourseModuleSelected_" + learning + native holds the module number ("" reads as 0) and
@@ -164,18 +166,17 @@ public:
     //==============================================================================
     // The lesson page (LessonPage.cpp)
 
-    /** Builds the animated lesson of the current topic onto the lesson page base (the help
-        manager's) and starts it on the pool: the words, up to eight sentences explained and
-        practised in seven sections, and the closing frames. Reports nothing. Without a page base
-        (no lesson help shown yet) it shows the course help instead. The previous lesson's
-        animation is stopped first and waited for at most oldLessonWaitMilliseconds; one whose task
-        has not ended by then is set aside with its own end Event and deleted once that is set
-        (at a later lesson page, or when the controller is destroyed). */
+    /** Has a LessonRecorder record the animated lesson of the current topic onto the lesson page
+        base (the help manager's) and starts it on the pool: the words, up to eight sentences
+        explained and practised in seven sections, and the closing frames. Reports nothing.
+        Without a page base (no lesson help shown yet) it shows the course help instead. The
+        previous lesson's animation is stopped first and waited for at most
+        oldLessonWaitMilliseconds; one whose task has not ended by then is set aside with its own
+        end Event and deleted once that is set (at a later lesson page, or when the controller is
+        destroyed). */
     void ShowLessonPage();
 
-    /** Replaces sentencePairs by the ones a lesson takes: at most eight, each at most once, spread
-        over the list: the step is count / 8, or 2 below 16 pairs; first 0, step, 2 x step, ...,
-        then 1, 1 + step, ... until eight are taken (5 pairs: 0, 2, 4, 1, 3). */
+    /** LessonRecorder::SampleSentencePairs. */
     static void
     SampleSentencePairs(Tesk::NonSortableVArray<Tesk::pair<Tesk::String, Tesk::String>,
                                                 Tesk::pair<Tesk::String, Tesk::String>>& sentencePairs);
@@ -204,15 +205,6 @@ private:
         std::vector<SetAside> aside;
     };
 
-    /** The page base prepared for the lesson: no slide-up, the instructions list added. */
-    Tesk::String PrepareLessonPage(const Tesk::String& base);
-    void FillLessonDictionaries();
-    /** The sorted fixed words of the learning topic (the type of FixedWordList below). */
-    Tesk::VArray<Tesk::String, Tesk::String> CollectFixedWords();
-    /** The listed (learning sentence, native sentence) pairs before sampling. */
-    void ListSentencePairs(Tesk::NonSortableVArray<Tesk::pair<Tesk::String, Tesk::String>,
-                                                   Tesk::pair<Tesk::String, Tesk::String>>& sentencePairs);
-    void RecordClosingFrames(const Tesk::String& headingColour);
     /** Stops the current animation and deletes it once its task has ended, or sets it aside;
         deletes the set-aside ones that have ended since. */
     void RetireAnimation();
@@ -258,87 +250,40 @@ public:
     void TakeNativePhrase(int extraWords, WordList& words, WordPair& result);
 
     //==============================================================================
-    // Sentence explanations (ExplanationFrames.cpp)
-
-    /** Appends to the current animation one "Making sentences from words" section for
-        sentencePairs, each a (learning sentence, native sentence) pair, in order. headingColour
-        ("#FF0100" red, "#007EFF" blue: the lesson page decides; put in as given) colours the heading in
-        "fixed-title". The sentence on top ("learning-words") is the learning one, or the native
-        one with nativeOnTop; it is cut into phrases with the lesson dictionary, and each phrase is
-        highlighted and spoken, then its translation in the other row ("native-words"), then the
-        whole sentences after the topic's filters. "{...}" notes are never shown (a "{" without "}"
-        hides the rest of the sentence). Sentences are HTML-escaped on the page and spoken as
-        written; a phrase found nowhere highlights the start of its sentence, and nothing is ever
-        cut or blanked outside it. Without an animation nothing is appended; a division missing
-        from the page leaves its frames unchanged. */
-    void RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,
-                                  const Tesk::String& headingColour);
-
-    //==============================================================================
-    // Sentences and the word table (SentencePair.cpp, WordTable.cpp)
-
-    /** Copies of the two sentences without their "{...}" notes (a "{" without "}" cuts the text
-        there), then the current topics' filters applied: one topic's on both when one topic
-        serves both languages, else each topic's learning-side filters on its own sentence. */
-    void CleanSentencePair(const Tesk::String& learning, const Tesk::String& native,
-                           Tesk::String& cleanLearning, Tesk::String& cleanNative);
-
-    /** Lays dictionary out as a table of "key = value" lines, two pairs to a line when they fit
-        the host's line width, and returns the number of lines plus one (1 when empty; one line to
-        spare when the last line held two pairs). With makeFrames it also appends to the current
-        animation, for each pair whose key and value do not begin with "{", the frames that show
-        the key enlarged in firstBox on firstColour and speak it, the value in secondBox on
-        secondColour, add the pair to table and clear the two boxes. Keys are spoken in the
-        learning language and values in the native one, or the other way with nativeFirst. "+"
-        between alternatives is shown and spoken as a blank; words are HTML-escaped on the page
-        and spoken as written. Without an animation nothing is appended. */
-    int BuildWordTable(WordMap& dictionary, const Tesk::String& firstBox, const Tesk::String& secondBox,
-                       const Tesk::String& table, const Tesk::String& firstColour,
-                       const Tesk::String& secondColour, bool makeFrames, bool nativeFirst);
-
-    //==============================================================================
-    // Word lists and practice (WordListFrames.cpp)
-    //
-    // The sections of a lesson's animation that show the dictionaries as tables, the topic's
-    // fixed words one by one and the practice questions. Each records onto the current animation
-    // (nothing without one): a first frame with the section's heading in headingColour (put in
-    // as given: "#FF0100" red, "#007EFF" blue) and a 1200 ms pause, the section's frames, and a closing skip
-    // frame. Words, values, sentences and translated labels are HTML-escaped where they enter a page and
-    // spoken as written; an anchor missing from the page leaves that edit out.
+    // The lesson's sections, recorded onto the current animation (nothing without one) by the
+    // lesson recorder's family; each member forwards to its recorder's (LessonPage.cpp).
 
     /** The topic's fixed words: sorted, without duplicates. */
     using FixedWordList = Tesk::VArray<Tesk::String, Tesk::String>;
 
-    /** The learning dictionary as a table, learning words first; the table's height set for the
-        lines it will take. */
+    /** ExplanationRecorder::RecordSection: one "Making sentences from words" section. */
+    void RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,
+                                  const Tesk::String& headingColour);
+    /** LessonRecorder::CleanSentencePair, with the current topics. */
+    void CleanSentencePair(const Tesk::String& learning, const Tesk::String& native,
+                           Tesk::String& cleanLearning, Tesk::String& cleanNative);
+    /** WordListRecorder::BuildWordTable: lays dictionary out by the host's line width, and with
+        makeFrames records its frames. */
+    int BuildWordTable(WordMap& dictionary, const Tesk::String& firstBox, const Tesk::String& secondBox,
+                       const Tesk::String& table, const Tesk::String& firstColour,
+                       const Tesk::String& secondColour, bool makeFrames, bool nativeFirst);
+    /** The word lists and the practice: WordListRecorder's members of the same names. */
     void RecordTopicWords(const Tesk::String& headingColour);
-    /** Each fixed word with a learning dictionary entry spoken with its translation and put at
-        the start of an emptied table, two to a line; a word without an entry is passed over.
-        Returns the table as it stood before it was emptied (empty when the page has no table),
-        which the first practice puts back. An empty list records nothing. */
     Tesk::String RecordFixedWords(const FixedWordList& fixedWords, const Tesk::String& headingColour);
-    /** Practice of the sentence pairs at 0, 2, 4, 6 from the learning language, or with fromNative
-        at 1, 3, 5, 7 from the native language, as far as the list reaches: the question, a pause,
-        the answer (only the learning sentence is spoken), a pause, then both rows cleared. The
-        practice form goes before the table, and its button reads "Get Answer" while a question
-        waits and "Next Sentence" while an answer does. The first practice also clears the rows
-        and, given the fixed words' savedTable, shows that table again. */
     void RecordPractice(const WordPairList& sentencePairs, bool fromNative, const Tesk::String& headingColour,
                         const Tesk::String* savedTable);
-    /** The native dictionary as a table, native words first, on the page the animation began
-        with. */
     void RecordNativeWords(const Tesk::String& headingColour);
-
-    /** The form with the practice button (id "form_2"), labelled with the translated "Get Answer". */
     static Tesk::String MakePracticeForm();
-    /** Sets the height of page's "div.dictionary {" rule to lines x 18 + 20 px, lines being
-        BuildWordTable's result; a page without the rule or its "px" is left as it is. */
     static void SetTableHeight(Tesk::String& page, int lines);
 
     //==============================================================================
     // State the lesson pages share
 
     Tesk::Module* GetLearningModule() const { return learningModule; }
+    /** The position of the learning topic among the learning module's topics, and their count
+        in count; the count when the topic is not among them (or none is current), 0 without a
+        module. */
+    unsigned long FindCurrentTopic(unsigned long& count) const;
     Tesk::Module* GetNativeModule() const { return nativeModule; }
     Tesk::Topic* GetLearningTopic() const { return learningTopic; }
     Tesk::Topic* GetNativeTopic() const { return nativeTopic; }
@@ -430,8 +375,6 @@ private:
 
     /** The number of the module the moves start from: the loaded one's, else the stored one. */
     int GetCurrentModuleNumber();
-    /** The position of learningTopic in learningModule's topics; the count when it is absent. */
-    unsigned long FindCurrentTopic(unsigned long& count) const;
     void PointTopics(int number);
     void Load(int number);
     void RefreshCourseHelp();

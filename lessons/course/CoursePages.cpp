@@ -9,7 +9,6 @@
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
-#include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PhrasePlayer.h"
 
@@ -151,8 +150,7 @@ void CourseManager::ShowFirstLesson()
     InsertAt(page, page.Find(String(L"</style>")), MakeFadeInRules(children));
 
     Tesk::WebFormHandler::ShowPage(pageBaseName, page, true);
-    if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
-        app->DisableTab(courseTab);
+    host.SetDisabledTab(courseTab);
 }
 
 //==============================================================================

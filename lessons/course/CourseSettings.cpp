@@ -9,7 +9,6 @@
 #include "core/util/PlatformAnswers.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
-#include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <cstdint>
@@ -90,8 +89,7 @@ void CourseManager::ShowCourseSettingsScreen()
         RemoveReminderBlock(page);
 
     Tesk::WebFormHandler::ShowPage(pageBaseName, page, true);
-    if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
-        app->DisableTab(courseTab);
+    host.SetDisabledTab(courseTab);
 }
 
 void CourseManager::RemoveReminderBlock(String& page)

@@ -7,7 +7,6 @@
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/course/CourseManager.h"
 #include "lessons/course/CourseWaitPage.h"
-#include "shell/app/ProxyApp.h"
 #include "speech/player/PhrasePlayer.h"
 
 #include <string>
@@ -22,12 +21,6 @@ constexpr int allTabs = 0;
 constexpr int maximumMinutes = 240;
 
 const wchar_t* const userSection = L"UserDetails";
-
-void DisableEveryTab()
-{
-    if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
-        app->DisableTab(allTabs);
-}
 
 void LogProblem(const String& text)
 {
@@ -192,14 +185,14 @@ void CourseFormHandler::GoToLesson(const FieldMap& fields)
     }
 
     Tesk::WebFormHandler::ShowPleaseWaitForm(fields, String(), String());
-    ShowCourseWaitPage(L"coursewait_", host.GetNativeLanguage(), L"Course");
+    ShowCourseWaitPage(host, L"coursewait_", L"Course");
     if (Tesk::AppConfig* config = host.GetCourseConfig())
     {
         Tesk::ErrorInfo* error = config->SetValue(L"Application", L"CourseFirstLessonRequest", L"no");
         Tesk::LogError(error);
     }
     host.RecordUsage(L"LessonChange", String());
-    DisableEveryTab();
+    host.SetDisabledTab(allTabs);
     course.GoToLesson(module, topicIndex);
     host.GetPlayer().SetMode(PhrasePlayer::timedCourseMode);
     course.ShowFirstLesson();
@@ -272,9 +265,9 @@ void CourseFormHandler::ChangeLesson(bool (CourseManager::*move)(bool))
         return;
     course.StopAnimation();
     host.RecordUsage(L"LessonChange", String());
-    ShowCourseWaitPage(L"newcoursewait_", host.GetNativeLanguage(), L"Course");
+    ShowCourseWaitPage(host, L"newcoursewait_", L"Course");
     (course.*move)(false);
-    DisableEveryTab();
+    host.SetDisabledTab(allTabs);
     course.ShowFirstLesson();
 }
 

@@ -13,7 +13,6 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "net/soap/SimpleSoap.h"
 #include "pages/handlers/FormRequests.h"
-#include "shell/app/BasicApplication.h"
 #include "shell/forms/WebFormHandler.h"
 
 namespace
@@ -43,8 +42,7 @@ Tesk::String PurchaseManager::GetFolder() const
 {
     if (!folder.IsEmpty())
         return folder;
-    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
-    return application != nullptr ? application->GetDataFolder() : Tesk::String();
+    return host != nullptr ? host->GetDataFolderPath() : Tesk::String();
 }
 
 void PurchaseManager::Replace(const Tesk::String& pairKey, const Tesk::SafeItem<Tesk::CatalogueCombo>& record)
@@ -282,8 +280,10 @@ void AppendLevelRow(Tesk::String& page, const LevelInfo& info)
 
 void PurchaseManager::ShowLevelChoiceScreen()
 {
-    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
-    if (host == nullptr || application == nullptr)
+    if (host == nullptr)
+        return;
+    const Tesk::String pageFolder = host->GetPageFolderPath();
+    if (pageFolder.IsEmpty())
         return;
     const Tesk::String learning = host->GetLearningLanguage();
     const Tesk::String native = host->GetNativeLanguage();
@@ -297,8 +297,7 @@ void PurchaseManager::ShowLevelChoiceScreen()
         return;
     }
 
-    Tesk::LineParsableFile file(application->GetPageFolder() + Tesk::GetPathSeparator() + L"changelevel_" +
-                                native + L".htm");
+    Tesk::LineParsableFile file(pageFolder + Tesk::GetPathSeparator() + L"changelevel_" + native + L".htm");
     if (Tesk::ErrorInfo* error = file.Open())
     {
         Tesk::LogError(error);
@@ -393,9 +392,11 @@ Tesk::String LocalName(CatalogueHost& host, const Tesk::String& language, const 
 
 Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
 {
-    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
-    if (host == nullptr || application == nullptr)
+    if (host == nullptr)
         return Tesk::MakeErrorInfo(Tesk::String(L"No application for the new-language screen"));
+    const Tesk::String pageFolder = host->GetPageFolderPath();
+    if (pageFolder.IsEmpty())
+        return Tesk::MakeErrorInfo(Tesk::String(L"No page folder for the new-language screen"));
     const Tesk::String learning = host->GetLearningLanguage();
     const Tesk::String native = host->GetNativeLanguage();
     // The native language names the template file: only a course language may.
@@ -405,10 +406,10 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesquery.php", 0, L"0"));
     request->AddField(L"Rg", host->GetEmail());
     request->AddField(L"ID", host->GetDeviceID());
-    request->AddField(L"Db", FormRequests::DatabaseName());
+    request->AddField(L"Db", host->GetDatabaseName());
     request->AddField(L"Learning", learning);
     request->AddField(L"Native", native);
-    if (Tesk::ErrorInfo* error = FormRequests::Send(request))
+    if (Tesk::ErrorInfo* error = FormRequests::Send(*host, request))
         return error;
 
     // The reply's names become page options and, once chosen, configuration entries: only the six
@@ -435,8 +436,7 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
                               Label(L"No other language is taught to speakers of your language yet.") +
                               L"</p>";
 
-    Tesk::LineParsableFile file(application->GetPageFolder() + Tesk::GetPathSeparator() + L"newlanguage_" +
-                                native + L".htm");
+    Tesk::LineParsableFile file(pageFolder + Tesk::GetPathSeparator() + L"newlanguage_" + native + L".htm");
     if (Tesk::ErrorInfo* error = file.Open())
         return error;
     Tesk::String page;

@@ -31,7 +31,7 @@ class XMLTag;
 class PurchaseManager
 {
 public:
-    /** Catalogue files live in dataFolder; empty takes the running application's data folder. */
+    /** Catalogue files live in dataFolder; empty takes the host's data folder (SetHost). */
     explicit PurchaseManager(const Tesk::String& dataFolder = Tesk::String());
     ~PurchaseManager();
 
@@ -60,8 +60,9 @@ public:
     /** A copy of the pair's record handle; empty when the pair is not held. Never fails. */
     Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo(const Tesk::String& pairKey);
 
-    /** The application the current pair, grade names, colours and please-wait page come from;
-        set once before the operations below are used. */
+    /** The application the current pair, grade names, colours, please-wait page, page folder,
+        server link and (without a folder of its own) the data folder come from; set once before
+        the other operations are used. */
     void SetHost(CatalogueHost* catalogueHost) { host = catalogueHost; }
 
     /** Whether module's format version, as the current pair's catalogue gives it, is below 4.

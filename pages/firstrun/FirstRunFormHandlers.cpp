@@ -4,7 +4,6 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
-#include "shell/app/BasicApplication.h"
 #include "speech/voices/VoiceLanguages.h"
 
 namespace
@@ -46,21 +45,21 @@ Tesk::String LearningPageRefusing(const Tesk::String& native, const Tesk::String
 }
 
 /** Back to the first page: the user chooses both languages again. */
-void ShowNativePage()
+void ShowNativePage(FirstRunHost& host)
 {
-    WriteFirstRunStage(L"0");
+    WriteFirstRunStage(host, L"0");
     Tesk::WebFormHandler::ShowFormPage(L"opening", L"native.htm", noValues, Tesk::String());
 }
 
 } // namespace
 
-void WriteFirstRunStage(const wchar_t* stage)
+void WriteFirstRunStage(FirstRunHost& host, const wchar_t* stage)
 {
-    Tesk::BasicApplication* app = Tesk::BasicApplication::GetInstance();
-    if (app == nullptr || app->GetConfig() == nullptr)
+    Tesk::AppConfig* config = host.GetConfigStore();
+    if (config == nullptr)
         return;
     // Logged: a stage that is not stored brings the next start back to an earlier opening page.
-    Tesk::ErrorInfo* error = app->GetConfig()->SetValue(L"Application", L"Opening Screen", stage);
+    Tesk::ErrorInfo* error = config->SetValue(L"Application", L"Opening Screen", stage);
     Tesk::LogError(error);
 }
 
@@ -77,11 +76,11 @@ Tesk::ErrorInfo* NativeFormHandler::Handle(const FieldMap& fields)
     // and a label that names nothing must not lead to a page that does not exist.
     if (!IsCourseLanguage(language))
     {
-        ShowNativePage();
+        ShowNativePage(host);
         return nullptr;
     }
     host.SetNativeLanguage(language);
-    WriteFirstRunStage(L"1");
+    WriteFirstRunStage(host, L"1");
     ShowFormPage(L"opening", Tesk::String(L"learning_") + language + L".htm", noValues, Tesk::String());
     return nullptr;
 }
@@ -99,7 +98,7 @@ Tesk::ErrorInfo* LearningFormHandler::Handle(const FieldMap& fields)
     // Without a native language there is no title page in any language to go on to.
     if (!IsCourseLanguage(language) || !IsCourseLanguage(native))
     {
-        ShowNativePage();
+        ShowNativePage(host);
         return nullptr;
     }
     if (host.IsPairWithoutCourse(language, native))
@@ -109,7 +108,7 @@ Tesk::ErrorInfo* LearningFormHandler::Handle(const FieldMap& fields)
     }
     host.SetLearningLanguage(language);
     host.UpdateStyleSheet(language);
-    WriteFirstRunStage(L"2");
+    WriteFirstRunStage(host, L"2");
     ShowFormPage(L"opening", Tesk::String(L"title_") + native + L".htm", noValues, Tesk::String());
     return nullptr;
 }
@@ -125,7 +124,7 @@ Tesk::ErrorInfo* TitleFormHandler::Handle(const FieldMap& fields)
     // Every title page sends the same value, whatever its label says.
     if (!(fields[L"Decision"] == Tesk::String(L"Continue")))
     {
-        WriteFirstRunStage(L"2");
+        WriteFirstRunStage(host, L"2");
         ShowFormPage(L"opening", L"native.htm", noValues, Tesk::String());
         return nullptr;
     }
@@ -133,7 +132,7 @@ Tesk::ErrorInfo* TitleFormHandler::Handle(const FieldMap& fields)
     const Tesk::String native = host.GetNativeLanguage();
     if (!IsCourseLanguage(native))
     {
-        ShowNativePage();
+        ShowNativePage(host);
         return nullptr;
     }
     if (Tesk::ErrorInfo* error = host.DownloadTranslations(native))
@@ -141,7 +140,7 @@ Tesk::ErrorInfo* TitleFormHandler::Handle(const FieldMap& fields)
         Tesk::LogError(error);
         return Tesk::MakeErrorInfo(host.GetConnectionErrorText(native));
     }
-    WriteFirstRunStage(L"5");
+    WriteFirstRunStage(host, L"5");
 
     Tesk::String page;
     if (Tesk::ErrorInfo* error = host.MakePersonalDetailsPage(page, false))
@@ -167,7 +166,7 @@ Tesk::ErrorInfo* TandCFormHandler::Handle(const FieldMap& fields)
         return Tesk::MakeErrorInfo(
             Tesk::String(L"Accept T&C:") +
             Tesk::Translate(L"You cannot continue unless you tick the box to confirm your acceptance."));
-    WriteFirstRunStage(L"8");
+    WriteFirstRunStage(host, L"8");
     host.StartNormally();
     return nullptr;
 }

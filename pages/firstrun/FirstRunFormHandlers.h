@@ -15,8 +15,9 @@
 // the pages it shows are temporary pages "opening" + number + ".htm", but for the terms page and
 // the voices-needed page (see PersonalFormHandler).
 
-/** Stores the first-run stage; a failed write is dropped, since the step goes on regardless. */
-void WriteFirstRunStage(const wchar_t* stage);
+/** Stores the first-run stage in host's configuration store; a failed write is logged, and the
+    step goes on regardless. */
+void WriteFirstRunStage(FirstRunHost& host, const wchar_t* stage);
 
 /** The native-language page: the label names the language ("English", "Deutsch"). */
 class NativeFormHandler : public Tesk::WebFormHandler

@@ -7,7 +7,9 @@
 /** What the first-run form handlers need of the application: the user's languages and gender,
     the identity sent with the details, the translations and the style sheet of a language, the
     personal-details page, the please-wait page, the voice check, the normal start and the More
-    page. The application object implements it; the handlers call it on the form-query thread. */
+    page; and of the frame's services (AppHost) the configuration store the stage reached is kept
+    in, the page folder and the pages, and the server link the details are sent over. The
+    application object implements it; the handlers call it on the form-query thread. */
 class FirstRunHost : public virtual AppHost
 {
 public:

@@ -7,10 +7,8 @@
 #include "core/xml/XML.h"
 #include "net/soap/SimpleSoap.h"
 #include "pages/handlers/FormRequests.h"
-#include "shell/app/ProxyApp.h"
 #include "speech/voices/VoiceLanguages.h"
 
-using FormRequests::DatabaseName;
 using FormRequests::Send;
 
 namespace
@@ -20,16 +18,11 @@ namespace
 constexpr int refusedFieldStatus = 9;
 
 /** Writes text as the next temporary page of baseName, makes it current and shows it. */
-void ShowTempPage(const Tesk::String& text, const wchar_t* baseName)
+void ShowTempPage(FirstRunHost& host, const Tesk::String& text, const wchar_t* baseName)
 {
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    if (app == nullptr)
-        return;
-    Tesk::String name;
-    Tesk::String path;
-    app->WriteTempPage(text, baseName, name, path);
+    const Tesk::String path = host.WriteNewTempPage(text, baseName);
     Tesk::WebFormHandler::SetCurrentPage(path);
-    app->DisplayTempPage(path);
+    host.ShowTempPage(path);
 }
 
 /** What to tell the user when the server refused one of the details by name (a text too long, or
@@ -85,13 +78,13 @@ Tesk::ErrorInfo* PersonalFormHandler::Handle(const FieldMap& fields)
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/personal.php", 0, L"0"));
     request->AddField(L"Email", host.GetEmail());
     request->AddField(L"DeviceID", host.GetDeviceID());
-    request->AddField(L"Db", DatabaseName());
+    request->AddField(L"Db", host.GetDatabaseName());
     request->AddField(L"Name", name);
     request->AddField(L"Gender", gender);
     request->AddField(L"Country", country);
     request->AddField(L"AgeGroup", ageGroup);
     request->AddField(L"OptIn", optIn ? L"y" : L"n");
-    if (Tesk::ErrorInfo* error = Send(request))
+    if (Tesk::ErrorInfo* error = Send(host, request))
     {
         Tesk::LogError(error);
         if (Tesk::ErrorInfo* refused = RefusedDetail(request->top))
@@ -114,7 +107,7 @@ Tesk::ErrorInfo* PersonalFormHandler::Handle(const FieldMap& fields)
     // The native language names the terms page: without one the languages are chosen again.
     if (!IsCourseLanguage(native))
     {
-        WriteFirstRunStage(L"0");
+        WriteFirstRunStage(host, L"0");
         ShowFormPage(L"opening", L"native.htm", FieldMap(), Tesk::String());
         return nullptr;
     }
@@ -122,22 +115,21 @@ Tesk::ErrorInfo* PersonalFormHandler::Handle(const FieldMap& fields)
     if (host.CheckVoicesInstalled(learning, native, nullptr))
     {
         host.CloseWait();
-        WriteFirstRunStage(L"7");
+        WriteFirstRunStage(host, L"7");
         // The terms page is shown straight from its template.
-        Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-        if (app == nullptr)
+        const Tesk::String folder = host.GetPageFolderPath();
+        if (folder.IsEmpty())
             return nullptr;
-        const Tesk::String path =
-            app->GetPageFolder() + Tesk::GetPathSeparator() + L"tandc_" + native + L".htm";
+        const Tesk::String path = folder + Tesk::GetPathSeparator() + L"tandc_" + native + L".htm";
         SetCurrentPage(path);
-        app->DisplayTempPage(path);
+        host.ShowTempPage(path);
         return nullptr;
     }
 
-    WriteFirstRunStage(L"6");
+    WriteFirstRunStage(host, L"6");
     Tesk::String page;
     host.CheckVoicesInstalled(learning, native, &page);
     host.CloseWait();
-    ShowTempPage(page, L"tmp");
+    ShowTempPage(host, page, L"tmp");
     return nullptr;
 }

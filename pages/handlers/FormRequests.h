@@ -3,6 +3,7 @@
 #include "core/containers/Refcounted.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
+#include "shell/app/AppHost.h"
 #include "shell/forms/WebFormHandler.h"
 
 namespace Tesk
@@ -11,15 +12,12 @@ class SimpleSoap;
 }
 
 /** What the form handlers that send a form to the server share: the request sent through the
-    application's queue, and the database mode every request names.
+    host's request queue (the database mode every request names is the host's GetDatabaseName).
     Called on the form-query thread; the send blocks until the reply's status is read. */
 namespace FormRequests
 {
 
-/** Sends the request through the application's queue; an error when there is no server link. */
-[[nodiscard]] Tesk::ErrorInfo* Send(Tesk::SafeItem<Tesk::SimpleSoap>& request);
-
-/** The server client's database mode, or an empty text without a client. */
-Tesk::String DatabaseName();
+/** Sends the request through the host's request queue; an error when there is no server link. */
+[[nodiscard]] Tesk::ErrorInfo* Send(AppHost& host, Tesk::SafeItem<Tesk::SimpleSoap>& request);
 
 } // namespace FormRequests

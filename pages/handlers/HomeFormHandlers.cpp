@@ -3,7 +3,6 @@
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
-#include "shell/app/BasicApplication.h"
 #include "speech/player/PhrasePlayer.h"
 
 #include <utility>
@@ -23,12 +22,12 @@ const wchar_t* const languagesAlternating = L"Languages Alternating";
 
 /** Stores the translation direction; a store that cannot be written leaves the order as set and
     is logged, since the home page would show another direction than the one chosen. */
-void StoreTranslationMode(const Tesk::String& mode)
+void StoreTranslationMode(HomeHost& host, const Tesk::String& mode)
 {
-    Tesk::BasicApplication* app = Tesk::BasicApplication::GetInstance();
-    if (app == nullptr || app->GetConfig() == nullptr)
+    Tesk::AppConfig* config = host.GetConfigStore();
+    if (config == nullptr)
         return;
-    Tesk::ErrorInfo* error = app->GetConfig()->SetValue(L"Application", L"TranslationMode", mode);
+    Tesk::ErrorInfo* error = config->SetValue(L"Application", L"TranslationMode", mode);
     Tesk::LogError(error);
 }
 
@@ -86,7 +85,7 @@ Tesk::ErrorInfo* HomeFormHandler::Handle(const FieldMap& fields)
         return nullptr;
 
     const Tesk::String mode = fields.ValueOr(L"TranslationMode");
-    StoreTranslationMode(mode);
+    StoreTranslationMode(host, mode);
     host.SetSpeakingOrder(mode == learningToNative ? 0 : mode == nativeToLearning ? 1 : 2);
 
     const bool single = decision == Tesk::Translate(L"Play Phrases");
@@ -161,9 +160,9 @@ Tesk::ErrorInfo* TopicFormHandler::Handle(const FieldMap& fields)
     {
         const int order = ReadInteger(fields, L"Radio");
         host.SetSpeakingOrder(order);
-        StoreTranslationMode(order == 0   ? learningToNative
-                             : order == 1 ? nativeToLearning
-                                          : languagesAlternating);
+        StoreTranslationMode(host, order == 0   ? learningToNative
+                                   : order == 1 ? nativeToLearning
+                                                : languagesAlternating);
     }
     else if (fields.Find(L"Index") >= 0)
         host.SetTopicSelected(ReadInteger(fields, L"Index"));

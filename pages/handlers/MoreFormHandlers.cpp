@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <utility>
 
-using FormRequests::DatabaseName;
 using FormRequests::Send;
 
 //==============================================================================
@@ -133,10 +132,10 @@ Tesk::ErrorInfo* ProblemFormHandler::Handle(const FieldMap& fields)
 
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/problemreport.php", 0, L"0"));
     request->AddField(L"Email", host.GetEmail());
-    request->AddField(L"Db", DatabaseName());
+    request->AddField(L"Db", host.GetDatabaseName());
     request->AddField(L"Original", fields.ValueOr(L"Original"));
     request->AddField(L"Correct", fields.ValueOr(L"Correct"));
-    if (Tesk::ErrorInfo* error = Send(request))
+    if (Tesk::ErrorInfo* error = Send(host, request))
     {
         Tesk::LogError(error);
         // Placed at the form's source field, which opens the form: the message stands above the

@@ -3,9 +3,6 @@
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
-#include "shell/app/AppMessage.h"
-#include "shell/app/BasicApplication.h"
-#include "shell/app/ProxyApp.h"
 #include "speech/voices/VoiceLanguages.h"
 #include "speech/voices/VoiceManager.h"
 
@@ -22,19 +19,11 @@ constexpr int openedForNewLanguage = 3;
 // The platform part of the installation page's name.
 const wchar_t* const platformTag = L"linux";
 
-/** Ends the application on the message thread; dropped when it is already ending. */
-void PostQuit()
-{
-    if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
-        app->PostMessage(new Tesk::QuitAppMessage());
-}
-
 /** Whether the application was started for the first time since it was installed. */
-bool IsJustInstalled()
+bool IsJustInstalled(VoiceHost& host)
 {
     Tesk::String justInstalled;
-    Tesk::BasicApplication* app = Tesk::BasicApplication::GetInstance();
-    Tesk::AppConfig* config = app != nullptr ? app->GetConfig() : nullptr;
+    Tesk::AppConfig* config = host.GetConfigStore();
     if (config == nullptr)
         return false;
     // A stored value that is neither option is logged, and counts as "no".
@@ -99,7 +88,7 @@ Tesk::ErrorInfo* VoiceChoiceFormHandler::Handle(const FieldMap& fields)
     else if (decision == Tesk::Translate(L"Quit App"))
     {
         ShowPleaseWaitForm(fields, Tesk::String(), Tesk::String());
-        PostQuit();
+        host.QuitApplication();
     }
     else // the button named after the other course language
         voices.ShowVoiceChoicePage(alternate, language, purpose, true);
@@ -110,7 +99,7 @@ void VoiceChoiceFormHandler::FinishChoice(int purpose)
 {
     if (purpose == openedAtStartUp)
     {
-        if (IsJustInstalled())
+        if (IsJustInstalled(host))
             host.ShowHelp(0, 0);
         else
             host.ShowHomePage();
@@ -158,10 +147,7 @@ Tesk::ErrorInfo* InstallVoicesFormHandler::Handle(const FieldMap& fields)
     // The page's one button sends its fixed value, whatever its label says.
     const Tesk::String decision = fields[L"Decision"];
     if (decision == Tesk::String(L"Continue"))
-    {
-        if (Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp())
-            app->HandoverToApp(MakeInstallAddress(host.GetProductWebSite(), host.GetNativeLanguage()));
-    }
-    PostQuit();
+        host.HandOverToBrowser(MakeInstallAddress(host.GetProductWebSite(), host.GetNativeLanguage()));
+    host.QuitApplication();
     return nullptr;
 }

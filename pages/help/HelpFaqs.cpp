@@ -8,8 +8,6 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/TextTokenizer.h"
 #include "pages/text/FormatablePage.h"
-#include "shell/app/BasicApplication.h"
-#include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <climits>
@@ -49,13 +47,12 @@ void HelpManager::LoadFaqs()
 {
     faqTexts.RemoveAll();
 
-    Tesk::BasicApplication* app = Tesk::BasicApplication::GetInstance();
-    if (app == nullptr)
+    String folder = host.GetPageFolderPath();
+    if (folder.IsEmpty())
         return;
     const String native = CheckedLanguage(host.GetNativeLanguage());
     if (native.IsEmpty())
         return;
-    String folder = app->GetPageFolder();
     if (native != L"English")
         folder << Tesk::GetPathSeparator() << native;
 
@@ -92,12 +89,11 @@ void HelpManager::ShowFaqIndex()
 {
     host.DisableHelpTab();
     const String native = CheckedLanguage(host.GetNativeLanguage());
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    if (native.IsEmpty() || app == nullptr)
+    if (native.IsEmpty())
         return;
     String page(L"faqindex_");
     page << native << L".htm";
-    app->DisplayLocalPage(page);
+    host.ShowLocalPage(page);
 }
 
 void HelpManager::ShowFaqPage(int step)

@@ -10,8 +10,10 @@
 /** What the help manager needs of the application: the language pair of the moment, the line
     measure of the browser, the tabs, the message box and the More page its failures fall back
     to, the usage diary, the guided course's place, and the catalogue and grade names of the
-    course subtitle. The application object implements it; tests give a stand-in. Called on the
-    threads that show help (the form-query thread, pool tasks). */
+    course subtitle; and of the frame's services (AppHost) the page folder its templates and FAQ
+    texts are read from, the pages it shows and the list files it puts right. The application
+    object implements it; tests give a stand-in. Called on the threads that show help (the
+    form-query thread, pool tasks). */
 class HelpHost : public virtual AppHost
 {
 public:

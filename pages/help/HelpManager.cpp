@@ -13,7 +13,6 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
 #include "pages/text/FormatablePage.h"
-#include "shell/app/BasicApplication.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <algorithm>
@@ -250,25 +249,25 @@ constexpr int courseHelp = 2;
 
 /** The page folder's file prefix + native + extension. The native language names the file, so
     only a course language may: anything else is an error, as a missing file is. */
-[[nodiscard]] ErrorInfo* PageFolderFile(const wchar_t* prefix, const String& native, const wchar_t* extension,
-                                        String& path)
+[[nodiscard]] ErrorInfo* PageFolderFile(HelpHost& host, const wchar_t* prefix, const String& native,
+                                        const wchar_t* extension, String& path)
 {
-    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
-    if (application == nullptr)
-        return Tesk::MakeErrorInfo(String(L"No application for the help page"), String(prefix));
+    const String folder = host.GetPageFolderPath();
+    if (folder.IsEmpty())
+        return Tesk::MakeErrorInfo(String(L"No page folder for the help page"), String(prefix));
     if (ErrorInfo* error = CheckPageLanguage(native))
         return error;
-    path = Join(application->GetPageFolder(), String(prefix) + native + extension);
+    path = Join(folder, String(prefix) + native + extension);
     return nullptr;
 }
 
 /** All lines of the page-folder file prefix + native + ".htm"; an error when it cannot be opened
     or read through (a template read in part would give a broken page). */
-[[nodiscard]] ErrorInfo* ReadTemplateLines(const wchar_t* prefix, const String& native,
+[[nodiscard]] ErrorInfo* ReadTemplateLines(HelpHost& host, const wchar_t* prefix, const String& native,
                                            std::vector<String>& lines)
 {
     String path;
-    if (ErrorInfo* error = PageFolderFile(prefix, native, L".htm", path))
+    if (ErrorInfo* error = PageFolderFile(host, prefix, native, L".htm", path))
         return error;
     Tesk::LineParsableFile file(path);
     if (ErrorInfo* error = file.Open())
@@ -280,11 +279,11 @@ constexpr int courseHelp = 2;
     return Tesk::CombineErrors(error, file.Close());
 }
 
-[[nodiscard]] ErrorInfo* ReadPageFolderText(const wchar_t* prefix, const String& native,
+[[nodiscard]] ErrorInfo* ReadPageFolderText(HelpHost& host, const wchar_t* prefix, const String& native,
                                             const wchar_t* extension, String& text)
 {
     String path;
-    if (ErrorInfo* error = PageFolderFile(prefix, native, extension, path))
+    if (ErrorInfo* error = PageFolderFile(host, prefix, native, extension, path))
         return error;
     return ReadWholeFile(path, text);
 }
@@ -552,7 +551,7 @@ void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
         String helpText;
         const bool loaded = appHelpPages.GetCount() > 0;
         String path;
-        ErrorInfo* error = PageFolderFile(L"help_", host.GetNativeLanguage(), L".txt", path);
+        ErrorInfo* error = PageFolderFile(host, L"help_", host.GetNativeLanguage(), L".txt", path);
         if (error == nullptr)
         {
             Tesk::ReadableFile file(path);
@@ -590,7 +589,7 @@ void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
     }
 
     std::vector<String> lines;
-    if (ErrorInfo* error = ReadTemplateLines(L"moduleshelp_", host.GetNativeLanguage(), lines))
+    if (ErrorInfo* error = ReadTemplateLines(host, L"moduleshelp_", host.GetNativeLanguage(), lines))
     {
         ReportHelpMissing(host, error);
         return;
@@ -682,7 +681,7 @@ void HelpManager::ShowAppHelpPage(int step)
     host.DisableHelpTab();
 
     std::vector<String> lines;
-    if (ErrorInfo* error = ReadTemplateLines(L"help_", host.GetNativeLanguage(), lines))
+    if (ErrorInfo* error = ReadTemplateLines(host, L"help_", host.GetNativeLanguage(), lines))
     {
         Tesk::LogError(error); // the empty page is shown all the same: the user is not left waiting
         lines.clear();
@@ -733,14 +732,11 @@ void HelpManager::LoadTopicsHelp(Tesk::Module* module, int mode)
         // A saved selection naming a topic the module does not have starts again at the first.
         selection.SetCount(1);
         selection[0] = 0;
-        if (Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance())
-        {
-            Tesk::VArray<String, String> lines;
-            lines.AppendPointer(new String(L"0"));
-            String name(L"TopicsSelected_");
-            name << host.GetLearningLanguage() << host.GetNativeLanguage() << module->GetNumber();
-            Tesk::IgnoreError(application->WriteListFile(name, lines)); // put right again the next time
-        }
+        Tesk::VArray<String, String> lines;
+        lines.AppendPointer(new String(L"0"));
+        String name(L"TopicsSelected_");
+        name << host.GetLearningLanguage() << host.GetNativeLanguage() << module->GetNumber();
+        Tesk::IgnoreError(host.StoreList(name, lines)); // put right again the next time
     }
     if (course)
     {
@@ -776,7 +772,7 @@ Tesk::String HelpManager::MakeLessonHelpHtml()
     Tesk::CritSectionLock hold(helpSection);
     const String native = host.GetNativeLanguage();
     String slide;
-    if (ErrorInfo* error = ReadPageFolderText(L"course_skeleton2_", native, L".htm", slide))
+    if (ErrorInfo* error = ReadPageFolderText(host, L"course_skeleton2_", native, L".htm", slide))
     {
         Tesk::LogError(error);
         return String();
@@ -792,7 +788,7 @@ Tesk::String HelpManager::MakeLessonHelpHtml()
         SetSlideHeight(slide, 50 + 20 * lines);
 
     String lessonPage;
-    if (ErrorInfo* error = ReadPageFolderText(L"course_skeleton3_", native, L".htm", lessonPage))
+    if (ErrorInfo* error = ReadPageFolderText(host, L"course_skeleton3_", native, L".htm", lessonPage))
     {
         Tesk::LogError(error);
         return String();

@@ -4,10 +4,8 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
-#include "shell/app/BasicApplication.h"
-#include "shell/app/ProxyApp.h"
-#include "shell/app/ProxyAppInterface.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PlayerHost.h"
 #include "speech/tts/TTS.h"
 
 namespace
@@ -17,10 +15,10 @@ const wchar_t* const settingsSection = L"UserDetails";
 const wchar_t* const rateKey = L"PercentageSpeed";
 const wchar_t* const thinkingTimeKey = L"ThinkingTime";
 
-Tesk::AppConfig* GetStore()
+/** The host's configuration store; none without a host. */
+Tesk::AppConfig* GetStore(PlayerHost* host)
 {
-    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
-    return application != nullptr ? application->GetConfig() : nullptr;
+    return host != nullptr ? host->GetConfigStore() : nullptr;
 }
 
 // One step down within [low, high]. The flag reports what changes the play page's template: a value
@@ -226,8 +224,8 @@ void PhrasePlayer::SetHelpRequested(bool value)
 void PhrasePlayer::SetMode(int newMode)
 {
     // Outside the player's lock: the tabs belong to the application.
-    if (auto* application = dynamic_cast<Tesk::ProxyAppInterface*>(Tesk::BasicApplication::GetInstance()))
-        application->DisableTab(0);
+    if (PlayerHost* playerHost = host.load())
+        playerHost->SetDisabledTab(0);
     Tesk::CritSectionLock hold(lock);
     mode = newMode;
 }
@@ -278,7 +276,7 @@ void PhrasePlayer::SetRate(int newRate)
 
 void PhrasePlayer::SaveSetting(const wchar_t* key, int value)
 {
-    Tesk::AppConfig* store = GetStore();
+    Tesk::AppConfig* store = GetStore(host.load());
     if (store == nullptr)
         return;
     Tesk::String text;
@@ -289,7 +287,7 @@ void PhrasePlayer::SaveSetting(const wchar_t* key, int value)
 
 void PhrasePlayer::LoadSettings()
 {
-    Tesk::AppConfig* store = GetStore();
+    Tesk::AppConfig* store = GetStore(host.load());
     if (store == nullptr)
         return;
     Tesk::CritSectionLock hold(lock);

@@ -95,7 +95,7 @@ public:
     void SetRepeat(bool repeat);
     void SetAdvance(bool value);
     void SetHelpRequested(bool value);
-    /** Disables all tabs, then sets the mode. */
+    /** Disables all tabs (through the host; none without one), then sets the mode. */
     void SetMode(int newMode);
     /** What ends a pause: advance or stopRequested. */
     bool ShouldStopWaiting() const;
@@ -116,14 +116,16 @@ public:
 
     /** Reads both settings, the current values as defaults (so missing ones are written back).
         Loaded values are not clamped: the next step clamps them. Called once at start-up, before
-        any phrase plays; without a configuration store it changes nothing. */
+        any phrase plays; without a configuration store (the host's) it changes nothing. */
     void LoadSettings();
 
     //==============================================================================
     // Pages and play
 
-    /** The application side the play pages ask; set once before the first page, not owned.
-        Without one the subtitles stay empty (logged) and the language names blank. */
+    /** The application side the play pages ask, and the player's settings and tabs go to; set
+        once before the first page, not owned. Without one the subtitles stay empty (logged) and
+        the language names blank; no setting is stored or read and no tab changes. The play page
+        is read and shown by the form dispatcher's page helpers, with or without a host. */
     void SetHost(PlayerHost* playerHost) { host.store(playerHost); }
 
     /** The name of the play template for the state's mode and the current rate and thinking

@@ -15,8 +15,6 @@
 #include "course/model/Element.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
-#include "shell/app/BasicApplication.h"
-#include "shell/app/ProxyAppInterface.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PlayerHost.h"
 #include "speech/tts/TTS.h"
@@ -51,10 +49,10 @@ void Log(const wchar_t* text)
     Tesk::LogError(error);
 }
 
-bool ShortWaits()
+/** Whether the host's window side asks for short pauses; never without a host. */
+bool ShortWaits(PlayerHost* playerHost)
 {
-    auto* application = dynamic_cast<Tesk::ProxyAppInterface*>(Tesk::BasicApplication::GetInstance());
-    return application != nullptr && application->GetShortWaits();
+    return playerHost != nullptr && playerHost->WantsShortWaits();
 }
 
 bool StopWaiting(void* player)
@@ -411,7 +409,8 @@ void PhrasePlayer::FirstSpeechTask(void* argument)
 
         const int estimate = Tesk::TTS::EstimateDuration(step->secondText, estimateLow, estimateHigh,
                                                          player.learningTurn ? nativeRate : step->secondRate);
-        player.Pause(GetThinkingPause(estimate, step->thinkingTime, player.learningTurn, ShortWaits()));
+        player.Pause(GetThinkingPause(estimate, step->thinkingTime, player.learningTurn,
+                                      ShortWaits(player.host.load())));
         Tesk::CritSectionLock hold(player.lock);
         player.advance = false;
     }
@@ -457,7 +456,7 @@ void PhrasePlayer::SecondSpeechTask(void* argument)
                     ? Tesk::TTS::EstimateDuration(player.learningTurn ? step->secondText : step->firstText,
                                                   estimateLow, estimateHigh, userRate)
                     : 0;
-            player.Pause(GetRepeatPause(estimate, estimated, ShortWaits()));
+            player.Pause(GetRepeatPause(estimate, estimated, ShortWaits(player.host.load())));
         }
     }
     player.OnSpeechCompleted(2);

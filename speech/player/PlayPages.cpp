@@ -5,15 +5,12 @@
 #include "speech/player/PhrasePlayer.h"
 
 #include "core/errors/ErrorInfo.h"
-#include "core/files/Directory.h"
-#include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
 #include "core/threads/CritSection.h"
 #include "core/util/PlatformAnswers.h"
-#include "shell/app/BasicApplication.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PlayerHost.h"
 #include "speech/tts/TTS.h"
@@ -205,24 +202,19 @@ Tesk::String PhrasePlayer::BuildSubtitles(const Tesk::String& templateName, cons
     if (playerHost == nullptr)
         Log(Tesk::String(L"The play page has no application to fill its subtitles"));
 
-    Tesk::BasicApplication* application = Tesk::BasicApplication::GetInstance();
-    if (application == nullptr)
-    {
-        Log(Tesk::String(L"No page folder for the play template:") + templateName);
+    // The template is read by the page helpers that show the play page (the form dispatcher's),
+    // not through the host: a player without one still builds and shows its page. A template
+    // that cannot be read was logged by the reader.
+    const Tesk::String source = Tesk::WebFormHandler::ReadLocalPage(templateName);
+    if (source.IsEmpty())
         return Tesk::String();
-    }
-    Tesk::LineParsableFile file(application->GetPageFolder() + Tesk::GetPathSeparator() + templateName);
-    if (Tesk::ErrorInfo* error = file.Open())
-    {
-        Tesk::LogError(error);
-        return Tesk::String();
-    }
 
     const bool course = state.mode == timedCourseMode;
     Tesk::String text;
     Tesk::String line;
-    Tesk::ErrorInfo* error = nullptr;
-    while (file.GetNextLine(line, error) != 0)
+    Tesk::TextTokenizer lines(source);
+    lines.lineMode = true;
+    while (lines.GetNextToken(line))
     {
         if (line.Find(titleMarker) >= 0)
         {
@@ -244,9 +236,6 @@ Tesk::String PhrasePlayer::BuildSubtitles(const Tesk::String& templateName, cons
             text << line << Tesk::CrLf;
         }
     }
-    if (error != nullptr)
-        Tesk::LogError(error);
-
     if (playerHost != nullptr)
         playerHost->TranslatePage(text);
     return text;

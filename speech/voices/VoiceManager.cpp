@@ -5,7 +5,7 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
-#include "shell/app/ProxyApp.h"
+#include "shell/forms/WebFormHandler.h"
 
 using Tesk::CrLf;
 using Tesk::String;
@@ -26,22 +26,15 @@ String VoiceKey(const String& language)
     return language + L"Voice";
 }
 
-Tesk::AppConfig* Config()
+void StoreVoice(VoiceLanguages& host, const String& language, const String& voiceName)
 {
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    return app != nullptr ? app->GetConfig() : nullptr;
-}
-
-void StoreVoice(const String& language, const String& voiceName)
-{
-    if (Tesk::AppConfig* config = Config())
+    if (Tesk::AppConfig* config = host.GetConfigStore())
         Tesk::IgnoreError(config->SetValue(configSection, VoiceKey(language), voiceName)); // not reported
 }
 
-String TemplatePath(const String& baseName, const String& native)
+String TemplatePath(VoiceLanguages& host, const String& baseName, const String& native)
 {
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    String path = app != nullptr ? app->GetPageFolder() : String();
+    String path = host.GetPageFolderPath();
     path << L"/" << baseName << native << L".htm";
     return path;
 }
@@ -158,7 +151,7 @@ Tesk::TTS* VoiceManager::GetSpeakerLocked(const String& language)
     auto* speaker = new Tesk::TTS(language);
     entry->speaker = speaker;
 
-    Tesk::AppConfig* config = Config();
+    Tesk::AppConfig* config = languages.GetConfigStore();
     String voiceName = config != nullptr ? config->ReadValue(configSection, VoiceKey(language)) : String();
     if (entry->voices.GetCount() > 0)
     {
@@ -166,7 +159,7 @@ Tesk::TTS* VoiceManager::GetSpeakerLocked(const String& language)
         {
             // A voice no longer installed, or none chosen yet: the first one, stored.
             voiceName = entry->voices[0].GetVoiceName();
-            StoreVoice(language, voiceName);
+            StoreVoice(languages, language, voiceName);
         }
         Tesk::ErrorInfo* error = speaker->SelectVoice(voiceName);
         Tesk::LogError(error);
@@ -181,7 +174,7 @@ Tesk::TTS* VoiceManager::GetSpeakerLocked(const String& language)
 
 String VoiceManager::GetVoice(const String& language)
 {
-    Tesk::AppConfig* config = Config();
+    Tesk::AppConfig* config = languages.GetConfigStore();
     if (config == nullptr || !IsCourseLanguage(language))
         return String();
     return config->GetValue(configSection, VoiceKey(language), String());
@@ -191,7 +184,7 @@ void VoiceManager::SetVoice(const String& voiceName, const String& language)
 {
     if (voiceName.IsEmpty() || !Accept(language, L"SetVoice"))
         return;
-    StoreVoice(language, voiceName);
+    StoreVoice(languages, language, voiceName);
     Tesk::CritSectionLock lock(section);
     SpeakerInfo* entry = speakers.FindValue(language);
     if (entry != nullptr && entry->speaker != nullptr)
@@ -233,7 +226,7 @@ bool VoiceManager::CheckVoicesInstalled(const String& learning, const String& na
 
     Tesk::NonSortableVArray<String, String> lines;
     Tesk::ErrorInfo* readError = nullptr;
-    if (!ReadTemplate(TemplatePath(L"voicesneeded_", native), lines, readError))
+    if (!ReadTemplate(TemplatePath(languages, L"voicesneeded_", native), lines, readError))
         return false;
 
     const String marker = Tesk::Translate(L"You need to install text-to-speech voices");
@@ -270,9 +263,6 @@ void VoiceManager::ShowVoiceChoicePage(const String& language, const String& alt
 {
     if (!Accept(language, L"ShowVoiceChoicePage") || !Accept(alternate, L"ShowVoiceChoicePage"))
         return;
-    Tesk::ProxyApp* app = Tesk::ProxyApp::GetProxyApp();
-    if (app == nullptr)
-        return;
     String page;
     {
         Tesk::CritSectionLock lock(section);
@@ -281,7 +271,7 @@ void VoiceManager::ShowVoiceChoicePage(const String& language, const String& alt
         // button): the language to learn stays the one the page was first opened with.
         if (purpose == 3 && !(language == languages.GetNativeLanguage()))
             purposeLanguage = language;
-        app->DisableTab(0);
+        languages.SetDisabledTab(0);
         // A language never loaded is loaded now, as a reload would.
         if (reload || speakers.Find(language) < 0)
             LoadVoicesLocked(language);
@@ -291,11 +281,9 @@ void VoiceManager::ShowVoiceChoicePage(const String& language, const String& alt
         GetSpeakerLocked(alternate);
         page = BuildVoicePage(language, alternate);
     }
-    String name;
-    String path;
-    app->WriteTempPage(page, L"tmp", name, path);
-    app->SetCurrentPage(path);
-    app->DisplayTempPage(path);
+    const String path = languages.WriteNewTempPage(page, L"tmp");
+    Tesk::WebFormHandler::SetCurrentPage(path);
+    languages.ShowTempPage(path);
 }
 
 String VoiceManager::BuildVoicePage(const String& language, const String& alternate)
@@ -307,7 +295,8 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
     Tesk::NonSortableVArray<String, String> lines;
     Tesk::ErrorInfo* readError = nullptr;
     String page;
-    if (!IsCourseLanguage(native) || !ReadTemplate(TemplatePath(L"voices_", native), lines, readError))
+    if (!IsCourseLanguage(native) ||
+        !ReadTemplate(TemplatePath(languages, L"voices_", native), lines, readError))
         return page;
     delete readError; // the lines read so far are shown
 

@@ -17,7 +17,8 @@
     Threads: the start-up task, the form-query thread and the pool tasks call it. Its map and texts
     are guarded by "VoiceManager::section", which is never held while a sample is spoken. The
     speakers it hands out live until the manager goes, which is after the speech thread has
-    stopped. The configuration and the pages go through the one proxy application. */
+    stopped. The configuration, the templates and the pages are those of the application it was
+    made for (its VoiceLanguages host, which must outlive it). */
 class VoiceManager
 {
 public:

@@ -414,7 +414,7 @@ TEST_F(FirstRunHandlers, AStageThatCannotBeStoredIsLogged)
     const std::string entry = Narrow(app->GetConfig()->GetRoot()) + "/Application/Opening Screen.cfg";
     std::filesystem::remove(entry);
     ASSERT_TRUE(std::filesystem::create_directories(entry));
-    WriteFirstRunStage(L"3");
+    WriteFirstRunStage(app->GetFirstRunHost(), L"3");
     const std::string logged = ReadLog();
     std::filesystem::remove(entry);
     EXPECT_NE(logged.find("Couldn't replace file"), std::string::npos) << logged;

@@ -8,6 +8,7 @@
 #include "tests/lessons/course/FakeCourseHost.h"
 #include "tests/lessons/support/HandlerTestSupport.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ std::string Summary(const PhrasePlayer& player)
 
 /** The application as the handler sees it: a real player and course controller (on the course
     tests' stand-in), every other call logged. */
-class FakeActionHost : public ActionHost
+class FakeActionHost : public ActionHost, public Tesk::Testing::OnTestApplication
 {
 public:
     explicit FakeActionHost(Events& eventLog) : events(eventLog) {}

@@ -9,6 +9,7 @@
 #include "lessons/animation/AnimationSequence.h"
 #include "speech/tts/TTS.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/shell/support/OnTestApplication.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ namespace AnimationTest
 
 using Tesk::String;
 
-class RecordingHost : public AnimationHost
+class RecordingHost : public AnimationHost, public Tesk::Testing::OnTestApplication
 {
 public:
     /** The pool is made by the test once the application (and its thread deleter) exists. */

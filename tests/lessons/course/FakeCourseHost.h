@@ -11,6 +11,8 @@
 #include "lessons/animation/AnimationHost.h"
 #include "lessons/course/CourseHost.h"
 #include "speech/player/PhrasePlayer.h"
+#include "tests/shell/support/OnTestApplication.h"
+#include "tests/speech/support/QuietPlayerHost.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <atomic>
@@ -44,11 +46,15 @@ inline Tesk::CatalogueLevel MakeLevel(int number, std::initializer_list<int> mod
 /** The application as the controller sees it: a scratch configuration store, modules of two
     topics built on first load (one object for a pair with English, two otherwise), a catalogue
     per pair key, grade names and language colours that a test may change, a phrase player, and
-    a record of the calls the controller makes. */
-class FakeCourseHost : public CourseHost
+    a record of the calls the controller makes. The frame's services (the tabs, the pages, the
+    window) are those of the test's application, when it has made one. */
+class FakeCourseHost : public CourseHost, public Tesk::Testing::OnTestApplication
 {
 public:
-    FakeCourseHost() : config(String(L"VelnoraLanguages"), String(L"Velnora"), scratch.Text()) {}
+    FakeCourseHost() : config(String(L"VelnoraLanguages"), String(L"Velnora"), scratch.Text())
+    {
+        player.SetHost(&playerHost);
+    }
 
     String GetLearningLanguage() override { return learning; }
     String GetNativeLanguage() override { return native; }
@@ -149,6 +155,8 @@ public:
     bool ensureFails = false;
     std::map<int, std::string> levelNames{{1, "Beginners"}, {2, "Intermediate"}};
     std::map<std::string, std::string> colours{{"Spanish", "#C60B1E"}, {"German", "#DD0000"}};
+    /** The player's own side of the application: the test's application's store and tabs. */
+    Tesk::Testing::QuietPlayerHost playerHost;
     PhrasePlayer player;
     int charsPerLine = 80;
 
@@ -173,7 +181,7 @@ public:
 
 private:
     /** Records nothing and has no pool: a lesson page built on it is never run. */
-    class SilentAnimationHost : public AnimationHost
+    class SilentAnimationHost : public AnimationHost, public Tesk::Testing::OnTestApplication
     {
     public:
         Tesk::ThreadPool* GetAnimationPool() override { return nullptr; }

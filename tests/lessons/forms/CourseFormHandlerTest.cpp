@@ -10,6 +10,7 @@
 #include "tests/lessons/course/FakeCourseHost.h"
 #include "tests/lessons/support/HandlerTestSupport.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ private:
 
 /** The application as the handler sees it: a real player and course controller (on the course
     tests' stand-in), every other call logged. */
-class FakeFormHost : public CourseFormHost
+class FakeFormHost : public CourseFormHost, public Tesk::Testing::OnTestApplication
 {
 public:
     explicit FakeFormHost(Events& eventLog) : courseHost(eventLog), events(eventLog) {}

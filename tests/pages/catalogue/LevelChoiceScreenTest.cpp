@@ -6,6 +6,7 @@
 #include "core/text/Translate.h"
 #include "core/xml/XML.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/support/ErrorText.h"
 
 #include <atomic>
@@ -70,7 +71,7 @@ struct Reply
 //==============================================================================
 /** The application's side as the catalogue keeper sees it. Every call checks that the catalogue's
     lock is free for other threads: nothing waits on the user or the screen under it. */
-class FakeHost : public CatalogueHost
+class FakeHost : public CatalogueHost, public Tesk::Testing::OnTestApplication
 {
 public:
     std::string learning = "French";

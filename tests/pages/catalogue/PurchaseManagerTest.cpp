@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 using Tesk::CatalogueCombo;
 using Tesk::CatalogueGrade;
@@ -311,6 +312,43 @@ TEST_F(PurchaseManagerTest, WithoutADataFolderNothingIsWrittenOrDeleted)
               "(no error)");
     EXPECT_FALSE(Exists(rootFile));
     EXPECT_NE(ErrorText(homeless.LoadCombo(String(L"Italian_German"))), "(no error)");
+}
+
+/** A catalogue host that answers only with its data folder. */
+class FolderHost : public CatalogueHost
+{
+public:
+    explicit FolderHost(String folder) : dataFolder(std::move(folder)) {}
+    String GetDataFolderPath() override { return dataFolder; }
+    String GetLevelName(int) override { return String(); }
+    String GetSecondFlagColour(const String&) override { return String(); }
+    void ShowWait(const String&) override {}
+    void EndWait() override {}
+    String GetLocalLanguageName(const String&, const String&) override { return String(); }
+    String GetEmail() override { return String(); }
+    String GetDeviceID() override { return String(); }
+    Tesk::ErrorInfo* RefreshCourseFiles() override { return nullptr; }
+
+    String dataFolder;
+};
+
+TEST_F(PurchaseManagerTest, WithoutAFolderOfItsOwnTheCataloguesLiveInTheHostsDataFolder)
+{
+    // The host is not the running application: there is none.
+    ASSERT_EQ(Tesk::BasicApplication::GetInstance(), nullptr);
+    FolderHost host(scratch.Text("data"));
+    PurchaseManager writer;
+    writer.SetHost(&host);
+    ASSERT_EQ(ErrorText(writer.UpdateCombos(Reply(MakeRecord("Dutch", "German", "v1")).Combo())),
+              "(no error)");
+    EXPECT_TRUE(Exists(FilePath("Dutch_German")));
+
+    PurchaseManager reader;
+    reader.SetHost(&host);
+    ASSERT_EQ(ErrorText(reader.LoadCombo(String(L"Dutch_German"))), "(no error)");
+    const SafeItem<CatalogueCombo> read = reader.GetCombo(String(L"Dutch_German"));
+    ASSERT_FALSE(read.IsNull());
+    EXPECT_EQ(Layout(*read), Layout(MakeRecord("Dutch", "German", "v1")));
 }
 
 TEST_F(PurchaseManagerTest, ReadersOnOtherThreadsSeeWholeEntriesWhileADownloadReplacesThem)

@@ -7,6 +7,7 @@
 #include "core/config/AppConfig.h"
 #include "speech/player/PhrasePlayer.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ const char* const updateMessage =
 /** The application's side as the handlers see it. Calls are recorded in order; a page the
     handler has shown in between is recorded as "WaitForm" when it is the please-wait form, as
     "Page" otherwise. */
-class RecordingHost : public HomeHost
+class RecordingHost : public HomeHost, public Tesk::Testing::OnTestApplication
 {
 public:
     explicit RecordingHost(RecordingImp& userInterface) : imp(userInterface), pagesSeen(imp.DisplayedCount())

@@ -6,6 +6,7 @@
 
 #include "core/text/Translate.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ using Calls = std::vector<std::string>;
 /** The application's side as the handler sees it. Calls are recorded in order, a page the
     handler showed in between as "WaitForm" (the please-wait form) or "Page". The hint popup
     blocks until released when a test holds it. */
-class RecordingHost : public LevelManagementHost
+class RecordingHost : public LevelManagementHost, public Tesk::Testing::OnTestApplication
 {
 public:
     explicit RecordingHost(RecordingImp& userInterface) : imp(userInterface), pagesSeen(imp.DisplayedCount())

@@ -6,6 +6,7 @@
 
 #include "core/text/Translate.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ using Calls = std::vector<std::string>;
 /** The application's side as the handlers see it. Calls are recorded in order; a page the
     handler has shown in between is recorded as "WaitForm" when it is the please-wait form, as
     "Page" otherwise. */
-class RecordingHost : public MoreHost
+class RecordingHost : public MoreHost, public Tesk::Testing::OnTestApplication
 {
 public:
     explicit RecordingHost(RecordingImp& userInterface) : imp(userInterface), pagesSeen(imp.DisplayedCount())

@@ -10,6 +10,7 @@
 #include "speech/tts/TTS.h"
 #include "speech/voices/VoiceManager.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/speech/ScriptedBridge.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/TextSearch.h"
@@ -66,7 +67,7 @@ private:
 };
 
 /** The application's side of the languages for the voice manager. */
-class Languages : public VoiceLanguages
+class Languages : public VoiceLanguages, public Tesk::Testing::OnTestApplication
 {
 public:
     Tesk::String native = L"English";
@@ -80,7 +81,7 @@ public:
 
 /** The application as the handlers see it. Calls are recorded in order; a page shown in between
     is recorded as "WaitForm" when it is the please-wait form, as "Page" otherwise, and kept. */
-class RecordingHost : public VoiceHost, public NewLanguageHost
+class RecordingHost : public VoiceHost, public NewLanguageHost, public Tesk::Testing::OnTestApplication
 {
 public:
     explicit RecordingHost(RecordingImp& userInterface) : imp(userInterface), pagesSeen(imp.DisplayedCount())

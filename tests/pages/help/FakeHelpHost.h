@@ -1,12 +1,13 @@
 #pragma once
 
 #include "pages/help/HelpHost.h"
+#include "tests/shell/support/OnTestApplication.h"
 
 #include <functional>
 #include <vector>
 
 /** A help host that answers from its fields and records what the manager asked of it. */
-class FakeHelpHost : public HelpHost
+class FakeHelpHost : public HelpHost, public Tesk::Testing::OnTestApplication
 {
 public:
     Tesk::String learning{L"Spanish"};

@@ -366,4 +366,36 @@ TEST_F(FaqPagesTest, EveryShippedTranslatedFaqSetMatchesItsLanguagesIndex)
     }
 }
 
+// The index is the host's to show: the help manager works for a host that is not the running
+// application (here there is none).
+TEST(FaqIndexOnItsOwnHost, IsShownThroughTheHostInTheNativeLanguageOnly)
+{
+    ASSERT_EQ(Tesk::ProxyApp::GetProxyApp(), nullptr);
+    struct ShowingHost : FakeHelpHost
+    {
+        std::vector<std::string> shown;
+        void ShowLocalPage(const Tesk::String& page) override { shown.push_back(page.ToStdString()); }
+    };
+    const struct
+    {
+        const char* native;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"English", {"faqindex_English.htm"}},
+        {"Dutch", {"faqindex_Dutch.htm"}},
+        {"Klingon", {}},
+        {"../English", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.native);
+        ShowingHost host;
+        host.native = Tesk::String(c.native);
+        HelpManager help(host);
+        help.ShowFaqIndex();
+        EXPECT_EQ(host.shown, c.shown);
+        EXPECT_EQ(host.helpTabDisabled, 1);
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "speech/tts/TTS.h"
 #include "speech/voices/VoiceManager.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ const bool silent = [] { return ::setenv("VELNORA_AUDIO", "none", 1) == 0; }();
 
 const std::string coursesFolder = VELNORA_TEST_DATA "/../../server/content/courses";
 
-class NativeLanguage : public VoiceLanguages
+class NativeLanguage : public VoiceLanguages, public Tesk::Testing::OnTestApplication
 {
 public:
     String native;

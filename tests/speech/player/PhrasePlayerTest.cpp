@@ -3,11 +3,14 @@
 #include "core/config/AppConfig.h"
 #include "speech/tts/TTS.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/speech/support/QuietPlayerHost.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -198,7 +201,7 @@ TEST(PhrasePlayerFlagsTest, AFreshPlayerStartsAThirdOfTheWayUpTheRateRange)
 }
 
 //==============================================================================
-// Settings: through a started application's configuration store.
+// Settings: through the player's host, on a started application's configuration store.
 
 class PhrasePlayerSettingsTest : public ::testing::Test
 {
@@ -227,6 +230,7 @@ protected:
 
     RecordingImp* imp = nullptr; // owned by the application
     std::unique_ptr<TestApplication> app;
+    Tesk::Testing::QuietPlayerHost host; // the application's store and tabs, for the player
 };
 
 enum class Step
@@ -284,6 +288,7 @@ TEST_F(PhrasePlayerSettingsTest, StepsClampStepAndSaveTheirValueAsDecimalText)
             Store(key, c.stored);
 
         PhrasePlayer player;
+        player.SetHost(&host);
         player.LoadSettings();
         bool changed = !c.templateChanged;
         switch (c.step)
@@ -312,6 +317,7 @@ TEST_F(PhrasePlayerSettingsTest, StepsClampStepAndSaveTheirValueAsDecimalText)
 TEST_F(PhrasePlayerSettingsTest, MissingSettingsAreWrittenBackAndStoredOnesLoadedUnclamped)
 {
     PhrasePlayer player;
+    player.SetHost(&host);
     player.LoadSettings();
     EXPECT_EQ(Stored(L"PercentageSpeed"), "39");
     EXPECT_EQ(Stored(L"ThinkingTime"), "2750");
@@ -329,6 +335,7 @@ TEST_F(PhrasePlayerSettingsTest, MissingSettingsAreWrittenBackAndStoredOnesLoade
         Store(L"PercentageSpeed", load.stored);
         Store(L"ThinkingTime", load.stored);
         PhrasePlayer loaded;
+        loaded.SetHost(&host);
         loaded.LoadSettings();
         int thinking = 0;
         EXPECT_EQ(loaded.GetRateAndThinkingTime(thinking), load.loaded);
@@ -340,6 +347,7 @@ TEST_F(PhrasePlayerSettingsTest, MissingSettingsAreWrittenBackAndStoredOnesLoade
 TEST_F(PhrasePlayerSettingsTest, SetRateSavesItsValueUnclampedAndSetModeDisablesTheTabs)
 {
     PhrasePlayer player;
+    player.SetHost(&host);
     player.SetRate(200);
     int thinking = 0;
     EXPECT_EQ(player.GetRateAndThinkingTime(thinking), 200);
@@ -350,6 +358,39 @@ TEST_F(PhrasePlayerSettingsTest, SetRateSavesItsValueUnclampedAndSetModeDisables
     player.SetMode(PhrasePlayer::continuousMode);
     EXPECT_EQ(app->GetDisabledTab(), 0);
     EXPECT_EQ(player.GetMode(), PhrasePlayer::continuousMode);
+}
+
+// The settings and the tabs are the host's: the player works for a host that is not the running
+// application (here there is none).
+TEST(PhrasePlayerOnItsOwnHost, KeepsItsSettingsInTheHostsStoreAndDisablesTheHostsTabs)
+{
+    ASSERT_EQ(Tesk::ProxyApp::GetProxyApp(), nullptr);
+    struct StoringHost : Tesk::Testing::QuietPlayerHost
+    {
+        StoringHost() : store(String(L"VelnoraLanguages"), String(L"Velnora"), scratch.Text()) {}
+        Tesk::AppConfig* GetConfigStore() override { return &store; }
+        void SetDisabledTab(int tab) override { tabs.push_back(tab); }
+
+        Tesk::Testing::ScratchFolder scratch{"velnora-player"};
+        Tesk::AppConfig store;
+        std::vector<int> tabs;
+    } host;
+
+    PhrasePlayer player;
+    player.SetHost(&host);
+    player.SetRate(200);
+    EXPECT_EQ(Narrow(host.store.ReadValue(L"UserDetails", L"PercentageSpeed")), "200");
+
+    PhrasePlayer next;
+    next.SetHost(&host);
+    next.LoadSettings();
+    int thinking = 0;
+    EXPECT_EQ(next.GetRateAndThinkingTime(thinking), 200);
+    EXPECT_EQ(Narrow(host.store.ReadValue(L"UserDetails", L"ThinkingTime")), std::to_string(thinking))
+        << "a missing setting is written back";
+
+    player.SetMode(PhrasePlayer::continuousMode);
+    EXPECT_EQ(host.tabs, std::vector<int>{0});
 }
 
 //==============================================================================

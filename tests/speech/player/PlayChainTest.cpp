@@ -14,6 +14,7 @@
 #include "speech/player/PlayerHost.h"
 #include "speech/tts/TTS.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/speech/ScriptedBridge.h"
 #include "tests/support/ErrorText.h"
 
@@ -44,7 +45,7 @@ enum Topics
 };
 
 /** The application's part: the test module, two speakers and the answers a test sets. */
-class FakeHost : public PlayerHost
+class FakeHost : public PlayerHost, public Tesk::Testing::OnTestApplication
 {
 public:
     FakeHost() : pool(std::make_unique<Tesk::ThreadPool>("PlayChainTest", 2, true))

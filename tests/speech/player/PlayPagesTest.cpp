@@ -9,6 +9,7 @@
 #include "core/threads/ThreadPool.h"
 #include "speech/player/PlayerHost.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/speech/support/QuietPlayerHost.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using namespace AppTest;
 using Tesk::String;
 
 /** The application's part, as plain fields a test sets. */
-class FakeHost : public PlayerHost
+class FakeHost : public Tesk::Testing::QuietPlayerHost
 {
 public:
     bool badAccent = false;
@@ -89,28 +90,8 @@ public:
         text = String(page.c_str());
     }
 
-    // The play chain's part: these tests run no chain.
+    // The play chain's part is the quiet host's: these tests run no chain.
     String GetLearningLanguage() override { return L"Spanish"; }
-    Tesk::TTS* GetSpeaker(const String&) override { return nullptr; }
-    int GetSpeakingOrder() const override { return 0; }
-    void SetSpeakingOrder(int) override {}
-    void RestoreSpeakingOrder() override {}
-    void GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native) override
-    {
-        learning = native = nullptr;
-    }
-    void GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native) override
-    {
-        learning = native = nullptr;
-    }
-    Tesk::ThreadPool& GetThreadPool() override
-    {
-        static Tesk::ThreadPool pool{"PlayPagesTest", 1, false};
-        return pool;
-    }
-    int AskUser(const String&, bool) override { return -1; }
-    void RecordUsage(const String&, const String&) override {}
-    void ShowHomePage() override {}
 };
 
 /** A started application whose page folder holds the shipped templates, and a player with the

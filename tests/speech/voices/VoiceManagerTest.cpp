@@ -1,13 +1,18 @@
 #include "speech/voices/VoiceManager.h"
 
 #include "core/config/AppConfig.h"
+#include "shell/forms/WebFormHandler.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/shell/support/OnTestApplication.h"
 #include "tests/speech/ScriptedBridge.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -17,7 +22,7 @@ using SpeechTest::ScriptedBridge;
 using Tesk::String;
 
 /** The application's side of the languages: native English, local names in brackets. */
-class Languages : public VoiceLanguages
+class Languages : public VoiceLanguages, public Tesk::Testing::OnTestApplication
 {
 public:
     String native = L"English";
@@ -279,6 +284,60 @@ TEST_F(VoiceManagerTest, ALanguageWithoutVoicesGetsTheInstallBlockAndKeepsItsFie
         "href=\"https://www.example.test/\">www.example.test</a></div>\r\n"
         "</body>\r\n"
         "</html>\r\n");
+}
+
+//==============================================================================
+// A host that is not the running application (there is none): the chosen voices, the template,
+// the tab and the page are the host's own.
+
+class OwnLanguages : public Languages
+{
+public:
+    OwnLanguages() : store(String(L"VelnoraLanguages"), String(L"Velnora"), scratch.Text()) {}
+
+    Tesk::AppConfig* GetConfigStore() override { return &store; }
+    String GetPageFolderPath() override { return scratch.Text(); }
+    String WriteNewTempPage(const String& text, const String& baseName) override
+    {
+        written.push_back(Narrow(text));
+        return scratch.Text() + L"/" + baseName + L"1.htm";
+    }
+    void ShowTempPage(const String& path) override { shown.push_back(Narrow(path)); }
+    void SetDisabledTab(int tab) override { disabledTabs.push_back(tab); }
+
+    Tesk::Testing::ScratchFolder scratch{"velnora-voices"};
+    Tesk::AppConfig store;
+    std::vector<std::string> written;
+    std::vector<std::string> shown;
+    std::vector<int> disabledTabs;
+};
+
+TEST(VoiceManagerOnItsOwnHost, KeepsTheVoicesInTheHostsStoreAndShowsItsPageThroughTheHost)
+{
+    ASSERT_EQ(Tesk::ProxyApp::GetProxyApp(), nullptr);
+    ScriptedBridge bridge;
+    bridge.answers["en-GB"] = "\"v/en,British\"";
+    OwnLanguages languages;
+    WriteBytes(languages.scratch.Path("voices_English.htm"), voicesTemplate);
+    {
+        VoiceManager manager(languages);
+        manager.SetVoice(L"UK,British", L"English");
+        EXPECT_EQ(Narrow(languages.store.ReadValue(L"Application", L"EnglishVoice")), "UK,British");
+        EXPECT_EQ(Narrow(manager.GetVoice(L"English")), "UK,British");
+
+        manager.ShowVoiceChoicePage(L"English", L"Spanish", 0, true);
+    }
+    EXPECT_EQ(languages.disabledTabs, std::vector<int>{0});
+    ASSERT_EQ(languages.written.size(), 1u);
+    EXPECT_NE(languages.written[0].find("<h2 id=\"voice-language\">Voices in [English in English]</h2>"),
+              std::string::npos)
+        << languages.written[0];
+    EXPECT_NE(languages.written[0].find("<option value=\"UK,British\" selected>"), std::string::npos)
+        << languages.written[0];
+    const std::string page = Narrow(languages.scratch.Text()) + "/tmp1.htm";
+    EXPECT_EQ(languages.shown, std::vector<std::string>{page});
+    EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), page) << "the form is read back from it";
+    Tesk::WebFormHandler::SetCurrentPage(String());
 }
 
 } // namespace

@@ -1,23 +1,22 @@
-#include "lessons/course/CourseManager.h"
+#include "lessons/course/ExplanationRecorder.h"
 
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
 #include "lessons/animation/AnimationSequence.h"
+#include "lessons/course/CourseHost.h"
+#include "lessons/course/LessonPageParts.h"
+#include "lessons/course/LessonRecorder.h"
 #include "speech/tts/TTS.h"
 
 #include <cstdint>
 #include <initializer_list>
 
 using Tesk::String;
+using namespace LessonPageParts;
 
 namespace
 {
-
-const wchar_t* const topRow = L"learning-words";
-const wchar_t* const bottomRow = L"native-words";
-const wchar_t* const learningColour = L"Thistle";
-const wchar_t* const nativeColour = L"GreenYellow";
 
 constexpr int sectionStartPauseMs = 1200;
 constexpr int sentencePauseMs = 700;
@@ -122,7 +121,8 @@ public:
         // shown is the sentence as the course writes it, its filters applied.
         String cleanLearning;
         String cleanNative;
-        course.CleanSentencePair(learning, native, cleanLearning, cleanNative);
+        LessonRecorder::CleanSentencePair(course.GetLearningTopic(), course.GetNativeTopic(), learning,
+                                          native, cleanLearning, cleanNative);
         top.shown = nativeOnTop ? cleanNative : cleanLearning;
         other.shown = nativeOnTop ? cleanLearning : cleanNative;
         for (Side* side : {&top, &other})
@@ -143,7 +143,7 @@ public:
                 AnimationFrame* frame = animation.NewFrame();
                 const unsigned long at = FindPhrase(top.search, MakeSearchText(phrase, k, count));
                 if (!note && Lights(top.search, at, phrase))
-                    Highlight(*frame, top, topRow, at, phrase.Length());
+                    Highlight(*frame, top, topRowId, at, phrase.Length());
                 BlankFound(top.search, at, phrase);
             }
 
@@ -154,19 +154,19 @@ public:
             if (!noteTranslation || nativeOnTop)
                 at = FindPhrase(other.search, MakeSearchText(translation, match, other.glosses.GetCount()));
             if (!noteTranslation && Lights(other.search, at, translation))
-                Highlight(*frame, other, bottomRow, at, translation.Length());
+                Highlight(*frame, other, bottomRowId, at, translation.Length());
             BlankFound(other.search, at, translation);
 
             ShowBoth(top, other, resetPauseMs);
         }
 
-        animation.NewFrame()->ReplaceSpokenSpan(top.language, top.shown, String(topRow), top.colour, false);
-        animation.NewFrame()->ReplaceSpokenSpan(other.language, other.shown, String(bottomRow), other.colour,
-                                                false);
+        animation.NewFrame()->ReplaceSpokenSpan(top.language, top.shown, String(topRowId), top.colour, false);
+        animation.NewFrame()->ReplaceSpokenSpan(other.language, other.shown, String(bottomRowId),
+                                                other.colour, false);
         AnimationFrame* frame = animation.NewFrame();
         String empty;
-        frame->ReplaceSpan(empty, String(topRow), String(), false, String());
-        frame->ReplaceSpan(empty, String(bottomRow), String(), false, String());
+        frame->ReplaceSpan(empty, String(topRowId), String(), false, String());
+        frame->ReplaceSpan(empty, String(bottomRowId), String(), false, String());
     }
 
 private:
@@ -195,8 +195,8 @@ private:
         AnimationFrame* frame = animation.NewFrame();
         String topText = Tesk::EscapeHtml(top.shown);
         String otherText = Tesk::EscapeHtml(other.shown);
-        frame->ReplaceSpan(topText, String(topRow), String(), false, String());
-        frame->ReplaceSpan(otherText, String(bottomRow), String(), false, String());
+        frame->ReplaceSpan(topText, String(topRowId), String(), false, String());
+        frame->ReplaceSpan(otherText, String(bottomRowId), String(), false, String());
         frame->pauseAfterMs = pauseMs;
     }
 
@@ -269,17 +269,23 @@ private:
 
 } // namespace
 
-void CourseManager::RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,
-                                             const String& headingColour)
+ExplanationRecorder::ExplanationRecorder(CourseManager& manager, CourseHost& courseHost,
+                                         AnimationSequence* animation)
+    : course(manager), host(courseHost), sequence(animation)
 {
-    if (animation == nullptr)
+}
+
+void ExplanationRecorder::RecordSection(const CourseManager::WordPairList& sentencePairs, bool nativeOnTop,
+                                        const String& headingColour)
+{
+    if (sequence == nullptr)
         return;
 
-    AnimationFrame* frame = animation->NewFrame();
+    AnimationFrame* frame = sequence->NewFrame();
     String heading(L"<h3 style=\"color:");
     heading << headingColour << L";\">"
             << Tesk::EscapeHtml(Tesk::Translate(String(L"Making sentences from words"))) << L":</h3>";
-    frame->SetDivText(heading, String(L"fixed-title"));
+    frame->SetDivText(heading, String(titleId));
     String wordsList(L"<b>");
     wordsList << Tesk::EscapeHtml(Tesk::Translate(String(L"Words List"))) << L"</b>";
     frame->PrependSpan(wordsList, String(L"dictionary"), String(L"white"), true, String());
@@ -304,7 +310,7 @@ void CourseManager::RecordExplanationSection(const WordPairList& sentencePairs, 
     other.language = nativeOnTop ? learning : native;
     other.colour = nativeOnTop ? learningColour : nativeColour;
 
-    Explanation explanation(*this, *animation, nativeOnTop);
+    Explanation explanation(course, *sequence, nativeOnTop);
     for (std::uint64_t i = 0; i < sentencePairs.GetCount(); ++i)
         explanation.Record(sentencePairs[i].first, sentencePairs[i].second, top, other);
 }

@@ -1,6 +1,5 @@
 #include "core/files/BaseFile.h"
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -137,53 +136,68 @@ ErrorInfo* ReadableFile::ReadExactly(void* buffer, std::uint64_t count)
 
 ErrorInfo* ReadableFile::ReadText(String& text)
 {
+    std::vector<unsigned char> bytes;
+    if (ErrorInfo* error = ReadAll(bytes))
+        return error;
+    text = DecodeText(bytes);
+    return nullptr;
+}
+
+ErrorInfo* ReadableFile::ReadAll(std::vector<unsigned char>& bytes)
+{
     std::uint64_t expected = 0;
     if (ErrorInfo* error = GetSize(expected))
         return error;
 
     // The size by name is only a hint: a file replaced by a rename after it was opened has another
-    // size than the one being read, so the open stream is read to its end.
+    // size than the one being read, so the open stream is read to its end. The reads go straight
+    // into place; the room past the expected size takes the read that finds the end, and the
+    // padding that DecodeText adds, without moving the data.
+    constexpr std::uint64_t spare = 64;
+    constexpr std::uint64_t chunk = 65536;
     std::vector<unsigned char> data;
-    data.reserve(static_cast<size_t>(expected));
-    unsigned char chunk[65536];
+    data.reserve(static_cast<size_t>(expected + spare));
     for (;;)
     {
-        std::uint64_t got = sizeof chunk;
+        const std::uint64_t used = data.size();
+        const std::uint64_t room = data.capacity() - used;
+        const std::uint64_t wanted = used < expected ? expected - used : room > 4 ? room - 4 : chunk;
+        data.resize(static_cast<size_t>(used + wanted));
+        std::uint64_t got = wanted;
         bool end = false;
-        if (ErrorInfo* error = Read(chunk, got, end))
+        if (ErrorInfo* error = Read(data.data() + used, got, end))
             return error;
         if (end || got == 0)
+        {
+            data.resize(static_cast<size_t>(used));
             break;
-        data.insert(data.end(), chunk, chunk + got);
+        }
+        data.resize(static_cast<size_t>(used + got));
     }
-    const std::uint64_t size = data.size();
-    if (size == 0) // as an exact read of a whole empty file fails
+    if (data.empty()) // as an exact read of a whole empty file fails
         return MakeErrorInfo(String(L"Unexpected end of file when reading from"), name);
+    bytes.swap(data);
+    return nullptr;
+}
 
-    // Four zero bytes beyond the data end every decoding inside the buffer, whatever the
-    // file's last bytes are.
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<size_t>(size) + 4]());
-    if (size > 0)
-        std::memcpy(buffer.get(), data.data(), static_cast<size_t>(size));
-
-    const unsigned char* bytes = buffer.get();
-    switch (DetectByteOrderMark(bytes, size))
+String ReadableFile::DecodeText(std::vector<unsigned char>& bytes)
+{
+    const std::uint64_t size = bytes.size();
+    bytes.insert(bytes.end(), 4, 0);
+    const unsigned char* data = bytes.data();
+    switch (DetectByteOrderMark(data, size))
     {
     case utf16:
     case utf16MarkFEFF:
-        text = DecodeUnits(bytes + 2, size - 2, 2);
-        break;
+        return DecodeUnits(data + 2, size - 2, 2);
     case utf32:
-        text = DecodeUnits(bytes + 4, size - 4, 4);
-        break;
+        return DecodeUnits(data + 4, size - 4, 4);
     default:
     {
-        const bool marked = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
-        text = String(reinterpret_cast<const char*>(bytes + (marked ? 3 : 0)));
-        break;
+        const bool marked = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+        return String(reinterpret_cast<const char*>(data + (marked ? 3 : 0)));
     }
     }
-    return nullptr;
 }
 
 WriteableFile::WriteableFile(const String& fileName, FileMedium* givenMedium)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/errors/ErrorInfo.h"
 #include "core/files/FileMedium.h"
@@ -75,6 +76,15 @@ public:
     /** Reads the whole opened file and decodes it by its byte-order mark, up to the first NUL.
         On failure text is left as it was. */
     [[nodiscard]] virtual ErrorInfo* ReadText(String& text);
+
+    /** Reads the whole opened file as it is, the bytes that ReadText decodes; an empty file fails
+        as it does there ("Unexpected end of file when reading from"). On failure bytes is left as
+        it was. */
+    [[nodiscard]] ErrorInfo* ReadAll(std::vector<unsigned char>& bytes);
+
+    /** What ReadText makes of a whole file's bytes. Appends four zero bytes to them first, so that
+        every decoding ends inside the buffer whatever the file's last bytes are. */
+    static String DecodeText(std::vector<unsigned char>& bytes);
 };
 
 /** A file that is written exactly, or as a text in one of the encodings. */

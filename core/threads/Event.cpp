@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace Tesk
@@ -11,9 +13,9 @@ namespace
 {
 
 // Made on first use and never destroyed: threads that are still running while static objects are
-// destroyed at exit may still set their events. Re-entrant, since a set sets its waiters under the
-// same hold; a plain mutex, without the toolkit lock's priority inheritance, which would send every
-// hand-over between a setter and a waiter through the kernel.
+// destroyed at exit may still set their events. Re-entrant, since a wait tests its events under the
+// hold in which it registers with them; a plain mutex, without the toolkit lock's priority inheritance, which
+// would send every hand-over between a setter and a waiter through the kernel.
 std::recursive_mutex& EventMutex()
 {
     static std::recursive_mutex* mutex = new std::recursive_mutex();
@@ -24,9 +26,76 @@ using EventLock = std::lock_guard<std::recursive_mutex>;
 
 } // namespace
 
+// The waiter of one multi-event wait in progress. A set marks it under the event mutex and wakes its
+// thread only after leaving that mutex: a thread woken while its setter still held the mutex would
+// queue on it at once, and a setter that the scheduler parks inside its wake-up call would hold up
+// every other event operation of the process. So a waiter may be woken after its wait has ended;
+// waiters are therefore never freed but kept on a free list for the next wait, where such a late
+// wake-up is only an early one that the mark tells apart. Marks are made only while the waiter is
+// registered with an event, under the event mutex, and a wait clears the mark under the same mutex
+// before it registers, so a mark never outlives the wait it was made for.
+class EventWaiter
+{
+public:
+    // Both with the event mutex held.
+    void Clear()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        marked = false;
+    }
+    void Mark()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        marked = true;
+    }
+
+    // Without the event mutex; for a waiter that was marked.
+    void Wake() { wakeUp.notify_one(); }
+
+    // Without the event mutex; a negative time-out waits without limit.
+    void Wait(int timeOutMilliseconds)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (timeOutMilliseconds < 0)
+            wakeUp.wait(lock, [this] { return marked; });
+        else
+            wakeUp.wait_for(lock, std::chrono::milliseconds(timeOutMilliseconds), [this] { return marked; });
+    }
+
+    EventWaiter* next = nullptr; // on the free list; guarded by the event mutex
+
+private:
+    std::mutex mutex;
+    std::condition_variable wakeUp;
+    bool marked = false;
+};
+
+// The free waiters, guarded by the event mutex. Never destroyed, like the mutex: there are only as
+// many waiters as waits that were ever in progress at once.
+EventWaiter* freeWaiters = nullptr;
+
+// Both with the event mutex held.
+EventWaiter* TakeWaiter()
+{
+    EventWaiter* waiter = freeWaiters;
+    if (waiter != nullptr)
+        freeWaiters = waiter->next;
+    else
+        waiter = new EventWaiter();
+    waiter->next = nullptr;
+    waiter->Clear();
+    return waiter;
+}
+
+void GiveBackWaiter(EventWaiter* waiter)
+{
+    waiter->next = freeWaiters;
+    freeWaiters = waiter;
+}
+
 // The toolkit's waitable event can wake only the threads that wait on it alone. To let one thread
 // wait on several events, each event keeps the waiters of the multi-event waits that include it and
-// sets them too. The set flag mirrors the toolkit event's state so that it can be tested under the
+// wakes them too. The set flag mirrors the toolkit event's state so that it can be tested under the
 // event mutex together with the waiter lists.
 class JUCEEventImp final : public EventImp, public juce::WaitableEvent
 {
@@ -48,14 +117,28 @@ public:
         return result;
     }
 
-    // Also an event that is already set signals its current waiters again.
+    // Also an event that is already set signals its current waiters again. They are woken once the
+    // event mutex has been left (see EventWaiter), all but the few that fit the list inside it.
     void Set() override
     {
-        const EventLock lock(EventMutex());
-        isSet = true;
-        signal();
-        for (std::uint64_t i = 0; i < waiters.GetCount(); ++i)
-            waiters[i]->Set();
+        constexpr std::uint64_t listed = 8;
+        EventWaiter* toWake[listed];
+        std::uint64_t count = 0;
+        {
+            const EventLock lock(EventMutex());
+            isSet = true;
+            signal();
+            for (std::uint64_t i = 0; i < waiters.GetCount(); ++i)
+            {
+                waiters[i]->Mark();
+                if (count < listed)
+                    toWake[count++] = waiters[i];
+                else
+                    waiters[i]->Wake();
+            }
+        }
+        for (std::uint64_t i = 0; i < count; ++i)
+            toWake[i]->Wake();
     }
 
     void Reset() override
@@ -69,8 +152,8 @@ public:
     }
 
     // Both with the event mutex held.
-    void AddWaiter(JUCEEventImp* waiter) { waiters.Append(waiter); }
-    void RemoveWaiter(JUCEEventImp* waiter)
+    void AddWaiter(EventWaiter* waiter) { waiters.Append(waiter); }
+    void RemoveWaiter(EventWaiter* waiter)
     {
         for (std::uint64_t i = 0; i < waiters.GetCount(); ++i)
         {
@@ -83,7 +166,7 @@ public:
     }
 
 private:
-    SVArray<JUCEEventImp*, JUCEEventImp*> waiters;
+    SVArray<EventWaiter*, EventWaiter*> waiters;
     bool isSet = false;
     bool manualReset;
 };
@@ -130,18 +213,19 @@ int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
     // Every platform event is a JUCEEventImp: MakeEventImp makes no other kind.
     auto platform = [&events](std::uint64_t i) { return static_cast<JUCEEventImp*>(events[i]->GetImp()); };
 
-    JUCEEventImp waiter(true);
+    EventWaiter* waiter = nullptr;
     {
         // Testing and registering under one hold of the mutex: no set can fall between them and be lost.
         const EventLock lock(EventMutex());
         for (std::uint64_t i = 0; i < n; ++i)
             if (platform(i)->Test())
                 return static_cast<int>(i);
+        waiter = TakeWaiter();
         for (std::uint64_t i = 0; i < n; ++i)
-            platform(i)->AddWaiter(&waiter);
+            platform(i)->AddWaiter(waiter);
     }
 
-    waiter.wait(timeOut);
+    waiter->Wait(timeOut);
 
     int result = -1;
     {
@@ -150,7 +234,8 @@ int WaitForEvents(SVArray<Event*, Event*>& events, int timeOutMilliseconds)
             if (platform(i)->Test())
                 result = static_cast<int>(i);
         for (std::uint64_t i = 0; i < n; ++i)
-            platform(i)->RemoveWaiter(&waiter);
+            platform(i)->RemoveWaiter(waiter);
+        GiveBackWaiter(waiter);
     }
     return result;
 }

@@ -10,7 +10,8 @@ namespace Tesk
 /** The platform side of an event: a flag that threads can set, clear and test.
 
     Every operation of every platform event runs under one process-wide lock, the event mutex, so a
-    multi-event wait can test a list of events and attach itself to all of them in one step. Events
+    multi-event wait can test a list of events and attach itself to all of them in one step; only the
+    wake-up of a waiting thread by a set comes after the set has left the mutex. Events
     may be set while any critical section is held: the event mutex is taken inside every section of
     the system, and no section is entered while it is held.
 */

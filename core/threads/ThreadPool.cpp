@@ -21,10 +21,12 @@ struct ThreadPool::Shared
     CritSection section{"ThreadPool::poolSection"};
     SVArray<PoolThread*, PoolThread*> workers; // in creation order; retired workers are removed
     bool closed = false;
-    int busy = 0;              // workers running a task
-    Event noBusyWorkers{true}; // set exactly while busy is 0
-    int started = 0;           // prestart tasks that have begun
-    Event poolEvent{true};     // set when every prestart task has begun
+    int busy = 0;                // workers holding a task, waiting or running
+    int waiting = 0;             // tasks handed over that nobody has taken up yet
+    std::uint64_t handOvers = 0; // tasks handed over so far; tells the oldest waiting task
+    Event noBusyWorkers{true};   // set exactly while busy is 0
+    int started = 0;             // prestart tasks that have begun
+    Event poolEvent{true};       // set when every prestart task has begun
     const unsigned long size;
     int live = 0;              // workers started and not yet finished, retired ones included
     Event noLiveWorkers{true}; // set exactly while live is 0, so that the destructor can wait on it
@@ -39,6 +41,24 @@ struct ThreadPool::Shared
     {
         if (--live == 0)
             noLiveWorkers.Set();
+    }
+
+    // With the section held: the worker whose task has waited longest for it, or null. A retiring
+    // worker's task is left alone: only the destructor retires a worker that holds one, and then no
+    // worker takes up anything more.
+    PoolThread* OldestWaiting() const
+    {
+        if (waiting == 0)
+            return nullptr;
+        PoolThread* oldest = nullptr;
+        for (std::uint64_t i = 0; i < workers.GetCount(); ++i)
+        {
+            PoolThread* worker = workers[i];
+            if (worker->IsWaiting() && !worker->IsRetiring() &&
+                (oldest == nullptr || worker->GetTicket() < oldest->GetTicket()))
+                oldest = worker;
+        }
+        return oldest;
     }
 };
 
@@ -194,6 +214,9 @@ bool PoolThread::Assign(const String& name, ThreadPool::TaskFunction functionIn,
     if (busy || retiring)
         return false;
     busy = true;
+    waiting = true;
+    ticket = ++pool->handOvers;
+    ++pool->waiting;
     if (pool->busy++ == 0)
         pool->noBusyWorkers.Reset();
     taskName = name;
@@ -204,24 +227,48 @@ bool PoolThread::Assign(const String& name, ThreadPool::TaskFunction functionIn,
     // to a caller that waits on it as soon as RunTask has returned.
     if (completion != nullptr)
         completion->Reset();
-    wakePending.store(true, std::memory_order_relaxed);
+    // Counted, not flagged: once another worker has taken this task up, this worker is free and may be
+    // handed a second task while the first wake-up is still being delivered.
+    wakesPending.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 // Outside the pool's section: waking the worker may enter the kernel, and workers that have finished a
 // task queue on the section to say so; holding it across the wake-up kept them busy for longer, which
 // made RunTask start needless workers. The worker cannot end in between: only a retired worker ends,
-// and it waits for a pending wake-up first (see Run).
+// and it waits for every pending wake-up first (see Run).
 void PoolThread::Wake()
 {
     taskEvent.Set();
-    wakePending.store(false, std::memory_order_release);
+    wakesPending.fetch_sub(1, std::memory_order_release);
 }
 
 void PoolThread::Retire()
 {
     retiring = true;
     retireEvent.Set();
+}
+
+bool PoolThread::TakeUp(PoolThread& holder)
+{
+    if (!holder.waiting)
+        return false;
+    holder.waiting = false;
+    --pool->waiting;
+    if (&holder != this)
+    {
+        // The holder is free from here on; its wake-up, when it comes, finds nothing waiting.
+        taskName = holder.taskName;
+        function = holder.function;
+        argument = holder.argument;
+        completion = holder.completion;
+        holder.function = nullptr;
+        holder.argument = nullptr;
+        holder.completion = nullptr;
+        holder.busy = false;
+        busy = true;
+    }
+    return true;
 }
 
 ErrorInfo* PoolThread::Run(bool& stop)
@@ -231,36 +278,43 @@ ErrorInfo* PoolThread::Run(bool& stop)
     {
         // A task assigned just before the retirement may still be having its wake-up delivered, which
         // touches this object: it is a matter of a few instructions.
-        while (wakePending.load(std::memory_order_acquire))
+        while (wakesPending.load(std::memory_order_acquire) > 0)
             std::this_thread::yield();
         stop = true;
         return nullptr;
     }
     if (woken != 1)
-        return nullptr; // woken without a task: the last task's fields must not run again
+        return nullptr;
 
-    ThreadPool::TaskFunction task = nullptr;
-    void* taskArgument = nullptr;
-    {
-        CritSectionLock lock(pool->section);
-        task = function;
-        taskArgument = argument;
-    }
-
-    if (task != nullptr)
-        task(taskArgument);
-
-    CritSectionLock lock(pool->section);
-    if (completion != nullptr)
-    {
-        completion->Set();
-        completion = nullptr;
-    }
+    // Cleared before the test: a task handed over after it sets the event again. Outside the section,
+    // which workers and the caller queue on, since the event takes a lock of its own.
     taskEvent.Reset();
-    busy = false;
-    if (--pool->busy == 0)
-        pool->noBusyWorkers.Set();
-    return nullptr;
+    CritSectionLock lock(pool->section);
+    if (!TakeUp(*this))
+        return nullptr; // a worker that was free sooner has taken the task up, or it was run already
+
+    for (;;)
+    {
+        const ThreadPool::TaskFunction task = function;
+        void* const taskArgument = argument;
+        lock.Unlock();
+        if (task != nullptr)
+            task(taskArgument);
+        lock.Lock();
+
+        if (completion != nullptr)
+        {
+            completion->Set();
+            completion = nullptr;
+        }
+        busy = false;
+        // One busy worker fewer either way: when this one takes up a waiting task, its holder is free.
+        if (--pool->busy == 0)
+            pool->noBusyWorkers.Set();
+        PoolThread* holder = retiring ? nullptr : pool->OldestWaiting();
+        if (holder == nullptr || !TakeUp(*holder))
+            return nullptr;
+    }
 }
 
 void PoolThread::Finished(ErrorInfo* error)

@@ -15,7 +15,10 @@ namespace Tesk
 /** Runs lengthy work off the calling thread: a task is a plain function with one argument, a name
     and an optional completion event. The pool keeps its size of worker threads, starts an extra
     worker whenever all are busy (a burst of long tasks grows the pool instead of queuing) and retires
-    the surplus again, lazily, when a later task goes to an existing worker.
+    the surplus again, lazily, when a later task goes to an existing worker. A worker that finishes a
+    task takes up a task still waiting for a worker that has not woken yet, before it sleeps: a woken
+    thread can take a while to run on a busy machine, and meanwhile the worker that was handed the task
+    counts as busy, so without this the pool would start needless workers.
 
     Ownership: the creator owns the pool. The workers are self-deleting threads (a ThreadDeleter must
     exist), and they share the pool's state with it, so a task that is still running when the
@@ -72,7 +75,9 @@ private:
 };
 
 /** A worker of a ThreadPool: self-deleting, named after the pool, without a stop event. It waits on
-    its retire event and its task event (retire wins), runs one task per wake-up and ends once retired.
+    its retire event and its task event (retire wins) and ends once retired. A task handed to it stays
+    waiting in its fields until it takes it up; a worker of the same pool that becomes free sooner may
+    take it up instead (see TakeUp), so a woken worker that finds no task waiting goes back to sleep.
     Its flags and task fields are guarded by the pool's section. */
 class PoolThread : public Thread
 {
@@ -86,22 +91,33 @@ public:
     void Wake();
     /** Under the pool's section: the worker ends at its next wait, after a task it is running. */
     void Retire();
+    /** Under the pool's section: whether it holds a task, waiting or running. */
     bool IsBusy() const { return busy; }
     bool IsRetiring() const { return retiring; }
+    /** Under the pool's section: whether it holds a task that nobody has taken up yet, and when that
+        task was handed over (a number that grows with every hand-over). */
+    bool IsWaiting() const { return waiting; }
+    std::uint64_t GetTicket() const { return ticket; }
 
 protected:
     [[nodiscard]] ErrorInfo* Run(bool& stop) override;
     void Finished(ErrorInfo* error) override;
 
 private:
+    /** Under the pool's section: makes the task waiting at holder (this worker or another) this
+        worker's running task; false when none waits there. */
+    bool TakeUp(PoolThread& holder);
+
     Event taskEvent{true};
     Event retireEvent{true};
     SVArray<Event*, Event*> waitList; // retireEvent before taskEvent, made once for every wait
     Event* completion = nullptr;      // not owned
-    bool busy = false;
+    bool busy = false;                // holding a task, waiting or running
+    bool waiting = false;             // handed a task that nobody has taken up yet
     bool retiring = false;
+    std::uint64_t ticket = 0; // when the waiting task was handed over
     std::shared_ptr<ThreadPool::Shared> pool;
-    std::atomic<bool> wakePending{false}; // between Assign and the end of Wake
+    std::atomic<int> wakesPending{0}; // Assigns whose Wake has not ended yet
     ThreadPool::TaskFunction function = nullptr;
     String taskName;
     void* argument = nullptr;

@@ -3,6 +3,7 @@
 #include "core/files/BaseFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ namespace
 {
 using View = std::wstring_view;
 using Lines = VArray<String, String>;
+template <typename Char>
+using ViewOf = std::basic_string_view<Char>;
 
 // The reader's texts; every failure carries exactly one of them, without line or position.
 const wchar_t* const emptyData = L"Empty XML data";
@@ -37,19 +40,52 @@ ErrorInfo* Fail(const wchar_t* text)
 }
 
 // The text up to its first NUL, as every String operation reads it.
-View ViewOf(const String& text)
+View TextOf(const String& text)
 {
     return View(text.CStr());
 }
 
-bool IsWhiteSpace(wchar_t c)
+// The marks the reader looks for, in wide characters and in UTF-8 bytes. Every character the reader
+// tests is ASCII, so it is the same one byte in UTF-8.
+template <typename Char>
+struct Marks;
+template <>
+struct Marks<wchar_t>
 {
-    return c == L' ' || (c >= L'\t' && c <= L'\r');
+    static constexpr ViewOf<wchar_t> endTagStart = L"</";
+    static constexpr ViewOf<wchar_t> emptyTagEnd = L"/>";
+    static constexpr ViewOf<wchar_t> comment = L"!--";
+    static constexpr ViewOf<wchar_t> version = L"xml version=\"1.0\"";
+};
+template <>
+struct Marks<char>
+{
+    static constexpr ViewOf<char> endTagStart = "</";
+    static constexpr ViewOf<char> emptyTagEnd = "/>";
+    static constexpr ViewOf<char> comment = "!--";
+    static constexpr ViewOf<char> version = "xml version=\"1.0\"";
+};
+
+template <typename Char>
+bool IsWhiteSpace(Char c)
+{
+    return c == Char(' ') || (c >= Char('\t') && c <= Char('\r'));
 }
 
-bool Contains(View text, View sub)
+template <typename Char>
+bool Contains(ViewOf<Char> text, ViewOf<Char> sub)
 {
-    return text.find(sub) != View::npos;
+    return text.find(sub) != ViewOf<Char>::npos;
+}
+
+const wchar_t* FindChar(const wchar_t* text, wchar_t c, size_t n)
+{
+    return std::wmemchr(text, c, n);
+}
+
+const char* FindChar(const char* text, char c, size_t n)
+{
+    return static_cast<const char*>(std::memchr(text, c, n));
 }
 
 int DepthOf(const XMLTag* tag)
@@ -69,24 +105,27 @@ void MakeRoomForOne(VarArrayBase& array)
 }
 
 // Whether text begins with the start tag of name: "<" + name, then a blank, a tab or ">".
-bool OpensTag(View text, View name)
+template <typename Char>
+bool OpensTag(ViewOf<Char> text, ViewOf<Char> name)
 {
-    if (text.size() < name.size() + 2 || text[0] != L'<' || text.compare(1, name.size(), name) != 0)
+    if (text.size() < name.size() + 2 || text[0] != Char('<') || text.compare(1, name.size(), name) != 0)
         return false;
-    const wchar_t after = text[name.size() + 1];
-    return after == L' ' || after == L'\t' || after == L'>';
+    const Char after = text[name.size() + 1];
+    return after == Char(' ') || after == Char('\t') || after == Char('>');
 }
 
 // The position of the first "</" + name + ">" in text, or npos; no temporary text is made.
-size_t FindEndTag(View text, View name)
+template <typename Char>
+size_t FindEndTag(ViewOf<Char> text, ViewOf<Char> name)
 {
-    for (size_t at = text.find(L"</"); at != View::npos; at = text.find(L"</", at + 1))
+    constexpr ViewOf<Char> start = Marks<Char>::endTagStart;
+    for (size_t at = text.find(start); at != ViewOf<Char>::npos; at = text.find(start, at + 1))
     {
         const size_t close = at + 2 + name.size();
-        if (close < text.size() && text[close] == L'>' && text.compare(at + 2, name.size(), name) == 0)
+        if (close < text.size() && text[close] == Char('>') && text.compare(at + 2, name.size(), name) == 0)
             return at;
     }
-    return View::npos;
+    return ViewOf<Char>::npos;
 }
 
 // Drops every element from index n on without deleting the objects, whose pointers have been
@@ -113,44 +152,118 @@ String Trimmed(const String& text)
         return text;
     return text.Mid(begin, end - begin);
 }
+
+// Whether the n bytes are UTF-8 in which every character has its one shortest form, as the
+// decoder of String reads it: ASCII, or a lead byte with exactly its continuation bytes, no
+// overlong form and no stray byte. In such bytes every character the reader tests (all ASCII) is a
+// byte of its own, never part of another character, and equal characters are equal bytes: the
+// reader then finds the same lines, tags and names in the bytes as in their decoded text, and
+// decoding each piece it keeps gives what decoding the whole text would.
+bool HasOneFormForEachCharacter(const unsigned char* bytes, size_t n)
+{
+    size_t i = 0;
+    while (i < n)
+    {
+        // Runs of ASCII, which most of a catalogue is, eight bytes at a time.
+        while (n - i >= 8)
+        {
+            std::uint64_t eight;
+            std::memcpy(&eight, bytes + i, 8);
+            if ((eight & 0x8080808080808080u) != 0)
+                break;
+            i += 8;
+        }
+        if (i == n)
+            break;
+        const unsigned lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t more = 0;
+        unsigned lowestSecond = 0x80; // higher for the leads that an overlong form would begin with
+        if (lead >= 0xC2 && lead <= 0xDF)
+            more = 1;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            more = 2;
+            lowestSecond = lead == 0xE0 ? 0xA0 : 0x80;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF7)
+        {
+            more = 3;
+            lowestSecond = lead == 0xF0 ? 0x90 : 0x80;
+        }
+        else
+            return false;
+        if (n - i - 1 < more || bytes[i + 1] < lowestSecond)
+            return false;
+        for (size_t k = 1; k <= more; ++k)
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+        i += 1 + more;
+    }
+    return true;
+}
 } // namespace
 
+template <typename Char>
 struct XMLTag::LineRef
 {
-    const String* source; // null for a null line of a caller's list, which reads as empty
-    unsigned long offset; // where the line starts in source
-    View view;            // the line, up to its first NUL
+    const String* source; // wide lines only: null for a null line of a caller's list, which reads as empty
+    unsigned long offset; // wide lines only: where the line starts in source
+    ViewOf<Char> view;    // the line, up to its first NUL
     bool whole;           // the line is all of source (a caller's list of line strings)
 
-    String Slice(size_t start, size_t count) const
-    {
-        return source->Mid(static_cast<unsigned long>(offset + start), static_cast<unsigned long>(count));
-    }
+    String Slice(size_t start, size_t count) const;
     // The line as a string of its own: a caller's line string is shared, not copied.
-    String Whole() const
-    {
-        if (source == nullptr)
-            return String();
-        return whole ? *source : Slice(0, view.size());
-    }
+    String Whole() const;
 };
+
+template <>
+String XMLTag::LineRef<wchar_t>::Slice(size_t start, size_t count) const
+{
+    return source->Mid(static_cast<unsigned long>(offset + start), static_cast<unsigned long>(count));
+}
+
+template <>
+String XMLTag::LineRef<wchar_t>::Whole() const
+{
+    if (source == nullptr)
+        return String();
+    return whole ? *source : Slice(0, view.size());
+}
+
+template <>
+String XMLTag::LineRef<char>::Slice(size_t start, size_t count) const
+{
+    return String::FromUTF8(view.data() + start, count);
+}
+
+template <>
+String XMLTag::LineRef<char>::Whole() const
+{
+    return String::FromUTF8(view.data(), view.size());
+}
 
 // Element and attribute names repeat all through a document, and so do short values and texts
 // (numbers, flags, counters): each distinct one becomes a string once, and every later one that is
 // equal shares it (a copy: no allocation, no copy of the characters). Longer values and texts are
 // mostly distinct, so they are made directly. The keys point into the lines, which outlive the read.
+template <typename Char>
 struct XMLTag::Names
 {
     static constexpr size_t shortText = 8;
 
-    String GetShort(const LineRef& line, size_t start, size_t count)
+    String GetShort(const LineRef<Char>& line, size_t start, size_t count)
     {
         return count <= shortText ? Get(line, start, count) : line.Slice(start, count);
     }
 
-    String Get(const LineRef& line, size_t start, size_t count)
+    String Get(const LineRef<Char>& line, size_t start, size_t count)
     {
-        const View key = line.view.substr(start, count);
+        const ViewOf<Char> key = line.view.substr(start, count);
         auto found = known.find(key);
         if (found != known.end())
             return found->second;
@@ -159,47 +272,49 @@ struct XMLTag::Names
         return made;
     }
 
-    std::unordered_map<View, String> known;
+    std::unordered_map<ViewOf<Char>, String> known;
 };
 
 namespace
 {
-using LineRef = XMLTag::LineRef;
+template <typename Char>
+using LineRef = XMLTag::LineRef<Char>;
 
 // One reference for each line of a caller's list, in order.
-std::vector<LineRef> RefsOf(const Lines& lines)
+std::vector<LineRef<wchar_t>> RefsOf(const Lines& lines)
 {
-    std::vector<LineRef> refs;
+    std::vector<LineRef<wchar_t>> refs;
     refs.reserve(static_cast<size_t>(lines.GetCount()));
     for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
     {
         const String* line = lines.GetPointer(i);
-        refs.push_back(LineRef{line, 0, line != nullptr ? ViewOf(*line) : View(), true});
+        refs.push_back(LineRef<wchar_t>{line, 0, line != nullptr ? TextOf(*line) : View(), true});
     }
     return refs;
 }
 
 // The lines the reader parses, from a whole text (up to its first NUL): CR LF, a lone LF and a lone
 // CR each end a line; empty lines and every line holding "!--" are dropped, whatever else it holds.
-std::vector<LineRef> SplitLines(const String& text)
+// source is the string that a wide text lies in.
+template <typename Char>
+std::vector<LineRef<Char>> SplitLines(ViewOf<Char> all, const String* source)
 {
-    const View all = ViewOf(text);
-    std::vector<LineRef> refs;
-    refs.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), L'\n')) + 1);
+    std::vector<LineRef<Char>> refs;
+    refs.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), Char('\n'))) + 1);
+    const Char* chars = all.data();
     size_t start = 0;
     while (start < all.size())
     {
         // The first CR or LF: the LF is found first, then a CR before it (two fast scans).
-        const wchar_t* chars = all.data();
-        const wchar_t* lf = std::wmemchr(chars + start, L'\n', all.size() - start);
+        const Char* lf = FindChar(chars + start, Char('\n'), all.size() - start);
         size_t end = lf != nullptr ? static_cast<size_t>(lf - chars) : all.size();
-        if (const wchar_t* cr = std::wmemchr(chars + start, L'\r', end - start))
+        if (const Char* cr = FindChar(chars + start, Char('\r'), end - start))
             end = static_cast<size_t>(cr - chars);
         if (end > start)
         {
-            const View line = all.substr(start, end - start);
-            if (!Contains(line, L"!--"))
-                refs.push_back(LineRef{&text, static_cast<unsigned long>(start), line, false});
+            const ViewOf<Char> line = all.substr(start, end - start);
+            if (!Contains(line, Marks<Char>::comment))
+                refs.push_back(LineRef<Char>{source, static_cast<unsigned long>(start), line, false});
         }
         start = end + 1;
     }
@@ -272,43 +387,45 @@ XMLTag* XMLTag::GetChild(unsigned long index) const
 
 ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index)
 {
-    const std::vector<LineRef> refs = RefsOf(lines);
-    Names names;
+    const std::vector<LineRef<wchar_t>> refs = RefsOf(lines);
+    Names<wchar_t> names;
     return ParseLines(refs.data(), static_cast<unsigned long>(refs.size()), index, DepthOf(this), names);
 }
 
-ErrorInfo* XMLTag::ParseLines(const LineRef* lines, unsigned long count, unsigned long& index, int depth,
-                              Names& names)
+template <typename Char>
+ErrorInfo* XMLTag::ParseLines(const LineRef<Char>* lines, unsigned long count, unsigned long& index,
+                              int depth, Names<Char>& names)
 {
+    using Text = ViewOf<Char>;
     if (depth > maxDepth)
         return Fail(badlyFormedData);
     if (index >= count)
         return Fail(errorInData);
 
     // The element's own line is read trimmed; the positions below are into the whole line.
-    const LineRef& line = lines[index];
-    const View whole = line.view;
+    const LineRef<Char>& line = lines[index];
+    const Text whole = line.view;
     size_t begin = 0;
     size_t end = whole.size();
     while (begin < end && IsWhiteSpace(whole[end - 1]))
         --end;
     while (begin < end && IsWhiteSpace(whole[begin]))
         ++begin;
-    const View trimmed = whole.substr(begin, end - begin);
+    const Text trimmed = whole.substr(begin, end - begin);
 
-    const size_t lt = trimmed.find(L'<');
-    if (lt == View::npos)
+    const size_t lt = trimmed.find(Char('<'));
+    if (lt == Text::npos)
         return Fail(missingTagStart);
-    if (trimmed.substr(lt, 2) == L"</")
+    if (trimmed.substr(lt, 2) == Marks<Char>::endTagStart)
         return Fail(badlyPlacedTagEnd);
-    const size_t gt = trimmed.find(L'>');
-    if (gt == View::npos || gt < lt)
+    const size_t gt = trimmed.find(Char('>'));
+    if (gt == Text::npos || gt < lt)
         return Fail(badlyFormedData);
 
     // Only a blank or a tab ends the name, so "<a/>" names an element "a/".
-    const View inside = trimmed.substr(lt + 1, gt - lt - 1);
+    const Text inside = trimmed.substr(lt + 1, gt - lt - 1);
     size_t nameLength = 0;
-    while (nameLength < inside.size() && inside[nameLength] != L' ' && inside[nameLength] != L'\t')
+    while (nameLength < inside.size() && inside[nameLength] != Char(' ') && inside[nameLength] != Char('\t'))
         ++nameLength;
     if (nameLength == 0)
         return Fail(badlyFormedTagName);
@@ -323,12 +440,13 @@ ErrorInfo* XMLTag::ParseLines(const LineRef* lines, unsigned long count, unsigne
             return error;
     }
 
-    if (Contains(trimmed, L"/>"))
+    if (Contains(trimmed, Marks<Char>::emptyTagEnd))
         return nullptr;
 
-    const View tagName = ViewOf(name);
-    const size_t firstEnd = trimmed.find(L"</");
-    if (firstEnd != View::npos)
+    // The name as it stands in the line, equal to the name made from it.
+    const Text tagName = whole.substr(insideStart, nameLength);
+    const size_t firstEnd = trimmed.find(Marks<Char>::endTagStart);
+    if (firstEnd != Text::npos)
     {
         if (FindEndTag(trimmed, tagName) != firstEnd)
             return Fail(badlyFormedEndTag);
@@ -342,20 +460,20 @@ ErrorInfo* XMLTag::ParseLines(const LineRef* lines, unsigned long count, unsigne
         if (index + 1 >= count)
             return Fail(badlyFormedData);
         ++index;
-        const LineRef& next = lines[index];
-        const View nextView = next.view;
+        const LineRef<Char>& next = lines[index];
+        const Text nextView = next.view;
         // A line holding this element's end tag closes it, even after a child; but a child of the
         // same name written on one line ("<a x="1">text</a>") holds that tag as its own end.
         size_t endTag = FindEndTag(nextView, tagName);
-        const size_t firstTag = nextView.find(L'<');
-        if (endTag != View::npos && endTag != firstTag && OpensTag(nextView.substr(firstTag), tagName))
+        const size_t firstTag = nextView.find(Char('<'));
+        if (endTag != Text::npos && endTag != firstTag && OpensTag(nextView.substr(firstTag), tagName))
         {
             const size_t later = FindEndTag(nextView.substr(endTag + 1), tagName);
-            endTag = later == View::npos ? View::npos : endTag + 1 + later;
+            endTag = later == Text::npos ? Text::npos : endTag + 1 + later;
         }
-        if (endTag != View::npos)
+        if (endTag != Text::npos)
             return nullptr;
-        if (Contains(nextView, L"<"))
+        if (firstTag != Text::npos)
         {
             auto* child = new XMLTag(this);
             ErrorInfo* error = child->ParseLines(lines, count, index, depth + 1, names);
@@ -371,12 +489,14 @@ ErrorInfo* XMLTag::ParseLines(const LineRef* lines, unsigned long count, unsigne
         text = next.Whole();
         if (index + 1 >= count)
             return Fail(badlyFormedData);
-        if (FindEndTag(lines[index + 1].view, tagName) == View::npos)
+        if (FindEndTag(lines[index + 1].view, tagName) == Text::npos)
             return Fail(missingEndTag);
     }
 }
 
-ErrorInfo* XMLTag::ParseAttributes(const LineRef& line, unsigned long start, unsigned long end, Names& names)
+template <typename Char>
+ErrorInfo* XMLTag::ParseAttributes(const LineRef<Char>& line, unsigned long start, unsigned long end,
+                                   Names<Char>& names)
 {
     enum class State
     {
@@ -385,22 +505,22 @@ ErrorInfo* XMLTag::ParseAttributes(const LineRef& line, unsigned long start, uns
         insideValue
     };
 
-    const wchar_t* chars = line.view.data();
+    const Char* chars = line.view.data();
     State state = State::expectingName;
     unsigned long attributeStart = start;
     unsigned long valueStart = 0;
-    wchar_t quote = 0;
+    Char quote = 0;
     String attributeName;
 
     for (unsigned long i = start; i < end; ++i)
     {
-        const wchar_t c = chars[i];
-        if (c == L'/')
+        const Char c = chars[i];
+        if (c == Char('/'))
             break; // ends the scan in any state, so a value cannot hold "/"
         switch (state)
         {
         case State::expectingName:
-            if (c == L'=')
+            if (c == Char('='))
             {
                 // Leading white space goes; blanks before the "=" stay part of the name.
                 unsigned long nameStart = attributeStart;
@@ -411,7 +531,7 @@ ErrorInfo* XMLTag::ParseAttributes(const LineRef& line, unsigned long start, uns
             }
             break;
         case State::afterEquals:
-            if (c == L'"' || c == L'\'')
+            if (c == Char('"') || c == Char('\''))
             {
                 quote = c;
                 valueStart = i + 1;
@@ -477,16 +597,16 @@ void XMLTag::ComposeLines(Out& out, int depth) const
     }
 
     const size_t indentation = static_cast<size_t>(depth > 0 ? depth : 0);
-    const View tagName = ViewOf(name);
+    const View tagName = TextOf(name);
     out.Tabs(indentation);
     out.Put(L'<');
     out.Put(tagName);
     for (std::uint64_t i = 0; i < attributes.GetCount(); ++i)
     {
         out.Put(L' ');
-        out.Put(ViewOf(attributes[i].name));
+        out.Put(TextOf(attributes[i].name));
         out.Put(L"=\"");
-        out.Put(ViewOf(attributes[i].value));
+        out.Put(TextOf(attributes[i].value));
         out.Put(L'"');
     }
 
@@ -505,14 +625,14 @@ void XMLTag::ComposeLines(Out& out, int depth) const
             return;
         out.Tabs(indentation);
         out.Put(L"<!-- ");
-        out.Put(ViewOf(comment));
+        out.Put(TextOf(comment));
         out.Put(L" -->");
         out.Put(crLf);
     };
 
     if (!hasChildren)
     {
-        out.Put(ViewOf(text));
+        out.Put(TextOf(text));
         out.Put(L"</");
         out.Put(tagName);
         out.Put(L'>');
@@ -526,7 +646,7 @@ void XMLTag::ComposeLines(Out& out, int depth) const
     if (!text.IsEmpty())
     {
         // A line break would end the text line early; CR LF and then a lone LF become "[crlf]".
-        const View t = ViewOf(text);
+        const View t = TextOf(text);
         size_t run = 0; // start of the characters not yet written
         for (size_t i = 0; i < t.size(); ++i)
         {
@@ -578,10 +698,26 @@ ErrorInfo* XML::Read(const String& fileName)
     ErrorInfo* error = file.Open();
     if (error != nullptr)
         return error;
-    String text;
-    if ((error = file.ReadText(text)) != nullptr)
+    std::vector<unsigned char> bytes;
+    if ((error = file.ReadAll(bytes)) != nullptr)
         return error;
-    return ParseText(text);
+
+    // A UTF-8 file is read as it stands, without a wide copy of the whole text, when the bytes say
+    // exactly what their decoded text says (see HasOneFormForEachCharacter); any other file is
+    // decoded first, as ReadText decodes it.
+    if (BaseFile::DetectByteOrderMark(bytes.data(), bytes.size()) == BaseFile::utf8)
+    {
+        const bool marked = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+        const unsigned char* start = bytes.data() + (marked ? 3 : 0);
+        const size_t size = bytes.size() - (marked ? 3 : 0);
+        // Up to the first NUL, as the decoded text ends there.
+        const void* nul = std::memchr(start, 0, size);
+        const size_t n =
+            nul != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - start) : size;
+        if (HasOneFormForEachCharacter(start, n))
+            return ParseUTF8(reinterpret_cast<const char*>(start), n);
+    }
+    return ParseText(ReadableFile::DecodeText(bytes));
 }
 
 ErrorInfo* XML::Parse(const String& xmlText)
@@ -594,7 +730,24 @@ ErrorInfo* XML::ParseText(const String& xmlText)
 {
     try
     {
-        const std::vector<LineRef> lines = SplitLines(xmlText);
+        const std::vector<LineRef<wchar_t>> lines = SplitLines(TextOf(xmlText), &xmlText);
+        return ParseLineRefs(lines.data(), static_cast<unsigned long>(lines.size()));
+    }
+    catch (ErrorInfo* thrown)
+    {
+        delete thrown;
+    }
+    catch (...)
+    {
+    }
+    return Fail(unknownException);
+}
+
+ErrorInfo* XML::ParseUTF8(const char* bytes, size_t n)
+{
+    try
+    {
+        const std::vector<LineRef<char>> lines = SplitLines(ViewOf<char>(bytes, n), nullptr);
         return ParseLineRefs(lines.data(), static_cast<unsigned long>(lines.size()));
     }
     catch (ErrorInfo* thrown)
@@ -622,7 +775,7 @@ ErrorInfo* XML::ParseLineList(Lines& lines)
         }
         DropMovedTail(lines, kept);
 
-        const std::vector<LineRef> refs = RefsOf(lines);
+        const std::vector<LineRef<wchar_t>> refs = RefsOf(lines);
         return ParseLineRefs(refs.data(), static_cast<unsigned long>(refs.size()));
     }
     catch (ErrorInfo* thrown)
@@ -636,18 +789,19 @@ ErrorInfo* XML::ParseLineList(Lines& lines)
 }
 
 // The lines are not empty and hold no comment.
-ErrorInfo* XML::ParseLineRefs(const LineRef* lines, unsigned long count)
+template <typename Char>
+ErrorInfo* XML::ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long count)
 {
     if (count < 2)
         return Fail(emptyData);
-    if (!Contains(lines[0].view, L"xml version=\"1.0\""))
+    if (!Contains(lines[0].view, Marks<Char>::version))
         return Fail(unrecognisedVersion);
 
     // The top element's text replaces the top tag's only when it has one.
     const String formerText = top->text;
     top->text.Clear();
     unsigned long index = 1;
-    XMLTag::Names names;
+    XMLTag::Names<Char> names;
     ErrorInfo* error = top->ParseLines(lines, count, index, 1, names);
     if (top->text.IsEmpty())
         top->text = formerText;

@@ -4,6 +4,7 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
+#include <cstddef>
 #include <string>
 
 namespace Tesk
@@ -77,19 +78,24 @@ public:
     NonSortableVArray<AttrData, AttrData> attributes;
     SVArray<XMLTag*, XMLTag*> children; // owned, in the order added, never sorted
 
-    /** A line as the reader sees it: a stretch of a string that outlives the parse, so that a
-        file's text is split into lines without a string for each. The reader's own type. */
+    /** A line as the reader sees it: a stretch of wide characters (Char wchar_t) or of UTF-8 bytes
+        (Char char) that outlives the parse, so that a file's text is split into lines without a
+        string for each. The reader's own type. */
+    template <typename Char>
     struct LineRef;
     /** The names met so far in one read, each made once and then shared. The reader's own type. */
+    template <typename Char>
     struct Names;
 
 private:
     friend class XML;
 
-    [[nodiscard]] ErrorInfo* ParseLines(const LineRef* lines, unsigned long count, unsigned long& index,
-                                        int depth, Names& names);
-    [[nodiscard]] ErrorInfo* ParseAttributes(const LineRef& line, unsigned long start, unsigned long end,
-                                             Names& names);
+    template <typename Char>
+    [[nodiscard]] ErrorInfo* ParseLines(const LineRef<Char>* lines, unsigned long count, unsigned long& index,
+                                        int depth, Names<Char>& names);
+    template <typename Char>
+    [[nodiscard]] ErrorInfo* ParseAttributes(const LineRef<Char>& line, unsigned long start,
+                                             unsigned long end, Names<Char>& names);
     template <typename Out>
     void ComposeLines(Out& out, int depth) const;
     void AppendChild(XMLTag* child);
@@ -124,8 +130,8 @@ public:
     XML(const XML&) = delete;
     XML& operator=(const XML&) = delete;
 
-    /** Replaces the tree below the top tag by the file's content. File errors are returned
-        unchanged; then nothing is parsed. */
+    /** Replaces the tree below the top tag by the file's content, decoded as ReadableFile::ReadText
+        decodes it. File errors are returned unchanged; then nothing is parsed. */
     [[nodiscard]] ErrorInfo* Read(const String& fileName);
     /** Replaces the tree below the top tag by the text's content. */
     [[nodiscard]] ErrorInfo* Parse(const String& xmlText);
@@ -142,7 +148,10 @@ public:
 private:
     void ClearTop();
     [[nodiscard]] ErrorInfo* ParseText(const String& xmlText);
-    [[nodiscard]] ErrorInfo* ParseLineRefs(const XMLTag::LineRef* lines, unsigned long count);
+    /** The same for n bytes of UTF-8 in which every character has its one shortest form. */
+    [[nodiscard]] ErrorInfo* ParseUTF8(const char* bytes, size_t n);
+    template <typename Char>
+    [[nodiscard]] ErrorInfo* ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long count);
 };
 
 } // namespace Tesk

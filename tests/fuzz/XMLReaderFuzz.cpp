@@ -7,6 +7,11 @@
 // element with both a text and children, an attribute value holding "/", ">" or a double quote,
 // and a text holding a line break, "/>", "</" or "!--" do not come back as they were. A tree
 // holding any of those is only written, not compared.
+//
+// Built twice. By default the input is parsed as a text in memory. With VELNORA_FUZZ_DISC it is
+// written as a file and read with XML::Read, which reads most UTF-8 files from their bytes; the
+// tree and the error must then be exactly those of parsing the text that ReadText decodes from the
+// same file.
 
 #include "core/xml/XML.h"
 
@@ -14,6 +19,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
+
+#if VELNORA_FUZZ_DISC
+#include "core/files/BaseFile.h"
+#include "tests/fuzz/FuzzScratch.h"
+
+#include <fstream>
+#endif
 
 namespace
 {
@@ -64,14 +76,54 @@ bool Same(const Tesk::XMLTag& a, const Tesk::XMLTag& b)
     return true;
 }
 
+#if VELNORA_FUZZ_DISC
+Tesk::String TextOf(Tesk::ErrorInfo* error)
+{
+    if (error == nullptr)
+        return Tesk::String(L"(none)");
+    Tesk::String message = error->GetMessage();
+    delete error;
+    return message;
+}
+
+// Reads the input as a file, and checks it against the text that the file decodes to.
+Tesk::ErrorInfo* Read(const std::uint8_t* data, std::size_t size, Tesk::XML& document)
+{
+    const std::filesystem::path file = FuzzScratch::Folder("velnora-xml-fuzz") / "input.xml";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const Tesk::String name(file.string().c_str());
+    Tesk::ErrorInfo* error = document.Read(name);
+
+    // What the file decodes to, parsed; a file that cannot be read fails alike for both.
+    Tesk::XML decoded;
+    Tesk::ReadableFile text(name);
+    Tesk::String content;
+    Tesk::String decodedMessage = TextOf(text.Open());
+    if (decodedMessage == Tesk::String(L"(none)"))
+        decodedMessage = TextOf(text.ReadText(content));
+    if (decodedMessage == Tesk::String(L"(none)"))
+        decodedMessage = TextOf(decoded.Parse(content));
+    const Tesk::String message = TextOf(error);
+    if (message != decodedMessage || !Same(*document.top, *decoded.top))
+        std::abort();
+    return message == Tesk::String(L"(none)") ? nullptr : Tesk::MakeErrorInfo(message);
+}
+#else
+Tesk::ErrorInfo* Read(const std::uint8_t* data, std::size_t size, Tesk::XML& document)
+{
+    return document.Parse(Tesk::String::FromUTF8(reinterpret_cast<const char*>(data), size));
+}
+#endif
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Tesk::String text = Tesk::String::FromUTF8(reinterpret_cast<const char*>(data), size);
-
     Tesk::XML document;
-    Tesk::ErrorInfo* error = document.Parse(text);
+    Tesk::ErrorInfo* error = Read(data, size, document);
     Tesk::String written;
     document.top->WriteLines(written, 0);
     // A tree whose read failed is thrown away by every caller: writing it must still be safe.

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "core/files/BaseFile.h"
 #include "tests/core/files/TestFiles.h"
@@ -119,6 +120,44 @@ TEST(ReadableFile, AFileReplacedAfterOpeningReadsAsOpened)
     String text;
     EXPECT_EQ(ErrorText(file.ReadText(text)), "(no error)");
     EXPECT_EQ(std::wstring(text.CStr()), L"a much longer old value\r\n");
+}
+
+// The whole file comes back byte for byte, whatever its size, also when its name gives a larger
+// size than the opened stream holds (a longer file renamed over it after the opening).
+TEST(ReadableFile, ReadAllGivesEveryByteOfTheFileAsItIs)
+{
+    ScratchFolder folder;
+    for (size_t size :
+         {size_t{1}, size_t{59}, size_t{60}, size_t{61}, size_t{64}, size_t{65536 + 3}, size_t{200000}})
+    {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 7 + 3) % 256);
+        WriteBytes(folder.Path("data.bin"), bytes);
+        ReadableFile file(folder.Text("data.bin"));
+        ASSERT_EQ(ErrorText(file.Open()), "(no error)");
+        std::vector<unsigned char> got{1, 2};
+        ASSERT_EQ(ErrorText(file.ReadAll(got)), "(no error)");
+        EXPECT_TRUE(std::string(got.begin(), got.end()) == bytes);
+    }
+
+    WriteBytes(folder.Path("grown.bin"), "short");
+    ReadableFile grown(folder.Text("grown.bin"));
+    ASSERT_EQ(ErrorText(grown.Open()), "(no error)");
+    const std::string longer(70000, 'x');
+    WriteBytes(folder.Path("grown.tmp"), longer);
+    ASSERT_EQ(std::rename(folder.Path("grown.tmp").c_str(), folder.Path("grown.bin").c_str()), 0);
+    std::vector<unsigned char> got;
+    ASSERT_EQ(ErrorText(grown.ReadAll(got)), "(no error)");
+    EXPECT_EQ(std::string(got.begin(), got.end()), "short");
+
+    ReadableFile empty(String(Fixture("empty.txt").c_str()));
+    ASSERT_EQ(ErrorText(empty.Open()), "(no error)");
+    std::vector<unsigned char> kept{9};
+    EXPECT_EQ(ErrorText(empty.ReadAll(kept)),
+              "Unexpected end of file when reading from " + Fixture("empty.txt"));
+    EXPECT_EQ(kept, std::vector<unsigned char>{9});
 }
 
 TEST(ReadableFile, FailedReadsNameTheFileAndLeaveTheTextAlone)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,84 @@ TEST(WaitForEvents, OneSetWakesEveryThreadWaitingOnTheEvent)
     for (auto& t : waiters)
         t.join();
     EXPECT_EQ(woken.load(), 4);
+}
+
+// A set wakes its waiters after it has left the event mutex, a few of them from a short list and
+// the rest at once: a dozen waiters on one event need both ways.
+TEST(WaitForEvents, OneSetWakesADozenThreadsWaitingOnTheEvent)
+{
+    constexpr int threads = 12;
+    Tesk::Event shared;
+    std::atomic<int> waiting{0}, woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < threads; ++i)
+    {
+        waiters.emplace_back(
+            [&]
+            {
+                Tesk::Event own;
+                auto list = ListOf({&own, &shared});
+                ++waiting;
+                if (Tesk::WaitForEvents(list, generousMilliseconds) == 1)
+                    ++woken;
+            });
+    }
+    ASSERT_TRUE(WaitUntil([&] { return waiting.load() == threads; }));
+    shared.Set();
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(woken.load(), threads);
+}
+
+// A waiter may be woken after its wait has already seen its event set and ended; the next wait of
+// the same thread must not end for that late wake-up, and the event whose set it was may be freed
+// as soon as the wait has seen it.
+TEST(WaitForEvents, AWakeUpArrivingAfterItsWaitEndedEndsNoLaterWait)
+{
+    constexpr int rounds = 300;
+    constexpr int limitMilliseconds = 2;
+    Tesk::Event go, never;
+    std::atomic<Tesk::Event*> handed{nullptr};
+    std::atomic<bool> quit{false};
+    std::thread setter(
+        [&]
+        {
+            auto list = ListOf({&go});
+            while (Tesk::WaitForEvents(list, generousMilliseconds) == 0)
+            {
+                go.Reset();
+                if (quit)
+                    return;
+                handed.load()->Set();
+            }
+        });
+
+    int endedEarly = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto done = std::make_unique<Tesk::Event>();
+        handed = done.get();
+        go.Set();
+        if (WaitFor(*done) != 0)
+        {
+            ADD_FAILURE() << "round " << round << ": the set never arrived";
+            break;
+        }
+        done.reset(); // at once: the setter must not touch the event any more
+
+        auto list = ListOf({&never});
+        const auto start = std::chrono::steady_clock::now();
+        const int result = Tesk::WaitForEvents(list, limitMilliseconds);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result, -1);
+        if (waited < std::chrono::milliseconds(limitMilliseconds))
+            ++endedEarly;
+    }
+    EXPECT_EQ(endedEarly, 0) << "waits on an event never set ended before their limit";
+
+    quit = true;
+    go.Set();
+    setter.join();
 }
 
 TEST(CountingSemaphore, StaysSetWhileItemsAreLeft)

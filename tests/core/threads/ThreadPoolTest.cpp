@@ -115,6 +115,102 @@ TEST_F(ThreadPoolTest, TrimmingRetiresOnlyIdleWorkers)
     secondGate.Set();
 }
 
+// The second worker is started but not yet run, as a busy machine may leave a woken thread: the task
+// handed to it waits, and the first worker, once free, takes it up. The second worker, when it does
+// run, finds nothing left to do and is free for the next task without the pool growing again.
+TEST_F(ThreadPoolTest, AFreedWorkerTakesUpATaskWaitingForAWorkerThatHasNotRun)
+{
+    std::atomic<int> firstRuns{0}, secondRuns{0};
+    Gate hold, secondHold;
+    Tesk::Event firstDone, secondDone;
+    Tesk::Testing::Gate notRunYet;
+    Tesk::ThreadPool pool("Small Pool", 1, false);
+    struct OpenOnExit
+    {
+        Tesk::Testing::Gate& gate;
+        ~OpenOnExit() { gate.Open(); } // before the pool ends, also when a check below fails
+    } openOnExit{notRunYet};
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Hold"), &PassGate, &hold, nullptr), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return hold.entered.load(); }));
+
+    heldStartGate = &notRunYet;
+    Tesk::ThreadImpFactory previous = Tesk::SetThreadImpFactory(&MakeHeldStart);
+    Tesk::ErrorInfo* error = pool.RunTask(Tesk::String(L"Count"), &Increment, &firstRuns, &firstDone);
+    Tesk::SetThreadImpFactory(previous);
+    ASSERT_EQ(error, nullptr);
+    EXPECT_EQ(pool.GetWorkerCount(), 2u) << "with its only worker busy, the pool grew";
+    EXPECT_EQ(pool.GetBusyCount(), 2);
+
+    hold.open.Set();
+    const bool takenUp = WaitFor(firstDone) == 0;
+    notRunYet.Open(); // whatever happened, the second worker runs from here on
+    ASSERT_TRUE(takenUp) << "the first worker, once free, took up the task that waited for the second";
+    EXPECT_EQ(firstRuns.load(), 1);
+
+    // The first worker is held again, so the next task can only go to the second, which has now been
+    // woken for a task that is no longer there.
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Hold"), &PassGate, &secondHold, nullptr), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return secondHold.entered.load(); }));
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Count"), &Increment, &secondRuns, &secondDone), nullptr);
+    EXPECT_EQ(pool.GetWorkerCount(), 2u) << "the worker whose task was taken up was free again";
+    EXPECT_EQ(WaitFor(secondDone), 0);
+    EXPECT_EQ(secondRuns.load(), 1);
+    EXPECT_EQ(firstRuns.load(), 1) << "the task that was taken up ran once, not again on its first worker";
+
+    secondHold.open.Set();
+    EXPECT_TRUE(pool.WaitUntilIdle(generousMilliseconds));
+    EXPECT_EQ(firstRuns.load(), 1);
+    EXPECT_EQ(secondRuns.load(), 1);
+    EXPECT_FALSE(notRunYet.GaveUp());
+}
+
+namespace
+{
+
+// Many tasks handed over at once, each counting its own runs: workers that take up each other's
+// waiting tasks must neither drop one nor run one twice.
+struct Burst
+{
+    static constexpr int taskCount = 2000;
+    struct Slot
+    {
+        Burst* burst = nullptr;
+        std::atomic<int> runs{0};
+    };
+    Slot slots[taskCount];
+    std::atomic<int> finished{0};
+    Tesk::Event allFinished;
+};
+
+void RunSlot(void* argument)
+{
+    auto* slot = static_cast<Burst::Slot*>(argument);
+    ++slot->runs;
+    if (++slot->burst->finished == Burst::taskCount)
+        slot->burst->allFinished.Set();
+}
+
+} // namespace
+
+TEST_F(ThreadPoolTest, ABurstOfTasksRunsEachTaskExactlyOnce)
+{
+    auto burst = std::make_unique<Burst>();
+    Tesk::ThreadPool pool("Pool", 3, true);
+    ASSERT_TRUE(pool.WaitUntilIdle(generousMilliseconds));
+    for (auto& slot : burst->slots)
+    {
+        slot.burst = burst.get();
+        ASSERT_EQ(pool.RunTask(Tesk::String(L"Slot"), &RunSlot, &slot, nullptr), nullptr);
+    }
+    ASSERT_EQ(WaitFor(burst->allFinished), 0);
+    ASSERT_TRUE(pool.WaitUntilIdle(generousMilliseconds));
+    int runOnce = 0;
+    for (const auto& slot : burst->slots)
+        runOnce += slot.runs.load() == 1 ? 1 : 0;
+    EXPECT_EQ(runOnce, Burst::taskCount);
+    EXPECT_EQ(pool.GetBusyCount(), 0);
+}
+
 TEST_F(ThreadPoolTest, TheCompletionEventIsClearWhileTheTaskRunsAndSetAfterIt)
 {
     Tesk::Event gate, done;

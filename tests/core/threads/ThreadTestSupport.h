@@ -2,8 +2,10 @@
 
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
+#include "tests/support/Gate.h"
 #include "tests/support/Patience.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -68,6 +70,49 @@ public:
 inline Tesk::ThreadImp* MakeUnstartable(const char* name)
 {
     return new UnstartableImp(name);
+}
+
+// A platform thread that has been started but that the system has not run yet: its body begins only
+// once heldStartGate opens. It stands for a thread that a busy machine is slow to schedule.
+inline Tesk::Testing::Gate* heldStartGate = nullptr;
+
+class HeldStartImp final : public Tesk::ThreadImp
+{
+public:
+    HeldStartImp(const char* name, Tesk::Testing::Gate& gateIn) : ThreadImp(name), gate(gateIn) {}
+    ~HeldStartImp() override { WaitForExit(); }
+
+    bool IsRunning() const override { return running.load(); }
+
+    const wchar_t* Start() override
+    {
+        running = true;
+        thread = std::thread(
+            [this]
+            {
+                gate.Pass();
+                RunOwner();
+                running = false;
+            });
+        return nullptr;
+    }
+
+    // Called by whoever deletes the thread, never by the thread itself.
+    void WaitForExit() override
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    Tesk::Testing::Gate& gate;
+    std::atomic<bool> running{false};
+    std::thread thread;
+};
+
+inline Tesk::ThreadImp* MakeHeldStart(const char* name)
+{
+    return new HeldStartImp(name, *heldStartGate);
 }
 
 } // namespace ThreadTestSupport

@@ -1,4 +1,5 @@
 #include "core/xml/XML.h"
+#include "core/files/BaseFile.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/ScratchFolder.h"
@@ -371,6 +372,65 @@ TEST(XMLRead, AFileAndTheSameTextReadAlikeWhateverTheLineEnds)
     EXPECT_EQ(Utf8(list->GetChild(1)->attributes[0].name), "xd");
     EXPECT_EQ(Utf8(list->GetChild(2)->attributes[0].name), "id");
     EXPECT_EQ(Utf8(list->GetChild(0)->attributes[0].name), "id");
+}
+
+// A UTF-8 file is read from its bytes unless they could say something else than their decoded
+// text; either way a file reads exactly as the text that ReadText decodes from it would parse.
+TEST(XMLRead, AFileReadsAsTheTextItDecodesTo)
+{
+    const std::string d = declaration;
+    const std::string cases[] = {
+        d + "<a n\xc3\xa4me=\"\xe2\x82\xac 5\">caf\xc3\xa9 \xf0\x9f\x98\x80</a>", // every length of character
+        d + "<\xc3\xa9l>\n\t<x>1</x>\n</\xc3\xa9l>",                              // a name that is not ASCII
+        d + "<\xc3\xa9>x</\xe0\x83\xa9>", // an overlong end tag decodes to the same name
+        d + "<a\x80>x</a>",               // a stray byte is dropped from the name
+        d + "<a>\xe2</a>",                // a lead byte swallows what follows it
+        d + "<a>x</a>\n\xe2\x82",         // a character cut short at the end
+        d + "<a>x</a>\n<b>y</b>" + std::string(1, '\0') + "<c>", // the text ends at the first NUL
+        "\xef\xbb\xbf" + d + "<a k='v'>t</a>",                   // a UTF-8 mark
+        d + "<a>\r\n\t<b>\n<c>x</c></b>\r<d/>\n<!-- gone <e> -->\n</a>",
+        d + "<a>\n  text with \xc3\xb1\n</a>",
+        d + "<\xf5\x80\x80\x80>x</\xf5\x80\x80\x80>", // a lead the decoder takes beyond U+10FFFF
+        d + "<a b=\"x></a>",
+        d + "<a>x</\xc3\xa9>",
+        "<?xml version='1.0'?>\n<a></a>",
+        "",
+    };
+    TempFile file("decoded.xml");
+    for (const std::string& bytes : cases)
+    {
+        SCOPED_TRACE(bytes);
+        file.SetBytes(bytes);
+        XML read;
+        const std::string readError = ErrorText(read.Read(file.Name()));
+
+        Tesk::ReadableFile text(file.Name());
+        String decoded;
+        XML parsed;
+        std::string parseError;
+        if (ErrorText(text.Open()) == "(no error)" && ErrorText(text.ReadText(decoded)) == "(no error)")
+            parseError = ErrorText(parsed.Parse(decoded));
+        else
+            parseError = ErrorText(parsed.Read(file.Name())); // an empty file fails alike
+
+        EXPECT_EQ(readError, parseError);
+        String fromFile;
+        String fromText;
+        read.top->WriteLines(fromFile, 0);
+        parsed.top->WriteLines(fromText, 0);
+        EXPECT_EQ(std::wstring(fromFile.CStr()), std::wstring(fromText.CStr()));
+    }
+
+    // A file in 16-bit units is decoded first.
+    file.SetBytes(std::string("\xff\xfe<\0?\0x\0m\0l\0 \0v\0e\0r\0s\0i\0o\0n\0=\0\"\0"
+                              "1\0.\0"
+                              "0\0\"\0?\0>\0\n\0"
+                              "<\0a\0>\0\xe9\0<\0/\0a\0>\0",
+                              62));
+    XML wide;
+    ASSERT_EQ(ErrorText(wide.Read(file.Name())), "(no error)");
+    EXPECT_EQ(Utf8(wide.top->name), "a");
+    EXPECT_EQ(Utf8(wide.top->text), "\xc3\xa9");
 }
 
 TEST(XMLTag, ATextIsTrimmedWithoutTouchingTheCallersString)

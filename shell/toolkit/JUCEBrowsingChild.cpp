@@ -70,33 +70,10 @@ constexpr int browserIdlePollMs = 20;
 
 } // namespace
 
-JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* parentOfChild,
-                                     BrowserStart start)
+JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* parentOfChild)
     : JUCESimpleChild(name, parentOfChild)
 {
-    if (start == BrowserStart::Now)
-    {
-        MakeBrowser();
-        return;
-    }
-    juce::Component::SafePointer<JUCEBrowsingChild> self(this);
-    juce::MessageManager::callAsync(
-        [self]
-        {
-            if (self != nullptr)
-                self->MakeFirstBrowser();
-        });
-}
-
-void JUCEBrowsingChild::MakeFirstBrowser()
-{
-    // The browser's end may have begun before the loop came here.
-    if (released || browser != nullptr)
-        return;
     MakeBrowser();
-    Layout();
-    if (currentPage.isNotEmpty())
-        browser->goToURL(currentPage, nullptr, nullptr);
 }
 
 JUCEBrowsingChild::~JUCEBrowsingChild()
@@ -244,11 +221,10 @@ void JUCEBrowsingChild::DisplayLocalPage(const juce::String& folder, const juce:
 
 void JUCEBrowsingChild::GoToUrl(const juce::String& url)
 {
-    if (released)
+    if (browser == nullptr)
         return;
     currentPage = ToBrowserAddress(url);
-    if (browser != nullptr)
-        browser->goToURL(currentPage, nullptr, nullptr);
+    browser->goToURL(currentPage, nullptr, nullptr);
 }
 
 void JUCEBrowsingChild::Layout()
@@ -280,7 +256,7 @@ void JUCEBrowsingChild::Reload()
 
 AppBrowserWindow::AppBrowserWindow(const juce::String& name, juce::Component* parentOfChild,
                                    ProxyAppInterface* app)
-    : JUCEBrowsingChild(name, parentOfChild, BrowserStart::FromTheLoop), application(app)
+    : JUCEBrowsingChild(name, parentOfChild), application(app)
 {
 }
 

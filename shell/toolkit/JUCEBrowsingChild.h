@@ -54,24 +54,14 @@ private:
 class JUCEBrowsingChild : public JUCESimpleChild
 {
 public:
-    /** When the browser is made. Making it waits until its child process has started GTK and
-        WebKit, which on a busy machine takes a second or more: made from the message loop, just
-        after the caller's own start-up has begun, the wait and that start-up run side by side. */
-    enum class BrowserStart
-    {
-        Now,         // in the constructor
-        FromTheLoop, // by the first message the loop handles after the constructor
-    };
-
-    JUCEBrowsingChild(const juce::String& name, juce::Component* parent,
-                      BrowserStart start = BrowserStart::Now);
+    JUCEBrowsingChild(const juce::String& name, juce::Component* parent);
     ~JUCEBrowsingChild() override;
 
     /** The browser goes to folder + "/" + page (as a file:// address). */
     virtual void DisplayLocalPage(const juce::String& folder, const juce::String& page);
 
     /** The browser goes to url, without extra headers or post data; an absolute file path is sent
-        as a file:// address. Before the browser is made, it goes there once it is. */
+        as a file:// address. */
     virtual void GoToUrl(const juce::String& url);
 
     /** The resize hook: the browser fills the content but for the inset. */
@@ -80,7 +70,7 @@ public:
     /** Whether the browser may follow url: true loads it. Here every address loads. */
     virtual bool PageAboutToLoad(const juce::String& url);
 
-    int GetBrowserWidth() const; // 0 before the browser is made and once it is let go
+    int GetBrowserWidth() const; // 0 once the browser is let go
     int GetBrowserHeight() const;
     void Reload();
 
@@ -111,8 +101,6 @@ public:
 
 private:
     void MakeBrowser();
-    /** The browser made from the loop: laid out, and sent to the page asked for meanwhile. */
-    void MakeFirstBrowser();
     void StopWatchingBrowserProcess();
     void BrowserProcessEnded();
     void ReplaceBrowserWhenIdle(juce::uint32 deadline);
@@ -128,9 +116,7 @@ private:
     juce::String currentPage;
 };
 
-/** The main window's browser: every navigation is put to the application's CheckNavigation. The
-    browser is made from the loop, so that the application's start-up thread, which begins as the
-    window has been made, runs while the browser's child process starts. */
+/** The main window's browser: every navigation is put to the application's CheckNavigation. */
 class AppBrowserWindow : public JUCEBrowsingChild
 {
 public:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <future>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,10 +43,25 @@ void AwaitEnd(int pid)
 TEST(RunningChildren, ListsEveryChildThatRunsWhicheverThreadStartedItAndNoEndedOne)
 {
     const int fromMainThread = SleepingChild();
-    int fromOtherThread = -1;
-    std::thread([&] { fromOtherThread = SleepingChild(); }).join();
     ASSERT_GT(fromMainThread, 0);
+
+    // The system lists a child under the thread that started it while that thread lives, and
+    // under another thread once it has ended.
+    std::promise<int> started;
+    std::promise<void> looked;
+    std::thread starter(
+        [&]
+        {
+            started.set_value(SleepingChild());
+            looked.get_future().wait();
+        });
+    const int fromOtherThread = started.get_future().get();
+    const std::vector<int> whileItRuns = RunningChildren(static_cast<int>(getpid()));
+    looked.set_value();
+    starter.join();
     ASSERT_GT(fromOtherThread, 0);
+    EXPECT_TRUE(Lists(whileItRuns, fromMainThread));
+    EXPECT_TRUE(Lists(whileItRuns, fromOtherThread)) << "a child of a thread that still runs";
 
     const std::vector<int> running = RunningChildren(static_cast<int>(getpid()));
     EXPECT_TRUE(Lists(running, fromMainThread));

@@ -24,6 +24,8 @@ VELNORA_PACKAGES=(
   # The install test's check of the desktop entry (desktop-file-validate), and the message bus
   # daemon the desktop-service tests start a private bus with.
   desktop-file-utils dbus-daemon
+  # scripts/display-rate, which gives Xvfb a refresh rate for scripts/idle-cpu.
+  python3
 )
 
 velnora_install_packages() {

@@ -179,7 +179,30 @@ void KeepBrowserLibrariesLoaded()
 
 std::vector<int> RunningChildren(int parentId)
 {
+    // Each thread of the parent lists the children it started: a few files to read, where a look
+    // at every process of the machine would cost the browser's start several milliseconds on a
+    // busy machine. A kernel without those lists is looked at the long way.
     std::vector<int> children;
+    const std::string tasks = "/proc/" + std::to_string(parentId) + "/task/";
+    bool listed = false;
+    for (const std::string& task : NumberedEntries(tasks))
+    {
+        std::ifstream list(tasks + task + "/children");
+        if (!list)
+            continue;
+        listed = true;
+        std::string name;
+        while (list >> name)
+        {
+            char state = 0;
+            long parent = 0;
+            if (ReadStat(name, state, parent) && parent == parentId && state != 'Z' && state != 'X')
+                children.push_back(std::atoi(name.c_str()));
+        }
+    }
+    if (listed)
+        return children;
+
     for (const std::string& name : NumberedEntries("/proc"))
     {
         char state = 0;

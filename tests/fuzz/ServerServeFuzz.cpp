@@ -8,6 +8,7 @@
 #include "server/ContentServer.h"
 #include "tests/support/ScratchFolder.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +31,11 @@ struct Server
                       .string();
         options.stateFolder = state.Path();
         options.log = [](const std::string&) {};
+        // Each input is served twice, and both answers must agree; the report limits earn a
+        // device one more report a minute, which on the steady clock could fall between the two
+        // and admit only one of them. On a clock that stands still a device's allowance only
+        // shrinks, by one per admitted report, so both servings of an input meet the same gate.
+        options.clock = [] { return std::chrono::steady_clock::time_point{}; };
         if (!state.IsValid() || !server.Prepare(options).empty())
             std::abort();
     }

@@ -283,6 +283,9 @@ TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoSer
     const std::vector<std::string> environment = {"HOME=" + data, "XDG_CONFIG_HOME=" + data + "/config",
                                                   "VELNORA_PAGE_SIGNAL=" + scratch.Path("loads.txt")};
 
+    // Its first page is the start page, which the page-loaded signal names.
+    const auto startPageLoaded = [&](const juce::Image&)
+    { return ReadBytes(scratch.Path("loads.txt")).find("startlearning.htm") != std::string::npos; };
     const auto start = [&](const char* log, const char* shotName, std::string& authority)
     {
         juce::Image shot;
@@ -290,7 +293,7 @@ TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoSer
         {
             const WorkingFolder inside(elsewhere);
             program = StartProgram({(prefix / "bin/velnora").string()}, scratch.Path(log), shot, environment,
-                                   fs::path(std::string(std::getenv("HOME"))) / shotName);
+                                   fs::path(std::string(std::getenv("HOME"))) / shotName, startPageLoaded);
         }
         authority = ReadBytes(velnora + "/LocalServer/ca.pem");
         return program;

@@ -31,7 +31,8 @@ std::vector<std::string> NoLeakCheck()
 }
 
 int StartProgram(const std::vector<std::string>& command, const std::string& log, juce::Image& shot,
-                 const std::vector<std::string>& extraEnvironment, const std::string& shotFile)
+                 const std::vector<std::string>& extraEnvironment, const std::string& shotFile,
+                 const std::function<bool(const juce::Image&)>& shown)
 {
     std::vector<std::string> environment = NoLeakCheck();
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
@@ -45,7 +46,7 @@ int StartProgram(const std::vector<std::string>& command, const std::string& log
         if (!window.empty())
         {
             shot = Screenshot(window, shotFile);
-            if (PageShown(shot))
+            if (shown(shot))
                 break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));

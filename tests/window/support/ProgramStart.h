@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,15 @@ bool PageShown(const juce::Image& image);
 std::vector<std::string> NoLeakCheck();
 
 /** Starts the program (command: its path and arguments), with extra "NAME=value" environment
-    entries beside NoLeakCheck's, and waits up to two minutes (scaled by VELNORA_TEST_TIME_SCALE) until its
-   first page is on the screen; the process id (or -1), and in shot the last screenshot taken, saved as
-   shotFile. */
+    entries beside NoLeakCheck's, and waits up to two minutes (scaled by VELNORA_TEST_TIME_SCALE)
+    until the page it is expected to show first is there: by default a new user's first page on
+    the screen (PageShown); a start that shows another page names its own sign (shown, asked with
+    each screenshot of the window). The process id (or -1), and in shot the last screenshot taken,
+    saved as shotFile. */
 int StartProgram(const std::vector<std::string>& command, const std::string& log, juce::Image& shot,
                  const std::vector<std::string>& extraEnvironment = {},
-                 const std::string& shotFile = "start-page.png");
+                 const std::string& shotFile = "start-page.png",
+                 const std::function<bool(const juce::Image&)>& shown = PageShown);
 
 /** Waits for the program to end by itself; kills it when it does not, so no test leaves it. Its
     exit code, or -1 when it had to be killed. */

@@ -91,7 +91,7 @@ public:
     using Walk = std::vector<std::pair<std::string, bool>>;
 
     FormApp(Outcome& outcome, Seen& seen, Walk& walkIn)
-        : ProxyApp(windowTestAppName, L"VelnoraWindowTestLanguages", String(), true, &MakeProxyAppImp),
+        : ProxyApp(WindowTestAppName(), L"VelnoraWindowTestLanguages", String(), true, &MakeProxyAppImp),
           steps(outcome), walk(walkIn), details(seen), nextPage(seen)
     {
         tabNames.growStep = 4;

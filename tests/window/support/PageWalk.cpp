@@ -365,12 +365,12 @@ WalkEnvironment::~WalkEnvironment()
 
 std::string DataFolder()
 {
-    return GetPreferencesFolder(windowTestAppName).ToStdString();
+    return GetPreferencesFolder(WindowTestAppName()).ToStdString();
 }
 
 std::string ConfigFolder()
 {
-    return DataFolder() + "/VelnoraLanguages/" + String(windowTestAppName).ToStdString() + "/Configuration";
+    return DataFolder() + "/VelnoraLanguages/" + String(WindowTestAppName()).ToStdString() + "/Configuration";
 }
 
 void Store(const std::string& configFolder, const std::string& section, const std::string& key,

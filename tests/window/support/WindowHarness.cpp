@@ -13,6 +13,7 @@
 #include <map>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,7 +23,35 @@ extern char** environ;
 namespace Tesk::Testing
 {
 
-const wchar_t* const windowTestAppName = L"VelnoraWindowTest";
+namespace
+{
+
+constexpr const char* appNameVariable = "VELNORA_WINDOW_TEST_NAME";
+
+} // namespace
+
+const wchar_t* WindowTestAppName()
+{
+    static const std::wstring name = []
+    {
+        const char* inherited = std::getenv(appNameVariable);
+        std::string chosen = inherited != nullptr && inherited[0] != '\0'
+                                 ? std::string(inherited)
+                                 : "VelnoraWindowTest-" + std::to_string(getpid());
+        setenv(appNameVariable, chosen.c_str(), 1);
+        return std::wstring(chosen.begin(), chosen.end());
+    }();
+    return name.c_str();
+}
+
+void RemoveWindowTestInstanceLock()
+{
+    // The toolkit's inter-process lock is a file named after the application in /var/tmp, or in
+    // /tmp where there is no /var/tmp; unlocking leaves the file.
+    const std::string file = "juceAppLock_" + String(WindowTestAppName()).ToStdString();
+    for (const char* folder : {"/var/tmp/", "/tmp/"})
+        unlink((folder + file).c_str());
+}
 
 namespace
 {
@@ -267,7 +296,7 @@ Tesk::ProxyAppInterface* CreateApplication()
 
 Tesk::String GetApplicationName()
 {
-    return Tesk::Testing::windowTestAppName;
+    return Tesk::Testing::WindowTestAppName();
 }
 
 Tesk::String GetApplicationVersion()

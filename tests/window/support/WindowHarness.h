@@ -16,8 +16,15 @@
 namespace Tesk::Testing
 {
 
-/** The name every window test's application runs under (and so its single-instance key). */
-extern const wchar_t* const windowTestAppName;
+/** The name every window test's application runs under, and so its single-instance key and its
+    data folder's name: one of its own for each test process, handed through the environment to
+    the second instance that a test starts, so that the window tests of two runs (two checkouts,
+    or tests run side by side) never meet each other's instance lock. */
+const wchar_t* WindowTestAppName();
+
+/** Removes the file of this test process's instance lock, which the toolkit leaves behind in the
+    machine's temporary folder (one per test process, since each has a name of its own). */
+void RemoveWindowTestInstanceLock();
 
 /** How a scenario ended: every step done, or the step that did not come about in time. */
 struct Outcome

@@ -41,13 +41,16 @@ public:
     {
         if (--depth > 0)
             return;
-        owner.store(nullptr, std::memory_order_relaxed);
-        mutex.unlock();
         // A plain mutex lets the thread that leaves take it straight back, before the waiter it has just
         // woken runs: a thread that hands work to others in a loop (the pool's caller) would then keep
         // them out for as long as it loops. Giving up the processor once lets the waiter in first, as a
-        // fair hand-over would; without a waiter this costs one read.
-        if (waiting.load(std::memory_order_relaxed) > 0)
+        // fair hand-over would; without a waiter this costs one read. The read comes before the unlock:
+        // the thread that takes the section next may be the one that destroys it (an object whose end
+        // is told under its own section), and nothing of it may be touched once it is released.
+        const bool othersWait = waiting.load(std::memory_order_relaxed) > 0;
+        owner.store(nullptr, std::memory_order_relaxed);
+        mutex.unlock();
+        if (othersWait)
             std::this_thread::yield();
     }
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -171,16 +172,20 @@ TEST(ProgramEnd, KilledOutrightTheProgramLeavesNoBrowserProcessBehind)
 class HeldStartApp : public DovrelApp
 {
 public:
-    HeldStartApp(Outcome& outcome, const char* heldStep) : steps(outcome), held(heldStep)
+    HeldStartApp(Outcome& outcome, const char* heldStep) : steps(outcome)
     {
+        // The watcher runs on the start-up thread, which the product's own destructor ends, after
+        // this object's has run: it keeps nothing of this object but what outlives it (the step,
+        // the shared flag, and the application as the product's object).
+        DovrelApp* application = this;
         SetStartUpWatcher(
-            [this](const char* step)
+            [application, held = std::string(heldStep), flag = reached](const char* step)
             {
                 if (held != step)
                     return;
-                reached = true;
+                *flag = true;
                 SVArray<Event*, Event*> quit;
-                quit.Append(&GetQuitEvent());
+                quit.Append(&application->GetQuitEvent());
                 WaitForEvents(quit, -1);
             });
     }
@@ -194,8 +199,7 @@ public:
     JUCEMainAppWindow* Window() const { return JUCEApp::GetInstance()->GetMainWindow(); }
 
     Steps steps;
-    const std::string held;
-    std::atomic<bool> reached{false};
+    const std::shared_ptr<std::atomic<bool>> reached = std::make_shared<std::atomic<bool>>(false);
 };
 
 /** Closes the window while start-up is held at step; the application must end by itself. */
@@ -209,7 +213,7 @@ void CloseTheWindowWhileStartUpIsHeldAt(const char* step)
             app = new HeldStartApp(outcome, step);
             app->steps.Then(
                 "start-up at its held step, with the window showing",
-                [&] { return app->reached && app->Window() != nullptr && app->Window()->isShowing(); },
+                [&] { return *app->reached && app->Window() != nullptr && app->Window()->isShowing(); },
                 [&] { app->Window()->closeButtonPressed(); });
             app->steps.Then("the application to begin its end", [&] { return app->IsQuitting(); });
             return app;

@@ -278,7 +278,8 @@ void MetricEvent::MakeHint()
     std::vector<std::pair<std::type_index, Records>> byType;
     for (std::uint64_t i = 0; i < diary.GetCount(); ++i)
     {
-        const std::type_index type(typeid(*diary[i]));
+        const auto& record = *diary[i];
+        const std::type_index type(typeid(record));
         auto group =
             std::find_if(byType.begin(), byType.end(), [&type](const auto& g) { return g.first == type; });
         if (group == byType.end())

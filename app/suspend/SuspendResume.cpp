@@ -118,14 +118,14 @@ void DovrelApp::OnWindowsResizedTask(void* /*unused*/)
     }
 
     // Outside the lock: the answer comes from the message thread.
-    unsigned width = 0;
-    unsigned height = 0;
-    app->GetBrowserSize(&width, &height);
+    unsigned shownWidth = 0;
+    unsigned shownHeight = 0;
+    app->GetBrowserSize(&shownWidth, &shownHeight);
     // No browser, or quitting: a width of 0 would make the line length negative.
-    if (width == 0)
+    if (shownWidth == 0)
         return;
     Tesk::CritSectionLock lock(app->appSection);
-    app->browserWidth = static_cast<int>(width);
+    app->browserWidth = static_cast<int>(shownWidth);
 }
 
 void DovrelApp::WaitForResizeToSettle()

@@ -40,7 +40,7 @@ public:
     std::uint64_t GetFieldCount() const { return fieldNames.GetCount(); }
 
 private:
-    std::uint32_t number;
+    [[maybe_unused]] std::uint32_t number;
     String text;
     VArray<String, String> fieldNames;
     VArray<String, String> fieldValues;

@@ -42,7 +42,8 @@ TEST(SafeItem, SelfAndSharedAssignmentChangeNoCount)
     Counted::deleted = 0;
     Tesk::SafeItem<Counted> a(new Counted(1));
     Tesk::SafeItem<Counted> b(a);
-    a = a;
+    const Tesk::SafeItem<Counted>& itself = a; // a self-assignment, through a reference
+    a = itself;
     a = b;
     EXPECT_EQ(a.GetRefCount(), 2u);
 

@@ -277,7 +277,8 @@ TEST(OwningArrays, CopiesKeepTheSourceOrderAndAreDeep)
         EXPECT_EQ(target.GetCount(), 2u);
         EXPECT_EQ(target[0].value, 5);
         EXPECT_EQ(Tracked::alive, 6);
-        target = target;
+        const auto& itself = target; // a self-assignment, through a reference
+        target = itself;
         EXPECT_EQ(target.GetCount(), 2u);
     }
     EXPECT_EQ(Tracked::alive, 0);

@@ -435,7 +435,8 @@ TEST(String, SelfMoveAssignmentKeepsTheText)
 
     String shared(L"shared");
     String second = shared;
-    shared = std::move(shared);
+    String& itself = shared; // a move onto itself, through a reference
+    shared = std::move(itself);
     second << L"!";
     EXPECT_EQ(W(shared), L"shared");
     EXPECT_EQ(W(second), L"shared!");

@@ -4,6 +4,7 @@
 #include "core/threads/Thread.h"
 #include "tests/support/Gate.h"
 #include "tests/support/Patience.h"
+#include "tests/support/Sanitizers.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,17 +21,7 @@ inline const int generousMilliseconds = static_cast<int>(Tesk::Testing::Patience
 
 // ThreadSanitizer sees the destructor chain of a thread object as racing with the virtual calls of
 // its still-running body; the tests that delete a running thread on purpose skip themselves there.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool underThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool underThreadSanitizer = true;
-#else
-constexpr bool underThreadSanitizer = false;
-#endif
-#else
-constexpr bool underThreadSanitizer = false;
-#endif
+using Tesk::Testing::underThreadSanitizer;
 
 inline bool WaitUntil(const std::function<bool()>& condition, int limitMilliseconds = generousMilliseconds)
 {

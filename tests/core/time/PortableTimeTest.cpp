@@ -52,7 +52,8 @@ TEST(PortableTime, CopiesKeepTheFieldsButDropMilliseconds)
     PortableTime assigned;
     assigned = original;
     EXPECT_EQ(0, assigned.GetImp().GetUniversalInstant() % 1000);
-    assigned = assigned; // self-assignment keeps the time
+    const auto& itself = assigned;
+    assigned = itself; // self-assignment keeps the time
     EXPECT_EQ("2026/03/09 05:04:03", Stamp(assigned));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 
 namespace
 {
@@ -21,6 +22,12 @@ public:
     Tesk::TTS* GetSpeaker(const String&) override { return nullptr; }
     void ShowCourseHelp() override {}
 };
+
+/** The kind of a recorded frame: its dynamic type. */
+const std::type_info& KindOf(const AnimationFrame* frame)
+{
+    return typeid(*frame);
+}
 
 enum class Operation
 {
@@ -185,11 +192,11 @@ TEST(SequenceRecordingTest, EachNewFrameStartsFromThePageOfTheFrameBefore)
     sequence.AddConversationFrame();
 
     ASSERT_EQ(sequence.GetFrameCount(), 5u);
-    EXPECT_EQ(typeid(*sequence.GetFrame(0)), typeid(AnimationFrame));
-    EXPECT_EQ(typeid(*sequence.GetFrame(1)), typeid(SkipFrame));
-    EXPECT_EQ(typeid(*sequence.GetFrame(2)), typeid(PauseFrame));
-    EXPECT_EQ(typeid(*sequence.GetFrame(3)), typeid(AnimationFrame));
-    EXPECT_EQ(typeid(*sequence.GetFrame(4)), typeid(ConversationFrame));
+    EXPECT_EQ(KindOf(sequence.GetFrame(0)), typeid(AnimationFrame));
+    EXPECT_EQ(KindOf(sequence.GetFrame(1)), typeid(SkipFrame));
+    EXPECT_EQ(KindOf(sequence.GetFrame(2)), typeid(PauseFrame));
+    EXPECT_EQ(KindOf(sequence.GetFrame(3)), typeid(AnimationFrame));
+    EXPECT_EQ(KindOf(sequence.GetFrame(4)), typeid(ConversationFrame));
     for (std::uint64_t i = 1; i < 4; ++i)
     {
         AnimationFrame* frame = sequence.GetFrame(i);
@@ -215,7 +222,7 @@ TEST(SequenceRecordingTest, SkipAndPauseNeedAFrameBeforeThemButTheConversationDo
     EXPECT_EQ(sequence.GetFrameCount(), 0u);
     sequence.AddConversationFrame();
     ASSERT_EQ(sequence.GetFrameCount(), 1u);
-    EXPECT_EQ(typeid(*sequence.GetFrame(0)), typeid(ConversationFrame));
+    EXPECT_EQ(KindOf(sequence.GetFrame(0)), typeid(ConversationFrame));
     EXPECT_TRUE(sequence.GetFrame(0)->pageText.IsEmpty());
     // A frame after the conversation starts from its empty page, not from the lesson page.
     EXPECT_TRUE(sequence.NewFrame()->pageText.IsEmpty());

@@ -578,7 +578,7 @@ TEST_F(HelpPagesTest, GetHelpOpensThePlayedTopicsOwnPageEvenAfterATopicWithoutHe
     const std::pair<int, const char*> rows[] = {{0, "alpha"}, {2, "gamma"}, {3, "delta one"}};
     for (const auto& [position, text] : rows)
     {
-        const std::string page = Shown([&] { manager->ShowHelpFromStart(position, 1); });
+        const std::string page = Shown([&, at = position] { manager->ShowHelpFromStart(at, 1); });
         EXPECT_NE(page.find(text), std::string::npos) << position;
     }
 

@@ -1,6 +1,7 @@
 #include "shell/linux/InterruptSignals.h"
 
 #include "tests/support/Patience.h"
+#include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(InterruptSignals, ASignalIsNotedAndAReadItInterruptsGoesOn)
     ASSERT_EQ(pthread_kill(reader.native_handle(), SIGTERM), 0);
     const char sent = 'x';
     pollfd noted = {notice, POLLIN, 0};
-#if defined(__SANITIZE_THREAD__)
+#if VELNORA_THREAD_SANITIZER
     // The thread sanitizer holds a signal back until the thread leaves its system call, and the
     // restarted read leaves it only with data: here the note can only follow the byte.
     ASSERT_EQ(write(data[1], &sent, 1), 1);

@@ -2,6 +2,41 @@
 set(VELNORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wno-unused-parameter)
 
+# Precompiled headers. Parsing the standard library's headers (and GoogleTest's, in a test) is
+# most of the time a file of ours takes to compile: two thirds of a library file, half of a test
+# file in the sanitizer builds. Each of our targets precompiles them once; only headers that are
+# not ours go in, so that a file still has to include what it uses (a build with
+# -DVELNORA_PCH=OFF shows a missing include). With clang they take a third off the processor time
+# of a whole sanitizer build; gcc loads its larger precompiled headers for about what it saves on
+# parsing, so they are off by default there.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(velnora_pch_default ON)
+else()
+  set(velnora_pch_default OFF)
+endif()
+option(VELNORA_PCH "Precompile the standard library's and GoogleTest's headers for our own targets"
+       ${velnora_pch_default})
+set(VELNORA_PCH_HEADERS
+    <algorithm> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <cwchar> <filesystem> <fstream>
+    <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread>
+    <unordered_map> <utility> <vector>)
+set(VELNORA_TEST_PCH_HEADERS ${VELNORA_PCH_HEADERS} <condition_variable> <deque> <future>
+    <gtest/gtest.h>)
+
+# velnora_precompile(<target> [TEST]): the target's own precompiled header, from the headers above
+# (with GoogleTest's for a test). One per target, since the targets differ in the definitions that
+# the system headers read (_FILE_OFFSET_BITS and the like come with Poco and GLib).
+function(velnora_precompile target)
+  if(NOT VELNORA_PCH)
+    return()
+  endif()
+  if(ARGV1 STREQUAL "TEST")
+    target_precompile_headers(${target} PRIVATE ${VELNORA_TEST_PCH_HEADERS})
+  else()
+    target_precompile_headers(${target} PRIVATE ${VELNORA_PCH_HEADERS})
+  endif()
+endfunction()
+
 # velnora_add_library(<target> <folder> <dependencies...>)
 # A subsystem's library holds every .cpp below its folder; includes are written from the
 # repository root ("core/text/String.h").
@@ -19,6 +54,7 @@ function(velnora_add_library target folder)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC ${ARGN})
   target_compile_options(${target} PRIVATE ${VELNORA_WARNINGS})
+  velnora_precompile(${target})
 endfunction()
 
 # velnora_add_test_suite(<name> <libraries...>)
@@ -36,6 +72,7 @@ function(velnora_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_options(${name} PRIVATE ${VELNORA_WARNINGS})
+  velnora_precompile(${name} TEST)
   target_compile_definitions(${name} PRIVATE
       VELNORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
       VELNORA_RESOURCES_SOURCE="${PROJECT_SOURCE_DIR}/resources")

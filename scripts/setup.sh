@@ -2,10 +2,11 @@
 # Sourced, not run.
 
 VELNORA_PACKAGES=(
-  # Building: the compilers (clang-14 and its sanitizer runtimes for the fuzz targets), the
-  # compiler cache and the format check of scripts/check-format.
+  # Building: the compilers (gcc for the program; clang-14, its sanitizer runtimes and its linker
+  # for the sanitizer and fuzz builds), the compiler cache and the format check of
+  # scripts/check-format.
   build-essential cmake ninja-build pkg-config ccache git
-  clang-14 libclang-rt-14-dev clang-format
+  clang-14 libclang-rt-14-dev lld clang-format
   # Libraries: JUCE with the headers its GUI modules include (X11, freetype, png and jpeg), the
   # embedded browser's WebKit2GTK, desktop notifications, the server client's Poco and OpenSSL, the
   # content server's SQLite, sound output and speech (ALSA, espeak-ng), tests and benchmarks.
@@ -47,6 +48,16 @@ velnora_cmake_launcher() {
   if command -v ccache >/dev/null 2>&1; then
     echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
   fi
+}
+
+# The compiler cache's settings for our builds, exported by scripts/run and scripts/test. Paths
+# below the checkout are hashed as relative ones and the build folder is left out of the hash, so
+# that another clone of the same sources hits the cache; the precompiled headers need the
+# sloppiness, since their definitions and time stamps are checked by the compiler itself.
+velnora_ccache_settings() {
+  export CCACHE_BASEDIR="$PWD"
+  export CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 }
 
 # Parallel jobs for builds and tests: VELNORA_JOBS when set (a shared machine), else every core.

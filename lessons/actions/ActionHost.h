@@ -5,13 +5,13 @@
 
 class CourseManager;
 
-/** What the action form handler needs of the application: besides the practice start (the
-    player, its play page, the speaking order), the course controller it steers, the speaking
-    order restored, the pages it leaves for (home, the More page, the hint popup, help and FAQ
-    pages), the native language that names the lesson pages, and the usage diary; and of the
-    frame's services (AppHost) the tabs, the wait page and the configuration store (the course
-    minutes, whether the program was just installed). The application object implements it;
-    tests give a stand-in. Called on the form-query thread. */
+/** What the action form handler needs of the application: besides the practice start (the player,
+    its play page, the speaking order), the course controller it steers, the speaking order
+    restored, the pages it leaves for (home, the More page, the hint popup, help and FAQ pages), the
+    native language that names the lesson pages, and the usage diary; and of the frame's services
+    (AppHost) the tabs, the wait page and the configuration store (the course minutes, whether the
+    program was just installed). A glue class of the application implements it; tests give a stand-
+    in. Called on the form-query thread. */
 class ActionHost : public PracticeHost
 {
 public:

@@ -11,17 +11,16 @@ namespace Tesk
 class ThreadPool;
 } // namespace Tesk
 
-/** What a lesson's animation needs of the application: the pool its task runs on, the user's
-    native language (spoken at its own rate and volume), the speaker of a course language, and the
-    course help page that ends an explanation; and of the frame's services (AppHost) the pages each
-    frame is written to and shown as. The application object implements it; tests give a
-    stand-in.
+/** What a lesson's animation needs of the application: the pool its task runs on, the user's native
+    language (spoken at its own rate and volume), the speaker of a course language, and the course
+    help page that ends an explanation; and of the frame's services (AppHost) the pages each frame
+    is written to and shown as. A glue class of the application implements it; tests give a stand-
+    in.
 
     Every operation but GetAnimationPool is called on the animation's pool thread; GetSpeaker, Say,
     WriteNewTempPage and ShowTempPage are called while the sequence holds its lock, so they must
-    never call back into the sequence.
-    ShowCourseHelp may throw a Tesk::ErrorInfo* (a keyed lookup of the course catalogue); the task
-    logs it and ends. */
+    never call back into the sequence. ShowCourseHelp may throw a Tesk::ErrorInfo* (a keyed lookup
+    of the course catalogue); the task logs it and ends. */
 class AnimationHost : public virtual AppHost
 {
 public:

@@ -17,12 +17,12 @@ class AnimationHost;
 class PhrasePlayer;
 
 /** What the course controller needs of the application: the language pair of the moment, the
-    configuration store, the modules of the content manager, the pair's catalogue, the help
-    pages, and for the course pages the grade names, the language colours and the phrase player;
-    and of the frame's services (AppHost) the tabs (the Course tab is disabled while a course page
-    shows) and the window's size (a lesson page in a full-screen window leaves its instructions
-    out). The application object implements it; tests give a stand-in. The controller calls it
-    on its own callers' threads (see CourseManager.h). */
+    configuration store, the modules of the content manager, the pair's catalogue, the help pages,
+    and for the course pages the grade names, the language colours and the phrase player; and of the
+    frame's services (AppHost) the tabs (the Course tab is disabled while a course page shows) and
+    the window's size (a lesson page in a full-screen window leaves its instructions out). A glue
+    class of the application implements it; tests give a stand-in. The controller calls it on its
+    own callers' threads (see CourseManager.h). */
 class CourseHost : public virtual AppHost
 {
 public:

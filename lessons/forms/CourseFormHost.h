@@ -10,12 +10,12 @@ class AppConfig;
 
 class CourseManager;
 
-/** What the course form handler needs of the application: besides the practice start (the
-    player, its play page, the speaking order), the course controller it steers, the configuration
-    the course settings go to, the home page, the tabs, the module-format check with its message
-    box, the native language that names the wait pages, and the usage diary; and of the frame's
-    services (AppHost) the wait pages themselves. The application object implements it; tests
-    give a stand-in. Called on the form-query thread. */
+/** What the course form handler needs of the application: besides the practice start (the player,
+    its play page, the speaking order), the course controller it steers, the configuration the
+    course settings go to, the home page, the tabs, the module-format check with its message box,
+    the native language that names the wait pages, and the usage diary; and of the frame's services
+    (AppHost) the wait pages themselves. A glue class of the application implements it; tests give a
+    stand-in. Called on the form-query thread. */
 class CourseFormHost : public PracticeHost
 {
 public:

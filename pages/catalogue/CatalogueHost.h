@@ -4,12 +4,12 @@
 #include "core/text/String.h"
 #include "shell/app/AppHost.h"
 
-/** What the catalogue keeper needs of the application: the language pair of the moment, the
-    names of grades and languages, the learning language's colour, the please-wait page, the
-    identity texts of its server requests and the refresh of the course files; and of the frame's
-    services (AppHost) the data folder its files are kept in, the page folder its templates are
-    read from and the server link. The application object implements it; tests give a stand-in.
-    Called on the callers' threads. */
+/** What the catalogue keeper needs of the application: the language pair of the moment, the names
+    of grades and languages, the learning language's colour, the please-wait page, the identity
+    texts of its server requests and the refresh of the course files; and of the frame's services
+    (AppHost) the data folder its files are kept in, the page folder its templates are read from and
+    the server link. A glue class of the application implements it; tests give a stand-in. Called on
+    the callers' threads. */
 class CatalogueHost : public virtual AppHost
 {
 public:

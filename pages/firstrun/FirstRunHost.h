@@ -4,12 +4,12 @@
 #include "core/text/String.h"
 #include "shell/app/AppHost.h"
 
-/** What the first-run form handlers need of the application: the user's languages and gender,
-    the identity sent with the details, the translations and the style sheet of a language, the
+/** What the first-run form handlers need of the application: the user's languages and gender, the
+    identity sent with the details, the translations and the style sheet of a language, the
     personal-details page, the please-wait page, the voice check, the normal start and the More
     page; and of the frame's services (AppHost) the configuration store the stage reached is kept
-    in, the page folder and the pages, and the server link the details are sent over. The
-    application object implements it; the handlers call it on the form-query thread. */
+    in, the page folder and the pages, and the server link the details are sent over. A glue class
+    of the application implements it; the handlers call it on the form-query thread. */
 class FirstRunHost : public virtual AppHost
 {
 public:

@@ -5,9 +5,9 @@
 
 class PhrasePlayer;
 
-/** What the start, home, topic and module handlers need of the application: the phrase player,
-    the catalogue's answers about modules, the current module and its topic choice, the speaking
-    order, the page metrics, the hints and the pages that follow. The application object
+/** What the start, home, topic and module handlers need of the application: the phrase player, the
+    catalogue's answers about modules, the current module and its topic choice, the speaking order,
+    the page metrics, the hints and the pages that follow. A glue class of the application
     implements it; tests give a stand-in. Called on the form-query thread. */
 class HomeHost : public virtual AppHost
 {

@@ -3,8 +3,8 @@
 #include "core/errors/ErrorInfo.h"
 #include "shell/app/AppHost.h"
 
-/** What the level choice screen's handler needs of the application: the hint popup, the home
-    page and the level change. The application object implements it; tests give a stand-in.
+/** What the level choice screen's handler needs of the application: the hint popup, the home page
+    and the level change. A glue class of the application implements it; tests give a stand-in.
     Called on the form-query thread. */
 class LevelManagementHost : public virtual AppHost
 {

@@ -5,9 +5,9 @@
 #include "core/text/String.h"
 #include "shell/app/AppHost.h"
 
-/** What the More page's handlers (the More page itself, the language switch and the problem
-    report) need of the application: the languages and the available pairs, the user's e-mail
-    address, the usage diary, the message box and the pages they lead to. The application object
+/** What the More page's handlers (the More page itself, the language switch and the problem report)
+    need of the application: the languages and the available pairs, the user's e-mail address, the
+    usage diary, the message box and the pages they lead to. A glue class of the application
     implements it; tests give a stand-in. Called on the form-query thread. */
 class MoreHost : public virtual AppHost
 {

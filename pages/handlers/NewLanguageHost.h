@@ -6,8 +6,8 @@
 class VoiceManager;
 
 /** What the new-language screen's handler needs of the application: the native language, the
-    languages that screen offered, the voice manager and the More page it returns to. The
-    application object implements it; tests give a stand-in. Called on the form-query thread. */
+    languages that screen offered, the voice manager and the More page it returns to. A glue class
+    of the application implements it; tests give a stand-in. Called on the form-query thread. */
 class NewLanguageHost : public virtual AppHost
 {
 public:

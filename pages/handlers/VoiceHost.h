@@ -7,10 +7,11 @@ class VoiceManager;
 
 /** What the voice choice and voice installation handlers need of the application: the voice
     manager, the pages a finished choice leads to (the level choice of a new language among them),
-    the language change, the usage diary, the native language and the product's web site; and of
-    the frame's services (AppHost) the configuration store, which says whether the program was just
-    installed, the browser that the installation page opens in, and the end of the application.
-    The application object implements it; tests give a stand-in. Called on the form-query thread. */
+    the language change, the usage diary, the native language and the product's web site; and of the
+    frame's services (AppHost) the configuration store, which says whether the program was just
+    installed, the browser that the installation page opens in, and the end of the application. A
+    glue class of the application implements it; tests give a stand-in. Called on the form-query
+    thread. */
 class VoiceHost : public virtual AppHost
 {
 public:

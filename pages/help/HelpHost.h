@@ -11,8 +11,8 @@
     measure of the browser, the tabs, the message box and the More page its failures fall back
     to, the usage diary, the guided course's place, and the catalogue and grade names of the
     course subtitle; and of the frame's services (AppHost) the page folder its templates and FAQ
-    texts are read from, the pages it shows and the list files it puts right. The application
-    object implements it; tests give a stand-in. Called on the threads that show help (the
+    texts are read from, the pages it shows and the list files it puts right. A glue class of the
+    application implements it; tests give a stand-in. Called on the threads that show help (the
     form-query thread, pool tasks). */
 class HelpHost : public virtual AppHost
 {

@@ -25,7 +25,7 @@ class SoapQueue;
 
     The defaults are those of a host without that side (a test's stand-in for a part that never
     asks): no language known yet, no page shown, nothing recorded, no web site; no store, no
-    folder, nothing written, shown or sent. The application answers every member. Each part
+    folder, nothing written, shown or sent. The application's glues answer every member. Each part
     states the threads it calls these on; the frame's services may be called on any thread. */
 class AppHost
 {

@@ -12,15 +12,14 @@ class Topic;
 class TTS;
 } // namespace Tesk
 
-/** What the phrase player's play pages need of the application: whether the practice is a
-    bad-accent one, the module and topics being practised and their catalogue titles, the page
-    width, the language names and the page translation; and what its play chain needs: the
-    speakers, the speaking order, the modules or course topics to generate from, the pool, the
-    ask box, the usage diary and the home page; and of the frame's services (AppHost) the
-    configuration store the player's settings are kept in, the tabs and the window side's wish
-    for short pauses. The application object implements it;
-    tests give a stand-in. Any thread that builds a play page may ask (the form-query thread and
-    the play chain's pool tasks).
+/** What the phrase player's play pages need of the application: whether the practice is a bad-
+    accent one, the module and topics being practised and their catalogue titles, the page width,
+    the language names and the page translation; and what its play chain needs: the speakers, the
+    speaking order, the modules or course topics to generate from, the pool, the ask box, the usage
+    diary and the home page; and of the frame's services (AppHost) the configuration store the
+    player's settings are kept in, the tabs and the window side's wish for short pauses. A glue
+    class of the application implements it; tests give a stand-in. Any thread that builds a play
+    page may ask (the form-query thread and the play chain's pool tasks).
 
     Texts handed back are as the catalogue and the course hold them: the player escapes them where
     they enter a page. None of the operations throws. */

@@ -1,13 +1,12 @@
 // The window tests' program. JUCE runs the embedded browser by starting this executable again
 // with an argument of its own, and the second-launch test starts it again as a second instance:
-// both go to JUCE untouched. Everything else runs the tests, on an X display (a virtual one of its
-// own when there is none), with a private home and runtime folder and an application name of its own, so
+// both go to JUCE untouched. Everything else runs the tests, on an X display (under xvfb-run when
+// there is none), with a private home and runtime folder and an application name of its own, so
 // that no test meets another run's single-instance lock, socket or browser caches.
 
 #include "shell/linux/BrowserChild.h"
 #include "shell/toolkit/PageLoadSignal.h"
 #include "tests/support/ScratchFolder.h"
-#include "tests/window/support/OwnDisplay.h"
 #include "tests/window/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -48,7 +48,22 @@ int main(int argc, char** argv)
     // This process's own application name, before anything is started that inherits it.
     Tesk::Testing::WindowTestAppName();
 
+    // Without a display, each test process runs under xvfb-run on a display of its own (xvfb-run
+    // -a tries the next number when another process took the one it chose), so that window tests
+    // run side by side without reading each other's windows.
     const bool listing = HasArgument(argc, argv, "--gtest_list_tests");
+    const char* display = std::getenv("DISPLAY");
+    if (!listing && (display == nullptr || display[0] == '\0'))
+    {
+        std::vector<char*> command = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                                      const_cast<char*>("-s"), const_cast<char*>("-screen 0 1024x1100x24")};
+        for (int i = 0; i < argc; ++i)
+            command.push_back(argv[i]);
+        command.push_back(nullptr);
+        execvp(command[0], command.data());
+        std::perror("xvfb-run");
+        return 1;
+    }
 
     const Tesk::Testing::ScratchFolder home("velnora-window");
     if (!home.IsValid())
@@ -59,19 +74,6 @@ int main(int argc, char** argv)
     setenv("HOME", home.Path().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.Path().c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1); // no accessibility bus to look for
-
-    // Without a display the tests bring their own, one per test process.
-    std::optional<Tesk::Testing::OwnDisplay> ownDisplay;
-    const char* display = std::getenv("DISPLAY");
-    if (!listing && (display == nullptr || display[0] == '\0'))
-    {
-        ownDisplay.emplace(home.Path() + "/xvfb.log");
-        if (!ownDisplay->IsRunning())
-        {
-            std::fprintf(stderr, "No display for the window tests: %s\n", ownDisplay->Failure().c_str());
-            return 1;
-        }
-    }
 
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -44,4 +44,7 @@ if(VELNORA_FUZZ)
                       "$<${velnora_ours}:-fsanitize=undefined>"
                       "$<${velnora_ours}:-fsanitize=fuzzer-no-link>")
   add_link_options(-fsanitize=address,undefined)
+  # Optimised a little, as fuzz targets are meant to be: the same runs take the script and verb
+  # compilers half the time or less, for a build a few seconds longer. Assertions stay on.
+  add_compile_options(-O1)
 endif()

@@ -30,6 +30,13 @@ function(velnora_precompile target)
   if(NOT VELNORA_PCH)
     return()
   endif()
+  # clang records the time stamp of every header it read in the precompiled header and refuses
+  # it when one has changed; an upgrade that rewrites a system header unchanged (the kernel
+  # headers' package, say) would then fail every build whose precompiled header the compiler
+  # cache hands back. Without the stamps the header is still checked by size.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   if(ARGV1 STREQUAL "TEST")
     target_precompile_headers(${target} PRIVATE ${VELNORA_TEST_PCH_HEADERS})
   else()

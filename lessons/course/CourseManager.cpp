@@ -33,7 +33,8 @@ int ToNumber(const String& text)
 } // namespace
 
 CourseManager::CourseManager(CourseHost& owner)
-    : host(owner), invertedQuestionMark("\xC2\xBF"), invertedExclamationMark("\xC2\xA1")
+    : host(owner), invertedQuestionMark("\xC2\xBF"), invertedExclamationMark("\xC2\xA1"),
+      settings(*this, owner), pages(*this, owner)
 {
     // No task runs yet: a wait for the end of the animation must not wait for nothing.
     animationFinished.Set();
@@ -372,4 +373,32 @@ bool CourseManager::NextLesson(bool testOnly)
     if (firstLevel.modules.GetCount() == 0)
         return false;
     return testOnly || EnterModule(firstLevel.modules.GetKey(0), false);
+}
+
+//==============================================================================
+// Course pages and the course settings page
+
+void CourseManager::ShowFirstLesson()
+{
+    pages.ShowFirstLesson();
+}
+
+void CourseManager::ShowCourseIndex()
+{
+    pages.ShowCourseIndex();
+}
+
+void CourseManager::ShowCourseSettingsScreen()
+{
+    settings.Show();
+}
+
+void CourseManager::RemoveReminderBlock(String& page)
+{
+    CourseSettings::RemoveReminderBlock(page);
+}
+
+bool CourseManager::IsCatalogueLesson(int number, int topicIndex)
+{
+    return settings.IsCatalogueLesson(number, topicIndex);
 }

@@ -7,6 +7,8 @@
 #include "core/threads/CritSection.h"
 #include "core/threads/Event.h"
 #include "lessons/course/CourseHost.h"
+#include "lessons/course/CoursePages.h"
+#include "lessons/course/CourseSettings.h"
 
 #include <cstdint>
 #include <vector>
@@ -77,6 +79,12 @@ public:
         logged and leaves the topics as they were. */
     void SetSelectedTopic(int number);
 
+    /** The catalogue of the pair; an empty handle when the pair is not two course languages or
+        has no catalogue. */
+    Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo();
+    /** The number of the module the moves start from: the loaded one's, else the stored one. */
+    int GetCurrentModuleNumber();
+
     //==============================================================================
     // Loading and moving
 
@@ -113,54 +121,24 @@ public:
     void ShowCourseHelp();
 
     //==============================================================================
-    // Course pages (CoursePages.cpp)
+    // Course pages (CoursePages.h says what each shows, and when it throws the keyed-map error)
 
-    /** Shows the title page of the current lesson ("course_skeleton1_" + native + ".htm"): the
-        grade's name and the level number, then the level's, the module's and the topic's words,
-        one span each, fading in one after another; the Course tab is disabled while it shows.
-        The first time it is ever shown ("Application" / "CourseFirstLessonRequest" not yet "no")
-        it first moves the course to its first lesson and clears the timed course's end time.
-        Catalogue titles, topic texts and the grade name are HTML-escaped; a stored topic number
-        outside the module's catalogue topics shows no topic words; a marker missing from the
-        template inserts nothing there.
-        Throws the keyed-map error (an ErrorInfo*, "Unable to find keyed item in map") when the
-        pair has no catalogue or it lacks the stored module's grade, level or module; no page is
-        then shown, and the caller deletes the error. */
+    /** The title page of the current lesson; the very first one moves the course to its first
+        lesson. */
     void ShowFirstLesson();
-
-    /** Shows the table of contents of the pair's course ("courseindex_" + native + ".htm"):
-        every grade, level, module and topic in catalogue order, each topic a link that posts
-        "Goto" with its module number and 0-based topic index to the course form handler; the
-        heading of the stored module is wrapped in the block with id "target". The index goes
-        after the first "<br />" that follows the template's '<div style="background', and the
-        template's "#080808" becomes the learning language's second flag colour; without those
-        markers the index, or the colour, is left out. Titles, topic texts and grade names are
-        HTML-escaped.
-        Throws the keyed-map error (see ShowFirstLesson) when the pair has no catalogue, when it
-        lacks the grade, level or module of the loaded module (of the stored one when none is
-        loaded), or when the learning language has no colour; no page is then shown. The tab
-        state stays as it is. */
+    /** The table of contents of the pair's course, each topic a link to its lesson. */
     void ShowCourseIndex();
 
     //==============================================================================
-    // The course settings page (CourseSettings.cpp)
+    // The course settings page (CourseSettings.h)
 
-    /** Loads the course module, re-selects the stored topic (below 1 stored as 1) and shows the
-        entry page of the guided course ("course_" + native + ".htm"): where the user stands, the
-        practice minutes and the reminder. The Course tab is disabled while it shows. Throws the
-        keyed-map error (an ErrorInfo*) when the catalogue lacks the stored module; no page is
-        then shown, and the caller deletes the error. The stored settings enter the form
-        escaped, and so do the module's title and description in the subtitle (after the
-        template's '<p id="subtitle-title">'; without it, no subtitle). The reminder block is
-        left out only where the platform has no reminders (Tesk::IsReminderSuppressed). */
+    /** Loads the course module, re-selects the stored topic and shows the guided course's entry
+        page; throws the keyed-map error when the catalogue lacks the stored module. */
     void ShowCourseSettingsScreen();
-    /** Drops page's reminder block: from the first line holding '<div id="Reminder">' through
-        the first line (that one included) holding "</div>". Every other line stays, ending in
-        CR LF. A page without the block, or whose block never closes, keeps every line. */
+    /** Drops page's reminder block (CourseSettings::RemoveReminderBlock). */
     static void RemoveReminderBlock(Tesk::String& page);
     /** Whether module number is in the pair's catalogue and topicIndex (0-based) among its
-        topics there: what a course index link may ask for. Never throws; false without a
-        catalogue. */
+        topics there: what a course index link may ask for. Never throws. */
     bool IsCatalogueLesson(int number, int topicIndex);
 
     //==============================================================================
@@ -371,10 +349,7 @@ private:
     Tesk::String MakeKey(const wchar_t* prefix);
     Tesk::String ReadValue(const wchar_t* prefix, const Tesk::String& defaultValue);
     [[nodiscard]] Tesk::ErrorInfo* WriteValue(const wchar_t* prefix, int number);
-    Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo();
 
-    /** The number of the module the moves start from: the loaded one's, else the stored one. */
-    int GetCurrentModuleNumber();
     void PointTopics(int number);
     void Load(int number);
     void RefreshCourseHelp();
@@ -402,4 +377,8 @@ private:
     Tesk::Event animationFinished{true};
     Tesk::String invertedQuestionMark;
     Tesk::String invertedExclamationMark;
+
+    // The pages, made with the controller and gone with it.
+    CourseSettings settings;
+    CoursePages pages;
 };

@@ -10,6 +10,7 @@
 #include "speech/voices/VoiceLanguages.h"
 
 #include <climits>
+#include <utility>
 
 using Tesk::String;
 
@@ -32,9 +33,7 @@ int ToNumber(const String& text)
 
 } // namespace
 
-CourseManager::CourseManager(CourseHost& owner)
-    : host(owner), invertedQuestionMark("\xC2\xBF"), invertedExclamationMark("\xC2\xA1"),
-      settings(*this, owner), pages(*this, owner)
+CourseManager::CourseManager(CourseHost& owner) : host(owner), settings(*this, owner), pages(*this, owner)
 {
     // No task runs yet: a wait for the end of the animation must not wait for nothing.
     animationFinished.Set();
@@ -401,4 +400,47 @@ void CourseManager::RemoveReminderBlock(String& page)
 bool CourseManager::IsCatalogueLesson(int number, int topicIndex)
 {
     return settings.IsCatalogueLesson(number, topicIndex);
+}
+
+//==============================================================================
+// The lesson's words
+
+void CourseManager::CollectWordPairs(Tesk::Element* element, WordPairList& pairs)
+{
+    LessonDictionary::CollectWordPairs(element, pairs);
+}
+
+void CourseManager::AddWordPair(String learning, String native)
+{
+    lessonWords.AddWordPair(std::move(learning), std::move(native));
+}
+
+void CourseManager::TakeLearningPhrase(int extraWords, WordList& words, WordPair& result)
+{
+    lessonWords.TakeLearningPhrase(extraWords, words, result);
+}
+
+void CourseManager::TakeNativePhrase(int extraWords, WordList& words, WordPair& result)
+{
+    lessonWords.TakeNativePhrase(extraWords, words, result);
+}
+
+Tesk::Map<String, String>& CourseManager::GetNativeToLearningWords()
+{
+    return lessonWords.GetNativeToLearningWords();
+}
+
+Tesk::Map<String, String>& CourseManager::GetLearningToNativeWords()
+{
+    return lessonWords.GetLearningToNativeWords();
+}
+
+const String& CourseManager::GetInvertedQuestionMark() const
+{
+    return lessonWords.GetInvertedQuestionMark();
+}
+
+const String& CourseManager::GetInvertedExclamationMark() const
+{
+    return lessonWords.GetInvertedExclamationMark();
 }

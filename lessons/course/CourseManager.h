@@ -9,6 +9,7 @@
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/CoursePages.h"
 #include "lessons/course/CourseSettings.h"
+#include "lessons/course/LessonDictionary.h"
 
 #include <cstdint>
 #include <vector>
@@ -197,42 +198,24 @@ private:
 
 public:
     //==============================================================================
-    // The lesson's words (LessonDictionary.cpp)
+    // The lesson's words (LessonDictionary.h)
 
-    /** A (learning text, native text) pair; also a phrase and its translation. */
-    using WordPair = Tesk::pair<Tesk::String, Tesk::String>;
-    /** Word pairs in the order they were collected: never sorted, duplicates kept. */
-    using WordPairList = Tesk::NonSortableVArray<WordPair, WordPair>;
-    /** The words of one sentence, in order. */
-    using WordList = Tesk::NonSortableVArray<Tesk::String, Tesk::String>;
-    /** A lesson dictionary: text -> the text or texts of the other language, joined with "+". */
-    using WordMap = Tesk::Map<Tesk::String, Tesk::String>;
+    using WordPair = LessonDictionary::WordPair;
+    using WordPairList = LessonDictionary::WordPairList;
+    using WordList = LessonDictionary::WordList;
+    using WordMap = LessonDictionary::WordMap;
 
-    /** Appends the pairs reachable from element: a fixed phrase's texts as stored (gender marker
-        kept), every option of a random choice in option order, a verb's two infinitives, and the
-        items of a called shared group of element's module (found by name; an unknown name adds
-        nothing). Other elements, and a null element, add nothing. */
+    /** LessonDictionary's members of the same names. */
     void CollectWordPairs(Tesk::Element* element, WordPairList& pairs);
-    /** Enters the pair in both dictionaries. Each text is cut at its first "-MALE/FEMALE-": the
-        forms before the marker are entered, a present key getting the new text joined with "+"
-        unless its value already contains it; the female forms are added only under absent keys. */
     void AddWordPair(Tesk::String learning, Tesk::String native);
-    /** Takes the shortest leading phrase of a learning sentence's words that the learning
-        dictionary knows (as written, else with its first letter lower-cased), without an opening
-        "¿" or "¡" and without one closing "!", ",", "." or "?"; result gets the phrase and its
-        translation and the phrase's words leave words. A first word that starts no known phrase
-        comes back unchanged with an empty translation. extraWords is 0 for callers; an empty
-        words gives an empty result. */
     void TakeLearningPhrase(int extraWords, WordList& words, WordPair& result);
-    /** The same for a native sentence in the native dictionary; its first word keeps any mark. */
     void TakeNativePhrase(int extraWords, WordList& words, WordPair& result);
 
     //==============================================================================
     // The lesson's sections, recorded onto the current animation (nothing without one) by the
     // lesson recorder's family; each member forwards to its recorder's (LessonPage.cpp).
 
-    /** The topic's fixed words: sorted, without duplicates. */
-    using FixedWordList = Tesk::VArray<Tesk::String, Tesk::String>;
+    using FixedWordList = LessonDictionary::FixedWordList;
 
     /** ExplanationRecorder::RecordSection: one "Making sentences from words" section. */
     void RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,
@@ -268,8 +251,8 @@ public:
 
     /** The lesson's dictionaries: by native word the learning word or words joined with "+",
         and the reverse; emptied and refilled for each lesson page. */
-    Tesk::Map<Tesk::String, Tesk::String>& GetNativeToLearningWords() { return nativeToLearningWords; }
-    Tesk::Map<Tesk::String, Tesk::String>& GetLearningToNativeWords() { return learningToNativeWords; }
+    Tesk::Map<Tesk::String, Tesk::String>& GetNativeToLearningWords();
+    Tesk::Map<Tesk::String, Tesk::String>& GetLearningToNativeWords();
 
     /** The animated explanation of the lesson page shown (owned); null before the first. */
     AnimationSequence* GetAnimation() const { return animation; }
@@ -340,8 +323,8 @@ public:
     static constexpr unsigned int animationEndWaitMilliseconds = 15000;
 
     /** "¿" and "¡": words that never enter the dictionaries. */
-    const Tesk::String& GetInvertedQuestionMark() const { return invertedQuestionMark; }
-    const Tesk::String& GetInvertedExclamationMark() const { return invertedExclamationMark; }
+    const Tesk::String& GetInvertedQuestionMark() const;
+    const Tesk::String& GetInvertedExclamationMark() const;
 
 private:
     /** Both names, when both are course languages; false otherwise (no key is then built). */
@@ -359,26 +342,16 @@ private:
         not ended by then the sequence is left undeleted (logged), since the task still uses it. */
     void DeleteAnimation();
 
-    /** CollectWordPairs below depth group calls: the bound that keeps a cycle of groups from
-        recursing without end. */
-    void CollectFrom(Tesk::Element* element, WordPairList& pairs, int depth);
-    /** The shortest-match scan of both Take operations over dictionary. */
-    void TakePhrase(int extraWords, WordList& words, WordPair& result, const WordMap& dictionary,
-                    bool dropInvertedMark);
-
     CourseHost& host;
     Tesk::Module* learningModule = nullptr;
     Tesk::Module* nativeModule = nullptr;
     Tesk::Topic* learningTopic = nullptr;
     Tesk::Topic* nativeTopic = nullptr;
-    Tesk::Map<Tesk::String, Tesk::String> nativeToLearningWords;
-    Tesk::Map<Tesk::String, Tesk::String> learningToNativeWords;
     AnimationSequence* animation = nullptr; // owned
     Tesk::Event animationFinished{true};
-    Tesk::String invertedQuestionMark;
-    Tesk::String invertedExclamationMark;
 
-    // The pages, made with the controller and gone with it.
+    // The parts, made with the controller and gone with it.
+    LessonDictionary lessonWords;
     CourseSettings settings;
     CoursePages pages;
 };

@@ -53,7 +53,7 @@ public:
     /** Replaces sentencePairs by the ones a lesson takes: at most eight, each at most once, spread
         over the list: the step is count / 8, or 2 below 16 pairs; first 0, step, 2 x step, ...,
         then 1, 1 + step, ... until eight are taken (5 pairs: 0, 2, 4, 1, 3). */
-    static void SampleSentencePairs(CourseManager::WordPairList& sentencePairs);
+    static void SampleSentencePairs(LessonDictionary::WordPairList& sentencePairs);
     /** Copies of the two sentences without their "{...}" notes (a "{" without "}" cuts the text
         there), then the topics' filters applied: one topic's on both when one topic serves both
         languages, else each topic's learning-side filters on its own sentence. Either topic may
@@ -72,6 +72,6 @@ private:
 
     CourseManager& course;
     CourseHost& host;
-    CourseManager::FixedWordList fixedWords;
-    CourseManager::WordPairList sentencePairs;
+    LessonDictionary::FixedWordList fixedWords;
+    LessonDictionary::WordPairList sentencePairs;
 };

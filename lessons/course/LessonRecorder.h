@@ -20,10 +20,11 @@ class CourseHost;
     WordListRecorder (the tables, the fixed words, the practice) and ExplanationRecorder (the
     sentences explained).
 
-    The controller makes one on the stack for each lesson page (CourseManager::ShowLessonPage)
-    and lets it go once the sequence is recorded; the sequence is the controller's, which starts
-    it afterwards. The recorder owns the lists it gathered; the controller, its topics and
-    dictionaries, and the host (the language pair, the line width, the window) must outlive it.
+    The controller's lesson page makes one on the stack for each page (LessonPage::Show) and
+    lets it go once the sequence is recorded; the sequence goes into the controller's animation
+    slot, and the page starts it afterwards. The recorder owns the lists it gathered; the
+    controller, its topics and dictionaries, and the host (the language pair, the line width,
+    the window) must outlive it.
 
     Threads: the course controller's, the form-query thread; the sequence has not started yet.
     No lock: nothing else touches the dictionaries or the sequence while it records. */

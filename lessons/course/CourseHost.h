@@ -49,6 +49,8 @@ public:
     /** Moves the help page index by step and shows the help page of mode (0 application help, 1
         topic help, 2 course help). */
     virtual void ShowHelp(int step, int mode) = 0;
+    /** The help mode of the course help pages, for LoadTopicsHelp and ShowHelp. */
+    static constexpr int courseHelpMode = 2;
 
     /** The translated display name of a grade: 1 "Beginners", 2 "Intermediate", else "Advanced". */
     virtual Tesk::String GetLevelName(int grade) = 0;

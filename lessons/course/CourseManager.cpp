@@ -6,10 +6,13 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
-#include "lessons/animation/AnimationSequence.h"
+#include "lessons/course/ExplanationRecorder.h"
+#include "lessons/course/LessonRecorder.h"
+#include "lessons/course/WordListRecorder.h"
 #include "speech/voices/VoiceLanguages.h"
 
 #include <climits>
+#include <utility>
 
 using Tesk::String;
 
@@ -19,9 +22,6 @@ namespace
 const wchar_t* const configSection = L"Application";
 const wchar_t* const moduleKeyPrefix = L"CourseModuleSelected_";
 const wchar_t* const topicKeyPrefix = L"CourseTopicSelected_";
-
-// Help mode of the course help pages.
-constexpr int courseHelpMode = 2;
 
 int ToNumber(const String& text)
 {
@@ -33,50 +33,17 @@ int ToNumber(const String& text)
 } // namespace
 
 CourseManager::CourseManager(CourseHost& owner)
-    : host(owner), invertedQuestionMark("\xC2\xBF"), invertedExclamationMark("\xC2\xA1")
+    : host(owner), controls(owner, animation), lessonPage(*this, owner, animation), settings(*this, owner),
+      pages(*this, owner)
 {
-    // No task runs yet: a wait for the end of the animation must not wait for nothing.
-    animationFinished.Set();
-    quitStopEnded.Set();
 }
 
 CourseManager::~CourseManager()
 {
-    DeleteAnimation();
-    EndLessonRuns();
-}
-
-//==============================================================================
-void CourseManager::ReplaceAnimation(AnimationSequence* sequence)
-{
-    DeleteAnimation();
-    Tesk::CritSectionLock hold(animationLock);
-    animation = sequence;
-}
-
-void CourseManager::DeleteAnimation()
-{
-    // Taken out first, under the lock, so that a quit's stop task queued from now on finds no
-    // sequence; one queued before has reset quitStopEnded and is waited for below.
-    AnimationSequence* doomed = nullptr;
-    {
-        Tesk::CritSectionLock hold(animationLock);
-        doomed = animation;
-        animation = nullptr;
-    }
-    if (doomed == nullptr)
-        return;
-    doomed->RequestStop();
-    if (Tesk::WaitUntilSet(animationFinished, animationEndWaitMilliseconds) &&
-        Tesk::WaitUntilSet(quitStopEnded, animationEndWaitMilliseconds))
-    {
-        delete doomed;
-    }
-    else
-    {
-        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(String(L"Lesson animation still running; not deleted"));
-        Tesk::LogError(error);
-    }
+    // The animation goes first: its deletion waits on the slot's Event, which the page's end
+    // Event of that animation still sets; only then may the page let its end Events go.
+    animation.Delete();
+    lessonPage.EndLessonRuns();
 }
 
 //==============================================================================
@@ -189,7 +156,7 @@ void CourseManager::Load(int number)
 
 void CourseManager::RefreshCourseHelp()
 {
-    host.LoadTopicsHelp(learningModule, courseHelpMode);
+    host.LoadTopicsHelp(learningModule, CourseHost::courseHelpMode);
 }
 
 bool CourseManager::EnterModule(int number, bool lastTopic)
@@ -242,7 +209,7 @@ void CourseManager::GoToLesson(int number, int topicIndex)
 
 void CourseManager::ShowCourseHelp()
 {
-    host.ShowHelp(0, courseHelpMode);
+    host.ShowHelp(0, CourseHost::courseHelpMode);
 }
 
 //==============================================================================
@@ -372,4 +339,230 @@ bool CourseManager::NextLesson(bool testOnly)
     if (firstLevel.modules.GetCount() == 0)
         return false;
     return testOnly || EnterModule(firstLevel.modules.GetKey(0), false);
+}
+
+//==============================================================================
+// Course pages and the course settings page
+
+void CourseManager::ShowFirstLesson()
+{
+    pages.ShowFirstLesson();
+}
+
+void CourseManager::ShowCourseIndex()
+{
+    pages.ShowCourseIndex();
+}
+
+void CourseManager::ShowCourseSettingsScreen()
+{
+    settings.Show();
+}
+
+void CourseManager::RemoveReminderBlock(String& page)
+{
+    CourseSettings::RemoveReminderBlock(page);
+}
+
+bool CourseManager::IsCatalogueLesson(int number, int topicIndex)
+{
+    return settings.IsCatalogueLesson(number, topicIndex);
+}
+
+//==============================================================================
+// The lesson page and its animation
+
+void CourseManager::ShowLessonPage()
+{
+    lessonPage.Show();
+}
+
+std::uint64_t CourseManager::GetSetAsideAnimationCount() const
+{
+    return lessonPage.GetSetAsideCount();
+}
+
+AnimationSequence* CourseManager::GetAnimation() const
+{
+    return animation.Get();
+}
+
+void CourseManager::ReplaceAnimation(AnimationSequence* sequence)
+{
+    animation.Replace(sequence);
+}
+
+Tesk::Event& CourseManager::GetAnimationFinished()
+{
+    return animation.GetFinished();
+}
+
+Tesk::Event& CourseManager::GetQuitStopEnded()
+{
+    return animation.GetQuitStopEnded();
+}
+
+//==============================================================================
+// The lesson's words
+
+void CourseManager::CollectWordPairs(Tesk::Element* element, WordPairList& pairs)
+{
+    LessonDictionary::CollectWordPairs(element, pairs);
+}
+
+void CourseManager::AddWordPair(String learning, String native)
+{
+    lessonWords.AddWordPair(std::move(learning), std::move(native));
+}
+
+void CourseManager::TakeLearningPhrase(int extraWords, WordList& words, WordPair& result)
+{
+    lessonWords.TakeLearningPhrase(extraWords, words, result);
+}
+
+void CourseManager::TakeNativePhrase(int extraWords, WordList& words, WordPair& result)
+{
+    lessonWords.TakeNativePhrase(extraWords, words, result);
+}
+
+Tesk::Map<String, String>& CourseManager::GetNativeToLearningWords()
+{
+    return lessonWords.GetNativeToLearningWords();
+}
+
+Tesk::Map<String, String>& CourseManager::GetLearningToNativeWords()
+{
+    return lessonWords.GetLearningToNativeWords();
+}
+
+const String& CourseManager::GetInvertedQuestionMark() const
+{
+    return lessonWords.GetInvertedQuestionMark();
+}
+
+const String& CourseManager::GetInvertedExclamationMark() const
+{
+    return lessonWords.GetInvertedExclamationMark();
+}
+
+//==============================================================================
+// The lesson's sections, on the current animation (see LessonRecorder.h, ExplanationRecorder.h and
+// WordListRecorder.h)
+
+void CourseManager::SampleSentencePairs(WordPairList& sentencePairs)
+{
+    LessonRecorder::SampleSentencePairs(sentencePairs);
+}
+
+void CourseManager::CleanSentencePair(const String& learning, const String& native, String& cleanLearning,
+                                      String& cleanNative)
+{
+    LessonRecorder::CleanSentencePair(learningTopic, nativeTopic, learning, native, cleanLearning,
+                                      cleanNative);
+}
+
+void CourseManager::RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,
+                                             const String& headingColour)
+{
+    ExplanationRecorder(*this, host, animation.Get())
+        .RecordSection(sentencePairs, nativeOnTop, headingColour);
+}
+
+int CourseManager::BuildWordTable(WordMap& dictionary, const String& firstBox, const String& secondBox,
+                                  const String& table, const String& firstColour, const String& secondColour,
+                                  bool makeFrames, bool nativeFirst)
+{
+    return WordListRecorder(*this, host, animation.Get())
+        .BuildWordTable(dictionary, firstBox, secondBox, table, firstColour, secondColour, makeFrames,
+                        nativeFirst);
+}
+
+void CourseManager::RecordTopicWords(const String& headingColour)
+{
+    WordListRecorder(*this, host, animation.Get()).RecordTopicWords(headingColour);
+}
+
+String CourseManager::RecordFixedWords(const FixedWordList& fixedWords, const String& headingColour)
+{
+    return WordListRecorder(*this, host, animation.Get()).RecordFixedWords(fixedWords, headingColour);
+}
+
+void CourseManager::RecordPractice(const WordPairList& sentencePairs, bool fromNative,
+                                   const String& headingColour, const String* savedTable)
+{
+    WordListRecorder(*this, host, animation.Get())
+        .RecordPractice(sentencePairs, fromNative, headingColour, savedTable);
+}
+
+void CourseManager::RecordNativeWords(const String& headingColour)
+{
+    WordListRecorder(*this, host, animation.Get()).RecordNativeWords(headingColour);
+}
+
+String CourseManager::MakePracticeForm()
+{
+    return WordListRecorder::MakePracticeForm();
+}
+
+void CourseManager::SetTableHeight(String& page, int lines)
+{
+    WordListRecorder::SetTableHeight(page, lines);
+}
+
+//==============================================================================
+// Lesson controls
+
+void CourseManager::SkipExplanation()
+{
+    controls.SkipExplanation();
+}
+
+void CourseManager::RepeatExplanation()
+{
+    controls.RepeatExplanation();
+}
+
+void CourseManager::GetAnswer()
+{
+    controls.GetAnswer();
+}
+
+void CourseManager::NextSentence()
+{
+    controls.GetAnswer();
+}
+
+void CourseManager::StopAnimation()
+{
+    controls.StopAnimation();
+}
+
+void CourseManager::QuitCourse()
+{
+    controls.QuitCourse();
+}
+
+void CourseManager::StartLesson()
+{
+    controls.StartLesson(learningTopic);
+}
+
+int CourseManager::GetLessonRate()
+{
+    return LessonControls::GetLessonRate(learningModule);
+}
+
+bool CourseManager::ContainsGroupCall(const Tesk::SafeItem<Tesk::Element>& element)
+{
+    return LessonControls::ContainsGroupCall(element);
+}
+
+String CourseManager::MakeSkipButton()
+{
+    return LessonControls::MakeSkipButton();
+}
+
+bool CourseManager::StopAnimationForQuit()
+{
+    return controls.StopAnimationForQuit();
 }

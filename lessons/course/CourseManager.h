@@ -4,12 +4,16 @@
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
-#include "core/threads/CritSection.h"
 #include "core/threads/Event.h"
 #include "lessons/course/CourseHost.h"
+#include "lessons/course/CoursePages.h"
+#include "lessons/course/CourseSettings.h"
+#include "lessons/course/LessonAnimation.h"
+#include "lessons/course/LessonControls.h"
+#include "lessons/course/LessonDictionary.h"
+#include "lessons/course/LessonPage.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace Tesk
 {
@@ -24,11 +28,16 @@ class AnimationSequence;
 /**
     The guided course's controller: which module and which topic (lesson) of the current language
     pair the user is on, and the moves to the first, previous, next or a chosen lesson across the
-    topic, module, level and grade boundaries of the pair's catalogue. It also holds what the
-    lesson pages share: the current topics of the learning-side and native-side modules and the
-    lesson's two word dictionaries. A lesson page's animation is recorded by a LessonRecorder that
-    the controller makes for that page (LessonRecorder.h, with ExplanationRecorder.h and
-    WordListRecorder.h); the controller owns the animation, starts it and ends it.
+    topic, module, level and grade boundaries of the pair's catalogue. It is the one object the
+    application and the form handlers reach the guided course through; the work of its other
+    callers lives in the parts it owns, one per caller, and its members for them forward:
+    CoursePages (the title page and the course index), CourseSettings (the entry page),
+    LessonPage (the lesson page and the runs of earlier lessons), LessonControls (the buttons of
+    a running lesson), LessonDictionary (the lesson's word dictionaries) and LessonAnimation (the
+    slot of the lesson's animation, which the page, the controls and the controller share). A
+    lesson page's animation is recorded by a LessonRecorder made for that page (LessonRecorder.h,
+    with ExplanationRecorder.h and WordListRecorder.h), whose section recorders the members of
+    "The lesson's sections" reach directly.
 
     The choice is kept in section "Application" of the configuration, per pair:
     "CourseModuleSelected_" + learning + native holds the module number ("" reads as 0) and
@@ -41,12 +50,17 @@ class AnimationSequence;
     null: nothing loaded yet, a module that could not be loaded, a topic number outside the
     module's topics. When learningTopic is set it is a topic of learningModule, and nativeTopic
     is the topic at the same position of nativeModule (null when that module has fewer topics).
+    The parts live as long as the controller; on its way out it deletes the animation in place
+    before the lesson page lets the runs of earlier lessons go.
 
-    Threads: no lock. Its callers are serialised on the form-query thread, which handles every
-    lesson form one at a time; a caller elsewhere (the course help page of the animation task,
-    which asks HasPreviousLesson and HasNextLesson, and the phrase player, which reads the two
-    topics) must not overlap a form that moves the lesson. HasPreviousLesson and HasNextLesson
-    read the state and change nothing.
+    Threads: the controller's own state has no lock. Its callers are serialised on the form-query
+    thread, which handles every lesson form one at a time; a caller elsewhere (the course help
+    page of the animation task, which asks HasPreviousLesson and HasNextLesson, and the phrase
+    player, which reads the two topics) must not overlap a form that moves the lesson.
+    HasPreviousLesson and HasNextLesson read the state and change nothing. The parts' locks: the
+    animation slot's guards its sequence against the message thread's quit request
+    (StopAnimationForQuit) and the pool task that request queues (LessonAnimation.h); each end
+    Event of the lesson page has one of its own against the pool that sets it (LessonPage.h).
 
     The moves look the current module's grade and level up in the catalogue by key; when the
     catalogue lacks them the lookup throws the keyed-map error (an ErrorInfo*, "Unable to find
@@ -57,7 +71,8 @@ class CourseManager
 public:
     /** Nothing loaded; host is the application and must outlive the controller. */
     explicit CourseManager(CourseHost& host);
-    /** Touches no module or topic. */
+    /** Deletes the animation (see ReplaceAnimation) and the runs of earlier lessons that have
+        ended; touches no module or topic. */
     ~CourseManager();
 
     CourseManager(const CourseManager&) = delete;
@@ -76,6 +91,12 @@ public:
         a number outside 1 ... topic count (or no module) leaves both null. A write error is
         logged and leaves the topics as they were. */
     void SetSelectedTopic(int number);
+
+    /** The catalogue of the pair; an empty handle when the pair is not two course languages or
+        has no catalogue. */
+    Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo();
+    /** The number of the module the moves start from: the loaded one's, else the stored one. */
+    int GetCurrentModuleNumber();
 
     //==============================================================================
     // Loading and moving
@@ -113,67 +134,32 @@ public:
     void ShowCourseHelp();
 
     //==============================================================================
-    // Course pages (CoursePages.cpp)
+    // Course pages (CoursePages.h says what each shows, and when it throws the keyed-map error)
 
-    /** Shows the title page of the current lesson ("course_skeleton1_" + native + ".htm"): the
-        grade's name and the level number, then the level's, the module's and the topic's words,
-        one span each, fading in one after another; the Course tab is disabled while it shows.
-        The first time it is ever shown ("Application" / "CourseFirstLessonRequest" not yet "no")
-        it first moves the course to its first lesson and clears the timed course's end time.
-        Catalogue titles, topic texts and the grade name are HTML-escaped; a stored topic number
-        outside the module's catalogue topics shows no topic words; a marker missing from the
-        template inserts nothing there.
-        Throws the keyed-map error (an ErrorInfo*, "Unable to find keyed item in map") when the
-        pair has no catalogue or it lacks the stored module's grade, level or module; no page is
-        then shown, and the caller deletes the error. */
+    /** The title page of the current lesson; the very first one moves the course to its first
+        lesson. */
     void ShowFirstLesson();
-
-    /** Shows the table of contents of the pair's course ("courseindex_" + native + ".htm"):
-        every grade, level, module and topic in catalogue order, each topic a link that posts
-        "Goto" with its module number and 0-based topic index to the course form handler; the
-        heading of the stored module is wrapped in the block with id "target". The index goes
-        after the first "<br />" that follows the template's '<div style="background', and the
-        template's "#080808" becomes the learning language's second flag colour; without those
-        markers the index, or the colour, is left out. Titles, topic texts and grade names are
-        HTML-escaped.
-        Throws the keyed-map error (see ShowFirstLesson) when the pair has no catalogue, when it
-        lacks the grade, level or module of the loaded module (of the stored one when none is
-        loaded), or when the learning language has no colour; no page is then shown. The tab
-        state stays as it is. */
+    /** The table of contents of the pair's course, each topic a link to its lesson. */
     void ShowCourseIndex();
 
     //==============================================================================
-    // The course settings page (CourseSettings.cpp)
+    // The course settings page (CourseSettings.h)
 
-    /** Loads the course module, re-selects the stored topic (below 1 stored as 1) and shows the
-        entry page of the guided course ("course_" + native + ".htm"): where the user stands, the
-        practice minutes and the reminder. The Course tab is disabled while it shows. Throws the
-        keyed-map error (an ErrorInfo*) when the catalogue lacks the stored module; no page is
-        then shown, and the caller deletes the error. The stored settings enter the form
-        escaped, and so do the module's title and description in the subtitle (after the
-        template's '<p id="subtitle-title">'; without it, no subtitle). The reminder block is
-        left out only where the platform has no reminders (Tesk::IsReminderSuppressed). */
+    /** Loads the course module, re-selects the stored topic and shows the guided course's entry
+        page; throws the keyed-map error when the catalogue lacks the stored module. */
     void ShowCourseSettingsScreen();
-    /** Drops page's reminder block: from the first line holding '<div id="Reminder">' through
-        the first line (that one included) holding "</div>". Every other line stays, ending in
-        CR LF. A page without the block, or whose block never closes, keeps every line. */
+    /** Drops page's reminder block (CourseSettings::RemoveReminderBlock). */
     static void RemoveReminderBlock(Tesk::String& page);
     /** Whether module number is in the pair's catalogue and topicIndex (0-based) among its
-        topics there: what a course index link may ask for. Never throws; false without a
-        catalogue. */
+        topics there: what a course index link may ask for. Never throws. */
     bool IsCatalogueLesson(int number, int topicIndex);
 
     //==============================================================================
-    // The lesson page (LessonPage.cpp)
+    // The lesson page (LessonPage.h)
 
-    /** Has a LessonRecorder record the animated lesson of the current topic onto the lesson page
-        base (the help manager's) and starts it on the pool: the words, up to eight sentences
-        explained and practised in seven sections, and the closing frames. Reports nothing.
-        Without a page base (no lesson help shown yet) it shows the course help instead. The
-        previous lesson's animation is stopped first and waited for at most
-        oldLessonWaitMilliseconds; one whose task has not ended by then is set aside with its own
-        end Event and deleted once that is set (at a later lesson page, or when the controller is
-        destroyed). */
+    /** Records the animated lesson of the current topic and starts it, after the previous
+        lesson's animation has been stopped and deleted or set aside; without a page base, the
+        course help. */
     void ShowLessonPage();
 
     /** LessonRecorder::SampleSentencePairs. */
@@ -185,76 +171,27 @@ public:
         sequence aside; tests shorten it. */
     unsigned int oldLessonWaitMilliseconds = 15000;
     /** The animations set aside whose task had not yet ended when last looked at. */
-    std::uint64_t GetSetAsideAnimationCount() const { return lessonRuns.aside.size(); }
+    std::uint64_t GetSetAsideAnimationCount() const;
 
-private:
-    /** The completion Event of one lesson's animation task (LessonPage.cpp): its own, so that
-        the task's end is still known after a newer lesson has replaced it; while its lesson is
-        the current one it also sets and resets animationFinished, which the controls wait on. */
-    class LessonEnd;
-    struct SetAside
-    {
-        AnimationSequence* sequence; // owned
-        LessonEnd* end;              // owned
-    };
-    /** The end Event of the sequence ShowLessonPage started last, and the sequences set aside. */
-    struct LessonRuns
-    {
-        AnimationSequence* sequence = nullptr; // not owned: the one current ends
-        LessonEnd* current = nullptr;          // owned
-        std::vector<SetAside> aside;
-    };
-
-    /** Stops the current animation and deletes it once its task has ended, or sets it aside;
-        deletes the set-aside ones that have ended since. */
-    void RetireAnimation();
-    /** Deletes the set-aside sequences whose task has ended, waiting at most waitMilliseconds in
-        all; with forGood (destruction) the others are cut off from animationFinished and left
-        undeleted (logged), since their task still uses them. */
-    void DeleteEndedAnimations(unsigned int waitMilliseconds, bool forGood);
-    /** The destructor's part: the current end Event and every set-aside sequence. */
-    void EndLessonRuns();
-
-    LessonRuns lessonRuns;
-
-public:
     //==============================================================================
-    // The lesson's words (LessonDictionary.cpp)
+    // The lesson's words (LessonDictionary.h)
 
-    /** A (learning text, native text) pair; also a phrase and its translation. */
-    using WordPair = Tesk::pair<Tesk::String, Tesk::String>;
-    /** Word pairs in the order they were collected: never sorted, duplicates kept. */
-    using WordPairList = Tesk::NonSortableVArray<WordPair, WordPair>;
-    /** The words of one sentence, in order. */
-    using WordList = Tesk::NonSortableVArray<Tesk::String, Tesk::String>;
-    /** A lesson dictionary: text -> the text or texts of the other language, joined with "+". */
-    using WordMap = Tesk::Map<Tesk::String, Tesk::String>;
+    using WordPair = LessonDictionary::WordPair;
+    using WordPairList = LessonDictionary::WordPairList;
+    using WordList = LessonDictionary::WordList;
+    using WordMap = LessonDictionary::WordMap;
 
-    /** Appends the pairs reachable from element: a fixed phrase's texts as stored (gender marker
-        kept), every option of a random choice in option order, a verb's two infinitives, and the
-        items of a called shared group of element's module (found by name; an unknown name adds
-        nothing). Other elements, and a null element, add nothing. */
+    /** LessonDictionary's members of the same names. */
     void CollectWordPairs(Tesk::Element* element, WordPairList& pairs);
-    /** Enters the pair in both dictionaries. Each text is cut at its first "-MALE/FEMALE-": the
-        forms before the marker are entered, a present key getting the new text joined with "+"
-        unless its value already contains it; the female forms are added only under absent keys. */
     void AddWordPair(Tesk::String learning, Tesk::String native);
-    /** Takes the shortest leading phrase of a learning sentence's words that the learning
-        dictionary knows (as written, else with its first letter lower-cased), without an opening
-        "¿" or "¡" and without one closing "!", ",", "." or "?"; result gets the phrase and its
-        translation and the phrase's words leave words. A first word that starts no known phrase
-        comes back unchanged with an empty translation. extraWords is 0 for callers; an empty
-        words gives an empty result. */
     void TakeLearningPhrase(int extraWords, WordList& words, WordPair& result);
-    /** The same for a native sentence in the native dictionary; its first word keeps any mark. */
     void TakeNativePhrase(int extraWords, WordList& words, WordPair& result);
 
     //==============================================================================
     // The lesson's sections, recorded onto the current animation (nothing without one) by the
-    // lesson recorder's family; each member forwards to its recorder's (LessonPage.cpp).
+    // lesson recorder's family; each member forwards to its recorder's.
 
-    /** The topic's fixed words: sorted, without duplicates. */
-    using FixedWordList = Tesk::VArray<Tesk::String, Tesk::String>;
+    using FixedWordList = LessonDictionary::FixedWordList;
 
     /** ExplanationRecorder::RecordSection: one "Making sentences from words" section. */
     void RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,
@@ -290,20 +227,22 @@ public:
 
     /** The lesson's dictionaries: by native word the learning word or words joined with "+",
         and the reverse; emptied and refilled for each lesson page. */
-    Tesk::Map<Tesk::String, Tesk::String>& GetNativeToLearningWords() { return nativeToLearningWords; }
-    Tesk::Map<Tesk::String, Tesk::String>& GetLearningToNativeWords() { return learningToNativeWords; }
+    Tesk::Map<Tesk::String, Tesk::String>& GetNativeToLearningWords();
+    Tesk::Map<Tesk::String, Tesk::String>& GetLearningToNativeWords();
 
     /** The animated explanation of the lesson page shown (owned); null before the first. */
-    AnimationSequence* GetAnimation() const { return animation; }
-    /** Deletes the current animation (see DeleteAnimation) and keeps sequence in its place. */
+    AnimationSequence* GetAnimation() const;
+    /** Deletes the current animation and keeps sequence in its place: the old one is stopped and
+        waited for (bounded); when its task has not ended by then it is left undeleted (logged),
+        since the task still uses it. */
     void ReplaceAnimation(AnimationSequence* sequence);
 
     /** The completion Event of the animation's task: reset by the pool when the task starts, set
         when it ends; set from the start, and by a start that could not queue the task. */
-    Tesk::Event& GetAnimationFinished() { return animationFinished; }
+    Tesk::Event& GetAnimationFinished();
 
     //==============================================================================
-    // Lesson controls (LessonControls.cpp): what the buttons of a running lesson reach. The
+    // Lesson controls (LessonControls.h): what the buttons of a running lesson reach. The
     // signals only set a request on the current animation, which acts on it at its next step;
     // each does nothing before the first lesson page. Called on the form-query thread, except
     // StopAnimationForQuit (message thread).
@@ -317,53 +256,34 @@ public:
     void NextSentence();
     /** Before a move to another page: the explanation ends at its next step. */
     void StopAnimation();
-    /** "Quit": stops the explanation, waits for its task to end (an utterance under way is
-        finished first; at most animationEndWaitMilliseconds) and shows the home page, also when
-        there is no explanation or the wait ran out. The sequence stays in place. */
+    /** "Quit": stops the explanation, waits for its task to end (at most
+        animationEndWaitMilliseconds) and shows the home page. The sequence stays in place. */
     void QuitCourse();
-    /** "Start": shows the lesson's explanation slide (the help manager's lesson help, which also
-        keeps the lesson page base) or, for a lesson that has no explanation, the course help:
-        a bad-accent or SkipTuition topic, one item without a group call, or several items of
-        which one holds a speak marker. Without a current topic, the course help. */
+    /** "Start": the lesson's explanation slide, or the course help for a lesson that has none
+        (and without a current topic). */
     void StartLesson();
-    /** The speaking rate of the lesson: the minimum rate for level 1, rising by equal steps to
-        105 at level 15 (1001 -> 7, 3001 -> 21, 15001 -> 105). Levels outside 1 ... 15 (no module
-        loaded, a stray number) count as the nearest of the two. */
+    /** The speaking rate of the lesson, by the level of the learning module. */
     int GetLessonRate();
     /** Whether the element is a group call, or a random choice with a group call among its
         options (at any depth); false for an empty handle. */
     static bool ContainsGroupCall(const Tesk::SafeItem<Tesk::Element>& element);
-    /** The Skip button of the lesson page as the page builder finds and removes it: its label is
-        the translated "Skip", as in the template of the user's language. */
+    /** The Skip button of the lesson page as the page builder finds and removes it. */
     static Tesk::String MakeSkipButton();
 
-    /** For a quit request: when an explanation's task is still running (parked at a pause, or
-        speaking) queues a pool task that stops it and waits for it to end, then asks the host to
-        quit again (CourseHost::RetryQuit), and returns true: the quit must wait. False when no
-        task runs, so the quit may go on. Never blocks. */
+    /** For a quit request: when an explanation's task is still running queues a pool task that
+        stops it and then asks the host to quit again (CourseHost::RetryQuit), and returns true:
+        the quit must wait. False when no task runs, so the quit may go on. Never blocks. */
     bool StopAnimationForQuit();
     /** The completion Event of that stop task (set when none runs): RetryQuit comes as the
         task's last act, so its handler waits for this before it asks whether the pool is idle. */
-    Tesk::Event& GetQuitStopEnded() { return quitStopEnded; }
+    Tesk::Event& GetQuitStopEnded();
 
-private:
-    /** The pool task behind StopAnimationForQuit; its argument is the controller. */
-    static void StopForQuit(void* manager);
-
-    /** Guards the animation pointer against the message thread's quit request; never held
-        across a wait. */
-    Tesk::CritSection animationLock;
-    /** The completion Event of the quit's stop task (manual reset, set while none runs): reset
-        while it runs, so that a sequence is not deleted under it. */
-    Tesk::Event quitStopEnded{true};
-
-public:
     /** How long the controller waits for an animation's task to end before it gives up. */
-    static constexpr unsigned int animationEndWaitMilliseconds = 15000;
+    static constexpr unsigned int animationEndWaitMilliseconds = LessonAnimation::endWaitMilliseconds;
 
     /** "¿" and "¡": words that never enter the dictionaries. */
-    const Tesk::String& GetInvertedQuestionMark() const { return invertedQuestionMark; }
-    const Tesk::String& GetInvertedExclamationMark() const { return invertedExclamationMark; }
+    const Tesk::String& GetInvertedQuestionMark() const;
+    const Tesk::String& GetInvertedExclamationMark() const;
 
 private:
     /** Both names, when both are course languages; false otherwise (no key is then built). */
@@ -371,35 +291,25 @@ private:
     Tesk::String MakeKey(const wchar_t* prefix);
     Tesk::String ReadValue(const wchar_t* prefix, const Tesk::String& defaultValue);
     [[nodiscard]] Tesk::ErrorInfo* WriteValue(const wchar_t* prefix, int number);
-    Tesk::SafeItem<Tesk::CatalogueCombo> GetCombo();
 
-    /** The number of the module the moves start from: the loaded one's, else the stored one. */
-    int GetCurrentModuleNumber();
     void PointTopics(int number);
     void Load(int number);
     void RefreshCourseHelp();
     /** Loads number, stores it, selects its last topic (or topic 1) and refreshes the help. */
     bool EnterModule(int number, bool lastTopic);
-    /** Stops the animation, waits (bounded) for its task to end and deletes it; when the task has
-        not ended by then the sequence is left undeleted (logged), since the task still uses it. */
-    void DeleteAnimation();
-
-    /** CollectWordPairs below depth group calls: the bound that keeps a cycle of groups from
-        recursing without end. */
-    void CollectFrom(Tesk::Element* element, WordPairList& pairs, int depth);
-    /** The shortest-match scan of both Take operations over dictionary. */
-    void TakePhrase(int extraWords, WordList& words, WordPair& result, const WordMap& dictionary,
-                    bool dropInvertedMark);
 
     CourseHost& host;
     Tesk::Module* learningModule = nullptr;
     Tesk::Module* nativeModule = nullptr;
     Tesk::Topic* learningTopic = nullptr;
     Tesk::Topic* nativeTopic = nullptr;
-    Tesk::Map<Tesk::String, Tesk::String> nativeToLearningWords;
-    Tesk::Map<Tesk::String, Tesk::String> learningToNativeWords;
-    AnimationSequence* animation = nullptr; // owned
-    Tesk::Event animationFinished{true};
-    Tesk::String invertedQuestionMark;
-    Tesk::String invertedExclamationMark;
+
+    // The parts, made with the controller and gone with it. The slot comes first: the page and
+    // the controls hold it, and the page's end Events pass their sets on to its Event.
+    LessonAnimation animation;
+    LessonDictionary lessonWords;
+    LessonControls controls;
+    LessonPage lessonPage;
+    CourseSettings settings;
+    CoursePages pages;
 };

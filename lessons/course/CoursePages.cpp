@@ -1,6 +1,6 @@
 // The course controller's two catalogue pages: the first lesson (title) page and the course index.
 
-#include "lessons/course/CourseManager.h"
+#include "lessons/course/CoursePages.h"
 
 #include "core/config/AppConfig.h"
 #include "core/text/ColourText.h"
@@ -9,6 +9,8 @@
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
+#include "lessons/course/CourseHost.h"
+#include "lessons/course/CourseManager.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PhrasePlayer.h"
 
@@ -92,7 +94,11 @@ String LoadCoursePage(const wchar_t* page, const String& native)
 } // namespace
 
 //==============================================================================
-void CourseManager::ShowFirstLesson()
+CoursePages::CoursePages(CourseManager& manager, CourseHost& courseHost) : course(manager), host(courseHost)
+{
+}
+
+void CoursePages::ShowFirstLesson()
 {
     // The very first time, the course starts at its beginning and the timed course anew.
     Tesk::AppConfig* config = host.GetCourseConfig();
@@ -104,18 +110,16 @@ void CourseManager::ShowFirstLesson()
         if (config != nullptr)
             // Not stored, the first lesson is asked for again next time.
             Tesk::IgnoreError(config->SetValue(configSection, firstLessonRequestKey, String(L"no")));
-        SelectFirstLesson();
+        course.SelectFirstLesson();
         host.GetPlayer().SetCourseEndTime(0);
     }
 
-    String learning, native;
-    GetPair(learning, native);
-    String page = LoadCoursePage(L"course_skeleton1_", native);
+    String page = LoadCoursePage(L"course_skeleton1_", host.GetNativeLanguage());
 
-    Tesk::SafeItem<Tesk::CatalogueCombo> combo = GetCombo();
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo = course.GetCombo();
     if (combo.IsNull())
         ThrowMissingItem();
-    const int number = GetSelectedModule();
+    const int number = course.GetSelectedModule();
     int gradeNumber = 0, levelNumber = 0;
     Tesk::SplitModuleNumber(number, gradeNumber, levelNumber);
     const Tesk::CatalogueLevel& level = combo.Peek()->grades[gradeNumber].levels[levelNumber]; // throws
@@ -139,7 +143,7 @@ void CourseManager::ShowFirstLesson()
     words << L"<br />" << Tesk::CrLf << L"<br />" << Tesk::CrLf << L"<span>Module</span>" << Tesk::CrLf;
     words << L"<span>" << modulePosition + 1 << L":</span>" << Tesk::CrLf;
     children += AppendWordSpans(module.nativeTitle, words);
-    const int topic = GetSelectedTopic();
+    const int topic = course.GetSelectedTopic();
     words << L"<br />" << Tesk::CrLf << L"<br />" << Tesk::CrLf;
     words << L"<span>Topic " << topic << L":</span>" << Tesk::CrLf;
     // A stored topic past the module's catalogue topics shows no topic words.
@@ -154,28 +158,26 @@ void CourseManager::ShowFirstLesson()
 }
 
 //==============================================================================
-void CourseManager::ShowCourseIndex()
+void CoursePages::ShowCourseIndex()
 {
-    Tesk::SafeItem<Tesk::CatalogueCombo> combo = GetCombo();
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo = course.GetCombo();
     if (combo.IsNull())
         ThrowMissingItem();
     const Tesk::CatalogueCombo& catalogue = *combo.Peek();
     {
         // Only checks that the catalogue knows the current module: the lookups throw otherwise.
-        const int current = GetCurrentModuleNumber();
+        const int current = course.GetCurrentModuleNumber();
         int gradeNumber = 0, levelNumber = 0;
         Tesk::SplitModuleNumber(current, gradeNumber, levelNumber);
         (void)catalogue.grades[gradeNumber].levels[levelNumber].modules[current];
     }
-    String learning, native;
-    GetPair(learning, native);
-    const String colour = host.GetSecondFlagColour(learning);
+    const String colour = host.GetSecondFlagColour(host.GetLearningLanguage());
     if (!Tesk::IsHexColour(colour))
         ThrowMissingItem();
 
-    String page = LoadCoursePage(L"courseindex_", native);
+    String page = LoadCoursePage(L"courseindex_", host.GetNativeLanguage());
 
-    const int selected = GetSelectedModule();
+    const int selected = course.GetSelectedModule();
     String index;
     for (std::uint64_t g = 0; g < catalogue.grades.GetCount(); ++g)
     {

@@ -1,6 +1,6 @@
 // The course settings page: the guided course's entry page.
 
-#include "lessons/course/CourseManager.h"
+#include "lessons/course/CourseSettings.h"
 
 #include "core/config/AppConfig.h"
 #include "core/text/HtmlEscape.h"
@@ -9,6 +9,8 @@
 #include "core/util/PlatformAnswers.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
+#include "lessons/course/CourseHost.h"
+#include "lessons/course/CourseManager.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <cstdint>
@@ -39,12 +41,17 @@ String ReadSetting(Tesk::AppConfig* config, const wchar_t* key, const wchar_t* d
 } // namespace
 
 //==============================================================================
-void CourseManager::ShowCourseSettingsScreen()
+CourseSettings::CourseSettings(CourseManager& manager, CourseHost& courseHost)
+    : course(manager), host(courseHost)
+{
+}
+
+void CourseSettings::Show()
 {
     // This is where a run first loads the course: the other course pages expect it loaded.
-    Tesk::IgnoreError(LoadSelectedModule()); // it logs its own failure
-    const int topic = GetSelectedTopic();
-    SetSelectedTopic(topic < 1 ? 1 : topic);
+    Tesk::IgnoreError(course.LoadSelectedModule()); // it logs its own failure
+    const int topic = course.GetSelectedTopic();
+    course.SetSelectedTopic(topic < 1 ? 1 : topic);
 
     Tesk::AppConfig* config = host.GetCourseConfig();
     Tesk::WebFormHandler::FieldMap values;
@@ -57,19 +64,17 @@ void CourseManager::ShowCourseSettingsScreen()
     }
 
     // Where the user stands; a selection the catalogue lacks shows no page.
-    Tesk::SafeItem<Tesk::CatalogueCombo> combo = GetCombo();
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo = course.GetCombo();
     if (combo.IsNull())
         ThrowMissingItem();
-    const int number = GetSelectedModule();
+    const int number = course.GetSelectedModule();
     int gradeNumber = 0, levelNumber = 0;
     Tesk::SplitModuleNumber(number, gradeNumber, levelNumber);
     const Tesk::CatalogueLevel& level = combo.Peek()->grades[gradeNumber].levels[levelNumber]; // throws
     const Tesk::CatalogueModule& module = level.modules[number];                               // throws
 
-    String learning, native;
-    GetPair(learning, native);
     String name(L"course_");
-    name << native << L".htm";
+    name << host.GetNativeLanguage() << L".htm";
     String page = Tesk::WebFormHandler::LoadPage(name, values, String());
 
     const int marker = page.Find(String(subtitleMarker));
@@ -92,7 +97,7 @@ void CourseManager::ShowCourseSettingsScreen()
     host.SetDisabledTab(courseTab);
 }
 
-void CourseManager::RemoveReminderBlock(String& page)
+void CourseSettings::RemoveReminderBlock(String& page)
 {
     Tesk::TextTokenizer lines(page);
     lines.lineMode = true;
@@ -122,11 +127,11 @@ void CourseManager::RemoveReminderBlock(String& page)
 }
 
 //==============================================================================
-bool CourseManager::IsCatalogueLesson(int number, int topicIndex)
+bool CourseSettings::IsCatalogueLesson(int number, int topicIndex)
 {
     if (topicIndex < 0)
         return false;
-    Tesk::SafeItem<Tesk::CatalogueCombo> combo = GetCombo();
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo = course.GetCombo();
     if (combo.IsNull())
         return false;
     int gradeNumber = 0, levelNumber = 0;

@@ -26,12 +26,12 @@ constexpr int resetPauseMs = 500;
 /** One side of a sentence pair as the explanation handles it. */
 struct Side
 {
-    String sentence;                     // as generated, notes included: the phrases are cut from it
-    String shown;                        // without its notes, filtered: what the frames show and speak
-    String search;                       // the shown text lower-cased, each highlighted part blanked
-    String language;                     // the course language it is spoken in
-    String colour;                       // its highlight colour
-    CourseManager::WordPairList glosses; // (phrase, translation) in sentence order
+    String sentence;                        // as generated, notes included: the phrases are cut from it
+    String shown;                           // without its notes, filtered: what the frames show and speak
+    String search;                          // the shown text lower-cased, each highlighted part blanked
+    String language;                        // the course language it is spoken in
+    String colour;                          // its highlight colour
+    LessonDictionary::WordPairList glosses; // (phrase, translation) in sentence order
 };
 
 bool BeginsWith(const String& text, wchar_t c)
@@ -174,13 +174,13 @@ private:
     void Cut(Side& side, bool native)
     {
         side.glosses.RemoveAll();
-        CourseManager::WordList words;
+        LessonDictionary::WordList words;
         Tesk::TextTokenizer splitter(side.sentence);
         for (String word; splitter.GetNextToken(word);)
             words.Add(word);
         while (words.GetCount() > 0)
         {
-            CourseManager::WordPair gloss;
+            LessonDictionary::WordPair gloss;
             if (native)
                 course.TakeNativePhrase(0, words, gloss);
             else
@@ -227,7 +227,7 @@ private:
     /** Uses the first unused gloss of the other sentence that translation names and returns the
         index of a plain match (the count when the scan ran to the end). With alternatives ("+")
         the first gloss equal to one of them narrows translation to it and the scan goes on. */
-    static std::uint64_t MatchTranslation(CourseManager::WordPairList& glosses, String& translation)
+    static std::uint64_t MatchTranslation(LessonDictionary::WordPairList& glosses, String& translation)
     {
         const std::uint64_t count = glosses.GetCount();
         for (std::uint64_t i = 0; i < count; ++i)
@@ -275,7 +275,7 @@ ExplanationRecorder::ExplanationRecorder(CourseManager& manager, CourseHost& cou
 {
 }
 
-void ExplanationRecorder::RecordSection(const CourseManager::WordPairList& sentencePairs, bool nativeOnTop,
+void ExplanationRecorder::RecordSection(const LessonDictionary::WordPairList& sentencePairs, bool nativeOnTop,
                                         const String& headingColour)
 {
     if (sequence == nullptr)

@@ -33,7 +33,7 @@ public:
         HTML-escaped on the page and spoken as written; a phrase found nowhere highlights the
         start of its sentence, and nothing is ever cut or blanked outside it. Without a sequence
         nothing is appended; a division missing from the page leaves its frames unchanged. */
-    void RecordSection(const CourseManager::WordPairList& sentencePairs, bool nativeOnTop,
+    void RecordSection(const LessonDictionary::WordPairList& sentencePairs, bool nativeOnTop,
                        const Tesk::String& headingColour);
 
 private:

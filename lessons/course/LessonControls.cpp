@@ -1,4 +1,4 @@
-#include "lessons/course/CourseManager.h"
+#include "lessons/course/LessonControls.h"
 
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
@@ -11,6 +11,8 @@
 #include "course/model/SharedTranslationGroup.h"
 #include "course/model/Topic.h"
 #include "lessons/animation/AnimationSequence.h"
+#include "lessons/course/CourseHost.h"
+#include "lessons/course/LessonAnimation.h"
 #include "speech/tts/TTS.h"
 
 using Tesk::String;
@@ -81,59 +83,59 @@ bool HasExplanation(const Tesk::Topic& topic)
 } // namespace
 
 //==============================================================================
-void CourseManager::SkipExplanation()
+LessonControls::LessonControls(CourseHost& courseHost, LessonAnimation& lessonAnimation)
+    : host(courseHost), animation(lessonAnimation)
 {
-    if (animation != nullptr)
-        animation->RequestSkip();
 }
 
-void CourseManager::RepeatExplanation()
+void LessonControls::SkipExplanation()
 {
-    if (animation != nullptr)
-        animation->RequestBack();
+    if (AnimationSequence* sequence = animation.Get())
+        sequence->RequestSkip();
 }
 
-void CourseManager::GetAnswer()
+void LessonControls::RepeatExplanation()
 {
-    if (animation != nullptr)
-        animation->RequestNext();
+    if (AnimationSequence* sequence = animation.Get())
+        sequence->RequestBack();
 }
 
-void CourseManager::NextSentence()
+void LessonControls::GetAnswer()
 {
-    GetAnswer();
+    if (AnimationSequence* sequence = animation.Get())
+        sequence->RequestNext();
 }
 
-void CourseManager::StopAnimation()
+void LessonControls::StopAnimation()
 {
-    if (animation != nullptr)
-        animation->RequestStop();
+    if (AnimationSequence* sequence = animation.Get())
+        sequence->RequestStop();
 }
 
-void CourseManager::QuitCourse()
+void LessonControls::QuitCourse()
 {
-    if (animation != nullptr)
+    if (AnimationSequence* sequence = animation.Get())
     {
-        animation->RequestStop();
+        sequence->RequestStop();
         // The home page follows also when the task has not ended in time.
-        Tesk::WaitUntilSet(animationFinished, animationEndWaitMilliseconds);
+        Tesk::WaitUntilSet(animation.GetFinished(), LessonAnimation::endWaitMilliseconds);
     }
     host.ShowHomePage();
 }
 
-void CourseManager::StartLesson()
+void LessonControls::StartLesson(const Tesk::Topic* learningTopic)
 {
     // Reached only from a lesson page, which has a topic; without one the course help is the
     // page that still makes sense.
     if (learningTopic == nullptr || !HasExplanation(*learningTopic))
     {
-        ShowCourseHelp();
+        host.ShowHelp(0, CourseHost::courseHelpMode);
         return;
     }
     host.MakeLessonHelpHtml();
 }
 
-int CourseManager::GetLessonRate()
+int LessonControls::GetLessonRate(const Tesk::Module* learningModule)
 {
     const int minimum = Tesk::TTS::GetMinimumRate();
     int grade = 0, level = 0, number = 0;
@@ -149,12 +151,12 @@ int CourseManager::GetLessonRate()
     return minimum + ((level - firstLevel) * (topLessonRate - minimum)) / (lastLevel - firstLevel);
 }
 
-bool CourseManager::ContainsGroupCall(const Tesk::SafeItem<Tesk::Element>& element)
+bool LessonControls::ContainsGroupCall(const Tesk::SafeItem<Tesk::Element>& element)
 {
     return HoldsGroupCall(element.Get(), 0);
 }
 
-String CourseManager::MakeSkipButton()
+String LessonControls::MakeSkipButton()
 {
     String button(
         L"<input class=\"roundbutton\" type=\"submit\" name=\"Decision\" autocorrect=\"off\" value=\"");
@@ -163,11 +165,12 @@ String CourseManager::MakeSkipButton()
 }
 
 //==============================================================================
-bool CourseManager::StopAnimationForQuit()
+bool LessonControls::StopAnimationForQuit()
 {
-    Tesk::CritSectionLock hold(animationLock);
-    if (animation == nullptr || animationFinished.IsSet())
+    Tesk::CritSectionLock hold(animation.GetLock());
+    if (animation.Get() == nullptr || animation.GetFinished().IsSet())
         return false;
+    Tesk::Event& quitStopEnded = animation.GetQuitStopEnded();
     // A stop already under way reports back by itself.
     if (!quitStopEnded.IsSet())
         return true;
@@ -177,7 +180,7 @@ bool CourseManager::StopAnimationForQuit()
     // Under the lock: the pool resets quitStopEnded before RunTask returns, so a deletion that
     // takes the pointer after this waits for the task.
     if (Tesk::ErrorInfo* error =
-            pool->RunTask(String(L"AnimationStop"), &CourseManager::StopForQuit, this, &quitStopEnded))
+            pool->RunTask(String(L"AnimationStop"), &LessonControls::StopForQuit, this, &quitStopEnded))
     {
         Tesk::LogError(error);
         return false;
@@ -185,21 +188,21 @@ bool CourseManager::StopAnimationForQuit()
     return true;
 }
 
-void CourseManager::StopForQuit(void* argument)
+void LessonControls::StopForQuit(void* argument)
 {
-    auto& manager = *static_cast<CourseManager*>(argument);
+    auto& controls = *static_cast<LessonControls*>(argument);
     AnimationSequence* sequence = nullptr;
     {
-        Tesk::CritSectionLock hold(manager.animationLock);
-        sequence = manager.animation;
+        Tesk::CritSectionLock hold(controls.animation.GetLock());
+        sequence = controls.animation.Get();
     }
     if (sequence == nullptr)
         return;
     // Blocks while an utterance is under way; the sequence is not deleted meanwhile, since every
     // deletion waits for this task first.
     sequence->RequestStop();
-    if (Tesk::WaitUntilSet(manager.animationFinished, animationEndWaitMilliseconds))
-        manager.host.RetryQuit();
+    if (Tesk::WaitUntilSet(controls.animation.GetFinished(), LessonAnimation::endWaitMilliseconds))
+        controls.host.RetryQuit();
     else
     {
         Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(String(L"Lesson animation did not end for the quit"));

@@ -1,4 +1,4 @@
-#include "lessons/course/CourseManager.h"
+#include "lessons/course/LessonDictionary.h"
 
 #include "course/model/ChoiceElement.h"
 #include "course/model/Element.h"
@@ -29,7 +29,7 @@ String SplitGender(String& text)
 
 /** Inserts key -> value, or joins value to a present key's value with "+" unless that value
     already holds it somewhere. */
-void EnterJoined(CourseManager::WordMap& map, const String& key, const String& value)
+void EnterJoined(LessonDictionary::WordMap& map, const String& key, const String& value)
 {
     String* stored = map.FindValue(key);
     if (stored == nullptr)
@@ -41,7 +41,7 @@ void EnterJoined(CourseManager::WordMap& map, const String& key, const String& v
         *stored << L"+" << value;
 }
 
-void EnterIfAbsent(CourseManager::WordMap& map, const String& key, const String& value)
+void EnterIfAbsent(LessonDictionary::WordMap& map, const String& key, const String& value)
 {
     if (map.Find(key) < 0)
         map.Add(key, value);
@@ -55,12 +55,17 @@ bool IsClosingMark(wchar_t c)
 } // namespace
 
 //==============================================================================
-void CourseManager::CollectWordPairs(Tesk::Element* element, WordPairList& pairs)
+LessonDictionary::LessonDictionary() : invertedQuestionMark("\xC2\xBF"), invertedExclamationMark("\xC2\xA1")
+{
+}
+
+//==============================================================================
+void LessonDictionary::CollectWordPairs(Tesk::Element* element, WordPairList& pairs)
 {
     CollectFrom(element, pairs, 0);
 }
 
-void CourseManager::CollectFrom(Tesk::Element* element, WordPairList& pairs, int depth)
+void LessonDictionary::CollectFrom(Tesk::Element* element, WordPairList& pairs, int depth)
 {
     if (element == nullptr)
         return;
@@ -101,7 +106,7 @@ void CourseManager::CollectFrom(Tesk::Element* element, WordPairList& pairs, int
 }
 
 //==============================================================================
-void CourseManager::AddWordPair(String learning, String native)
+void LessonDictionary::AddWordPair(String learning, String native)
 {
     const String femaleLearning = SplitGender(learning);
     const String femaleNative = SplitGender(native);
@@ -121,18 +126,18 @@ void CourseManager::AddWordPair(String learning, String native)
 }
 
 //==============================================================================
-void CourseManager::TakeLearningPhrase(int extraWords, WordList& words, WordPair& result)
+void LessonDictionary::TakeLearningPhrase(int extraWords, WordList& words, WordPair& result)
 {
     TakePhrase(extraWords, words, result, learningToNativeWords, true);
 }
 
-void CourseManager::TakeNativePhrase(int extraWords, WordList& words, WordPair& result)
+void LessonDictionary::TakeNativePhrase(int extraWords, WordList& words, WordPair& result)
 {
     TakePhrase(extraWords, words, result, nativeToLearningWords, false);
 }
 
-void CourseManager::TakePhrase(int extraWords, WordList& words, WordPair& result, const WordMap& dictionary,
-                               bool dropInvertedMark)
+void LessonDictionary::TakePhrase(int extraWords, WordList& words, WordPair& result,
+                                  const WordMap& dictionary, bool dropInvertedMark)
 {
     result = WordPair();
     const unsigned long count = static_cast<unsigned long>(words.GetCount());

@@ -20,7 +20,7 @@ using namespace LessonPageParts;
 namespace
 {
 
-using WordPairList = CourseManager::WordPairList;
+using WordPairList = LessonDictionary::WordPairList;
 
 const wchar_t* const instructionsId = L"instructions";
 const wchar_t* const buttonsId = L"buttons";
@@ -71,7 +71,7 @@ void CollectTopicPairs(CourseManager& course, Tesk::Topic& topic, WordPairList& 
     }
 }
 
-void AddFixedWord(CourseManager::FixedWordList& words, const String& word)
+void AddFixedWord(LessonDictionary::FixedWordList& words, const String& word)
 {
     if (!word.IsEmpty() && words.Find(word) < 0)
         words.Add(word);
@@ -189,7 +189,7 @@ void LessonRecorder::FillDictionaries()
 
     for (std::uint64_t i = 0; i < learningPairs.GetCount(); ++i)
     {
-        const CourseManager::WordPair& pair = learningPairs[i];
+        const LessonDictionary::WordPair& pair = learningPairs[i];
         if (IsMark(pair.first, true) || IsMark(pair.second, true) || pair.first == invertedQuestionMark ||
             pair.first == invertedExclamationMark)
             continue;
@@ -201,7 +201,7 @@ void LessonRecorder::FillDictionaries()
         // The two topics are matched by position.
         if (i >= nativePairs.GetCount())
             continue;
-        const CourseManager::WordPair& native = nativePairs[i];
+        const LessonDictionary::WordPair& native = nativePairs[i];
         if (IsMark(native.first, false) || IsMark(native.second, false) ||
             native.first == invertedQuestionMark || native.first == invertedExclamationMark)
             continue;
@@ -211,7 +211,7 @@ void LessonRecorder::FillDictionaries()
 
 void LessonRecorder::CollectFixedWords()
 {
-    CourseManager::FixedWordList& words = fixedWords;
+    LessonDictionary::FixedWordList& words = fixedWords;
     words.RemoveAll();
     const Tesk::Topic* learningTopic = course.GetLearningTopic();
     if (learningTopic == nullptr)
@@ -276,7 +276,7 @@ void LessonRecorder::ListSentencePairs()
         WordPairList nativeVariants;
         const int nativeCount = Tesk::ListTopicVariants(nativeModule->GetTopics(), topicIndex, nativeVariants,
                                                         nativeLimit, mostVariants);
-        CourseManager::WordMap bySecondText;
+        LessonDictionary::WordMap bySecondText;
         for (std::uint64_t i = 0; i < nativeVariants.GetCount(); ++i)
         {
             if (bySecondText.Find(nativeVariants[i].second) < 0)
@@ -293,7 +293,8 @@ void LessonRecorder::ListSentencePairs()
                 continue;
             }
             const auto at = static_cast<std::uint64_t>(found);
-            sentencePairs.Add(CourseManager::WordPair(learningVariants[i].first, bySecondText.GetValue(at)));
+            sentencePairs.Add(
+                LessonDictionary::WordPair(learningVariants[i].first, bySecondText.GetValue(at)));
             // Each native sentence serves one learning sentence.
             bySecondText.RemoveAt(at);
             ++i;

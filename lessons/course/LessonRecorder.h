@@ -20,10 +20,11 @@ class CourseHost;
     WordListRecorder (the tables, the fixed words, the practice) and ExplanationRecorder (the
     sentences explained).
 
-    The controller makes one on the stack for each lesson page (CourseManager::ShowLessonPage)
-    and lets it go once the sequence is recorded; the sequence is the controller's, which starts
-    it afterwards. The recorder owns the lists it gathered; the controller, its topics and
-    dictionaries, and the host (the language pair, the line width, the window) must outlive it.
+    The controller's lesson page makes one on the stack for each page (LessonPage::Show) and
+    lets it go once the sequence is recorded; the sequence goes into the controller's animation
+    slot, and the page starts it afterwards. The recorder owns the lists it gathered; the
+    controller, its topics and dictionaries, and the host (the language pair, the line width,
+    the window) must outlive it.
 
     Threads: the course controller's, the form-query thread; the sequence has not started yet.
     No lock: nothing else touches the dictionaries or the sequence while it records. */
@@ -53,7 +54,7 @@ public:
     /** Replaces sentencePairs by the ones a lesson takes: at most eight, each at most once, spread
         over the list: the step is count / 8, or 2 below 16 pairs; first 0, step, 2 x step, ...,
         then 1, 1 + step, ... until eight are taken (5 pairs: 0, 2, 4, 1, 3). */
-    static void SampleSentencePairs(CourseManager::WordPairList& sentencePairs);
+    static void SampleSentencePairs(LessonDictionary::WordPairList& sentencePairs);
     /** Copies of the two sentences without their "{...}" notes (a "{" without "}" cuts the text
         there), then the topics' filters applied: one topic's on both when one topic serves both
         languages, else each topic's learning-side filters on its own sentence. Either topic may
@@ -72,6 +73,6 @@ private:
 
     CourseManager& course;
     CourseHost& host;
-    CourseManager::FixedWordList fixedWords;
-    CourseManager::WordPairList sentencePairs;
+    LessonDictionary::FixedWordList fixedWords;
+    LessonDictionary::WordPairList sentencePairs;
 };

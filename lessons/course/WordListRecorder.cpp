@@ -93,7 +93,7 @@ struct TableEntry
     String value;
     bool present = false;
 
-    void Take(const CourseManager::WordMap& dictionary, std::uint64_t i)
+    void Take(const LessonDictionary::WordMap& dictionary, std::uint64_t i)
     {
         key = dictionary.GetKey(i);
         value = dictionary.GetValue(i);
@@ -219,7 +219,7 @@ void WordListRecorder::RecordTopicWords(const String& headingColour)
     sequence->AddSkipFrame();
 }
 
-String WordListRecorder::RecordFixedWords(const CourseManager::FixedWordList& fixedWords,
+String WordListRecorder::RecordFixedWords(const LessonDictionary::FixedWordList& fixedWords,
                                           const String& headingColour)
 {
     if (sequence == nullptr || fixedWords.GetCount() == 0)
@@ -266,7 +266,7 @@ String WordListRecorder::RecordFixedWords(const CourseManager::FixedWordList& fi
     return savedTable;
 }
 
-void WordListRecorder::RecordPractice(const CourseManager::WordPairList& sentencePairs, bool fromNative,
+void WordListRecorder::RecordPractice(const LessonDictionary::WordPairList& sentencePairs, bool fromNative,
                                       const String& headingColour, const String* savedTable)
 {
     if (sequence == nullptr)
@@ -346,7 +346,7 @@ void WordListRecorder::RecordNativeWords(const String& headingColour)
 }
 
 //==============================================================================
-int WordListRecorder::BuildWordTable(CourseManager::WordMap& dictionary, const String& firstBox,
+int WordListRecorder::BuildWordTable(LessonDictionary::WordMap& dictionary, const String& firstBox,
                                      const String& secondBox, const String& table, const String& firstColour,
                                      const String& secondColour, bool makeFrames, bool nativeFirst)
 {

@@ -34,7 +34,7 @@ public:
         the start of an emptied table, two to a line; a word without an entry is passed over.
         Returns the table as it stood before it was emptied (empty when the page has no table),
         which the first practice puts back. An empty list records nothing. */
-    Tesk::String RecordFixedWords(const CourseManager::FixedWordList& fixedWords,
+    Tesk::String RecordFixedWords(const LessonDictionary::FixedWordList& fixedWords,
                                   const Tesk::String& headingColour);
     /** Practice of the sentence pairs at 0, 2, 4, 6 from the learning language, or with fromNative
         at 1, 3, 5, 7 from the native language, as far as the list reaches: the question, a pause,
@@ -42,7 +42,7 @@ public:
         practice form goes before the table, and its button reads "Get Answer" while a question
         waits and "Next Sentence" while an answer does. The first practice also clears the rows
         and, given the fixed words' savedTable, shows that table again. */
-    void RecordPractice(const CourseManager::WordPairList& sentencePairs, bool fromNative,
+    void RecordPractice(const LessonDictionary::WordPairList& sentencePairs, bool fromNative,
                         const Tesk::String& headingColour, const Tesk::String* savedTable);
     /** The native dictionary as a table, native words first, on the page the animation began
         with. */
@@ -57,7 +57,7 @@ public:
         and values in the native one, or the other way with nativeFirst. "+" between alternatives
         is shown and spoken as a blank; words are HTML-escaped on the page and spoken as written.
         Without a sequence nothing is appended. */
-    int BuildWordTable(CourseManager::WordMap& dictionary, const Tesk::String& firstBox,
+    int BuildWordTable(LessonDictionary::WordMap& dictionary, const Tesk::String& firstBox,
                        const Tesk::String& secondBox, const Tesk::String& table,
                        const Tesk::String& firstColour, const Tesk::String& secondColour, bool makeFrames,
                        bool nativeFirst);

@@ -3,12 +3,54 @@
 #include "tests/support/Patience.h"
 #include "tests/window/support/WindowHarness.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace Tesk::Testing
 {
+
+namespace
+{
+
+// The program under its own name is one instance per machine: a second start quits at once with
+// "Another instance is running". Every run of it on this machine that may overlap with another
+// (these tests in any checkout, scripts/idle-cpu, the launch bench) takes this lock first. A test
+// process takes it at its first start of the program and keeps it until it ends, so that another
+// checkout's run cannot slip in between two starts of one case.
+bool TakeProgramTurn()
+{
+    static int held = -1;
+    if (held != -1)
+        return true;
+    const int lock = open("/tmp/velnora-window.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock == -1)
+    {
+        ADD_FAILURE() << "cannot open /tmp/velnora-window.lock, the lock of the program's runs";
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::minutes(10));
+    while (flock(lock, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            ADD_FAILURE() << "another run of the program kept /tmp/velnora-window.lock for ten minutes "
+                             "(scaled by VELNORA_TEST_TIME_SCALE)";
+            close(lock);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    held = lock;
+    return true;
+}
+
+} // namespace
 
 bool Near(juce::Colour a, juce::Colour b)
 {
@@ -34,6 +76,8 @@ int StartProgram(const std::vector<std::string>& command, const std::string& log
                  const std::vector<std::string>& extraEnvironment, const std::string& shotFile,
                  const std::function<bool(const juce::Image&)>& shown)
 {
+    if (!TakeProgramTurn())
+        return -1;
     std::vector<std::string> environment = NoLeakCheck();
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     const int program = Spawn(command, log, environment);

@@ -49,7 +49,9 @@ std::vector<std::string> NoLeakCheck();
     until the page it is expected to show first is there: by default a new user's first page on
     the screen (PageShown); a start that shows another page names its own sign (shown, asked with
     each screenshot of the window). The process id (or -1), and in shot the last screenshot taken,
-    saved as shotFile. */
+    saved as shotFile. The first start in a test process waits for the machine-wide lock of the
+    program's runs (/tmp/velnora-window.lock, which scripts/idle-cpu and the launch bench take too)
+    and holds it until the process ends, since a second instance would quit at once. */
 int StartProgram(const std::vector<std::string>& command, const std::string& log, juce::Image& shot,
                  const std::vector<std::string>& extraEnvironment = {},
                  const std::string& shotFile = "start-page.png",

@@ -704,3 +704,81 @@ void DovrelApp::UpdateStyleSheet(const Tesk::String& language)
         Tesk::LogError(error);
     }
 }
+
+//==============================================================================
+// The members whose work has a class of its own, named after its file: they forward there.
+
+void DovrelApp::LoadCourseAndVoices()
+{
+    courseStart.LoadCourseAndVoices();
+}
+
+void DovrelApp::ApplyVoices()
+{
+    courseStart.ApplyVoices();
+}
+
+void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
+{
+    languageChange.ChangeLanguages(learning, native);
+}
+
+void DovrelApp::ShowLevelChoiceFor(const Tesk::String& learning)
+{
+    languageChange.ShowLevelChoiceFor(learning);
+}
+
+Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
+{
+    return levelChange.ChangeLevel(grade, level);
+}
+
+void DovrelApp::TabSelected(int tab)
+{
+    tabSelection.TabSelected(tab);
+}
+
+void DovrelApp::DisableHelpTab()
+{
+    DisableTab(helpTab);
+}
+
+void DovrelApp::DisableAllTabs()
+{
+    DisableTab(allTabs);
+}
+
+void DovrelApp::ShowCustomisePage()
+{
+    morePages.ShowCustomisePage();
+}
+
+void DovrelApp::ShowSwitchLanguagesPage()
+{
+    morePages.ShowSwitchLanguagesPage();
+}
+
+void DovrelApp::ShowProblemPage()
+{
+    morePages.ShowProblemPage();
+}
+
+Tesk::String DovrelApp::GetMainCountry(const Tesk::String& language)
+{
+    return PersonalDetailsPage::GetMainCountry(language);
+}
+
+Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool customising)
+{
+    return personalDetailsPage.Make(page, customising);
+}
+
+Tesk::ErrorInfo* DovrelApp::ShowPersonalDetailsPage(bool customising)
+{
+    return personalDetailsPage.Show(customising);
+}
+
+Tesk::String DovrelApp::GetLanguageFromTitle(const Tesk::String& title)
+{
+    return languageTitle.GetLanguageFromTitle(title);
+}

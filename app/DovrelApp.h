@@ -7,14 +7,21 @@
 #include "app/content/ContentManager.h"
 #include "app/help/HelpHostGlue.h"
 #include "app/home/HomeHostGlue.h"
+#include "app/language/LanguageChange.h"
 #include "app/language/NewLanguageHostGlue.h"
 #include "app/lessons/AnimationHostGlue.h"
 #include "app/lessons/CourseFormHostGlue.h"
 #include "app/lessons/CourseHostGlue.h"
+#include "app/level/LevelChange.h"
 #include "app/level/LevelManagementHostGlue.h"
 #include "app/more/MoreHostGlue.h"
+#include "app/more/MorePages.h"
 #include "app/personal/FirstRunHostGlue.h"
+#include "app/personal/LanguageTitle.h"
+#include "app/personal/PersonalDetailsPage.h"
 #include "app/player/PlayerHostGlue.h"
+#include "app/startup/CourseStart.h"
+#include "app/tabs/TabSelection.h"
 #include "app/voices/VoiceHostGlue.h"
 #include "app/voices/VoiceLanguagesGlue.h"
 #include "core/containers/Map.h"
@@ -456,10 +463,6 @@ protected:
 private:
     explicit DovrelApp(std::shared_ptr<LocalContentServer> own);
     void SetUpWindowAndTabs();
-    /** The move to another pair behind ChangeLanguages, without the home page that follows it:
-        true when the pair is the current one now (or was already), false when another page was
-        shown in its place or the names were refused. */
-    bool ChangeToPair(const Tesk::String& learning, const Tesk::String& native);
     /** Keeps language in member (under languageSection) and stores it as "Application"/key; any
         name but the six course languages is logged and ignored. */
     void StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language);
@@ -471,10 +474,6 @@ private:
     void ShowOpeningPage(const Tesk::String& page);
     void CheckVoicesThenShowTerms(int stage);
     void ShowFirstRunPersonalPage();
-    /** Makes sure the current pair has a selected module ("ModuleSelected_" + learning + native),
-        loads it as the current module and refills the topic help from it; the error when no
-        module could be selected or loaded. */
-    [[nodiscard]] Tesk::ErrorInfo* LoadSelectedModule();
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;
@@ -502,6 +501,14 @@ private:
     CourseHostGlue courseHostGlue{*this};
     AnimationHostGlue animationHostGlue{*this};
     VoiceLanguagesGlue voiceLanguagesGlue{*this};
+    // The parts of the application's own work that, like the glues, hold nothing but references:
+    // first for the same reason.
+    CourseStart courseStart{*this};
+    LanguageChange languageChange{*this, courseStart};
+    LevelChange levelChange{*this};
+    TabSelection tabSelection{*this};
+    MorePages morePages{*this};
+    PersonalDetailsPage personalDetailsPage{*this};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
     NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};
     LearningFormHandler learningFormHandler{firstRunHostGlue, L"title.htm", L"learning.htm"};
@@ -531,6 +538,7 @@ private:
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
+    LanguageTitle languageTitle{languageData}; // reads the table above, nothing else
     DovrelNotificationManager notificationManager;
     std::atomic<bool> started{false};                   // start-up succeeded
     Tesk::Map<Tesk::String, Tesk::String> countryList;  // codes by translated name

@@ -174,7 +174,7 @@ DovrelApp::~DovrelApp()
     DovrelApp* self = this;
     theApp.compare_exchange_strong(self, nullptr);
     // A hint popup's wait ends first: the form worker it holds is waited for next.
-    popupEvent.Set();
+    hintPopup.EndWait();
     // No submission may still run when the handlers and the rest of the application go.
     Tesk::WebFormHandler::ClearRegistry();
     // A lesson animation is stopped and waited for while the pool and the speakers it uses are
@@ -718,6 +718,16 @@ void DovrelApp::ApplyVoices()
     courseStart.ApplyVoices();
 }
 
+void DovrelApp::ShowHintPopup()
+{
+    hintPopup.Show();
+}
+
+void DovrelApp::PopupDismissed(const Tesk::String& target, const Tesk::String& hintKind)
+{
+    hintPopup.Dismissed(target, hintKind);
+}
+
 void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
 {
     languageChange.ChangeLanguages(learning, native);
@@ -726,6 +736,16 @@ void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String
 void DovrelApp::ShowLevelChoiceFor(const Tesk::String& learning)
 {
     languageChange.ShowLevelChoiceFor(learning);
+}
+
+void DovrelApp::SetSpeakingOrder(int order)
+{
+    speakingOrder.Set(order);
+}
+
+void DovrelApp::RestoreSpeakingOrder()
+{
+    speakingOrder.Restore();
 }
 
 Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)

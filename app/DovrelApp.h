@@ -6,9 +6,11 @@
 #include "app/catalogue/CatalogueHostGlue.h"
 #include "app/content/ContentManager.h"
 #include "app/help/HelpHostGlue.h"
+#include "app/hints/HintPopup.h"
 #include "app/home/HomeHostGlue.h"
 #include "app/language/LanguageChange.h"
 #include "app/language/NewLanguageHostGlue.h"
+#include "app/language/SpeakingOrder.h"
 #include "app/lessons/AnimationHostGlue.h"
 #include "app/lessons/CourseFormHostGlue.h"
 #include "app/lessons/CourseHostGlue.h"
@@ -28,7 +30,6 @@
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
-#include "core/time/PortableTime.h"
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/course/CourseManager.h"
 #include "lessons/forms/CourseFormHandler.h"
@@ -285,7 +286,7 @@ public:
     void SetSpeakingOrder(int order);
     /** Goes back to the order before the last SetSpeakingOrder. */
     void RestoreSpeakingOrder();
-    int GetSpeakingOrder() const { return speakingOrder.load(); }
+    int GetSpeakingOrder() const { return speakingOrder.Get(); }
     /** The Help tab disabled, the other three enabled. */
     void DisableHelpTab();
     /** All four tabs disabled. */
@@ -569,17 +570,12 @@ private:
     bool suspended = false;
     int savedDisabledTab = 0;
     int savedPlayerMode = 0;
-    // Written on the form-query thread and the thread that plays phrases.
-    std::atomic<int> speakingOrder{0};
-    std::atomic<int> previousSpeakingOrder{0};
+    SpeakingOrder speakingOrder; // its header says which threads set it
     // The local language names, filled on first use and emptied by a language change.
     Tesk::CritSection localNameSection{"localNameSection"};
     Tesk::String localLearningName; // under localNameSection
     Tesk::String localNativeName;   // under localNameSection
-    // The hint popup: when the last one ended (form-query thread only), and its dismissal.
-    Tesk::PortableTime lastHintTime;
-    bool lastHintTimeSet = false;
-    Tesk::Event popupEvent{true};
+    HintPopup hintPopup{*this};     // when the last popup ended, and its dismissal
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
     // The program's own content server, or null; read with the atomic shared-pointer operations,

@@ -718,6 +718,86 @@ void DovrelApp::ApplyVoices()
     courseStart.ApplyVoices();
 }
 
+void DovrelApp::ShowHomePage()
+{
+    homePage.Show();
+}
+
+Tesk::String DovrelApp::GetLevelName(int grade)
+{
+    return homePage.GetLevelName(grade);
+}
+
+Tesk::String DovrelApp::GetLocalLearningLanguage()
+{
+    return homePage.GetLocalLearningLanguage();
+}
+
+Tesk::String DovrelApp::GetLocalNativeLanguage()
+{
+    return homePage.GetLocalNativeLanguage();
+}
+
+void DovrelApp::ClearLocalNames()
+{
+    homePage.ClearLocalNames();
+}
+
+int DovrelApp::GetCharsPerLine()
+{
+    return homePage.GetCharsPerLine();
+}
+
+void DovrelApp::SetPageMetrics(int newBrowserWidth, double newCharWidth)
+{
+    homePage.SetPageMetrics(newBrowserWidth, newCharWidth);
+}
+
+int DovrelApp::GetBrowserWidth()
+{
+    return homePage.GetBrowserWidth();
+}
+
+void DovrelApp::ShowPlayPage()
+{
+    phrasePlayer.ShowPlayPage();
+}
+
+void DovrelApp::OnSuspended()
+{
+    suspendResume.OnSuspended();
+}
+
+void DovrelApp::OnResumed()
+{
+    suspendResume.OnResumed();
+}
+
+void DovrelApp::WindowResized()
+{
+    suspendResume.WindowResized();
+}
+
+void DovrelApp::OnWindowsResizedTask(void*)
+{
+    DovrelApp* app = GetApp();
+    if (app == nullptr)
+        return;
+    // The wait goes through the virtual, which a test replaces to settle a burst on cue.
+    app->WaitForResizeToSettle();
+    app->suspendResume.ResizeSettled();
+}
+
+void DovrelApp::WaitForResizeToSettle()
+{
+    suspendResume.WaitForResizeToSettle();
+}
+
+int DovrelApp::GetPendingResizes()
+{
+    return suspendResume.GetPendingResizes();
+}
+
 void DovrelApp::ShowHintPopup()
 {
     hintPopup.Show();

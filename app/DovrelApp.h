@@ -8,6 +8,7 @@
 #include "app/help/HelpHostGlue.h"
 #include "app/hints/HintPopup.h"
 #include "app/home/HomeHostGlue.h"
+#include "app/home/HomePage.h"
 #include "app/language/LanguageChange.h"
 #include "app/language/NewLanguageHostGlue.h"
 #include "app/language/SpeakingOrder.h"
@@ -23,6 +24,7 @@
 #include "app/personal/PersonalDetailsPage.h"
 #include "app/player/PlayerHostGlue.h"
 #include "app/startup/CourseStart.h"
+#include "app/suspend/SuspendResume.h"
 #include "app/tabs/TabSelection.h"
 #include "app/voices/VoiceHostGlue.h"
 #include "app/voices/VoiceLanguagesGlue.h"
@@ -223,6 +225,8 @@ public:
         wins); the table is then the one Tesk::Translate consults. A missing file is logged and
         adds nothing; a name other than the six course languages is logged and loads nothing. */
     void LoadTranslations(const Tesk::String& language);
+    /** The translation table LoadTranslations fills: translated texts by English text. */
+    const Tesk::Map<Tesk::String, Tesk::String>& GetTranslations() const { return translations; }
     /** Refills the country list with translated names. */
     void LoadCountryLists();
     /** The country codes by translated country name. */
@@ -560,22 +564,13 @@ private:
     std::atomic<bool> startUpQueued{false};
     Tesk::Event startUpDone{true}; // set once the start-up task has returned
     Tesk::String nativeLanguage;   // under languageSection
-    // The application lock: the page metrics and the pending resizes. Never held while waiting
-    // for the message thread.
+    // The application lock: the page metrics (the home page's) and the pending resizes (the
+    // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;
-    int browserWidth = 400;  // pixels, under appSection
-    double charWidth = 10.0; // pixels, under appSection
-    int pendingResizes = 0;  // queued resize tasks not yet counted down, under appSection
-    // What a suspension saved for the resumption; message thread only.
-    bool suspended = false;
-    int savedDisabledTab = 0;
-    int savedPlayerMode = 0;
+    HomePage homePage{*this, appSection};
+    SuspendResume suspendResume{*this, homePage, appSection};
     SpeakingOrder speakingOrder; // its header says which threads set it
-    // The local language names, filled on first use and emptied by a language change.
-    Tesk::CritSection localNameSection{"localNameSection"};
-    Tesk::String localLearningName; // under localNameSection
-    Tesk::String localNativeName;   // under localNameSection
-    HintPopup hintPopup{*this};     // when the last popup ended, and its dismissal
+    HintPopup hintPopup{*this};  // when the last popup ended, and its dismissal
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
     // The program's own content server, or null; read with the atomic shared-pointer operations,

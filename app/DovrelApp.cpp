@@ -417,6 +417,13 @@ void DovrelApp::SetNativeLanguage(const Tesk::String& language)
     StoreLanguage(nativeLanguage, L"Native", language);
 }
 
+void DovrelApp::KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning)
+{
+    Tesk::CritSectionLock lock(languageSection);
+    nativeLanguage = native;
+    learningLanguage = learning;
+}
+
 Tesk::String DovrelApp::GetSecondFlagColour(const Tesk::String& language)
 {
     const HardCodedLanguageData* data = languageData.FindValue(language);
@@ -707,6 +714,47 @@ void DovrelApp::UpdateStyleSheet(const Tesk::String& language)
 
 //==============================================================================
 // The members whose work has a class of its own, named after its file: they forward there.
+
+void DovrelApp::Initialised(bool ok)
+{
+    startUp.Initialised(ok);
+}
+
+void DovrelApp::AppLoadingTaskTask(void*)
+{
+    if (DovrelApp* app = GetApp())
+        app->startUp.RunTask();
+}
+
+void DovrelApp::WaitForStartUpTask()
+{
+    startUp.WaitForTask();
+}
+
+bool DovrelApp::IsStartingUp() const
+{
+    return startUp.IsStartingUp();
+}
+
+void DovrelApp::StartNormally()
+{
+    startUp.StartNormally();
+}
+
+Tesk::String DovrelApp::GetDataFolderInUseText()
+{
+    return startUp.GetDataFolderInUseText();
+}
+
+Tesk::String DovrelApp::GetGender()
+{
+    return startUp.GetGender();
+}
+
+void DovrelApp::SetGender(const Tesk::String& value)
+{
+    startUp.SetGender(value);
+}
 
 void DovrelApp::LoadCourseAndVoices()
 {

@@ -24,6 +24,7 @@
 #include "app/personal/PersonalDetailsPage.h"
 #include "app/player/PlayerHostGlue.h"
 #include "app/startup/CourseStart.h"
+#include "app/startup/StartUp.h"
 #include "app/suspend/SuspendResume.h"
 #include "app/tabs/TabSelection.h"
 #include "app/voices/VoiceHostGlue.h"
@@ -101,6 +102,12 @@ private:
     interface (FirstRunHostGlue for the first-run handlers, PlayerHostGlue for the phrase player,
     CourseHostGlue for the course controller, ...), a small member that forwards to the members
     here or to the manager that does the work. The glues are its first members and go last.
+
+    Its own work is divided the same way, one class per caller's concern, each named after its
+    file: StartUp and CourseStart, HomePage, SuspendResume, HintPopup, LanguageChange,
+    SpeakingOrder, LevelChange, TabSelection, MorePages, PersonalDetailsPage and LanguageTitle.
+    It owns one of each, with the state only that work uses, and its members of the same concern
+    forward there.
 
     Every other part of the program reaches it through GetApp, which answers once the constructor
     has built every member and until the destructor begins. Construction and destruction run on the
@@ -197,6 +204,8 @@ public:
 
     Tesk::String GetEmail();
     Tesk::String GetDeviceID();
+    /** Reads both from the store: start-up, once the device identifier is made. */
+    void ReadIdentity();
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
@@ -212,6 +221,9 @@ public:
     /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
         languages is logged and ignored. */
     void SetNativeLanguage(const Tesk::String& language);
+    /** Keeps both languages as start-up read them from the store, without storing them again as
+        the setters would; under the languages' lock. On the start-up thread, before any reader. */
+    void KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning);
     /** The language englishName as written in nativeLanguage, from the built-in data of
         nativeLanguage; empty when it names no such language. A native language without built-in
         data throws the keyed-map error. */
@@ -471,14 +483,6 @@ private:
     /** Keeps language in member (under languageSection) and stores it as "Application"/key; any
         name but the six course languages is logged and ignored. */
     void StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language);
-    void ReadIdentity();
-    // Start-up (on the start-up thread, then the start-up task)
-    void StoreDeviceID();
-    int ReadStartStage();
-    void RunStartUpTask();
-    void ShowOpeningPage(const Tesk::String& page);
-    void CheckVoicesThenShowTerms(int stage);
-    void ShowFirstRunPersonalPage();
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;
@@ -557,20 +561,21 @@ private:
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};
     DovrelTimerThread timerThread{this};
     Tesk::CritSection languageSection{"languageSection"};
-    Tesk::String learningLanguage;
-    Tesk::String identityEmail;  // under languageSection
-    Tesk::String identityDevice; // under languageSection
-    Tesk::String gender;         // under languageSection
-    std::atomic<bool> startUpQueued{false};
-    Tesk::Event startUpDone{true}; // set once the start-up task has returned
+    Tesk::String learningLanguage; // under languageSection
     Tesk::String nativeLanguage;   // under languageSection
+    Tesk::String identityEmail;    // under languageSection
+    Tesk::String identityDevice;   // under languageSection
+    // The parts of the application's own work that keep state, where that state stood: after the
+    // pool and the timer, before the please-wait page. Each header says which thread and lock
+    // guard it.
+    StartUp startUp{*this, started, languageData};
     // The application lock: the page metrics (the home page's) and the pending resizes (the
     // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;
     HomePage homePage{*this, appSection};
     SuspendResume suspendResume{*this, homePage, appSection};
-    SpeakingOrder speakingOrder; // its header says which threads set it
-    HintPopup hintPopup{*this};  // when the last popup ended, and its dismissal
+    SpeakingOrder speakingOrder;
+    HintPopup hintPopup{*this};
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
     // The program's own content server, or null; read with the atomic shared-pointer operations,

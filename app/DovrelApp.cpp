@@ -174,7 +174,7 @@ DovrelApp::~DovrelApp()
     DovrelApp* self = this;
     theApp.compare_exchange_strong(self, nullptr);
     // A hint popup's wait ends first: the form worker it holds is waited for next.
-    popupEvent.Set();
+    hintPopup.EndWait();
     // No submission may still run when the handlers and the rest of the application go.
     Tesk::WebFormHandler::ClearRegistry();
     // A lesson animation is stopped and waited for while the pool and the speakers it uses are
@@ -415,6 +415,13 @@ Tesk::String DovrelApp::GetNativeLanguage()
 void DovrelApp::SetNativeLanguage(const Tesk::String& language)
 {
     StoreLanguage(nativeLanguage, L"Native", language);
+}
+
+void DovrelApp::KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning)
+{
+    Tesk::CritSectionLock lock(languageSection);
+    nativeLanguage = native;
+    learningLanguage = learning;
 }
 
 Tesk::String DovrelApp::GetSecondFlagColour(const Tesk::String& language)
@@ -703,4 +710,223 @@ void DovrelApp::UpdateStyleSheet(const Tesk::String& language)
         }
         Tesk::LogError(error);
     }
+}
+
+//==============================================================================
+// The members whose work has a class of its own, named after its file: they forward there.
+
+void DovrelApp::Initialised(bool ok)
+{
+    startUp.Initialised(ok);
+}
+
+void DovrelApp::AppLoadingTaskTask(void*)
+{
+    if (DovrelApp* app = GetApp())
+        app->startUp.RunTask();
+}
+
+void DovrelApp::WaitForStartUpTask()
+{
+    startUp.WaitForTask();
+}
+
+bool DovrelApp::IsStartingUp() const
+{
+    return startUp.IsStartingUp();
+}
+
+void DovrelApp::StartNormally()
+{
+    startUp.StartNormally();
+}
+
+Tesk::String DovrelApp::GetDataFolderInUseText()
+{
+    return startUp.GetDataFolderInUseText();
+}
+
+Tesk::String DovrelApp::GetGender()
+{
+    return startUp.GetGender();
+}
+
+void DovrelApp::SetGender(const Tesk::String& value)
+{
+    startUp.SetGender(value);
+}
+
+void DovrelApp::LoadCourseAndVoices()
+{
+    courseStart.LoadCourseAndVoices();
+}
+
+void DovrelApp::ApplyVoices()
+{
+    courseStart.ApplyVoices();
+}
+
+void DovrelApp::ShowHomePage()
+{
+    homePage.Show();
+}
+
+Tesk::String DovrelApp::GetLevelName(int grade)
+{
+    return homePage.GetLevelName(grade);
+}
+
+Tesk::String DovrelApp::GetLocalLearningLanguage()
+{
+    return homePage.GetLocalLearningLanguage();
+}
+
+Tesk::String DovrelApp::GetLocalNativeLanguage()
+{
+    return homePage.GetLocalNativeLanguage();
+}
+
+void DovrelApp::ClearLocalNames()
+{
+    homePage.ClearLocalNames();
+}
+
+int DovrelApp::GetCharsPerLine()
+{
+    return homePage.GetCharsPerLine();
+}
+
+void DovrelApp::SetPageMetrics(int newBrowserWidth, double newCharWidth)
+{
+    homePage.SetPageMetrics(newBrowserWidth, newCharWidth);
+}
+
+int DovrelApp::GetBrowserWidth()
+{
+    return homePage.GetBrowserWidth();
+}
+
+void DovrelApp::ShowPlayPage()
+{
+    phrasePlayer.ShowPlayPage();
+}
+
+void DovrelApp::OnSuspended()
+{
+    suspendResume.OnSuspended();
+}
+
+void DovrelApp::OnResumed()
+{
+    suspendResume.OnResumed();
+}
+
+void DovrelApp::WindowResized()
+{
+    suspendResume.WindowResized();
+}
+
+void DovrelApp::OnWindowsResizedTask(void*)
+{
+    DovrelApp* app = GetApp();
+    if (app == nullptr)
+        return;
+    // The wait goes through the virtual, which a test replaces to settle a burst on cue.
+    app->WaitForResizeToSettle();
+    app->suspendResume.ResizeSettled();
+}
+
+void DovrelApp::WaitForResizeToSettle()
+{
+    suspendResume.WaitForResizeToSettle();
+}
+
+int DovrelApp::GetPendingResizes()
+{
+    return suspendResume.GetPendingResizes();
+}
+
+void DovrelApp::ShowHintPopup()
+{
+    hintPopup.Show();
+}
+
+void DovrelApp::PopupDismissed(const Tesk::String& target, const Tesk::String& hintKind)
+{
+    hintPopup.Dismissed(target, hintKind);
+}
+
+void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
+{
+    languageChange.ChangeLanguages(learning, native);
+}
+
+void DovrelApp::ShowLevelChoiceFor(const Tesk::String& learning)
+{
+    languageChange.ShowLevelChoiceFor(learning);
+}
+
+void DovrelApp::SetSpeakingOrder(int order)
+{
+    speakingOrder.Set(order);
+}
+
+void DovrelApp::RestoreSpeakingOrder()
+{
+    speakingOrder.Restore();
+}
+
+Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
+{
+    return levelChange.ChangeLevel(grade, level);
+}
+
+void DovrelApp::TabSelected(int tab)
+{
+    tabSelection.TabSelected(tab);
+}
+
+void DovrelApp::DisableHelpTab()
+{
+    DisableTab(helpTab);
+}
+
+void DovrelApp::DisableAllTabs()
+{
+    DisableTab(allTabs);
+}
+
+void DovrelApp::ShowCustomisePage()
+{
+    morePages.ShowCustomisePage();
+}
+
+void DovrelApp::ShowSwitchLanguagesPage()
+{
+    morePages.ShowSwitchLanguagesPage();
+}
+
+void DovrelApp::ShowProblemPage()
+{
+    morePages.ShowProblemPage();
+}
+
+Tesk::String DovrelApp::GetMainCountry(const Tesk::String& language)
+{
+    return PersonalDetailsPage::GetMainCountry(language);
+}
+
+Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool customising)
+{
+    return personalDetailsPage.Make(page, customising);
+}
+
+Tesk::ErrorInfo* DovrelApp::ShowPersonalDetailsPage(bool customising)
+{
+    return personalDetailsPage.Show(customising);
+}
+
+Tesk::String DovrelApp::GetLanguageFromTitle(const Tesk::String& title)
+{
+    return languageTitle.GetLanguageFromTitle(title);
 }

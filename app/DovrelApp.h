@@ -6,22 +6,33 @@
 #include "app/catalogue/CatalogueHostGlue.h"
 #include "app/content/ContentManager.h"
 #include "app/help/HelpHostGlue.h"
+#include "app/hints/HintPopup.h"
 #include "app/home/HomeHostGlue.h"
+#include "app/home/HomePage.h"
+#include "app/language/LanguageChange.h"
 #include "app/language/NewLanguageHostGlue.h"
+#include "app/language/SpeakingOrder.h"
 #include "app/lessons/AnimationHostGlue.h"
 #include "app/lessons/CourseFormHostGlue.h"
 #include "app/lessons/CourseHostGlue.h"
+#include "app/level/LevelChange.h"
 #include "app/level/LevelManagementHostGlue.h"
 #include "app/more/MoreHostGlue.h"
+#include "app/more/MorePages.h"
 #include "app/personal/FirstRunHostGlue.h"
+#include "app/personal/LanguageTitle.h"
+#include "app/personal/PersonalDetailsPage.h"
 #include "app/player/PlayerHostGlue.h"
+#include "app/startup/CourseStart.h"
+#include "app/startup/StartUp.h"
+#include "app/suspend/SuspendResume.h"
+#include "app/tabs/TabSelection.h"
 #include "app/voices/VoiceHostGlue.h"
 #include "app/voices/VoiceLanguagesGlue.h"
 #include "core/containers/Map.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
-#include "core/time/PortableTime.h"
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/course/CourseManager.h"
 #include "lessons/forms/CourseFormHandler.h"
@@ -91,6 +102,12 @@ private:
     interface (FirstRunHostGlue for the first-run handlers, PlayerHostGlue for the phrase player,
     CourseHostGlue for the course controller, ...), a small member that forwards to the members
     here or to the manager that does the work. The glues are its first members and go last.
+
+    Its own work is divided the same way, one class per caller's concern, each named after its
+    file: StartUp and CourseStart, HomePage, SuspendResume, HintPopup, LanguageChange,
+    SpeakingOrder, LevelChange, TabSelection, MorePages, PersonalDetailsPage and LanguageTitle.
+    It owns one of each, with the state only that work uses, and its members of the same concern
+    forward there.
 
     Every other part of the program reaches it through GetApp, which answers once the constructor
     has built every member and until the destructor begins. Construction and destruction run on the
@@ -187,6 +204,8 @@ public:
 
     Tesk::String GetEmail();
     Tesk::String GetDeviceID();
+    /** Reads both from the store: start-up, once the device identifier is made. */
+    void ReadIdentity();
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
@@ -202,6 +221,9 @@ public:
     /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
         languages is logged and ignored. */
     void SetNativeLanguage(const Tesk::String& language);
+    /** Keeps both languages as start-up read them from the store, without storing them again as
+        the setters would; under the languages' lock. On the start-up thread, before any reader. */
+    void KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning);
     /** The language englishName as written in nativeLanguage, from the built-in data of
         nativeLanguage; empty when it names no such language. A native language without built-in
         data throws the keyed-map error. */
@@ -215,6 +237,8 @@ public:
         wins); the table is then the one Tesk::Translate consults. A missing file is logged and
         adds nothing; a name other than the six course languages is logged and loads nothing. */
     void LoadTranslations(const Tesk::String& language);
+    /** The translation table LoadTranslations fills: translated texts by English text. */
+    const Tesk::Map<Tesk::String, Tesk::String>& GetTranslations() const { return translations; }
     /** Refills the country list with translated names. */
     void LoadCountryLists();
     /** The country codes by translated country name. */
@@ -278,7 +302,7 @@ public:
     void SetSpeakingOrder(int order);
     /** Goes back to the order before the last SetSpeakingOrder. */
     void RestoreSpeakingOrder();
-    int GetSpeakingOrder() const { return speakingOrder.load(); }
+    int GetSpeakingOrder() const { return speakingOrder.Get(); }
     /** The Help tab disabled, the other three enabled. */
     void DisableHelpTab();
     /** All four tabs disabled. */
@@ -456,25 +480,9 @@ protected:
 private:
     explicit DovrelApp(std::shared_ptr<LocalContentServer> own);
     void SetUpWindowAndTabs();
-    /** The move to another pair behind ChangeLanguages, without the home page that follows it:
-        true when the pair is the current one now (or was already), false when another page was
-        shown in its place or the names were refused. */
-    bool ChangeToPair(const Tesk::String& learning, const Tesk::String& native);
     /** Keeps language in member (under languageSection) and stores it as "Application"/key; any
         name but the six course languages is logged and ignored. */
     void StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language);
-    void ReadIdentity();
-    // Start-up (on the start-up thread, then the start-up task)
-    void StoreDeviceID();
-    int ReadStartStage();
-    void RunStartUpTask();
-    void ShowOpeningPage(const Tesk::String& page);
-    void CheckVoicesThenShowTerms(int stage);
-    void ShowFirstRunPersonalPage();
-    /** Makes sure the current pair has a selected module ("ModuleSelected_" + learning + native),
-        loads it as the current module and refills the topic help from it; the error when no
-        module could be selected or loaded. */
-    [[nodiscard]] Tesk::ErrorInfo* LoadSelectedModule();
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;
@@ -502,6 +510,14 @@ private:
     CourseHostGlue courseHostGlue{*this};
     AnimationHostGlue animationHostGlue{*this};
     VoiceLanguagesGlue voiceLanguagesGlue{*this};
+    // The parts of the application's own work that, like the glues, hold nothing but references:
+    // first for the same reason.
+    CourseStart courseStart{*this};
+    LanguageChange languageChange{*this, courseStart};
+    LevelChange levelChange{*this};
+    TabSelection tabSelection{*this};
+    MorePages morePages{*this};
+    PersonalDetailsPage personalDetailsPage{*this};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
     NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};
     LearningFormHandler learningFormHandler{firstRunHostGlue, L"title.htm", L"learning.htm"};
@@ -531,6 +547,7 @@ private:
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
+    LanguageTitle languageTitle{languageData}; // reads the table above, nothing else
     DovrelNotificationManager notificationManager;
     std::atomic<bool> started{false};                   // start-up succeeded
     Tesk::Map<Tesk::String, Tesk::String> countryList;  // codes by translated name
@@ -544,34 +561,21 @@ private:
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};
     DovrelTimerThread timerThread{this};
     Tesk::CritSection languageSection{"languageSection"};
-    Tesk::String learningLanguage;
-    Tesk::String identityEmail;  // under languageSection
-    Tesk::String identityDevice; // under languageSection
-    Tesk::String gender;         // under languageSection
-    std::atomic<bool> startUpQueued{false};
-    Tesk::Event startUpDone{true}; // set once the start-up task has returned
+    Tesk::String learningLanguage; // under languageSection
     Tesk::String nativeLanguage;   // under languageSection
-    // The application lock: the page metrics and the pending resizes. Never held while waiting
-    // for the message thread.
+    Tesk::String identityEmail;    // under languageSection
+    Tesk::String identityDevice;   // under languageSection
+    // The parts of the application's own work that keep state, where that state stood: after the
+    // pool and the timer, before the please-wait page. Each header says which thread and lock
+    // guard it.
+    StartUp startUp{*this, started, languageData};
+    // The application lock: the page metrics (the home page's) and the pending resizes (the
+    // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;
-    int browserWidth = 400;  // pixels, under appSection
-    double charWidth = 10.0; // pixels, under appSection
-    int pendingResizes = 0;  // queued resize tasks not yet counted down, under appSection
-    // What a suspension saved for the resumption; message thread only.
-    bool suspended = false;
-    int savedDisabledTab = 0;
-    int savedPlayerMode = 0;
-    // Written on the form-query thread and the thread that plays phrases.
-    std::atomic<int> speakingOrder{0};
-    std::atomic<int> previousSpeakingOrder{0};
-    // The local language names, filled on first use and emptied by a language change.
-    Tesk::CritSection localNameSection{"localNameSection"};
-    Tesk::String localLearningName; // under localNameSection
-    Tesk::String localNativeName;   // under localNameSection
-    // The hint popup: when the last one ended (form-query thread only), and its dismissal.
-    Tesk::PortableTime lastHintTime;
-    bool lastHintTimeSet = false;
-    Tesk::Event popupEvent{true};
+    HomePage homePage{*this, appSection};
+    SuspendResume suspendResume{*this, homePage, appSection};
+    SpeakingOrder speakingOrder;
+    HintPopup hintPopup{*this};
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
     // The program's own content server, or null; read with the atomic shared-pointer operations,

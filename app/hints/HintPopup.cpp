@@ -1,5 +1,6 @@
-#include "app/DovrelApp.h"
+#include "app/hints/HintPopup.h"
 
+#include "app/DovrelApp.h"
 #include "app/metrics/MetricEvent.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/files/Directory.h"
@@ -8,9 +9,6 @@
 #include "core/threads/Event.h"
 #include "core/time/TimeSpan.h"
 #include "pages/text/FormatablePage.h"
-
-// The "Did you know" popup: the prepared tip placed in the native language's popup template and
-// shown until the user dismisses it, plainly or through the control that retires its kind.
 
 namespace
 {
@@ -76,7 +74,9 @@ bool IsReadable(const Tesk::String& path)
 
 } // namespace
 
-void DovrelApp::ShowHintPopup()
+HintPopup::HintPopup(DovrelApp& application) : app(application) {}
+
+void HintPopup::Show()
 {
     const Tesk::PortableTime now = Tesk::PortableTime::Now();
     if (!lastHintTimeSet)
@@ -90,7 +90,7 @@ void DovrelApp::ShowHintPopup()
     // Read before anything changes on screen: a template that cannot serve leaves the tabs as they
     // are and the tip prepared, and the next try waits another 15 minutes.
     const Tesk::String templatePath =
-        GetPageFolder() + Tesk::GetPathSeparator() + L"hint_" + GetNativeLanguage() + L".htm";
+        app.GetPageFolder() + Tesk::GetPathSeparator() + L"hint_" + app.GetNativeLanguage() + L".htm";
     Tesk::NonSortableVArray<Tesk::String> lines;
     if (!ReadPopupTemplate(templatePath, lines))
     {
@@ -125,7 +125,7 @@ void DovrelApp::ShowHintPopup()
         else if (line.Find(contentMarker) >= 0)
         {
             FormatablePage block(hint);
-            block.Reflow(GetCharsPerLine());
+            block.Reflow(app.GetCharsPerLine());
             line << Tesk::CrLf << block.text;
         }
         page << line << Tesk::CrLf;
@@ -133,7 +133,7 @@ void DovrelApp::ShowHintPopup()
 
     Tesk::String name;
     Tesk::String path;
-    WriteTempPage(page, L"tmp", name, path);
+    app.WriteTempPage(page, L"tmp", name, path);
     if (!IsReadable(path))
     {
         // Logged by the write; a page that is not there could never be dismissed.
@@ -141,32 +141,37 @@ void DovrelApp::ShowHintPopup()
         return;
     }
 
-    DisableTab(allTabs);
+    app.DisableTab(DovrelApp::allTabs);
     // A dismissal left over from an earlier page must not end this popup's wait at once.
     popupEvent.Reset();
-    DisplayTempPage(path);
+    app.DisplayTempPage(path);
 
     // Quitting ends the wait too: the form worker must be free for the program's end.
     Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
     events.Append(&popupEvent);
-    events.Append(&GetQuitEvent());
+    events.Append(&app.GetQuitEvent());
     Tesk::WaitForEvents(events, -1);
     popupEvent.Reset();
     lastHintTime = Tesk::PortableTime::Now();
 }
 
-void DovrelApp::PopupDismissed(const Tesk::String& target, const Tesk::String& hintKind)
+void HintPopup::Dismissed(const Tesk::String& target, const Tesk::String& hintKind)
 {
     if (target != dismissalTarget)
     {
         // A link in a tip; anything but a web address is no place to send the user.
         if (IsWebAddress(target))
-            HandoverToApp(target);
+            app.HandoverToApp(target);
         else
             Log(L"Hint popup target not opened:", target);
     }
     // The kind is excluded at once; the files are rewritten off the message thread.
     if (!hintKind.IsEmpty() && MetricEvent::ExcludeKind(hintKind))
-        RunOnPool(L"HintExclusionTask", [hintKind] { MetricEvent::WriteExclusion(hintKind); });
+        app.RunOnPool(L"HintExclusionTask", [hintKind] { MetricEvent::WriteExclusion(hintKind); });
+    popupEvent.Set();
+}
+
+void HintPopup::EndWait()
+{
     popupEvent.Set();
 }

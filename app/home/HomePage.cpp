@@ -1,5 +1,6 @@
-#include "app/DovrelApp.h"
+#include "app/home/HomePage.h"
 
+#include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
@@ -159,27 +160,30 @@ String MakeTopicBoxes(const HomeData& data, int charsPerLine)
 
 } // namespace
 
+HomePage::HomePage(DovrelApp& application, Tesk::CritSection& lock) : app(application), appSection(lock) {}
+
 //==============================================================================
-void DovrelApp::ShowHomePage()
+void HomePage::Show()
 {
     // Runs on the message thread, the form-query thread and pool threads, none of which can
     // take an exception: whatever goes wrong is logged and the page is as far as it got.
     try
     {
-        DisableTab(speakTab);
+        app.DisableTab(DovrelApp::speakTab);
+        PhrasePlayer& phrasePlayer = app.GetPhrasePlayer();
         if (phrasePlayer.GetState().helpRequested)
         {
             phrasePlayer.ShowPlayPage();
             return;
         }
 
-        const String native = GetNativeLanguage();
-        const String pairKey = GetLearningLanguage() + L"_" + native;
+        const String native = app.GetNativeLanguage();
+        const String pairKey = app.GetLearningLanguage() + L"_" + native;
         // The handle keeps the record alive while the page is built, even if it is replaced.
-        const Tesk::SafeItem<Tesk::CatalogueCombo> combo = purchaseManager.GetCombo(pairKey);
+        const Tesk::SafeItem<Tesk::CatalogueCombo> combo = app.GetPurchaseManager().GetCombo(pairKey);
 
         HomeData data;
-        data.module = contentManager.GetSelectedModule();
+        data.module = app.GetContentManager().GetSelectedModule();
         Tesk::SplitModuleNumber(data.module, data.grade, data.level);
         data.heading << GetLevelName(data.grade) << L" " << Tesk::Translate(L"Level") << L" " << data.level;
         if (combo.IsNull())
@@ -212,7 +216,7 @@ void DovrelApp::ShowHomePage()
         }
         if (data.moduleRecord != nullptr)
         {
-            Tesk::Module* loaded = contentManager.currentLearningModule;
+            Tesk::Module* loaded = app.GetContentManager().currentLearningModule;
             if (loaded != nullptr && loaded->GetNumber() == data.module)
                 data.loaded = loaded;
             else
@@ -223,7 +227,7 @@ void DovrelApp::ShowHomePage()
         const String nativeName = GetLocalNativeLanguage();
 
         String page;
-        Tesk::LineParsableFile file(GetPageFolder() + Tesk::GetPathSeparator() + L"home.htm");
+        Tesk::LineParsableFile file(app.GetPageFolder() + Tesk::GetPathSeparator() + L"home.htm");
         Tesk::ErrorInfo* error = file.Open();
         if (error != nullptr)
             Tesk::LogError(error);
@@ -276,30 +280,31 @@ void DovrelApp::ShowHomePage()
         if (!(native == L"English"))
         {
             FormatablePage formatable(page);
-            formatable.Translate(translations);
+            formatable.Translate(app.GetTranslations());
             page = formatable.text;
         }
 
         String name;
         String path;
-        WriteTempPage(page, L"tmp", name, path);
+        app.WriteTempPage(page, L"tmp", name, path);
         if (path.IsEmpty())
             return;
 
         // The direction control shows the stored choice: the written page is read back filled.
-        String mode = GetConfig() != nullptr ? GetConfig()->ReadValue(modeSection, modeKey) : String();
+        Tesk::AppConfig* store = app.GetConfig();
+        String mode = store != nullptr ? store->ReadValue(modeSection, modeKey) : String();
         if (mode.IsEmpty())
         {
             mode = defaultMode;
-            if (GetConfig() != nullptr)
+            if (store != nullptr)
                 // The default is written again the next time.
-                Tesk::IgnoreError(GetConfig()->SetValue(modeSection, modeKey, mode));
+                Tesk::IgnoreError(store->SetValue(modeSection, modeKey, mode));
         }
         Tesk::WebFormHandler::FieldMap values;
         values.Add(modeKey, mode);
-        WriteTempPage(Tesk::WebFormHandler::LoadPage(name, values, String()), L"tmp", name, path);
+        app.WriteTempPage(Tesk::WebFormHandler::LoadPage(name, values, String()), L"tmp", name, path);
         Tesk::WebFormHandler::SetCurrentPage(path);
-        DisplayTempPage(path);
+        app.DisplayTempPage(path);
     }
     catch (Tesk::ErrorInfo* error)
     {
@@ -311,7 +316,7 @@ void DovrelApp::ShowHomePage()
     }
 }
 
-Tesk::String DovrelApp::GetLevelName(int grade)
+Tesk::String HomePage::GetLevelName(int grade)
 {
     switch (grade)
     {
@@ -349,32 +354,33 @@ String CachedName(Tesk::CritSection& section, String& cache, Make make)
 
 } // namespace
 
-Tesk::String DovrelApp::GetLocalLearningLanguage()
+Tesk::String HomePage::GetLocalLearningLanguage()
 {
     // The languages are read before the cache's lock is taken: their own lock is never taken
     // inside it.
-    const String learning = GetLearningLanguage();
-    const String native = GetNativeLanguage();
-    return CachedName(localNameSection, localLearningName,
-                      [&]
-                      { return native == L"English" ? learning : GetLocalLanguageName(learning, native); });
+    const String learning = app.GetLearningLanguage();
+    const String native = app.GetNativeLanguage();
+    return CachedName(
+        localNameSection, localLearningName,
+        [&] { return native == L"English" ? learning : app.GetLocalLanguageName(learning, native); });
 }
 
-Tesk::String DovrelApp::GetLocalNativeLanguage()
+Tesk::String HomePage::GetLocalNativeLanguage()
 {
-    const String native = GetNativeLanguage();
+    const String native = app.GetNativeLanguage();
     return CachedName(localNameSection, localNativeName,
-                      [&] { return native == L"English" ? native : GetLocalLanguageName(native, native); });
+                      [&]
+                      { return native == L"English" ? native : app.GetLocalLanguageName(native, native); });
 }
 
-void DovrelApp::ClearLocalNames()
+void HomePage::ClearLocalNames()
 {
     Tesk::CritSectionLock lock(localNameSection);
     localLearningName.Clear();
     localNativeName.Clear();
 }
 
-int DovrelApp::GetCharsPerLine()
+int HomePage::GetCharsPerLine()
 {
     double chars = 0.0;
     {
@@ -392,14 +398,21 @@ int DovrelApp::GetCharsPerLine()
     return static_cast<int>(chars);
 }
 
-void DovrelApp::SetPageMetrics(int newBrowserWidth, double newCharWidth)
+void HomePage::SetPageMetrics(int newBrowserWidth, double newCharWidth)
 {
     Tesk::CritSectionLock lock(appSection);
     charWidth = newCharWidth;
     browserWidth = newBrowserWidth;
 }
 
-void DovrelApp::ShowPlayPage()
+void HomePage::SetBrowserWidth(int newBrowserWidth)
 {
-    phrasePlayer.ShowPlayPage();
+    Tesk::CritSectionLock lock(appSection);
+    browserWidth = newBrowserWidth;
+}
+
+int HomePage::GetBrowserWidth()
+{
+    Tesk::CritSectionLock lock(appSection);
+    return browserWidth;
 }

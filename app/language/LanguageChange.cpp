@@ -1,6 +1,8 @@
-#include "app/DovrelApp.h"
+#include "app/language/LanguageChange.h"
 
+#include "app/DovrelApp.h"
 #include "app/metrics/MetricEvent.h"
+#include "app/startup/CourseStart.h"
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
@@ -19,20 +21,25 @@ void Log(Tesk::ErrorInfo* error)
 
 } // namespace
 
+LanguageChange::LanguageChange(DovrelApp& application, CourseStart& start)
+    : app(application), courseStart(start)
+{
+}
+
 //==============================================================================
-void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
+void LanguageChange::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
 {
     if (ChangeToPair(learning, native))
-        ShowHomePage();
+        app.ShowHomePage();
 }
 
-void DovrelApp::ShowLevelChoiceFor(const Tesk::String& learning)
+void LanguageChange::ShowLevelChoiceFor(const Tesk::String& learning)
 {
-    if (ChangeToPair(learning, GetNativeLanguage()))
-        purchaseManager.ShowLevelChoiceScreen();
+    if (ChangeToPair(learning, app.GetNativeLanguage()))
+        app.GetPurchaseManager().ShowLevelChoiceScreen();
 }
 
-bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& native)
+bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::String& native)
 {
     // Both names become configuration keys, folder and page names: only the six may pass.
     if (!IsCourseLanguage(learning) || !IsCourseLanguage(native))
@@ -43,11 +50,13 @@ bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& n
         return false;
     }
 
-    const Tesk::String currentLearning = GetLearningLanguage();
-    const Tesk::String currentNative = GetNativeLanguage();
+    const Tesk::String currentLearning = app.GetLearningLanguage();
+    const Tesk::String currentNative = app.GetNativeLanguage();
     if (learning == currentLearning && native == currentNative)
         return true;
 
+    DisplayWait& displayWait = app.GetDisplayWait();
+    VoiceManager& voiceManager = app.GetVoiceManager();
     // Show logs its own failure.
     Tesk::IgnoreError(displayWait.Show(Tesk::Translate(L"Changing to requested languages")));
 
@@ -67,7 +76,7 @@ bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& n
         Tesk::String text;
         try
         {
-            text = GetLocalLanguageName(*language, currentNative);
+            text = app.GetLocalLanguageName(*language, currentNative);
         }
         catch (Tesk::ErrorInfo* error)
         {
@@ -81,7 +90,7 @@ bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& n
     if (missing != nullptr)
     {
         displayWait.Close();
-        if (MessageBox(missing->GetMessage()) == -1)
+        if (app.MessageBox(missing->GetMessage()) == -1)
         {
             delete missing; // quitting: nobody is left to choose a voice
             return false;
@@ -92,23 +101,24 @@ bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& n
         return false;
     }
 
-    Tesk::AppConfig* store = GetConfig();
+    Tesk::AppConfig* store = app.GetConfig();
     if (!(learning == currentLearning))
     {
         if (store != nullptr)
             Tesk::IgnoreError(store->SetValue(section, L"PreviousLearning", currentLearning)); // not reported
-        SetLearningLanguage(learning);
-        UpdateStyleSheet(learning);
+        app.SetLearningLanguage(learning);
+        app.UpdateStyleSheet(learning);
     }
     if (!(native == currentNative))
     {
         MetricEvent::ClearHint();
         if (store != nullptr)
             Tesk::IgnoreError(store->SetValue(section, L"PreviousNative", currentNative)); // not reported
-        SetNativeLanguage(native);
+        app.SetNativeLanguage(native);
     }
 
-    Log(contentManager.DownloadTranslations(GetNativeLanguage()));
+    ContentManager& contentManager = app.GetContentManager();
+    Log(contentManager.DownloadTranslations(app.GetNativeLanguage()));
     Log(contentManager.DownloadCourseFiles());
 
     // The content manager may settle on a registered pair near the one asked for: from here on the
@@ -117,30 +127,21 @@ bool DovrelApp::ChangeToPair(const Tesk::String& learning, const Tesk::String& n
     Tesk::String pairNative = native;
     Tesk::ErrorInfo* error = contentManager.ChangeLanguages(pairLearning, pairNative);
     if (error == nullptr)
-        error = contentManager.LoadLanguagePack(GetLearningLanguage(), GetNativeLanguage());
+        error = contentManager.LoadLanguagePack(app.GetLearningLanguage(), app.GetNativeLanguage());
     if (error == nullptr)
     {
         contentManager.currentLearningModule = nullptr;
         contentManager.currentNativeModule = nullptr;
-        ClearLocalNames();
+        app.ClearLocalNames();
+        PhrasePlayer& phrasePlayer = app.GetPhrasePlayer();
         phrasePlayer.SetHelpRequested(false);
         phrasePlayer.SetActive(false);
         phrasePlayer.ClearPhrase();
-        ApplyVoices();
-        error = LoadSelectedModule();
+        courseStart.ApplyVoices();
+        error = courseStart.LoadSelectedModule();
     }
     Log(error);
 
     displayWait.Close();
     return true;
-}
-
-void DovrelApp::DisableHelpTab()
-{
-    DisableTab(helpTab);
-}
-
-void DovrelApp::DisableAllTabs()
-{
-    DisableTab(allTabs);
 }

@@ -1,24 +1,24 @@
-#include "app/DovrelApp.h"
+#include "app/language/SpeakingOrder.h"
 
 #include "app/metrics/MetricEvent.h"
 
 // The order is compared with the previous one, not the current one: a phrase that sets its own
 // order and is then restored must not count as a change each time it plays. Written without a
 // lock: the form-query thread and the phrase player's pool thread are its only writers.
-void DovrelApp::SetSpeakingOrder(int order)
+void SpeakingOrder::Set(int newOrder)
 {
     if (MetricEvent::TakeFirstCallFlag())
-        previousSpeakingOrder = order; // the first order after the start only initialises
+        previousOrder = newOrder; // the first order after the start only initialises
     else
     {
-        if (previousSpeakingOrder.load() != order)
+        if (previousOrder.load() != newOrder)
             SpeakingOrderMetric().Record();
-        previousSpeakingOrder = speakingOrder.load();
+        previousOrder = order.load();
     }
-    speakingOrder = order;
+    order = newOrder;
 }
 
-void DovrelApp::RestoreSpeakingOrder()
+void SpeakingOrder::Restore()
 {
-    speakingOrder = previousSpeakingOrder.load();
+    order = previousOrder.load();
 }

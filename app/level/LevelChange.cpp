@@ -1,5 +1,6 @@
-#include "app/DovrelApp.h"
+#include "app/level/LevelChange.h"
 
+#include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
 #include "core/files/Directory.h"
 #include "core/log/ErrorLog.h"
@@ -8,10 +9,6 @@
 #include "course/catalogue/LanguageCombo.h"
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
-
-// The move to another level of the current pair: its first module becomes the current one. The
-// grade and level come from a submitted form; they are only compared, and the module number that
-// is stored and becomes part of the script's path is one whose grade and level match them.
 
 namespace
 {
@@ -84,27 +81,29 @@ void LogLevelError(const wchar_t* text, int grade, int level)
 
 } // namespace
 
-Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
+LevelChange::LevelChange(DovrelApp& application) : app(application) {}
+
+Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
 {
-    const Tesk::String learning = GetLearningLanguage();
-    const Tesk::String native = GetNativeLanguage();
-    Tesk::AppConfig* settings = GetConfig();
+    const Tesk::String learning = app.GetLearningLanguage();
+    const Tesk::String native = app.GetNativeLanguage();
+    Tesk::AppConfig* settings = app.GetConfig();
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native) || settings == nullptr)
     {
-        ShowHomePage();
+        app.ShowHomePage();
         return nullptr;
     }
     if (grade < 1 || grade > lastGrade || level < 1 || level > lastLevel)
     {
         LogLevelError(L"No such level to change to:", grade, level);
-        ShowHomePage();
+        app.ShowHomePage();
         return nullptr;
     }
 
     const Tesk::String separator = Tesk::GetPathSeparator();
     const Tesk::String scriptLanguage = learning == L"English" ? native : learning;
-    const Tesk::String folder =
-        GetDataFolder() + separator + learning + native + separator + L"Scripts" + separator + scriptLanguage;
+    const Tesk::String folder = app.GetDataFolder() + separator + learning + native + separator + L"Scripts" +
+                                separator + scriptLanguage;
     int module = 0;
     if (Tesk::ErrorInfo* listingError = FirstInstalledModule(folder, grade, level, module))
     {
@@ -112,15 +111,16 @@ Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
             Tesk::MakeErrorInfo(Tesk::String(L"Problem finding first subdir when changing level")),
             listingError);
         Tesk::LogError(error);
-        ShowHomePage();
+        app.ShowHomePage();
         return nullptr;
     }
     if (module == 0)
-        module = FirstCatalogueModule(purchaseManager.GetCombo(learning + L"_" + native), grade, level);
+        module =
+            FirstCatalogueModule(app.GetPurchaseManager().GetCombo(learning + L"_" + native), grade, level);
     if (module == 0)
     {
         LogLevelError(L"No module installed or offered for the level:", grade, level);
-        ShowHomePage();
+        app.ShowHomePage();
         return nullptr;
     }
 
@@ -129,6 +129,7 @@ Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
     // goes on with the one before.
     Tesk::Module* learningModule = nullptr;
     Tesk::Module* nativeModule = nullptr;
+    ContentManager& contentManager = app.GetContentManager();
     contentManager.LoadModule(module, learningModule, nativeModule);
     if (learningModule == nullptr || learningModule->GetTopics().GetCount() == 0)
     {
@@ -146,13 +147,13 @@ Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
             settings->SetValue(L"Application", Tesk::String(L"ModuleSelected_") + learning + native, number))
     {
         Tesk::LogError(error);
-        ShowHomePage();
+        app.ShowHomePage();
         return nullptr;
     }
     contentManager.currentLearningModule = learningModule;
     contentManager.currentNativeModule = nativeModule;
-    helpManager.LoadTopicsHelp(learningModule, 1);
-    phrasePlayer.ClearPhrase();
-    ShowHomePage();
+    app.GetHelpManager().LoadTopicsHelp(learningModule, 1);
+    app.GetPhrasePlayer().ClearPhrase();
+    app.ShowHomePage();
     return nullptr;
 }

@@ -1,7 +1,6 @@
-// The More page, the language-switch page and the problem page.
+#include "app/more/MorePages.h"
 
 #include "app/DovrelApp.h"
-
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
@@ -28,11 +27,13 @@ void LogFault(const String& text)
 
 } // namespace
 
-void DovrelApp::ShowCustomisePage()
+MorePages::MorePages(DovrelApp& application) : app(application) {}
+
+void MorePages::ShowCustomisePage()
 {
-    DisableTab(moreTab);
-    const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
-    const String native = GetNativeLanguage();
+    app.DisableTab(DovrelApp::moreTab);
+    const Tesk::VArray<String, String> pairKeys = app.GetLanguagePairKeys();
+    const String native = app.GetNativeLanguage();
 
     // With one pair there is nothing to switch to.
     String switchButton;
@@ -49,7 +50,7 @@ void DovrelApp::ShowCustomisePage()
         LogFault(String(L"No native language for the More page"));
     else
     {
-        Tesk::LineParsableFile file(GetPageFolder() + Tesk::GetPathSeparator() + L"customise_" + native +
+        Tesk::LineParsableFile file(app.GetPageFolder() + Tesk::GetPathSeparator() + L"customise_" + native +
                                     L".htm");
         Tesk::ErrorInfo* error = file.Open();
         if (error != nullptr)
@@ -71,18 +72,18 @@ void DovrelApp::ShowCustomisePage()
 
     String name;
     String path;
-    WriteTempPage(page, L"tmp", name, path);
+    app.WriteTempPage(page, L"tmp", name, path);
     if (path.IsEmpty())
         return;
     Tesk::WebFormHandler::SetCurrentPage(path);
-    DisplayTempPage(path);
+    app.DisplayTempPage(path);
 }
 
-void DovrelApp::ShowSwitchLanguagesPage()
+void MorePages::ShowSwitchLanguagesPage()
 {
-    const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
-    const String learning = GetLearningLanguage();
-    const String native = GetNativeLanguage();
+    const Tesk::VArray<String, String> pairKeys = app.GetLanguagePairKeys();
+    const String learning = app.GetLearningLanguage();
+    const String native = app.GetNativeLanguage();
     if (!IsCourseLanguage(native))
     {
         LogFault(String(L"No native language for the language-switch page"));
@@ -103,11 +104,12 @@ void DovrelApp::ShowSwitchLanguagesPage()
         options << L"<option value=\"" << pairKeys[i] << L"\"";
         if (pairLearning == learning && pairNative == native)
             options << L" selected";
-        options << L">" << GetLocalLanguageName(pairLearning, native) << forSpeakers
-                << GetLocalLanguageName(pairNative, native) << L"</option>" << CrLf;
+        options << L">" << app.GetLocalLanguageName(pairLearning, native) << forSpeakers
+                << app.GetLocalLanguageName(pairNative, native) << L"</option>" << CrLf;
     }
 
-    Tesk::LineParsableFile file(GetPageFolder() + Tesk::GetPathSeparator() + L"switch_" + native + L".htm");
+    Tesk::LineParsableFile file(app.GetPageFolder() + Tesk::GetPathSeparator() + L"switch_" + native +
+                                L".htm");
     Tesk::ErrorInfo* error = file.Open();
     if (error != nullptr)
     {
@@ -128,22 +130,22 @@ void DovrelApp::ShowSwitchLanguagesPage()
 
     String name;
     String path;
-    WriteTempPage(page, L"tmp", name, path);
+    app.WriteTempPage(page, L"tmp", name, path);
     if (path.IsEmpty())
         return;
     // Current, so that the please-wait form of its submission is this page, not the one before.
     Tesk::WebFormHandler::SetCurrentPage(path);
-    DisplayTempPage(path);
+    app.DisplayTempPage(path);
 }
 
-void DovrelApp::ShowProblemPage()
+void MorePages::ShowProblemPage()
 {
-    const String native = GetNativeLanguage();
+    const String native = app.GetNativeLanguage();
     if (!IsCourseLanguage(native))
     {
         LogFault(String(L"No native language for the problem page"));
         return;
     }
     // Shown as it stands, and current: a refused report is read back from it.
-    DisplayLocalPage(String(L"problem_") + native + L".htm");
+    app.DisplayLocalPage(String(L"problem_") + native + L".htm");
 }

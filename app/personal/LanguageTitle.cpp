@@ -1,8 +1,13 @@
-#include "app/DovrelApp.h"
+#include "app/personal/LanguageTitle.h"
 
 #include "core/text/TextTokenizer.h"
 
-Tesk::String DovrelApp::GetLanguageFromTitle(const Tesk::String& title)
+LanguageTitle::LanguageTitle(const Tesk::Map<HardCodedLanguageData, Tesk::String>& table)
+    : languageData(table)
+{
+}
+
+Tesk::String LanguageTitle::GetLanguageFromTitle(const Tesk::String& title) const
 {
     Tesk::TextTokenizer words(title);
     Tesk::String word;

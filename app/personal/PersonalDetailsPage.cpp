@@ -1,5 +1,6 @@
-#include "app/DovrelApp.h"
+#include "app/personal/PersonalDetailsPage.h"
 
+#include "app/DovrelApp.h"
 #include "core/containers/Refcounted.h"
 #include "core/xml/XML.h"
 #include "net/soap/ReplyText.h"
@@ -25,29 +26,31 @@ const Detail details[] = {
 
 } // namespace
 
-Tesk::String DovrelApp::GetMainCountry(const Tesk::String& language)
+PersonalDetailsPage::PersonalDetailsPage(DovrelApp& application) : app(application) {}
+
+Tesk::String PersonalDetailsPage::GetMainCountry(const Tesk::String& language)
 {
     const Tesk::CourseLanguage* found = Tesk::FindCourseLanguage(language);
     return Tesk::String(found != nullptr ? found->mainCountry : L"US");
 }
 
-Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool customising)
+Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
 {
     // The template's name is built from it.
-    const Tesk::String native = GetNativeLanguage();
+    const Tesk::String native = app.GetNativeLanguage();
     if (!IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"No native language for the personal details"));
-    if (GetSoapQueue() == nullptr)
+    if (app.GetSoapQueue() == nullptr)
         return Tesk::MakeErrorInfo(Tesk::String(L"No server link"));
 
     // The details belong to this installation: the server answers them only to the pair of
     // e-mail address and device identifier they were sent with.
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/read_username.php", 0, L"0"));
-    request->AddField(L"Email", GetEmail());
-    request->AddField(L"DeviceID", GetDeviceID());
-    request->AddField(L"Db",
-                      GetHttpClient() == nullptr ? Tesk::String() : GetHttpClient()->GetDatabaseName());
-    if (Tesk::ErrorInfo* error = GetSoapQueue()->SendAndWait(request))
+    request->AddField(L"Email", app.GetEmail());
+    request->AddField(L"DeviceID", app.GetDeviceID());
+    request->AddField(L"Db", app.GetHttpClient() == nullptr ? Tesk::String()
+                                                            : app.GetHttpClient()->GetDatabaseName());
+    if (Tesk::ErrorInfo* error = app.GetSoapQueue()->SendAndWait(request))
         return error;
 
     // The values are the server's, decoded to what the user typed: the page machinery escapes
@@ -66,22 +69,22 @@ Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool cus
     values.Add(L"Customising", customising ? L"yes" : L"no");
 
     // A page without countries cannot be sent: the list is made here if nothing has made it yet.
-    if (countryList.GetCount() == 0)
-        LoadCountryLists();
+    if (app.GetCountryList().GetCount() == 0)
+        app.LoadCountryLists();
     page = Tesk::WebFormHandler::LoadPage(Tesk::String(L"personal_") + native + L".htm", values,
-                                          countryListMarker);
+                                          app.GetCountryMarker());
     return nullptr;
 }
 
-Tesk::ErrorInfo* DovrelApp::ShowPersonalDetailsPage(bool customising)
+Tesk::ErrorInfo* PersonalDetailsPage::Show(bool customising)
 {
     Tesk::String page;
-    if (Tesk::ErrorInfo* error = MakePersonalDetailsPage(page, customising))
+    if (Tesk::ErrorInfo* error = Make(page, customising))
         return error;
     Tesk::String name;
     Tesk::String path;
-    WriteTempPage(page, L"tmp", name, path);
+    app.WriteTempPage(page, L"tmp", name, path);
     Tesk::WebFormHandler::SetCurrentPage(path);
-    DisplayTempPage(path);
+    app.DisplayTempPage(path);
     return nullptr;
 }

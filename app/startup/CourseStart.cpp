@@ -1,10 +1,10 @@
-#include "app/DovrelApp.h"
+#include "app/startup/CourseStart.h"
 
+#include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
 #include "course/model/Module.h"
-#include "shell/forms/CountryList.h"
 #include "speech/tts/TTS.h"
 
 namespace
@@ -18,41 +18,40 @@ void Log(Tesk::ErrorInfo* error)
 
 } // namespace
 
-// What the start page's button sets going: the country list, the reminder timer, the pair's module
-// and the voices; then the first page after the start. The language change loads its new pair's
-// module through the same step.
+CourseStart::CourseStart(DovrelApp& application) : app(application) {}
 
 //==============================================================================
-void DovrelApp::LoadCourseAndVoices()
+void CourseStart::LoadCourseAndVoices()
 {
     DisplayWait::SetText(Tesk::Translate(L"Getting Country Information"));
-    LoadCountries(&countryList);
+    app.LoadCountryLists();
 
     // From now on the reminder check runs every minute; a second start leaves the running timer.
-    StartTimer(&timerThread);
+    app.StartTimer(&app.GetTimerThread());
 
     DisplayWait::SetText(Tesk::Translate(L"Loading Current Module"));
     Log(LoadSelectedModule());
 
     DisplayWait::SetText(Tesk::Translate(L"Checking Language Voices"));
-    const Tesk::String learning = GetLearningLanguage();
-    const Tesk::String native = GetNativeLanguage();
+    const Tesk::String learning = app.GetLearningLanguage();
+    const Tesk::String native = app.GetNativeLanguage();
+    VoiceManager& voiceManager = app.GetVoiceManager();
     // Read before the speakers are readied: a speaker made without a chosen voice stores its first.
     const bool learningVoiced = !voiceManager.GetVoice(learning).IsEmpty();
     const bool nativeVoiced = !voiceManager.GetVoice(native).IsEmpty();
 
     ApplyVoices();
-    displayWait.Close();
+    app.GetDisplayWait().Close();
 
     if (learningVoiced && nativeVoiced)
     {
         Tesk::String justInstalled;
-        if (Tesk::AppConfig* store = GetConfig())
+        if (Tesk::AppConfig* store = app.GetConfig())
             Log(store->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes"));
         if (justInstalled == L"yes")
-            ShowHelp(0, 0);
+            app.ShowHelp(0, 0);
         else
-            ShowHomePage();
+            app.ShowHomePage();
         return;
     }
 
@@ -63,7 +62,7 @@ void DovrelApp::LoadCourseAndVoices()
         message << request << L" " << Tesk::Translate(learning) << L". ";
     if (!nativeVoiced)
         message << request << L" " << Tesk::Translate(native);
-    if (MessageBox(message) == -1)
+    if (app.MessageBox(message) == -1)
         return; // quitting
     if (learningVoiced)
         voiceManager.ShowVoiceChoicePage(native, learning, 1, true);
@@ -71,21 +70,23 @@ void DovrelApp::LoadCourseAndVoices()
         voiceManager.ShowVoiceChoicePage(learning, native, 1, true);
 }
 
-void DovrelApp::ApplyVoices()
+void CourseStart::ApplyVoices()
 {
-    for (const Tesk::String& language : {GetLearningLanguage(), GetNativeLanguage()})
+    for (const Tesk::String& language : {app.GetLearningLanguage(), app.GetNativeLanguage()})
     {
         if (!IsCourseLanguage(language))
             continue;
-        if (Tesk::TTS* speaker = voiceManager.GetSpeaker(language))
+        if (Tesk::TTS* speaker = app.GetVoiceManager().GetSpeaker(language))
             speaker->Speak(Tesk::String(), 100, 0);
     }
 }
 
 //==============================================================================
-Tesk::ErrorInfo* DovrelApp::LoadSelectedModule()
+Tesk::ErrorInfo* CourseStart::LoadSelectedModule()
 {
-    const Tesk::String key = Tesk::String(L"ModuleSelected_") + GetLearningLanguage() + GetNativeLanguage();
+    const Tesk::String key =
+        Tesk::String(L"ModuleSelected_") + app.GetLearningLanguage() + app.GetNativeLanguage();
+    ContentManager& contentManager = app.GetContentManager();
     if (Tesk::ErrorInfo* error = contentManager.EnsureModuleSelected(key))
         return error;
 
@@ -97,6 +98,6 @@ Tesk::ErrorInfo* DovrelApp::LoadSelectedModule()
     contentManager.currentNativeModule = nativeModule;
     if (learningModule == nullptr)
         return Tesk::MakeErrorInfo(Tesk::String(L"The selected module could not be loaded:"), module);
-    helpManager.LoadTopicsHelp(learningModule, 1);
+    app.GetHelpManager().LoadTopicsHelp(learningModule, 1);
     return nullptr;
 }

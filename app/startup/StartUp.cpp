@@ -1,5 +1,6 @@
-#include "app/DovrelApp.h"
+#include "app/startup/StartUp.h"
 
+#include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
@@ -50,12 +51,18 @@ void StoreStage(Tesk::AppConfig* store, const wchar_t* stage)
 
 } // namespace
 
+StartUp::StartUp(DovrelApp& application, std::atomic<bool>& startedFlag,
+                 Tesk::Map<HardCodedLanguageData, Tesk::String>& table)
+    : app(application), started(startedFlag), languageData(table)
+{
+}
+
 //==============================================================================
-void DovrelApp::Initialised(bool ok)
+void StartUp::Initialised(bool ok)
 {
     if (!ok)
     {
-        PostMessage(new Tesk::QuitAppMessage());
+        app.PostMessage(new Tesk::QuitAppMessage());
         return;
     }
     started = true;
@@ -64,69 +71,69 @@ void DovrelApp::Initialised(bool ok)
     BuildHardCodedLanguageData(languageData);
 
     StoreDeviceID();
-    ReadIdentity();
-    Tesk::AppConfig* store = GetConfig();
+    app.ReadIdentity();
+    Tesk::AppConfig* store = app.GetConfig();
     if (store != nullptr)
     {
         const Tesk::String storedGender = store->GetValue(L"UserDetails", L"Gender", L"Private");
         {
-            Tesk::CritSectionLock lock(languageSection);
+            Tesk::CritSectionLock lock(genderSection);
             gender = storedGender;
         }
         Tesk::FixedElement::SetGender(storedGender);
 
         int stage = 0;
         store->GetValue(stageSection, stageKey, L"0").ConvertTo(stage);
-        // Straight into the members: the setters would store them again. A name that is not a
-        // course language is left out; the start-up task then begins the first run again.
+        // Kept without the setters, which would store them again. A name that is not a course
+        // language is left out; the start-up task then begins the first run again.
         Tesk::String native;
         Tesk::String learning;
         if (stage > 0)
             native = store->GetValue(L"Application", L"Native", L"");
         if (stage >= titleStage)
             learning = store->GetValue(L"Application", L"Learning", L"");
-        Tesk::CritSectionLock lock(languageSection);
-        nativeLanguage = IsCourseLanguage(native) ? native : Tesk::String();
-        learningLanguage = IsCourseLanguage(learning) ? learning : Tesk::String();
+        app.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
+                                IsCourseLanguage(learning) ? learning : Tesk::String());
     }
-    phrasePlayer.LoadSettings();
-    DisableTab(allTabs);
-    if (!StartUpGoesOn("start-up task"))
+    app.GetPhrasePlayer().LoadSettings();
+    app.DisableTab(DovrelApp::allTabs);
+    if (!app.StartUpGoesOn("start-up task"))
         return;
-    startUpQueued = true;
-    if (Tesk::ErrorInfo* error =
-            threadPool.RunTask(L"AppLoadingTaskTask", &DovrelApp::AppLoadingTaskTask, nullptr, &startUpDone))
+    taskQueued = true;
+    if (Tesk::ErrorInfo* error = app.GetThreadPool().RunTask(
+            L"AppLoadingTaskTask", &DovrelApp::AppLoadingTaskTask, nullptr, &taskDone))
     {
         Log(error);
-        startUpQueued = false;
+        taskQueued = false;
     }
 }
 
-void DovrelApp::WaitForStartUpTask()
+void StartUp::WaitForTask()
 {
-    if (!startUpQueued)
+    if (!taskQueued)
         return;
     Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
-    events.Append(&startUpDone);
+    events.Append(&taskDone);
     Tesk::WaitForEvents(events, -1);
 }
 
-bool DovrelApp::IsStartingUp() const
+bool StartUp::IsStartingUp() const
 {
-    return IsStartUpThreadRunning() || (startUpQueued && !startUpDone.IsSet());
+    return app.IsStartUpThreadRunning() || (taskQueued && !taskDone.IsSet());
 }
 
-Tesk::String DovrelApp::GetDataFolderInUseText()
+Tesk::String StartUp::GetDataFolderInUseText()
 {
     // The other instance's store is left exactly as it is: no store is made here.
     const Tesk::String native = Tesk::AppConfig::ReadWithoutStore(
-        GetFolderName(), GetAppName(), Tesk::GetPreferencesFolder(GetAppName()), L"Application", L"Native");
+        app.GetFolderName(), app.GetAppName(), Tesk::GetPreferencesFolder(app.GetAppName()), L"Application",
+        L"Native");
     return DataFolderInUseText(native);
 }
 
-void DovrelApp::StoreDeviceID()
+void StartUp::StoreDeviceID()
 {
-    Tesk::AppConfig* store = GetConfig();
+    Tesk::AppConfig* store = app.GetConfig();
     if (store == nullptr || !store->ReadValue(L"UserDetails", L"DeviceID").IsEmpty())
         return;
     unsigned char bytes[deviceIdBytes];
@@ -143,34 +150,28 @@ void DovrelApp::StoreDeviceID()
     Log(store->SetValue(L"UserDetails", L"DeviceID", identifier));
 }
 
-Tesk::String DovrelApp::GetGender()
+Tesk::String StartUp::GetGender()
 {
-    Tesk::CritSectionLock lock(languageSection);
+    Tesk::CritSectionLock lock(genderSection);
     return gender;
 }
 
-void DovrelApp::SetGender(const Tesk::String& value)
+void StartUp::SetGender(const Tesk::String& value)
 {
     {
-        Tesk::CritSectionLock lock(languageSection);
+        Tesk::CritSectionLock lock(genderSection);
         gender = value;
     }
-    if (Tesk::AppConfig* store = GetConfig())
+    if (Tesk::AppConfig* store = app.GetConfig())
         // A lost write only costs the default.
         Tesk::IgnoreError(store->SetValue(L"UserDetails", L"Gender", value));
     Tesk::FixedElement::SetGender(value);
 }
 
 //==============================================================================
-void DovrelApp::AppLoadingTaskTask(void*)
+int StartUp::ReadStartStage()
 {
-    if (DovrelApp* app = GetApp())
-        app->RunStartUpTask();
-}
-
-int DovrelApp::ReadStartStage()
-{
-    Tesk::AppConfig* store = GetConfig();
+    Tesk::AppConfig* store = app.GetConfig();
     if (store == nullptr)
         return nativeStage;
     int stage = 0;
@@ -179,64 +180,65 @@ int DovrelApp::ReadStartStage()
     // The stage names the pages to show and the languages name their files: a stage the first run
     // never stores, or a language that is not one of the six, begins the first run again.
     bool sound = IsKnownStage(stage);
-    if (sound && stage >= learningStage && !IsCourseLanguage(GetNativeLanguage()))
+    if (sound && stage >= learningStage && !IsCourseLanguage(app.GetNativeLanguage()))
         sound = false;
-    if (sound && stage >= titleStage && !IsCourseLanguage(GetLearningLanguage()))
+    if (sound && stage >= titleStage && !IsCourseLanguage(app.GetLearningLanguage()))
         sound = false;
     if (sound)
         return stage;
 
     Tesk::String text(L"Unusable first-run stage, starting again: stage ");
-    text << stage << L", native " << Tesk::EscapeHtml(GetNativeLanguage()) << L", learning "
-         << Tesk::EscapeHtml(GetLearningLanguage());
+    text << stage << L", native " << Tesk::EscapeHtml(app.GetNativeLanguage()) << L", learning "
+         << Tesk::EscapeHtml(app.GetLearningLanguage());
     Log(Tesk::MakeErrorInfo(text));
     StoreStage(store, L"0");
     return nativeStage;
 }
 
-void DovrelApp::RunStartUpTask()
+void StartUp::RunTask()
 {
     // Each step first asks whether start-up goes on: the application may be ending.
-    if (!StartUpGoesOn("please-wait page"))
+    if (!app.StartUpGoesOn("please-wait page"))
         return;
-    Tesk::IgnoreError(displayWait.Show(GetAppName())); // it logs its own failure
+    DisplayWait& displayWait = app.GetDisplayWait();
+    Tesk::IgnoreError(displayWait.Show(app.GetAppName())); // it logs its own failure
 
     const int stage = ReadStartStage();
-    const Tesk::String native = GetNativeLanguage();
-    const Tesk::String learning = GetLearningLanguage();
+    const Tesk::String native = app.GetNativeLanguage();
+    const Tesk::String learning = app.GetLearningLanguage();
 
-    if (!StartUpGoesOn("style sheet"))
+    if (!app.StartUpGoesOn("style sheet"))
         return;
     if (stage >= titleStage)
-        UpdateStyleSheet(learning);
+        app.UpdateStyleSheet(learning);
     // Before the title step the native language's translations are not here yet: the tabs would
     // name themselves in English to every learner, so they stay blank until the translations
     // come (an English speaker's with them, at the same step).
     if (stage < personalStage)
-        ClearTabNames();
+        app.ClearTabNames();
 
-    if (!StartUpGoesOn("translations"))
+    if (!app.StartUpGoesOn("translations"))
         return;
     if (stage >= personalStage)
     {
-        if (Tesk::ErrorInfo* error = contentManager.DownloadTranslations(native))
+        if (Tesk::ErrorInfo* error = app.GetContentManager().DownloadTranslations(native))
         {
             const Tesk::String text = error->GetMessage();
             delete error;
             // The please-wait page's next redraw would cover the box.
             displayWait.Close();
-            MessageBox(text);
-            PostMessage(new Tesk::QuitAppMessage());
+            app.MessageBox(text);
+            app.PostMessage(new Tesk::QuitAppMessage());
             return;
         }
     }
 
-    if (!StartUpGoesOn("voices"))
+    if (!app.StartUpGoesOn("voices"))
         return;
     if (stage >= voiceStage)
     {
         DisplayWait::SetText(Tesk::Translate(L"Loading voices"));
-        if (!voiceManager.CheckVoicesInstalled(learning, native, nullptr))
+        if (!app.GetVoiceManager().CheckVoicesInstalled(learning, native, nullptr))
         {
             // The stored stage stays: the check comes again at the next start.
             CheckVoicesThenShowTerms(stage);
@@ -249,7 +251,7 @@ void DovrelApp::RunStartUpTask()
         }
     }
 
-    if (!StartUpGoesOn("first page"))
+    if (!app.StartUpGoesOn("first page"))
         return;
     switch (stage)
     {
@@ -274,21 +276,21 @@ void DovrelApp::RunStartUpTask()
     }
 }
 
-void DovrelApp::ShowOpeningPage(const Tesk::String& page)
+void StartUp::ShowOpeningPage(const Tesk::String& page)
 {
     const Tesk::String text =
         Tesk::WebFormHandler::LoadPage(page, Tesk::WebFormHandler::FieldMap(), Tesk::String());
-    displayWait.SetOpeningPage(text);
-    displayWait.WaitForEnd();
+    app.GetDisplayWait().SetOpeningPage(text);
+    app.GetDisplayWait().WaitForEnd();
 }
 
-void DovrelApp::CheckVoicesThenShowTerms(int stage)
+void StartUp::CheckVoicesThenShowTerms(int stage)
 {
-    const Tesk::String native = GetNativeLanguage();
+    const Tesk::String native = app.GetNativeLanguage();
     Tesk::String page;
-    if (!voiceManager.CheckVoicesInstalled(GetLearningLanguage(), native, &page))
+    if (!app.GetVoiceManager().CheckVoicesInstalled(app.GetLearningLanguage(), native, &page))
     {
-        displayWait.Close();
+        app.GetDisplayWait().Close();
         Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
         return;
     }
@@ -298,50 +300,52 @@ void DovrelApp::CheckVoicesThenShowTerms(int stage)
         StartNormally();
         return;
     }
-    StoreStage(GetConfig(), L"7");
+    StoreStage(app.GetConfig(), L"7");
     ShowOpeningPage(Tesk::String(L"tandc_") + native + L".htm");
 }
 
-void DovrelApp::ShowFirstRunPersonalPage()
+void StartUp::ShowFirstRunPersonalPage()
 {
+    DisplayWait& displayWait = app.GetDisplayWait();
     displayWait.End();
-    Tesk::ErrorInfo* error = ShowPersonalDetailsPage(false);
+    Tesk::ErrorInfo* error = app.ShowPersonalDetailsPage(false);
     if (error == nullptr)
         return;
     Log(error);
     displayWait.Close();
-    if (MessageBox(Tesk::Translate(L"Problem obtaining personal details")) == -1)
+    if (app.MessageBox(Tesk::Translate(L"Problem obtaining personal details")) == -1)
         return; // quitting
     // The form as a new user would fill it: what the server holds can be sent again from there.
     Tesk::WebFormHandler::FieldMap values;
     values.Add(L"Name", L"");
     values.Add(L"Gender", L"Private");
-    values.Add(L"Country", GetMainCountry(GetNativeLanguage()));
+    values.Add(L"Country", DovrelApp::GetMainCountry(app.GetNativeLanguage()));
     values.Add(L"AgeGroup", L"18");
     values.Add(L"OptIn", L"n");
     values.Add(L"Customising", L"no");
-    Tesk::WebFormHandler::ShowFormPage(L"tmp", Tesk::String(L"personal_") + GetNativeLanguage() + L".htm",
-                                       values, countryListMarker);
+    Tesk::WebFormHandler::ShowFormPage(L"tmp", Tesk::String(L"personal_") + app.GetNativeLanguage() + L".htm",
+                                       values, app.GetCountryMarker());
 }
 
 //==============================================================================
-void DovrelApp::StartNormally()
+void StartUp::StartNormally()
 {
     // Also after the first run, from its last page; an ending application leaves out the rest.
-    if (!StartUpGoesOn("languages"))
+    if (!app.StartUpGoesOn("languages"))
         return;
     DisplayWait::SetText(Tesk::Translate(L"Checking languages"));
-    Tesk::String learning = GetLearningLanguage();
-    Tesk::String native = GetNativeLanguage();
+    Tesk::String learning = app.GetLearningLanguage();
+    Tesk::String native = app.GetNativeLanguage();
+    ContentManager& contentManager = app.GetContentManager();
     Log(contentManager.ChangeLanguages(learning, native));
-    if (!StartUpGoesOn("downloads"))
+    if (!app.StartUpGoesOn("downloads"))
         return;
     Log(contentManager.LoadAtStart());
-    if (!StartUpGoesOn("language pack"))
+    if (!app.StartUpGoesOn("language pack"))
         return;
     Log(contentManager.LoadLanguagePack(learning, native));
-    displayWait.End();
-    if (!StartUpGoesOn("start page"))
+    app.GetDisplayWait().End();
+    if (!app.StartUpGoesOn("start page"))
         return;
-    DisplayLocalPage(L"startlearning.htm");
+    app.DisplayLocalPage(L"startlearning.htm");
 }

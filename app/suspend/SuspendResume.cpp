@@ -1,8 +1,7 @@
-// The window system's notices: a suspension stops phrase play, the resumption brings the user back
-// to a page to go on from, and a settled burst of resizes refreshes the width pages reflow to.
+#include "app/suspend/SuspendResume.h"
 
 #include "app/DovrelApp.h"
-
+#include "app/home/HomePage.h"
 #include "core/config/AppConfig.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
@@ -31,29 +30,36 @@ bool IsJustInstalled(Tesk::AppConfig* store)
 
 } // namespace
 
+SuspendResume::SuspendResume(DovrelApp& application, HomePage& page, Tesk::CritSection& lock)
+    : app(application), homePage(page), appSection(lock)
+{
+}
+
 //==============================================================================
-void DovrelApp::OnSuspended()
+void SuspendResume::OnSuspended()
 {
     if (suspended)
         return;
-    savedDisabledTab = GetDisabledTab();
+    PhrasePlayer& phrasePlayer = app.GetPhrasePlayer();
+    savedDisabledTab = app.GetDisabledTab();
     savedPlayerMode = phrasePlayer.GetActiveMode();
     // Just installed, the user is still in the first help, which plays nothing worth stopping.
-    if (!IsJustInstalled(GetConfig()))
+    if (!IsJustInstalled(app.GetConfig()))
         phrasePlayer.SetStopRequested(true);
     suspended = true;
-    Tesk::ProxyApp::OnSuspended();
+    // The frame's own handling, not the application's override that led here.
+    app.Tesk::ProxyApp::OnSuspended();
 }
 
-void DovrelApp::OnResumed()
+void SuspendResume::OnResumed()
 {
     if (!suspended)
         return;
     suspended = false;
-    Tesk::ProxyApp::OnResumed();
+    app.Tesk::ProxyApp::OnResumed();
 
     // A tab enabled means no play or course was running: the page shown is still good.
-    if (IsJustInstalled(GetConfig()) || savedDisabledTab != allTabs)
+    if (IsJustInstalled(app.GetConfig()) || savedDisabledTab != DovrelApp::allTabs)
         return;
     const int mode = savedPlayerMode;
     if (mode != PhrasePlayer::continuousMode && mode != PhrasePlayer::timedCourseMode)
@@ -66,11 +72,11 @@ void DovrelApp::OnResumed()
         if (mode == PhrasePlayer::continuousMode)
         {
             // Or the home page would show the play page again.
-            phrasePlayer.SetHelpRequested(false);
-            ShowHomePage();
+            app.GetPhrasePlayer().SetHelpRequested(false);
+            app.ShowHomePage();
         }
         else
-            helpManager.ShowHelp(0, 2);
+            app.GetHelpManager().ShowHelp(0, 2);
     };
     if (!Tesk::WebFormHandler::QueueTask(std::move(task)))
     {
@@ -81,17 +87,17 @@ void DovrelApp::OnResumed()
 }
 
 //==============================================================================
-void DovrelApp::WindowResized()
+void SuspendResume::WindowResized()
 {
     // The first layouts come while the window opens, before there are pages to reflow.
-    if (!started)
+    if (!app.IsStarted())
         return;
     {
         Tesk::CritSectionLock lock(appSection);
         ++pendingResizes;
     }
-    if (Tesk::ErrorInfo* error =
-            threadPool.RunTask(L"OnWindowsResized task", &DovrelApp::OnWindowsResizedTask, nullptr, nullptr))
+    if (Tesk::ErrorInfo* error = app.GetThreadPool().RunTask(
+            L"OnWindowsResized task", &DovrelApp::OnWindowsResizedTask, nullptr, nullptr))
     {
         // No task will count this resize down: the next burst must still find its last task.
         {
@@ -102,47 +108,36 @@ void DovrelApp::WindowResized()
     }
 }
 
-void DovrelApp::OnWindowsResizedTask(void* /*unused*/)
+void SuspendResume::WaitForResizeToSettle()
 {
-    DovrelApp* app = GetApp();
-    if (app == nullptr)
-        return;
-    app->WaitForResizeToSettle();
+    // Ends early once quitting begins: the size then answers 0 x 0, and the end of the
+    // application need not wait out the pause.
+    Tesk::WaitUntilSet(app.GetQuitEvent(), DovrelApp::resizeSettleMilliseconds);
+}
+
+void SuspendResume::ResizeSettled()
+{
     {
-        Tesk::CritSectionLock lock(app->appSection);
-        if (app->pendingResizes == 0)
+        Tesk::CritSectionLock lock(appSection);
+        if (pendingResizes == 0)
             return;
         // A later task of the same burst does the work.
-        if (app->pendingResizes-- > 1)
+        if (pendingResizes-- > 1)
             return;
     }
 
     // Outside the lock: the answer comes from the message thread.
     unsigned shownWidth = 0;
     unsigned shownHeight = 0;
-    app->GetBrowserSize(&shownWidth, &shownHeight);
+    app.GetBrowserSize(&shownWidth, &shownHeight);
     // No browser, or quitting: a width of 0 would make the line length negative.
     if (shownWidth == 0)
         return;
-    Tesk::CritSectionLock lock(app->appSection);
-    app->browserWidth = static_cast<int>(shownWidth);
+    homePage.SetBrowserWidth(static_cast<int>(shownWidth));
 }
 
-void DovrelApp::WaitForResizeToSettle()
-{
-    // Ends early once quitting begins: the size then answers 0 x 0, and the end of the
-    // application need not wait out the pause.
-    Tesk::WaitUntilSet(GetQuitEvent(), resizeSettleMilliseconds);
-}
-
-int DovrelApp::GetPendingResizes()
+int SuspendResume::GetPendingResizes()
 {
     Tesk::CritSectionLock lock(appSection);
     return pendingResizes;
-}
-
-int DovrelApp::GetBrowserWidth()
-{
-    Tesk::CritSectionLock lock(appSection);
-    return browserWidth;
 }

@@ -1,8 +1,6 @@
-// The tab buttons: a click is recorded, refused while a continuous or timed play runs, and
-// otherwise answered with its tab's page.
+#include "app/tabs/TabSelection.h"
 
 #include "app/DovrelApp.h"
-
 #include "app/metrics/MetricEvent.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
@@ -22,18 +20,20 @@ const wchar_t* const courseMissingText =
 
 } // namespace
 
-void DovrelApp::TabSelected(int tab)
+TabSelection::TabSelection(DovrelApp& application) : app(application) {}
+
+void TabSelection::TabSelected(int tab)
 {
     // Read once, under the player's lock, here on the message thread: the refusal answers the
     // click at once, even while the form-query thread is busy.
     bool refused = false;
-    if (tab == helpTab || tab == courseTab || tab == moreTab)
+    if (tab == DovrelApp::helpTab || tab == DovrelApp::courseTab || tab == DovrelApp::moreTab)
     {
-        const PhrasePlayer::PlayerState state = phrasePlayer.GetState();
+        const PhrasePlayer::PlayerState state = app.GetPhrasePlayer().GetState();
         refused = state.active && state.mode != PhrasePlayer::singlePhraseMode;
     }
     if (refused)
-        DisableTab(speakTab);
+        app.DisableTab(DovrelApp::speakTab);
 
     // Everything else goes to the form-query thread, the diary's record too: the message thread
     // never waits for the diary's lock, a module load or a catalogue lookup, and the page work
@@ -45,26 +45,26 @@ void DovrelApp::TabSelected(int tab)
             return;
         switch (tab)
         {
-        case helpTab:
-            ShowHelp(0, 1);
+        case DovrelApp::helpTab:
+            app.ShowHelp(0, 1);
             break;
-        case courseTab:
+        case DovrelApp::courseTab:
             try
             {
-                courseManager.ShowCourseSettingsScreen();
+                app.GetCourseManager().ShowCourseSettingsScreen();
             }
             catch (Tesk::ErrorInfo* error)
             {
                 // The catalogue lacks the stored module: the user hears it, the log keeps why.
                 Tesk::LogError(error);
-                ShowMessage(Tesk::Translate(courseMissingText));
+                app.ShowMessage(Tesk::Translate(courseMissingText));
             }
             break;
-        case moreTab:
-            ShowCustomisePage();
+        case DovrelApp::moreTab:
+            app.ShowCustomisePage();
             break;
         default:
-            ShowHomePage();
+            app.ShowHomePage();
             break;
         }
     };

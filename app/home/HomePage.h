@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/text/String.h"
+#include "core/threads/CritSection.h"
+
+class DovrelApp;
+
+/** The home page of the current pair, and what goes into it: the level's name, the two languages
+    named as the user reads them (cached until the languages change), and the page metrics its
+    topic boxes wrap to, which the play and hint pages wrap to as well.
+
+    Owned by the application, which forwards its home-page members here (ShowHomePage,
+    GetLevelName, the local language names, the page metrics); it holds the application, the
+    cached names and the metrics.
+
+    Threads and locks: Show runs on the message thread, the form-query thread and pool threads;
+    every member may be called on any thread. "localNameSection" guards the cached names; the
+    languages are read before it is taken, so that their own lock is never taken inside it. The
+    application lock, which the owner hands in, guards the browser width and the character width,
+    written by the home page's script (the form-query thread) and by a settled resize (a pool
+    thread); it is never held while waiting for the message thread.
+*/
+class HomePage
+{
+public:
+    HomePage(DovrelApp& application, Tesk::CritSection& appSection);
+
+    HomePage(const HomePage&) = delete;
+    HomePage& operator=(const HomePage&) = delete;
+
+    /** Builds and shows the home page, as DovrelApp::ShowHomePage describes it. Never throws. */
+    void Show();
+    /** The translated name of a grade: 1 "Beginners", 2 "Intermediate", any other "Advanced". */
+    Tesk::String GetLevelName(int grade);
+
+    /** The learning language named in the native language, and the native language named in
+        itself; cached until ClearLocalNames. A name that cannot be made is logged and empty. */
+    Tesk::String GetLocalLearningLanguage();
+    Tesk::String GetLocalNativeLanguage();
+    void ClearLocalNames();
+
+    /** The characters that fit one line of the browser: (width - 100) * 0.9 / character width. */
+    int GetCharsPerLine();
+    /** Keeps the browser width and the average character width (pixels). */
+    void SetPageMetrics(int browserWidth, double charWidth);
+    /** Keeps the browser width alone (pixels): the browser's size after a resize. */
+    void SetBrowserWidth(int browserWidth);
+    int GetBrowserWidth();
+
+private:
+    DovrelApp& app;
+    Tesk::CritSection localNameSection{"localNameSection"};
+    Tesk::String localLearningName; // under localNameSection
+    Tesk::String localNativeName;   // under localNameSection
+    Tesk::CritSection& appSection;
+    int browserWidth = 400;  // pixels, under appSection
+    double charWidth = 10.0; // pixels, under appSection
+};

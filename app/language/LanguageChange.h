@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/text/String.h"
+
+class CourseStart;
+class DovrelApp;
+
+/** The move to another pair of learning and native language, with its voice checks: the
+    languages stored, the style sheet and translations of the new pair, its course files and
+    language pack, its module loaded and its voices readied; then the page that follows (the home
+    page, or the level choice screen of the new pair). A pair whose voices are missing or not
+    chosen ends on the voices-needed or the voice choice page instead, and keeps the old pair.
+
+    Owned by the application, which forwards ChangeLanguages and ShowLevelChoiceFor here; it holds
+    the application and the course start that loads the new pair's module. Called on the
+    form-query thread, which the move's ask box and please-wait page keep waiting.
+*/
+class LanguageChange
+{
+public:
+    LanguageChange(DovrelApp& application, CourseStart& courseStart);
+
+    LanguageChange(const LanguageChange&) = delete;
+    LanguageChange& operator=(const LanguageChange&) = delete;
+
+    /** The move to the pair, then its home page (see DovrelApp::ChangeLanguages). */
+    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
+    /** The move to learning with the native language kept, then the level choice screen (see
+        DovrelApp::ShowLevelChoiceFor). */
+    void ShowLevelChoiceFor(const Tesk::String& learning);
+
+private:
+    /** The move to another pair, without the page that follows it: true when the pair is the
+        current one now (or was already), false when another page was shown in its place or the
+        names were refused. */
+    bool ChangeToPair(const Tesk::String& learning, const Tesk::String& native);
+
+    DovrelApp& app;
+    CourseStart& courseStart;
+};

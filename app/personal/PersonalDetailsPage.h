@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+
+class DovrelApp;
+
+/** The personal-details page, for the first run and for the More page: the user's details as the
+    server holds them for this installation, filled into the native language's template with the
+    country list.
+
+    Owned by the application, which forwards its personal-details members here; it holds nothing
+    but the application. Called on the start-up task and the form-query thread, which wait for the
+    server's answer; never on the message thread.
+*/
+class PersonalDetailsPage
+{
+public:
+    explicit PersonalDetailsPage(DovrelApp& application);
+
+    PersonalDetailsPage(const PersonalDetailsPage&) = delete;
+    PersonalDetailsPage& operator=(const PersonalDetailsPage&) = delete;
+
+    /** The country code offered first to a speaker of language (DovrelApp::GetMainCountry). */
+    static Tesk::String GetMainCountry(const Tesk::String& language);
+    /** Asks the server for the details and fills the template into page (see
+        DovrelApp::MakePersonalDetailsPage). */
+    [[nodiscard]] Tesk::ErrorInfo* Make(Tesk::String& page, bool customising);
+    /** Makes the page, writes it as a temporary page and shows it; the error of Make, and then no
+        page is shown. */
+    [[nodiscard]] Tesk::ErrorInfo* Show(bool customising);
+
+private:
+    DovrelApp& app;
+};

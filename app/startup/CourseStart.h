@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/errors/ErrorInfo.h"
+
+class DovrelApp;
+
+/** What the start page's button sets going: the country list, the reminder timer, the pair's
+    module and the voices, then the first page after the start (the application help on the first
+    start after installation, the home page, or the voice choice page when a language has no
+    voice yet). A language change loads its new pair's module and readies its voices through the
+    same steps.
+
+    Owned by the application, which forwards LoadCourseAndVoices and ApplyVoices here; it holds
+    nothing but the application. Called on the form-query thread.
+*/
+class CourseStart
+{
+public:
+    explicit CourseStart(DovrelApp& application);
+
+    CourseStart(const CourseStart&) = delete;
+    CourseStart& operator=(const CourseStart&) = delete;
+
+    /** The start page's work, as DovrelApp::LoadCourseAndVoices describes it. */
+    void LoadCourseAndVoices();
+    /** Readies the speakers of both languages with an empty, silent utterance. */
+    void ApplyVoices();
+    /** Makes sure the current pair has a selected module ("ModuleSelected_" + learning + native),
+        loads it as the current module and refills the topic help from it; the error when no
+        module could be selected or loaded. */
+    [[nodiscard]] Tesk::ErrorInfo* LoadSelectedModule();
+
+private:
+    DovrelApp& app;
+};

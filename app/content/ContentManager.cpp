@@ -1,6 +1,7 @@
 #include "app/content/ContentManager.h"
 
 #include "app/DovrelApp.h"
+#include "app/content/TextBundle.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
@@ -449,4 +450,11 @@ void ContentManager::UnloadLanguagePairs()
     currentLearningModule = nullptr;
     currentNativeModule = nullptr;
     Tesk::UnloadLanguageCombos(pairs);
+}
+
+Tesk::ErrorInfo* ContentManager::SplitTextBundle(const Tesk::String& bundlePath,
+                                                 const Tesk::String& targetFolder,
+                                                 const Tesk::String& confinedTo)
+{
+    return TextBundle::Split(bundlePath, targetFolder, confinedTo);
 }

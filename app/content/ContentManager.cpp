@@ -213,7 +213,7 @@ ContentManager::BusyGuard::~BusyGuard()
     --manager.busyCount;
 }
 
-ContentManager::ContentManager() = default;
+ContentManager::ContentManager() : translations(pairs) {}
 
 ContentManager::~ContentManager() = default;
 
@@ -457,4 +457,21 @@ Tesk::ErrorInfo* ContentManager::SplitTextBundle(const Tesk::String& bundlePath,
                                                  const Tesk::String& confinedTo)
 {
     return TextBundle::Split(bundlePath, targetFolder, confinedTo);
+}
+
+//==============================================================================
+Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String& learning, Tesk::String& native)
+{
+    return translations.ChangeLanguages(learning, native);
+}
+
+Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& language)
+{
+    return translations.DownloadTranslations(language);
+}
+
+Tesk::ErrorInfo* ContentManager::AskCourseLanguages(const Tesk::String& learning, const Tesk::String& native,
+                                                    Tesk::VArray<Tesk::String, Tesk::String>& offered)
+{
+    return translations.AskCourseLanguages(learning, native, offered);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/content/Translations.h"
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
@@ -158,4 +159,7 @@ private:
     Tesk::VArray<Tesk::String, Tesk::String> refusedPackages;
     Tesk::CritSection lock;
     int busyCount = 0; // under lock
+
+    // Declared after what they borrow, so that they go first.
+    Translations translations;
 };

@@ -213,7 +213,11 @@ ContentManager::BusyGuard::~BusyGuard()
     --manager.busyCount;
 }
 
-ContentManager::ContentManager() : translations(pairs) {}
+ContentManager::ContentManager()
+    : translations(pairs),
+      moduleSelection(pairs, convertedBundles, currentLearningModule, currentNativeModule)
+{
+}
 
 ContentManager::~ContentManager() = default;
 
@@ -474,4 +478,35 @@ Tesk::ErrorInfo* ContentManager::AskCourseLanguages(const Tesk::String& learning
                                                     Tesk::VArray<Tesk::String, Tesk::String>& offered)
 {
     return translations.AskCourseLanguages(learning, native, offered);
+}
+
+//==============================================================================
+Tesk::ErrorInfo* ContentManager::EnsureModuleSelected(const Tesk::String& key)
+{
+    return moduleSelection.EnsureModuleSelected(key);
+}
+
+int ContentManager::GetSelectedModule()
+{
+    return moduleSelection.GetSelectedModule();
+}
+
+void ContentManager::SetSelectedModule(int module)
+{
+    moduleSelection.SetSelectedModule(module);
+}
+
+void ContentManager::LoadModule(int module, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
+{
+    moduleSelection.LoadModule(module, learningModule, nativeModule);
+}
+
+void ContentManager::ChangeModule(int module)
+{
+    moduleSelection.ChangeModule(module);
+}
+
+void ContentManager::SetTopicSelected(int topicIndex)
+{
+    moduleSelection.SetTopicSelected(topicIndex);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/content/ModuleSelection.h"
 #include "app/content/Translations.h"
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
@@ -162,4 +163,5 @@ private:
 
     // Declared after what they borrow, so that they go first.
     Translations translations;
+    ModuleSelection moduleSelection;
 };

@@ -214,7 +214,7 @@ ContentManager::BusyGuard::~BusyGuard()
 }
 
 ContentManager::ContentManager()
-    : translations(pairs),
+    : courseFiles(*this), translations(pairs),
       moduleSelection(pairs, convertedBundles, currentLearningModule, currentNativeModule)
 {
 }
@@ -264,7 +264,7 @@ bool ContentManager::InstallDownloads()
                 if (Tesk::ErrorInfo* damage = Tesk::CheckZipArchive(decoded.data(), length))
                 {
                     Tesk::DeleteFile(downloads + L"/" + name);
-                    RefusePackage(name, damage);
+                    courseFiles.RefusePackage(name, damage);
                     continue;
                 }
                 // The ".dat" files stay for good, so at most starts the archive on disc already
@@ -464,6 +464,21 @@ Tesk::ErrorInfo* ContentManager::SplitTextBundle(const Tesk::String& bundlePath,
 }
 
 //==============================================================================
+Tesk::ErrorInfo* ContentManager::LoadAtStart()
+{
+    return courseFiles.LoadAtStart();
+}
+
+Tesk::ErrorInfo* ContentManager::DownloadCourseFiles()
+{
+    return courseFiles.DownloadCourseFiles();
+}
+
+Tesk::ErrorInfo* ContentManager::StoreDownloadedFiles(Tesk::XMLTag* info)
+{
+    return courseFiles.StoreDownloadedFiles(info);
+}
+
 Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String& learning, Tesk::String& native)
 {
     return translations.ChangeLanguages(learning, native);

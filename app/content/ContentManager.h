@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/content/CourseFiles.h"
 #include "app/content/ModuleSelection.h"
 #include "app/content/Translations.h"
 #include "core/containers/VarArray.h"
@@ -27,9 +28,20 @@ class XMLTag;
     not stored, one found on disc is removed without touching its ".zip", and every file here is
     replaced in one step. The packages refused are told to the user once the refresh has ended.
 
-    Its operations are called one at a time: from the start-up task while the please-wait page is
-    shown, and from the form-query thread, which handles one form at a time. The lock guards only the
-    busy counter, which the quit check reads on the message thread. */
+    The installation pass, the folder clearing and the language pack are its own work. It owns one
+    part for each other kind of caller and forwards to it: CourseFiles (the server's course files,
+    the start-up load and the refused packages), Translations (language changes and translations),
+    ModuleSelection (the module and topics practised). It lends them its pairs, its converted
+    archives and its current-module fields; CourseFiles takes the manager itself, whose busy counter
+    it raises and whose installation pass it runs. A text bundle is split by TextBundle, which keeps
+    no state.
+
+    Ownership: the application owns it (a test may make its own). It owns its parts and the pair
+    tree, into which the current-module fields point.
+
+    Threads: its operations are called one at a time: from the start-up task while the please-wait
+    page is shown, and from the form-query thread, which handles one form at a time. "lock" guards
+    only the busy counter, which the quit check reads on the message thread. */
 class ContentManager
 {
 public:
@@ -146,22 +158,19 @@ public:
     };
 
     /** The names of the ".dat" packages refused as damaged since the last report. */
-    const Tesk::VArray<Tesk::String, Tesk::String>& GetRefusedPackages() const { return refusedPackages; }
+    const Tesk::VArray<Tesk::String, Tesk::String>& GetRefusedPackages() const
+    {
+        return courseFiles.GetRefusedPackages();
+    }
 
 private:
-    [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles(); // DownloadCourseFiles without the report
-    void RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage);
-    /** Tells the user which packages were refused, in a box, and forgets them; the error names
-        them for the caller's log. Null when none was refused. */
-    [[nodiscard]] Tesk::ErrorInfo* ReportRefusedPackages();
-
     Tesk::LanguageComboMap pairs;                              // key learning_native
     Tesk::VArray<Tesk::String, Tesk::String> convertedBundles; // kept in name order
-    Tesk::VArray<Tesk::String, Tesk::String> refusedPackages;
     Tesk::CritSection lock;
     int busyCount = 0; // under lock
 
     // Declared after what they borrow, so that they go first.
+    CourseFiles courseFiles;
     Translations translations;
     ModuleSelection moduleSelection;
 };

@@ -1,6 +1,7 @@
 #include "app/content/ContentManager.h"
 
 #include "app/DovrelApp.h"
+#include "app/content/TextBundle.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
@@ -212,7 +213,11 @@ ContentManager::BusyGuard::~BusyGuard()
     --manager.busyCount;
 }
 
-ContentManager::ContentManager() = default;
+ContentManager::ContentManager()
+    : courseFiles(*this), translations(pairs),
+      moduleSelection(pairs, convertedBundles, currentLearningModule, currentNativeModule)
+{
+}
 
 ContentManager::~ContentManager() = default;
 
@@ -259,7 +264,7 @@ bool ContentManager::InstallDownloads()
                 if (Tesk::ErrorInfo* damage = Tesk::CheckZipArchive(decoded.data(), length))
                 {
                     Tesk::DeleteFile(downloads + L"/" + name);
-                    RefusePackage(name, damage);
+                    courseFiles.RefusePackage(name, damage);
                     continue;
                 }
                 // The ".dat" files stay for good, so at most starts the archive on disc already
@@ -449,4 +454,74 @@ void ContentManager::UnloadLanguagePairs()
     currentLearningModule = nullptr;
     currentNativeModule = nullptr;
     Tesk::UnloadLanguageCombos(pairs);
+}
+
+Tesk::ErrorInfo* ContentManager::SplitTextBundle(const Tesk::String& bundlePath,
+                                                 const Tesk::String& targetFolder,
+                                                 const Tesk::String& confinedTo)
+{
+    return TextBundle::Split(bundlePath, targetFolder, confinedTo);
+}
+
+//==============================================================================
+Tesk::ErrorInfo* ContentManager::LoadAtStart()
+{
+    return courseFiles.LoadAtStart();
+}
+
+Tesk::ErrorInfo* ContentManager::DownloadCourseFiles()
+{
+    return courseFiles.DownloadCourseFiles();
+}
+
+Tesk::ErrorInfo* ContentManager::StoreDownloadedFiles(Tesk::XMLTag* info)
+{
+    return courseFiles.StoreDownloadedFiles(info);
+}
+
+Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String& learning, Tesk::String& native)
+{
+    return translations.ChangeLanguages(learning, native);
+}
+
+Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& language)
+{
+    return translations.DownloadTranslations(language);
+}
+
+Tesk::ErrorInfo* ContentManager::AskCourseLanguages(const Tesk::String& learning, const Tesk::String& native,
+                                                    Tesk::VArray<Tesk::String, Tesk::String>& offered)
+{
+    return translations.AskCourseLanguages(learning, native, offered);
+}
+
+//==============================================================================
+Tesk::ErrorInfo* ContentManager::EnsureModuleSelected(const Tesk::String& key)
+{
+    return moduleSelection.EnsureModuleSelected(key);
+}
+
+int ContentManager::GetSelectedModule()
+{
+    return moduleSelection.GetSelectedModule();
+}
+
+void ContentManager::SetSelectedModule(int module)
+{
+    moduleSelection.SetSelectedModule(module);
+}
+
+void ContentManager::LoadModule(int module, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
+{
+    moduleSelection.LoadModule(module, learningModule, nativeModule);
+}
+
+void ContentManager::ChangeModule(int module)
+{
+    moduleSelection.ChangeModule(module);
+}
+
+void ContentManager::SetTopicSelected(int topicIndex)
+{
+    moduleSelection.SetTopicSelected(topicIndex);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/content/CourseFiles.h"
+#include "app/content/ModuleSelection.h"
+#include "app/content/Translations.h"
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
@@ -25,9 +28,20 @@ class XMLTag;
     not stored, one found on disc is removed without touching its ".zip", and every file here is
     replaced in one step. The packages refused are told to the user once the refresh has ended.
 
-    Its operations are called one at a time: from the start-up task while the please-wait page is
-    shown, and from the form-query thread, which handles one form at a time. The lock guards only the
-    busy counter, which the quit check reads on the message thread. */
+    The installation pass, the folder clearing and the language pack are its own work. It owns one
+    part for each other kind of caller and forwards to it: CourseFiles (the server's course files,
+    the start-up load and the refused packages), Translations (language changes and translations),
+    ModuleSelection (the module and topics practised). It lends them its pairs, its converted
+    archives and its current-module fields; CourseFiles takes the manager itself, whose busy counter
+    it raises and whose installation pass it runs. A text bundle is split by TextBundle, which keeps
+    no state.
+
+    Ownership: the application owns it (a test may make its own). It owns its parts and the pair
+    tree, into which the current-module fields point.
+
+    Threads: its operations are called one at a time: from the start-up task while the please-wait
+    page is shown, and from the form-query thread, which handles one form at a time. "lock" guards
+    only the busy counter, which the quit check reads on the message thread. */
 class ContentManager
 {
 public:
@@ -44,8 +58,7 @@ public:
     //==============================================================================
     // Installation
 
-    /** The start-up load: the installation pass, the stored catalogues of the registered pairs,
-        then the course-file refresh, whose error is the result. */
+    /** The start-up load: CourseFiles::LoadAtStart. */
     [[nodiscard]] Tesk::ErrorInfo* LoadAtStart();
     /** The installation pass; true when it converted at least one ".dat" file and a pair is
         registered afterwards. Its failures are logged; a damaged ".dat" is removed and kept for
@@ -68,53 +81,37 @@ public:
         fields; the pairs stay registered. Whoever else holds a module pointer loads it again. */
     void UnloadLanguagePairs();
 
-    /** Writes the files of the text bundle at bundlePath into targetFolder. Every file must lie
-        inside confinedTo (targetFolder or a folder below it): a path with a ".." part, one through
-        a symbolic link or one outside confinedTo stops the split with an error; files completed
-        before stay written. A bundle that ends inside an entry is no error: that file gets the
-        lines collected for it. Uses no state. */
+    /** TextBundle::Split: writes the bundle's files into targetFolder, each confined to confinedTo.
+        Uses no state. */
     [[nodiscard]] static Tesk::ErrorInfo* SplitTextBundle(const Tesk::String& bundlePath,
                                                           const Tesk::String& targetFolder,
                                                           const Tesk::String& confinedTo);
 
     //==============================================================================
-    // Course files and translations from the server
+    // Course files and translations from the server: forwarded to the members of the same names
+    // of CourseFiles and Translations, whose headers tell what each does.
 
-    /** Asks the server for the current pair's course files and catalogue updates, stores them and
-        runs an installation pass; then tells the user of any package refused as damaged (a box,
-        on this worker thread), which is also the error when nothing else failed. */
+    /** The course-file refresh, then the report of the packages refused. */
     [[nodiscard]] Tesk::ErrorInfo* DownloadCourseFiles();
-    /** Handles the children of a reply's "PurchasesInfo": catalogues and files. A ".dat" item
-        whose text is not a whole archive is refused, logged and kept for the report; the items
-        after it are stored. */
+    /** Stores the children of a reply's "PurchasesInfo". */
     [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info);
-    /** Moves the application to a registered pair near the one asked for (both names may change),
-        installing the native language's translations when it changes. */
+    /** Moves the application to a registered pair near the one asked for. */
     [[nodiscard]] Tesk::ErrorInfo* ChangeLanguages(Tesk::String& learning, Tesk::String& native);
-    /** Installs language's translations, from disc or from the server, and makes it the native
-        language. */
+    /** Installs language's translations and makes it the native language. */
     [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language);
-    /** Asks the server, about the pair of learning and native, which languages its courses teach
-        to speakers of native; offered gets them, course languages only, in the reply's order. An
-        unanswered or malformed reply is the error, and offered stays empty. Waits for the reply:
-        not on the message thread. */
+    /** Which languages the server's courses teach to speakers of native; waits for the reply. */
     [[nodiscard]] Tesk::ErrorInfo* AskCourseLanguages(const Tesk::String& learning,
                                                       const Tesk::String& native,
                                                       Tesk::VArray<Tesk::String, Tesk::String>& offered);
 
     //==============================================================================
-    // Module selection and loading
+    // Module selection and loading: forwarded to the members of the same names of ModuleSelection.
 
-    /** Makes sure the configuration key names an installed module; never an error. */
     [[nodiscard]] Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key);
-    /** The phrase-practice module of the current pair; 0 when none is stored. */
     int GetSelectedModule();
     void SetSelectedModule(int module);
-    /** Finds or builds the module; both results stay null when it cannot be loaded. */
     void LoadModule(int module, Tesk::Module*& learningModule, Tesk::Module*& nativeModule);
-    /** The home page's module choice. */
     void ChangeModule(int module);
-    /** The home page's topic check boxes. */
     void SetTopicSelected(int topicIndex);
 
     //==============================================================================
@@ -144,18 +141,19 @@ public:
     };
 
     /** The names of the ".dat" packages refused as damaged since the last report. */
-    const Tesk::VArray<Tesk::String, Tesk::String>& GetRefusedPackages() const { return refusedPackages; }
+    const Tesk::VArray<Tesk::String, Tesk::String>& GetRefusedPackages() const
+    {
+        return courseFiles.GetRefusedPackages();
+    }
 
 private:
-    [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles(); // DownloadCourseFiles without the report
-    void RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage);
-    /** Tells the user which packages were refused, in a box, and forgets them; the error names
-        them for the caller's log. Null when none was refused. */
-    [[nodiscard]] Tesk::ErrorInfo* ReportRefusedPackages();
-
     Tesk::LanguageComboMap pairs;                              // key learning_native
     Tesk::VArray<Tesk::String, Tesk::String> convertedBundles; // kept in name order
-    Tesk::VArray<Tesk::String, Tesk::String> refusedPackages;
     Tesk::CritSection lock;
     int busyCount = 0; // under lock
+
+    // Declared after what they borrow, so that they go first.
+    CourseFiles courseFiles;
+    Translations translations;
+    ModuleSelection moduleSelection;
 };

@@ -1,6 +1,7 @@
-#include "app/content/ContentManager.h"
+#include "app/content/CourseFiles.h"
 
 #include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
@@ -52,17 +53,19 @@ Tesk::ErrorInfo* CheckPackageText(const Tesk::String& text)
 
 } // namespace
 
-Tesk::ErrorInfo* ContentManager::LoadAtStart()
+CourseFiles::CourseFiles(ContentManager& manager) : owner(manager) {}
+
+Tesk::ErrorInfo* CourseFiles::LoadAtStart()
 {
     Tesk::ErrorInfo* result = nullptr;
     {
-        BusyGuard busy(*this);
+        ContentManager::BusyGuard busy(owner);
         try
         {
-            if (InstallDownloads())
+            if (owner.InstallDownloads())
             {
                 PurchaseManager& catalogue = DovrelApp::GetApp()->GetPurchaseManager();
-                const Tesk::VArray<Tesk::String, Tesk::String> keys = pairs.GetKeys();
+                const Tesk::VArray<Tesk::String, Tesk::String> keys = owner.GetPairs().GetKeys();
                 for (std::uint64_t i = 0; i < keys.GetCount(); ++i)
                     if (Tesk::ErrorInfo* error = catalogue.LoadCombo(keys[i]))
                     {
@@ -82,13 +85,13 @@ Tesk::ErrorInfo* ContentManager::LoadAtStart()
     return Tesk::CombineErrors(result, ReportRefusedPackages());
 }
 
-Tesk::ErrorInfo* ContentManager::DownloadCourseFiles()
+Tesk::ErrorInfo* CourseFiles::DownloadCourseFiles()
 {
     Tesk::ErrorInfo* result = RefreshCourseFiles();
     return Tesk::CombineErrors(result, ReportRefusedPackages());
 }
 
-void ContentManager::RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage)
+void CourseFiles::RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage)
 {
     Tesk::String text(L"Course package refused, the earlier one stays: ");
     text << name << L": " << damage->GetMessage();
@@ -99,7 +102,7 @@ void ContentManager::RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* da
         refusedPackages.Add(name);
 }
 
-Tesk::ErrorInfo* ContentManager::ReportRefusedPackages()
+Tesk::ErrorInfo* CourseFiles::ReportRefusedPackages()
 {
     if (refusedPackages.GetCount() == 0)
         return nullptr;
@@ -118,9 +121,9 @@ Tesk::ErrorInfo* ContentManager::ReportRefusedPackages()
     return Tesk::MakeErrorInfo(Tesk::String(L"Damaged course packages refused:"), names);
 }
 
-Tesk::ErrorInfo* ContentManager::RefreshCourseFiles()
+Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 {
-    BusyGuard busy(*this);
+    ContentManager::BusyGuard busy(owner);
     DovrelApp* app = DovrelApp::GetApp();
     WaitShown wait(app->GetDisplayWait(), Tesk::Translate(L"Downloading purchases information"));
     try
@@ -143,7 +146,7 @@ Tesk::ErrorInfo* ContentManager::RefreshCourseFiles()
         if (Tesk::XMLTag* info = request->top->FindChild(L"PurchasesInfo", nullptr))
             if (Tesk::ErrorInfo* error = StoreDownloadedFiles(info))
                 return error;
-        InstallDownloads();
+        owner.InstallDownloads();
         return nullptr;
     }
     catch (Tesk::ErrorInfo* error)
@@ -152,7 +155,7 @@ Tesk::ErrorInfo* ContentManager::RefreshCourseFiles()
     }
 }
 
-Tesk::ErrorInfo* ContentManager::StoreDownloadedFiles(Tesk::XMLTag* info)
+Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
 {
     const Tesk::String downloads = DovrelApp::GetApp()->GetDataFolder() + Tesk::GetPathSeparator() +
                                    L"Downloads" + Tesk::GetPathSeparator();

@@ -1,6 +1,7 @@
-#include "app/content/ContentManager.h"
+#include "app/content/ModuleSelection.h"
 
 #include "app/DovrelApp.h"
+#include "app/content/TextBundle.h"
 #include "app/metrics/MetricEvent.h"
 #include "core/config/AppConfig.h"
 #include "core/files/BaseFile.h"
@@ -12,10 +13,6 @@
 #include "course/model/Module.h"
 
 #include <climits>
-
-// Which module of a pair is practised, its first build from the course script, and the user's
-// choice of its topics. Every operation runs on the form-query thread or in the start-up task, one
-// at a time, so nothing here takes a lock; a module is built whole before any caller publishes it.
 
 namespace
 {
@@ -120,8 +117,16 @@ void ClearPhrase(DovrelApp& app)
 
 } // namespace
 
+ModuleSelection::ModuleSelection(Tesk::LanguageComboMap& registeredPairs,
+                                 const Tesk::VArray<Tesk::String, Tesk::String>& installedBundles,
+                                 Tesk::Module*& currentLearning, Tesk::Module*& currentNative)
+    : pairs(registeredPairs), convertedBundles(installedBundles), currentLearningModule(currentLearning),
+      currentNativeModule(currentNative)
+{
+}
+
 //==============================================================================
-Tesk::ErrorInfo* ContentManager::EnsureModuleSelected(const Tesk::String& key)
+Tesk::ErrorInfo* ModuleSelection::EnsureModuleSelected(const Tesk::String& key)
 {
     DovrelApp* app = nullptr;
     Tesk::String learning;
@@ -170,7 +175,7 @@ Tesk::ErrorInfo* ContentManager::EnsureModuleSelected(const Tesk::String& key)
     return nullptr;
 }
 
-int ContentManager::GetSelectedModule()
+int ModuleSelection::GetSelectedModule()
 {
     DovrelApp* app = nullptr;
     Tesk::String learning;
@@ -182,7 +187,7 @@ int ContentManager::GetSelectedModule()
         app->GetConfig()->ReadValue(section, Tesk::String(L"ModuleSelected_") + learning + native));
 }
 
-void ContentManager::SetSelectedModule(int module)
+void ModuleSelection::SetSelectedModule(int module)
 {
     DovrelApp* app = nullptr;
     Tesk::String learning;
@@ -196,7 +201,7 @@ void ContentManager::SetSelectedModule(int module)
 }
 
 //==============================================================================
-void ContentManager::LoadModule(int module, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
+void ModuleSelection::LoadModule(int module, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
 {
     learningModule = nullptr;
     nativeModule = nullptr;
@@ -257,7 +262,7 @@ void ContentManager::LoadModule(int module, Tesk::Module*& learningModule, Tesk:
         const Tesk::String base = learning + L"_" + native + L"_" + moduleFolder;
         Tesk::ErrorInfo* error = Tesk::Unzip(downloads + separator + base + L".zip", downloads);
         if (error == nullptr)
-            error = SplitTextBundle(downloads + separator + base + L".txt", data, pairFolder);
+            error = TextBundle::Split(downloads + separator + base + L".txt", data, pairFolder);
         Tesk::LogError(error);
     }
 
@@ -298,7 +303,7 @@ void ContentManager::LoadModule(int module, Tesk::Module*& learningModule, Tesk:
 }
 
 //==============================================================================
-void ContentManager::ChangeModule(int module)
+void ModuleSelection::ChangeModule(int module)
 {
     LessonChangeMetric().Record();
     DovrelApp* app = nullptr;
@@ -329,7 +334,7 @@ void ContentManager::ChangeModule(int module)
     app->ShowHomePage();
 }
 
-void ContentManager::SetTopicSelected(int topicIndex)
+void ModuleSelection::SetTopicSelected(int topicIndex)
 {
     LessonChangeMetric().Record();
     DovrelApp* app = nullptr;

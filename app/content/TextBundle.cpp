@@ -1,4 +1,4 @@
-#include "app/content/ContentManager.h"
+#include "app/content/TextBundle.h"
 
 #include "core/files/Directory.h"
 #include "core/files/FormatableTextFile.h"
@@ -10,15 +10,6 @@
 #include <memory>
 #include <system_error>
 #include <vector>
-
-// A text bundle is many text files of a folder tree in one: for each file its path relative to the
-// target folder on a line of its own ("/" between the parts, or backslashes when the line holds no
-// "/"), its lines, and an end line holding the marker anywhere. A bundle comes from the server, so
-// every path is checked before anything is written: no ".." part, no level below the target
-// folder that is a symbolic link, and nothing outside the folder the caller confines it to.
-//
-// A bundle that ends inside an entry (no end line) is no error: the lines collected for that last
-// file are written as if its end line had come.
 
 namespace
 {
@@ -171,9 +162,8 @@ Tesk::ErrorInfo* Finish(std::unique_ptr<Tesk::FormatableTextFile>& file)
 
 } // namespace
 
-Tesk::ErrorInfo* ContentManager::SplitTextBundle(const Tesk::String& bundlePath,
-                                                 const Tesk::String& targetFolder,
-                                                 const Tesk::String& confinedTo)
+Tesk::ErrorInfo* TextBundle::Split(const Tesk::String& bundlePath, const Tesk::String& targetFolder,
+                                   const Tesk::String& confinedTo)
 {
     Tesk::LineParsableFile bundle(bundlePath);
     if (Tesk::ErrorInfo* error = bundle.Open())

@@ -1,7 +1,8 @@
-#include "app/content/ContentManager.h"
+#include "app/content/Translations.h"
 
 #include "app/DisplayWait.h"
 #include "app/DovrelApp.h"
+#include "app/content/TextBundle.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
@@ -30,8 +31,8 @@ Tesk::ErrorInfo* InstallFromDisc(const Tesk::String& dataFolder, const Tesk::Str
     const Tesk::String downloads = InFolder(dataFolder, L"Downloads");
     if (Tesk::ErrorInfo* error = Tesk::Unzip(InFolder(downloads, language + L".zip"), downloads))
         return error;
-    return ContentManager::SplitTextBundle(InFolder(downloads, language + L".txt"), dataFolder,
-                                           InFolder(dataFolder, L"ResStrings"));
+    return TextBundle::Split(InFolder(downloads, language + L".txt"), dataFolder,
+                             InFolder(dataFolder, L"ResStrings"));
 }
 
 /** Replaces the file at path by bytes in one step; failures are the caller's to ignore. */
@@ -84,7 +85,9 @@ Tesk::ErrorInfo* FetchTranslations(const Tesk::String& dataFolder, const Tesk::S
 
 } // namespace
 
-Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String& learning, Tesk::String& native)
+Translations::Translations(Tesk::LanguageComboMap& registeredPairs) : pairs(registeredPairs) {}
+
+Tesk::ErrorInfo* Translations::ChangeLanguages(Tesk::String& learning, Tesk::String& native)
 {
     Tesk::MatchAvailableCombo(pairs, learning, native);
     DovrelApp* app = DovrelApp::GetApp();
@@ -102,8 +105,8 @@ Tesk::ErrorInfo* ContentManager::ChangeLanguages(Tesk::String& learning, Tesk::S
     return nullptr;
 }
 
-Tesk::ErrorInfo* ContentManager::AskCourseLanguages(const Tesk::String& learning, const Tesk::String& native,
-                                                    Tesk::VArray<Tesk::String, Tesk::String>& offered)
+Tesk::ErrorInfo* Translations::AskCourseLanguages(const Tesk::String& learning, const Tesk::String& native,
+                                                  Tesk::VArray<Tesk::String, Tesk::String>& offered)
 {
     offered.RemoveAll();
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
@@ -137,7 +140,7 @@ Tesk::ErrorInfo* ContentManager::AskCourseLanguages(const Tesk::String& learning
     return nullptr;
 }
 
-Tesk::ErrorInfo* ContentManager::DownloadTranslations(const Tesk::String& language)
+Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language)
 {
     DovrelApp* app = DovrelApp::GetApp();
     // The name becomes part of paths and selects the message's language: only the six may pass.

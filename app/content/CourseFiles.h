@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/containers/VarArray.h"
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+
+class ContentManager;
+
+namespace Tesk
+{
+class XMLTag;
+} // namespace Tesk
+
+/** The course files from the server and the start-up load: asks the server for the current pair's
+    course files and catalogue updates, stores them in D/"Downloads" (D the data folder) and has its
+    owner install them; then tells the user of the packages refused as damaged.
+
+    A ".dat" package whose text is not a whole archive never replaces the one on disc: it is refused,
+    logged and kept in a list until the next report, whether the store here or the owner's
+    installation pass found it.
+
+    Ownership: the content manager owns it. It runs its owner's installation pass and holds its
+    owner busy while it works, so it takes the owner itself.
+
+    Threads: the start-up task and the form-query thread, one operation at a time. The list of
+    refused packages is used only by those operations, so no lock guards it; the owner's lock guards
+    its busy counter, taken and released on its own, never around another lock.
+*/
+class CourseFiles
+{
+public:
+    explicit CourseFiles(ContentManager& owner);
+
+    CourseFiles(const CourseFiles&) = delete;
+    CourseFiles& operator=(const CourseFiles&) = delete;
+
+    /** The start-up load: the installation pass, the stored catalogues of the registered pairs,
+        then the course-file refresh, whose error is the result. */
+    [[nodiscard]] Tesk::ErrorInfo* LoadAtStart();
+    /** Asks the server for the current pair's course files and catalogue updates, stores them and
+        runs an installation pass; then tells the user of any package refused as damaged (a box,
+        on this worker thread), which is also the error when nothing else failed. */
+    [[nodiscard]] Tesk::ErrorInfo* DownloadCourseFiles();
+    /** Handles the children of a reply's "PurchasesInfo": catalogues and files. A ".dat" item
+        whose text is not a whole archive is refused, logged and kept for the report; the items
+        after it are stored. */
+    [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info);
+
+    /** Logs the refusal of the package name for damage, which it deletes, and keeps the name for
+        the next report. */
+    void RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage);
+    /** The names of the ".dat" packages refused as damaged since the last report. */
+    const Tesk::VArray<Tesk::String, Tesk::String>& GetRefusedPackages() const { return refusedPackages; }
+
+private:
+    [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles(); // DownloadCourseFiles without the report
+    /** Tells the user which packages were refused, in a box, and forgets them; the error names
+        them for the caller's log. Null when none was refused. */
+    [[nodiscard]] Tesk::ErrorInfo* ReportRefusedPackages();
+
+    ContentManager& owner;
+    Tesk::VArray<Tesk::String, Tesk::String> refusedPackages; // each name once
+};

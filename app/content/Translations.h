@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/containers/VarArray.h"
+#include "core/errors/ErrorInfo.h"
+#include "core/text/String.h"
+#include "course/catalogue/LanguageCombo.h"
+
+/** The application's languages as the content allows them: the move to a registered pair, the
+    translations of the program's texts into the native language, and the server's answer to which
+    languages are taught to a speaker of one.
+
+    Translations arrive as a language's bundle in D/"Downloads" (D the data folder), unpacked into
+    D/"ResStrings"; the server is asked only when the archive on disc does not install.
+
+    Ownership: the content manager owns it and lends it the registered pairs, which it only reads
+    to find the pair nearest to the one asked for.
+
+    Threads: the start-up task and the form-query thread, one operation at a time, so it takes no
+    lock; AskCourseLanguages and a translation download wait for the server, never on the message
+    thread.
+*/
+class Translations
+{
+public:
+    explicit Translations(Tesk::LanguageComboMap& registeredPairs);
+
+    Translations(const Translations&) = delete;
+    Translations& operator=(const Translations&) = delete;
+
+    /** Moves the application to a registered pair near the one asked for (both names may change),
+        installing the native language's translations when it changes. */
+    [[nodiscard]] Tesk::ErrorInfo* ChangeLanguages(Tesk::String& learning, Tesk::String& native);
+    /** Installs language's translations, from disc or from the server, and makes it the native
+        language. */
+    [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language);
+    /** Asks the server, about the pair of learning and native, which languages its courses teach
+        to speakers of native; offered gets them, course languages only, in the reply's order. An
+        unanswered or malformed reply is the error, and offered stays empty. Waits for the reply:
+        not on the message thread. */
+    [[nodiscard]] Tesk::ErrorInfo* AskCourseLanguages(const Tesk::String& learning,
+                                                      const Tesk::String& native,
+                                                      Tesk::VArray<Tesk::String, Tesk::String>& offered);
+
+private:
+    Tesk::LanguageComboMap& pairs;
+};

@@ -47,6 +47,14 @@ private:
     Made and owned by the toolkit application, which calls CreateMenuBar, AddControls and Show in
     this order. The window owns its content, its tab buttons, its menu bar and its browser window.
     Message thread only.
+
+    What an idle program wakes for: JUCE paints each top-level window from a timer of its own
+    that ticks at the display's refresh rate (100 Hz where the display tells none) for as long as
+    the window exists, whether or not anything needs painting, and no public call stops or slows
+    it. Each tick passes from JUCE's timer thread to the message thread, and on a machine where
+    waking a thread is dear that alone costs more than an idle program should. So the program
+    keeps to this one top-level window, and nothing of ours runs per tick or while nothing
+    happens: no timer, frame listener, repaint or message of ours.
 */
 class JUCEMainAppWindow : public juce::DocumentWindow, public juce::MenuBarModel, public ResizingWindow
 {

@@ -141,6 +141,15 @@ protected:
         Store("Application", "Learning", learning);
     }
 
+    /** Whether start-up has ended (its thread and its task) and every message it posted has
+        been delivered: after this nothing of start-up changes the page any more. The pool's
+        being idle says less, since start-up hands work from one thread to the next. */
+    bool StartUpOverAndDelivered()
+    {
+        const bool over = !app->IsStartingUp();
+        return over && imp->QueuedCount() == 0;
+    }
+
     /** Voices for the languages named (English, Spanish, French) and none for the others. */
     void GiveVoices(const std::vector<std::string>& languages)
     {
@@ -457,9 +466,7 @@ TEST_F(StartUpTest, TheFirstRunDetailsPageComesFromTheServersLookup)
         *app,
         [this]
         {
-            return LastTempPage() == InPages("tmp1.htm") ||
-                   (!imp->CallsStartingWith("DisplayTempPage(").empty() &&
-                    app->GetThreadPool().GetBusyCount() == 0);
+            return LastTempPage() == InPages("tmp1.htm") || StartUpOverAndDelivered();
         },
         "the page after the personal-details lookup"));
     ASSERT_TRUE(AskedForDetails(RequestUris())) << ::testing::PrintToString(RequestUris());
@@ -495,9 +502,7 @@ TEST_F(StartUpTest, AFailedDetailsLookupIsToldThenTheDetailsPageShowsItsDefaults
         *app,
         [this]
         {
-            return LastTempPage() == InPages("tmp1.htm") ||
-                   (!imp->CallsStartingWith("DisplayTempPage(").empty() &&
-                    app->GetThreadPool().GetBusyCount() == 0);
+            return LastTempPage() == InPages("tmp1.htm") || StartUpOverAndDelivered();
         },
         "the page after the personal-details lookup"));
     ASSERT_TRUE(AskedForDetails(RequestUris())) << ::testing::PrintToString(RequestUris());

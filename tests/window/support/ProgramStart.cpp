@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <signal.h>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace Tesk::Testing
 {
@@ -23,6 +29,45 @@ namespace
 // (these tests in any checkout, scripts/idle-cpu, the launch bench) takes this lock first. A test
 // process takes it at its first start of the program and keeps it until it ends, so that another
 // checkout's run cannot slip in between two starts of one case.
+// Whether a process that holds a lock on the file with this inode is this process's parent or
+// an ancestor of it: a run wrapped as a whole in `flock /tmp/velnora-window.lock ...` already
+// has the turn, and waiting for it would wait for ourselves.
+bool AnAncestorHoldsTheLock(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    std::vector<pid_t> holders;
+    while (std::getline(locks, line))
+    {
+        // "3: FLOCK  ADVISORY  WRITE 10635 fe:00:10952831 0 EOF"; waiters have "->" after the number.
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, device;
+        fields >> number >> kind;
+        if (kind != "FLOCK")
+            continue;
+        fields >> mode >> access >> pid >> device;
+        const auto colon = device.rfind(':');
+        if (colon != std::string::npos && device.substr(colon + 1) == std::to_string(inode))
+            holders.push_back(static_cast<pid_t>(std::atol(pid.c_str())));
+    }
+    for (pid_t ancestor = getppid(); ancestor > 1;)
+    {
+        if (std::find(holders.begin(), holders.end(), ancestor) != holders.end())
+            return true;
+        std::ifstream stat("/proc/" + std::to_string(ancestor) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = all.rfind(')');
+        if (close == std::string::npos)
+            return false;
+        std::istringstream rest(all.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        ancestor = parent;
+    }
+    return false;
+}
+
 bool TakeProgramTurn()
 {
     static int held = -1;
@@ -35,8 +80,11 @@ bool TakeProgramTurn()
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + Patience(std::chrono::minutes(10));
+    struct stat file = {};
     while (flock(lock, LOCK_EX | LOCK_NB) != 0)
     {
+        if (fstat(lock, &file) == 0 && AnAncestorHoldsTheLock(file.st_ino))
+            break;
         if (std::chrono::steady_clock::now() >= deadline)
         {
             ADD_FAILURE() << "another run of the program kept /tmp/velnora-window.lock for ten minutes "

@@ -51,7 +51,8 @@ std::vector<std::string> NoLeakCheck();
     each screenshot of the window). The process id (or -1), and in shot the last screenshot taken,
     saved as shotFile. The first start in a test process waits for the machine-wide lock of the
     program's runs (/tmp/velnora-window.lock, which scripts/idle-cpu and the launch bench take too)
-    and holds it until the process ends, since a second instance would quit at once. */
+    and holds it until the process ends, since a second instance would quit at once; a run
+    wrapped as a whole in that lock (flock) already holds it. */
 int StartProgram(const std::vector<std::string>& command, const std::string& log, juce::Image& shot,
                  const std::vector<std::string>& extraEnvironment = {},
                  const std::string& shotFile = "start-page.png",

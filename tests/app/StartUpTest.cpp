@@ -463,11 +463,7 @@ TEST_F(StartUpTest, TheFirstRunDetailsPageComesFromTheServersLookup)
     GiveVoices(both);
     Start(true);
     ASSERT_TRUE(imp->PumpUntil(
-        *app,
-        [this]
-        {
-            return LastTempPage() == InPages("tmp1.htm") || StartUpOverAndDelivered();
-        },
+        *app, [this] { return LastTempPage() == InPages("tmp1.htm") || StartUpOverAndDelivered(); },
         "the page after the personal-details lookup"));
     ASSERT_TRUE(AskedForDetails(RequestUris())) << ::testing::PrintToString(RequestUris());
 
@@ -499,11 +495,7 @@ TEST_F(StartUpTest, AFailedDetailsLookupIsToldThenTheDetailsPageShowsItsDefaults
               return answer;
           });
     ASSERT_TRUE(imp->PumpUntil(
-        *app,
-        [this]
-        {
-            return LastTempPage() == InPages("tmp1.htm") || StartUpOverAndDelivered();
-        },
+        *app, [this] { return LastTempPage() == InPages("tmp1.htm") || StartUpOverAndDelivered(); },
         "the page after the personal-details lookup"));
     ASSERT_TRUE(AskedForDetails(RequestUris())) << ::testing::PrintToString(RequestUris());
 

@@ -8,6 +8,7 @@
 #include "shell/linux/InstanceNotice.h"
 #include "shell/linux/InterruptSignals.h"
 #include "shell/linux/SleepWatcher.h"
+#include "shell/toolkit/JUCEBrowsingChild.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "shell/toolkit/JUCEMessageListener.h"
 #include "shell/toolkit/ToolkitText.h"
@@ -259,9 +260,12 @@ void JUCEApp::Apply(SuspendState::Call call)
 void JUCEApp::CreateMainWindow()
 {
     mainWindow.reset();
+    // The browser first, before anything sets up the desktop: the first page waits for its child
+    // process and for WebKit's start that follows, and the window is made meanwhile.
+    JUCEBrowsingChild::StartedBrowser browser = JUCEBrowsingChild::StartBrowser();
     mainWindow = std::make_unique<JUCEMainAppWindow>(this, application);
     mainWindow->CreateMenuBar();
-    mainWindow->AddControls();
+    mainWindow->AddControls(std::move(browser));
 
     if (!application->GetImp()->IsFullScreen())
     {

@@ -18,6 +18,8 @@ JUCERedirectingBrowser::JUCERedirectingBrowser(JUCEBrowsingChild* browsingChild)
 
 bool JUCERedirectingBrowser::pageAboutToLoad(const juce::String& url)
 {
+    if (owner == nullptr)
+        return true; // cannot come: the browser is shown before the message loop runs
     const bool loads = url.contains("splashscreen.htm") || owner->PageAboutToLoad(url);
     if (loads)
         owner->NotePageLoading(url);
@@ -70,10 +72,11 @@ constexpr int browserIdlePollMs = 20;
 
 } // namespace
 
-JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* parentOfChild)
+JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* parentOfChild,
+                                     StartedBrowser started)
     : JUCESimpleChild(name, parentOfChild)
 {
-    MakeBrowser();
+    ShowBrowser(started.browser != nullptr ? std::move(started) : StartBrowser());
 }
 
 JUCEBrowsingChild::~JUCEBrowsingChild()
@@ -85,14 +88,23 @@ JUCEBrowsingChild::~JUCEBrowsingChild()
     StopWatchingBrowserProcess();
 }
 
-void JUCEBrowsingChild::MakeBrowser()
+JUCEBrowsingChild::StartedBrowser JUCEBrowsingChild::StartBrowser()
 {
     // The default options unload the page while the browser is hidden. The browser starts its
     // child process as it is made: the one new child is the browser's.
+    StartedBrowser started;
     const std::vector<int> before = ChildrenRunningThisProgram();
-    browser = std::make_unique<JUCERedirectingBrowser>(this);
+    started.browser = std::make_unique<JUCERedirectingBrowser>(nullptr);
     KeepBrowserLibrariesLoaded();
-    browserProcess = FindBrowserProcess(before);
+    started.process = FindBrowserProcess(before);
+    return started;
+}
+
+void JUCEBrowsingChild::ShowBrowser(StartedBrowser started)
+{
+    browser = std::move(started.browser);
+    browser->SetOwner(this);
+    browserProcess = started.process;
     content->addAndMakeVisible(browser.get());
     browser->setSize(100, 100); // until the first layout
 
@@ -148,7 +160,7 @@ void JUCEBrowsingChild::ReplaceBrowserWhenIdle(juce::uint32 deadline)
     }
 
     DiscardBrowser();
-    MakeBrowser();
+    ShowBrowser(StartBrowser());
     Layout();
     if (currentPage.isNotEmpty())
         GoToUrl(currentPage);
@@ -255,8 +267,8 @@ void JUCEBrowsingChild::Reload()
 }
 
 AppBrowserWindow::AppBrowserWindow(const juce::String& name, juce::Component* parentOfChild,
-                                   ProxyAppInterface* app)
-    : JUCEBrowsingChild(name, parentOfChild), application(app)
+                                   ProxyAppInterface* app, StartedBrowser started)
+    : JUCEBrowsingChild(name, parentOfChild, std::move(started)), application(app)
 {
 }
 

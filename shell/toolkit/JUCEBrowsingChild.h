@@ -5,6 +5,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <memory>
+
 namespace Tesk
 {
 
@@ -18,7 +20,12 @@ class ProxyAppInterface;
 class JUCERedirectingBrowser : public juce::WebBrowserComponent
 {
 public:
+    /** owner may be null for a browser started before the child window that shows it (see
+        JUCEBrowsingChild::StartBrowser); that window becomes its owner before the message loop
+        hands the browser's first notice on. */
     explicit JUCERedirectingBrowser(JUCEBrowsingChild* owner);
+
+    void SetOwner(JUCEBrowsingChild* newOwner) { owner = newOwner; }
 
     /** Addresses containing "splashscreen.htm" always load; every other one is up to the owner.
         The owner hears of each address that loads. */
@@ -54,7 +61,22 @@ private:
 class JUCEBrowsingChild : public JUCESimpleChild
 {
 public:
-    JUCEBrowsingChild(const juce::String& name, juce::Component* parent);
+    /** A browser whose child process has started, not yet shown in a window. */
+    struct StartedBrowser
+    {
+        std::unique_ptr<JUCERedirectingBrowser> browser;
+        BrowserProcess process;
+    };
+
+    /** Makes a browser, which starts its child process and waits until that child has made its
+        WebKit view. Nothing of the window system's desktop is touched here: made before any window
+        (the desktop's set-up runs a settings program and waits for it), the browser's child starts
+        that much earlier, and WebKit's own start, which the first page waits for, follows it while
+        the windows are made. Message thread. */
+    static StartedBrowser StartBrowser();
+
+    /** Shows started, when it holds a browser, or else a browser made now. */
+    JUCEBrowsingChild(const juce::String& name, juce::Component* parent, StartedBrowser started = {});
     ~JUCEBrowsingChild() override;
 
     /** The browser goes to folder + "/" + page (as a file:// address). */
@@ -100,7 +122,8 @@ public:
     void NotePageLoading(const juce::String& url);
 
 private:
-    void MakeBrowser();
+    /** Takes started in as this window's browser and watches its child process. */
+    void ShowBrowser(StartedBrowser started);
     void StopWatchingBrowserProcess();
     void BrowserProcessEnded();
     void ReplaceBrowserWhenIdle(juce::uint32 deadline);
@@ -120,7 +143,8 @@ private:
 class AppBrowserWindow : public JUCEBrowsingChild
 {
 public:
-    AppBrowserWindow(const juce::String& name, juce::Component* parent, ProxyAppInterface* application);
+    AppBrowserWindow(const juce::String& name, juce::Component* parent, ProxyAppInterface* application,
+                     StartedBrowser started = {});
 
     bool PageAboutToLoad(const juce::String& url) override;
 

@@ -77,7 +77,7 @@ void JUCEMainAppWindow::CreateMenuBar()
         menuBar = std::make_unique<juce::MenuBarComponent>(this);
 }
 
-void JUCEMainAppWindow::AddControls()
+void JUCEMainAppWindow::AddControls(JUCEBrowsingChild::StartedBrowser browser)
 {
     const auto& names = application->tabNames;
     for (std::uint64_t i = 0; i < names.GetCount(); ++i)
@@ -94,7 +94,8 @@ void JUCEMainAppWindow::AddControls()
         buttons.add(button);
     content->SetButtons(buttons, &JUCEMainAppWindow::TabClicked, this);
 
-    browserWindow = std::make_unique<AppBrowserWindow>(juce::String(), content, application);
+    browserWindow =
+        std::make_unique<AppBrowserWindow>(juce::String(), content, application, std::move(browser));
     unsigned width = 0, height = 0;
     toolkitApp->GetWindowSize(&width, &height);
     browserWindow->setBounds(0, 0, static_cast<int>(width), static_cast<int>(height));

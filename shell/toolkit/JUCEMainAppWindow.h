@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/toolkit/JUCEBrowsingChild.h"
 #include "shell/toolkit/ResizingWindow.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -11,7 +12,6 @@
 namespace Tesk
 {
 
-class AppBrowserWindow;
 class JUCEApp;
 class JUCEMainAppWindow;
 class ProxyAppInterface;
@@ -44,8 +44,10 @@ private:
     child window with the embedded browser in which every screen is shown. It turns tab clicks, menu
     choices, resizes, visibility changes and the close button into calls on the application.
 
-    Made and owned by the toolkit application, which calls CreateMenuBar, AddControls and Show in
-    this order. The window owns its content, its tab buttons, its menu bar and its browser window.
+    Made and owned by the toolkit application, which starts the browser first
+    (JUCEBrowsingChild::StartBrowser), then makes the window and calls CreateMenuBar, AddControls
+    with that browser and Show in this order. The window owns its content, its tab buttons, its
+    menu bar and its browser window.
     Message thread only.
 
     What an idle program wakes for: JUCE paints each top-level window from a timer of its own
@@ -63,7 +65,8 @@ public:
     ~JUCEMainAppWindow() override;
 
     void CreateMenuBar();
-    void AddControls();
+    /** The tab buttons, and the browser window that shows browser. */
+    void AddControls(JUCEBrowsingChild::StartedBrowser browser);
     void Show();
 
     /** The resize hook: places the menu bar, the tab buttons and the browser window in the content

@@ -14,9 +14,25 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace Tesk
 {
+
+/** The engine's functions, from libespeak-ng loaded when speech first starts rather than with the
+    program. The library brings some thirty others with it (the sound server's client and its
+    codecs), which every start of the program would map and link before its first line ran, and
+    so would the embedded browser's child process, which starts from this same program but never
+    speaks: both starts are on the way to the first page. */
+struct EngineLibrary
+{
+    decltype(&espeak_Initialize) Initialize = nullptr;
+    decltype(&espeak_SetSynthCallback) SetSynthCallback = nullptr;
+    decltype(&espeak_SetVoiceByName) SetVoiceByName = nullptr;
+    decltype(&espeak_SetParameter) SetParameter = nullptr;
+    decltype(&espeak_Synth) Synth = nullptr;
+    decltype(&espeak_ListVoices) ListVoices = nullptr;
+};
 
 namespace
 {
@@ -86,6 +102,41 @@ std::string CodeForTags(const std::vector<std::string>& tags)
     return std::string();
 }
 
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+/** The engine's library, loaded once and kept until the process ends; null when it cannot be
+    loaded (the failure is logged). Under engineLock. */
+const EngineLibrary* LoadEngine()
+{
+    static EngineLibrary engine;
+    static bool loaded = false;
+    static bool tried = false;
+    if (tried)
+        return loaded ? &engine : nullptr;
+    tried = true;
+    void* library = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+    loaded = library != nullptr && Bind(library, "espeak_Initialize", engine.Initialize) &&
+             Bind(library, "espeak_SetSynthCallback", engine.SetSynthCallback) &&
+             Bind(library, "espeak_SetVoiceByName", engine.SetVoiceByName) &&
+             Bind(library, "espeak_SetParameter", engine.SetParameter) &&
+             Bind(library, "espeak_Synth", engine.Synth) &&
+             Bind(library, "espeak_ListVoices", engine.ListVoices);
+    if (!loaded)
+    {
+        const char* reason = dlerror();
+        ErrorInfo* error =
+            MakeErrorInfo(String(L"The speech engine's library could not be loaded; speech is silent:"),
+                          String(reason != nullptr ? reason : "a function is missing"));
+        LogError(error);
+    }
+    return loaded ? &engine : nullptr;
+}
+
 int CollectSamples(short* wav, int count, espeak_EVENT* events)
 {
     if (wav != nullptr && count > 0 && events != nullptr && events->user_data != nullptr)
@@ -118,7 +169,10 @@ SpeechClass::SpeechClass()
     const char* dataPath = std::getenv("VELNORA_ESPEAK_DATA");
     if (dataPath != nullptr && dataPath[0] == '\0')
         dataPath = nullptr;
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, dataPath, espeakINITIALIZE_DONT_EXIT);
+    engine = LoadEngine();
+    if (engine == nullptr)
+        return;
+    const int rate = engine->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, dataPath, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
     {
         ErrorInfo* error =
@@ -127,7 +181,7 @@ SpeechClass::SpeechClass()
         return;
     }
     sampleRate = rate;
-    espeak_SetSynthCallback(&CollectSamples);
+    engine->SetSynthCallback(&CollectSamples);
 }
 
 int SpeechClass::WordsPerMinute(int rate)
@@ -145,13 +199,13 @@ bool SpeechClass::Synthesise(const char* text, const char* voiceIdentifier, int 
     if (sampleRate <= 0)
         return false;
     const bool named = voiceIdentifier != nullptr && voiceIdentifier[0] != '\0';
-    if (!named || espeak_SetVoiceByName(voiceIdentifier) != EE_OK)
-        espeak_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE);
-    espeak_SetParameter(espeakRATE, wpm, 0);
-    espeak_SetParameter(espeakVOLUME, volume, 0);
-    espeak_SetParameter(espeakPITCH, pitch, 0);
+    if (!named || engine->SetVoiceByName(voiceIdentifier) != EE_OK)
+        engine->SetVoiceByName(ESPEAKNG_DEFAULT_VOICE);
+    engine->SetParameter(espeakRATE, wpm, 0);
+    engine->SetParameter(espeakVOLUME, volume, 0);
+    engine->SetParameter(espeakPITCH, pitch, 0);
     const size_t size = std::strlen(text) + 1;
-    espeak_Synth(text, size, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &samples);
+    engine->Synth(text, size, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &samples);
     if (applied != nullptr)
     {
         // What was set, which the engine speaks with: reading its current values back after a
@@ -225,7 +279,7 @@ void SpeechClass::RefreshVoices()
     listedAt = now;
     if (sampleRate <= 0)
         return;
-    for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v != nullptr && *v != nullptr; ++v)
+    for (const espeak_VOICE** v = engine->ListVoices(nullptr); v != nullptr && *v != nullptr; ++v)
     {
         Voice voice;
         voice.identifier = (*v)->identifier != nullptr ? (*v)->identifier : "";

@@ -27,13 +27,16 @@ namespace Tesk
     anybody waits for speech. Voice answers read one shared copy of the engine's voice listing,
     taken again when it is more than a second old.
 
-    Without the engine's data (espeak_Initialize fails) there are no voices and speech is silent;
-    the failure is logged once.
+    Without the engine's library or its data (espeak_Initialize fails) there are no voices and
+    speech is silent; the failure is logged once. The library is loaded as the instance is made,
+    not with the program (see SpeechClass.cpp).
 
     The engine's data folder is the environment variable VELNORA_ESPEAK_DATA, read once when the
     instance is made; unset or empty, the engine looks in its own default places. It is a seam for
     tests (an empty folder shows the bridge without data) and for packages that ship the data
     beside the program. */
+struct EngineLibrary;
+
 class SpeechClass : public SpeechBridge
 {
 public:
@@ -70,7 +73,8 @@ private:
     AudioSink& Sink();    // on the speech thread
 
     std::mutex engineLock;
-    int sampleRate = 0; // 0: no engine
+    const EngineLibrary* engine = nullptr; // set by the constructor, null without the library
+    int sampleRate = 0;                    // 0: no engine
     std::vector<Voice> voices;
     std::uint32_t listedAt = 0;
     bool listed = false;

@@ -281,6 +281,14 @@ public:
         return this->item;
     }
 
+    // The item when this handle may write it as it is, with no lock: it is alone on it, or has no
+    // copy-on-write; null otherwise (shared, or a moved-from handle), when GetItem must be asked.
+    // Read by the handle's own thread, as the flag is; inline, for the writes that come in runs.
+    T* PeekWritable() const
+    {
+        return this->count != nullptr && (this->alone || !copyOnWrite) ? this->item : nullptr;
+    }
+
     // Makes the heap copy that a write to a shared item goes to; called under the lock, so it must
     // take no other lock. A handle type whose items need more than their copy constructor replaces it.
     virtual T* Clone(const T* original)

@@ -108,10 +108,17 @@ public:
     static int defaultGender;
 
 private:
+    /** The gender form of text, whose marker stands at position marker (-1 for none). */
+    static String GenderForm(const String& text, int marker);
+
     String learningText;
     String nativeText;
     String choiceName;
     int choiceValue;
+    // Where "-MALE/FEMALE-" stands in each text, or -1: found once here, since the texts never change and
+    // most hold no marker, rather than searched for in both texts at every use.
+    int learningMarker;
+    int nativeMarker;
 };
 
 /** The sentence break ("Speak"): its texts are the marker "__SPEAK__" in both languages, at which generation

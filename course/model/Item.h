@@ -47,6 +47,9 @@ public:
     void Build(const String* counterpart, TranslationGroup* paired);
     /** The texts of the last build. */
     void GetTexts(String& learning, String& native) const;
+    /** Lets go of the texts of the last build, which are then empty; a group does so for all its items at
+       once, under one hold of "RefCountControl", before it builds them again. */
+    void ForgetTexts();
     const String& GetLearningText() const { return learningText; }
     const String& GetNativeText() const { return nativeText; }
 

@@ -128,6 +128,14 @@ public:
     // items come from elsewhere than plain new replaces it.
     virtual void DeleteItem(T* doomed) { delete doomed; }
 
+    // Lets go of the item, as assigning a null handle does, without making one: the handle is then
+    // null, like a moved-from one.
+    void Reset()
+    {
+        Release();
+        Abandon();
+    }
+
     // The item without unsharing (for reading through any handle type).
     T* Peek() const { return item; }
     bool IsNull() const { return item == nullptr; }

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cwchar>
+#include <cstring>
 #include <string>
 
 namespace Tesk
@@ -177,7 +177,7 @@ public:
     void Clear() // lets go of the body: empty, format state reset; without a body, nothing to do
     {
         if (body.Peek() != nullptr)
-            body = ClonableRefcounted<StringImp>();
+            body.Reset();
     }
     void Truncate(unsigned long n);           // cuts the text to its first n characters when longer
     void SetGrowStep(unsigned long growStep); // pre-sizes before many appends; 0 is taken as 1
@@ -278,7 +278,7 @@ private:
             return;
         }
         wchar_t* end = b->Data() + b->count - 1;
-        std::wmemcpy(end, text, n);
+        std::memcpy(end, text, n * sizeof(wchar_t)); // one call: the library's wmemcpy calls memcpy
         end[n] = 0;
         b->count += n;
     }

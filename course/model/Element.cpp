@@ -49,12 +49,18 @@ bool Element::NextVariant()
     return false;
 }
 
+const FixedElement* Element::PickForward(String& learning, String& native)
+{
+    GetTexts(learning, native);
+    return nullptr;
+}
+
 void Element::SetPresetIndex(const String& name, int index)
 {
-    if (presetIndexes.Find(name) == -1)
-        presetIndexes.Add(name, index);
+    if (int* present = presetIndexes.FindValue(name))
+        *present = index;
     else
-        presetIndexes[name] = index;
+        presetIndexes.Add(name, index);
 }
 
 FixedElement::FixedElement(Module* owner_, const String& learning, const String& native)
@@ -103,6 +109,15 @@ void FixedElement::GetTexts(String& learning, String& native)
     }
     if (!choiceName.IsEmpty())
         SetPresetIndex(choiceName, choiceValue);
+}
+
+const FixedElement* FixedElement::PickForward(String& learning, String& native)
+{
+    if (learningMarker != -1 || nativeMarker != -1)
+        return Element::PickForward(learning, native);
+    if (!choiceName.IsEmpty())
+        SetPresetIndex(choiceName, choiceValue);
+    return this;
 }
 
 SafeItem<Element> FixedElement::Clone()

@@ -99,8 +99,41 @@ void Item::Build(const String* counterpart, TranslationGroup* paired)
     }
 }
 
+const FixedElement* Item::PickOrBuild()
+{
+    if (elements.GetCount() != 1)
+    {
+        Build(nullptr, nullptr);
+        return nullptr;
+    }
+    String learning;
+    String native;
+    const FixedElement* phrase = GetElement(0)->PickForward(learning, native);
+    if (phrase != nullptr)
+        return phrase;
+    // As Build: an error above leaves the last texts as they were.
+    ForgetTexts();
+    learningText = std::move(learning);
+    nativeText = std::move(native);
+    return nullptr;
+}
+
+void Item::TakePhrase(const FixedElement& phrase)
+{
+    learningText = phrase.GetLearning();
+    nativeText = phrase.GetNative();
+}
+
 void Item::ForgetTexts()
 {
+    if (learningText.IsEmpty() && nativeText.IsEmpty())
+    {
+        // Nothing to let go of, as a rule; an empty text that still has a body takes the section itself.
+        learningText.Clear();
+        nativeText.Clear();
+        return;
+    }
+    CritSectionLock hold(RefCountControl());
     learningText.Clear();
     nativeText.Clear();
 }

@@ -62,7 +62,8 @@ void ResetChoiceState()
 } // namespace
 
 Filter::Filter(bool native_, const String& search_, const String& replacement_)
-    : native(native_), search(search_), replacement(replacement_)
+    : native(native_), search(search_), replacement(replacement_),
+      replacementHoldsSearch(!search.IsEmpty() && replacement.Find(search) != -1)
 {
 }
 
@@ -74,7 +75,7 @@ void Filter::Apply(String& learning, String& nativeText)
     if (search.IsEmpty())
         return;
     unsigned long searchLength = search.Length();
-    if (replacement.Find(search) != -1)
+    if (replacementHoldsSearch)
     {
         // Searching from the start again would find the replacement's own copy of the search text for ever.
         int position = text.Find(search);

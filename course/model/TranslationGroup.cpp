@@ -3,6 +3,7 @@
 #include "course/model/GenerationLock.h"
 
 #include <cwchar>
+#include <memory>
 
 namespace Tesk
 {
@@ -224,22 +225,44 @@ void TranslationGroup::FillNativeMap()
             nativeByEnglishLabel.RemoveAt(i);
 }
 
-void TranslationGroup::GenerateLearning(SentenceSink& learningSentences, TranslationGroup* paired)
+void TranslationGroup::BuildItemsInOrder()
 {
-    // This build replaces the native map's contents: an ordinary build with the texts of the items it
-    // finishes, a paired one with nothing. A group paired with itself thus reads an empty map.
-    nativeMapStale = true;
-    nativeMapItems = 0;
+    // An item whose texts are a phrase's as it stores them takes them once every item is built, all under
+    // one hold of the section, which also lets go of their last texts: one entry for the group, where
+    // every phrase would take one. An error on the way still finishes the items built before it.
+    const unsigned long count = byLearningOrder.GetCount();
+    const FixedElement* onStack[16];
+    std::unique_ptr<const FixedElement*[]> onHeap;
+    const FixedElement** picked = onStack;
+    if (count > sizeof(onStack) / sizeof(onStack[0]))
+    {
+        onHeap.reset(new const FixedElement*[count]);
+        picked = onHeap.get();
+    }
+    unsigned long done = 0;
+    bool anyPicked = false;
+    ScopeExit takePhrases(
+        [this, picked, &done, &anyPicked]
+        {
+            if (!anyPicked)
+                return;
+            CritSectionLock hold(RefCountControl());
+            for (unsigned long i = 0; i < done; ++i)
+                if (picked[i] != nullptr)
+                    byLearningOrder.GetValue(i)->TakePhrase(*picked[i]);
+        });
+    while (done < count)
+    {
+        picked[done] = byLearningOrder.GetValue(done)->PickOrBuild();
+        anyPicked = anyPicked || picked[done] != nullptr;
+        nativeMapItems = ++done;
+        nativeMapStale = true;
+    }
+}
 
-    // The items that built a text, in learning order. Only sorters need them as handle pairs; without sorters
-    // the plain pointers do, which spares two counted copies and a release for every item. An ordinary build
-    // needs no list at all: an item without a learning text adds nothing to a sentence, so the sentences
-    // may be joined from every item in learning order (a paired build may still give a learning text by
-    // gender to an item that built none, which must then stay out).
-    ItemPairList pairs;
-    SVArray<Item*, Item*> built;
-    const bool sorting = sorters.GetCount() > 0;
-    const bool listing = !sorting && paired != nullptr;
+void TranslationGroup::BuildItemsForLists(ItemPairList& pairs, SVArray<Item*, Item*>& built,
+                                          TranslationGroup* paired)
+{
     {
         // Every item is built anew: the last build's texts all go under one hold of the section, where each
         // item would otherwise enter it for its own.
@@ -247,6 +270,7 @@ void TranslationGroup::GenerateLearning(SentenceSink& learningSentences, Transla
         for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i)
             byLearningOrder.GetValue(i)->ForgetTexts();
     }
+    const bool sorting = sorters.GetCount() > 0;
     for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i)
     {
         const SafeItem<Item>& item = byLearningOrder.GetValue(i);
@@ -264,9 +288,31 @@ void TranslationGroup::GenerateLearning(SentenceSink& learningSentences, Transla
             continue;
         if (sorting)
             pairs.AppendPointer(new pair<SafeItem<Item>, AlphaNumericLabel>(item, byLearningOrder.GetKey(i)));
-        else if (listing)
+        else
             built.Append(item.Get());
     }
+}
+
+void TranslationGroup::GenerateLearning(SentenceSink& learningSentences, TranslationGroup* paired)
+{
+    // This build replaces the native map's contents: an ordinary build with the texts of the items it
+    // finishes, a paired one with nothing. A group paired with itself thus reads an empty map.
+    nativeMapStale = true;
+    nativeMapItems = 0;
+
+    // The items that built a text, in learning order. Only sorters need them as handle pairs; without sorters
+    // the plain pointers do, which spares two counted copies and a release for every item. An ordinary build
+    // needs no list at all: an item without a learning text adds nothing to a sentence, so the sentences
+    // may be joined from every item in learning order (a paired build may still give a learning text by
+    // gender to an item that built none, which must then stay out).
+    ItemPairList pairs;
+    SVArray<Item*, Item*> built;
+    const bool sorting = sorters.GetCount() > 0;
+    const bool listing = !sorting && paired != nullptr;
+    if (!sorting && !listing)
+        BuildItemsInOrder();
+    else
+        BuildItemsForLists(pairs, built, paired);
 
     if (paired != nullptr)
         for (unsigned long i = 0; i < items.GetCount(); ++i)

@@ -129,6 +129,12 @@ private:
     void FillNativeMap();
     /** The build and the learning-language sentences of a generation. */
     void GenerateLearning(SentenceSink& learningSentences, TranslationGroup* paired);
+    /** The build of an ordinary generation of a group without sorters, which reads no item's texts before
+        every item is built. */
+    void BuildItemsInOrder();
+    /** The build of a group with sorters, or of a paired generation, with the items that built a text: as
+        handle pairs when sorting, else as plain pointers. */
+    void BuildItemsForLists(ItemPairList& pairs, SVArray<Item*, Item*>& built, TranslationGroup* paired);
     /** The native-language sentences of an ordinary build, in English order. */
     void JoinNative(SentenceSink& nativeSentences);
     SVArray<ComponentSorter*, ComponentSorter*> sorters;

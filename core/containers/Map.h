@@ -90,6 +90,7 @@ public:
     MapElem& GetElement(std::uint64_t i) { return elements[i]; }
     void RemoveAt(std::uint64_t i) { elements.RemoveAt(i); }
     void RemoveAll() { elements.RemoveAll(); }
+    void RemoveAllKeepingStorage() { elements.RemoveAllKeepingStorage(); }
 
     VArray<MapElem, K>& Elements() { return elements; }
     const VArray<MapElem, K>& Elements() const { return elements; }

@@ -128,6 +128,14 @@ public:
     // items come from elsewhere than plain new replaces it.
     virtual void DeleteItem(T* doomed) { delete doomed; }
 
+    // Lets go of the item, as assigning a null handle does, without making one: the handle is then
+    // null, like a moved-from one.
+    void Reset()
+    {
+        Release();
+        Abandon();
+    }
+
     // The item without unsharing (for reading through any handle type).
     T* Peek() const { return item; }
     bool IsNull() const { return item == nullptr; }
@@ -279,6 +287,14 @@ public:
         }
         this->alone = true;
         return this->item;
+    }
+
+    // The item when this handle may write it as it is, with no lock: it is alone on it, or has no
+    // copy-on-write; null otherwise (shared, or a moved-from handle), when GetItem must be asked.
+    // Read by the handle's own thread, as the flag is; inline, for the writes that come in runs.
+    T* PeekWritable() const
+    {
+        return this->count != nullptr && (this->alone || !copyOnWrite) ? this->item : nullptr;
     }
 
     // Makes the heap copy that a write to a shared item goes to; called under the lock, so it must

@@ -118,6 +118,30 @@ void VarArrayBase::RemoveAll()
     SetCount(0);
 }
 
+void VarArrayBase::RemoveAllKeepingStorage()
+{
+    count = 0;
+}
+
+void VarArrayBase::TakeElements(VarArrayBase& from)
+{
+    if (&from == this || from.count == 0)
+        return;
+    if (count == 0)
+    {
+        ReleaseStorage();
+        data = from.data;
+        capacity = from.capacity;
+        count = from.count;
+        from.data = nullptr;
+        from.capacity = 0;
+        from.count = 0;
+        return;
+    }
+    AppendItems(from.data, from.count);
+    from.ReleaseStorage();
+}
+
 void VarArrayBase::CopyData(const void* source, std::uint64_t newGrowStep, std::uint64_t newCapacity,
                             std::uint64_t newCount)
 {

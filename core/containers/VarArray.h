@@ -41,6 +41,10 @@ public:
     void DoInsert(const void* element, std::uint64_t index);
     void AppendItems(const void* block, std::uint64_t n);
     void RemoveAll();
+    // Empties the array but keeps its storage, for an array that is emptied and filled again many
+    // times (the choice state of every generation), which would otherwise allocate it anew each
+    // time. Virtual for the same reason as RemoveAt: the owning arrays delete the objects first.
+    virtual void RemoveAllKeepingStorage();
     // Replaces the contents by count elements copied from source, taking over the grow step and capacity.
     void CopyData(const void* source, std::uint64_t newGrowStep, std::uint64_t newCapacity,
                   std::uint64_t newCount);
@@ -63,6 +67,9 @@ protected:
 
     // Lowers the count without running any element code (the owning templates delete first).
     void DropTail(std::uint64_t n);
+    // Moves every element of from to the end of this array as bytes and leaves from empty; an
+    // empty array takes over from's storage instead of copying. Both hold elements of one type.
+    void TakeElements(VarArrayBase& from);
 
 private:
     std::uint64_t EffectiveGrowStep() const { return growStep == 0 ? 1 : growStep; }
@@ -112,7 +119,22 @@ struct IsLessComparable<A, B, std::void_t<decltype(std::declval<const A&>() < st
 {
 };
 
-// Orders values; pointers by address (unsigned), everything else by its operator<.
+// A type may offer a three-way comparison in the order of its operator<, `int CompareWith(const T&)
+// const` (below 0, 0 or above 0), and name itself as `using ThreeWayType = T;`: a search then
+// compares once per element where operator< takes two tests for an equal key. A derived type that
+// orders another way inherits neither: its own type is not the one named.
+template <typename A, typename B, typename = void>
+struct HasThreeWay : std::false_type
+{
+};
+template <typename A, typename B>
+struct HasThreeWay<A, B, std::void_t<typename A::ThreeWayType>>
+    : std::bool_constant<std::is_same_v<A, typename A::ThreeWayType> && std::is_same_v<B, A>>
+{
+};
+
+// Orders values; pointers by address (unsigned), everything else by its three-way comparison or
+// its operator<.
 template <typename A, typename B>
 int Order(const A& a, const B& b)
 {
@@ -121,6 +143,11 @@ int Order(const A& a, const B& b)
         auto x = reinterpret_cast<std::uintptr_t>(a);
         auto y = reinterpret_cast<std::uintptr_t>(b);
         return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    else if constexpr (HasThreeWay<A, B>::value)
+    {
+        const int c = a.CompareWith(b);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     else if constexpr (IsLessComparable<A, B>::value && IsLessComparable<B, A>::value)
     {
@@ -229,6 +256,12 @@ public:
         DeleteFrom(n);
         VarArrayBase::SetCount(n);
     }
+    void RemoveAllKeepingStorage() override
+    {
+        for (std::uint64_t i = 0; i < this->GetCount(); ++i)
+            delete Data()[i];
+        VarArrayBase::RemoveAllKeepingStorage();
+    }
 
 protected:
     void CopyElementsFrom(const OwningArray& other)
@@ -327,6 +360,9 @@ public:
     }
 
     void Add(const T& value) { this->AppendPointer(new T(value)); }
+    // Moves every object of from, in order, to the end of this array: the pointers pass over, no
+    // object is copied, and from is left empty.
+    void TakeAll(NonSortableVArray& from) { this->TakeElements(from); }
 };
 
 } // namespace Tesk

@@ -281,7 +281,7 @@ String EmptyString()
     return String();
 }
 
-StringImp& String::WritableBody()
+StringImp& String::UnsharedBody()
 {
     if (body.IsNull())
         body = ClonableRefcounted<StringImp>(
@@ -406,6 +406,11 @@ bool String::operator<(const String& other) const
     return CompareText(CStr(), other.CStr()) < 0;
 }
 
+int String::CompareWith(const String& other) const
+{
+    return CompareText(CStr(), other.CStr());
+}
+
 bool String::operator>=(const String& other) const
 {
     return !(*this < other);
@@ -478,11 +483,6 @@ wchar_t& String::operator[](unsigned long index)
         return b.Data()[index];
     b.spare = 0;
     return b.spare;
-}
-
-void String::Clear()
-{
-    body = ClonableRefcounted<StringImp>();
 }
 
 void String::Truncate(unsigned long n)
@@ -588,10 +588,8 @@ void AppendAscii(String& s, const std::string& ascii)
 }
 } // namespace
 
-void String::AppendText(const wchar_t* text, size_t n)
+void String::AppendTextOutOfLine(const wchar_t* text, size_t n)
 {
-    if (n == 0)
-        return;
     StringImp& b = WritableBody();
     if (b.count + n <= b.capacity)
     {
@@ -602,6 +600,56 @@ void String::AppendText(const wchar_t* text, size_t n)
     StringImp* grown = CopyBody(b, GrownCapacity(b, n));
     PutText(*grown, text, n);
     delete body.Exchange(grown);
+}
+
+void String::ReplaceText(unsigned long start, unsigned long count, const wchar_t* text, size_t n)
+{
+    StringImp& b = WritableBody();
+    const std::uint64_t tail = b.count - start - count; // the characters after the cut, the NUL included
+    const wchar_t* own = b.Data();
+    const bool inside = text >= own && text < own + b.capacity;
+    if (!inside && b.count - count + n <= b.capacity)
+    {
+        wchar_t* p = b.Data();
+        std::wmemmove(p + start + n, p + start + count, tail);
+        if (n > 0)
+            std::wmemcpy(p + start, text, n);
+        b.count = b.count - count + n;
+        return;
+    }
+    // A larger body, or one for a text taken from this string's own characters, which must stay where
+    // they are until they are copied.
+    StringImp* grown =
+        CopyBody(b, b.count - count + n > b.capacity ? GrownCapacity(b, n - count) : b.capacity);
+    wchar_t* p = grown->Data();
+    std::wmemmove(p + start + n, p + start + count, tail);
+    if (n > 0)
+        std::wmemcpy(p + start, text, n);
+    grown->count = b.count - count + n;
+    delete body.Exchange(grown);
+}
+
+void String::Replace(unsigned long start, unsigned long count, const String& replacement)
+{
+    const unsigned long length = Length();
+    if (start > length)
+        start = length;
+    if (count > length - start)
+        count = length - start;
+    if (count == 0 && replacement.Length() == 0)
+        return;
+    ReplaceText(start, count, replacement.CStr(), replacement.Length());
+}
+
+void String::Remove(unsigned long start, unsigned long count)
+{
+    const unsigned long length = Length();
+    if (start > length)
+        start = length;
+    if (count > length - start)
+        count = length - start;
+    if (count > 0)
+        ReplaceText(start, count, nullptr, 0);
 }
 
 String& String::operator+=(const String& other)
@@ -618,20 +666,6 @@ String& String::operator<<(const String& other)
 String& String::operator<<(const wchar_t* text)
 {
     AppendText(text, std::wcslen(text));
-    return *this;
-}
-
-String& String::Append(const wchar_t* text, unsigned long n)
-{
-    AppendText(text, n);
-    return *this;
-}
-
-String& String::operator<<(wchar_t c)
-{
-    const wchar_t text[2] = {c, 0};
-    if (c != 0)
-        AppendText(text, 1);
     return *this;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace Tesk
@@ -146,6 +147,9 @@ public:
     bool operator==(const wchar_t* text) const; // the same comparison with a NUL-terminated literal
     bool operator!=(const String& other) const;
     bool operator<(const String& other) const; // lexicographic; a prefix orders first
+    /** The same order in one call: below 0, 0 or above 0. The sorted arrays and maps search by it. */
+    int CompareWith(const String& other) const;
+    using ThreeWayType = String;
     bool operator>=(const String& other) const;
 
     String Left(unsigned long n) const;                         // n clipped to the length
@@ -170,7 +174,11 @@ public:
         text is read or written. */
     wchar_t& operator[](unsigned long index);
 
-    void Clear();                             // lets go of the body: empty, format state reset
+    void Clear() // lets go of the body: empty, format state reset; without a body, nothing to do
+    {
+        if (body.Peek() != nullptr)
+            body.Reset();
+    }
     void Truncate(unsigned long n);           // cuts the text to its first n characters when longer
     void SetGrowStep(unsigned long growStep); // pre-sizes before many appends; 0 is taken as 1
     void MakeLower();                         // ASCII letters only, as in the classic C locale
@@ -179,13 +187,29 @@ public:
     void TrimRight();
     String& Trim();
 
+    /** Replaces the count characters at start (both clipped to the text) by the characters of
+        replacement, which may be this string itself. In place while the body has room, so a text
+        edited again and again (a sentence's clean-up) keeps its one body; the result is the same as
+        Left(start) + replacement + Mid(start + count). */
+    void Replace(unsigned long start, unsigned long count, const String& replacement);
+    void Remove(unsigned long start, unsigned long count); // the same, with nothing in their place
+
     String& operator+=(const String& other); // appending a string to itself doubles it
     String& operator<<(const String& other);
     String& operator<<(const wchar_t* text);
-    String& operator<<(wchar_t c); // the NUL character appends nothing
+    String& operator<<(wchar_t c) // the NUL character appends nothing
+    {
+        if (c != 0)
+            AppendText(&c, 1);
+        return *this;
+    }
     /** Appends the n characters at text (a NUL among them included, as operator+= does). text may
         point into this string's own characters. */
-    String& Append(const wchar_t* text, unsigned long n);
+    String& Append(const wchar_t* text, unsigned long n)
+    {
+        AppendText(text, n);
+        return *this;
+    }
 
     //==============================================================================
     // Numbers and formatting. The format state lives in the body and is one-shot:
@@ -231,10 +255,36 @@ private:
     };
     String(StringImp* owned, Adopt); // takes over a body made elsewhere
 
-    StringImp& WritableBody(); // unshares; gives a string without a body one of its own
+    // Unshares; gives a string without a body one of its own. Inline for a body that this string
+    // holds alone, which it writes as it is, with no lock and no call.
+    StringImp& WritableBody()
+    {
+        StringImp* b = body.PeekWritable();
+        return b != nullptr ? *b : UnsharedBody();
+    }
+    StringImp& UnsharedBody(); // the rest of WritableBody: a new body, or a copy made under the lock
+
     // Appends n characters; a body without room for them is replaced by a larger one, the string's
     // handle moving to it under "RefCountControl" (the only write of a body held alone that takes it).
-    void AppendText(const wchar_t* text, size_t n);
+    // Inline while the body is this string's alone and has room, as it has for most appends.
+    void AppendText(const wchar_t* text, size_t n)
+    {
+        if (n == 0)
+            return;
+        StringImp* b = body.PeekWritable();
+        if (b == nullptr || b->count + n > b->capacity)
+        {
+            AppendTextOutOfLine(text, n);
+            return;
+        }
+        wchar_t* end = b->Data() + b->count - 1;
+        std::memcpy(end, text, n * sizeof(wchar_t)); // one call: the library's wmemcpy calls memcpy
+        end[n] = 0;
+        b->count += n;
+    }
+    void AppendTextOutOfLine(const wchar_t* text, size_t n); // the rest of AppendText
+    // Puts the n characters at text in place of the count characters at start, which lie in the text.
+    void ReplaceText(unsigned long start, unsigned long count, const wchar_t* text, size_t n);
 
     friend String& ZeroFill(String&);
 

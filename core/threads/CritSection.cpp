@@ -7,64 +7,40 @@
 namespace Tesk
 {
 
-// The platform lock: a re-entrant section over a plain mutex. Not the toolkit's CriticalSection,
-// which on this platform asks for priority inheritance: then every hand-over between threads goes
-// through the kernel, and "RefCountControl" is entered on nearly every string copy. No thread of
-// the system runs at a real-time priority, so inheritance would buy nothing.
-//
-// The owner is told by the address of a thread-local object, which costs no call. Only the owning
-// thread ever stores its own address, so a thread that reads it there holds the section, whatever
-// the other threads are doing; any other value sends it to the mutex. The depth is touched only by
-// the owner.
+// The platform lock: a plain mutex (the section adds the re-entry). Not the toolkit's
+// CriticalSection, which on this platform asks for priority inheritance: then every hand-over between
+// threads goes through the kernel, and "RefCountControl" is entered on nearly every string copy. No
+// thread of the system runs at a real-time priority, so inheritance would buy nothing.
 class PlainCritSectionImp final : public CritSectionImp
 {
 public:
     void Enter() override
     {
-        const void* self = ThreadTag();
-        if (owner.load(std::memory_order_relaxed) == self)
-        {
-            ++depth;
-            return;
-        }
         if (!mutex.try_lock())
         {
             waiting.fetch_add(1, std::memory_order_relaxed);
             mutex.lock();
             waiting.fetch_sub(1, std::memory_order_relaxed);
         }
-        owner.store(self, std::memory_order_relaxed);
-        depth = 1;
     }
 
     void Leave() override
     {
-        if (--depth > 0)
-            return;
         // A plain mutex lets the thread that leaves take it straight back, before the waiter it has just
         // woken runs: a thread that hands work to others in a loop (the pool's caller) would then keep
         // them out for as long as it loops. Giving up the processor once lets the waiter in first, as a
         // fair hand-over would; without a waiter this costs one read. The read comes before the unlock:
-        // the thread that takes the section next may be the one that destroys it (an object whose end
-        // is told under its own section), and nothing of it may be touched once it is released.
+        // the thread that takes the section next may be the one that destroys it, and nothing of it may
+        // be touched once it is released.
         const bool othersWait = waiting.load(std::memory_order_relaxed) > 0;
-        owner.store(nullptr, std::memory_order_relaxed);
         mutex.unlock();
         if (othersWait)
             std::this_thread::yield();
     }
 
 private:
-    static const void* ThreadTag()
-    {
-        static thread_local char tag;
-        return &tag;
-    }
-
     std::mutex mutex;
-    std::atomic<const void*> owner{nullptr};
     std::atomic<int> waiting{0}; // threads blocked in Enter
-    unsigned long depth = 0;
 };
 
 CritSectionImp* MakeCritSectionImp()

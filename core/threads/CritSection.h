@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+
 namespace Tesk
 {
 
-// The platform lock behind a critical section.
+// The platform lock behind a critical section: a plain mutex, which one thread at a time enters
+// once; the section adds the re-entry.
 class CritSectionImp
 {
 public:
@@ -12,7 +15,7 @@ public:
     virtual void Leave() = 0;
 };
 
-// Makes the platform lock (a plain re-entrant mutex, without priority inheritance).
+// Makes the platform lock (a plain mutex, without priority inheritance).
 CritSectionImp* MakeCritSectionImp();
 
 // The one lock type of the system: a re-entrant mutex. The thread that holds a section may enter it
@@ -27,12 +30,44 @@ public:
     CritSection(const CritSection&) = delete;
     CritSection& operator=(const CritSection&) = delete;
 
-    // Inline: "RefCountControl" is entered on nearly every string copy, so a call less counts.
-    void Enter() { imp->Enter(); }
-    void Leave() { imp->Leave(); }
+    // Inline: "RefCountControl" is entered on nearly every string copy, and most of those entries
+    // are re-entries under a hold, which then cost no call at all.
+    void Enter()
+    {
+        const void* self = ThreadTag();
+        if (owner.load(std::memory_order_relaxed) == self)
+        {
+            ++depth;
+            return;
+        }
+        imp->Enter();
+        owner.store(self, std::memory_order_relaxed);
+        depth = 1;
+    }
+    void Leave()
+    {
+        if (--depth > 0)
+            return;
+        // Nothing of the section is touched once the platform lock is left: the thread that takes it
+        // next may be the one that destroys the section (an object whose end is told under it).
+        owner.store(nullptr, std::memory_order_relaxed);
+        imp->Leave();
+    }
 
 private:
+    // The owner is told by the address of a thread-local object, which costs no call. Only the
+    // owning thread ever stores its own address, so a thread that reads it there holds the section,
+    // whatever the other threads are doing; any other value sends it to the platform lock. The depth
+    // is touched only by the owner.
+    static const void* ThreadTag()
+    {
+        static thread_local char tag;
+        return &tag;
+    }
+
     CritSectionImp* imp;
+    std::atomic<const void*> owner{nullptr};
+    unsigned long depth = 0;
 };
 
 // Enters a section for the life of a block; may be released early and taken again.

@@ -116,11 +116,25 @@ void RandomChoiceElement::GetTexts(String& learning, String& native)
         return;
     }
 
+    int index = PickIndex();
+    if (index != -1)
+        GetOption(index)->GetTexts(learning, native);
+}
+
+const FixedElement* RandomChoiceElement::PickForward(String& learning, String& native)
+{
+    int index = PickIndex();
+    return index != -1 ? GetOption(index)->PickForward(learning, native) : nullptr;
+}
+
+int RandomChoiceElement::PickIndex()
+{
+    int count = GetOptionCount();
     int index = -1;
     int preset = name.IsEmpty() ? -1 : presetIndexes.Find(name);
     if (preset != -1)
     {
-        index = presetIndexes.GetValue(preset);
+        index = presetIndexes.GetValue(static_cast<unsigned long>(preset));
     }
     else if (forcedIndex != -1)
     {
@@ -133,9 +147,7 @@ void RandomChoiceElement::GetTexts(String& learning, String& native)
     }
     // A preset index from a dependent choice with fewer options than its master, or a phrase's choice value
     // that this choice does not have, selects nothing rather than reading past the options.
-    if (index < 0 || index >= count)
-        return;
-    GetOption(index)->GetTexts(learning, native);
+    return index >= 0 && index < count ? index : -1;
 }
 
 int RandomChoiceElement::FindIndex(const String& text, SVArray<unsigned long, unsigned long>* path)
@@ -274,9 +286,9 @@ void PresetChoiceElement::GetTexts(String&, String&)
                     lastPlainChoices.Add(presetName, index);
                     break;
                 }
-                if (lastPlainChoices.GetValue(last) != index)
+                if (lastPlainChoices.GetValue(static_cast<unsigned long>(last)) != index)
                 {
-                    lastPlainChoices[presetName] = index;
+                    lastPlainChoices.GetValue(static_cast<unsigned long>(last)) = index;
                     break;
                 }
             }

@@ -27,6 +27,7 @@ public:
     String TextForIndex(int index, const String& text) override;
     bool Contains(const String& text, SVArray<unsigned long, unsigned long>* path) override;
     void GetTexts(String& learning, String& native) override;
+    const FixedElement* PickForward(String& learning, String& native) override;
     SafeItem<Element> Clone() override;
     bool NextVariant() override;
 
@@ -48,6 +49,9 @@ public:
     static int PickAvoidingRecent(int count, SVArray<int, int>& history);
 
 private:
+    /** The option that forward use takes (see the class comment), or -1 when it takes none. */
+    int PickIndex();
+
     SVArray<int, int> history;
     NonSortableVArray<SafeItem<Element>, SafeItem<Element>> options;
     RandomChoiceElement* parent;

@@ -49,12 +49,18 @@ bool Element::NextVariant()
     return false;
 }
 
+const FixedElement* Element::PickForward(String& learning, String& native)
+{
+    GetTexts(learning, native);
+    return nullptr;
+}
+
 void Element::SetPresetIndex(const String& name, int index)
 {
-    if (presetIndexes.Find(name) == -1)
-        presetIndexes.Add(name, index);
+    if (int* present = presetIndexes.FindValue(name))
+        *present = index;
     else
-        presetIndexes[name] = index;
+        presetIndexes.Add(name, index);
 }
 
 FixedElement::FixedElement(Module* owner_, const String& learning, const String& native)
@@ -65,7 +71,8 @@ FixedElement::FixedElement(Module* owner_, const String& learning, const String&
 FixedElement::FixedElement(Module* owner_, const String& learning, const String& native,
                            const String& choiceName_, int choiceValue_)
     : Element(owner_), learningText(learning), nativeText(native), choiceName(choiceName_),
-      choiceValue(choiceValue_)
+      choiceValue(choiceValue_), learningMarker(learningText.Find(GenderMarker())),
+      nativeMarker(nativeText.Find(GenderMarker()))
 {
 }
 
@@ -78,14 +85,21 @@ void FixedElement::GetTexts(String& learning, String& native)
 {
     if (native.IsEmpty())
     {
-        // Two shared copies, under one hold of the section: each copy then only re-enters it.
+        // Two shared copies, under one hold of the section: each copy then only re-enters it. A text without
+        // a marker is assigned as it is, not through a copy that is then moved.
         CritSectionLock hold(RefCountControl());
-        learning = ApplyGenderSplit(learningText);
-        native = ApplyGenderSplit(nativeText);
+        if (learningMarker == -1)
+            learning = learningText;
+        else
+            learning = GenderForm(learningText, learningMarker);
+        if (nativeMarker == -1)
+            native = nativeText;
+        else
+            native = GenderForm(nativeText, nativeMarker);
     }
-    else if (native == ApplyGenderSplit(nativeText))
+    else if (nativeMarker == -1 ? native == nativeText : native == GenderForm(nativeText, nativeMarker))
     {
-        learning = ApplyGenderSplit(learningText);
+        learning = GenderForm(learningText, learningMarker);
     }
     else
     {
@@ -95,6 +109,15 @@ void FixedElement::GetTexts(String& learning, String& native)
     }
     if (!choiceName.IsEmpty())
         SetPresetIndex(choiceName, choiceValue);
+}
+
+const FixedElement* FixedElement::PickForward(String& learning, String& native)
+{
+    if (learningMarker != -1 || nativeMarker != -1)
+        return Element::PickForward(learning, native);
+    if (!choiceName.IsEmpty())
+        SetPresetIndex(choiceName, choiceValue);
+    return this;
 }
 
 SafeItem<Element> FixedElement::Clone()
@@ -121,13 +144,17 @@ void FixedElement::ChooseDefaultGender()
 
 String FixedElement::ApplyGenderSplit(const String& text)
 {
-    int position = text.Find(GenderMarker());
-    if (position == -1)
+    return GenderForm(text, text.Find(GenderMarker()));
+}
+
+String FixedElement::GenderForm(const String& text, int marker)
+{
+    if (marker == -1)
         return text;
     int gender = userGender == -1 ? defaultGender : userGender;
     if (gender == 0)
-        return text.Left(static_cast<unsigned long>(position));
-    return text.Mid(static_cast<unsigned long>(position) + genderMarkerLength);
+        return text.Left(static_cast<unsigned long>(marker));
+    return text.Mid(static_cast<unsigned long>(marker) + genderMarkerLength);
 }
 
 SpeakElement::SpeakElement(Module* owner_) : Element(owner_) {}

@@ -8,6 +8,7 @@
 namespace Tesk
 {
 
+class FixedElement;
 class Module;
 
 /** One element of a course item: a fixed phrase, a choice among options, a sentence break, a group call or a
@@ -43,6 +44,11 @@ public:
     /** Writes the element's texts. The caller passes an empty learning text and a native text that is either
        empty (forward) or the native text that the learning text must match (reverse). */
     virtual void GetTexts(String& learning, String& native) = 0;
+    /** Forward use, as GetTexts with both texts empty, for a caller that copies a phrase's texts itself (a
+       group, which gives its items their phrases' texts all under one hold of "RefCountControl"): makes the
+       same picks and publishes the same state as GetTexts. When the texts are a phrase's as it stores them,
+       returns that phrase and writes nothing; otherwise writes them as GetTexts does and returns null. */
+    virtual const FixedElement* PickForward(String& learning, String& native);
     /** A new, independent element of the same kind and content. */
     virtual SafeItem<Element> Clone() = 0;
     /** Steps forcedIndex for the word-list enumeration; true when the index went back to 0, so the step
@@ -85,6 +91,8 @@ public:
 
     bool Contains(const String& text, SVArray<unsigned long, unsigned long>* path) override;
     void GetTexts(String& learning, String& native) override;
+    /** Itself, unless a text holds a gender marker. */
+    const FixedElement* PickForward(String& learning, String& native) override;
     SafeItem<Element> Clone() override;
 
     /** The learning text as stored, before any gender split. */
@@ -108,10 +116,17 @@ public:
     static int defaultGender;
 
 private:
+    /** The gender form of text, whose marker stands at position marker (-1 for none). */
+    static String GenderForm(const String& text, int marker);
+
     String learningText;
     String nativeText;
     String choiceName;
     int choiceValue;
+    // Where "-MALE/FEMALE-" stands in each text, or -1: found once here, since the texts never change and
+    // most hold no marker, rather than searched for in both texts at every use.
+    int learningMarker;
+    int nativeMarker;
 };
 
 /** The sentence break ("Speak"): its texts are the marker "__SPEAK__" in both languages, at which generation

@@ -1,7 +1,5 @@
 #include "course/model/Item.h"
 
-#include "core/threads/CritSection.h"
-
 #include "course/model/GenerationLock.h"
 #include "course/model/SharedTranslationGroup.h"
 #include "course/model/TranslationGroup.h"
@@ -54,24 +52,25 @@ Element* Item::GetElement(unsigned long i) const
 
 void Item::Build(const String* counterpart, TranslationGroup* paired)
 {
-    String learning;
-    String native;
+    // The build writes the item's own texts, which nothing reads while it runs; an error leaves them to the
+    // next build. It lets go of the last ones first, unless the group has already done so for all its items
+    // under one hold of the section: then this changes no count.
+    ForgetTexts();
+    String& learning = learningText;
+    String& native = nativeText;
     if (counterpart != nullptr)
         native = *counterpart;
     for (unsigned long i = 0; i < elements.GetCount(); ++i)
     {
         Element* element = GetElement(i);
-        auto* call = dynamic_cast<GroupCallElement*>(element);
+        // Only a paired build hands a call a copy, and it takes the copy back on every way out: an ordinary
+        // build finds every call without one, so it need not look for calls (a type test per element).
+        GroupCallElement* call = paired != nullptr ? dynamic_cast<GroupCallElement*>(element) : nullptr;
         const String* pairedNative = nullptr;
         if (call != nullptr)
-        {
-            call->SetAssignedCopy(paired != nullptr ? CounterpartCopy(*paired, englishLabel)
-                                                    : SafeItem<SharedTranslationGroup>());
-        }
+            call->SetAssignedCopy(CounterpartCopy(*paired, englishLabel));
         else if (paired != nullptr)
-        {
             pairedNative = paired->GetNativeByEnglishLabel().FindValue(englishLabel);
-        }
         // The counterpart's copy belongs to the other language's module, which may be unloaded before this
         // one; kept past this element, its choices would later leave a module that no longer exists.
         ScopeExit forgetCounterpart(
@@ -93,16 +92,50 @@ void Item::Build(const String* counterpart, TranslationGroup* paired)
             element->GetTexts(l, n);
             if (!l.IsEmpty() || !n.IsEmpty())
             {
-                learning = l;
-                native = n;
+                learning = std::move(l);
+                native = std::move(n);
             }
         }
     }
-    // The pair passes to the item uncopied; letting go of the last build's texts is two count changes, made
-    // under one hold of the section (each assignment then only re-enters it).
-    CritSectionLock hold(RefCountControl());
+}
+
+const FixedElement* Item::PickOrBuild()
+{
+    if (elements.GetCount() != 1)
+    {
+        Build(nullptr, nullptr);
+        return nullptr;
+    }
+    String learning;
+    String native;
+    const FixedElement* phrase = GetElement(0)->PickForward(learning, native);
+    if (phrase != nullptr)
+        return phrase;
+    // As Build: an error above leaves the last texts as they were.
+    ForgetTexts();
     learningText = std::move(learning);
     nativeText = std::move(native);
+    return nullptr;
+}
+
+void Item::TakePhrase(const FixedElement& phrase)
+{
+    learningText = phrase.GetLearning();
+    nativeText = phrase.GetNative();
+}
+
+void Item::ForgetTexts()
+{
+    if (learningText.IsEmpty() && nativeText.IsEmpty())
+    {
+        // Nothing to let go of, as a rule; an empty text that still has a body takes the section itself.
+        learningText.Clear();
+        nativeText.Clear();
+        return;
+    }
+    CritSectionLock hold(RefCountControl());
+    learningText.Clear();
+    nativeText.Clear();
 }
 
 void Item::GetTexts(String& learning, String& native) const

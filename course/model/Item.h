@@ -45,8 +45,20 @@ public:
        ordinary generation and, in paired generation, the first group's native text for this item's
        English-order label when there is one; paired is that first group, or null. */
     void Build(const String* counterpart, TranslationGroup* paired);
+    /** The ordinary build (no counterpart, not paired) as its group makes it: an item of one element that
+       picks a phrase as the phrase stores its texts (PickForward) returns the phrase and keeps its last texts
+       until the group gives it the phrase's (TakePhrase); any other item builds as Build does and returns
+       null. */
+    const FixedElement* PickOrBuild();
+    /** Replaces the texts by the phrase's, as they are stored; the group calls it under its hold of
+       "RefCountControl", so that both copies, and letting go of the last texts, only re-enter it. */
+    void TakePhrase(const FixedElement& phrase);
     /** The texts of the last build. */
     void GetTexts(String& learning, String& native) const;
+    /** Lets go of the texts of the last build, which are then empty; both under one hold of
+       "RefCountControl". A group does so for all its items at once, under one hold, before it builds them
+       again. */
+    void ForgetTexts();
     const String& GetLearningText() const { return learningText; }
     const String& GetNativeText() const { return nativeText; }
 

@@ -71,18 +71,12 @@ void GroupCallElement::GetTexts(String& learning, String& native)
     DepthGuard depth(groupName);
     // The element's own handle keeps the copy for the whole call: no counted handle is needed here.
     SharedTranslationGroup* copy = MakeOwnCopy();
-    SentenceList learningSentences;
-    SentenceList nativeSentences;
-    if (copy != nullptr)
-        copy->Generate(learningSentences, nativeSentences,
-                       assignedCopy.IsNull() ? nullptr : assignedCopy.GetItem());
-    // The sentences are this call's own: they are moved out, not copied.
-    if (learningSentences.GetCount() > 0)
-        learning = std::move(learningSentences[0]);
+    // Only the first sentences count, and they go straight to the texts, uncopied.
+    bool madeNative =
+        copy != nullptr &&
+        copy->GenerateFirst(learning, native, assignedCopy.IsNull() ? nullptr : assignedCopy.GetItem());
     // "~" is removed by the topic's clean-up, so a group without a native sentence leaves no trace.
-    if (nativeSentences.GetCount() > 0)
-        native = std::move(nativeSentences[0]);
-    else
+    if (!madeNative)
         native = String(L"~");
 }
 

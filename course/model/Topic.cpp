@@ -15,11 +15,6 @@ namespace
 const wchar_t invertedQuestion = L'\u00BF';
 const wchar_t invertedExclamation = L'\u00A1';
 
-void RemoveCharacters(String& text, unsigned long position, unsigned long count)
-{
-    text = text.Left(position) + text.Mid(position + count);
-}
-
 /** Removes the first `count` characters of every occurrence of pattern, searching again from the start each
    time, as the clean-up rules say. A removal can only make a new occurrence begin one character before it, so
    the search resumes there, which gives the same result without rescanning the start. */
@@ -28,7 +23,7 @@ void RemoveFromEveryOccurrence(String& text, const String& pattern, unsigned lon
     int position = text.Find(pattern);
     while (position != -1)
     {
-        RemoveCharacters(text, static_cast<unsigned long>(position), count);
+        text.Remove(static_cast<unsigned long>(position), count);
         unsigned long resume = position > 0 ? static_cast<unsigned long>(position) - 1 : 0;
         position = text.Find(pattern, resume);
     }
@@ -42,23 +37,33 @@ bool Holds(const String& text, wchar_t c)
     return std::wmemchr(text.CStr(), c, text.Length()) != nullptr;
 }
 
+/** Whether the next character starts a new sentence: after a full stop or an inverted mark. */
+bool IsSentenceStart(wchar_t c)
+{
+    // Most characters are below both inverted marks, which spares their tests.
+    return c < invertedExclamation ? c == L'.' : c == invertedExclamation || c == invertedQuestion;
+}
+
 wchar_t LastCharacter(const String& text)
 {
     return text.CStr()[text.Length() - 1];
 }
 
-/** Both sentences of a generation, cleaned; natives beyond the learning sentences (the empty one after a
-   final "Speak") stay as generated. The strings pass from one list to the other uncopied. */
-void AppendAll(SentenceList& from, SentenceList& to)
+/** Empties the process-wide choice state for a new generation. The arrays keep their storage: they are
+   filled again at once, generation after generation. */
+void ResetChoiceState()
 {
-    for (unsigned long i = 0; i < from.GetCount(); ++i)
-        to.AppendPointer(new String(std::move(from[i])));
+    Element::presetIndexes.RemoveAllKeepingStorage();
+    PresetChoiceElement::recordedChoices.RemoveAllKeepingStorage();
+    PresetChoiceElement::playedChoices.RemoveAllKeepingStorage();
+    PresetChoiceElement::replayQueue.RemoveAllKeepingStorage();
 }
 
 } // namespace
 
 Filter::Filter(bool native_, const String& search_, const String& replacement_)
-    : native(native_), search(search_), replacement(replacement_)
+    : native(native_), search(search_), replacement(replacement_),
+      replacementHoldsSearch(!search.IsEmpty() && replacement.Find(search) != -1)
 {
 }
 
@@ -70,14 +75,14 @@ void Filter::Apply(String& learning, String& nativeText)
     if (search.IsEmpty())
         return;
     unsigned long searchLength = search.Length();
-    if (replacement.Find(search) != -1)
+    if (replacementHoldsSearch)
     {
         // Searching from the start again would find the replacement's own copy of the search text for ever.
         int position = text.Find(search);
         while (position != -1)
         {
             auto at = static_cast<unsigned long>(position);
-            text = text.Left(at) + replacement + text.Mid(at + searchLength);
+            text.Replace(at, searchLength, replacement);
             position = text.Find(search, at + replacement.Length());
         }
         return;
@@ -85,8 +90,7 @@ void Filter::Apply(String& learning, String& nativeText)
     int position = text.Find(search);
     while (position != -1)
     {
-        auto at = static_cast<unsigned long>(position);
-        text = text.Left(at) + replacement + text.Mid(at + searchLength);
+        text.Replace(static_cast<unsigned long>(position), searchLength, replacement);
         position = text.Find(search);
     }
 }
@@ -126,10 +130,7 @@ void Topic::Generate(SentenceList& learningSentences, SentenceList& nativeSenten
 
 void Topic::GenerateOrThrow(SentenceList& learningSentences, SentenceList& nativeSentences, Topic* paired)
 {
-    Element::presetIndexes.RemoveAll();
-    PresetChoiceElement::recordedChoices.RemoveAll();
-    PresetChoiceElement::playedChoices.RemoveAll();
-    PresetChoiceElement::replayQueue.RemoveAll();
+    ResetChoiceState();
 
     SentenceList learning;
     SentenceList native;
@@ -151,15 +152,17 @@ void Topic::GenerateOrThrow(SentenceList& learningSentences, SentenceList& nativ
             FinishSentence(l);
             FinishSentence(n);
         }
-        AppendAll(learning, learningSentences);
-        AppendAll(native, nativeSentences);
+        // Both sentences of a generation, cleaned; natives beyond the learning sentences (the empty one after
+        // a final "Speak") stay as generated. The strings pass to the caller's lists uncopied.
+        learningSentences.TakeAll(learning);
+        nativeSentences.TakeAll(native);
         return;
     }
 
     // The paired topic takes, "Choose" by "Choose", the indexes that this topic took.
-    Element::presetIndexes.RemoveAll();
-    PresetChoiceElement::recordedChoices.RemoveAll();
-    PresetChoiceElement::replayQueue.RemoveAll();
+    Element::presetIndexes.RemoveAllKeepingStorage();
+    PresetChoiceElement::recordedChoices.RemoveAllKeepingStorage();
+    PresetChoiceElement::replayQueue.RemoveAllKeepingStorage();
     for (unsigned long i = 0; i < PresetChoiceElement::playedChoices.GetCount(); ++i)
         PresetChoiceElement::replayQueue.Append(PresetChoiceElement::playedChoices[i]);
 
@@ -187,9 +190,9 @@ void Topic::GenerateOrThrow(SentenceList& learningSentences, SentenceList& nativ
         FinishSentence(l);
         FinishSentence(n);
     }
-    AppendAll(learning, learningSentences);
+    learningSentences.TakeAll(learning);
     nativeSentences.RemoveAll();
-    AppendAll(pairedLearning, nativeSentences);
+    nativeSentences.TakeAll(pairedLearning);
 }
 
 void Topic::JoinTildes(String& text)
@@ -202,7 +205,7 @@ void Topic::JoinTildes(String& text)
     int position = text.Find(tilde);
     while (position != -1)
     {
-        RemoveCharacters(text, static_cast<unsigned long>(position), 1);
+        text.Remove(static_cast<unsigned long>(position), 1);
         position = text.Find(tilde, static_cast<unsigned long>(position));
     }
 }
@@ -236,29 +239,27 @@ void Topic::FinishSentence(String& text)
     }
     if (inverted == 0)
         while (text.Length() >= 4 && text.CStr()[1] == L' ')
-            RemoveCharacters(text, 1, 1);
+            text.Remove(1, 1);
 
     // Read through the text's own characters; a write (which may unshare the body) is made only where a
-    // letter changes, and the characters are looked up again after it.
-    bool capital = true;
+    // letter changes, and the characters are looked up again after it. After the first character of a
+    // sentence only the next sentence start matters, which the inner loop runs to.
     const wchar_t* characters = text.CStr();
-    for (unsigned long i = 0, length = text.Length(); i < length; ++i)
+    const unsigned long length = text.Length();
+    unsigned long i = 0;
+    while (i < length)
     {
-        wchar_t c = characters[i];
-        if (c == L'.' || c == invertedQuestion || c == invertedExclamation)
+        wchar_t c = characters[i++];
+        if (c == L' ' || IsSentenceStart(c))
+            continue;
+        // Only ASCII letters change case: the process never leaves the classic C locale.
+        if (c >= L'a' && c <= L'z')
         {
-            capital = true;
+            text[i - 1] = static_cast<wchar_t>(c - L'a' + L'A');
+            characters = text.CStr();
         }
-        else if (capital && c != L' ')
-        {
-            // Only ASCII letters change case: the process never leaves the classic C locale.
-            if (c >= L'a' && c <= L'z')
-            {
-                text[i] = static_cast<wchar_t>(c - L'a' + L'A');
-                characters = text.CStr();
-            }
-            capital = false;
-        }
+        while (i < length && !IsSentenceStart(characters[i]))
+            ++i;
     }
 
     static const String blankQuestion(L" ?");

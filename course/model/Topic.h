@@ -30,6 +30,8 @@ private:
     bool native;
     String search;
     String replacement;
+    // Found once: the texts never change, and every sentence of the topic passes the filter.
+    bool replacementHoldsSearch;
 };
 
 /** One lesson subject of a module ("Start-Topic" … "End-Topic"): a translation group whose generation yields

@@ -3,6 +3,7 @@
 #include "course/model/GenerationLock.h"
 
 #include <cwchar>
+#include <memory>
 
 namespace Tesk
 {
@@ -15,25 +16,24 @@ bool IsSpace(wchar_t c)
     return c == L' ' || (c >= L'\t' && c <= L'\r');
 }
 
-/** Appends the finished sentence, which leaves current empty: its body passes to the list uncopied. */
-void CloseSentence(String& current, SentenceList& sentences)
-{
-    sentences.AppendPointer(new String(std::move(current)));
-}
-
-/** Whether the n characters at text, read as a text of their own (up to a NUL among them), equal marker. */
+/** Whether the n characters at text, read as a text of their own (up to a NUL among them), equal marker
+   (which holds no NUL, and at least one character). Nearly every text differs from it at once, in the first
+    character. */
 bool IsMarker(const wchar_t* text, unsigned long n, const String& marker)
 {
+    const unsigned long m = marker.Length();
+    if (n < m || text[0] != marker.CStr()[0])
+        return false;
     unsigned long k = 0;
     while (k < n && text[k] != 0)
         ++k;
-    return k == std::wcslen(marker.CStr()) && std::wmemcmp(text, marker.CStr(), k) == 0;
+    return k == m && std::wmemcmp(text, marker.CStr(), k) == 0;
 }
 
 /** Adds one item text, trimmed, to the sentence being assembled; a "Speak" marker closes the sentence
  * instead. The trimmed part is read where it lies: a trimmed copy would cost two counted changes and a
  * clone, and the texts of group calls always end in a blank. */
-void AddToSentence(const String& itemText, const String& marker, String& current, SentenceList& sentences)
+void AddToSentence(const String& itemText, const String& marker, String& current, SentenceSink& sentences)
 {
     const wchar_t* text = itemText.CStr();
     unsigned long end = itemText.Length();
@@ -46,13 +46,28 @@ void AddToSentence(const String& itemText, const String& marker, String& current
         return; // nothing left, or a text that a NUL ends at once
     if (IsMarker(text + start, end - start, marker))
     {
-        CloseSentence(current, sentences);
+        sentences.Close(current);
         return;
     }
     current.Append(text + start, end - start) << L' ';
 }
 
 } // namespace
+
+SentenceSink::SentenceSink(SentenceList& all) : list(&all) {}
+
+SentenceSink::SentenceSink(String& first_) : first(&first_) {}
+
+void SentenceSink::Close(String& current)
+{
+    ++closed;
+    if (list != nullptr)
+        list->AppendPointer(new String(std::move(current)));
+    else if (closed == 1)
+        *first = std::move(current);
+    else
+        current.Clear();
+}
 
 ComponentSorter::ComponentSorter(const AlphaNumericLabel& triggerLabel_, const String& triggerPhrase_,
                                  const VArray<AlphaNumericLabel, AlphaNumericLabel>& orderLabels_)
@@ -148,16 +163,33 @@ void TranslationGroup::AddSorter(ComponentSorter* sorter)
 void TranslationGroup::Generate(SentenceList& learningSentences, SentenceList& nativeSentences,
                                 TranslationGroup* paired)
 {
-    GenerateLearning(learningSentences, paired);
+    SentenceSink learning(learningSentences);
+    GenerateLearning(learning, paired);
     if (paired != nullptr)
         return;
+    SentenceSink native(nativeSentences);
+    JoinNative(native);
+}
 
+bool TranslationGroup::GenerateFirst(String& learning, String& native, TranslationGroup* paired)
+{
+    SentenceSink learningSentences(learning);
+    GenerateLearning(learningSentences, paired);
+    if (paired != nullptr)
+        return false;
+    SentenceSink nativeSentences(native);
+    JoinNative(nativeSentences);
+    return true;
+}
+
+void TranslationGroup::JoinNative(SentenceSink& nativeSentences)
+{
     const String& marker = SpeakElement::Marker();
     String current;
     for (unsigned long i = 0; i < byEnglishOrder.GetCount(); ++i)
         AddToSentence(byEnglishOrder.GetValue(i)->GetNativeText(), marker, current, nativeSentences);
     // The native list always ends with the sentence after the last marker, even an empty one.
-    CloseSentence(current, nativeSentences);
+    nativeSentences.Close(current);
 }
 
 Map<String, AlphaNumericLabel>& TranslationGroup::GetNativeByEnglishLabel()
@@ -193,22 +225,52 @@ void TranslationGroup::FillNativeMap()
             nativeByEnglishLabel.RemoveAt(i);
 }
 
-void TranslationGroup::GenerateLearning(SentenceList& learningSentences, TranslationGroup* paired)
+void TranslationGroup::BuildItemsInOrder()
 {
-    // This build replaces the native map's contents: an ordinary build with the texts of the items it
-    // finishes, a paired one with nothing. A group paired with itself thus reads an empty map.
-    nativeMapStale = true;
-    nativeMapItems = 0;
+    // An item whose texts are a phrase's as it stores them takes them once every item is built, all under
+    // one hold of the section, which also lets go of their last texts: one entry for the group, where
+    // every phrase would take one. An error on the way still finishes the items built before it.
+    const unsigned long count = byLearningOrder.GetCount();
+    const FixedElement* onStack[16];
+    std::unique_ptr<const FixedElement*[]> onHeap;
+    const FixedElement** picked = onStack;
+    if (count > sizeof(onStack) / sizeof(onStack[0]))
+    {
+        onHeap.reset(new const FixedElement*[count]);
+        picked = onHeap.get();
+    }
+    unsigned long done = 0;
+    bool anyPicked = false;
+    ScopeExit takePhrases(
+        [this, picked, &done, &anyPicked]
+        {
+            if (!anyPicked)
+                return;
+            CritSectionLock hold(RefCountControl());
+            for (unsigned long i = 0; i < done; ++i)
+                if (picked[i] != nullptr)
+                    byLearningOrder.GetValue(i)->TakePhrase(*picked[i]);
+        });
+    while (done < count)
+    {
+        picked[done] = byLearningOrder.GetValue(done)->PickOrBuild();
+        anyPicked = anyPicked || picked[done] != nullptr;
+        nativeMapItems = ++done;
+        nativeMapStale = true;
+    }
+}
 
-    // The items that built a text, in learning order. Only sorters need them as handle pairs; without sorters
-    // the plain pointers do, which spares two counted copies and a release for every item. An ordinary build
-    // needs no list at all: an item without a learning text adds nothing to a sentence, so the sentences
-    // may be joined from every item in learning order (a paired build may still give a learning text by
-    // gender to an item that built none, which must then stay out).
-    ItemPairList pairs;
-    SVArray<Item*, Item*> built;
+void TranslationGroup::BuildItemsForLists(ItemPairList& pairs, SVArray<Item*, Item*>& built,
+                                          TranslationGroup* paired)
+{
+    {
+        // Every item is built anew: the last build's texts all go under one hold of the section, where each
+        // item would otherwise enter it for its own.
+        CritSectionLock hold(RefCountControl());
+        for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i)
+            byLearningOrder.GetValue(i)->ForgetTexts();
+    }
     const bool sorting = sorters.GetCount() > 0;
-    const bool listing = !sorting && paired != nullptr;
     for (unsigned long i = 0; i < byLearningOrder.GetCount(); ++i)
     {
         const SafeItem<Item>& item = byLearningOrder.GetValue(i);
@@ -226,9 +288,31 @@ void TranslationGroup::GenerateLearning(SentenceList& learningSentences, Transla
             continue;
         if (sorting)
             pairs.AppendPointer(new pair<SafeItem<Item>, AlphaNumericLabel>(item, byLearningOrder.GetKey(i)));
-        else if (listing)
+        else
             built.Append(item.Get());
     }
+}
+
+void TranslationGroup::GenerateLearning(SentenceSink& learningSentences, TranslationGroup* paired)
+{
+    // This build replaces the native map's contents: an ordinary build with the texts of the items it
+    // finishes, a paired one with nothing. A group paired with itself thus reads an empty map.
+    nativeMapStale = true;
+    nativeMapItems = 0;
+
+    // The items that built a text, in learning order. Only sorters need them as handle pairs; without sorters
+    // the plain pointers do, which spares two counted copies and a release for every item. An ordinary build
+    // needs no list at all: an item without a learning text adds nothing to a sentence, so the sentences
+    // may be joined from every item in learning order (a paired build may still give a learning text by
+    // gender to an item that built none, which must then stay out).
+    ItemPairList pairs;
+    SVArray<Item*, Item*> built;
+    const bool sorting = sorters.GetCount() > 0;
+    const bool listing = !sorting && paired != nullptr;
+    if (!sorting && !listing)
+        BuildItemsInOrder();
+    else
+        BuildItemsForLists(pairs, built, paired);
 
     if (paired != nullptr)
         for (unsigned long i = 0; i < items.GetCount(); ++i)
@@ -256,7 +340,7 @@ void TranslationGroup::GenerateLearning(SentenceList& learningSentences, Transla
             AddToSentence(byLearningOrder.GetValue(i)->GetLearningText(), marker, current, learningSentences);
     }
     if (!current.IsEmpty())
-        CloseSentence(current, learningSentences);
+        learningSentences.Close(current);
 }
 
 } // namespace Tesk

@@ -15,6 +15,25 @@ using SentenceList = NonSortableVArray<String, String>;
 using ItemPairList =
     NonSortableVArray<pair<SafeItem<Item>, AlphaNumericLabel>, pair<SafeItem<Item>, AlphaNumericLabel>>;
 
+/** Where the sentences of one build go as they are finished: all of them to a list, or only the first to a
+    string, for a group call, which uses no other (so it needs no list, nor a heap copy of each sentence). */
+class SentenceSink
+{
+public:
+    explicit SentenceSink(SentenceList& all);
+    explicit SentenceSink(String& first);
+
+    /** Takes the finished sentence, which leaves current empty: its body passes on uncopied. */
+    void Close(String& current);
+    /** Whether any sentence was finished. */
+    bool IsEmpty() const { return closed == 0; }
+
+private:
+    SentenceList* list = nullptr;
+    String* first = nullptr;
+    unsigned long closed = 0;
+};
+
 /** A reordering of the learning-language parts of a sentence ("Sorter" in a course script): when the item
    under the trigger label built exactly the trigger phrase, the items under the ordering labels take the
    places that they hold together, in the order of the ordering labels. Everything else keeps its place.
@@ -74,8 +93,10 @@ public:
        the ErrorInfo* that an element throws. */
     virtual void Generate(SentenceList& learningSentences, SentenceList& nativeSentences,
                           TranslationGroup* paired);
-    /** The build and the learning-language sentences of Generate. */
-    void GenerateLearning(SentenceList& learningSentences, TranslationGroup* paired);
+    /** The first sentences of Generate, for a group call: the first learning sentence goes to learning and,
+       in ordinary generation, the first native one to native; a string without a sentence is not touched.
+       Returns whether a native sentence was made (never in paired generation). Throws as Generate does. */
+    bool GenerateFirst(String& learning, String& native, TranslationGroup* paired);
 
     /** The English-order label of the last item added, for the compiler's sequence check. */
     const AlphaNumericLabel& GetLastLabel() const { return lastEnglishLabel; }
@@ -106,6 +127,16 @@ private:
     bool nativeMapStale = false;
     unsigned long nativeMapItems = 0;
     void FillNativeMap();
+    /** The build and the learning-language sentences of a generation. */
+    void GenerateLearning(SentenceSink& learningSentences, TranslationGroup* paired);
+    /** The build of an ordinary generation of a group without sorters, which reads no item's texts before
+        every item is built. */
+    void BuildItemsInOrder();
+    /** The build of a group with sorters, or of a paired generation, with the items that built a text: as
+        handle pairs when sorting, else as plain pointers. */
+    void BuildItemsForLists(ItemPairList& pairs, SVArray<Item*, Item*>& built, TranslationGroup* paired);
+    /** The native-language sentences of an ordinary build, in English order. */
+    void JoinNative(SentenceSink& nativeSentences);
     SVArray<ComponentSorter*, ComponentSorter*> sorters;
     AlphaNumericLabel lastEnglishLabel;
 

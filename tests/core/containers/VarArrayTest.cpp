@@ -1,5 +1,8 @@
 #include "core/containers/VarArray.h"
 
+#include "core/containers/Map.h"
+#include "core/text/String.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -252,6 +255,90 @@ TEST(OwningArrays, DeleteWhatTheyHold)
         plain.Append(&kept);
     } // the value array must not delete the pointer (ASan would report it)
     EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST(OwningArrays, TakeAllPassesTheObjectsOnUncopied)
+{
+    Tracked::alive = 0;
+    {
+        Tesk::NonSortableVArray<Tracked, Tracked> from;
+        Tesk::NonSortableVArray<Tracked, Tracked> into;
+        from.AppendPointer(new Tracked(1));
+        from.AppendPointer(new Tracked(2));
+        Tracked* first = from.GetPointer(0);
+        into.TakeAll(from); // an empty array takes the storage as it is
+        EXPECT_EQ(from.GetCount(), 0u);
+        ASSERT_EQ(into.GetCount(), 2u);
+        EXPECT_EQ(into.GetPointer(0), first);
+        EXPECT_EQ(into[1].value, 2);
+
+        from.AppendPointer(new Tracked(3)); // the emptied array is usable
+        into.TakeAll(from);                 // and a filled one appends
+        into.TakeAll(into);                 // taking from itself changes nothing
+        into.TakeAll(from);                 // nor does an empty source
+        ASSERT_EQ(into.GetCount(), 3u);
+        EXPECT_EQ(into[2].value, 3);
+        EXPECT_EQ(Tracked::alive, 3);
+    }
+    EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST(OwningArrays, RemoveAllKeepingStorageDeletesTheObjectsOnly)
+{
+    Tracked::alive = 0;
+    Tesk::NonSortableVArray<Tracked, Tracked> owning;
+    IntArray plain;
+    Tesk::Map<int, Tesk::String> map;
+    for (int v : {1, 2, 3})
+    {
+        owning.AppendPointer(new Tracked(v));
+        plain.Append(v);
+    }
+    map.Add(L"key", 1);
+    const auto owningRoom = owning.GetCapacity();
+    const auto plainRoom = plain.GetCapacity();
+    owning.RemoveAllKeepingStorage();
+    plain.RemoveAllKeepingStorage();
+    map.RemoveAllKeepingStorage();
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_EQ(owning.GetCount(), 0u);
+    EXPECT_EQ(plain.GetCount(), 0u);
+    EXPECT_EQ(map.Find(L"key"), -1);
+    owning.AppendPointer(new Tracked(4));
+    plain.Append(4);
+    EXPECT_EQ(owning.GetCapacity(), owningRoom);
+    EXPECT_EQ(plain.GetCapacity(), plainRoom);
+    EXPECT_EQ(Contents(plain), std::vector<int>{4});
+    owning.RemoveAll();
+    EXPECT_EQ(Tracked::alive, 0);
+}
+
+// A text type that orders by length first: derived from a type with a three-way comparison, it must still be
+// sorted and searched by its own operator<.
+struct ByLength : Tesk::String
+{
+    using String::String;
+    bool operator<(const ByLength& other) const
+    {
+        return Length() != other.Length() ? Length() < other.Length() : String::operator<(other);
+    }
+};
+
+TEST(SortableArray, ADerivedKeyTypeKeepsItsOwnOrder)
+{
+    Tesk::VArray<ByLength, ByLength> byLength;
+    Tesk::VArray<Tesk::String, Tesk::String> byText;
+    for (const wchar_t* text : {L"b", L"aa", L"c"})
+    {
+        byLength.Add(ByLength(text));
+        byText.Add(Tesk::String(text));
+    }
+    EXPECT_EQ(std::wstring(byLength[0].CStr()), L"b");
+    EXPECT_EQ(std::wstring(byLength[2].CStr()), L"aa");
+    EXPECT_EQ(byLength.Find(ByLength(L"aa")), 2);
+    EXPECT_EQ(std::wstring(byText[0].CStr()), L"aa");
+    EXPECT_EQ(byText.Find(Tesk::String(L"c")), 2);
+    EXPECT_EQ(byText.Find(Tesk::String(L"d")), -1);
 }
 
 TEST(OwningArrays, CopiesKeepTheSourceOrderAndAreDeep)

@@ -272,6 +272,63 @@ TEST(String, AppendingItsOwnTextSurvivesGrowth)
     EXPECT_EQ(W(v), L"abcbcx");
 }
 
+TEST(String, ReplaceAndRemoveGiveWhatLeftAndMidWouldJoin)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        unsigned long start;
+        unsigned long count;
+        const wchar_t* replacement;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"cerca de el r\u00EDo", 6, 5, L"del", L"cerca del r\u00EDo"}, // shorter
+        {L"abc", 1, 1, L"XYZ", L"aXYZc"},                               // longer
+        {L"abc", 0, 0, L">", L">abc"},                                  // an insertion at the start
+        {L"abc", 3, 0, L"<", L"abc<"},                                  // and at the end
+        {L"abc", 1, 99, L"", L"a"},                                     // the count clipped
+        {L"abc", 9, 1, L"!", L"abc!"},                                  // the start clipped
+        {L"abc", 0, 3, L"", L""},
+        {L"", 0, 0, L"new", L"new"},
+        {L"", 0, 0, L"", L""},
+    };
+    for (const Case& c : cases)
+    {
+        const String original(c.text);
+        String replaced(c.text);
+        replaced.Replace(c.start, c.count, String(c.replacement));
+        EXPECT_EQ(W(replaced), c.expected) << c.text << " at " << c.start;
+        String removed(c.text);
+        removed.Remove(c.start, c.count);
+        EXPECT_EQ(W(removed), W(original.Left(c.start) + original.Mid(c.start + c.count))) << c.text;
+    }
+
+    // Past the body's room, with the string itself as the replacement, and on a shared body.
+    String grown(L"ab");
+    const String longText(std::wstring(200, L'x').c_str());
+    grown.Replace(1, 0, longText);
+    EXPECT_EQ(grown.Length(), 202u);
+    EXPECT_EQ(grown.CStr()[0], L'a');
+    EXPECT_EQ(grown.CStr()[201], L'b');
+    String self(L"abc");
+    self.Replace(1, 1, self);
+    EXPECT_EQ(W(self), L"aabcc");
+    String shared(L"abc");
+    String other = shared;
+    other.Replace(0, 1, String(L"X"));
+    other.Remove(1, 1);
+    EXPECT_EQ(W(shared), L"abc");
+    EXPECT_EQ(W(other), L"Xc");
+
+    // A NUL inside the text is a character like any other: the text after it moves too.
+    String inner(L"ab-cd");
+    inner[2] = L'\0';
+    inner.Replace(3, 1, String(L"ZZ"));
+    EXPECT_EQ(inner.Length(), 6u);
+    EXPECT_EQ(std::wstring(inner.CStr() + 3), L"ZZd");
+}
+
 TEST(String, GrowStepZeroIsTakenAsOne)
 {
     String s(L"ab", 0);
@@ -547,17 +604,20 @@ TEST(String, WritingABodyNoOtherStringSharesTakesNoLock)
 {
     String made(L"made here");
     String grown;
+    const String there(L"there");
     const bool withoutLock = LockHeldElsewhere().Run(
         [&]
         {
             made[0] = L'M';
             made << L", grown" << L'.';
             made.Trim();
+            made.Replace(5, 4, there);
+            made.Remove(0, 1);
             grown << L"a new body";
             grown[0] = L'A';
         });
     EXPECT_TRUE(withoutLock);
-    EXPECT_EQ(W(made), L"Made here, grown.");
+    EXPECT_EQ(W(made), L"ade there, grown.");
     EXPECT_EQ(W(grown), L"A new body");
 }
 

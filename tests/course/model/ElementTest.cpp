@@ -93,6 +93,36 @@ TEST_F(FixedElementTest, ForwardUseWritesBothTextsAndPublishesItsChoiceValue)
     EXPECT_EQ(Tesk::Element::presetIndexes[L"Person"], 2);
 }
 
+TEST_F(FixedElementTest, EachTextOfAPhraseSplitsOnItsOwnMarker)
+{
+    struct Case
+    {
+        const wchar_t* learning;
+        const wchar_t* native;
+        const wchar_t* expectedLearning;
+        const wchar_t* expectedNative;
+    };
+    const Case cases[] = {
+        {L"m-MALE/FEMALE-f", L"tired", L"f", L"tired"},
+        {L"cansado", L"tired (m)-MALE/FEMALE-tired (f)", L"cansado", L"tired (f)"},
+        {L"long masculine-MALE/FEMALE-f", L"x-MALE/FEMALE-long feminine", L"f", L"long feminine"},
+    };
+    FixedElement::SetGender(L"Female");
+    for (const Case& c : cases)
+    {
+        FixedElement phrase(nullptr, c.learning, c.native);
+        String learning;
+        String native;
+        phrase.GetTexts(learning, native);
+        EXPECT_EQ(W(learning), c.expectedLearning) << c.learning;
+        EXPECT_EQ(W(native), c.expectedNative) << c.native;
+        String reversed;
+        String given(c.expectedNative);
+        phrase.GetTexts(reversed, given);
+        EXPECT_EQ(W(reversed), c.expectedLearning) << c.learning;
+    }
+}
+
 TEST_F(FixedElementTest, ReverseUseMatchesOnlyItsOwnNativeTextInTheCurrentGender)
 {
     FixedElement phrase(nullptr, L"cansado-MALE/FEMALE-cansada", L"tired (m)-MALE/FEMALE-tired (f)", L"Mood",

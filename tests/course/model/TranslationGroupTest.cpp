@@ -1,6 +1,7 @@
 #include "course/model/TranslationGroup.h"
 
 #include "tests/course/model/ModelBuilder.h"
+#include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,25 @@ TEST_F(TranslationGroupTest, TheNativeMapHoldsTheTextsOfTheLastBuildOnly)
     choice->forcedIndex = 0;
     Generate(group);
     EXPECT_EQ(W(*group.GetNativeByEnglishLabel().FindValue(L"2")), L"yes");
+}
+
+TEST_F(TranslationGroupTest, AnErrorInABuildLeavesTheItemsBeforeItFinished)
+{
+    // Phrases take their texts only once the whole group is built: an error on the way must still give them.
+    Tesk::Item* first = AddItem(group, L"1", L"1", {Phrase(&module, L"uno", L"one")});
+    AddItem(group, L"2", L"2", {Choice(&module, L"", {Phrase(&module, L"dos", L"two")})});
+    AddItem(group, L"3", L"3", {Choose(&module, L"Missing")}); // the module has no such choice
+    Tesk::Item* last = AddItem(group, L"4", L"4", {Phrase(&module, L"cuatro", L"four")});
+    Tesk::SentenceList learning;
+    Tesk::SentenceList native;
+    EXPECT_EQ(Tesk::Testing::ThrownErrorText([&] { group.Generate(learning, native, nullptr); }),
+              "Unable to find keyed item in map");
+    EXPECT_EQ(W(first->GetLearningText()), L"uno");
+    EXPECT_EQ(W(first->GetNativeText()), L"one");
+    EXPECT_EQ(group.GetNativeByEnglishLabel().GetCount(), 2u);
+    EXPECT_EQ(W(*group.GetNativeByEnglishLabel().FindValue(L"2")), L"two");
+    EXPECT_TRUE(last->GetLearningText().IsEmpty()); // never built
+    EXPECT_EQ(learning.GetCount(), 0u);
 }
 
 TEST_F(TranslationGroupTest, ASorterReordersTheNamedItemsWhenItsTriggerFires)

@@ -341,9 +341,12 @@ void PageWalkApp::TakeScreenshot(const std::string& file)
         [this, file]
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(500)); // painted
+            std::error_code ignored;
             const std::string window = FindWindow(GetAppName().ToStdString(), 700, 950);
             if (!window.empty())
                 Screenshot(window, file);
+            else
+                std::filesystem::remove(file, ignored); // no older run's picture in its place
             shot = true;
         });
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/Patience.h"
 #include "tests/window/support/WindowHarness.h"
+#include "tests/window/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,6 @@
 #include <unistd.h>
 
 namespace Tesk::Testing
-{
-
-namespace
 {
 
 // The program under its own name is one instance per machine: a second start quits at once with
@@ -49,8 +47,6 @@ bool TakeProgramTurn()
     held = lock;
     return true;
 }
-
-} // namespace
 
 bool Near(juce::Colour a, juce::Colour b)
 {
@@ -89,12 +85,13 @@ int StartProgram(const std::vector<std::string>& command, const std::string& log
         const std::string window = FindWindow("Velnora", 700, 950);
         if (!window.empty())
         {
-            shot = Screenshot(window, shotFile);
+            shot = XScreen::Read(window);
             if (shown(shot))
                 break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    SaveImage(shot, shotFile);
     return program;
 }
 

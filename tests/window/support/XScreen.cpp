@@ -229,7 +229,8 @@ juce::Image XScreen::Read(const std::string& windowId)
 
     // Read from the root, so that what lies over the window is in the picture as the screen shows
     // it, and so are the window's children of another depth; what is off the screen stays black.
-    juce::Image image(juce::Image::RGB, attributes.width, attributes.height, true);
+    juce::Image image(juce::Image::ARGB, attributes.width, attributes.height, false);
+    image.clear(image.getBounds(), juce::Colours::black);
     const int fromX = std::max(left, 0), fromY = std::max(top, 0);
     const int toX = std::min(left + attributes.width, screen.width);
     const int toY = std::min(top + attributes.height, screen.height);
@@ -239,16 +240,33 @@ juce::Image XScreen::Read(const std::string& windowId)
                                   static_cast<unsigned int>(toY - fromY), AllPlanes, ZPixmap);
     if (pixels == nullptr)
         return {};
-    const Channel red(screen.visual->red_mask), green(screen.visual->green_mask),
-        blue(screen.visual->blue_mask);
     const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
-    for (int y = fromY; y < toY; ++y)
-        for (int x = fromX; x < toX; ++x)
+    const Visual& visual = *screen.visual;
+    if (pixels->bits_per_pixel == 32 && pixels->byte_order == LSBFirst && visual.red_mask == 0xff0000 &&
+        visual.green_mask == 0xff00 && visual.blue_mask == 0xff)
+    {
+        // The screen's usual form (24-bit colour in 32-bit words): row by row, as a walk looks
+        // a few times a second.
+        for (int y = fromY; y < toY; ++y)
         {
-            const unsigned long pixel = XGetPixel(pixels, x - fromX, y - fromY);
-            bitmap.setPixelColour(x - left, y - top,
-                                  juce::Colour(red.Of(pixel), green.Of(pixel), blue.Of(pixel)));
+            const auto* from = reinterpret_cast<const juce::uint8*>(pixels->data) +
+                               static_cast<size_t>(y - fromY) * static_cast<size_t>(pixels->bytes_per_line);
+            auto* to = reinterpret_cast<juce::PixelARGB*>(bitmap.getPixelPointer(fromX - left, y - top));
+            for (int x = 0; x < toX - fromX; ++x, from += 4)
+                to[x].setARGB(0xff, from[2], from[1], from[0]);
         }
+    }
+    else
+    {
+        const Channel red(visual.red_mask), green(visual.green_mask), blue(visual.blue_mask);
+        for (int y = fromY; y < toY; ++y)
+            for (int x = fromX; x < toX; ++x)
+            {
+                const unsigned long pixel = XGetPixel(pixels, x - fromX, y - fromY);
+                bitmap.setPixelColour(x - left, y - top,
+                                      juce::Colour(red.Of(pixel), green.Of(pixel), blue.Of(pixel)));
+            }
+    }
     XDestroyImage(pixels);
     return image;
 }

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
                                       const_cast<char*>("-screen 0 1024x1100x24 -noreset"),
                                       const_cast<char*>("sh"),
                                       const_cast<char*>("-c"),
-                                      const_cast<char*>("\"$0\" 60; exec \"$@\""),
+                                      const_cast<char*>("/usr/bin/python3 -S \"$0\" 60; exec \"$@\""),
                                       const_cast<char*>(displayRate)};
         for (int i = 0; i < argc; ++i)
             command.push_back(argv[i]);

@@ -92,6 +92,8 @@ TEST(ProgramEnd, ATerminationRequestOrInterruptAtAnyMomentOfTheStartEndsTheProgr
 {
     const std::string home = std::getenv("HOME");
     juce::Image shot;
+    // Another run's turn with the program is no part of a start.
+    ASSERT_TRUE(TakeProgramTurn());
     const auto started = std::chrono::steady_clock::now();
     const int first = StartProgram({VELNORA_PROGRAM}, home + "/measure.log", shot);
     ASSERT_GT(first, 0);

@@ -823,15 +823,20 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
                 "a frame after the reader's scroll, and a whole sentence explained",
                 [&]
                 {
+                    // Asked every 20 ms while the frames pile up: the cheap parts first, and the
+                    // frames' texts only until one of them answers.
                     bool afterScroll = false;
                     for (const std::string& report : ProbesOf(*app, "frame"))
                         afterScroll = afterScroll || ProbeValue(report, "scrolled") == "1";
-                    bool sentence = false;
+                    if (!afterScroll || !app->LastPageLoaded())
+                        return false;
                     for (const Spoken& spoken : SpokenSince(seen.spokenAtLesson))
-                        sentence = sentence || (spoken.text.size() > 8 && spoken.text.back() == '.');
+                        if (spoken.text.size() > 8 && spoken.text.back() == '.')
+                            return true;
                     for (const Load& frame : Frames(app->NewPages()))
-                        sentence = sentence || Has(SeenText(frame.content), "orange ");
-                    return afterScroll && sentence && app->LastPageLoaded();
+                        if (Has(SeenText(frame.content), "orange "))
+                            return true;
+                    return false;
                 },
                 [&]
                 {

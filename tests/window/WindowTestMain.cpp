@@ -21,6 +21,9 @@
 namespace
 {
 
+// The repository's script that gives an X display a refresh rate, beside the tests' data.
+constexpr const char* displayRate = VELNORA_TEST_DATA "/../../scripts/display-rate";
+
 bool HasArgument(int argc, char** argv, const char* wanted)
 {
     for (int i = 1; i < argc; ++i)
@@ -50,13 +53,23 @@ int main(int argc, char** argv)
 
     // Without a display, each test process runs under xvfb-run on a display of its own (xvfb-run
     // -a tries the next number when another process took the one it chose), so that window tests
-    // run side by side without reading each other's windows.
+    // run side by side without reading each other's windows. The display is given a refresh rate
+    // of 60 Hz first, as a monitor has one: a bare Xvfb tells none, and the toolkit then paces
+    // every window at 100 Hz, which under the sanitizers costs the walks processor time for
+    // nothing. The server keeps the rate only without its reset at the last client's end; a
+    // display that would not take it still runs the tests.
     const bool listing = HasArgument(argc, argv, "--gtest_list_tests");
     const char* display = std::getenv("DISPLAY");
     if (!listing && (display == nullptr || display[0] == '\0'))
     {
-        std::vector<char*> command = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                      const_cast<char*>("-s"), const_cast<char*>("-screen 0 1024x1100x24")};
+        std::vector<char*> command = {const_cast<char*>("xvfb-run"),
+                                      const_cast<char*>("-a"),
+                                      const_cast<char*>("-s"),
+                                      const_cast<char*>("-screen 0 1024x1100x24 -noreset"),
+                                      const_cast<char*>("sh"),
+                                      const_cast<char*>("-c"),
+                                      const_cast<char*>("/usr/bin/python3 -S \"$0\" 60; exec \"$@\""),
+                                      const_cast<char*>(displayRate)};
         for (int i = 0; i < argc; ++i)
             command.push_back(argv[i]);
         command.push_back(nullptr);

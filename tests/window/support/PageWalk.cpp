@@ -191,14 +191,44 @@ bool PageWalkApp::CheckNavigation(const String& url)
     return load;
 }
 
+namespace
+{
+
+/** Whether the address is of a please-wait page, which the walks look past. */
+bool IsPleaseWait(const std::string& address)
+{
+    const size_t slash = address.rfind('/');
+    return address.compare(slash == std::string::npos ? 0 : slash + 1, 11, "displaywait") == 0;
+}
+
+} // namespace
+
+// The steps ask after the last page many times a second, while a walk may have sent the browser
+// to a few hundred: these look at it in place rather than copying every page's content.
 std::vector<Load> PageWalkApp::Pages()
 {
     std::lock_guard<std::mutex> lock(mutex);
     std::vector<Load> pages;
     for (const Load& load : loads)
-        if (Name(load.address).compare(0, 11, "displaywait") != 0)
+        if (!IsPleaseWait(load.address))
             pages.push_back(load);
     return pages;
+}
+
+size_t PageWalkApp::PageCount()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<size_t>(std::count_if(loads.begin(), loads.end(),
+                                             [](const Load& load) { return !IsPleaseWait(load.address); }));
+}
+
+Load PageWalkApp::LastLoad()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto load = loads.rbegin(); load != loads.rend(); ++load)
+        if (!IsPleaseWait(load->address))
+            return *load;
+    return {};
 }
 
 size_t PageWalkApp::LoadCount()
@@ -209,28 +239,27 @@ size_t PageWalkApp::LoadCount()
 
 std::string PageWalkApp::LastPage()
 {
-    const std::vector<Load> pages = Pages();
-    return pages.empty() ? std::string() : pages.back().content;
+    return LastLoad().content;
 }
 
 bool PageWalkApp::LastPageLoaded()
 {
-    const std::vector<Load> pages = Pages();
-    if (pages.empty())
+    const Load last = LastLoad();
+    if (last.address.empty())
         return false;
     std::istringstream signal(ReadBytes(std::getenv("VELNORA_PAGE_SIGNAL")));
     long long at = 0;
     std::string url;
     while (signal >> at >> url)
-        if (at >= pages.back().askedAt && Name(url) == Name(pages.back().address))
+        if (at >= last.askedAt && Name(url) == Name(last.address))
             return true;
     return false;
 }
 
 bool PageWalkApp::Showing(const std::string& src)
 {
-    const std::vector<Load> pages = Pages();
-    return !pages.empty() && IsFormOf(pages.back().content, src) && LastPageLoaded();
+    const Load last = LastLoad();
+    return !last.address.empty() && IsFormOf(last.content, src) && LastPageLoaded();
 }
 
 ShownPage PageWalkApp::Current()
@@ -240,12 +269,12 @@ ShownPage PageWalkApp::Current()
 
 void PageWalkApp::MarkPages()
 {
-    marked = Pages().size();
+    marked = PageCount();
 }
 
 bool PageWalkApp::ShowsNew(const PageTest& is)
 {
-    return Pages().size() > marked && is(LastPage()) && LastPageLoaded();
+    return PageCount() > marked && is(LastPage()) && LastPageLoaded();
 }
 
 std::vector<Load> PageWalkApp::NewPages()
@@ -341,9 +370,12 @@ void PageWalkApp::TakeScreenshot(const std::string& file)
         [this, file]
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(500)); // painted
+            std::error_code ignored;
             const std::string window = FindWindow(GetAppName().ToStdString(), 700, 950);
             if (!window.empty())
                 Screenshot(window, file);
+            else
+                std::filesystem::remove(file, ignored); // no older run's picture in its place
             shot = true;
         });
 }

@@ -170,6 +170,11 @@ public:
     std::function<void()> ended; // hands on what was recorded, as the application goes
 
 private:
+    /** How many pages were sent to, the please-wait pages left out. */
+    size_t PageCount();
+    /** The page last sent to, the please-wait pages left out; an empty address when none was. */
+    Load LastLoad();
+
     const bool shortWaits;
     std::mutex mutex;
     std::vector<Load> loads;

@@ -2,6 +2,7 @@
 
 #include "tests/support/Patience.h"
 #include "tests/window/support/WindowHarness.h"
+#include "tests/window/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,6 @@ namespace Tesk::Testing
 namespace
 {
 
-// The program under its own name is one instance per machine: a second start quits at once with
-// "Another instance is running". Every run of it on this machine that may overlap with another
-// (these tests in any checkout, scripts/idle-cpu, the launch bench) takes this lock first. A test
-// process takes it at its first start of the program and keeps it until it ends, so that another
-// checkout's run cannot slip in between two starts of one case.
 // Whether a process that holds a lock on the file with this inode is this process's parent or
 // an ancestor of it: a run wrapped as a whole in `flock /tmp/velnora-window.lock ...` already
 // has the turn, and waiting for it would wait for ourselves.
@@ -68,6 +64,13 @@ bool AnAncestorHoldsTheLock(ino_t inode)
     return false;
 }
 
+} // namespace
+
+// The program under its own name is one instance per machine: a second start quits at once with
+// "Another instance is running". Every run of it on this machine that may overlap with another
+// (these tests in any checkout, scripts/idle-cpu, the launch bench) takes this lock first. A test
+// process takes it at its first start of the program and keeps it until it ends, so that another
+// checkout's run cannot slip in between two starts of one case.
 bool TakeProgramTurn()
 {
     static int held = -1;
@@ -97,8 +100,6 @@ bool TakeProgramTurn()
     held = lock;
     return true;
 }
-
-} // namespace
 
 bool Near(juce::Colour a, juce::Colour b)
 {
@@ -137,12 +138,13 @@ int StartProgram(const std::vector<std::string>& command, const std::string& log
         const std::string window = FindWindow("Velnora", 700, 950);
         if (!window.empty())
         {
-            shot = Screenshot(window, shotFile);
+            shot = XScreen::Read(window);
             if (shown(shot))
                 break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    SaveImage(shot, shotFile);
     return program;
 }
 

@@ -44,15 +44,20 @@ bool PageShown(const juce::Image& image);
     tests' leak suppressions for the desktop libraries. */
 std::vector<std::string> NoLeakCheck();
 
+/** Waits, up to ten minutes (scaled by VELNORA_TEST_TIME_SCALE), for the machine-wide lock of the
+    program's runs (/tmp/velnora-window.lock, which scripts/idle-cpu and the launch bench take
+    too), and holds it until this process ends, since a second instance would quit at once; a
+    run wrapped as a whole in that lock (flock) already holds it. Whether it is held. StartProgram takes it first; a test that times a start takes it before
+    the clock starts, so that another run's turn is not counted. */
+bool TakeProgramTurn();
+
 /** Starts the program (command: its path and arguments), with extra "NAME=value" environment
     entries beside NoLeakCheck's, and waits up to two minutes (scaled by VELNORA_TEST_TIME_SCALE)
     until the page it is expected to show first is there: by default a new user's first page on
     the screen (PageShown); a start that shows another page names its own sign (shown, asked with
     each screenshot of the window). The process id (or -1), and in shot the last screenshot taken,
-    saved as shotFile. The first start in a test process waits for the machine-wide lock of the
-    program's runs (/tmp/velnora-window.lock, which scripts/idle-cpu and the launch bench take too)
-    and holds it until the process ends, since a second instance would quit at once; a run
-    wrapped as a whole in that lock (flock) already holds it. */
+    saved as shotFile. The screen is looked at in this process (XScreen); only the last look is
+    written to the file. The first start in a test process takes the program's turn. */
 int StartProgram(const std::vector<std::string>& command, const std::string& log, juce::Image& shot,
                  const std::vector<std::string>& extraEnvironment = {},
                  const std::string& shotFile = "start-page.png",

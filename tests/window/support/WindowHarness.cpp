@@ -2,6 +2,7 @@
 
 #include "shell/app/AppEntry.h"
 #include "tests/support/Patience.h"
+#include "tests/window/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -247,41 +248,22 @@ int WaitForExit(int pid, int timeoutMs)
 
 std::string FindWindow(const std::string& name, int width, int height)
 {
-    std::string listing;
-    if (FILE* tree = popen("xwininfo -root -tree 2>/dev/null", "r"))
-    {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, tree)) > 0)
-            listing.append(buffer, n);
-        pclose(tree);
-    }
+    return XScreen::FindWindow(name, width, height);
+}
 
-    const std::string title = "\"" + name + "\": (";
-    const std::string size = " " + std::to_string(width) + "x" + std::to_string(height) + "+";
-    size_t start = 0;
-    while (start < listing.size())
-    {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos)
-            end = listing.size();
-        const std::string line = listing.substr(start, end - start);
-        if (line.find(title) != std::string::npos && line.find(size) != std::string::npos)
-        {
-            const size_t id = line.find("0x");
-            return line.substr(id, line.find(' ', id) - id);
-        }
-        start = end + 1;
-    }
-    return {};
+bool SaveImage(const juce::Image& image, const std::string& file)
+{
+    const juce::File target(file);
+    target.deleteFile();
+    juce::FileOutputStream out(target);
+    return image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
 juce::Image Screenshot(const std::string& windowId, const std::string& file)
 {
-    const int pid = Spawn({"import", "-window", windowId, "png:" + file}, file + ".log");
-    if (pid < 0 || WaitForExit(pid, 60000) != 0)
-        return {};
-    return juce::ImageFileFormat::loadFrom(juce::File(file));
+    juce::Image image = XScreen::Read(windowId);
+    SaveImage(image, file);
+    return image;
 }
 
 } // namespace Tesk::Testing

@@ -116,8 +116,11 @@ int WaitForExit(int pid, int timeoutMs);
 /** The id of the visible top-level window with this name and size, or an empty text. */
 std::string FindWindow(const std::string& name, int width, int height);
 
-/** The window's pixels as the X server shows them, saved to file as well; an invalid image when
-    the window cannot be read. */
+/** The window's pixels as the X server shows them ("root" for the whole screen), saved to file as
+    well; an invalid image when the window cannot be read. */
 juce::Image Screenshot(const std::string& windowId, const std::string& file);
+
+/** Writes image to file as a PNG, in place of what the file held; whether it did. */
+bool SaveImage(const juce::Image& image, const std::string& file);
 
 } // namespace Tesk::Testing

@@ -47,8 +47,9 @@ std::vector<std::string> NoLeakCheck();
 /** Waits, up to ten minutes (scaled by VELNORA_TEST_TIME_SCALE), for the machine-wide lock of the
     program's runs (/tmp/velnora-window.lock, which scripts/idle-cpu and the launch bench take
     too), and holds it until this process ends, since a second instance would quit at once; a
-    run wrapped as a whole in that lock (flock) already holds it. Whether it is held. StartProgram takes it first; a test that times a start takes it before
-    the clock starts, so that another run's turn is not counted. */
+    run wrapped as a whole in that lock (flock) already holds it. Whether it is held. StartProgram takes it
+   first; a test that times a start takes it before the clock starts, so that another run's turn is not
+   counted. */
 bool TakeProgramTurn();
 
 /** Starts the program (command: its path and arguments), with extra "NAME=value" environment

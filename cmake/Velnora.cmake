@@ -44,6 +44,28 @@ function(velnora_precompile target)
   endif()
 endfunction()
 
+# Unity builds for the test configurations. Every file of ours parses the same JUCE, Poco and
+# standard-library headers again, which is most of its compile time; compiling files eight at a
+# time parses them once per eight. On two cores this takes about half off each sanitizer build.
+# The program's own build (scripts/run) compiles file by file, so that a file that leans on what
+# a neighbour included or declared still fails there; VELNORA_UNITY=ON shows the same in a plain
+# build.
+if(VELNORA_SANITIZE OR VELNORA_TSAN OR VELNORA_FUZZ)
+  set(velnora_unity_default ON)
+else()
+  set(velnora_unity_default OFF)
+endif()
+option(VELNORA_UNITY "Compile our own files in batches (unity builds)" ${velnora_unity_default})
+
+# velnora_unity(<target>): the target's files compiled in batches when VELNORA_UNITY is on. A
+# file that cannot share its batch (one that defines a macro its neighbours would see, say) sets
+# SKIP_UNITY_BUILD_INCLUSION on itself where its target is made.
+function(velnora_unity target)
+  if(VELNORA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # velnora_add_library(<target> <folder> <dependencies...>)
 # A subsystem's library holds every .cpp below its folder; includes are written from the
 # repository root ("core/text/String.h").
@@ -62,6 +84,7 @@ function(velnora_add_library target folder)
   target_link_libraries(${target} PUBLIC ${ARGN})
   target_compile_options(${target} PRIVATE ${VELNORA_WARNINGS})
   velnora_precompile(${target})
+  velnora_unity(${target})
 endfunction()
 
 # velnora_add_test_suite(<name> <libraries...>)
@@ -80,6 +103,7 @@ function(velnora_add_test_suite name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_options(${name} PRIVATE ${VELNORA_WARNINGS})
   velnora_precompile(${name} TEST)
+  velnora_unity(${name})
   target_compile_definitions(${name} PRIVATE
       VELNORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
       VELNORA_RESOURCES_SOURCE="${PROJECT_SOURCE_DIR}/resources")

@@ -17,7 +17,7 @@
 namespace
 {
 
-const wchar_t* const section = L"Application";
+const wchar_t* const applicationSection = L"Application";
 
 /** The current pair, true when both names are course languages. They become folder, file and
     configuration names, so nothing is built from a pair that is not. */
@@ -135,7 +135,7 @@ Tesk::ErrorInfo* ModuleSelection::EnsureModuleSelected(const Tesk::String& key)
     if (app == nullptr || app->GetConfig() == nullptr)
         return nullptr;
 
-    int module = LeadingNumber(app->GetConfig()->GetValue(section, key, L"0"));
+    int module = LeadingNumber(app->GetConfig()->GetValue(applicationSection, key, L"0"));
     const Tesk::String prefix = learning + L"_" + native + L"_Module";
     if (module != 0 && validPair && convertedBundles.Find(prefix + Decimal(module) + L".zip") != -1)
         return nullptr;
@@ -156,7 +156,7 @@ Tesk::ErrorInfo* ModuleSelection::EnsureModuleSelected(const Tesk::String& key)
     }
 
     // A module number that is not stored is settled again the next time.
-    Tesk::IgnoreError(app->GetConfig()->SetValue(section, key, Decimal(module)));
+    Tesk::IgnoreError(app->GetConfig()->SetValue(applicationSection, key, Decimal(module)));
     if (validPair)
     {
         // The module's topic list is the learner's own choice, which phrase practice and the
@@ -183,8 +183,8 @@ int ModuleSelection::GetSelectedModule()
     CurrentPair(app, learning, native);
     if (app == nullptr || app->GetConfig() == nullptr)
         return 0;
-    return LeadingNumber(
-        app->GetConfig()->ReadValue(section, Tesk::String(L"ModuleSelected_") + learning + native));
+    return LeadingNumber(app->GetConfig()->ReadValue(applicationSection,
+                                                     Tesk::String(L"ModuleSelected_") + learning + native));
 }
 
 void ModuleSelection::SetSelectedModule(int module)
@@ -196,7 +196,7 @@ void ModuleSelection::SetSelectedModule(int module)
     if (app == nullptr || app->GetConfig() == nullptr)
         return;
     Tesk::ErrorInfo* error = app->GetConfig()->SetValue(
-        section, Tesk::String(L"ModuleSelected_") + learning + native, Decimal(module));
+        applicationSection, Tesk::String(L"ModuleSelected_") + learning + native, Decimal(module));
     Tesk::LogError(error);
 }
 

@@ -7,17 +7,6 @@
 #include "course/model/Module.h"
 #include "speech/tts/TTS.h"
 
-namespace
-{
-
-// Logs and deletes whatever error it is handed.
-void Log(Tesk::ErrorInfo* error)
-{
-    Tesk::LogError(error);
-}
-
-} // namespace
-
 CourseStart::CourseStart(DovrelApp& application) : app(application) {}
 
 //==============================================================================
@@ -30,7 +19,7 @@ void CourseStart::LoadCourseAndVoices()
     app.StartTimer(&app.GetTimerThread());
 
     DisplayWait::SetText(Tesk::Translate(L"Loading Current Module"));
-    Log(LoadSelectedModule());
+    Tesk::LogReturnedError(LoadSelectedModule());
 
     DisplayWait::SetText(Tesk::Translate(L"Checking Language Voices"));
     const Tesk::String learning = app.GetLearningLanguage();
@@ -47,7 +36,8 @@ void CourseStart::LoadCourseAndVoices()
     {
         Tesk::String justInstalled;
         if (Tesk::AppConfig* store = app.GetConfig())
-            Log(store->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes"));
+            Tesk::LogReturnedError(
+                store->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes"));
         if (justInstalled == L"yes")
             app.ShowHelp(0, 0);
         else

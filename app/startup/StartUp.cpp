@@ -31,12 +31,6 @@ constexpr int finishedStage = 8;
 // The identity of this installation that the server ties the user's details to: 128 random bits.
 constexpr int deviceIdBytes = 16;
 
-// Logs and deletes whatever error it is handed.
-void Log(Tesk::ErrorInfo* error)
-{
-    Tesk::LogError(error);
-}
-
 bool IsKnownStage(int stage)
 {
     return stage == nativeStage || stage == learningStage || stage == titleStage || stage == personalStage ||
@@ -46,7 +40,7 @@ bool IsKnownStage(int stage)
 void StoreStage(Tesk::AppConfig* store, const wchar_t* stage)
 {
     if (store != nullptr)
-        Log(store->SetValue(stageSection, stageKey, stage));
+        Tesk::LogReturnedError(store->SetValue(stageSection, stageKey, stage));
 }
 
 } // namespace
@@ -103,7 +97,7 @@ void StartUp::Initialised(bool ok)
     if (Tesk::ErrorInfo* error = app.GetThreadPool().RunTask(
             L"AppLoadingTaskTask", &DovrelApp::AppLoadingTaskTask, nullptr, &taskDone))
     {
-        Log(error);
+        Tesk::LogReturnedError(error);
         taskQueued = false;
     }
 }
@@ -140,14 +134,14 @@ void StartUp::StoreDeviceID()
     if (RAND_bytes(bytes, deviceIdBytes) != 1)
     {
         // Nothing stored: the next start tries again.
-        Log(Tesk::MakeErrorInfo(L"No random bytes for the device identifier"));
+        Tesk::LogReturnedError(Tesk::MakeErrorInfo(L"No random bytes for the device identifier"));
         return;
     }
     const wchar_t* const digits = L"0123456789abcdef";
     Tesk::String identifier;
     for (unsigned char byte : bytes)
         identifier << digits[byte >> 4] << digits[byte & 0x0f];
-    Log(store->SetValue(L"UserDetails", L"DeviceID", identifier));
+    Tesk::LogReturnedError(store->SetValue(L"UserDetails", L"DeviceID", identifier));
 }
 
 Tesk::String StartUp::GetGender()
@@ -190,7 +184,7 @@ int StartUp::ReadStartStage()
     Tesk::String text(L"Unusable first-run stage, starting again: stage ");
     text << stage << L", native " << Tesk::EscapeHtml(app.GetNativeLanguage()) << L", learning "
          << Tesk::EscapeHtml(app.GetLearningLanguage());
-    Log(Tesk::MakeErrorInfo(text));
+    Tesk::LogReturnedError(Tesk::MakeErrorInfo(text));
     StoreStage(store, L"0");
     return nativeStage;
 }
@@ -311,7 +305,7 @@ void StartUp::ShowFirstRunPersonalPage()
     Tesk::ErrorInfo* error = app.ShowPersonalDetailsPage(false);
     if (error == nullptr)
         return;
-    Log(error);
+    Tesk::LogReturnedError(error);
     displayWait.Close();
     if (app.MessageBox(Tesk::Translate(L"Problem obtaining personal details")) == -1)
         return; // quitting
@@ -337,13 +331,13 @@ void StartUp::StartNormally()
     Tesk::String learning = app.GetLearningLanguage();
     Tesk::String native = app.GetNativeLanguage();
     ContentManager& contentManager = app.GetContentManager();
-    Log(contentManager.ChangeLanguages(learning, native));
+    Tesk::LogReturnedError(contentManager.ChangeLanguages(learning, native));
     if (!app.StartUpGoesOn("downloads"))
         return;
-    Log(contentManager.LoadAtStart());
+    Tesk::LogReturnedError(contentManager.LoadAtStart());
     if (!app.StartUpGoesOn("language pack"))
         return;
-    Log(contentManager.LoadLanguagePack(learning, native));
+    Tesk::LogReturnedError(contentManager.LoadLanguagePack(learning, native));
     app.GetDisplayWait().End();
     if (!app.StartUpGoesOn("start page"))
         return;

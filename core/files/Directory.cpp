@@ -7,16 +7,6 @@
 namespace Tesk
 {
 
-namespace
-{
-
-ErrorInfo* ToError(const String& failure)
-{
-    return failure.IsEmpty() ? nullptr : MakeErrorInfo(failure);
-}
-
-} // namespace
-
 String GetPathSeparator()
 {
     static const String separator(L"/");
@@ -231,22 +221,22 @@ ErrorInfo* DiscDirectory::FindNext(bool onlyFolders, const String& folder, const
 
 ErrorInfo* DiscDirectory::ChangeTo(const String& folder)
 {
-    return ToError(imp->ChangeTo(folder));
+    return FailureError(imp->ChangeTo(folder));
 }
 
 ErrorInfo* DiscDirectory::CreateFolder(const String& folder)
 {
-    return ToError(imp->CreateFolder(folder));
+    return FailureError(imp->CreateFolder(folder));
 }
 
 ErrorInfo* DiscDirectory::RemoveFolder(const String& folder)
 {
-    return ToError(imp->RemoveFolder(folder));
+    return FailureError(imp->RemoveFolder(folder));
 }
 
 ErrorInfo* DiscDirectory::RemoveFile(const String& fileName)
 {
-    return ToError(imp->RemoveFile(WithTrailingSeparator(path) + fileName));
+    return FailureError(imp->RemoveFile(WithTrailingSeparator(path) + fileName));
 }
 
 ErrorInfo* DiscDirectory::GetCurrentFolder(String& folder)
@@ -257,7 +247,7 @@ ErrorInfo* DiscDirectory::GetCurrentFolder(String& folder)
 
 ErrorInfo* DiscDirectory::CheckFolder(const String& folder)
 {
-    return ToError(imp->CheckFolder(folder));
+    return FailureError(imp->CheckFolder(folder));
 }
 
 } // namespace Tesk

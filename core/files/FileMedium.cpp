@@ -6,16 +6,6 @@
 namespace Tesk
 {
 
-namespace
-{
-
-ErrorInfo* ToError(const String& failure)
-{
-    return failure.IsEmpty() ? nullptr : MakeErrorInfo(failure);
-}
-
-} // namespace
-
 void FileMedium::ToNativeName(const String& text, char*& native, bool escaped)
 {
     native = NewNativeName(text, escaped);
@@ -64,32 +54,32 @@ ErrorInfo* DiscMedium::SetPosition(std::uint64_t position)
 
 ErrorInfo* DiscMedium::OpenForRead(const String& fileName)
 {
-    return ToError(imp->OpenForRead(fileName.CStr()));
+    return FailureError(imp->OpenForRead(fileName.CStr()));
 }
 
 ErrorInfo* DiscMedium::OpenForWrite(const String& fileName, bool append)
 {
-    return ToError(imp->OpenForWrite(fileName.CStr(), append));
+    return FailureError(imp->OpenForWrite(fileName.CStr(), append));
 }
 
 ErrorInfo* DiscMedium::Read(void* buffer, std::uint64_t& count, bool& end)
 {
-    return ToError(imp->Read(buffer, count, end));
+    return FailureError(imp->Read(buffer, count, end));
 }
 
 ErrorInfo* DiscMedium::Write(const void* data, std::uint64_t& count)
 {
-    return ToError(imp->Write(data, count));
+    return FailureError(imp->Write(data, count));
 }
 
 ErrorInfo* DiscMedium::Flush()
 {
-    return ToError(imp->Flush());
+    return FailureError(imp->Flush());
 }
 
 ErrorInfo* DiscMedium::Close()
 {
-    return ToError(imp->Close());
+    return FailureError(imp->Close());
 }
 
 } // namespace Tesk

@@ -22,4 +22,9 @@ wchar_t* NewWideName(const char* native)
     return wide;
 }
 
+ErrorInfo* FailureError(const String& failure)
+{
+    return failure.IsEmpty() ? nullptr : MakeErrorInfo(failure);
+}
+
 } // namespace Tesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
 namespace Tesk
@@ -11,5 +12,9 @@ char* NewNativeName(const String& text, bool escaped);
 
 /** A NUL-terminated wide copy of a UTF-8 name, in a new[] array the caller deletes. */
 wchar_t* NewWideName(const char* native);
+
+/** The error that a file operation's failure text stands for, or nullptr when the text is empty
+    (the operation succeeded). */
+[[nodiscard]] ErrorInfo* FailureError(const String& failure);
 
 } // namespace Tesk

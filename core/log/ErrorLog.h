@@ -31,6 +31,12 @@ void SetLogFolder(const String& folder);
     or file that cannot be written, the record is lost and the error is still deleted. */
 void LogError(ErrorInfo*& error);
 
+/** LogError for an error that nothing else holds, such as a call's result handed straight on. */
+inline void LogReturnedError(ErrorInfo* error)
+{
+    LogError(error);
+}
+
 /** Appends one record to the file of month's period in folder, checking that file's year first
     when the period differs from the last record's; a file of an earlier year is replaced by the
     record in one step, so that a disc that takes nothing more leaves the old file, never an empty

@@ -9,8 +9,8 @@ namespace Tesk
 namespace
 {
 
-constexpr int fill = 64;
-constexpr int foreign = -1;
+constexpr int padValue = 64;
+constexpr int foreignValue = -1;
 
 // The value of every byte, looked up in one step: installation decodes megabytes of it.
 struct ValueTable
@@ -19,7 +19,7 @@ struct ValueTable
     constexpr ValueTable() : values()
     {
         for (int c = 0; c < 256; ++c)
-            values[c] = foreign;
+            values[c] = foreignValue;
         for (int c = 'A'; c <= 'Z'; ++c)
             values[c] = static_cast<signed char>(c - 'A');
         for (int c = 'a'; c <= 'z'; ++c)
@@ -28,7 +28,7 @@ struct ValueTable
             values[c] = static_cast<signed char>(c - '0' + 52);
         values[static_cast<unsigned char>('+')] = 62;
         values[static_cast<unsigned char>('/')] = 63;
-        values[static_cast<unsigned char>('=')] = fill;
+        values[static_cast<unsigned char>('=')] = padValue;
     }
 };
 constexpr ValueTable valueTable;
@@ -48,17 +48,17 @@ size_t Decode(const char* text, unsigned char* output, size_t capacity)
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
     {
         const int value = ValueOf(*p);
-        if (value == foreign)
+        if (value == foreignValue)
             continue;
         group[inGroup++] = value;
         if (inGroup < 4)
             continue;
         inGroup = 0;
 
-        const int bytes = (group[2] == fill && group[3] == fill) ? 1 : (group[3] == fill ? 2 : 3);
+        const int bytes = (group[2] == padValue && group[3] == padValue) ? 1 : (group[3] == padValue ? 2 : 3);
         std::uint32_t bits = 0;
         for (int v : group)
-            bits = (bits << 6) | static_cast<std::uint32_t>(v == fill ? 0 : v);
+            bits = (bits << 6) | static_cast<std::uint32_t>(v == padValue ? 0 : v);
 
         for (int i = 0; i < bytes; ++i, ++produced)
         {

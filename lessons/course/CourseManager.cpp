@@ -6,6 +6,7 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
+#include "lessons/course/CourseKeys.h"
 #include "lessons/course/ExplanationRecorder.h"
 #include "lessons/course/LessonRecorder.h"
 #include "lessons/course/WordListRecorder.h"
@@ -19,7 +20,6 @@ using Tesk::String;
 namespace
 {
 
-const wchar_t* const configSection = L"Application";
 const wchar_t* const moduleKeyPrefix = L"CourseModuleSelected_";
 const wchar_t* const topicKeyPrefix = L"CourseTopicSelected_";
 
@@ -71,7 +71,7 @@ String CourseManager::ReadValue(const wchar_t* prefix, const String& defaultValu
     Tesk::AppConfig* config = host.GetCourseConfig();
     if (key.IsEmpty() || config == nullptr)
         return defaultValue;
-    return config->GetValue(configSection, key, defaultValue);
+    return config->GetValue(CourseKeys::applicationSection, key, defaultValue);
 }
 
 Tesk::ErrorInfo* CourseManager::WriteValue(const wchar_t* prefix, int number)
@@ -85,7 +85,7 @@ Tesk::ErrorInfo* CourseManager::WriteValue(const wchar_t* prefix, int number)
         return Tesk::MakeErrorInfo(String(L"Course selection not stored: no configuration for"), key);
     String value;
     value << number;
-    return config->SetValue(configSection, key, value);
+    return config->SetValue(CourseKeys::applicationSection, key, value);
 }
 
 Tesk::SafeItem<Tesk::CatalogueCombo> CourseManager::GetCombo()

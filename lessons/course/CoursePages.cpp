@@ -10,6 +10,7 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
 #include "lessons/course/CourseHost.h"
+#include "lessons/course/CourseKeys.h"
 #include "lessons/course/CourseManager.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PhrasePlayer.h"
@@ -19,21 +20,15 @@ using Tesk::String;
 namespace
 {
 
-const wchar_t* const configSection = L"Application";
+using CourseKeys::courseTab;
+using CourseKeys::pageBaseName;
+using CourseKeys::ThrowMissingItem;
+
 const wchar_t* const firstLessonRequestKey = L"CourseFirstLessonRequest";
-const wchar_t* const pageBaseName = L"course";
-constexpr int courseTab = 3;
 
 // The title page's heading holds five element children of the template's and seven fixed ones
 // of ours before the word spans; the fade-in rules count every child of the heading.
 constexpr int fixedHeadingChildren = 12;
-
-/** The error a keyed lookup of the catalogue throws; also thrown when there is no catalogue or no
-    colour at all, so that the callers catch one kind of failure. */
-[[noreturn]] void ThrowMissingItem()
-{
-    throw Tesk::MakeErrorInfo(String(L"Unable to find keyed item in map"));
-}
 
 /** The position of what in page at or after from; -1 when from is -1 or nothing is found. */
 int FindFrom(const String& page, const wchar_t* what, int from)
@@ -102,14 +97,15 @@ void CoursePages::ShowFirstLesson()
 {
     // The very first time, the course starts at its beginning and the timed course anew.
     Tesk::AppConfig* config = host.GetCourseConfig();
-    const String request = config != nullptr
-                               ? config->GetValue(configSection, firstLessonRequestKey, String(L"yes"))
-                               : String(L"yes");
+    const String request = config != nullptr ? config->GetValue(CourseKeys::applicationSection,
+                                                                firstLessonRequestKey, String(L"yes"))
+                                             : String(L"yes");
     if (request != L"no")
     {
         if (config != nullptr)
             // Not stored, the first lesson is asked for again next time.
-            Tesk::IgnoreError(config->SetValue(configSection, firstLessonRequestKey, String(L"no")));
+            Tesk::IgnoreError(
+                config->SetValue(CourseKeys::applicationSection, firstLessonRequestKey, String(L"no")));
         course.SelectFirstLesson();
         host.GetPlayer().SetCourseEndTime(0);
     }

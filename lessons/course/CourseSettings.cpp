@@ -10,6 +10,7 @@
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
 #include "lessons/course/CourseHost.h"
+#include "lessons/course/CourseKeys.h"
 #include "lessons/course/CourseManager.h"
 #include "shell/forms/WebFormHandler.h"
 
@@ -20,16 +21,13 @@ using Tesk::String;
 namespace
 {
 
-const wchar_t* const userSection = L"UserDetails";
-const wchar_t* const pageBaseName = L"course";
+using CourseKeys::courseTab;
+using CourseKeys::pageBaseName;
+using CourseKeys::ThrowMissingItem;
+using CourseKeys::userSection;
+
 const wchar_t* const subtitleMarker = L"<p id=\"subtitle-title\">";
 const wchar_t* const reminderBlockStart = L"<div id=\"Reminder\">";
-constexpr int courseTab = 3;
-
-[[noreturn]] void ThrowMissingItem()
-{
-    throw Tesk::MakeErrorInfo(String(L"Unable to find keyed item in map"));
-}
 
 /** The stored text of a user setting, defaultValue when there is no store or nothing stored. */
 String ReadSetting(Tesk::AppConfig* config, const wchar_t* key, const wchar_t* defaultValue)

@@ -6,19 +6,18 @@
 #include "course/model/Module.h"
 #include "course/model/SharedTranslationGroup.h"
 #include "course/verbs/VerbPair.h"
+#include "lessons/course/CourseKeys.h"
 
 using Tesk::String;
 
 namespace
 {
 
-const wchar_t* const genderMarker = L"-MALE/FEMALE-";
-
 /** Cuts text at its first gender marker: text keeps the male form, the female form is returned
     (empty without a marker). */
 String SplitGender(String& text)
 {
-    const String marker(genderMarker);
+    const String marker(CourseKeys::genderMarker);
     const int at = text.Find(marker);
     if (at < 0)
         return String();

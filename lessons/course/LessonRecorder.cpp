@@ -8,6 +8,7 @@
 #include "course/model/Topic.h"
 #include "lessons/animation/AnimationSequence.h"
 #include "lessons/course/CourseHost.h"
+#include "lessons/course/CourseKeys.h"
 #include "lessons/course/ExplanationRecorder.h"
 #include "lessons/course/LessonPageParts.h"
 #include "lessons/course/WordListRecorder.h"
@@ -26,8 +27,6 @@ const wchar_t* const instructionsId = L"instructions";
 const wchar_t* const buttonsId = L"buttons";
 const wchar_t* const red = L"#FF0100";
 const wchar_t* const blue = L"#007EFF";
-const wchar_t* const genderMarker = L"-MALE/FEMALE-";
-
 // A listing stops growing the option limit at this limit, or once it holds more pairs than this.
 constexpr int firstOptionLimit = 2;
 constexpr int lastOptionLimit = 9;
@@ -216,7 +215,7 @@ void LessonRecorder::CollectFixedWords()
     const Tesk::Topic* learningTopic = course.GetLearningTopic();
     if (learningTopic == nullptr)
         return;
-    const String marker(genderMarker);
+    const String marker(CourseKeys::genderMarker);
     for (unsigned long i = 0; i < learningTopic->GetItemCount(); ++i)
     {
         const Tesk::Item* item = learningTopic->GetItem(i);

@@ -35,7 +35,7 @@ constexpr int fixedListPauseMs = 2000;
 constexpr std::uint64_t practisedPairs = 8;
 
 /** The heading markup around the translated text, which is escaped. */
-String MakeHeading(const wchar_t* text, const String& colour)
+String ListHeading(const wchar_t* text, const String& colour)
 {
     String heading(L"<h3 style=\"color:");
     heading << colour << L";\">" << Tesk::EscapeHtml(Tesk::Translate(String(text))) << L":</h3>";
@@ -207,7 +207,7 @@ void WordListRecorder::RecordTopicWords(const String& headingColour)
     if (sequence == nullptr)
         return;
     AnimationFrame* frame = sequence->NewFrame();
-    frame->SetDivText(MakeHeading(L"The words used in this topic", headingColour), String(titleId));
+    frame->SetDivText(ListHeading(L"The words used in this topic", headingColour), String(titleId));
     frame->pauseAfterMs = headingPauseMs;
 
     const String top(topRowId), bottom(bottomRowId), table(tableId);
@@ -225,7 +225,7 @@ String WordListRecorder::RecordFixedWords(const LessonDictionary::FixedWordList&
     if (sequence == nullptr || fixedWords.GetCount() == 0)
         return String();
     AnimationFrame* frame = sequence->NewFrame();
-    frame->SetDivText(MakeHeading(L"Words used in every sentence", headingColour), String(titleId));
+    frame->SetDivText(ListHeading(L"Words used in every sentence", headingColour), String(titleId));
     const String savedTable = SaveTable(frame->pageText);
     Clear(frame, tableId);
     frame->pauseAfterMs = headingPauseMs;
@@ -272,7 +272,7 @@ void WordListRecorder::RecordPractice(const LessonDictionary::WordPairList& sent
     if (sequence == nullptr)
         return;
     AnimationFrame* frame = sequence->NewFrame();
-    frame->SetDivText(MakeHeading(L"Now try to translate", headingColour), String(titleId));
+    frame->SetDivText(ListHeading(L"Now try to translate", headingColour), String(titleId));
     if (!fromNative)
     {
         // The first practice follows the fixed words: the topic's own table comes back.
@@ -334,7 +334,7 @@ void WordListRecorder::RecordNativeWords(const String& headingColour)
     AnimationFrame* frame = sequence->NewFrame();
     // The section starts again from the prepared page: instructions back, practice form gone.
     frame->pageText = sequence->GetInitialPage();
-    frame->SetDivText(MakeHeading(L"Native language words used", headingColour), String(titleId));
+    frame->SetDivText(ListHeading(L"Native language words used", headingColour), String(titleId));
     frame->pauseAfterMs = headingPauseMs;
 
     const String top(topRowId), bottom(bottomRowId), table(tableId);

@@ -57,13 +57,6 @@ JUCEApp* instance = nullptr;
 // How long a second launch keeps trying to reach a first instance that is still starting.
 constexpr int noticeTimeoutMs = 5000;
 
-// How long the loop runs on after the browser's child has ended, for the window system's notices
-// of its end; then how long at most, and how often, the browser is given to hand over its last
-// notice.
-constexpr int browserSettleMs = 30;
-constexpr juce::uint32 browserIdleWaitMs = 5000;
-constexpr int browserIdlePollMs = 20;
-
 } // namespace
 
 JUCEApp::JUCEApp()

@@ -60,18 +60,6 @@ void JUCERedirectingBrowser::pageFinishedLoading(const juce::String& url)
         listener(url);
 }
 
-namespace
-{
-
-// How long the loop runs on after a browser's child has ended, for the window system's notices
-// of its end; then how long at most, and how often, the browser is given to hand over its last
-// notice before a new one takes its place.
-constexpr int browserSettleMs = 30;
-constexpr juce::uint32 browserIdleWaitMs = 5000;
-constexpr int browserIdlePollMs = 20;
-
-} // namespace
-
 JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* parentOfChild,
                                      StartedBrowser started)
     : JUCESimpleChild(name, parentOfChild)

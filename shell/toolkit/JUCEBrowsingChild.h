@@ -53,6 +53,13 @@ private:
     JUCEBrowsingChild* owner;
 };
 
+/** How long the loop runs on after a browser's child has ended, for the window system's notices
+    of its end; then how long at most, and how often, the browser is given to hand over its last
+    notice (before a new one takes its place, or before the program ends). */
+inline constexpr int browserSettleMs = 30;
+inline constexpr juce::uint32 browserIdleWaitMs = 5000;
+inline constexpr int browserIdlePollMs = 20;
+
 /** A child window that holds one embedded browser, fitted into its content with a margin (inset)
     on every side. When the browser's child process ends while the program runs (it crashed, or
     was killed), the browser is silenced at once, so that its notice thread stops reading, the

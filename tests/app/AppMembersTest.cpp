@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace AppMembersTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -407,3 +412,5 @@ TEST_F(AppMembersTest, TheShippedSheetHasBothRulesRewritten)
     EXPECT_EQ(sheet.back(), '\0');
     EXPECT_NE(ReadBytes(InPages("voices_English.htm")).find("styles.css?v=1\""), std::string::npos);
 }
+
+} // namespace AppMembersTestCases

@@ -7,6 +7,11 @@
 #include <functional>
 #include <future>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace DisplayWaitTestCases
+{
+
 using namespace FormTest;
 
 namespace
@@ -246,3 +251,5 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
 }
 
 } // namespace
+
+} // namespace DisplayWaitTestCases

@@ -21,6 +21,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace DovrelAppTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -624,3 +629,5 @@ TEST_F(StyleTest, TheLanguageTableHoldsEachLanguagesOwnNames)
     for (std::uint64_t i = 0; i < table.GetCount(); ++i)
         EXPECT_EQ(table.GetValue(i).secondFlagHex.Length(), 7u);
 }
+
+} // namespace DovrelAppTestCases

@@ -31,6 +31,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FirstRunHandlersTestCases
+{
+
 using namespace AppTest;
 using Tesk::Testing::ErrorText;
 using Field = std::pair<std::string, std::string>;
@@ -702,3 +707,5 @@ TEST_F(FirstRunHandlers, ANewUsersCountryIsTheNativeLanguagesMainOne)
                   std::string::npos);
     }
 }
+
+} // namespace FirstRunHandlersTestCases

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FirstRunTemplatesTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -255,3 +260,5 @@ TEST_F(FirstRunTemplates, EachPersonalPageFillsWithTheServersDetailsAndOneCountr
 }
 
 } // namespace
+
+} // namespace FirstRunTemplatesTestCases

@@ -24,6 +24,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace NativeLanguagePagesTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -211,3 +216,5 @@ TEST_F(NativeLanguagePages, NoPageShowsEnglishTheReadersLanguageTranslates)
 }
 
 } // namespace
+
+} // namespace NativeLanguagePagesTestCases

@@ -9,6 +9,11 @@
 
 #include <memory>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PhrasePlayerQuitTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -59,3 +64,5 @@ TEST_F(PhrasePlayerQuitTest, APlayModeRefusesToQuitAndThePoolTakesTasksAgain)
 }
 
 } // namespace
+
+} // namespace PhrasePlayerQuitTestCases

@@ -15,6 +15,11 @@
 #include <cstdlib>
 #include <memory>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ServerLinkTestCases
+{
+
 using namespace AppTest;
 using Tesk::Testing::ErrorText;
 
@@ -89,3 +94,5 @@ TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
     app.reset();
     WipeDataFolder();
 }
+
+} // namespace ServerLinkTestCases

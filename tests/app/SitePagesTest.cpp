@@ -16,6 +16,11 @@
 
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SitePagesTestCases
+{
+
 using namespace AppTest;
 using ContentTest::QuietNotifier;
 
@@ -93,3 +98,5 @@ TEST(SitePages, TheFootersLinkLeavesThePageAndTheBrowserGetsTheShippedHome)
 }
 
 } // namespace
+
+} // namespace SitePagesTestCases

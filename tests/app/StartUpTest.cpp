@@ -34,6 +34,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace StartUpTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -731,3 +736,5 @@ TEST_F(StartUpTest, ADataFolderInUseIsToldInTheUsersLanguageAndNothingStarts)
     }
     EXPECT_NE(Narrow(DataFolderInUseText(L"Spanish")).find("otra sesi"), std::string::npos);
 }
+
+} // namespace StartUpTestCases

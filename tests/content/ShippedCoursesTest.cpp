@@ -48,6 +48,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ShippedCoursesTestCases
+{
+
 namespace fs = std::filesystem;
 using namespace Tesk;
 
@@ -659,3 +664,5 @@ TEST_P(ShippedCourse, EveryTopicGeneratesTheWrittenPairsAndNoPatternThatNeverApp
 
 INSTANTIATE_TEST_SUITE_P(Courses, ShippedCourse, ::testing::ValuesIn(ShippedCourses()),
                          [](const ::testing::TestParamInfo<Course>& course) { return course.param.folder; });
+
+} // namespace ShippedCoursesTestCases

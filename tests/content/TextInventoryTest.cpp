@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TextInventoryTestCases
+{
+
 namespace
 {
 
@@ -109,3 +114,5 @@ void Page(bool on)
     EXPECT_EQ(Tesk::Testing::FormatReferenceFile({"Go", "Say \"hi\"", "Tab\tbed "}),
               "\"Go\"\t\"Go\"\n\"Tab\tbed \"\t\"Tab\tbed \"\n");
 }
+
+} // namespace TextInventoryTestCases

@@ -12,6 +12,11 @@
 #include <fstream>
 #include <set>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TranslationContentTestCases
+{
+
 namespace
 {
 
@@ -162,3 +167,5 @@ TEST(TranslationContent, FamilyCheckFindsChangedFormsAndEnglishTexts)
     EXPECT_EQ(report.stillEnglish, (std::vector<std::string>{"Italian: Tell us a little about yourself."}));
     EXPECT_EQ(Tesk::Testing::TemplateFamilies(pages.Path()), (std::vector<std::string>{"personal"}));
 }
+
+} // namespace TranslationContentTestCases

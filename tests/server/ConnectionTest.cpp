@@ -18,6 +18,11 @@
 #include <memory>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ConnectionTestCases
+{
+
 using namespace ServerTest;
 using Tesk::SafeItem;
 using Tesk::SimpleSoap;
@@ -229,3 +234,5 @@ TEST(Connections, AResponseIsFramedByItsLengthAndABrokenRequestGetsAWholeFailure
         EXPECT_NE(body.find(std::string("<Success>") + c.success + "</Success>"), std::string::npos) << body;
     }
 }
+
+} // namespace ConnectionTestCases

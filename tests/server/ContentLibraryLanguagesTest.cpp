@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ContentLibraryLanguagesTestCases
+{
+
 TEST(ContentLibraryLanguages, TheServersListIsTheProgramsTable)
 {
     std::vector<std::string> table;
@@ -19,3 +24,5 @@ TEST(ContentLibraryLanguages, TheServersListIsTheProgramsTable)
         EXPECT_TRUE(Tesk::Server::IsCourseLanguage(name)) << name;
     EXPECT_FALSE(Tesk::Server::IsCourseLanguage("spanish"));
 }
+
+} // namespace ContentLibraryLanguagesTestCases

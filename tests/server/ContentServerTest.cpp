@@ -20,6 +20,11 @@
 #include <set>
 #include <sstream>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ContentServerTestCases
+{
+
 using namespace ServerTest;
 using Tesk::SafeItem;
 using Tesk::SimpleSoap;
@@ -645,3 +650,5 @@ TEST(ContentServerStore, AStateFolderServesOneStoreAtATime)
     ASSERT_TRUE(second.ReadDetails("a@b.example", "d", details));
     EXPECT_EQ(details.name, "Ann");
 }
+
+} // namespace ContentServerTestCases

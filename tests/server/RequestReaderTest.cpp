@@ -4,6 +4,11 @@
 
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace RequestReaderTestCases
+{
+
 using Tesk::Server::RequestReader;
 
 namespace
@@ -93,3 +98,5 @@ TEST(RequestReader, KeepsTheRequestLineAndHeadersInOrder)
     EXPECT_EQ(request.headers[0], (std::pair<std::string, std::string>{"User-Agent", "Velnora"}));
     EXPECT_EQ(request.Header("content-type"), "multipart/form-data; boundary=\"b\"");
 }
+
+} // namespace RequestReaderTestCases

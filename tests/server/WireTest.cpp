@@ -15,6 +15,11 @@
 #include <fstream>
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace WireTestCases
+{
+
 using namespace ServerTest;
 using Tesk::SafeItem;
 using Tesk::SimpleSoap;
@@ -381,3 +386,5 @@ TEST(Wire, WithEndWithInputTheProgramServesUntilItsInputClosesAndThenEndsCleanly
         Poco::Process::kill(child);
     EXPECT_EQ(code, 0) << "the server did not end when its input closed";
 }
+
+} // namespace WireTestCases

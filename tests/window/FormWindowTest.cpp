@@ -11,6 +11,11 @@
 #include <map>
 #include <mutex>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FormWindowTestCases
+{
+
 namespace
 {
 
@@ -230,3 +235,5 @@ TEST(FormWindow, ASelfSubmittingFormIsRefusedRefilledAndThenHandled)
 }
 
 } // namespace
+
+} // namespace FormWindowTestCases

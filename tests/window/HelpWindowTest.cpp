@@ -26,6 +26,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HelpWindowTestCases
+{
+
 namespace
 {
 
@@ -440,3 +445,5 @@ TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
 }
 
 } // namespace
+
+} // namespace HelpWindowTestCases

@@ -23,6 +23,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HomePageWindowTestCases
+{
+
 namespace
 {
 
@@ -387,3 +392,5 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
 }
 
 } // namespace
+
+} // namespace HomePageWindowTestCases

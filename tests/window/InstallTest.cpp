@@ -26,6 +26,11 @@
 #include <unistd.h>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace InstallTestCases
+{
+
 namespace
 {
 
@@ -338,3 +343,5 @@ TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoSer
 }
 
 } // namespace
+
+} // namespace InstallTestCases

@@ -5,6 +5,11 @@
 
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace MainWindowTestCases
+{
+
 namespace
 {
 
@@ -210,3 +215,5 @@ TEST(MainWindow, AnApplicationThatSetsNoSizeGetsTheDefaultWindowAndLimits)
 }
 
 } // namespace
+
+} // namespace MainWindowTestCases

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace NavigationTestCases
+{
+
 namespace
 {
 
@@ -67,3 +72,5 @@ TEST(Navigation, EveryNavigationIsPutToTheApplicationAndARefusedOneDoesNotLoad)
 }
 
 } // namespace
+
+} // namespace NavigationTestCases

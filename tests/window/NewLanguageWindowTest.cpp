@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace NewLanguageWindowTestCases
+{
+
 namespace
 {
 
@@ -125,3 +130,5 @@ TEST(NewLanguageWindow, TheMorePagesEntryShowsWhatIsTaughtToTheSpeakerAndCancelR
 }
 
 } // namespace
+
+} // namespace NewLanguageWindowTestCases

@@ -21,6 +21,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PhrasePracticeWindowTestCases
+{
+
 namespace
 {
 
@@ -294,3 +299,5 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
 }
 
 } // namespace
+
+} // namespace PhrasePracticeWindowTestCases

@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PleaseWaitWindowTestCases
+{
+
 namespace
 {
 
@@ -192,3 +197,5 @@ TEST(PleaseWaitWindow, CountsSecondsShowsProgressAndEndsOnTheOpeningPage)
 }
 
 } // namespace
+
+} // namespace PleaseWaitWindowTestCases

@@ -27,6 +27,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ProgramEndTestCases
+{
+
 namespace
 {
 
@@ -270,7 +275,7 @@ juce::AlertWindow* ShownAlert()
 // ends once the box is closed.
 TEST(ProgramEnd, ASecondInstanceOnADataFolderInUseTellsTheUserAndEnds)
 {
-    const std::string data = DataFolder();
+    const std::string data = AppDataFolder();
     std::filesystem::create_directories(data);
     Store(ConfigFolder(), "Application", "Native", "German");
 
@@ -320,3 +325,5 @@ TEST(ProgramEnd, ASecondInstanceOnADataFolderInUseTellsTheUserAndEnds)
 }
 
 } // namespace
+
+} // namespace ProgramEndTestCases

@@ -38,6 +38,11 @@
 #include <unistd.h>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ReminderSleepWindowTestCases
+{
+
 namespace
 {
 
@@ -370,3 +375,5 @@ TEST(ReminderSleepWindow, ReminderComesOnceAtItsMinuteAndSleepStopsPlayThatWakin
 }
 
 } // namespace
+
+} // namespace ReminderSleepWindowTestCases

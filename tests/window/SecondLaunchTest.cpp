@@ -4,6 +4,11 @@
 
 #include <filesystem>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SecondLaunchTestCases
+{
+
 namespace
 {
 
@@ -49,3 +54,5 @@ TEST(SecondLaunch, TellsTheRunningInstanceAndEndsWhileTheFirstStays)
 }
 
 } // namespace
+
+} // namespace SecondLaunchTestCases

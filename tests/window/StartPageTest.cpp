@@ -16,6 +16,11 @@
 #include <thread>
 #include <unistd.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace StartPageTestCases
+{
+
 namespace
 {
 
@@ -236,3 +241,5 @@ TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
 }
 
 } // namespace
+
+} // namespace StartPageTestCases

@@ -8,6 +8,11 @@
 
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SuspendWindowTestCases
+{
+
 namespace
 {
 
@@ -72,3 +77,5 @@ TEST(SuspendWindow, SleepWhileHiddenSuspendsOnceAndResumesOnceWhenBothHaveEnded)
 }
 
 } // namespace
+
+} // namespace SuspendWindowTestCases

@@ -33,6 +33,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TabsWindowTestCases
+{
+
 namespace
 {
 
@@ -527,3 +532,5 @@ TEST(TabsWindow, CancelChangeShowsTheHintWhoseRetiringDismissalGoesHomeAndGoToLe
 }
 
 } // namespace
+
+} // namespace TabsWindowTestCases

@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace VoiceWindowTestCases
+{
+
 namespace
 {
 
@@ -255,3 +260,5 @@ TEST(VoiceWindow, TestChoiceStoresTheNewVoiceSpeaksTheSampleAndShowsItSelected)
 }
 
 } // namespace
+
+} // namespace VoiceWindowTestCases

@@ -38,6 +38,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace WholeRoadWindowTestCases
+{
+
 namespace
 {
 
@@ -172,7 +177,7 @@ std::string ResStrings()
 {
     std::vector<std::string> names;
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(DataFolder() + "/ResStrings", ignored))
+    for (const auto& entry : std::filesystem::directory_iterator(AppDataFolder() + "/ResStrings", ignored))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string text;
@@ -256,7 +261,7 @@ bool IsMorePage(const std::string& page)
     cannot be read or has no body end. */
 bool FitProbe(const std::string& name, const std::string& script)
 {
-    const std::string path = DataFolder() + "/Local Web/" + name;
+    const std::string path = AppDataFolder() + "/Local Web/" + name;
     std::string page = ReadBytes(path);
     const size_t end = page.rfind("</body>");
     if (end == std::string::npos)
@@ -1670,3 +1675,5 @@ TEST(WholeRoadWindow, AnEnglishSpeakersMorePageSwitchesBetweenTheFiveCoursesFrom
 }
 
 } // namespace
+
+} // namespace WholeRoadWindowTestCases

@@ -10,6 +10,11 @@
 
 #include <filesystem>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ContentEndToEndTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
 
@@ -85,3 +90,5 @@ TEST_F(ContentAppTest, AFreshDataFolderEndsWithTheSampleCourseAndAFrenchInterfac
     ASSERT_TRUE(imp->PumpUntil(
         *app, [this] { return !imp->CallsStartingWith("RefreshTabTexts").empty(); }, "the tabs' new texts"));
 }
+
+} // namespace ContentEndToEndTestCases

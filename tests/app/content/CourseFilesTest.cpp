@@ -11,6 +11,11 @@
 #include <cstring>
 #include <future>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CourseFilesTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Server::HookAnswer;
 using Tesk::Server::ReplyWriter;
@@ -331,3 +336,5 @@ TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsa
         EXPECT_FALSE(Content().IsBusy());
     }
 }
+
+} // namespace CourseFilesTestCases

@@ -12,6 +12,11 @@
 #include <algorithm>
 #include <map>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace EnglishSpanishPairTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
 using Tesk::Testing::noErrorText;
@@ -165,3 +170,5 @@ TEST_F(EnglishSpanishPairTest, TheHomePageShowsTheCataloguesSpanishTitles)
     // The languages are named in Spanish: English is learnt.
     EXPECT_NE(page.find("ingl\xC3\xA9s"), std::string::npos);
 }
+
+} // namespace EnglishSpanishPairTestCases

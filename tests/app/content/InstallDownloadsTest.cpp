@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace InstallDownloadsTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
 
@@ -431,3 +436,5 @@ TEST_F(LoadLanguagePack, APackThatFailsLeavesThePairFolderAsItWas)
         EXPECT_FALSE(fs::exists(InData("Downloads/Unpacking")));
     }
 }
+
+} // namespace InstallDownloadsTestCases

@@ -8,6 +8,11 @@
 #include "course/model/Topic.h"
 #include "lessons/course/CourseManager.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ModuleEndToEndTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
 
@@ -62,3 +67,5 @@ TEST_F(ContentAppTest, TheSampleModuleIsSelectedLoadedAndPractisedAfterAFreshIns
     EXPECT_EQ(Content().currentLearningModule, nullptr);
     EXPECT_EQ(Content().currentNativeModule, nullptr);
 }
+
+} // namespace ModuleEndToEndTestCases

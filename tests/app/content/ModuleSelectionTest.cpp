@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ModuleSelectionTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -522,3 +527,5 @@ TEST_F(ModuleSelectionTest, TopicChecksWithoutACurrentModuleChangeNothing)
 }
 
 } // namespace
+
+} // namespace ModuleSelectionTestCases

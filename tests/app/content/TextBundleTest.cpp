@@ -10,6 +10,11 @@
 #include <map>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TextBundleTestCases
+{
+
 using Tesk::Testing::ErrorText;
 using Tesk::Testing::Exists;
 using Tesk::Testing::ReadBytes;
@@ -164,3 +169,5 @@ TEST(SplitTextBundle, MissingBundleGivesTheOpenError)
         ErrorText(ContentManager::SplitTextBundle(scratch.Text("none.txt"), scratch.Text(), scratch.Text()));
     EXPECT_NE(error.find("Couldn't open to read"), std::string::npos) << error;
 }
+
+} // namespace TextBundleTestCases

@@ -9,6 +9,11 @@
 
 #include <initializer_list>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TranslationsTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Server::HookAnswer;
 using Tesk::Server::ReplyWriter;
@@ -250,3 +255,5 @@ TEST_F(TranslationsTest, AReplyOfAnotherShapeIsNotFoundInTheLanguageAsked)
     }
     EXPECT_NE(ReadLog().find("Translations not found"), std::string::npos);
 }
+
+} // namespace TranslationsTestCases

@@ -19,6 +19,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HintPopupTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -367,3 +372,5 @@ TEST_F(HintPopupTest, APageThatCannotBeWrittenIsNotWaitedFor)
 }
 
 } // namespace
+
+} // namespace HintPopupTestCases

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HintTemplatesTestCases
+{
+
 namespace
 {
 
@@ -51,3 +56,5 @@ TEST(HintTemplatesTest, EachLanguageHasTheContentLineThenTwoDismissalForms)
 }
 
 } // namespace
+
+} // namespace HintTemplatesTestCases

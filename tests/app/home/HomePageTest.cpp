@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HomePageTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -554,3 +559,5 @@ TEST_F(HomePageTest, TheShippedTemplateCarriesEveryMarkerInItsPlace)
     // One level: no level button.
     EXPECT_EQ(page.find("Change Level"), std::string::npos);
 }
+
+} // namespace HomePageTestCases

@@ -14,6 +14,11 @@
 #include <future>
 #include <map>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LanguageChangeTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
 
@@ -540,3 +545,5 @@ TEST_F(LanguageChangeTest, TheTabShorthandsReachTheUserInterfaceSide)
     EXPECT_EQ(imp->CallsStartingWith("EnableTabs("),
               (std::vector<std::string>{"EnableTabs(2)", "EnableTabs(0)"}));
 }
+
+} // namespace LanguageChangeTestCases

@@ -14,6 +14,11 @@
 #include <memory>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SpeakingOrderTestCases
+{
+
 namespace
 {
 
@@ -118,3 +123,5 @@ TEST_F(SpeakingOrderTest, RestoreGoesBackToTheOrderBeforeTheLastSet)
 }
 
 } // namespace
+
+} // namespace SpeakingOrderTestCases

@@ -15,6 +15,11 @@
 #include <algorithm>
 #include <memory>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LessonQuitTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -101,3 +106,5 @@ TEST_F(LessonQuitTest, WithoutARunningLessonTheQuitIsDecidedAtOnce)
 }
 
 } // namespace
+
+} // namespace LessonQuitTestCases

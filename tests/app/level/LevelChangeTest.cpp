@@ -26,6 +26,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LevelChangeTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -331,3 +336,5 @@ TEST_F(LevelChange, TheLevelScreensOwnFormReachesTheHandlerAndChangesTheLevel)
 }
 
 } // namespace
+
+} // namespace LevelChangeTestCases

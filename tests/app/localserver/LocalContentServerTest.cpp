@@ -23,6 +23,11 @@
 #include <sys/stat.h>
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LocalContentServerTestCases
+{
+
 namespace
 {
 
@@ -240,3 +245,5 @@ TEST(LocalContentServer, AStopWhileTheStartWaitsEndsTheWaitAndTheServer)
 }
 
 } // namespace
+
+} // namespace LocalContentServerTestCases

@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HintEngineTestCases
+{
+
 using Tesk::Testing::Exists;
 using Tesk::Testing::ReadBytes;
 using Tesk::Testing::WriteBytes;
@@ -440,3 +445,5 @@ TEST_F(HintEngineTest, NoCandidatesPrepareNothing)
 }
 
 } // namespace
+
+} // namespace HintEngineTestCases

@@ -24,6 +24,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace MetricEventTestCases
+{
+
 using Tesk::Testing::ReadBytes;
 using Tesk::Testing::WriteBytes;
 
@@ -549,3 +554,5 @@ TEST_F(MetricEventTest, OnAFullDiscTheDiaryAndTheExclusionsStayAsTheyWere)
     EXPECT_EQ(ReadBytes(diaryPath), diaryBefore);
     EXPECT_EQ(ReadBytes(exclusionsPath), Crlf({"Play"}));
 }
+
+} // namespace MetricEventTestCases

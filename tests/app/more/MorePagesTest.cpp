@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace MorePagesTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Server::HookAnswer;
 using Tesk::Server::RequestHead;
@@ -363,3 +368,5 @@ TEST_F(MorePagesTest, ANewLanguageScreenThatCannotAskTheServerSaysSoAndReturnsTo
     ASSERT_TRUE(PumpUntilShown(asked, "customisetarget_placeholder.htm"));
     EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"Spanish"));
 }
+
+} // namespace MorePagesTestCases

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace MoreTemplatesTestCases
+{
+
 namespace
 {
 
@@ -133,3 +138,5 @@ TEST(MoreTemplates, EachLanguagesPagesPostToTheirHandlersWithTheirFieldsAndLabel
         EXPECT_EQ(Decisions(problem), l.problem);
     }
 }
+
+} // namespace MoreTemplatesTestCases

@@ -9,6 +9,11 @@
 
 #include <cstdlib>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PlayChainQuitTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
 
@@ -46,3 +51,5 @@ TEST_F(ContentAppTest, DestroyingTheApplicationDuringContinuousPlayEndsTheChainB
     app.reset();
     ::unsetenv("VELNORA_AUDIO");
 }
+
+} // namespace PlayChainQuitTestCases

@@ -9,6 +9,11 @@
 #include "lessons/course/CourseManager.h"
 #include "speech/player/PlayerHost.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PlayerHostGlueTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
 
@@ -77,3 +82,5 @@ TEST_F(ContentAppTest, ThePlayPagesSeeTheLoadedModuleTheCourseLessonAndTheCatalo
     Content().currentLearningModule = nullptr;
     Content().currentNativeModule = nullptr;
 }
+
+} // namespace PlayerHostGlueTestCases

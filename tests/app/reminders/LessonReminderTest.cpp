@@ -25,6 +25,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LessonReminderTestCases
+{
+
 namespace
 {
 
@@ -269,3 +274,5 @@ TEST(LessonReminderApp, TheApplicationsCheckShowsTheDueReminderOnceTitledWithIts
 }
 
 } // namespace
+
+} // namespace LessonReminderTestCases

@@ -21,6 +21,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SuspendResumeTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Testing::WorkerCaughtUp;
 using Tesk::Testing::WorkerGate;
@@ -281,3 +286,5 @@ TEST(WindowResizeBeforeStartTest, AResizeBeforeStartUpQueuesNothing)
 }
 
 } // namespace
+
+} // namespace SuspendResumeTestCases

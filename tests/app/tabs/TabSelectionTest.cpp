@@ -14,6 +14,11 @@
 #include <atomic>
 #include <memory>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TabSelectionTestCases
+{
+
 using namespace ContentTest;
 using Tesk::Testing::ErrorText;
 using Tesk::Testing::WorkerCaughtUp;
@@ -194,3 +199,5 @@ TEST_F(CourseTabTest, ACatalogueWithoutThePairGivesAMessageBoxAndTheTabsStillWor
 }
 
 } // namespace
+
+} // namespace TabSelectionTestCases

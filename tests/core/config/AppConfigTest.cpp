@@ -10,6 +10,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace AppConfigTestCases
+{
+
 namespace
 {
 
@@ -306,3 +311,5 @@ TEST(FileTreeConfig, CheckFolderReportsARootThatCannotBeMade)
 }
 
 } // namespace
+
+} // namespace AppConfigTestCases

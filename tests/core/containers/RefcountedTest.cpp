@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace RefcountedTestCases
+{
+
 namespace
 {
 
@@ -188,3 +193,5 @@ TEST(ClonableRefcounted, AnItemWithItsOwnCountCellIsCountedInIt)
 }
 
 } // namespace
+
+} // namespace RefcountedTestCases

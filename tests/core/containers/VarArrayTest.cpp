@@ -7,6 +7,11 @@
 
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace VarArrayTestCases
+{
+
 namespace
 {
 
@@ -372,3 +377,5 @@ TEST(OwningArrays, CopiesKeepTheSourceOrderAndAreDeep)
 }
 
 } // namespace
+
+} // namespace VarArrayTestCases

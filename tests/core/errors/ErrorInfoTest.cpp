@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ErrorInfoTestCases
+{
+
 namespace
 {
 
@@ -49,3 +54,5 @@ TEST(ErrorInfo, CombineTakesOverBoth)
 }
 
 } // namespace
+
+} // namespace ErrorInfoTestCases

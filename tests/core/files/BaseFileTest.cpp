@@ -8,6 +8,11 @@
 #include "tests/support/ErrorText.h"
 #include "tests/support/ScratchFolder.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace BaseFileTestCases
+{
+
 using Tesk::BaseFile;
 using Tesk::ReadableFile;
 using Tesk::String;
@@ -251,3 +256,5 @@ TEST(WriteableFile, WritesAfterAFailedOpenNameTheFile)
     EXPECT_EQ(ErrorText(file.WriteText(String(L"ab"), true, BaseFile::utf8)),
               "Can't write unopened file /nowhere/x.txt");
 }
+
+} // namespace BaseFileTestCases

@@ -15,6 +15,11 @@
 #include "tests/support/ErrorText.h"
 #include "tests/support/ScratchFolder.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace DirectoryTestCases
+{
+
 using Tesk::Directory;
 using Tesk::DiscDirectory;
 using Tesk::ErrorInfo;
@@ -345,3 +350,5 @@ TEST(Directory, NamesCrossToTheDiscAsUTF8)
     EXPECT_EQ(List(folder.Path(), Directory::filesOnly, L"*.TXT"),
               std::vector<std::string>{"caf\xc3\xa9 \xe4\xb8\xad.txt"});
 }
+
+} // namespace DirectoryTestCases

@@ -10,6 +10,11 @@
 #include "tests/support/ErrorText.h"
 #include "tests/support/ScratchFolder.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FileMediumTestCases
+{
+
 using Tesk::DiscMedium;
 using Tesk::ErrorInfo;
 using Tesk::FileDate;
@@ -259,3 +264,5 @@ TEST(DiscMedium, NativeNamesAreUTF8EitherPlainOrEscaped)
     EXPECT_STREQ(wide, L"\u00e9t\u00e9");
     delete[] wide;
 }
+
+} // namespace FileMediumTestCases

@@ -7,6 +7,11 @@
 #include "tests/support/ErrorText.h"
 #include "tests/support/ScratchFolder.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FormatableTextFileTestCases
+{
+
 using Tesk::BaseFile;
 using Tesk::CrLf;
 using Tesk::FormatableTextFile;
@@ -88,3 +93,5 @@ TEST(FormatableTextFile, ClosingAnUnopenedFileReportsTheLostText)
     file << L"text";
     EXPECT_EQ(ErrorText(file.Close()), "Can't write unopened file ");
 }
+
+} // namespace FormatableTextFileTestCases

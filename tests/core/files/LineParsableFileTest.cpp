@@ -7,6 +7,11 @@
 #include "core/files/LineParsableFile.h"
 #include "tests/core/files/TestFiles.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LineParsableFileTestCases
+{
+
 using Tesk::ErrorInfo;
 using Tesk::LineParsableFile;
 using Tesk::String;
@@ -117,3 +122,5 @@ TEST(LineParsableFile, AFailedReadIsTriedAgain)
     EXPECT_EQ(error, nullptr);
     EXPECT_EQ(line.ToStdString(), "A");
 }
+
+} // namespace LineParsableFileTestCases

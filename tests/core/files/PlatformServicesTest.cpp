@@ -14,6 +14,11 @@
 #include "tests/support/ErrorText.h"
 #include "tests/support/ScratchFolder.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PlatformServicesTestCases
+{
+
 using Tesk::String;
 using Tesk::Testing::ErrorText;
 using Tesk::Testing::Exists;
@@ -274,3 +279,5 @@ TEST(ReplaceFileByCopy, ATargetThatHoldsTheSameBytesIsNotWrittenAgain)
         EXPECT_EQ(names, (std::vector<std::string>{"copy.htm", "source.htm"})) << "no temporary file stays";
     }
 }
+
+} // namespace PlatformServicesTestCases

@@ -8,6 +8,11 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FileStatusImpTestCases
+{
+
 using Tesk::Testing::ScratchFolder;
 
 namespace
@@ -107,3 +112,5 @@ TEST_F(FileStatusImpTest, RemovingForANewFileTakesFilesAndLinksButLeavesFolders)
     }
     Tesk::RemoveUnlessFolderImp(nullptr);
 }
+
+} // namespace FileStatusImpTestCases

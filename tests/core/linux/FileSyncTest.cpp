@@ -17,6 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FileSyncTestCases
+{
+
 using Tesk::String;
 using Tesk::Testing::ErrorText;
 using Tesk::Testing::ReadBytes;
@@ -135,3 +140,5 @@ TEST(ReplaceFile, OnlyTheNamesOfItsOwnTemporariesAreTakenForThem)
     for (const char* name : {"notes.tmp", ".1.tmp", "a..tmp", "a.x.tmp", "a.1.tmp.old", "a.1.TMP", "1.tmp"})
         EXPECT_FALSE(Tesk::IsReplacementTemporaryImp(String(name))) << name;
 }
+
+} // namespace FileSyncTestCases

@@ -13,6 +13,11 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/ScratchFolder.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PlatformServicesImpTestCases
+{
+
 using Tesk::String;
 using Tesk::Testing::ScratchFolder;
 
@@ -141,3 +146,5 @@ TEST(SetFileAttributesNormal, AddsOnlyTheOwnersWriteBit)
     EXPECT_FALSE(Tesk::SetFileAttributesNormalImp(String()));
     EXPECT_FALSE(Tesk::SetFileAttributesNormalImp(folder.Text("missing.txt")));
 }
+
+} // namespace PlatformServicesImpTestCases

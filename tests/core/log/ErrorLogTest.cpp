@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ErrorLogTestCases
+{
+
 namespace
 {
 
@@ -250,3 +255,5 @@ TEST_F(ErrorLog, RecordsFromManyThreadsNeverInterleave)
 }
 
 } // namespace
+
+} // namespace ErrorLogTestCases

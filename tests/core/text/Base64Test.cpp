@@ -5,6 +5,11 @@
 
 #include "core/text/Base64.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace Base64TestCases
+{
+
 namespace
 {
 
@@ -64,3 +69,5 @@ TEST(Base64, WritesOnlyWhatFitsTheGivenCapacity)
     EXPECT_EQ(buffer[4], 0xA5);
     EXPECT_EQ(Tesk::Base64Decode("QUJD", buffer, 0), 0);
 }
+
+} // namespace Base64TestCases

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HtmlEscapeTestCases
+{
+
 TEST(EscapeHtml, MakesMarkupCharactersReferencesAndKeepsTheRest)
 {
     const struct
@@ -19,3 +24,5 @@ TEST(EscapeHtml, MakesMarkupCharactersReferencesAndKeepsTheRest)
     for (const auto& c : cases)
         EXPECT_EQ(Tesk::EscapeHtml(c.text).ToStdString(), c.escaped);
 }
+
+} // namespace HtmlEscapeTestCases

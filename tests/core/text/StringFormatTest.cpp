@@ -8,6 +8,11 @@
 #include <locale>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace StringFormatTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -224,3 +229,5 @@ TEST(StringFormat, ConvertToDouble)
 }
 
 } // namespace
+
+} // namespace StringFormatTestCases

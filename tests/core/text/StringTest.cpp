@@ -13,6 +13,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace StringTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -642,3 +647,5 @@ TEST(String, MovingTemporariesTakesNoLock)
 }
 
 } // namespace
+
+} // namespace StringTestCases

@@ -6,6 +6,11 @@
 
 #include "core/text/TextTokenizer.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TextTokenizerTestCases
+{
+
 using Tesk::String;
 using Tesk::TextTokenizer;
 
@@ -132,3 +137,5 @@ TEST(TextTokenizer, ALongTextKeepsEveryLineInOrder)
     EXPECT_TRUE(moved.IsEmpty());
     EXPECT_EQ(fromMoved.GetTokenCount(), static_cast<std::uint64_t>(lines)) << "line ends separate words too";
 }
+
+} // namespace TextTokenizerTestCases

@@ -11,6 +11,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TranslateTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -156,3 +161,5 @@ TEST_F(TranslateTest, ReloadingWhileOtherThreadsTranslateIsSafe)
 }
 
 } // namespace
+
+} // namespace TranslateTestCases

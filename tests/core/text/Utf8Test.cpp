@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace Utf8TestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -164,3 +169,5 @@ TEST(Utf8, ABuiltStringAppendsLikeAnyOther)
 }
 
 } // namespace
+
+} // namespace Utf8TestCases

@@ -7,6 +7,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CritSectionTestCases
+{
+
 namespace
 {
 
@@ -114,3 +119,5 @@ TEST(CritSection, NestedEntriesOnManyThreadsStillExcludeEachOther)
 }
 
 } // namespace
+
+} // namespace CritSectionTestCases

@@ -11,6 +11,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace EventTestCases
+{
+
 using namespace ThreadTestSupport;
 
 namespace
@@ -283,3 +288,5 @@ TEST(CountingSemaphore, AWorkerTakesEveryItemThatProducersSignal)
     worker.join();
     EXPECT_EQ(taken, producers * itemsEach);
 }
+
+} // namespace EventTestCases

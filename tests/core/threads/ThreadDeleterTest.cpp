@@ -10,6 +10,11 @@
 #include <memory>
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ThreadDeleterTestCases
+{
+
 using namespace ThreadTestSupport;
 
 namespace
@@ -267,3 +272,5 @@ TEST_F(ThreadDeleterTest, ASelfDeletingThreadWithoutADeleterDoesNotStart)
     delete error;
     EXPECT_FALSE(thread.IsRunning());
 }
+
+} // namespace ThreadDeleterTestCases

@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ThreadPoolTestCases
+{
+
 using namespace ThreadTestSupport;
 
 namespace
@@ -453,3 +458,5 @@ TEST(WaitUntilSetTest, ReturnsWhenTheEventIsSetAndOtherwiseAfterItsLimit)
     EXPECT_TRUE(Tesk::WaitUntilSet(event, 0)) << "an event already set needs no wait";
     EXPECT_EQ(Tesk::LimitsRunOutOnThisThread(), limitsBefore + 1) << "a wait woken by its event is not";
 }
+
+} // namespace ThreadPoolTestCases

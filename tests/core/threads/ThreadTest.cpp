@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ThreadTestCases
+{
+
 using namespace ThreadTestSupport;
 
 namespace
@@ -215,3 +220,5 @@ TEST(ThreadSleep, ZeroReturnsAtOnceAndOtherValuesWaitAtLeastThatLong)
     Tesk::Thread::Sleep(60);
     EXPECT_GE(MillisecondsSince(start), 55);
 }
+
+} // namespace ThreadTestCases

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace DaylightSavingTestCases
+{
+
 namespace
 {
 
@@ -223,3 +228,5 @@ TEST(DaylightSavingSpans, AddingASpanAcrossAChangeKeepsTheElapsedTime)
 }
 
 } // namespace
+
+} // namespace DaylightSavingTestCases

@@ -5,6 +5,11 @@
 
 #include <ctime>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PortableTimeTestCases
+{
+
 namespace
 {
 
@@ -160,3 +165,5 @@ TEST(PortableTimeClock, ThePlatformClockGivesUniversalTimeInAnyZone)
 }
 
 } // namespace
+
+} // namespace PortableTimeTestCases

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PortableTimeTextTestCases
+{
+
 namespace
 {
 
@@ -111,3 +116,5 @@ TEST(PortableTimeText, TheTimeTextOfTheUniversalClockIsTheLocalWallClock)
 }
 
 } // namespace
+
+} // namespace PortableTimeTextTestCases

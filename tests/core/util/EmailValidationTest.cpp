@@ -6,6 +6,11 @@
 
 #include <memory>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace EmailValidationTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -85,3 +90,5 @@ TEST(ValidateEmailAddress, TranslatesOnlyTheLastFourReasons)
 }
 
 } // namespace
+
+} // namespace EmailValidationTestCases

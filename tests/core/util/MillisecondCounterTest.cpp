@@ -5,6 +5,11 @@
 #include <chrono>
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace MillisecondCounterTestCases
+{
+
 namespace
 {
 
@@ -100,3 +105,5 @@ TEST(PollUntil, AWrapOfTheCounterNeitherEndsNorStretchesTheWait)
 }
 
 } // namespace
+
+} // namespace MillisecondCounterTestCases

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PathTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -111,3 +116,5 @@ TEST(SplitExtension, SplitsAtTheLastDot)
 }
 
 } // namespace
+
+} // namespace PathTestCases

@@ -6,6 +6,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace RandomTestCases
+{
+
 namespace
 {
 
@@ -79,3 +84,5 @@ TEST(Random, ConcurrentCallersAllAdvanceTheOneState)
 }
 
 } // namespace
+
+} // namespace RandomTestCases

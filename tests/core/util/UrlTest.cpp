@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace UrlTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -66,3 +71,5 @@ TEST(URLEncode, ReplacesBlanksInTheArgumentAndReturnsACopy)
 }
 
 } // namespace
+
+} // namespace UrlTestCases

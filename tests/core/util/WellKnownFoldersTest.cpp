@@ -4,6 +4,11 @@
 
 #include <filesystem>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace WellKnownFoldersTestCases
+{
+
 namespace
 {
 
@@ -28,3 +33,5 @@ TEST(WellKnownFolders, ThePreferencesFolderKeepsTheNameOfTheFirstCall)
 }
 
 } // namespace
+
+} // namespace WellKnownFoldersTestCases

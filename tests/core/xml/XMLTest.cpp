@@ -9,6 +9,11 @@
 #include <sstream>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace XMLTestCases
+{
+
 using Tesk::String;
 using Tesk::XML;
 using Tesk::XMLTag;
@@ -448,3 +453,5 @@ TEST(XMLTag, ATextIsTrimmedWithoutTouchingTheCallersString)
 }
 
 } // namespace
+
+} // namespace XMLTestCases

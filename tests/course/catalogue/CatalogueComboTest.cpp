@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CatalogueComboTestCases
+{
+
 using namespace CatalogueTest;
 using Tesk::CatalogueCombo;
 using Tesk::CatalogueGrade;
@@ -330,3 +335,5 @@ TEST(CatalogueReadTest, ComboWithoutItsLanguagesOrGradesGivesNoCatalogue)
 }
 
 } // namespace
+
+} // namespace CatalogueComboTestCases

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LanguageComboTestCases
+{
+
 using namespace CatalogueTest;
 using Tesk::Grade;
 using Tesk::LanguageCombo;
@@ -283,3 +288,5 @@ TEST(LanguagePairTest, UnloadingDropsLevelsAndModulesButKeepsGradesAndHeldHandle
 }
 
 } // namespace
+
+} // namespace LanguageComboTestCases

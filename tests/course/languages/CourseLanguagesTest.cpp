@@ -8,6 +8,11 @@
 #include <set>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CourseLanguagesTestCases
+{
+
 using Tesk::String;
 
 TEST(CourseLanguages, OnlyTheExactEnglishNameIsACourseLanguage)
@@ -48,3 +53,5 @@ TEST(CourseLanguages, TheTableRunsInTheOrderOfTheEnglishNamesWithOneCodeEach)
     }
     EXPECT_EQ(String(Tesk::FindCourseLanguage(String(L"German"))->code).ToStdString(), "de");
 }
+
+} // namespace CourseLanguagesTestCases

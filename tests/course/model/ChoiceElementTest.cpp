@@ -7,6 +7,11 @@
 
 #include <memory>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ChoiceElementTestCases
+{
+
 using namespace CourseModelTest;
 using Tesk::Module;
 using Tesk::PresetChoiceElement;
@@ -323,3 +328,5 @@ TEST_F(ChoiceElementTest, CloneOfAChooseKeepsTheNameButNotTheMode)
 }
 
 } // namespace
+
+} // namespace ChoiceElementTestCases

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ElementTestCases
+{
+
 using namespace CourseModelTest;
 using Tesk::FixedElement;
 using Tesk::String;
@@ -186,3 +191,5 @@ TEST(SpeakElementTest, WritesTheMarkerForwardAndReverse)
 }
 
 } // namespace
+
+} // namespace ElementTestCases

@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace GenerationTestCases
+{
+
 using namespace CourseModelTest;
 using Tesk::String;
 
@@ -143,3 +148,5 @@ TEST_F(GenerationTest, TheGenerationSectionIsReentrant)
 }
 
 } // namespace
+
+} // namespace GenerationTestCases

@@ -7,6 +7,11 @@
 
 #include <memory>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ItemTestCases
+{
+
 using namespace CourseModelTest;
 using Tesk::String;
 
@@ -157,3 +162,5 @@ TEST_F(ItemTest, CloneCopiesElementsAndLabelsButNotTexts)
 }
 
 } // namespace
+
+} // namespace ItemTestCases

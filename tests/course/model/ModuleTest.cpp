@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ModuleTestCases
+{
+
 using namespace CourseModelTest;
 using Tesk::String;
 
@@ -196,3 +201,5 @@ TEST_F(ModuleTest, DeletingATopicTakesItsNamedChoicesOutOfTheModule)
 }
 
 } // namespace
+
+} // namespace ModuleTestCases

@@ -8,6 +8,11 @@
 #include <memory>
 #include <set>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SharedTranslationGroupTestCases
+{
+
 using namespace CourseModelTest;
 using Tesk::GroupCallElement;
 using Tesk::SharedTranslationGroup;
@@ -242,3 +247,5 @@ TEST_F(SharedTranslationGroupTest, AGroupThatCallsItselfEndsWithAnError)
 }
 
 } // namespace
+
+} // namespace SharedTranslationGroupTestCases

@@ -6,6 +6,11 @@
 
 #include <set>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TopicTestCases
+{
+
 using namespace CourseModelTest;
 using Tesk::String;
 using Tesk::Topic;
@@ -352,3 +357,5 @@ TEST_F(PairedTopicTest, GenderDependentItemsFollowTheirMasterInThePairedTopic)
 }
 
 } // namespace
+
+} // namespace TopicTestCases

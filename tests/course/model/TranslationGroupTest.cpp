@@ -7,6 +7,11 @@
 
 #include <memory>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TranslationGroupTestCases
+{
+
 using namespace CourseModelTest;
 using Tesk::AlphaNumericLabel;
 using Tesk::String;
@@ -211,3 +216,5 @@ TEST_F(TranslationGroupTest, TheFirstElementOfAnItemlessGroupMakesItemOne)
 }
 
 } // namespace
+
+} // namespace TranslationGroupTestCases

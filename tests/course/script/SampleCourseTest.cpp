@@ -15,6 +15,11 @@
 #include <set>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SampleCourseTestCases
+{
+
 using namespace Tesk;
 
 namespace
@@ -325,3 +330,5 @@ TEST_F(SampleCourseTest, ObjectPronounMovesBeforeTheVerbInAReviewTopic)
              });
     EXPECT_GT(pronouns, 20);
 }
+
+} // namespace SampleCourseTestCases

@@ -10,6 +10,11 @@
 
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ScriptElementsTestCases
+{
+
 using namespace Tesk;
 using CourseTest::Head;
 using CourseTest::ScriptFolder;
@@ -246,3 +251,5 @@ TEST(ScriptElementsTest, TopicsKeepTheirOrderFlagsFiltersAndSorters)
     EXPECT_EQ(labels[1], AlphaNumericLabel(L"1"));
     EXPECT_EQ(labels[2], AlphaNumericLabel(L"2"));
 }
+
+} // namespace ScriptElementsTestCases

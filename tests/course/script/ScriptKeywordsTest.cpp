@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ScriptKeywordsTestCases
+{
+
 using namespace Tesk;
 using CourseTest::Head;
 using CourseTest::ScriptFolder;
@@ -273,3 +278,5 @@ TEST(ScriptKeywordsTest, FirstElementOfASharedGroupMakesItemOneWithoutALastLabel
     EXPECT_EQ(takenLabel.Compile(Head() + "Shared G\nPhrase a b\nItem 1 7\n"),
               "Duplicate learning language ordering  at line 5");
 }
+
+} // namespace ScriptKeywordsTestCases

@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ScriptLinesTestCases
+{
+
 using namespace Tesk;
 using CourseTest::Head;
 using CourseTest::ScriptFolder;
@@ -291,3 +296,5 @@ TEST(LoadScriptTest, FailedCompileKeepsWhatWasBuiltAndFailsAgainOnItsGroups)
     EXPECT_EQ(folder.Compile(script),
               "There already exists (maybe in an include file) the shared element of name  G  at line 3");
 }
+
+} // namespace ScriptLinesTestCases

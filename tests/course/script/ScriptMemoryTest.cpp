@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ScriptMemoryTestCases
+{
+
 using namespace Tesk;
 using Tesk::Testing::ErrorText;
 
@@ -191,3 +196,5 @@ TEST(ScriptMemoryTest, EmptyScriptTextFailsAsAnEmptyFile)
               "Unexpected end of file when reading from " + compiled.ways.folder.Path(scriptPath));
     EXPECT_EQ(compiled.memoryMessage, compiled.discMessage);
 }
+
+} // namespace ScriptMemoryTestCases

@@ -9,6 +9,11 @@
 
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace VerbFileReaderTestCases
+{
+
 using namespace Tesk;
 using Tesk::Testing::ErrorText;
 
@@ -214,3 +219,5 @@ TEST(VerbFileReaderTest, QuotedFormsMayHoldBlanksOrBeEmpty)
     EXPECT_EQ(Form(table, L"go", Future, 1), String(L"I will go"));
     EXPECT_EQ(Form(table, L"go", Future, 3), String(L"go"));
 }
+
+} // namespace VerbFileReaderTestCases

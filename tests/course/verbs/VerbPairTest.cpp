@@ -9,6 +9,11 @@
 #include <map>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace VerbPairTestCases
+{
+
 using namespace Tesk;
 
 namespace
@@ -205,3 +210,5 @@ TEST(VerbTablesReloadTest, ReloadEmptiesBothTablesAndReadsTheNativeFolderOnlyAft
     EXPECT_EQ(VerbPair::learningVerbs.GetCount(), 0u);
     EXPECT_EQ(VerbPair::nativeVerbs.GetCount(), 0u);
 }
+
+} // namespace VerbPairTestCases

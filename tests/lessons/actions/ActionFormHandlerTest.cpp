@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ActionFormHandlerTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -466,3 +471,5 @@ TEST_F(ActionFormHandlerTest, AQueryWithoutDecisionThrowsTheKeyedMapErrorAndDoes
 }
 
 } // namespace
+
+} // namespace ActionFormHandlerTestCases

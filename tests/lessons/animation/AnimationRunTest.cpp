@@ -14,6 +14,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace AnimationRunTestCases
+{
+
 namespace
 {
 
@@ -431,3 +436,5 @@ TEST_F(AnimationRunDetailTest, ControlsFromAnotherThreadEndAPauseAndTheRun)
 }
 
 } // namespace
+
+} // namespace AnimationRunTestCases

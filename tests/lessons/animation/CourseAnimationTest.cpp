@@ -10,6 +10,11 @@
 #include <memory>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CourseAnimationTestCases
+{
+
 namespace
 {
 
@@ -75,3 +80,5 @@ TEST_F(CourseAnimationTest, ANewAnimationReplacesTheRunningOneOnlyAfterItsTaskEn
 }
 
 } // namespace
+
+} // namespace CourseAnimationTestCases

@@ -9,6 +9,11 @@
 #include <filesystem>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CourseManagerTestCases
+{
+
 using CourseTest::FakeCourseHost;
 using CourseTest::MakeLevel;
 using Tesk::String;
@@ -405,3 +410,5 @@ TEST_F(CourseManagerTest, TheMarksAndTheEventStartAsTheLessonPagesExpect)
 }
 
 } // namespace
+
+} // namespace CourseManagerTestCases

@@ -11,6 +11,11 @@
 #include <tuple>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CoursePagesTestCases
+{
+
 using CourseTest::FakeCourseHost;
 using Tesk::String;
 
@@ -509,3 +514,5 @@ TEST_F(CoursePagesTest, TheShippedTemplatesTakeTheirInsertionsWhereThePagesExpec
 }
 
 } // namespace
+
+} // namespace CoursePagesTestCases

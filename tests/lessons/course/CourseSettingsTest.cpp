@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CourseSettingsTestCases
+{
+
 using CourseTest::FakeCourseHost;
 using Tesk::String;
 
@@ -435,3 +440,5 @@ TEST_F(CourseSettingsTest, TheShippedSettingsTemplatesHoldTheControlsTheFillerAn
 }
 
 } // namespace
+
+} // namespace CourseSettingsTestCases

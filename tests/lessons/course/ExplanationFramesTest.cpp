@@ -7,6 +7,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ExplanationFramesTestCases
+{
+
 namespace
 {
 
@@ -440,3 +445,5 @@ TEST_F(ExplanationFramesTest, BadInputRecordsWithoutErrorAndNeverReachesOutsideT
 }
 
 } // namespace
+
+} // namespace ExplanationFramesTestCases

@@ -26,6 +26,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LessonControlsTestCases
+{
+
 namespace
 {
 
@@ -482,3 +487,5 @@ TEST_F(LessonSignalsTest, WithoutAPoolOrWithAFinishedTaskTheQuitGoesOn)
 }
 
 } // namespace
+
+} // namespace LessonControlsTestCases

@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LessonDictionaryTestCases
+{
+
 namespace
 {
 
@@ -208,3 +213,5 @@ TEST_F(LessonWordsTest, AnEmptyListOrACountPastItTakesNothingUnsafe)
 }
 
 } // namespace
+
+} // namespace LessonDictionaryTestCases

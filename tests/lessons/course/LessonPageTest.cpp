@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LessonPageTestCases
+{
+
 namespace
 {
 
@@ -568,3 +573,5 @@ TEST_F(LessonPageRunTest, AnOldLessonStillRunningIsSetAsideAndDeletedOnceItHasEn
 }
 
 } // namespace
+
+} // namespace LessonPageTestCases

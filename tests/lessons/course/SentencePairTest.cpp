@@ -2,6 +2,11 @@
 
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SentencePairTestCases
+{
+
 namespace
 {
 
@@ -76,3 +81,5 @@ TEST_F(LessonWordsTest, WithoutTopicsOnlyTheNotesGo)
 }
 
 } // namespace
+
+} // namespace SentencePairTestCases

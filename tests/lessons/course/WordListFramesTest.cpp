@@ -9,6 +9,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace WordListFramesTestCases
+{
+
 namespace
 {
 
@@ -523,3 +528,5 @@ TEST_F(WordListFramesTest, BadInputRecordsWithoutErrorAndAMissingAnchorChangesNo
 }
 
 } // namespace
+
+} // namespace WordListFramesTestCases

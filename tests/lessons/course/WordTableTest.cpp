@@ -5,6 +5,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace WordTableTestCases
+{
+
 namespace
 {
 
@@ -235,3 +240,5 @@ TEST_F(WordTableFramesTest, AnEmptyTableOrTheMeasuringPassAddsNoFrame)
 }
 
 } // namespace
+
+} // namespace WordTableTestCases

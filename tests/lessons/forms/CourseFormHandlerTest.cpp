@@ -22,6 +22,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CourseFormHandlerTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -701,3 +706,5 @@ TEST_F(CourseFormSignalsTest, TheLessonControlsSignalTheRunningExplanationAlsoWh
 }
 
 } // namespace
+
+} // namespace CourseFormHandlerTestCases

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HttpClientImpTestCases
+{
+
 using Tesk::Testing::ErrorText;
 
 namespace
@@ -99,3 +104,5 @@ TEST(HttpClientImp, ErrorsOfTheLibraryCarryTheirDisplayText)
     EXPECT_EQ(ErrorText(Tesk::MakeErrorInfo(Poco::Net::NetException())), "Net Exception");
     EXPECT_EQ(ErrorText(Tesk::MakeErrorInfo(Poco::TimeoutException())), "Request timed out");
 }
+
+} // namespace HttpClientImpTestCases

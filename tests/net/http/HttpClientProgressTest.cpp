@@ -20,6 +20,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HttpClientProgressTestCases
+{
+
 using Tesk::Server::HookAnswer;
 using Tesk::Testing::ErrorText;
 
@@ -226,3 +231,5 @@ TEST(HttpClientProgress, NoIntervalOrNoExpectedSizeStartsNoProgressThreadAndRepo
         EXPECT_EQ(client.GetExpectedUploadSize(), 0u);
     }
 }
+
+} // namespace HttpClientProgressTestCases

@@ -16,6 +16,11 @@
 #include <string>
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HttpClientReplyTestCases
+{
+
 using Tesk::Server::HookAnswer;
 using Tesk::Testing::ErrorText;
 
@@ -223,3 +228,5 @@ TEST(HttpClientReply, ABodyCutShortByACleanSecureCloseIsNoReply)
     EXPECT_EQ(ErrorText(client.Post(L"php/x.php", reply)), "Reply cut short: 60 of 160 bytes");
     EXPECT_EQ(reply.ToStdString(), "");
 }
+
+} // namespace HttpClientReplyTestCases

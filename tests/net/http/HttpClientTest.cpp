@@ -9,6 +9,11 @@
 #include <fstream>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HttpClientTestCases
+{
+
 using Tesk::Testing::ErrorText;
 
 TEST(HttpClient, KeepsItsSettingsWithTheTimeOutsInMilliseconds)
@@ -67,3 +72,5 @@ TEST(HttpClient, WriteBodyLeavesOutEmptyValuesAndEndsWithTheClosingBoundary)
             "\r\n--XyZ--");
     EXPECT_EQ(client.GetFieldCount(), 0u);
 }
+
+} // namespace HttpClientTestCases

@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SoapQueueTestCases
+{
+
 using Tesk::Testing::ErrorText;
 
 namespace
@@ -190,3 +195,5 @@ TEST(SoapQueue, AQueueThatIsNotRunningRefusesAtOnce)
     EXPECT_TRUE(order.empty());
     EXPECT_EQ(late.GetRefCount(), 1u); // the queue kept no handle
 }
+
+} // namespace SoapQueueTestCases

@@ -13,6 +13,11 @@
 #include <memory>
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LevelChoiceScreenTestCases
+{
+
 using FormTest::ClearLog;
 using FormTest::ClearPageFolder;
 using FormTest::InPages;
@@ -614,3 +619,5 @@ TEST_F(CatalogueQueries, EveryShippedTemplateHoldsOnePlaceholderAndOneInsertionL
 }
 
 } // namespace
+
+} // namespace LevelChoiceScreenTestCases

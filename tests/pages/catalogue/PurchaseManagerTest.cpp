@@ -16,6 +16,11 @@
 #include <thread>
 #include <utility>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PurchaseManagerTestCases
+{
+
 using Tesk::CatalogueCombo;
 using Tesk::CatalogueGrade;
 using Tesk::CatalogueLevel;
@@ -383,3 +388,5 @@ TEST_F(PurchaseManagerTest, ReadersOnOtherThreadsSeeWholeEntriesWhileADownloadRe
 }
 
 } // namespace
+
+} // namespace PurchaseManagerTestCases

@@ -18,6 +18,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HomeFormHandlersTestCases
+{
+
 using namespace FormTest;
 
 namespace
@@ -446,3 +451,5 @@ TEST_F(HomeHandlers, ModuleDecisionTable)
 }
 
 } // namespace
+
+} // namespace HomeFormHandlersTestCases

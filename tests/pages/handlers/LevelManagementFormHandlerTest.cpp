@@ -21,6 +21,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LevelManagementFormHandlerTestCases
+{
+
 using namespace FormTest;
 
 namespace
@@ -235,3 +240,5 @@ TEST_F(LevelHandler, AMissingFieldFailsInTheKeyedLookupAndChangesNothing)
 }
 
 } // namespace
+
+} // namespace LevelManagementFormHandlerTestCases

@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace MoreFormHandlersTestCases
+{
+
 using namespace FormTest;
 
 namespace
@@ -335,3 +340,5 @@ TEST_F(MoreHandlers, ProblemPageButtonsButTheReportReturnToTheMorePageWithoutSen
 }
 
 } // namespace
+
+} // namespace MoreFormHandlersTestCases

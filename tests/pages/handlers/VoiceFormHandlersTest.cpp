@@ -24,6 +24,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace VoiceFormHandlersTestCases
+{
+
 using namespace FormTest;
 using Tesk::Testing::FindNamedValue;
 
@@ -624,3 +629,5 @@ TEST(VoicePageTemplates, PostToTheVoiceHandlers)
 }
 
 } // namespace
+
+} // namespace VoiceFormHandlersTestCases

@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FaqHandlerTestCases
+{
+
 using FormTest::InPages;
 using FormTest::WriteBytes;
 
@@ -103,3 +108,5 @@ TEST_F(FaqHandlerTest, AChoiceOfTheIndexFormReachesItThroughTheDispatcher)
 }
 
 } // namespace
+
+} // namespace FaqHandlerTestCases

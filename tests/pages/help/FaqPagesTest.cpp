@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FaqPagesTestCases
+{
+
 using FormTest::InPages;
 using FormTest::ReadLog;
 using FormTest::WriteBytes;
@@ -399,3 +404,5 @@ TEST(FaqIndexOnItsOwnHost, IsShownThroughTheHostInTheNativeLanguageOnly)
 }
 
 } // namespace
+
+} // namespace FaqPagesTestCases

@@ -21,6 +21,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace HelpPagesTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -815,3 +820,5 @@ TEST_F(HelpPagesTest, TheSampleModulesTopicHelpAssemblesIntoOneReflowablePageEac
 }
 
 } // namespace
+
+} // namespace HelpPagesTestCases

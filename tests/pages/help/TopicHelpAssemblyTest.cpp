@@ -14,6 +14,11 @@
 #include <utility>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace TopicHelpAssemblyTestCases
+{
+
 using Tesk::String;
 using Tesk::Testing::ErrorText;
 using Tesk::Testing::Exists;
@@ -374,3 +379,5 @@ TEST(TopicHelpAssembly, TheSampleModulesHelpAssemblesForEachOfItsFiveTopics)
 }
 
 } // namespace
+
+} // namespace TopicHelpAssemblyTestCases

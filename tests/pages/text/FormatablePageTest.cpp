@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FormatablePageTestCases
+{
+
 using Tesk::String;
 
 namespace
@@ -256,3 +261,5 @@ TEST(FormatablePageTest, ReflowBreaksParagraphsOfFormatableRegionsIntoBalancedLi
 #undef REGION_CLOSE
 
 } // namespace
+
+} // namespace FormatablePageTestCases

@@ -8,6 +8,11 @@
 #include <mutex>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace AppTimerThreadTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -113,3 +118,5 @@ TEST(AppTimerThread, OnRealEventsTickNowTicksAndStopTimerEndsTheWait)
     EXPECT_FALSE(timer.IsRunning());
     EXPECT_EQ(app.ticks.load(), 2);
 }
+
+} // namespace AppTimerThreadTestCases

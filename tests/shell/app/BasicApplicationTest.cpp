@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace BasicApplicationTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -407,3 +412,5 @@ TEST_F(ListFileTest, AMissingListIsEmptyAndAWriteErrorIsReturned)
     ASSERT_NE(error, nullptr);
     delete error;
 }
+
+} // namespace BasicApplicationTestCases

@@ -7,6 +7,11 @@
 
 #include <filesystem>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace LocalSiteTestCases
+{
+
 namespace
 {
 
@@ -59,3 +64,5 @@ TEST(LocalSite, AnAddressOfTheSiteOpensItsShippedFileAndNothingElseDoes)
 }
 
 } // namespace
+
+} // namespace LocalSiteTestCases

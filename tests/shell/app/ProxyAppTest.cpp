@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace ProxyAppTestCases
+{
+
 using namespace AppTest;
 
 namespace
@@ -521,3 +526,5 @@ TEST_F(ProxyAppTest, OnlyOneAskBoxIsOpenAtATime)
     EXPECT_EQ(std::max(a, b), 1);
     EXPECT_EQ(imp->CallsStartingWith("DisplayTempPage(").size(), 2u);
 }
+
+} // namespace ProxyAppTestCases

@@ -5,6 +5,11 @@
 #include <cctype>
 #include <cstdio>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FormFieldsTestCases
+{
+
 using namespace FormTest;
 using Tesk::WebFormHandler;
 
@@ -290,3 +295,5 @@ TEST_F(RefusedForm, TypedTextSurvivesARefusedFormUnchanged)
 }
 
 } // namespace
+
+} // namespace FormFieldsTestCases

@@ -3,6 +3,11 @@
 #include "core/text/Translate.h"
 #include "shell/forms/CountryList.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FormPagesTestCases
+{
+
 using namespace FormTest;
 using Tesk::WebFormHandler;
 
@@ -256,3 +261,5 @@ TEST_F(FormPages, PleaseWaitFormWithoutALabelReplacesTheFirstButton)
 }
 
 } // namespace
+
+} // namespace FormPagesTestCases

@@ -2,6 +2,11 @@
 
 #include "core/threads/Event.h"
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FormQueueTestCases
+{
+
 using namespace FormTest;
 using Tesk::WebFormHandler;
 
@@ -194,3 +199,5 @@ TEST_F(FormQueue, FlushAddressDiscardsThePendingOnesAndEndsDeferral)
 }
 
 } // namespace
+
+} // namespace FormQueueTestCases

@@ -4,6 +4,11 @@
 
 #include <atomic>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FormTaskQueueTestCases
+{
+
 using namespace FormTest;
 using Tesk::WebFormHandler;
 
@@ -122,3 +127,5 @@ TEST_F(FormTaskQueue, TasksAreDroppedWithoutAWorkerAndWhenTheRegistryIsCleared)
 }
 
 } // namespace
+
+} // namespace FormTaskQueueTestCases

@@ -4,6 +4,11 @@
 
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace NavigationCheckTestCases
+{
+
 using namespace FormTest;
 using Tesk::WebFormHandler;
 
@@ -397,3 +402,5 @@ TEST_F(NavigationCheck, RegistrationAfterTheLastRemovalStartsANewWorker)
 }
 
 } // namespace
+
+} // namespace NavigationCheckTestCases

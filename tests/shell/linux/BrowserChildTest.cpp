@@ -9,6 +9,11 @@
 #include <thread>
 #include <unistd.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace BrowserChildTestCases
+{
+
 namespace
 {
 
@@ -108,3 +113,5 @@ TEST(RunningChildren, ReadsTheChildrenOfAnotherProcessAndNoneOfOneThatHasGone)
 }
 
 } // namespace
+
+} // namespace BrowserChildTestCases

@@ -18,6 +18,11 @@
 #include <chrono>
 #include <filesystem>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace DesktopNotifierImpTestCases
+{
+
 namespace
 {
 
@@ -139,3 +144,5 @@ TEST(DesktopNotifierImp, WithoutAServiceOrABusTheFirstFailureIsLoggedAndNothingM
 }
 
 } // namespace
+
+} // namespace DesktopNotifierImpTestCases

@@ -12,6 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace FolderLockTestCases
+{
+
 namespace
 {
 
@@ -119,3 +124,5 @@ TEST(FolderLock, AFolderThatCannotHoldALockFileIsAnErrorNotAFolderInUse)
 }
 
 } // namespace
+
+} // namespace FolderLockTestCases

@@ -17,6 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace InstanceNoticeTestCases
+{
+
 namespace
 {
 
@@ -140,3 +145,5 @@ TEST_F(InstanceNoticeTest, ARuntimeFolderOpenToOthersIsPassedOverForAPrivateOneI
 }
 
 } // namespace
+
+} // namespace InstanceNoticeTestCases

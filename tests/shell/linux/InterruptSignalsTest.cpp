@@ -17,6 +17,11 @@
 #include <thread>
 #include <unistd.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace InterruptSignalsTestCases
+{
+
 namespace
 {
 
@@ -81,3 +86,5 @@ TEST(InterruptSignals, ASignalIsNotedAndAReadItInterruptsGoesOn)
 }
 
 } // namespace
+
+} // namespace InterruptSignalsTestCases

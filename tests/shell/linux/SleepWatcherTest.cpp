@@ -17,6 +17,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SleepWatcherTestCases
+{
+
 namespace
 {
 
@@ -172,3 +177,5 @@ TEST(SleepWatcher, WithoutASystemBusTheFailureIsLoggedOnce)
 }
 
 } // namespace
+
+} // namespace SleepWatcherTestCases

@@ -9,6 +9,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace NotificationManagerTestCases
+{
+
 namespace
 {
 
@@ -135,3 +140,5 @@ TEST(NotificationManager, TheDesktopNotifierKeepsTheIconBesideTheExecutable)
 }
 
 } // namespace
+
+} // namespace NotificationManagerTestCases

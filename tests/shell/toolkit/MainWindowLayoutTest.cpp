@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace MainWindowLayoutTestCases
+{
+
 namespace
 {
 
@@ -54,3 +59,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainWindowLayoutTest, testing::ValuesIn(layoutCa
                          { return "Case" + std::to_string(param.index); });
 
 } // namespace
+
+} // namespace MainWindowLayoutTestCases

@@ -21,6 +21,11 @@
 #include <memory>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace CourseVoicesTestCases
+{
+
 namespace
 {
 
@@ -174,3 +179,5 @@ TEST_F(CourseVoices, EachPairListsAndSpeaksThroughTheVoicesOfItsTwoLanguages)
         }
     }
 }
+
+} // namespace CourseVoicesTestCases

@@ -14,6 +14,11 @@
 #include <set>
 #include <string>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SpeechClassTestCases
+{
+
 namespace
 {
 
@@ -271,3 +276,5 @@ TEST(EspeakWithoutData, GivesNoVoicesSpeaksSilentlyLogsAndLivesOn)
 }
 
 } // namespace
+
+} // namespace SpeechClassTestCases

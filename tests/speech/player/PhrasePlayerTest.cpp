@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PhrasePlayerTestCases
+{
+
 namespace
 {
 
@@ -483,3 +488,5 @@ TEST(PhrasePlayerTextTest, TextsArePreparedForSpeechAndDisplay)
 }
 
 } // namespace
+
+} // namespace PhrasePlayerTestCases

@@ -30,6 +30,11 @@
 #include <thread>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PlayChainTestCases
+{
+
 namespace
 {
 
@@ -731,3 +736,5 @@ TEST_F(PlayChainTest, ButtonsRacingTheChainNeverLeaveItRunning)
 }
 
 } // namespace
+
+} // namespace PlayChainTestCases

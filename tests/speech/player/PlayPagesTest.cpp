@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PlayPagesTestCases
+{
+
 namespace
 {
 
@@ -513,3 +518,5 @@ TEST_F(PlayPagesTest, TextsFromTheCourseAndTheCatalogueAreEscapedWhereTheyEnterT
 }
 
 } // namespace
+
+} // namespace PlayPagesTestCases

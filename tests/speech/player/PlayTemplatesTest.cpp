@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace PlayTemplatesTestCases
+{
+
 namespace
 {
 
@@ -289,3 +294,5 @@ TEST(PlayTemplates, TheTranslationFindsEveryVisibleTextAndValueAlone)
 }
 
 } // namespace
+
+} // namespace PlayTemplatesTestCases

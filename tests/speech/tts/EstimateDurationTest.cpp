@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace EstimateDurationTestCases
+{
+
 namespace
 {
 
@@ -93,3 +98,5 @@ TEST(IsVowel, TakesTheFiftyFourVowelsAndNothingElse)
 }
 
 } // namespace
+
+} // namespace EstimateDurationTestCases

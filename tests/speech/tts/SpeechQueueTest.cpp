@@ -12,6 +12,11 @@
 #include <string>
 #include <thread>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace SpeechQueueTestCases
+{
+
 namespace
 {
 
@@ -221,3 +226,5 @@ TEST(Speaker, AFreshSpeakerEstimatesWithOneRate)
 }
 
 } // namespace
+
+} // namespace SpeechQueueTestCases

@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace VoiceManagerTestCases
+{
+
 namespace
 {
 
@@ -341,3 +346,5 @@ TEST(VoiceManagerOnItsOwnHost, KeepsTheVoicesInTheHostsStoreAndShowsItsPageThrou
 }
 
 } // namespace
+
+} // namespace VoiceManagerTestCases

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// The cases and their helpers stand in a namespace of their own, so that a build that
+// compiles several test files as one sees no clash between their local names.
+namespace VoiceTemplatesTestCases
+{
+
 namespace
 {
 
@@ -110,3 +115,5 @@ TEST(VoiceTemplates, EachVoicesNeededPageNamesItsNeedOnOneLineAndContinues)
 }
 
 } // namespace
+
+} // namespace VoiceTemplatesTestCases

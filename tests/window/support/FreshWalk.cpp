@@ -17,7 +17,7 @@ std::string FreshWalk::SetUp(const std::string& content)
     if (!scratch.IsValid())
         return "no scratch folder";
     environment = std::make_unique<WalkEnvironment>(scratch, server->Host().ToStdString());
-    data = DataFolder();
+    data = AppDataFolder();
     config = ConfigFolder();
     std::error_code ignored;
     if (std::filesystem::exists(data, ignored))

@@ -395,14 +395,15 @@ WalkEnvironment::~WalkEnvironment()
         ::unsetenv(name);
 }
 
-std::string DataFolder()
+std::string AppDataFolder()
 {
     return GetPreferencesFolder(WindowTestAppName()).ToStdString();
 }
 
 std::string ConfigFolder()
 {
-    return DataFolder() + "/VelnoraLanguages/" + String(WindowTestAppName()).ToStdString() + "/Configuration";
+    return AppDataFolder() + "/VelnoraLanguages/" + String(WindowTestAppName()).ToStdString() +
+           "/Configuration";
 }
 
 void Store(const std::string& configFolder, const std::string& section, const std::string& key,

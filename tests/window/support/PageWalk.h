@@ -202,7 +202,7 @@ public:
 };
 
 /** The application's data folder under the current configuration home. */
-std::string DataFolder();
+std::string AppDataFolder();
 
 /** The configuration store's folder inside the data folder. */
 std::string ConfigFolder();

@@ -58,7 +58,9 @@ endif()
 option(VELNORA_UNITY "Compile our own files in batches (unity builds)" ${velnora_unity_default})
 
 # velnora_unity(<target>): the target's files compiled in batches when VELNORA_UNITY is on. A
-# file that cannot share its batch (one that defines a macro its neighbours would see, say) sets
+# file's local names must not meet its neighbours': each test file's cases and helpers stand in a
+# namespace named after the file (StringTest.cpp: namespace StringTestCases), and a file that
+# cannot share its batch (one that defines a macro its neighbours would see, say) sets
 # SKIP_UNITY_BUILD_INCLUSION on itself where its target is made.
 function(velnora_unity target)
   if(VELNORA_UNITY)

@@ -20,8 +20,6 @@
 #include <set>
 #include <sstream>
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace ContentServerTestCases
 {
 

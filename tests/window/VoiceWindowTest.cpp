@@ -18,8 +18,6 @@
 #include <thread>
 #include <vector>
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace VoiceWindowTestCases
 {
 

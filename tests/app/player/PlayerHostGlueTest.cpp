@@ -9,8 +9,6 @@
 #include "lessons/course/CourseManager.h"
 #include "speech/player/PlayerHost.h"
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace PlayerHostGlueTestCases
 {
 

@@ -14,8 +14,6 @@
 #include "tests/support/ErrorText.h"
 #include "tests/support/ScratchFolder.h"
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace PlatformServicesTestCases
 {
 

@@ -17,8 +17,6 @@
 #include <unistd.h>
 #include <vector>
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace FileSyncTestCases
 {
 

@@ -8,8 +8,6 @@
 #include <locale>
 #include <string>
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace StringFormatTestCases
 {
 

@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace CourseAnimationTestCases
 {
 

@@ -26,8 +26,6 @@
 #include <string>
 #include <vector>
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace LessonControlsTestCases
 {
 

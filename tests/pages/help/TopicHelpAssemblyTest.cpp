@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace TopicHelpAssemblyTestCases
 {
 

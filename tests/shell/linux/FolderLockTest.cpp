@@ -12,8 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace FolderLockTestCases
 {
 

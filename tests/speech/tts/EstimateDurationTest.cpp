@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-// The cases and their helpers stand in a namespace of their own, so that a build that
-// compiles several test files as one sees no clash between their local names.
 namespace EstimateDurationTestCases
 {
 

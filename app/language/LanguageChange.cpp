@@ -14,11 +14,6 @@ namespace
 
 const wchar_t* const section = L"Application";
 
-void Log(Tesk::ErrorInfo* error)
-{
-    Tesk::LogError(error);
-}
-
 } // namespace
 
 LanguageChange::LanguageChange(DovrelApp& application, CourseStart& start)
@@ -46,7 +41,7 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
     {
         Tesk::String text(L"Language change refused: learning ");
         text << Tesk::EscapeHtml(learning) << L", native " << Tesk::EscapeHtml(native);
-        Log(Tesk::MakeErrorInfo(text));
+        Tesk::LogReturnedError(Tesk::MakeErrorInfo(text));
         return false;
     }
 
@@ -95,7 +90,7 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
             delete missing; // quitting: nobody is left to choose a voice
             return false;
         }
-        Log(missing);
+        Tesk::LogReturnedError(missing);
         voiceManager.SetPendingLanguages(learning, native);
         voiceManager.ShowVoiceChoicePage(learning, native, 2, true);
         return false;
@@ -118,8 +113,8 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
     }
 
     ContentManager& contentManager = app.GetContentManager();
-    Log(contentManager.DownloadTranslations(app.GetNativeLanguage()));
-    Log(contentManager.DownloadCourseFiles());
+    Tesk::LogReturnedError(contentManager.DownloadTranslations(app.GetNativeLanguage()));
+    Tesk::LogReturnedError(contentManager.DownloadCourseFiles());
 
     // The content manager may settle on a registered pair near the one asked for: from here on the
     // application's languages are the pair.
@@ -140,7 +135,7 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
         courseStart.ApplyVoices();
         error = courseStart.LoadSelectedModule();
     }
-    Log(error);
+    Tesk::LogReturnedError(error);
 
     displayWait.Close();
     return true;

@@ -32,11 +32,6 @@ Tesk::String& FolderOverride()
     return *folder;
 }
 
-void Log(Tesk::ErrorInfo* error)
-{
-    Tesk::LogError(error);
-}
-
 /** The path of one of the two files, or empty (logged) when there is no folder for them.
     Called under the diary lock. */
 Tesk::String FilePath(const wchar_t* fileName)
@@ -49,7 +44,8 @@ Tesk::String FilePath(const wchar_t* fileName)
     }
     if (folder.IsEmpty())
     {
-        Log(Tesk::MakeErrorInfo(Tesk::String(L"No data folder for the usage file"), fileName));
+        Tesk::LogReturnedError(
+            Tesk::MakeErrorInfo(Tesk::String(L"No data folder for the usage file"), fileName));
         return Tesk::String();
     }
     return folder + Tesk::GetPathSeparator() + fileName;
@@ -97,7 +93,7 @@ ReadResult ReadLines(const Tesk::String& path, Tesk::NonSortableVArray<Tesk::Str
     if (Tesk::ErrorInfo* error = file.Open())
     {
         const bool present = IsPresent(path);
-        Log(error);
+        Tesk::LogReturnedError(error);
         return present ? ReadResult::failed : ReadResult::missing;
     }
     // An empty file is a valid file of no lines, which the whole-file read reports as cut short.
@@ -112,7 +108,7 @@ ReadResult ReadLines(const Tesk::String& path, Tesk::NonSortableVArray<Tesk::Str
     Tesk::IgnoreError(file.Close()); // the lines are read
     if (error != nullptr)
     {
-        Log(error);
+        Tesk::LogReturnedError(error);
         return ReadResult::failed;
     }
     return ReadResult::read;
@@ -125,17 +121,17 @@ void WriteWhole(const Tesk::String& path, const Tesk::String& text, bool append)
 {
     if (!append)
     {
-        Log(Tesk::ReplaceTextFile(path, text, false));
+        Tesk::LogReturnedError(Tesk::ReplaceTextFile(path, text, false));
         return;
     }
     Tesk::WriteableFile file(path);
     if (Tesk::ErrorInfo* error = file.Open(append))
     {
-        Log(error);
+        Tesk::LogReturnedError(error);
         return;
     }
     Tesk::ErrorInfo* error = file.WriteText(text, false, Tesk::BaseFile::utf8);
-    Log(Tesk::CombineErrors(error, file.Close()));
+    Tesk::LogReturnedError(Tesk::CombineErrors(error, file.Close()));
 }
 
 /** Appends the three lines of a record to text unless its kind is excluded. Called under the lock. */
@@ -157,7 +153,7 @@ ReadResult ReadWholeText(const Tesk::String& path, Tesk::String& text)
     if (Tesk::ErrorInfo* error = file.Open())
     {
         const bool present = IsPresent(path);
-        Log(error);
+        Tesk::LogReturnedError(error);
         return present ? ReadResult::failed : ReadResult::missing;
     }
     // An empty file is a valid file of no lines, which the whole-file read reports as cut short.
@@ -168,7 +164,7 @@ ReadResult ReadWholeText(const Tesk::String& path, Tesk::String& text)
     Tesk::IgnoreError(file.Close()); // the text is read
     if (error != nullptr)
     {
-        Log(error);
+        Tesk::LogReturnedError(error);
         return ReadResult::failed;
     }
     return ReadResult::read;
@@ -480,7 +476,7 @@ void MetricEvent::RemoveKindFromDiary(const Tesk::String& kind)
     {
         // Rewriting from what was read would replace records that are there but unreadable.
         DeleteDiary(diary);
-        Log(Tesk::MakeErrorInfo(
+        Tesk::LogReturnedError(Tesk::MakeErrorInfo(
             Tesk::String(L"Usage diary left as it is, it cannot be read; kind not removed:"), kind));
         return;
     }
@@ -600,7 +596,8 @@ bool MetricEvent::ExcludeKind(const Tesk::String& kind)
     // The name may come from a page's navigation text: only a real kind reaches the file.
     if (!IsKindName(kind))
     {
-        Log(Tesk::MakeErrorInfo(Tesk::String(L"Hint exclusion ignored, no such kind:"), kind));
+        Tesk::LogReturnedError(
+            Tesk::MakeErrorInfo(Tesk::String(L"Hint exclusion ignored, no such kind:"), kind));
         return false;
     }
 

@@ -40,12 +40,6 @@ int ReadInteger(const Tesk::WebFormHandler::FieldMap& fields, const wchar_t* nam
     return value;
 }
 
-/** Logs a fault the user does not need to hear about: the page that follows says enough. */
-void Log(Tesk::ErrorInfo* error)
-{
-    Tesk::LogError(error);
-}
-
 } // namespace
 
 //==============================================================================
@@ -104,7 +98,7 @@ Tesk::ErrorInfo* HomeFormHandler::Play(const FieldMap& fields, bool continuous)
     const int module = host.GetCurrentModuleNumber();
     if (module < 0)
     {
-        Log(Tesk::MakeErrorInfo(Tesk::String(L"No module is loaded to play")));
+        Tesk::LogReturnedError(Tesk::MakeErrorInfo(Tesk::String(L"No module is loaded to play")));
         return Tesk::MakeErrorInfo(Tesk::Translate(L"Velnora has no course yet for this pair of languages."));
     }
     bool supported = false;
@@ -182,7 +176,8 @@ Tesk::ErrorInfo* ModuleFormHandler::Handle(const FieldMap& fields)
     const int module = ReadInteger(fields, L"Module");
     if (!host.ListsModule(module))
     {
-        Log(Tesk::MakeErrorInfo(Tesk::String(L"The catalogue does not list the chosen module"), module));
+        Tesk::LogReturnedError(
+            Tesk::MakeErrorInfo(Tesk::String(L"The catalogue does not list the chosen module"), module));
         host.ShowHomePage();
         return nullptr;
     }

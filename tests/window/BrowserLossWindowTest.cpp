@@ -34,21 +34,6 @@ namespace
 using namespace Tesk;
 using namespace Tesk::Testing;
 
-std::vector<std::string> loadedPages; // message thread
-
-void NoteLoaded(const juce::String& url)
-{
-    loadedPages.push_back(url.toStdString());
-}
-
-bool Loaded(const std::string& end)
-{
-    for (const auto& page : loadedPages)
-        if (page.size() >= end.size() && page.compare(page.size() - end.size(), end.size(), end) == 0)
-            return true;
-    return false;
-}
-
 /** The browser's fault for the children to come, the log in a folder of its own, and the pages;
     all put back when the case ends. */
 struct LossSetUp
@@ -64,12 +49,9 @@ struct LossSetUp
         std::filesystem::create_directories(logFolder);
         SetLogFolder(String(logFolder.c_str()));
         CopyFixturePages();
-        loadedPages.clear();
-        JUCERedirectingBrowser::SetFinishedLoadListener(NoteLoaded);
     }
     ~LossSetUp()
     {
-        JUCERedirectingBrowser::SetFinishedLoadListener(nullptr);
         SetLogFolder(String());
         unsetenv("VELNORA_BROWSER_FAULT");
     }
@@ -91,11 +73,15 @@ struct LossSetUp
 
     std::string faultFile;
     std::string logFolder;
+    FinishedLoads loads;
 };
 
-bool Showing(TestApp& app)
+/** The case's first step: once the window shows, the application asks for a page. */
+void ThenAskForThePage(TestApp& app)
 {
-    return app.Window() != nullptr && app.Window()->isShowing();
+    app.steps.Then(
+        "the window to show", [&app] { return app.Window() != nullptr && app.Window()->isShowing(); },
+        [&app] { app.Window()->GetBrowserWindow()->DisplayLocalPage(PageFolder(), "done.htm"); });
 }
 
 class BrowserLossWindowTest : public testing::TestWithParam<const char*>
@@ -116,11 +102,9 @@ TEST_P(BrowserLossWindowTest, AChildLostAsItStartsIsReplacedAndThePageShown)
         [&]
         {
             app = new TestApp(outcome, true);
+            ThenAskForThePage(*app);
             app->steps.Then(
-                "the window to show", [&] { return Showing(*app); },
-                [&] { app->Window()->GetBrowserWindow()->DisplayLocalPage(PageFolder(), "done.htm"); });
-            app->steps.Then(
-                "the page, loaded by a new browser", [&] { return Loaded("/done.htm"); },
+                "the page, loaded by a new browser", [&] { return setUp.loads.Has("/done.htm"); },
                 [&] { childrenAtTheEnd = ChildrenRunningThisProgram(); });
             return app;
         });
@@ -166,9 +150,7 @@ TEST_P(BrowserLossWindowTest, WhenEveryChildIsLostTheUserIsToldAndATerminationRe
         [&]
         {
             app = new TestApp(outcome, true);
-            app->steps.Then(
-                "the window to show", [&] { return Showing(*app); },
-                [&] { app->Window()->GetBrowserWindow()->DisplayLocalPage(PageFolder(), "done.htm"); });
+            ThenAskForThePage(*app);
             app->steps.Then(
                 "the window to tell of the browser that cannot start",
                 [&] { return app->Window()->GetBrowserWindow()->GetLostNotice().isNotEmpty(); },
@@ -207,7 +189,7 @@ TEST_P(BrowserLossWindowTest, WhenEveryChildIsLostTheUserIsToldAndATerminationRe
 
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(outcome.failure.empty()) << outcome.failure;
-    EXPECT_FALSE(Loaded("/done.htm"));
+    EXPECT_FALSE(setUp.loads.Has("/done.htm"));
     EXPECT_NE(notice.find("The pages cannot be shown"), std::string::npos) << notice;
     EXPECT_EQ(setUp.FaultLeft(), moment + " " + std::to_string(100 - browserLossLimit) + "\n")
         << "browsers started for ever, or too few";

@@ -23,21 +23,6 @@ namespace
 using namespace Tesk;
 using namespace Tesk::Testing;
 
-std::vector<std::string> loadedPages; // message thread
-
-void NoteLoaded(const juce::String& url)
-{
-    loadedPages.push_back(url.toStdString());
-}
-
-bool FirstPageLoaded()
-{
-    for (const auto& page : loadedPages)
-        if (page.find("/native.htm") != std::string::npos)
-            return true;
-    return false;
-}
-
 // What each of the first page's six buttons sends, as the browser's address writes it.
 const std::set<std::string> allDecisions = {"Nederlands", "English",  "Fran%C3%A7aise",
                                             "Deutsch",    "Italiano", "espa%C3%B1ol"};
@@ -164,8 +149,7 @@ TEST_P(SmallScreenWindowTest, TheWindowFitsTheScreenAndEveryFirstPageButtonCanBe
         std::filesystem::canonical(VELNORA_TEST_DATA "/../../resources/Local Web").string();
     const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
 
-    loadedPages.clear();
-    JUCERedirectingBrowser::SetFinishedLoadListener(NoteLoaded);
+    const FinishedLoads loads;
     Outcome outcome;
     TestApp* app = nullptr;
     ButtonWalk walk;
@@ -194,13 +178,12 @@ TEST_P(SmallScreenWindowTest, TheWindowFitsTheScreenAndEveryFirstPageButtonCanBe
                     windowArea = app->Window()->getScreenBounds();
                     app->Window()->GetBrowserWindow()->DisplayLocalPage(pages, "native.htm");
                 });
-            app->steps.Then("the first page to load", [&] { return FirstPageLoaded(); });
+            app->steps.Then("the first page to load", [&] { return loads.Has("/native.htm"); });
             app->steps.Then(
                 "each of the first page's buttons to be clicked", [&] { return walk.Tick(*app); },
                 [&] { Screenshot("root", "small-screen-" + name + "-end.png"); });
             return app;
         });
-    JUCERedirectingBrowser::SetFinishedLoadListener(nullptr);
 
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(outcome.finished) << outcome.failure

@@ -20,8 +20,9 @@ VELNORA_PACKAGES=(
   espeak-ng
   libgtest-dev libbenchmark-dev
   # Running without a display (scripts/run, the window tests): Xvfb, window ids (xwininfo),
-  # screenshots (imagemagick); xdg-utils opens addresses in the user's browser.
-  xvfb xauth x11-utils imagemagick xdg-utils
+  # screenshots (imagemagick); xdg-utils opens addresses in the user's browser; the window tests
+  # click and turn the mouse wheel as a user does through XTEST (libxtst6).
+  xvfb xauth x11-utils imagemagick xdg-utils libxtst6
   # The install test's check of the desktop entry (desktop-file-validate), and the message bus
   # daemon the desktop-service tests start a private bus with.
   desktop-file-utils dbus-daemon

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -138,6 +139,103 @@ bool ParentRunsThisProgram()
     return !self.empty() && ExecutableOf(std::to_string(getppid())) == self;
 }
 
+/** The process ids of parent's children; with ended, those that have ended but are not yet
+    collected as well. */
+std::vector<int> ChildrenOf(int parentId, bool ended)
+{
+    // Each thread of the parent lists the children it started: a few files to read, where a look
+    // at every process of the machine would cost the browser's start several milliseconds on a
+    // busy machine. A kernel without those lists is looked at the long way.
+    const auto counts = [&](const std::string& name)
+    {
+        char state = 0;
+        long parent = 0;
+        return ReadStat(name, state, parent) && parent == parentId &&
+               (ended || (state != 'Z' && state != 'X'));
+    };
+    std::vector<int> children;
+    const std::string tasks = "/proc/" + std::to_string(parentId) + "/task/";
+    bool listed = false;
+    for (const std::string& task : NumberedEntries(tasks))
+    {
+        std::ifstream list(tasks + task + "/children");
+        if (!list)
+            continue;
+        listed = true;
+        std::string name;
+        while (list >> name)
+            if (counts(name))
+                children.push_back(std::atoi(name.c_str()));
+    }
+    if (listed)
+        return children;
+
+    for (const std::string& name : NumberedEntries("/proc"))
+        if (counts(name))
+            children.push_back(std::atoi(name.c_str()));
+    return children;
+}
+
+/** The program's own descriptors that are pipes, each with its pipe's name and whether it is the
+    reading end. */
+struct PipeEnd
+{
+    int descriptor;
+    std::string pipe;
+    bool reads;
+};
+
+std::vector<PipeEnd> OwnPipeEnds()
+{
+    std::vector<PipeEnd> ends;
+    for (const std::string& descriptor : NumberedEntries("/proc/self/fd"))
+    {
+        const std::string link = LinkOf("/proc/self/fd/" + descriptor);
+        if (link.compare(0, 5, "pipe:") != 0)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + descriptor);
+        std::string key, flags;
+        while (info >> key >> flags && key != "flags:")
+            ;
+        const long mode = std::strtol(flags.c_str(), nullptr, 8) & O_ACCMODE;
+        ends.push_back({std::atoi(descriptor.c_str()), link, mode == O_RDONLY});
+    }
+    return ends;
+}
+
+/** The pipes the browser opened since before, of which this process holds one end only (the
+    child held the other): its notice pipe (read here) and its command pipe (written here). Each
+    stays -1 unless exactly one such end was opened. */
+void FindBrowserPipesAmongOwn(const ProcessSnapshot& before, BrowserProcess& found)
+{
+    const std::vector<PipeEnd> ends = OwnPipeEnds();
+    int readers = 0, writers = 0, reader = -1, writer = -1;
+    for (const PipeEnd& end : ends)
+    {
+        if (std::find(before.descriptors.begin(), before.descriptors.end(), end.descriptor) !=
+            before.descriptors.end())
+            continue;
+        const auto sameName = [&](const PipeEnd& other) { return other.pipe == end.pipe; };
+        if (std::count_if(ends.begin(), ends.end(), sameName) != 1)
+            continue;
+        if (end.reads)
+            ++readers, reader = end.descriptor;
+        else
+            ++writers, writer = end.descriptor;
+    }
+    if (readers == 1)
+        found.notices = reader;
+    if (writers == 1)
+        found.commands = writer;
+}
+
+/** The fault file's moment and count; false when there is none to read. */
+bool ReadFault(const char* file, std::string& moment, long& count)
+{
+    std::ifstream in(file);
+    return static_cast<bool>(in >> moment >> count);
+}
+
 } // namespace
 
 bool IsBrowserChild(int argc, char** argv)
@@ -147,6 +245,9 @@ bool IsBrowserChild(int argc, char** argv)
 
 void RunBrowserChild(int argc, char** argv)
 {
+    if (BrowserFaultDue("start"))
+        kill(getpid(), SIGKILL);
+
     // The child lives only as long as the program that started it, however that program ends (a
     // kill -9 runs none of its own teardown): the system kills the child when its parent goes.
     // A parent that went before this was asked for has left the child to another process, one
@@ -165,52 +266,23 @@ void RunBrowserChild(int argc, char** argv)
     _exit(code);
 }
 
-void KeepBrowserLibrariesLoaded()
+bool KeepBrowserLibrariesLoaded()
 {
-    static bool kept = false;
-    if (kept)
-        return;
-    kept = true;
     // The names JUCE opens them by; a second opening that is never closed, and marked never to be
     // unloaded, outlasts JUCE's own closing.
-    for (const char* library : {"libgtk-3.so", "libwebkit2gtk-4.0.so"})
-        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    static const bool loaded = []
+    {
+        bool all = true;
+        for (const char* library : {"libgtk-3.so", "libwebkit2gtk-4.0.so"})
+            all = dlopen(library, RTLD_LAZY | RTLD_NODELETE) != nullptr && all;
+        return all;
+    }();
+    return loaded;
 }
 
 std::vector<int> RunningChildren(int parentId)
 {
-    // Each thread of the parent lists the children it started: a few files to read, where a look
-    // at every process of the machine would cost the browser's start several milliseconds on a
-    // busy machine. A kernel without those lists is looked at the long way.
-    std::vector<int> children;
-    const std::string tasks = "/proc/" + std::to_string(parentId) + "/task/";
-    bool listed = false;
-    for (const std::string& task : NumberedEntries(tasks))
-    {
-        std::ifstream list(tasks + task + "/children");
-        if (!list)
-            continue;
-        listed = true;
-        std::string name;
-        while (list >> name)
-        {
-            char state = 0;
-            long parent = 0;
-            if (ReadStat(name, state, parent) && parent == parentId && state != 'Z' && state != 'X')
-                children.push_back(std::atoi(name.c_str()));
-        }
-    }
-    if (listed)
-        return children;
-
-    for (const std::string& name : NumberedEntries("/proc"))
-    {
-        char state = 0;
-        long parent = 0;
-        if (ReadStat(name, state, parent) && parent == parentId && state != 'Z' && state != 'X')
-            children.push_back(std::atoi(name.c_str()));
-    }
-    return children;
+    return ChildrenOf(parentId, false);
 }
 
 std::vector<int> ChildrenRunningThisProgram()
@@ -225,24 +297,55 @@ std::vector<int> ChildrenRunningThisProgram()
     return children;
 }
 
-BrowserProcess FindBrowserProcess(const std::vector<int>& before)
+ProcessSnapshot TakeProcessSnapshot()
 {
+    ProcessSnapshot snapshot;
+    snapshot.children = ChildrenOf(static_cast<int>(getpid()), true);
+    for (const std::string& descriptor : NumberedEntries("/proc/self/fd"))
+        snapshot.descriptors.push_back(std::atoi(descriptor.c_str()));
+    return snapshot;
+}
+
+BrowserProcess FindBrowserProcess(const ProcessSnapshot& before, bool withBrowserLibraries)
+{
+    // JUCE makes the browser's child on this thread, and collects it only when the child ended
+    // before it handed over its window: a new child that has ended is that child, whatever it
+    // ran, since an ended one cannot tell.
     BrowserProcess found;
-    for (int child : ChildrenRunningThisProgram())
+    const std::string self = ExecutableOf("self");
+    for (int child : ChildrenOf(static_cast<int>(getpid()), true))
     {
-        bool known = false;
-        for (int old : before)
-            known = known || old == child;
-        if (!known)
+        if (std::find(before.children.begin(), before.children.end(), child) != before.children.end())
+            continue;
+        if (ChildProcessHasEnded(child))
+        {
             found.pid = child;
+            found.endedAtStart = true;
+        }
+        else if (!self.empty() && ExecutableOf(std::to_string(child)) == self)
+        {
+            found.pid = child;
+            found.endedAtStart = false;
+        }
     }
     if (found.pid == 0)
+    {
+        found.endedAtStart = withBrowserLibraries;
+        if (found.endedAtStart)
+            FindBrowserPipesAmongOwn(before, found);
         return found;
+    }
 
-    // The child is started as: program, marker, the descriptor it reads, the one it writes.
+    // The child is started as: program, marker, the descriptor it reads, the one it writes. One
+    // that has ended shows neither: its pipes are told apart by this process's own ends.
     const std::vector<std::string> arguments = ArgumentsOf(found.pid);
-    if (arguments.size() < 4 || arguments[1] != childMarker)
+    if (found.endedAtStart || ChildProcessHasEnded(found.pid) || arguments.size() < 4 ||
+        arguments[1] != childMarker)
+    {
+        found.endedAtStart = found.endedAtStart || ChildProcessHasEnded(found.pid);
+        FindBrowserPipesAmongOwn(before, found);
         return found;
+    }
     const std::string childFolder = "/proc/" + std::to_string(found.pid) + "/fd/";
     const std::string noticePipe = LinkOf(childFolder + arguments[3]);
     const std::string commandPipe = LinkOf(childFolder + arguments[2]);
@@ -256,16 +359,49 @@ BrowserProcess FindBrowserProcess(const std::vector<int>& before)
         else if (link == commandPipe)
             found.commands = std::atoi(descriptor.c_str());
     }
+    // A child that ended while it was looked at leaves its links empty.
+    if (found.notices < 0 && ChildProcessHasEnded(found.pid))
+    {
+        found.endedAtStart = true;
+        found.commands = -1;
+        FindBrowserPipesAmongOwn(before, found);
+    }
     return found;
+}
+
+bool BrowserFaultDue(const char* moment)
+{
+    const char* file = std::getenv("VELNORA_BROWSER_FAULT");
+    std::string due;
+    long count = 0;
+    if (file == nullptr || file[0] == '\0' || !ReadFault(file, due, count) || due != moment || count <= 0)
+        return false;
+    // Children start one after another: the browser waits for each to hand over its window, or
+    // to end, before another can be made.
+    std::ofstream(file, std::ios::trunc) << due << ' ' << count - 1 << '\n';
+    return true;
+}
+
+void ApplyShownBrowserFault(const ProcessSnapshot& before)
+{
+    if (!BrowserFaultDue("shown"))
+        return;
+    for (int child : ChildrenRunningThisProgram())
+    {
+        if (std::find(before.children.begin(), before.children.end(), child) != before.children.end())
+            continue;
+        kill(child, SIGKILL);
+        WaitForChildEnd(child, -1);
+    }
 }
 
 void SilenceBrowserProcess(BrowserProcess& process)
 {
-    if (process.silenced || process.pid <= 0)
+    if (process.silenced || (process.pid <= 0 && process.notices < 0))
         return;
     process.silenced = true;
 
-    if (!ChildProcessHasEnded(process.pid))
+    if (process.pid > 0 && !ChildProcessHasEnded(process.pid))
     {
         kill(process.pid, SIGTERM);
         if (!WaitForChildEnd(process.pid, childEndWaitMs))
@@ -282,6 +418,12 @@ void SilenceBrowserProcess(BrowserProcess& process)
         close(empty[0]);
         process.quietEnd = empty[1];
     }
+}
+
+bool BrowserNoticeThreadQuiet(const BrowserProcess& process)
+{
+    // A child collected at its start leaves a browser that never started the thread.
+    return process.pid <= 0 || process.quietEnd >= 0;
 }
 
 void ForgetBrowserProcess(BrowserProcess& process)

@@ -17,7 +17,8 @@ bool IsBrowserChild(int argc, char** argv);
     has returned exits at once, without running teardown that could outlast the wait. An interrupt
     is ignored: a terminal's Ctrl+C reaches the whole process group, and the child must outlive
     the program's orderly end, which tells it to quit. However the program ends, even killed
-    outright, the child ends with it. */
+    outright, the child ends with it. A test may have the child die at its very first moment
+    (BrowserFaultDue). */
 [[noreturn]] void RunBrowserChild(int argc, char** argv);
 
 /** A browser's child process as the program sees it: its process id, and the program's ends of
@@ -30,25 +31,54 @@ struct BrowserProcess
     int commands = -1;
     bool silenced = false;
     int quietEnd = -1; // once silenced: the writing end of the empty pipe the notices now come from
+    /** The child had ended before the program could watch it: it died before it handed over its
+        window (the browser then collected it at once, pid is 0, and the browser never shows
+        anything), or just after (pid is that of the ended child, not yet collected). */
+    bool endedAtStart = false;
 };
 
 /** Keeps the browser's libraries (GTK and WebKit, which JUCE loads when it makes the first browser)
     in the process until it exits. JUCE unloads them as it shuts down, while threads that those
     libraries started may still be running their code, as they are when the program is asked to
     end just after its window appeared: the program then crashed at its very end. Message thread,
-    after a browser has been made; once is enough. */
-void KeepBrowserLibrariesLoaded();
+    after a browser has been made; once is enough. Whether both libraries are there: without them
+    the browser starts no child at all. */
+bool KeepBrowserLibrariesLoaded();
 
 /** The process ids of parent's children that have not ended. */
 std::vector<int> RunningChildren(int parent);
 
-/** The process ids of this process's running children that run this same program: taken just
-    before a browser is made, they let FindBrowserProcess tell which new child is that browser's. */
+/** The process ids of this process's running children that run this same program. */
 std::vector<int> ChildrenRunningThisProgram();
 
-/** The child that is running now and was not among before, with the program's end of its notice
-    pipe; a zero pid when there is none. */
-BrowserProcess FindBrowserProcess(const std::vector<int>& before);
+/** What the program holds just before it makes a browser: its children (ended ones too) and its
+    open descriptors. They let FindBrowserProcess tell the new browser's child and pipes from
+    everything else, even when that child has ended by then. */
+struct ProcessSnapshot
+{
+    std::vector<int> children;
+    std::vector<int> descriptors;
+};
+ProcessSnapshot TakeProcessSnapshot();
+
+/** The browser's child, started since before was taken, with the program's ends of its notice and
+    command pipes. A child that has ended already is reported as endedAtStart, with its pid while
+    it is not collected; its pipes are then told by the descriptors the browser opened (a pipe of
+    which this process holds one end only). Found ended and collected when the browser's
+    libraries are there (withBrowserLibraries) but no new child is. Otherwise a zero pid: no
+    browser child. */
+BrowserProcess FindBrowserProcess(const ProcessSnapshot& before, bool withBrowserLibraries);
+
+/** A test seam: whether the fault named by VELNORA_BROWSER_FAULT is due at moment ("start": the
+    browser's child kills itself as its first act; "shown": the program kills the child as soon
+    as the browser has been made, before it looks for it). That variable names a file holding the
+    moment and the number of children still to meet it ("start 1"); each one counts itself off.
+    Unset, never. */
+bool BrowserFaultDue(const char* moment);
+
+/** The "shown" fault of BrowserFaultDue, when it is due: kills the new child of this program
+    started since before and waits until it has ended (left for the browser to collect). */
+void ApplyShownBrowserFault(const ProcessSnapshot& before);
 
 /** Readies a browser for its destruction, or stops it reading from a child that has ended. JUCE
     7.0.5 reads the child's notices on a thread that hands each one to the message thread and
@@ -58,8 +88,15 @@ BrowserProcess FindBrowserProcess(const std::vector<int>& before);
     ends the child (a termination request, then a kill after two seconds), waits until it has
     ended but leaves it to JUCE to collect, and puts an empty pipe whose writing end stays open in
     the place of the program's end of the notice pipe: every further read finds nothing, and the
-    thread sleeps until the browser asks it to end. Once only; message thread. */
+    thread sleeps until the browser asks it to end. A child that has ended already, or was
+    collected, only has its pipe replaced. Once only; message thread. */
 void SilenceBrowserProcess(BrowserProcess& process);
+
+/** Whether the browser of process may be destroyed once it is silenced, as far as its notice
+    thread goes: it has none (no child was ever running with it), or that thread reads the empty
+    pipe now. A thread still reading the ended notice pipe never stops, and destroying the browser
+    would wait for it for ever. */
+bool BrowserNoticeThreadQuiet(const BrowserProcess& process);
 
 /** After the browser of a silenced process has been destroyed: closes the descriptors JUCE leaves
     open (the program's ends of the two pipes) and the empty pipe, and clears process. */

@@ -11,6 +11,7 @@
 #include "shell/toolkit/JUCEBrowsingChild.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "shell/toolkit/JUCEMessageListener.h"
+#include "shell/toolkit/MainWindowFit.h"
 #include "shell/toolkit/ToolkitText.h"
 
 namespace Tesk
@@ -264,8 +265,17 @@ void JUCEApp::CreateMainWindow()
     {
         int lowestWidth = 0, highestWidth = 0, lowestHeight = 0, highestHeight = 0;
         application->GetWindowLimits(&lowestWidth, &highestWidth, &lowestHeight, &highestHeight);
+        // The window is fitted into the screen's work area when it is smaller than the window's
+        // size or limits, which were chosen for taller screens than many laptops have.
+        juce::Rectangle<int> workArea;
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            workArea = display->userArea;
+        const MainWindowFit fit =
+            MainWindowFit::Compute(workArea, static_cast<int>(windowWidth), static_cast<int>(windowHeight),
+                                   lowestWidth, highestWidth, lowestHeight, highestHeight);
         // The application lists widths first; the toolkit takes both minimums first.
-        mainWindow->setResizeLimits(lowestWidth, lowestHeight, highestWidth, highestHeight);
+        mainWindow->setResizeLimits(fit.minWidth, fit.minHeight, fit.maxWidth, fit.maxHeight);
+        mainWindow->SetPlacement(fit.bounds);
     }
 
     mainWindow->Show();

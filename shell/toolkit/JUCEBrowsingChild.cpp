@@ -56,6 +56,8 @@ void JUCERedirectingBrowser::SetFinishedLoadListener(FinishedLoadListener listen
 
 void JUCERedirectingBrowser::pageFinishedLoading(const juce::String& url)
 {
+    if (owner != nullptr)
+        owner->NotePageLoaded();
     if (FinishedLoadListener listener = finishedLoadListener.load())
         listener(url);
 }
@@ -81,10 +83,11 @@ JUCEBrowsingChild::StartedBrowser JUCEBrowsingChild::StartBrowser()
     // The default options unload the page while the browser is hidden. The browser starts its
     // child process as it is made: the one new child is the browser's.
     StartedBrowser started;
-    const std::vector<int> before = ChildrenRunningThisProgram();
+    const ProcessSnapshot before = TakeProcessSnapshot();
     started.browser = std::make_unique<JUCERedirectingBrowser>(nullptr);
-    KeepBrowserLibrariesLoaded();
-    started.process = FindBrowserProcess(before);
+    const bool withLibraries = KeepBrowserLibrariesLoaded();
+    ApplyShownBrowserFault(before);
+    started.process = FindBrowserProcess(before, withLibraries);
     return started;
 }
 
@@ -96,6 +99,18 @@ void JUCEBrowsingChild::ShowBrowser(StartedBrowser started)
     content->addAndMakeVisible(browser.get());
     browser->setSize(100, 100); // until the first layout
 
+    if (browserProcess.endedAtStart)
+    {
+        // Nothing is left to watch: it is handled as a later end is, once this window is made.
+        juce::Component::SafePointer<JUCEBrowsingChild> self(this);
+        juce::MessageManager::callAsync(
+            [self]
+            {
+                if (self != nullptr)
+                    self->BrowserProcessEnded();
+            });
+        return;
+    }
     processWatch = WatchProcessEnd(browserProcess.pid);
     if (processWatch >= 0)
         juce::LinuxEventLoop::registerFdCallback(processWatch, [this](int) { BrowserProcessEnded(); });
@@ -116,22 +131,27 @@ void JUCEBrowsingChild::BrowserProcessEnded()
     if (browser == nullptr || released || browserProcess.silenced)
         return;
 
-    ErrorInfo* error =
-        MakeErrorInfo(L"The embedded browser's process has ended; a new browser shows the page again.");
+    ++lossesInARow;
+    const bool givingUp = lossesInARow >= browserLossLimit;
+    ErrorInfo* error = MakeErrorInfo(
+        givingUp ? L"The embedded browser's process has ended again, before any page could load; no new "
+                   L"browser is made, and the window says so."
+                 : L"The embedded browser's process has ended; a new browser shows the page again.");
     LogError(error);
     SilenceBrowserProcess(browserProcess); // its notice thread stops reading the ended pipe
 
     juce::Component::SafePointer<JUCEBrowsingChild> self(this);
     juce::Timer::callAfterDelay(browserSettleMs,
-                                [self]
+                                [self, givingUp]
                                 {
                                     if (self != nullptr)
                                         self->ReplaceBrowserWhenIdle(juce::Time::getMillisecondCounter() +
-                                                                     browserIdleWaitMs);
+                                                                         browserIdleWaitMs,
+                                                                     givingUp);
                                 });
 }
 
-void JUCEBrowsingChild::ReplaceBrowserWhenIdle(juce::uint32 deadline)
+void JUCEBrowsingChild::ReplaceBrowserWhenIdle(juce::uint32 deadline, bool givingUp)
 {
     if (released || browser == nullptr)
         return;
@@ -139,19 +159,46 @@ void JUCEBrowsingChild::ReplaceBrowserWhenIdle(juce::uint32 deadline)
     {
         juce::Component::SafePointer<JUCEBrowsingChild> self(this);
         juce::Timer::callAfterDelay(browserIdlePollMs,
-                                    [self, deadline]
+                                    [self, deadline, givingUp]
                                     {
                                         if (self != nullptr)
-                                            self->ReplaceBrowserWhenIdle(deadline);
+                                            self->ReplaceBrowserWhenIdle(deadline, givingUp);
                                     });
         return;
     }
 
     DiscardBrowser();
+    if (givingUp)
+    {
+        ShowLostNotice();
+        return;
+    }
     ShowBrowser(StartBrowser());
     Layout();
     if (currentPage.isNotEmpty())
         GoToUrl(currentPage);
+}
+
+void JUCEBrowsingChild::ShowLostNotice()
+{
+    lostNotice = std::make_unique<juce::Label>(
+        juce::String(), "The pages cannot be shown: the embedded browser stopped each time it was started. "
+                        "Close the program and start it again. The error log holds the details.");
+    lostNotice->setJustificationType(juce::Justification::centred);
+    lostNotice->setColour(juce::Label::textColourId, juce::Colours::black);
+    lostNotice->setFont(juce::Font(17.0f));
+    content->addAndMakeVisible(lostNotice.get());
+    Layout();
+}
+
+juce::String JUCEBrowsingChild::GetLostNotice() const
+{
+    return lostNotice != nullptr ? lostNotice->getText() : juce::String();
+}
+
+void JUCEBrowsingChild::NotePageLoaded()
+{
+    lossesInARow = 0;
 }
 
 void JUCEBrowsingChild::NotePageLoading(const juce::String& url)
@@ -195,8 +242,9 @@ void JUCEBrowsingChild::RetireBrowser()
 void JUCEBrowsingChild::DiscardBrowser()
 {
     SilenceBrowserProcess(browserProcess);
-    // Without a child process (no WebKit on this machine) there is no notice thread either.
-    if (browserProcess.pid != 0 && BrowserNoticePending())
+    // Without a child process (no WebKit on this machine, or a child that ended before it handed
+    // over its window) there is no notice thread either.
+    if (!BrowserNoticeThreadQuiet(browserProcess) || (browserProcess.pid != 0 && BrowserNoticePending()))
     {
         // Destroying it now would never return: the browser is taken off the screen and left to
         // the end of the process, with the descriptors it reads.
@@ -229,8 +277,12 @@ void JUCEBrowsingChild::GoToUrl(const juce::String& url)
 
 void JUCEBrowsingChild::Layout()
 {
+    const juce::Rectangle<int> area(inset, inset, content->getWidth() - 2 * inset,
+                                    content->getHeight() - 2 * inset);
     if (browser != nullptr)
-        browser->setBounds(inset, inset, content->getWidth() - 2 * inset, content->getHeight() - 2 * inset);
+        browser->setBounds(area);
+    if (lostNotice != nullptr)
+        lostNotice->setBounds(area.reduced(24));
 }
 
 bool JUCEBrowsingChild::PageAboutToLoad(const juce::String&)

@@ -44,8 +44,8 @@ public:
         message thread. */
     using FinishedLoadListener = void (*)(const juce::String& url);
     /** The seam through which a watcher from outside (the page-loaded signal of
-        shell/toolkit/PageLoadSignal.h) follows the pages; none until one is set, and the browsers
-        themselves do nothing more on a finished load. Set before the toolkit starts. */
+        shell/toolkit/PageLoadSignal.h) follows the pages; none until one is set. Beside it only
+        the owner hears of it (JUCEBrowsingChild::NotePageLoaded). Set before the toolkit starts. */
     static void SetFinishedLoadListener(FinishedLoadListener listener);
     void pageFinishedLoading(const juce::String& url) override;
 
@@ -59,11 +59,16 @@ private:
 inline constexpr int browserSettleMs = 30;
 inline constexpr juce::uint32 browserIdleWaitMs = 5000;
 inline constexpr int browserIdlePollMs = 20;
+/** How many times in a row a browser's child may end, with no page loaded in between, before no
+    new browser is made: a browser that cannot start at all is not started for ever. */
+inline constexpr int browserLossLimit = 3;
 
 /** A child window that holds one embedded browser, fitted into its content with a margin (inset)
-    on every side. When the browser's child process ends while the program runs (it crashed, or
-    was killed), the browser is silenced at once, so that its notice thread stops reading, the
-    fact is logged, and a new browser takes its place and shows the page that was shown. Message
+    on every side. When the browser's child process ends at any moment while the program runs (it
+    crashed, or was killed, even as it started), the browser is silenced at once, so that its
+    notice thread stops reading, the fact is logged, and a new browser takes its place and shows
+    the page that was shown. When the child has ended browserLossLimit times in a row without a
+    page loading in between, no new browser is made: the window tells the user instead. Message
     thread only. */
 class JUCEBrowsingChild : public JUCESimpleChild
 {
@@ -122,18 +127,25 @@ public:
         the browser were destroyed while the loop still runs. */
     void RetireBrowser();
     JUCERedirectingBrowser* GetBrowser() const { return browser.get(); }
+    /** What the window tells the user in place of a browser that could not be started; empty
+        while a browser is there. */
+    juce::String GetLostNotice() const;
 
     /** The address the browser shows or is on its way to (as a browser address); empty before
         the first. */
     juce::String GetCurrentPage() const { return currentPage; }
     void NotePageLoading(const juce::String& url);
+    /** A page finished loading: the browser works. */
+    void NotePageLoaded();
 
 private:
     /** Takes started in as this window's browser and watches its child process. */
     void ShowBrowser(StartedBrowser started);
     void StopWatchingBrowserProcess();
     void BrowserProcessEnded();
-    void ReplaceBrowserWhenIdle(juce::uint32 deadline);
+    /** Once the browser is idle: a new browser, or (givingUp) the notice in its place. */
+    void ReplaceBrowserWhenIdle(juce::uint32 deadline, bool givingUp);
+    void ShowLostNotice();
     /** Destroys the silenced browser, or leaves it hidden when its notice thread still waits. */
     void DiscardBrowser();
 
@@ -143,6 +155,8 @@ private:
     BrowserProcess browserProcess; // the browser's child process, when it could be told
     int processWatch = -1;         // readable once that process has ended
     bool released = false;         // the browser's end has begun: no new browser is made
+    int lossesInARow = 0;          // child ends since a page last loaded
+    std::unique_ptr<juce::Label> lostNotice;
     juce::String currentPage;
 };
 

@@ -118,6 +118,11 @@ void JUCEMainAppWindow::Show()
 
     if (!fullScreen)
     {
+        if (!placement.isEmpty())
+        {
+            setBounds(placement);
+            return;
+        }
         unsigned width = 0, height = 0;
         toolkitApp->GetWindowSize(&width, &height);
         centreWithSize(static_cast<int>(width), static_cast<int>(height));

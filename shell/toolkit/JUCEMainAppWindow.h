@@ -67,6 +67,9 @@ public:
     void CreateMenuBar();
     /** The tab buttons, and the browser window that shows browser. */
     void AddControls(JUCEBrowsingChild::StartedBrowser browser);
+    /** Where Show puts the window (see MainWindowFit); unset, it is centred on the screen with
+        the toolkit application's stored size. */
+    void SetPlacement(juce::Rectangle<int> bounds) { placement = bounds; }
     void Show();
 
     /** The resize hook: places the menu bar, the tab buttons and the browser window in the content
@@ -109,6 +112,7 @@ private:
     bool controlsMade = false;
     bool hidden = false; // last reported to the toolkit application
     bool fullScreen;
+    juce::Rectangle<int> placement;
     juce::OwnedArray<juce::TextButton> tabButtons;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     std::vector<std::vector<std::pair<int, juce::String>>> menuCache;

@@ -1,6 +1,7 @@
 #include "tests/window/support/WindowHarness.h"
 
 #include "shell/app/AppEntry.h"
+#include "shell/toolkit/JUCEBrowsingChild.h"
 #include "tests/support/Patience.h"
 #include "tests/window/support/XScreen.h"
 
@@ -184,6 +185,38 @@ void CopyFixturePages()
     for (const auto& entry : std::filesystem::directory_iterator(VELNORA_TEST_DATA "/shell/pages"))
         std::filesystem::copy_file(entry.path(), folder + "/" + entry.path().filename().string(),
                                    std::filesystem::copy_options::overwrite_existing);
+}
+
+namespace
+{
+
+std::vector<std::string> finishedLoads; // message thread
+
+void NoteFinishedLoad(const juce::String& url)
+{
+    finishedLoads.push_back(url.toStdString());
+}
+
+} // namespace
+
+FinishedLoads::FinishedLoads()
+{
+    finishedLoads.clear();
+    JUCERedirectingBrowser::SetFinishedLoadListener(NoteFinishedLoad);
+}
+
+FinishedLoads::~FinishedLoads()
+{
+    JUCERedirectingBrowser::SetFinishedLoadListener(nullptr);
+    finishedLoads.clear();
+}
+
+bool FinishedLoads::Has(const std::string& end) const
+{
+    for (const auto& page : finishedLoads)
+        if (page.size() >= end.size() && page.compare(page.size() - end.size(), end.size(), end) == 0)
+            return true;
+    return false;
 }
 
 int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,

@@ -120,6 +120,21 @@ std::string FindWindow(const std::string& name, int width, int height);
     well; an invalid image when the window cannot be read. */
 juce::Image Screenshot(const std::string& windowId, const std::string& file);
 
+/** The addresses of the pages that finished loading in any browser of the application while this
+    object lives (it is the browsers' finished-load listener then). Message thread; one at a
+    time. */
+class FinishedLoads
+{
+public:
+    FinishedLoads();
+    ~FinishedLoads();
+    FinishedLoads(const FinishedLoads&) = delete;
+    FinishedLoads& operator=(const FinishedLoads&) = delete;
+
+    /** Whether a page whose address ends with end has loaded. */
+    bool Has(const std::string& end) const;
+};
+
 /** Writes image to file as a PNG, in place of what the file held; whether it did. */
 bool SaveImage(const juce::Image& image, const std::string& file);
 

@@ -66,6 +66,29 @@ const XLibrary& X()
     return loaded;
 }
 
+/** The two XTEST calls that move the pointer and press its buttons as a user does, loaded once;
+    null when the library cannot be had. */
+struct XTestLibrary
+{
+    int (*fakeMotion)(Display*, int screen, int x, int y, unsigned long delay) = nullptr;
+    int (*fakeButton)(Display*, unsigned int button, Bool press, unsigned long delay) = nullptr;
+};
+
+const XTestLibrary& XTest()
+{
+    static const XTestLibrary loaded = []
+    {
+        XTestLibrary x;
+        void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        XTestLibrary all;
+        if (library != nullptr && Load(library, "XTestFakeMotionEvent", all.fakeMotion) &&
+            Load(library, "XTestFakeButtonEvent", all.fakeButton))
+            x = all;
+        return x;
+    }();
+    return loaded;
+}
+
 // The error handler is one for the whole process: it is swapped in for the length of a call (one
 // caller at a time), records the errors of that call's connection and hands those of any other
 // (the toolkit's, in a walk) to the handler it stands in for.
@@ -207,6 +230,21 @@ std::string XScreen::FindWindow(const std::string& name, int width, int height)
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(found));
     return id;
+}
+
+bool XScreen::Press(int x, int y, int button, int times)
+{
+    Connection connection;
+    Display* display = connection.Get();
+    if (display == nullptr || XTest().fakeButton == nullptr)
+        return false;
+    XTest().fakeMotion(display, -1, x, y, 0);
+    for (int i = 0; i < times; ++i)
+    {
+        XTest().fakeButton(display, static_cast<unsigned int>(button), True, 0);
+        XTest().fakeButton(display, static_cast<unsigned int>(button), False, 0);
+    }
+    return !connection.Failed();
 }
 
 juce::Image XScreen::Read(const std::string& windowId)

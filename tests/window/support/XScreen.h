@@ -26,6 +26,12 @@ public:
         the pixels as the X server shows them, children and all. An invalid image when the window
         cannot be read. */
     static juce::Image Read(const std::string& windowId);
+
+    /** Moves the pointer to (x, y) on the screen and presses and releases button there times
+        over, as a user's mouse does (1 is the left button, 5 a turn of the wheel towards the
+        user); whether the server took it. Through the XTEST extension, whose library (libXtst) is
+        loaded at run time too. */
+    static bool Press(int x, int y, int button, int times = 1);
 };
 
 } // namespace Tesk::Testing

@@ -7,14 +7,22 @@ namespace Tesk
 
 class XMLTag;
 
-/** The text of a reply child as the user gave it: the server escapes what a user typed (markup,
-    line breaks, the "!" of a comment opener) as character references so that it keeps to its
-    line, and the system's XML reader hands them over undecoded. Decodes "&amp;", "&lt;", "&gt;",
-    "&quot;", "&apos;" and numeric references; anything else, a broken reference included, stays
-    as it is. An empty text for a null child. Any thread. */
-String ReplyText(const XMLTag* child);
+/** The texts of the system's XML dialect hold exactly the characters of the input (the reader
+    decodes nothing), so what a writer escaped to keep a text on its line stays escaped in the tree.
+    These turn such a text into what was meant and back.
 
-/** The same for a text on its own. */
-String DecodeReplyText(const String& text);
+    DecodeXMLText decodes "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric references;
+    anything else, a broken reference included, stays as it is. The server escapes what a user
+    typed or what a catalogue holds (markup, line breaks, the "!" of a comment opener) this way.
+    Any thread. */
+String DecodeXMLText(const String& text);
+
+/** DecodeXMLText of a child's text; an empty text for a null child. */
+String XMLChildText(const XMLTag* child);
+
+/** The text escaped so that it reads back the same through DecodeXMLText and holds no markup:
+    "&", "<" and ">" become references. (A tag trims its text, so blanks at either end are lost
+    as before.) Any thread. */
+String EncodeXMLText(const String& text);
 
 } // namespace Tesk

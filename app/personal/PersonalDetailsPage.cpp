@@ -3,7 +3,7 @@
 #include "app/DovrelApp.h"
 #include "core/containers/Refcounted.h"
 #include "core/xml/XML.h"
-#include "net/soap/ReplyText.h"
+#include "core/xml/XMLText.h"
 #include "net/soap/SimpleSoap.h"
 #include "shell/forms/WebFormHandler.h"
 
@@ -60,7 +60,7 @@ Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
     {
         const Tesk::XMLTag* child =
             request->top == nullptr ? nullptr : request->top->FindChild(detail.tag, nullptr);
-        Tesk::String value = Tesk::ReplyText(child);
+        Tesk::String value = Tesk::XMLChildText(child);
         if (value.IsEmpty())
             value = Tesk::String(detail.tag) == L"Country" ? GetMainCountry(native)
                                                            : Tesk::String(detail.fallback);

@@ -292,10 +292,13 @@ StringImp& String::UnsharedBody()
 namespace
 {
 // The capacity of a body that must take more characters than it has room for: it grows by its step,
-// or to what is needed when that is more.
+// or by half its size when that is more, or to what is needed when that is more still. The share keeps
+// a text built a line at a time (a page of thousands of rows) from being copied once per step, which
+// made building it quadratic; the step stays the least a body grows by.
 std::uint64_t GrownCapacity(const StringImp& b, std::uint64_t more)
 {
-    const std::uint64_t stepped = b.capacity + b.growStep;
+    const std::uint64_t share = b.capacity / 2;
+    const std::uint64_t stepped = b.capacity + (share > b.growStep ? share : b.growStep);
     const std::uint64_t needed = b.count + more;
     return stepped > needed ? stepped : needed;
 }

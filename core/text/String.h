@@ -18,10 +18,10 @@ class String;
     The characters follow the header in the same allocation, so that a body costs one allocation,
     not two. They are the code points followed by exactly one NUL, so the count is the length + 1
     and an empty text has count 1. The block holds room for `capacity` characters; a write that
-    needs more makes a larger body (capacity plus the grow step, or what the write needs when that
-    is more) and moves the string to it. The format fields are read and reset by the next number
-    appended (see String::operator<<). A body is only ever written by the one String that owns it
-    alone: String unshares before every write.
+    needs more makes a larger body (capacity plus the grow step or half the capacity, whichever is
+    more, or what the write needs when that is more still) and moves the string to it. The format fields are
+   read and reset by the next number appended (see String::operator<<). A body is only ever written by the one
+   String that owns it alone: String unshares before every write.
 
     Made only by Make and MakeCopy, and freed by plain delete.
 */

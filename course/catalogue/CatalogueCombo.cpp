@@ -1,6 +1,7 @@
 #include "course/catalogue/CatalogueCombo.h"
 
 #include "core/log/ErrorLog.h"
+#include "core/xml/XMLText.h"
 #include "course/catalogue/ModuleNumber.h"
 
 namespace Tesk
@@ -39,7 +40,10 @@ const String& AttributeValue(const XMLTag& tag, unsigned long index)
     return tag.attributes[index].value;
 }
 
-/** The texts of the first count children, or false when there are fewer children. */
+/** The texts of the first count children, or false when there are fewer children. The server
+    writes "&", "<" and ">" of a title as references, which the reader keeps: a record holds the
+    title they stand for, so that a page escapes it once where it enters, and the writer escapes
+    it again (AddText), so that a file reads back the same. */
 bool TakeTexts(const XMLTag& tag, unsigned long count, String* texts)
 {
     for (unsigned long i = 0; i < count; ++i)
@@ -47,7 +51,7 @@ bool TakeTexts(const XMLTag& tag, unsigned long count, String* texts)
         const XMLTag* child = tag.GetChild(i);
         if (child == nullptr)
             return false;
-        texts[i] = child->text;
+        texts[i] = XMLChildText(child);
     }
     return true;
 }
@@ -144,10 +148,11 @@ bool ReadGrade(const XMLTag& tag, CatalogueGrade& grade)
     return true;
 }
 
-/** Appends a child with a text (trimmed by the tag), self-closing when the text is empty. */
+/** Appends a child with a text (escaped, and trimmed by the tag), self-closing when the text is
+    empty. */
 void AddText(XMLTag* parent, const wchar_t* name, const String& text)
 {
-    parent->AddChild(String(name), text);
+    parent->AddChild(String(name), EncodeXMLText(text));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/HTTPStream.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
@@ -22,6 +23,9 @@
 #include <Poco/URI.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -434,10 +438,15 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
     try
     {
         Poco::Net::HTTPResponse response;
-        std::istream& in = session->receiveResponse(response);
-        if (!in.good())
+        std::istream& libraryBody = session->receiveResponse(response);
+        if (!libraryBody.good())
             return FailExchange(IsCancelled() ? Failure(L"Request cancelled")
                                               : ErrorFromSession(L"Error getting http reply"));
+        // A chunked body is read from the connection's own bytes, so that its framing is checked.
+        std::unique_ptr<Poco::Net::HTTPInputStream> raw;
+        if (response.getChunkedTransferEncoding())
+            raw = std::make_unique<Poco::Net::HTTPInputStream>(*session);
+        std::istream& in = raw != nullptr ? *raw : libraryBody;
         // The status is not examined: a failure reply says so in its own body.
         if (reply != nullptr)
         {
@@ -491,9 +500,132 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
     return nullptr;
 }
 
+namespace
+{
+
+/** Reads one line of a chunked body's framing (without its CR LF) into line. False at the end of
+    the stream before a line end, or for a line longer than any framing line has reason to be. */
+bool ReadFramingLine(std::istream& in, std::string& line, bool& tooLong)
+{
+    constexpr std::size_t longest = 4096;
+    line.clear();
+    tooLong = false;
+    for (;;)
+    {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof())
+            return false;
+        if (c == '\n')
+        {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return true;
+        }
+        if (line.size() == longest)
+        {
+            tooLong = true;
+            return false;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+ErrorInfo* CutShort(const wchar_t* what, std::size_t read)
+{
+    String text(L"Reply cut short: ");
+    text << what << L" after " << Decimal(static_cast<std::uint64_t>(read)) << L" bytes";
+    return MakeErrorInfo(text);
+}
+
+} // namespace
+
+ErrorInfo* HttpClientImp::ReadChunkedBody(std::istream& in, std::uint64_t limit, std::string& body)
+{
+    body.clear();
+    std::string line;
+    bool tooLong = false;
+    for (;;)
+    {
+        if (!ReadFramingLine(in, line, tooLong))
+        {
+            if (in.bad())
+                return nullptr;
+            return tooLong ? MakeErrorInfo(String(L"Broken reply: a chunk size line without its end"))
+                           : CutShort(L"the chunked body ended without its last chunk", body.size());
+        }
+        // The size in hexadecimal, then perhaps extensions after a ";", which mean nothing here.
+        std::size_t digits = 0;
+        std::uint64_t size = 0;
+        bool overflow = false;
+        while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])))
+        {
+            const char c = line[digits++];
+            const unsigned value =
+                std::isdigit(static_cast<unsigned char>(c))
+                    ? static_cast<unsigned>(c - '0')
+                    : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+            overflow = overflow || size > (UINT64_MAX >> 4);
+            size = (size << 4) | value;
+        }
+        std::size_t after = digits;
+        while (after < line.size() && (line[after] == ' ' || line[after] == '\t'))
+            ++after;
+        if (digits == 0 || (after < line.size() && line[after] != ';'))
+            return MakeErrorInfo(String(L"Broken reply: a chunk size that is no hexadecimal number"));
+        if (overflow || size > limit - body.size())
+        {
+            String text(L"Reply too large: ");
+            if (overflow)
+                text << L"a chunk size of more than 64 bits announced";
+            else if (size > limit)
+                text << L"a chunk of " << Decimal(size) << L" bytes announced, at most " << Decimal(limit)
+                     << L" taken";
+            else
+                text << L"more than " << Decimal(limit) << L" bytes";
+            body.clear();
+            return MakeErrorInfo(text);
+        }
+        if (size == 0)
+        {
+            // The last chunk: trailer lines to an empty one. A connection closed among them has
+            // still delivered the whole body.
+            while (ReadFramingLine(in, line, tooLong) && !line.empty())
+            {
+            }
+            return nullptr;
+        }
+        const std::size_t at = body.size();
+        body.resize(at + static_cast<std::size_t>(size));
+        in.read(&body[at], static_cast<std::streamsize>(size));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got < size)
+        {
+            body.resize(at + got);
+            if (in.bad())
+                return nullptr;
+            String text(L"Reply cut short: a chunk of ");
+            text << Decimal(size) << L" bytes ended after " << Decimal(static_cast<std::uint64_t>(got))
+                 << L" of them";
+            body.clear();
+            return MakeErrorInfo(text);
+        }
+        if (!ReadFramingLine(in, line, tooLong) || !line.empty())
+        {
+            if (in.bad())
+                return nullptr;
+            body.clear();
+            return line.empty() && !tooLong
+                       ? CutShort(L"the chunked body ended without its last chunk", at + got)
+                       : MakeErrorInfo(String(L"Broken reply: a chunk longer than its size"));
+        }
+    }
+}
+
 ErrorInfo* HttpClientImp::ReadReplyBody(std::istream& in, const Poco::Net::HTTPResponse& response,
                                         std::uint64_t limit, std::string& body)
 {
+    if (response.getChunkedTransferEncoding())
+        return ReadChunkedBody(in, limit, body);
     body.clear();
     const std::int64_t announced = response.hasContentLength() ? response.getContentLength64() : -1;
     if (announced >= 0 && static_cast<std::uint64_t>(announced) > limit)

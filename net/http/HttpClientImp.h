@@ -83,13 +83,19 @@ public:
     //==============================================================================
     // Reading a reply, for its tests and its fuzz target
 
-    /** Reads the body of a reply whose head has been read (in is the session's reply stream) to
-        its end into body. Null on success; "Reply too large" when the reply announces more than
-        limit bytes (nothing is read then) or sends more; "Reply cut short" when the body ends
-        before its announced length, which a peer that closes early makes look like an end. A
-        failing stream ends the reading without an error of its own: the caller asks the stream. */
+    /** Reads the body of a reply whose head has been read to its end into body. in is the
+        session's reply stream, or for a chunked reply the connection's own bytes after the head
+        (a Poco::Net::HTTPInputStream on the session): the library's chunk decoder takes a body cut
+        short, or a chunk size it cannot read, for the body's end, so the framing is read here.
+        Null on success; "Reply too large" when the reply announces more than limit bytes (nothing
+        is read then) or sends more; "Reply cut short" when the body ends before its announced
+        length or, chunked, before its last chunk or inside a chunk, which a peer that closes early
+        makes look like an end; "Broken reply" for chunk framing that cannot be read. A failing
+        stream ends the reading without an error of its own: the caller asks the stream. */
     [[nodiscard]] static ErrorInfo* ReadReplyBody(std::istream& in, const Poco::Net::HTTPResponse& response,
                                                   std::uint64_t limit, std::string& body);
+    /** The chunked half of ReadReplyBody: in holds the chunks as they were sent. */
+    [[nodiscard]] static ErrorInfo* ReadChunkedBody(std::istream& in, std::uint64_t limit, std::string& body);
 
 private:
     [[nodiscard]] ErrorInfo* Receive(String* reply, unsigned char** data, std::uint64_t* size);

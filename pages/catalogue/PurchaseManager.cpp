@@ -278,6 +278,41 @@ void AppendLevelRow(Tesk::String& page, const LevelInfo& info)
 
 } // namespace
 
+Tesk::String PurchaseManager::LevelChoiceBlock(const Tesk::CatalogueCombo* record,
+                                               const std::function<Tesk::String(int)>& gradeName)
+{
+    Tesk::VArray<LevelInfo, LevelKey> levels;
+    if (record != nullptr)
+        for (std::uint64_t g = 0; g < record->grades.GetCount(); ++g)
+        {
+            const Tesk::CatalogueGrade& grade = record->grades.GetValue(g);
+            for (std::uint64_t l = 0; l < grade.levels.GetCount(); ++l)
+            {
+                const Tesk::CatalogueLevel& level = grade.levels.GetValue(l);
+                levels.Add(LevelInfo{LevelKey{grade.number, level.number}, level.nativeTitle,
+                                     level.nativeDescription});
+            }
+        }
+
+    // The inserted block is the same wherever it goes: built once.
+    Tesk::String block;
+    AppendCancelForm(block);
+    Line(block, L"<table style=\"width:100%\">");
+    Line(block, L"<tbody>");
+    int previousGrade = 0;
+    for (std::uint64_t i = 0; i < levels.GetCount(); ++i)
+    {
+        const LevelInfo& info = levels[i];
+        if (info.key.grade != previousGrade)
+            AppendGradeHeading(block, gradeName(info.key.grade));
+        previousGrade = info.key.grade;
+        AppendLevelRow(block, info);
+    }
+    Line(block, L"</tbody>");
+    Line(block, L"</table>");
+    return block;
+}
+
 void PurchaseManager::ShowLevelChoiceScreen()
 {
     if (host == nullptr)
@@ -309,36 +344,9 @@ void PurchaseManager::ShowLevelChoiceScreen()
     Tesk::LogError(refreshError);
 
     // The handle keeps the record alive without the catalogue's lock, which no page waits under.
-    Tesk::VArray<LevelInfo, LevelKey> levels;
     const Tesk::SafeItem<Tesk::CatalogueCombo> record = GetCombo(learning + L"_" + native);
-    if (!record.IsNull())
-        for (std::uint64_t g = 0; g < record->grades.GetCount(); ++g)
-        {
-            const Tesk::CatalogueGrade& grade = record->grades.GetValue(g);
-            for (std::uint64_t l = 0; l < grade.levels.GetCount(); ++l)
-            {
-                const Tesk::CatalogueLevel& level = grade.levels.GetValue(l);
-                levels.Add(LevelInfo{LevelKey{grade.number, level.number}, level.nativeTitle,
-                                     level.nativeDescription});
-            }
-        }
-
-    // The inserted block is the same wherever it goes: built once.
-    Tesk::String block;
-    AppendCancelForm(block);
-    Line(block, L"<table style=\"width:100%\">");
-    Line(block, L"<tbody>");
-    int previousGrade = 0;
-    for (std::uint64_t i = 0; i < levels.GetCount(); ++i)
-    {
-        const LevelInfo& info = levels[i];
-        if (info.key.grade != previousGrade)
-            AppendGradeHeading(block, host->GetLevelName(info.key.grade));
-        previousGrade = info.key.grade;
-        AppendLevelRow(block, info);
-    }
-    Line(block, L"</tbody>");
-    Line(block, L"</table>");
+    const Tesk::String block =
+        LevelChoiceBlock(record.Peek(), [this](int grade) { return host->GetLevelName(grade); });
 
     host->ShowWait(Tesk::Translate(Tesk::String(L"Listing available lesson levels")));
     Tesk::String page;
@@ -413,7 +421,8 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
         return error;
 
     // The reply's names become page options and, once chosen, configuration entries: only the six
-    // course languages are taken, and neither of the pair's own.
+    // course languages are taken, and neither of the pair's own; any other entry is passed over
+    // alone.
     Tesk::VArray<Tesk::String, Tesk::String> languages;
     if (const Tesk::XMLTag* list = request->top->FindChild(L"LearningLanguages", nullptr))
         for (std::uint64_t i = 0; i < list->children.GetCount(); ++i)

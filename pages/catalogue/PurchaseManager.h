@@ -7,6 +7,8 @@
 #include "course/catalogue/CatalogueCombo.h"
 #include "pages/catalogue/CatalogueHost.h"
 
+#include <functional>
+
 namespace Tesk
 {
 class XMLTag;
@@ -82,6 +84,12 @@ public:
         is logged and shows nothing. The catalogue's lock is not held while the page is made or
         shown. */
     void ShowLevelChoiceScreen();
+    /** The block that the level choice screen inserts into its template: the cancel form, then a
+        table of record's levels in grade and level order, under a heading per grade that
+        gradeName names (none for grade 0), with every text HTML-escaped. An empty table for a null
+        record. Any thread; takes no lock. */
+    static Tesk::String LevelChoiceBlock(const Tesk::CatalogueCombo* record,
+                                         const std::function<Tesk::String(int grade)>& gradeName);
 
     /** Asks the server which languages are taught to speakers of the native language
         ("php/purchasesquery.php"), keeps them as the languages on offer (the current learning

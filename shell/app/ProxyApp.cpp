@@ -435,7 +435,11 @@ void ProxyApp::SignalHomePage()
 
 void ProxyApp::WriteTempPage(const String& text, const String& baseName, String& name, String& path)
 {
-    if (name.IsEmpty())
+    // A page written again under its name (the opening page, a please-wait page) may be on screen
+    // or shown next: it is replaced in one step, so that a full disc leaves the old page, not an
+    // empty one. A fresh name is a new file, which is written directly.
+    const bool rewrite = !name.IsEmpty();
+    if (!rewrite)
         MakeTempPageName(baseName, name, L".htm");
     if (!IsBareFileName(name))
     {
@@ -446,6 +450,12 @@ void ProxyApp::WriteTempPage(const String& text, const String& baseName, String&
         return;
     }
     path = GetPageFolder() + GetPathSeparator() + name;
+    if (rewrite)
+    {
+        ErrorInfo* error = ReplaceTextFile(path, text, false);
+        TellWriteFailure(GetPageFolder(), error);
+        return;
+    }
 
     FormatableTextFile file(path);
     ErrorInfo* error = file.Open(false);

@@ -10,12 +10,14 @@
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPStream.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Net/StreamSocketImpl.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,9 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         request.setContentLength(0);
         session.sendRequest(request);
         Poco::Net::HTTPResponse response;
-        std::istream& in = session.receiveResponse(response);
+        std::istream& decoded = session.receiveResponse(response);
+        // A chunked body is read from the connection's own bytes, as an exchange reads it.
+        std::unique_ptr<Poco::Net::HTTPInputStream> raw;
+        if (response.getChunkedTransferEncoding())
+            raw = std::make_unique<Poco::Net::HTTPInputStream>(session);
+        std::istream& in = raw != nullptr ? *raw : decoded;
         std::string body;
-        Tesk::ErrorInfo* error = Tesk::HttpClientImp::ReadReplyBody(in, response, limit, body);
+        const Tesk::ErrorHandle error(Tesk::HttpClientImp::ReadReplyBody(in, response, limit, body));
         if (body.size() > limit)
             std::abort();
         // A length the library reads as negative announces nothing.
@@ -72,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         if (error == nullptr && !in.bad() && announced >= 0 && !response.getChunkedTransferEncoding() &&
             body.size() != static_cast<std::uint64_t>(announced))
             std::abort();
-        delete error;
     }
     catch (const Poco::Exception&)
     {

@@ -1,4 +1,4 @@
-#include "net/soap/ReplyText.h"
+#include "core/xml/XMLText.h"
 #include "server/ContentLibrary.h"
 #include "server/ReportGate.h"
 #include "server/RequestHandling.h"
@@ -416,7 +416,7 @@ TEST_F(ContentServerTest, MarkupAndLineBreaksInDetailsAreStoredAsGivenAndComeBac
     for (const auto& [tag, expected] : {std::pair<const wchar_t*, String>{L"Name", name},
                                         {L"Country", country},
                                         {L"Gender", String(L" Male ")}})
-        EXPECT_EQ(Tesk::ReplyText(request->top->FindChild(tag, nullptr)).ToStdString(),
+        EXPECT_EQ(Tesk::XMLChildText(request->top->FindChild(tag, nullptr)).ToStdString(),
                   expected.ToStdString())
             << String(tag).ToStdString();
 }

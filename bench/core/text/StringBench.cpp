@@ -2,7 +2,9 @@
 //   building a 200,000-character text by appends, one character or one 10-character piece at a
 //   time, with the default grow step and pre-sized through SetGrowStep (std::wstring: reserve);
 //   copying such a text, alone and followed by a write to the copy;
-//   finding a piece at the end of it, and one that is not there.
+//   finding a piece at the end of it, and one that is not there;
+//   building a page of up to 3 MB a line at a time (a level screen of thousands of rows), whose
+//   time must grow in proportion to its size (the complexity line fits O(N)).
 
 #include "core/text/String.h"
 
@@ -165,5 +167,49 @@ void Find_StdWString(benchmark::State& state)
 
 BENCHMARK(Find_TeskString)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Find_StdWString)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// range(0): the page's size in characters, built from one 75-character table row per line with
+// the default grow step, as the level choice screen builds its block.
+const wchar_t* const pageRow =
+    L"<td style=\"width:52%;vertical-align:middle\"><p>A level of the course</p></td>\r\n";
+
+void BuildPageByLines_TeskString(benchmark::State& state)
+{
+    const auto size = static_cast<unsigned long>(state.range(0));
+    for (auto _ : state)
+    {
+        Tesk::String page;
+        while (page.Length() < size)
+            page << pageRow;
+        benchmark::DoNotOptimize(page.CStr());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<long>(state.iterations() * size * sizeof(wchar_t)));
+}
+
+void BuildPageByLines_StdWString(benchmark::State& state)
+{
+    const auto size = static_cast<unsigned long>(state.range(0));
+    for (auto _ : state)
+    {
+        std::wstring page;
+        while (page.size() < size)
+            page += pageRow;
+        benchmark::DoNotOptimize(page.c_str());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<long>(state.iterations() * size * sizeof(wchar_t)));
+}
+
+BENCHMARK(BuildPageByLines_TeskString)
+    ->RangeMultiplier(2)
+    ->Range(375000, 3000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BuildPageByLines_StdWString)
+    ->RangeMultiplier(2)
+    ->Range(375000, 3000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace

@@ -348,6 +348,44 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
     EXPECT_EQ(refreshes.back().Field("CompulsoryComboNative"), "English");
 }
 
+TEST_F(NewLanguageTest, OddEntriesOfTheListArePassedOverAloneAndEveryNameShownCanBeChosen)
+{
+    // Entries that are no course language, empty, escaped, twice or not in alphabetical order.
+    SetHook(
+        [](const RequestHead& head)
+        {
+            if (head.uri != "/php/purchasesquery.php")
+                return HookAnswer();
+            return Canned(Reply(
+                [](Tesk::Server::ReplyWriter& reply)
+                {
+                    reply.Open("LearningLanguages");
+                    for (const char* language : {"Klingon", "", "Fren<ch", "German", " French", "Italian",
+                                                 "German", "Dutch", "French"})
+                        reply.Element("Language", language);
+                    reply.Element("Lingo", "Spanish");
+                    reply.Close("LearningLanguages");
+                }));
+        });
+
+    size_t before = Shown().size();
+    Submit("customisetarget_placeholder.htm", "customise.htm", {{"Decision", "Learn Another Language"}});
+    ASSERT_TRUE(PumpUntilShown(before, "value=\"newlanguage.htm\""));
+    const std::string screen = LastShown();
+    EXPECT_NE(screen.find(
+                  "<option value=\"Dutch\">Dutch</option>\r\n<option value=\"French\">French</option>"
+                  "\r\n<option value=\"German\">German</option>\r\n<option value=\"Italian\">Italian</option>"
+                  "\r\n</select>"),
+              std::string::npos)
+        << screen;
+
+    // Each of them is taken when chosen.
+    before = Shown().size();
+    Submit("anysource_placeholder.htm", "newlanguage.htm",
+           {{"Learning", "Dutch"}, {"Decision", "Learn This Language"}});
+    ASSERT_TRUE(PumpUntilShown(before, "name=\"language\" value=\"Dutch\""));
+}
+
 TEST_F(MorePagesTest, ANewLanguageScreenThatCannotAskTheServerSaysSoAndReturnsToTheMorePage)
 {
     SetHook(

@@ -352,6 +352,34 @@ TEST(String, GrowStepZeroIsTakenAsOne)
     EXPECT_EQ(W(e), L"q");
 }
 
+TEST(String, ATextBuiltALineAtATimeMovesOnlyAFewTimes)
+{
+    // A page of thousands of rows is built line by line; were each growth only the step, its body
+    // would move (and be copied) once every 80 characters: some 37,000 times for 3 MB.
+    const String line(L"<tr><td style=\"width:30%\">a row of a long page</td></tr>\r\n");
+    String page;
+    const wchar_t* body = nullptr;
+    int moves = 0;
+    while (page.Length() < 3000000)
+    {
+        page << line;
+        if (page.CStr() != body)
+        {
+            body = page.CStr();
+            ++moves;
+        }
+    }
+    EXPECT_LT(moves, 100);
+
+    // A short text still grows by the step, not by more than it needs.
+    String s;
+    s << L"x";
+    const wchar_t* small = s.CStr();
+    for (int i = 0; i < 70; ++i)
+        s << L'y';
+    EXPECT_EQ(s.CStr(), small) << "the first body has room for the grow step";
+}
+
 TEST(String, AWriteToACopyLeavesTheOriginal)
 {
     String s(L"hello");

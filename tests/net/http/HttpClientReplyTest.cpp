@@ -166,6 +166,7 @@ std::string Chunked(const std::string& body, size_t piece)
 TEST(HttpClientReply, AReplyOverTheLimitOrShorterThanItsLengthIsRefused)
 {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n";
     const std::string thousand(1000, 'k');
     const struct
     {
@@ -187,6 +188,23 @@ TEST(HttpClientReply, AReplyOverTheLimitOrShorterThanItsLengthIsRefused)
          "Reply cut short: 40 of 100 bytes"},
         {"is exactly as long as the limit", ok + "Content-Length: 1000\r\n\r\n" + thousand, 1000,
          "(no error)"},
+        {"comes in chunks with extensions and a trailer",
+         ok + chunked + "12c;note=x\r\n" + thousand.substr(0, 300) + "\r\n2BC\r\n" + thousand.substr(300) +
+             "\r\n0\r\nExpires: never\r\n\r\n",
+         1000, "(no error)"},
+        {"ends its chunks without the last one",
+         ok + chunked + Chunked(thousand.substr(0, 900), 300).substr(0, 3 * (5 + 300 + 2)), 1000,
+         "Reply cut short: the chunked body ended without its last chunk after 900 bytes"},
+        {"ends inside a chunk", ok + chunked + "1000\r\n" + std::string(10, 'c'), 10000,
+         "Reply cut short: a chunk of 4096 bytes ended after 10 of them"},
+        {"announces a chunk of 2^64 - 1 bytes", ok + chunked + "ffffffffffffffff\r\n", 1000,
+         "Reply too large: a chunk of 18446744073709551615 bytes announced, at most 1000 taken"},
+        {"announces a chunk size past 64 bits", ok + chunked + "10000000000000000\r\nabc", 1000,
+         "Reply too large: a chunk size of more than 64 bits announced"},
+        {"sends a chunk size that is no number", ok + chunked + "zz\r\nabc\r\n0\r\n\r\n", 1000,
+         "Broken reply: a chunk size that is no hexadecimal number"},
+        {"sends a chunk longer than its size", ok + chunked + "2\r\nabc\r\n0\r\n\r\n", 1000,
+         "Broken reply: a chunk longer than its size"},
     };
     ServerTest::ClientLibrary library;
     for (const auto& c : cases)

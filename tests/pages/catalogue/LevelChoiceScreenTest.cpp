@@ -465,6 +465,58 @@ TEST_F(CatalogueQueries, CatalogueTextsAndTranslationsAreEscapedWhereTheyEnterTh
     EXPECT_EQ(page.find("<b>"), std::string::npos);
 }
 
+TEST_F(CatalogueQueries, TextsTheServerEscapedAreEscapedOnceOnThePage)
+{
+    // The server writes "&", "<", ">" and "!" of a catalogue text as references, and the reader
+    // keeps them as they came: a page that escaped them again would show "&amp;" to the learner.
+    CatalogueCombo record{String(L"French"), String(L"English")};
+    AddLevel(record, 1, MakeLevel(1, "placeholder", "placeholder", {{1001, 1}}));
+    Reply reply(record);
+    Tesk::XMLTag* level = reply.Combo()
+                              ->FindChild(String(L"Grades"), nullptr)
+                              ->GetChild(0)
+                              ->FindChild(String(L"Levels"), nullptr)
+                              ->GetChild(0);
+    level->FindChild(String(L"nativetitle"), nullptr)->text = String(L"Fish &amp; chips&#33;");
+    level->FindChild(String(L"nativedescription"), nullptr)->text =
+        String(L"&lt;script&gt;alert(1)&lt;/script&gt;");
+    ASSERT_EQ(ErrorText(manager->UpdateCombos(reply.Combo())), "(no error)");
+    WriteTemplate(smallTemplate);
+
+    const std::string page = ShowScreen();
+    EXPECT_NE(page.find("<p>Level 1:<br />Fish &amp; chips!</p>\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("<p>&lt;script&gt;alert(1)&lt;/script&gt;</p>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("&amp;amp;"), std::string::npos);
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+
+    // Written back to a catalogue file and read again, the texts are the same.
+    Tesk::XML written(String(L"PurchasesInfo"));
+    manager->GetCombo(String(L"French_English"))->WriteXML(written.top);
+    PurchaseManager again(data.Text());
+    ASSERT_EQ(ErrorText(again.UpdateCombos(written.top->FindChild(String(L"Combo"), nullptr))), "(no error)");
+    EXPECT_EQ(Narrow(again.GetCombo(String(L"French_English"))->grades[1].levels[1].nativeTitle),
+              "Fish & chips!");
+}
+
+TEST_F(CatalogueQueries, TenThousandLevelsAreAllListed)
+{
+    // A page built a line at a time; a quadratic build took minutes for this many rows.
+    CatalogueCombo record{String(L"French"), String(L"English")};
+    CatalogueGrade grade(1);
+    for (int i = 0; i < 10000; ++i)
+        grade.levels.Add(1, MakeLevel(1, "Beginners", "Your first words of French", {}));
+    record.grades.Add(1, grade);
+    Hold(record);
+    WriteTemplate(smallTemplate);
+
+    const std::string page = ShowScreen();
+    size_t rows = 0;
+    for (size_t at = page.find("name=\"Decision\" value=\"Go To Level\""); at != std::string::npos;
+         at = page.find("name=\"Decision\" value=\"Go To Level\"", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 10000u);
+}
+
 TEST_F(CatalogueQueries, TheBlockFollowsEveryBackgroundLineAndOnlyTheFirstPlaceholderIsReplaced)
 {
     Hold(ModuleRecord());

@@ -357,6 +357,24 @@ TEST_F(ProxyAppTest, APageTheFullDiscCannotTakeIsToldOnceInTheSystemsBox)
     EXPECT_NE(boxes[0].find("No space left on device"), std::string::npos) << boxes[0];
 }
 
+TEST_F(ProxyAppTest, APageWrittenAgainUnderItsNameKeepsItsOldTextWhenTheDiscIsFull)
+{
+    Tesk::Testing::SmallDisc disc(64, InData("Local Web"));
+    if (!disc.IsMounted())
+        GTEST_SKIP() << disc.Refusal();
+    Tesk::String name(L"opening1.htm");
+    Tesk::String path;
+    app->WriteTempPage(L"<p>the first opening page</p>", L"opening", name, path);
+    ASSERT_EQ(ReadBytes(InPages("opening1.htm")), "<p>the first opening page</p>");
+    ASSERT_TRUE(disc.Fill());
+
+    app->WriteTempPage(Tesk::String(std::string(10000, 'p').c_str()), L"opening", name, path);
+    EXPECT_EQ(ReadBytes(InPages("opening1.htm")), "<p>the first opening page</p>");
+    EXPECT_EQ(FileNames(InData("Local Web")), (std::vector<std::string>{".filler", "opening1.htm"}));
+    imp->Deliver(*app);
+    EXPECT_EQ(imp->CallsStartingWith("InfoBox(").size(), 1u) << "the user is told";
+}
+
 TEST_F(ProxyAppTest, TheNinetiethPageThinsItsBaseNameToTheNewestThirty)
 {
     Tesk::String name;

@@ -1,4 +1,4 @@
-#include "net/soap/ReplyText.h"
+#include "core/xml/XMLText.h"
 
 #include "core/xml/XML.h"
 
@@ -62,7 +62,7 @@ bool Reference(const wchar_t* text, unsigned long length, unsigned long at, wcha
 
 } // namespace
 
-String DecodeReplyText(const String& text)
+String DecodeXMLText(const String& text)
 {
     const wchar_t* characters = text.CStr();
     const unsigned long length = text.Length();
@@ -85,9 +85,30 @@ String DecodeReplyText(const String& text)
     return String(decoded.c_str());
 }
 
-String ReplyText(const XMLTag* child)
+String XMLChildText(const XMLTag* child)
 {
-    return child == nullptr ? String() : DecodeReplyText(child->text);
+    return child == nullptr ? String() : DecodeXMLText(child->text);
+}
+
+String EncodeXMLText(const String& text)
+{
+    const wchar_t* characters = text.CStr();
+    if (std::wcspbrk(characters, L"&<>") == nullptr)
+        return text;
+    std::wstring encoded;
+    encoded.reserve(text.Length() + 16);
+    for (const wchar_t* c = characters; *c != 0; ++c)
+    {
+        if (*c == L'&')
+            encoded += L"&amp;";
+        else if (*c == L'<')
+            encoded += L"&lt;";
+        else if (*c == L'>')
+            encoded += L"&gt;";
+        else
+            encoded += *c;
+    }
+    return String(encoded.c_str());
 }
 
 } // namespace Tesk

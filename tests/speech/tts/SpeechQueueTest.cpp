@@ -1,3 +1,4 @@
+#include "course/languages/CourseLanguages.h"
 #include "speech/tts/TTS.h"
 #include "speech/tts/TTSImp.h"
 #include "tests/speech/ScriptedBridge.h"
@@ -76,6 +77,31 @@ TEST(LocaleTable, HasFortyTwoRowsInSixGroups)
             {"Dutch", 2}, {"English", 8}, {"Spanish", 20}, {"Italian", 2}, {"French", 5}, {"German", 5}}));
     EXPECT_EQ(Tesk::String(rows[35].region).ToStdString(), "French (Luxemborg)");
     EXPECT_EQ(Tesk::String(rows[40].localeCode).ToStdString(), "de-LU");
+}
+
+TEST(LocaleTable, EveryCourseLanguageHasItsRowsAndEveryRowACourseLanguage)
+{
+    // The voice lists are looked up by the course language's English name: a course language
+    // without a row would have no voice at all, and a row of another language would never be read.
+    int count = 0;
+    const Tesk::LocaleRow* rows = Tesk::GetLocaleTable(count);
+    for (const Tesk::CourseLanguage& language : Tesk::courseLanguages)
+    {
+        SCOPED_TRACE(Tesk::String(language.name).ToStdString());
+        int found = 0;
+        for (int i = 0; i < count; ++i)
+            if (Tesk::String(rows[i].language) == language.name)
+            {
+                ++found;
+                // Its locales are the language's own: "nl-NL", "nl-BE" for Dutch.
+                EXPECT_EQ(Tesk::String(rows[i].localeCode).ToStdString().substr(0, 3),
+                          Tesk::String(language.code).ToStdString() + "-")
+                    << Tesk::String(rows[i].region).ToStdString();
+            }
+        EXPECT_GT(found, 0);
+    }
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(Tesk::IsCourseLanguage(rows[i].language)) << Tesk::String(rows[i].language).ToStdString();
 }
 
 TEST_F(SpeechQueue, SelectVoiceRefusesAMissingVoiceAndKeepsThePreviousOne)

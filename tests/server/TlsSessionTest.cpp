@@ -258,7 +258,9 @@ TEST(ClientCertificates, OnlyAClientWithACertificateOfTheAuthorityIsServed)
             const Exchange exchange = Request(local.server.GetPort(), context.get());
             EXPECT_EQ(Served(exchange), c.served) << exchange.reply;
             if (!c.served)
+            {
                 EXPECT_EQ(exchange.reply, "") << "nothing at all is sent to a client refused";
+            }
         }
 
     // The program's client, as it is set up for its own server.

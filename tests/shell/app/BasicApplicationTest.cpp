@@ -113,10 +113,13 @@ TEST_F(StartUpTest, TheDataFolderBecomesTheUsersAloneWithWhatAnOlderVersionLeftI
     ASSERT_TRUE(WriteBytes(named, "not the user's data"));
     ASSERT_EQ(::chmod(named.c_str(), 0644), 0);
     fs::create_symlink(named, InData("Downloads/link.txt"));
-    std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(DataFolder()))
+    {
         if (!entry.is_symlink())
+        {
             ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644), 0);
+        }
+    }
     ASSERT_EQ(::chmod(DataFolder().c_str(), 0755), 0);
     // The scratch folder above is opened to all for the test, so that only the data folder's own
     // rights stand in the way.
@@ -128,7 +131,9 @@ TEST_F(StartUpTest, TheDataFolderBecomesTheUsersAloneWithWhatAnOlderVersionLeftI
         paths.push_back(InData(name));
     const bool asAnotherUser = ::geteuid() == 0;
     if (asAnotherUser)
+    {
         ASSERT_EQ(OpenedByAnotherUser(paths), static_cast<int>(paths.size())) << "readable before the start";
+    }
 
     const mode_t mask = ::umask(022);
     {

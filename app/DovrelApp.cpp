@@ -270,6 +270,8 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
 {
     Tesk::String host = hostName;
     Tesk::String authority;
+    Tesk::String clientCertificate;
+    Tesk::String clientKey;
     if (const std::shared_ptr<LocalContentServer> own = std::atomic_load(&ownServer))
     {
         // Its certificates are made in the data folder, which exists from here on.
@@ -281,11 +283,15 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
         }
         host = own->GetHost();
         authority = own->GetAuthority();
+        clientCertificate = own->GetClientCertificate();
+        clientKey = own->GetClientKey();
     }
     auto* client = new DovrelHttpClient(name, host, useHttps);
     client->SetDatabaseName(L"live");
-    // The own server's authority is trusted by this client alone, beside the platform's.
+    // The own server's authority is trusted by this client alone, beside the platform's; and the
+    // own server serves this client alone, which shows it the certificate made with the server's.
     client->SetExtraAuthority(authority);
+    client->SetClientCertificate(clientCertificate, clientKey);
     return client;
 }
 

@@ -87,6 +87,7 @@ std::string ContentServer::Start(const ServerOptions& options)
     ListenerOptions connections;
     connections.certificateFile = options.certificateFile;
     connections.keyFile = options.keyFile;
+    connections.clientAuthorityFile = options.clientAuthorityFile;
     connections.anonymousOnly = options.anonymousOnly;
     connections.port = options.port;
     connections.threads = options.threads;

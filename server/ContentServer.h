@@ -37,7 +37,10 @@ struct ServerOptions
     std::string stateFolder;
     std::string certificateFile; // PEM
     std::string keyFile;         // PEM
-    std::uint16_t port = 0;      // 0: a free one
+    /** PEM; when set, only clients with a certificate from this authority are served (the
+        installed program's own server, which serves its own user alone). */
+    std::string clientAuthorityFile;
+    std::uint16_t port = 0; // 0: a free one
     /** For tests of the client: a server that offers only anonymous key exchange, without a
         certificate, which no verifying client may accept. */
     bool anonymousOnly = false;
@@ -85,6 +88,8 @@ public:
 
     /** The port listened on, once started. */
     std::uint16_t GetPort() const { return listener.GetPort(); }
+    /** Handshakes since Start that resumed a session, for tests. */
+    std::uint64_t GetResumedHandshakes() const { return listener.GetResumedHandshakes(); }
 
     /** Installs the test hook; before Start. */
     void SetHook(RequestHook requestHook) { hook = std::move(requestHook); }

@@ -1,7 +1,9 @@
-// velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--port N] [--end-with-input]
+// velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--client-authority PEM]
+//                        [--port N] [--end-with-input]
 //
 // Serves the content folder over HTTPS on 127.0.0.1, prints "listening 127.0.0.1:<port>" once it
-// accepts connections, and ends with status 0 on SIGINT or SIGTERM. With --end-with-input it also
+// accepts connections (with --client-authority, only from clients with a certificate that this
+// authority signed), and ends with status 0 on SIGINT or SIGTERM. With --end-with-input it also
 // ends, in the same order, when its standard input is closed: the program that started it holds
 // the other end of that pipe, so the server never outlives it.
 
@@ -19,8 +21,8 @@ namespace
 int Usage(const char* problem)
 {
     std::cerr << "velnora-content-server: " << problem << "\n"
-              << "usage: velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--port N] "
-                 "[--end-with-input]\n";
+              << "usage: velnora-content-server --content DIR --state DIR --cert PEM --key PEM "
+                 "[--client-authority PEM] [--port N] [--end-with-input]\n";
     return 2;
 }
 
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
             options.certificateFile = value;
         else if (option == "--key")
             options.keyFile = value;
+        else if (option == "--client-authority")
+            options.clientAuthorityFile = value;
         else if (option == "--port")
         {
             char* end = nullptr;

@@ -108,23 +108,31 @@ Key MakeKey()
     return Key(EVP_EC_gen("P-256"));
 }
 
+/** An empty file at path for the user alone, before anything goes in (the folder is the user's
+    alone already); the file open for writing, or none. */
+Bio OpenPrivate(const std::string& path)
+{
+    {
+        Bio file(BIO_new_file(path.c_str(), "w"));
+        if (!file)
+            return nullptr;
+    }
+    std::error_code error;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, error);
+    if (error)
+        return nullptr;
+    return Bio(BIO_new_file(path.c_str(), "w"));
+}
+
 bool WriteCertificate(const std::string& path, X509* certificate)
 {
-    Bio file(BIO_new_file(path.c_str(), "w"));
+    Bio file = OpenPrivate(path);
     return file && PEM_write_bio_X509(file.get(), certificate) == 1;
 }
 
 bool WriteKey(const std::string& path, EVP_PKEY* key)
 {
-    // The folder is the user's alone already; the file is made so as well before the key goes in.
-    {
-        Bio file(BIO_new_file(path.c_str(), "w"));
-        if (!file)
-            return false;
-    }
-    std::error_code ignored;
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ignored);
-    Bio file(BIO_new_file(path.c_str(), "w"));
+    Bio file = OpenPrivate(path);
     return file && PEM_write_bio_PrivateKey(file.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
 }
 
@@ -148,19 +156,33 @@ Tesk::String KeyFile(const Tesk::String& folder)
     return folder + Tesk::GetPathSeparator() + L"server.key";
 }
 
+Tesk::String ClientCertificateFile(const Tesk::String& folder)
+{
+    return folder + Tesk::GetPathSeparator() + L"client.pem";
+}
+
+Tesk::String ClientKeyFile(const Tesk::String& folder)
+{
+    return folder + Tesk::GetPathSeparator() + L"client.key";
+}
+
 bool AreUsable(const Tesk::String& folder)
 {
     const Certificate authority = ReadCertificate(InFolder(folder, L"ca.pem"));
-    const Certificate server = ReadCertificate(InFolder(folder, L"server.pem"));
-    const Key key = ReadKey(InFolder(folder, L"server.key"));
-    if (!authority || !server || !key)
+    if (!authority)
         return false;
     EVP_PKEY* authorityKey = X509_get0_pubkey(authority.get());
     std::time_t soon = std::time(nullptr) + marginSeconds;
-    return authorityKey != nullptr && X509_verify(server.get(), authorityKey) == 1 &&
-           X509_check_private_key(server.get(), key.get()) == 1 &&
-           X509_cmp_time(X509_get0_notAfter(server.get()), &soon) > 0 &&
-           X509_cmp_time(X509_get0_notAfter(authority.get()), &soon) > 0;
+    const auto holds = [&](const wchar_t* certificateName, const wchar_t* keyName)
+    {
+        const Certificate certificate = ReadCertificate(InFolder(folder, certificateName));
+        const Key key = ReadKey(InFolder(folder, keyName));
+        return certificate && key && X509_verify(certificate.get(), authorityKey) == 1 &&
+               X509_check_private_key(certificate.get(), key.get()) == 1 &&
+               X509_cmp_time(X509_get0_notAfter(certificate.get()), &soon) > 0;
+    };
+    return authorityKey != nullptr && X509_cmp_time(X509_get0_notAfter(authority.get()), &soon) > 0 &&
+           holds(L"server.pem", L"server.key") && holds(L"client.pem", L"client.key");
 }
 
 Tesk::ErrorInfo* Make(const Tesk::String& folder)
@@ -176,7 +198,8 @@ Tesk::ErrorInfo* Make(const Tesk::String& folder)
 
     const Key authorityKey = MakeKey();
     const Key serverKey = MakeKey();
-    if (!authorityKey || !serverKey)
+    const Key clientKey = MakeKey();
+    if (!authorityKey || !serverKey || !clientKey)
         return Failure(L"no key");
 
     const Certificate authority = MakeBare(authorityKey.get(), "Velnora local authority");
@@ -198,8 +221,21 @@ Tesk::ErrorInfo* Make(const Tesk::String& folder)
         X509_sign(server.get(), authorityKey.get(), EVP_sha256()) == 0)
         return Failure(L"no server certificate");
 
+    const Certificate client = MakeBare(clientKey.get(), "Velnora local client");
+    if (!client || X509_set_issuer_name(client.get(), X509_get_subject_name(authority.get())) != 1 ||
+        !AddExtension(client.get(), authority.get(), NID_basic_constraints, "critical,CA:FALSE") ||
+        !AddExtension(client.get(), authority.get(), NID_key_usage, "critical,digitalSignature") ||
+        !AddExtension(client.get(), authority.get(), NID_ext_key_usage, "clientAuth") ||
+        !AddExtension(client.get(), authority.get(), NID_authority_key_identifier, "keyid:always") ||
+        X509_sign(client.get(), authorityKey.get(), EVP_sha256()) == 0)
+        return Failure(L"no client certificate");
+
+    // The authority last: a set cut short anywhere before it does not hold together, and is made
+    // again at the next start.
     if (!WriteKey(KeyFile(folder).ToStdString(), serverKey.get()) ||
         !WriteCertificate(CertificateFile(folder).ToStdString(), server.get()) ||
+        !WriteKey(ClientKeyFile(folder).ToStdString(), clientKey.get()) ||
+        !WriteCertificate(ClientCertificateFile(folder).ToStdString(), client.get()) ||
         !WriteCertificate(AuthorityFile(folder).ToStdString(), authority.get()))
         return Tesk::MakeErrorInfo(Tesk::String(L"Local server certificates: cannot write in"), folder);
     return nullptr;

@@ -80,18 +80,14 @@ Tesk::ErrorInfo* LocalContentServer::Start(const Tesk::String& dataFolder)
         std::lock_guard<std::mutex> lock(mutex);
         if (stopped)
             return Tesk::MakeErrorInfo(Tesk::String(L"The program ends: no content server is started"));
-        const std::vector<std::string> command = {layout.program.ToStdString(),
-                                                  "--content",
-                                                  layout.content.ToStdString(),
-                                                  "--state",
-                                                  (folder + separator + L"state").ToStdString(),
-                                                  "--cert",
-                                                  LocalCertificates::CertificateFile(folder).ToStdString(),
-                                                  "--key",
-                                                  LocalCertificates::KeyFile(folder).ToStdString(),
-                                                  "--port",
-                                                  "0",
-                                                  "--end-with-input"};
+        const std::vector<std::string> command = {
+            layout.program.ToStdString(), "--content", layout.content.ToStdString(), "--state",
+            (folder + separator + L"state").ToStdString(), "--cert",
+            LocalCertificates::CertificateFile(folder).ToStdString(), "--key",
+            LocalCertificates::KeyFile(folder).ToStdString(),
+            // It serves this user's program alone.
+            "--client-authority", LocalCertificates::AuthorityFile(folder).ToStdString(), "--port", "0",
+            "--end-with-input"};
         if (Tesk::ErrorInfo* error = child.Start(command, (folder + separator + L"server.log").ToStdString()))
             return error;
     }
@@ -111,6 +107,8 @@ Tesk::ErrorInfo* LocalContentServer::Start(const Tesk::String& dataFolder)
     host = Tesk::String(L"localhost:");
     host << port;
     authority = LocalCertificates::AuthorityFile(folder);
+    clientCertificate = LocalCertificates::ClientCertificateFile(folder);
+    clientKey = LocalCertificates::ClientKeyFile(folder);
     return nullptr;
 }
 
@@ -133,4 +131,16 @@ Tesk::String LocalContentServer::GetAuthority()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return authority;
+}
+
+Tesk::String LocalContentServer::GetClientCertificate()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return clientCertificate;
+}
+
+Tesk::String LocalContentServer::GetClientKey()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return clientKey;
 }

@@ -13,7 +13,9 @@
 
     What it keeps lives in the folder "LocalServer" of the data folder: the certificates (made once,
     LocalCertificates.h), the server's state (personal details and reports) and its error output.
-    The client trusts the certificates' authority for this server alone (GetAuthority).
+    The client trusts the certificates' authority for this server alone (GetAuthority), and shows
+    the server the client certificate made with the server's (GetClientCertificate, GetClientKey):
+    the server serves no other client, so no other user of the machine reaches it.
 
     The server ends with the program: Stop ends it in order, and a program that is killed leaves no
     server behind, since the server watches the input pipe that only the program holds.
@@ -51,6 +53,10 @@ public:
     Tesk::String GetHost();
     /** The authority file that the client trusts for this server; empty before the start. */
     Tesk::String GetAuthority();
+    /** The certificate and key with which the client shows the server who it is; empty before
+        the start. */
+    Tesk::String GetClientCertificate();
+    Tesk::String GetClientKey();
     /** The server's process id while it runs, else -1. */
     int GetProcessId() const { return child.GetProcessId(); }
 
@@ -64,4 +70,6 @@ private:
     bool stopped = false;
     Tesk::String host;
     Tesk::String authority;
+    Tesk::String clientCertificate;
+    Tesk::String clientKey;
 };

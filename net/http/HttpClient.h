@@ -76,6 +76,16 @@ public:
         when it makes its TLS context, at the first HTTPS connect: set it before that. */
     const String& GetExtraAuthority() const { return extraAuthority; }
     void SetExtraAuthority(const String& pemFile) { extraAuthority = pemFile; }
+    /** The certificate (a PEM file) and its private key (another) with which this client shows
+        its server who it is, when the server asks; both empty for none. Read with the authority,
+        at the first HTTPS connect. */
+    const String& GetClientCertificate() const { return clientCertificate; }
+    const String& GetClientKey() const { return clientKey; }
+    void SetClientCertificate(const String& pemFile, const String& keyFile)
+    {
+        clientCertificate = pemFile;
+        clientKey = keyFile;
+    }
     std::uint64_t GetExpectedUploadSize() const { return expectedUploadSize; }
     std::uint32_t GetExpectedUploadDuration() const { return expectedUploadDuration; }
     std::uint32_t GetProgressInterval() const { return progressInterval; }
@@ -105,6 +115,8 @@ private:
     String uploadFilePath;
     String uploadPartName;
     String extraAuthority;
+    String clientCertificate;
+    String clientKey;
     VArray<String, String> fieldNames;
     VArray<String, String> fieldValues;
 };

@@ -8,6 +8,7 @@
 #include "net/linux/SocketControl.h"
 
 #include <Poco/CountingStream.h>
+#include <Poco/Crypto/EVPPKey.h>
 #include <Poco/Crypto/X509Certificate.h>
 #include <Poco/Net/FilePartSource.h>
 #include <Poco/Net/HTMLForm.h>
@@ -19,6 +20,7 @@
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
+#include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/URI.h>
 
@@ -198,6 +200,11 @@ Poco::Net::Context::Ptr HttpClientImp::MakeClientContext()
     params.cipherList = clientCiphers;
     Poco::Net::Context::Ptr made(new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params));
     made->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
+    // Sessions are offered again (RenewSession keeps them); the library's own store of them would
+    // only grow.
+    made->enableSessionCache(true);
+    SSL_CTX_set_session_cache_mode(made->sslContext(),
+                                   SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     return made;
 }
 
@@ -243,24 +250,26 @@ ErrorInfo* HttpClientImp::Connect()
 
     try
     {
-        std::unique_ptr<Poco::Net::HTTPClientSession> made;
-        if (settings.IsHttps())
+        if (settings.IsHttps() && context.isNull())
         {
-            if (context.isNull())
+            // Kept only once it is whole: an authority or a client certificate that cannot be
+            // read fails this connect and is tried again by the next.
+            Poco::Net::Context::Ptr fresh = MakeClientContext();
+            const String& authority = settings.GetExtraAuthority();
+            if (!authority.IsEmpty())
+                fresh->addCertificateAuthority(Poco::Crypto::X509Certificate(authority.ToStdString()));
+            if (!settings.GetClientCertificate().IsEmpty())
             {
-                // Kept only once it is whole: an authority that cannot be read fails this connect
-                // and is tried again by the next.
-                Poco::Net::Context::Ptr fresh = MakeClientContext();
-                const String& authority = settings.GetExtraAuthority();
-                if (!authority.IsEmpty())
-                    fresh->addCertificateAuthority(Poco::Crypto::X509Certificate(authority.ToStdString()));
-                context = fresh;
+                fresh->useCertificate(
+                    Poco::Crypto::X509Certificate(settings.GetClientCertificate().ToStdString()));
+                fresh->usePrivateKey(Poco::Crypto::EVPPKey("", settings.GetClientKey().ToStdString()));
             }
-            made = std::make_unique<Poco::Net::HTTPSClientSession>(host, port, context);
+            context = fresh;
         }
-        else
-            made = std::make_unique<Poco::Net::HTTPClientSession>(host, port);
-        made->setTimeout(SessionTimeOut(settings.GetSecondTimeOut()));
+        targetHost = host;
+        targetPort = port;
+        targetHttps = settings.IsHttps();
+        std::unique_ptr<Poco::Net::HTTPClientSession> made = MakeSession();
         CritSectionLock lock(CancellationSection());
         session = std::move(made);
     }
@@ -271,6 +280,45 @@ ErrorInfo* HttpClientImp::Connect()
     catch (...)
     {
         return Failure(L"Unknown exception");
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Poco::Net::HTTPClientSession> HttpClientImp::MakeSession() const
+{
+    std::unique_ptr<Poco::Net::HTTPClientSession> made;
+    if (targetHttps)
+        made = std::make_unique<Poco::Net::HTTPSClientSession>(targetHost, targetPort, context, resumable);
+    else
+        made = std::make_unique<Poco::Net::HTTPClientSession>(targetHost, targetPort);
+    made->setTimeout(SessionTimeOut(GetOwner()->GetSecondTimeOut()));
+    return made;
+}
+
+ErrorInfo* HttpClientImp::RenewSession()
+{
+    // The library would open the next connection itself, but would offer the session as it stood
+    // right after the handshake, which in TLS 1.3 holds no ticket yet.
+    if (!targetHttps || session == nullptr || !session->socket().impl()->initialized())
+        return nullptr;
+    try
+    {
+        Poco::Net::SecureStreamSocket finished(session->socket());
+        Poco::Net::Session::Ptr latest = finished.currentSession();
+        if (!latest.isNull() && SSL_SESSION_is_resumable(latest->sslSession()) == 1)
+            resumable = latest;
+        std::unique_ptr<Poco::Net::HTTPClientSession> made = MakeSession();
+        std::unique_ptr<Poco::Net::HTTPClientSession> doomed;
+        {
+            CritSectionLock lock(CancellationSection());
+            doomed = std::move(session);
+            session = std::move(made);
+        }
+        doomed.reset();
+    }
+    catch (const Poco::Exception& exception)
+    {
+        return MakeErrorInfo(exception);
     }
     return nullptr;
 }
@@ -296,6 +344,8 @@ ErrorInfo* HttpClientImp::Disconnect()
 ErrorInfo* HttpClientImp::SendRequest()
 {
     IgnoreError(Reset()); // what is left of the last exchange
+    if (ErrorInfo* error = RenewSession())
+        return error;
     HttpClient& settings = *GetOwner();
     userAgent = settings.GetApplicationName().ToStdString();
     requestPath = settings.GetRequestPath().ToStdString();

@@ -4,6 +4,7 @@
 
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
+#include <Poco/Net/Session.h>
 #include <Poco/Timespan.h>
 
 #include <cstdint>
@@ -35,8 +36,11 @@ class HttpClientBase;
 
     HTTPS uses a client context of its own: the platform's certificate authorities (SSL_CERT_FILE
     names others) and the owner's extra authority when it names one, strict verification with the host-name
-   check also for loopback names, a chain depth of 9, TLS 1.2 or later and no anonymous or unencrypted cipher.
-   Keep-alive stays off, so every request goes out on a fresh connection.
+   check also for loopback names, a chain depth of 9, TLS 1.2 or later and no anonymous or unencrypted cipher;
+   the owner's client certificate, when it names one, for a server that asks for it.
+   Keep-alive stays off, so every request goes out on a fresh connection; each connection offers
+   the TLS session of the last one (the latest ticket the server sent), so that the server may
+   resume it rather than make a full handshake. Sessions stay with the transport and its one host.
 
     The process-wide section "HttpClientImp::cancellationSection" guards the cancelled flag, the
     session pointer, the descriptor of the connection in use and the deletion of request and form;
@@ -102,6 +106,11 @@ private:
     [[nodiscard]] ErrorInfo* FailExchange(ErrorInfo* error);
     [[nodiscard]] ErrorInfo* ErrorFromSession(const wchar_t* fallback);
     void SetActiveSocket(int fd);
+    /** The HTTP session for the target, offering the kept TLS session. */
+    std::unique_ptr<Poco::Net::HTTPClientSession> MakeSession() const;
+    /** Before an exchange: a session whose connection is done keeps its TLS session for the next
+        and makes way for a fresh one that offers it. */
+    [[nodiscard]] ErrorInfo* RenewSession();
 
     std::uint32_t readChunkSize = 0;
     bool cancelled = false;
@@ -109,7 +118,11 @@ private:
     std::unique_ptr<Poco::Net::HTTPClientSession> session;
     std::unique_ptr<Poco::Net::HTTPRequest> request;
     std::unique_ptr<Poco::Net::HTMLForm> form;
-    Poco::Net::Context::Ptr context; // made on the first HTTPS connect
+    Poco::Net::Context::Ptr context;   // made on the first HTTPS connect
+    Poco::Net::Session::Ptr resumable; // the TLS session the next connection offers
+    std::string targetHost;
+    std::uint16_t targetPort = 0;
+    bool targetHttps = false;
     std::string userAgent;
     std::string replyBytes; // the text reply's bytes, kept for the next exchange unless large
     std::string requestPath;

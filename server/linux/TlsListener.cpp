@@ -1,7 +1,10 @@
 #include "server/linux/TlsListener.h"
 
+#include "server/linux/SessionTickets.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -55,7 +58,21 @@ int ProcessorsAvailable()
     return 1;
 }
 
-SSL_CTX* MakeContext(const ListenerOptions& options, std::string& failure)
+/** Requires a certificate of the client, signed by the authority in file. */
+bool VerifyClients(SSL_CTX* context, const std::string& file)
+{
+    STACK_OF(X509_NAME)* names = SSL_load_client_CA_file(file.c_str());
+    if (names == nullptr || SSL_CTX_load_verify_locations(context, file.c_str(), nullptr) != 1)
+    {
+        sk_X509_NAME_pop_free(names, X509_NAME_free);
+        return false;
+    }
+    SSL_CTX_set_client_CA_list(context, names);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    return true;
+}
+
+SSL_CTX* MakeContext(const ListenerOptions& options, SessionTickets& tickets, std::string& failure)
 {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (context == nullptr)
@@ -66,12 +83,17 @@ SSL_CTX* MakeContext(const ListenerOptions& options, std::string& failure)
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     if (options.anonymousOnly)
         SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
-    // Every request comes on a connection of its own with a full handshake: tickets and a session
-    // cache would only cost memory and work.
-    SSL_CTX_set_options(context, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION |
-                                     SSL_OP_CIPHER_SERVER_PREFERENCE);
-    SSL_CTX_set_num_tickets(context, 0);
+    SSL_CTX_set_options(context,
+                        SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+    // Sessions are resumed from tickets alone, which the client keeps: no cache on this side, so
+    // the memory does not grow with the clients. One ticket a connection: a client resumes each
+    // session once, on its next connection.
     SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_num_tickets(context, 1);
+    // A session is resumed only in the context that made it; without this a client that is
+    // verified cannot resume at all.
+    static const unsigned char sessionContext[] = "velnora-content-server";
+    SSL_CTX_set_session_id_context(context, sessionContext, sizeof sessionContext - 1);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
                                   SSL_MODE_RELEASE_BUFFERS);
     // Whole socket reads rather than a record header and then its body.
@@ -89,6 +111,18 @@ SSL_CTX* MakeContext(const ListenerOptions& options, std::string& failure)
             OpenSslFailure(options.anonymousOnly ? "cannot set up anonymous TLS"
                                                  : "cannot use the certificate " + options.certificateFile +
                                                        " with the key " + options.keyFile);
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    if (!options.clientAuthorityFile.empty() && !VerifyClients(context, options.clientAuthorityFile))
+    {
+        failure = OpenSslFailure("cannot use the client authority " + options.clientAuthorityFile);
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    if (failure = tickets.Attach(context); !failure.empty())
+    {
+        failure = OpenSslFailure(failure);
         SSL_CTX_free(context);
         return nullptr;
     }
@@ -308,6 +342,17 @@ private:
         return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
     }
 
+    /** Whether a connection whose handshake is done may be served. A resumed session is not
+        verified again: what the full handshake that made it found is in the session, and a
+        session without a verified client is refused here, as the full handshake would have. */
+    bool Admitted(SSL* ssl)
+    {
+        if (SSL_session_reused(ssl) == 1)
+            listener.resumed.fetch_add(1, std::memory_order_relaxed);
+        return !listener.verifiesClients ||
+               (SSL_get0_peer_certificate(ssl) != nullptr && SSL_get_verify_result(ssl) == X509_V_OK);
+    }
+
     /** Runs a connection as far as its socket lets it. */
     void Advance(Connection& connection)
     {
@@ -322,6 +367,11 @@ private:
                 {
                     if (!Waits(connection.ssl, result))
                         Drop(connection, false);
+                    return;
+                }
+                if (!Admitted(connection.ssl))
+                {
+                    Drop(connection, false);
                     return;
                 }
                 connection.phase = Connection::reading;
@@ -475,10 +525,16 @@ std::string TlsListener::Start(const ListenerOptions& options, ConnectionHandler
         ::signal(SIGPIPE, SIG_IGN);
 
     std::string failure;
-    SSL_CTX* made = MakeContext(options, failure);
+    resumed.store(0);
+    tickets = std::make_unique<SessionTickets>();
+    SSL_CTX* made = MakeContext(options, *tickets, failure);
     if (made == nullptr)
+    {
+        tickets.reset();
         return failure;
+    }
     context = made;
+    verifiesClients = !options.clientAuthorityFile.empty();
     listenSocket = ListenOnLoopback(options.port, port, failure);
     stopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (listenSocket < 0 || stopEvent < 0)
@@ -523,6 +579,7 @@ void TlsListener::Stop()
     stopEvent = -1;
     SSL_CTX_free(static_cast<SSL_CTX*>(context));
     context = nullptr;
+    tickets.reset();
 }
 
 } // namespace Tesk::Server

@@ -13,6 +13,8 @@
 namespace Tesk::Server
 {
 
+class SessionTickets;
+
 /** What a listener asks of its owner for each connection. Called on the listener's threads, any
     number at once. */
 class ConnectionHandler
@@ -31,7 +33,10 @@ struct ListenerOptions
     std::string certificateFile; // PEM
     std::string keyFile;         // PEM
     bool anonymousOnly = false;  // anonymous key exchange only, no certificate
-    std::uint16_t port = 0;      // 0: a free one
+    /** PEM; when set, only a client that shows a certificate signed by this authority is served,
+        and one that does not is refused at the handshake. */
+    std::string clientAuthorityFile;
+    std::uint16_t port = 0; // 0: a free one
     /** Threads serving connections; 0: one for each processor the process may run on. */
     int threads = 0;
     /** From the connection to the last byte of the request head: a client that trickles its head
@@ -47,9 +52,12 @@ struct ListenerOptions
     writes its response, all without blocking, on a few threads that each watch many connections
     (epoll). So a connection costs a thread only while its request is answered, and clients that
     send slowly or not at all cannot keep others out; each request still has its own connection
-    (no keep-alive) and its own full handshake.
+    (no keep-alive), but a client that comes back may resume its session with a ticket
+    (SessionTickets) instead of a full handshake. Nothing is kept per session on the server.
 
     TLS 1.2 or later, and in TLS 1.2 only suites with an ephemeral elliptic-curve key exchange.
+    With a client authority, a resumed session is served only when the full handshake that made
+    it verified the client's certificate: the session carries that certificate and its result.
 
     Start and Stop belong to the one thread that owns the listener; the handler is called on the
     listener's threads and must outlive Stop.
@@ -69,6 +77,8 @@ public:
     void Stop();
 
     std::uint16_t GetPort() const { return port; }
+    /** Handshakes since Start that resumed a session rather than making a new one. */
+    std::uint64_t GetResumedHandshakes() const { return resumed.load(); }
 
 private:
     class Loop;
@@ -77,7 +87,10 @@ private:
     int listenSocket = -1;
     int stopEvent = -1;
     void* context = nullptr; // SSL_CTX
+    bool verifiesClients = false;
+    std::unique_ptr<SessionTickets> tickets; // outlives the context
     std::atomic<int> connections{0};
+    std::atomic<std::uint64_t> resumed{0};
     std::vector<std::unique_ptr<Loop>> loops;
     std::vector<std::thread> threads;
 };

@@ -14,6 +14,7 @@
 #include "net/http/HttpClient.h"
 #include "net/soap/SoapQueue.h"
 #include "shell/app/AppMessage.h"
+#include "shell/linux/PrivateFolder.h"
 
 #include <atomic>
 
@@ -104,10 +105,16 @@ ErrorInfo* BasicApplication::Initialise()
     // that the single-instance check of this login cannot see (another login on a shared home
     // folder). A lock that cannot be had for another reason stops nothing.
     const String folder = GetPreferencesFolder(applicationName);
+    // The data folder is the user's alone (personal details, the own server's keys): whatever is
+    // made in it from here on, and what an older version made there with the usual rights.
+    PrivateFolder::RestrictNewFiles();
     bool inUse = false;
     ErrorInfo* error = CreateFolder(folder);
     if (error == nullptr)
+    {
+        LogReturnedError(PrivateFolder::Restrict(folder));
         error = dataFolderLock.Take(folder, inUse);
+    }
     LogError(error);
     if (inUse)
     {

@@ -54,11 +54,15 @@ int Mode(const std::string& path)
 }
 
 /** A read of the user's name through a client of the host, trusting authority beside the
-    platform's when it is given; the error's text. */
-std::string ReadName(const String& host, const String& authority)
+    platform's when it is given and showing the client certificate in folder when it is given; the
+    error's text. */
+std::string ReadName(const String& host, const String& authority, const String& certificates = String())
 {
     ServerTest::QueueClient client(host);
     client.client.SetExtraAuthority(authority);
+    if (!certificates.IsEmpty())
+        client.client.SetClientCertificate(LocalCertificates::ClientCertificateFile(certificates),
+                                           LocalCertificates::ClientKeyFile(certificates));
     Tesk::SafeItem<Tesk::SimpleSoap> request;
     return ErrorText(client.Send(L"php/read_username.php",
                                  {{L"Email", L"a@b.example"}, {L"DeviceID", L"d"}, {L"Db", L"live"}},
@@ -115,13 +119,16 @@ TEST(LocalCertificates, ASetIsMadeOnceAndMadeAgainOnlyWhenItNoLongerHoldsTogethe
     EXPECT_FALSE(LocalCertificates::AreUsable(folder));
     ASSERT_EQ(ErrorText(LocalCertificates::Ensure(folder)), "(no error)");
     EXPECT_TRUE(LocalCertificates::AreUsable(folder));
-    // The user's alone: the folder and the key; the authority's key is nowhere.
+    // The user's alone: the folder and every file; the authority's key is nowhere.
     EXPECT_EQ(Mode(folder.ToStdString()), 0700);
-    EXPECT_EQ(Mode(LocalCertificates::KeyFile(folder).ToStdString()), 0600);
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.ToStdString()))
+    {
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"ca.pem", "server.key", "server.pem"}));
+        EXPECT_EQ(Mode(entry.path().string()), 0600) << entry.path();
+    }
+    EXPECT_EQ(names,
+              (std::set<std::string>{"ca.pem", "client.key", "client.pem", "server.key", "server.pem"}));
 
     // Kept while it holds together.
     const std::string authority = ReadBytes(LocalCertificates::AuthorityFile(folder).ToStdString());
@@ -150,6 +157,15 @@ TEST(LocalCertificates, ASetIsMadeOnceAndMadeAgainOnlyWhenItNoLongerHoldsTogethe
              WriteBytes(key, ReadBytes(key).substr(0, 40));
          }},
         {"no authority", [&] { fs::remove(LocalCertificates::AuthorityFile(folder).ToStdString()); }},
+        {"another set's client certificate",
+         [&]
+         {
+             fs::copy_file(LocalCertificates::ClientCertificateFile(other.Text()).ToStdString(),
+                           LocalCertificates::ClientCertificateFile(folder).ToStdString(),
+                           fs::copy_options::overwrite_existing);
+         }},
+        {"no client key (a set of a version without client certificates)",
+         [&] { fs::remove(LocalCertificates::ClientKeyFile(folder).ToStdString()); }},
     };
     for (const auto& c : cases)
     {
@@ -178,10 +194,15 @@ TEST(LocalContentServer, ServesItsClientOverItsOwnAuthorityAndEndsWhenStopped)
         EXPECT_EQ(host.ToStdString().rfind("localhost:", 0), 0u) << host.ToStdString();
         EXPECT_EQ(authority.ToStdString(), data.Path("LocalServer/ca.pem"));
 
-        // Its client trusts the authority; one that is not told of it refuses the server, as the
-        // check is still on for every other client.
-        EXPECT_EQ(ReadName(host, authority), "(no error)");
-        EXPECT_NE(ReadName(host, String()), "(no error)");
+        // Its client trusts the authority and shows the client certificate; one that is not told
+        // of the authority refuses the server, as the check is still on for every other client,
+        // and one without the certificate is refused by the server.
+        const String certificates = data.Text("LocalServer");
+        EXPECT_EQ(server.GetClientCertificate().ToStdString(), data.Path("LocalServer/client.pem"));
+        EXPECT_EQ(server.GetClientKey().ToStdString(), data.Path("LocalServer/client.key"));
+        EXPECT_EQ(ReadName(host, authority, certificates), "(no error)");
+        EXPECT_NE(ReadName(host, String(), certificates), "(no error)");
+        EXPECT_NE(ReadName(host, authority), "(no error)");
         EXPECT_TRUE(fs::is_directory(data.Path("LocalServer/state")));
         server.Stop();
         EXPECT_TRUE(Gone(pid));
@@ -195,7 +216,30 @@ TEST(LocalContentServer, ServesItsClientOverItsOwnAuthorityAndEndsWhenStopped)
     LocalContentServer again(BuildLayout());
     ASSERT_EQ(ErrorText(again.Start(data.Text())), "(no error)");
     EXPECT_EQ(ReadBytes(authority.ToStdString()), made);
-    EXPECT_EQ(ReadName(again.GetHost(), again.GetAuthority()), "(no error)");
+    EXPECT_EQ(ReadName(again.GetHost(), again.GetAuthority(), data.Text("LocalServer")), "(no error)");
+}
+
+TEST(LocalContentServer, AnOlderFolderWithoutAClientCertificateGetsANewSetAndKeepsItsState)
+{
+    ScratchFolder data;
+    ASSERT_TRUE(data.IsValid());
+    const String folder = data.Text("LocalServer");
+    {
+        LocalContentServer first(BuildLayout());
+        ASSERT_EQ(ErrorText(first.Start(data.Text())), "(no error)");
+    }
+    // What a version before client certificates left: the three files and the state.
+    fs::remove(LocalCertificates::ClientCertificateFile(folder).ToStdString());
+    fs::remove(LocalCertificates::ClientKeyFile(folder).ToStdString());
+    ASSERT_TRUE(WriteBytes(data.Path("LocalServer/state/kept.txt"), "kept"));
+    const std::string oldAuthority = ReadBytes(LocalCertificates::AuthorityFile(folder).ToStdString());
+
+    LocalContentServer server(BuildLayout());
+    ASSERT_EQ(ErrorText(server.Start(data.Text())), "(no error)");
+    EXPECT_TRUE(LocalCertificates::AreUsable(folder));
+    EXPECT_NE(ReadBytes(LocalCertificates::AuthorityFile(folder).ToStdString()), oldAuthority);
+    EXPECT_EQ(ReadBytes(data.Path("LocalServer/state/kept.txt")), "kept");
+    EXPECT_EQ(ReadName(server.GetHost(), server.GetAuthority(), folder), "(no error)");
 }
 
 TEST(LocalContentServer, AServerThatSaysNothingElseOrGoesIsNoServer)

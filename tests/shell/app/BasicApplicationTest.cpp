@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace BasicApplicationTestCases
@@ -56,7 +60,108 @@ Tesk::SoapQueue* MakeQueueThatCannotStart(CommsLog& log)
     return queue;
 }
 
+int Mode(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+
+/** How many of paths another user (nobody) can open for reading: a child that gives up root
+    tries each. -1 when the child could not be run as that user. */
+int OpenedByAnotherUser(const std::vector<std::string>& paths)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+    {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
+        int opened = 0;
+        for (const std::string& path : paths)
+        {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)
+            {
+                ++opened;
+                ::close(fd);
+            }
+        }
+        ::_exit(opened);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
+
+TEST_F(StartUpTest, TheDataFolderBecomesTheUsersAloneWithWhatAnOlderVersionLeftInIt)
+{
+    namespace fs = std::filesystem;
+    // What an older version left with the usual rights: personal details, the own server's key.
+    const std::vector<std::string> left = {"VelnoraLanguages/Velnora/Configuration/UserDetails/Email.cfg",
+                                           "VelnoraLanguages/Velnora/Configuration/UserDetails/DeviceID.cfg",
+                                           "LocalServer/client.key", "LocalServer/state/state.sqlite",
+                                           "Downloads/Spanish_English.dat"};
+    for (const std::string& name : left)
+        ASSERT_TRUE(WriteBytes(InData(name), "the user's"));
+    // A link out of the folder is not the folder's: neither it nor what it names is changed.
+    Tesk::Testing::ScratchFolder outside("velnora-outside");
+    const std::string named = outside.Path("shared.txt");
+    ASSERT_TRUE(WriteBytes(named, "not the user's data"));
+    ASSERT_EQ(::chmod(named.c_str(), 0644), 0);
+    fs::create_symlink(named, InData("Downloads/link.txt"));
+    for (const auto& entry : fs::recursive_directory_iterator(DataFolder()))
+    {
+        if (!entry.is_symlink())
+        {
+            ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644), 0);
+        }
+    }
+    ASSERT_EQ(::chmod(DataFolder().c_str(), 0755), 0);
+    // The scratch folder above is opened to all for the test, so that only the data folder's own
+    // rights stand in the way.
+    const std::string base = Tesk::Testing::ScratchBase();
+    const int baseMode = Mode(base);
+    ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+    std::vector<std::string> paths;
+    for (const std::string& name : left)
+        paths.push_back(InData(name));
+    const bool asAnotherUser = ::geteuid() == 0;
+    if (asAnotherUser)
+    {
+        ASSERT_EQ(OpenedByAnotherUser(paths), static_cast<int>(paths.size())) << "readable before the start";
+    }
+
+    const mode_t mask = ::umask(022);
+    {
+        TestApplication app(new RecordingImp);
+        EXPECT_TRUE(StartAndWait(app));
+    }
+    // Everything, older or made by this start, is the user's alone.
+    EXPECT_EQ(Mode(DataFolder()), 0700);
+    int checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(DataFolder()))
+    {
+        if (entry.is_symlink())
+            continue;
+        ++checked;
+        EXPECT_EQ(Mode(entry.path().string()), entry.is_directory() ? 0700 : 0600) << entry.path();
+    }
+    EXPECT_GT(checked, static_cast<int>(left.size()) + 5) << "the start made folders and files of its own";
+    EXPECT_EQ(Mode(named), 0644);
+    EXPECT_EQ(ReadBytes(InData("VelnoraLanguages/Velnora/Configuration/UserDetails/Email.cfg")),
+              "the user's");
+    if (asAnotherUser)
+    {
+        paths.push_back(DataFolder());
+        EXPECT_EQ(OpenedByAnotherUser(paths), 0);
+    }
+    ::umask(mask);
+    ::chmod(base.c_str(), static_cast<mode_t>(baseMode));
+}
 
 TEST_F(StartUpTest, MakesItsFoldersAndRunsItsStepsInOrderOnAThreadOfItsOwn)
 {

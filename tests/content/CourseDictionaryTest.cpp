@@ -121,10 +121,18 @@ TEST_P(ShippedCourse, EveryWordIsInTheDictionaryOfItsLanguage)
             }
     // The topic help's examples and word lists, one file per language.
     for (const auto& module : fs::directory_iterator(pairFolder / "Help"))
+    {
+        if (!module.is_directory())
+            continue;
         for (const auto& topic : fs::directory_iterator(module.path()))
+        {
+            if (!topic.is_directory())
+                continue;
             for (const std::string& language : {course.script, std::string("English")})
                 EXPECT_TRUE(AddFileWords(words[language], topic.path() / (language + ".txt")))
                     << "no word list " << (topic.path() / (language + ".txt")).string();
+        }
+    }
 
     for (const auto& [language, languageWords] : words)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Spelling checks against Debian's hunspell dictionaries, through the `hunspell -l` command
+// Spelling checks against Debian's hunspell dictionaries, through the `hunspell` command
 // (packages hunspell and hunspell-de-de, -en-gb, -es, -fr, -it, -nl, installed by scripts/setup.sh).
 // For the content tests; one thread at a time.
 

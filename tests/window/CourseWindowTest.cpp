@@ -584,9 +584,9 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
     EXPECT_TRUE(Has(Division(seen.nextLessonFrame, "fixed-title"), "The words used in this topic:"))
         << seen.nextLessonFrame;
     EXPECT_TRUE(seen.nextExpected.built);
-    EXPECT_TRUE(std::regex_match(seen.nextExpected.question,
-                                 std::regex("(Voy|Vas|Va|Iré|Irás|Irá) (al|a la) \\S+\\.|"
-                                            "(Vivo|Vive) cerca (del|de la) \\S+\\.")))
+    EXPECT_TRUE(
+        std::regex_match(seen.nextExpected.question, std::regex("(Voy|Vas|Va|Iré|Irás|Irá) (al|a la) \\S+\\.|"
+                                                                "(Vivo|Vive) cerca (del|de la) \\S+\\.")))
         << seen.nextExpected.question;
     EXPECT_FALSE(Has(log, "Animation")) << log;
 }

@@ -19,6 +19,9 @@ VELNORA_PACKAGES=(
   # The espeak-ng command, whose sounds the speech tests measure the bridge's against.
   espeak-ng
   libgtest-dev libbenchmark-dev
+  # The content tests' spelling check of the shipped courses: hunspell and the dictionaries of
+  # the six course languages.
+  hunspell hunspell-de-de hunspell-en-gb hunspell-es hunspell-fr hunspell-it hunspell-nl
   # Running without a display (scripts/run, the window tests): Xvfb, window ids (xwininfo),
   # screenshots (imagemagick); xdg-utils opens addresses in the user's browser; the window tests
   # click and turn the mouse wheel as a user does through XTEST (libxtst6).

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -157,13 +158,6 @@ bool IsHelpSlide(const std::string& page)
 bool IsHomePage(const std::string& page)
 {
     return IsFormOf(page, "home.htm");
-}
-
-/** The course help page: a help page of the help manager with the two lesson buttons. */
-bool IsCourseHelpPage(const std::string& page)
-{
-    return IsFormOf(page, "anysource_placeholder.htm") && Has(page, "value=\"Next Lesson\"") &&
-           Has(page, "value=\"Easier Lesson\"");
 }
 
 /** What the lesson the page builder made should show and speak, read off its frames. */
@@ -359,9 +353,11 @@ struct Lesson
     std::string nextLesson;
     bool nextLessonStillShown = false;
     std::string storedTopic;
-    std::string courseHelp;
+    std::string nextSlide;
     size_t framesLater = 0;
     size_t spokenLater = 0;
+    std::string nextLessonFrame;
+    Expected nextExpected;
 };
 
 TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNextLesson)
@@ -478,13 +474,25 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
                     app->Send({{"Decision", "Start"}});
                 });
             app->steps.Then(
-                "the course help page",
-                [&] { return IsCourseHelpPage(app->LastPage()) && app->LastPageLoaded(); },
+                "the help slide of Going places",
+                [&] {
+                    return IsHelpSlide(app->LastPage()) && Has(app->LastPage(), "Going places") &&
+                           app->LastPageLoaded();
+                },
                 [&]
                 {
-                    seen.courseHelp = app->LastPage();
+                    seen.nextSlide = app->LastPage();
                     seen.framesLater = Frames(app->Pages()).size();
                     seen.spokenLater = SpokenSince(spokenBefore).size();
+                    app->Send({{"Decision", "Continue"}});
+                });
+            app->steps.Then(
+                "the first frame of Going places",
+                [&] { return Frames(app->Pages()).size() > seen.framesLater && app->LastPageLoaded(); },
+                [&]
+                {
+                    seen.nextLessonFrame = app->LastPage();
+                    seen.nextExpected = ReadLesson(app->GetCourseManager().GetAnimation());
                 });
             app->ended = [&] { pages = app->Pages(); };
             return app;
@@ -563,7 +571,8 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
         << seen.nextQuestion;
 
     // Next stops the lesson at its pause and moves to topic 3: its first lesson page, with no
-    // frame shown or spoken after the stop; its Start gives the topic's course help.
+    // frame shown or spoken after the stop. Topic 3 is a guided lesson too: its Start gives its
+    // explanation slide, and Continue its lesson, whose practice asks for one of its sentences.
     EXPECT_EQ(seen.nextAddress, std::string(lessonAddressStart) + "Next");
     EXPECT_FALSE(seen.finishedBeforeNext);
     EXPECT_TRUE(seen.nextLessonStillShown) << Walk(pages);
@@ -571,7 +580,14 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
     EXPECT_TRUE(Has(seen.nextLesson, "<span>Topic 3:</span>")) << seen.nextLesson;
     EXPECT_EQ(seen.framesLater, seen.framesAtNext) << Walk(pages);
     EXPECT_EQ(seen.spokenLater, seen.spokenAtNext) << Describe(SpokenSince(spokenBefore));
-    EXPECT_TRUE(IsCourseHelpPage(seen.courseHelp)) << seen.courseHelp;
+    EXPECT_TRUE(Has(seen.nextSlide, "<b>cerca de</b>")) << seen.nextSlide;
+    EXPECT_TRUE(Has(Division(seen.nextLessonFrame, "fixed-title"), "The words used in this topic:"))
+        << seen.nextLessonFrame;
+    EXPECT_TRUE(seen.nextExpected.built);
+    EXPECT_TRUE(
+        std::regex_match(seen.nextExpected.question, std::regex("(Voy|Vas|Va|Iré|Irás|Irá) (al|a la) \\S+\\.|"
+                                                                "(Vivo|Vive) cerca (del|de la) \\S+\\.")))
+        << seen.nextExpected.question;
     EXPECT_FALSE(Has(log, "Animation")) << log;
 }
 

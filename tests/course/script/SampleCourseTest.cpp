@@ -5,6 +5,7 @@
 
 #include "core/util/Random.h"
 #include "course/model/ChoiceElement.h"
+#include "course/model/SharedTranslationGroup.h"
 #include "course/verbs/VerbPair.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,13 @@ void CollectVerbs(Element* element, std::vector<VerbPair*>& verbs)
     {
         for (int i = 0; i < choice->GetOptionCount(); ++i)
             CollectVerbs(choice->GetOption(i), verbs);
+    }
+    if (auto* call = dynamic_cast<GroupCallElement*>(element))
+    {
+        SafeItem<SharedTranslationGroup> copy = call->GetSharedCopy();
+        for (unsigned long i = 0; !copy.IsNull() && i < copy.GetItem()->GetItemCount(); ++i)
+            for (unsigned long e = 0; e < copy.GetItem()->GetItem(i)->GetElementCount(); ++e)
+                CollectVerbs(copy.GetItem()->GetItem(i)->GetElement(e), verbs);
     }
 }
 
@@ -239,69 +247,77 @@ TEST_F(SampleCourseTest, PlacesTakeTheContractedArticleAndVerbsAgreeInPersonAndT
                                                                         {"parque", {"park", false}},
                                                                         {"playa", {"beach", true}},
                                                                         {"estación", {"station", true}}};
+    // One sentence a lesson can take apart: where somebody goes, or where somebody lives.
     std::set<std::string> seenVerbs;
+    int goingSentences = 0;
+    int livingSentences = 0;
     Generate(2, 200,
              [&](const std::vector<std::string>& l, const std::vector<std::string>& n)
              {
-                 ASSERT_EQ(l.size(), 2u);
+                 ASSERT_EQ(l.size(), 1u);
                  std::smatch learning, native;
-                 if (Match(l[0], "(\\S+) (al|a la) (\\S+)\\.", learning) &&
-                     Match(n[0], "(.+) to the (\\S+)\\.", native))
+                 if (std::regex_match(l[0], learning, std::regex("(\\S+) (al|a la) (\\S+)\\.")))
                  {
+                     ++goingSentences;
+                     ASSERT_TRUE(Match(n[0], "(.+) to the (\\S+)\\.", native));
                      ASSERT_EQ(going.count(learning[1]), 1u) << l[0];
                      EXPECT_EQ(going.at(learning[1]), native[1].str());
                      const auto& place = places.at(learning[3]);
                      EXPECT_EQ(learning[2].str(), place.second ? "a la" : "al") << l[0];
                      EXPECT_EQ(native[2].str(), place.first);
                      seenVerbs.insert(learning[1]);
+                     return;
                  }
-                 if (Match(l[1], "(\\S+) cerca (del|de la) (\\S+)\\.", learning) &&
-                     Match(n[1], "(.+) near the (\\S+)\\.", native))
+                 ++livingSentences;
+                 if (Match(l[0], "(\\S+) cerca (del|de la) (\\S+)\\.", learning) &&
+                     Match(n[0], "(.+) near the (\\S+)\\.", native))
                  {
-                     ASSERT_EQ(living.count(learning[1]), 1u) << l[1];
+                     ASSERT_EQ(living.count(learning[1]), 1u) << l[0];
                      EXPECT_EQ(living.at(learning[1]), native[1].str());
                      const auto& place = places.at(learning[3]);
-                     EXPECT_EQ(learning[2].str(), place.second ? "de la" : "del") << l[1];
+                     EXPECT_EQ(learning[2].str(), place.second ? "de la" : "del") << l[0];
                      EXPECT_EQ(native[2].str(), place.first);
                  }
              });
     EXPECT_EQ(seenVerbs.size(), 6u) << "three persons in the present and the future";
+    EXPECT_GT(goingSentences, 40);
+    EXPECT_GT(livingSentences, 40);
 }
 
-TEST_F(SampleCourseTest, SecondSentenceReplaysTheFruitRecordedInTheFirst)
+TEST_F(SampleCourseTest, SecondSentenceNamesTheFruitAndTheVegetableOfTheFirstInTheirOrder)
 {
-    const Texts fruit = {{"las manzanas", "apples"},
-                         {"las peras", "pears"},
-                         {"los tomates", "tomatoes"},
-                         {"las naranjas", "oranges"}};
+    const Texts fruit = {{"las manzanas", "apples"}, {"las peras", "pears"}, {"las naranjas", "oranges"}};
+    const Texts vegetables = {{"los tomates", "tomatoes"}, {"las patatas", "potatoes"}};
+    std::set<std::string> seen;
     Generate(
         3, 200,
         [&](const std::vector<std::string>& l, const std::vector<std::string>& n)
         {
             ASSERT_EQ(l.size(), 2u);
-            std::smatch first, replay, firstNative, replayNative;
+            std::smatch first, again, firstNative, againNative;
             if (!Match(l[0], "\\S+ (l\\S+ \\S+) y (l\\S+ \\S+)\\.", first) ||
-                !Match(l[1], "L(\\S+ \\S+) cuestan dos euros y (l\\S+ \\S+) cuestan un euro\\.", replay) ||
+                !Match(l[1], "L(\\S+ \\S+) cuestan dos euros y (l\\S+ \\S+) cuestan un euro\\.", again) ||
                 !Match(n[0], "(I|He) (will )?buys? the (\\S+) and the (\\S+)\\.", firstNative) ||
-                !Match(n[1], "The (\\S+) cost two euros and the (\\S+) cost one euro\\.", replayNative))
+                !Match(n[1], "The (\\S+) cost two euros and the (\\S+) cost one euro\\.", againNative))
                 return;
-            EXPECT_NE(first[1].str(), first[2].str()) << "two records pick two fruits";
-            EXPECT_EQ("l" + replay[1].str(), first[1].str()) << l[0] << " / " << l[1];
-            EXPECT_EQ(replay[2].str(), first[2].str()) << l[0] << " / " << l[1];
+            ASSERT_EQ(fruit.count(first[1]), 1u) << l[0];
+            ASSERT_EQ(vegetables.count(first[2]), 1u) << l[0];
+            EXPECT_EQ("l" + again[1].str(), first[1].str()) << l[0] << " / " << l[1];
+            EXPECT_EQ(again[2].str(), first[2].str()) << l[0] << " / " << l[1];
             EXPECT_EQ(fruit.at(first[1]), firstNative[3].str());
-            EXPECT_EQ(fruit.at(first[2]), firstNative[4].str());
-            EXPECT_EQ(replayNative[1].str(), firstNative[3].str());
-            EXPECT_EQ(replayNative[2].str(), firstNative[4].str());
+            EXPECT_EQ(vegetables.at(first[2]), firstNative[4].str());
+            EXPECT_EQ(againNative[1].str(), firstNative[3].str());
+            EXPECT_EQ(againNative[2].str(), firstNative[4].str());
+            seen.insert(first[1].str() + " " + first[2].str());
         });
+    EXPECT_EQ(seen.size(), 6u) << "every fruit with every vegetable";
 }
 
-TEST_F(SampleCourseTest, ObjectPronounMovesBeforeTheVerbInAReviewTopic)
+TEST_F(SampleCourseTest, ObjectPronounMovesBeforeTheVerb)
 {
-    EXPECT_TRUE(module->GetTopics()[4]->skipTuition);
-    EXPECT_FALSE(module->GetTopics()[3]->skipTuition);
-    const Texts wanting = {{"quiero", "I want"},         {"quieres", "You want"},
-                           {"quiere", "He wants"},       {"querré", "I will want"},
-                           {"querrás", "You will want"}, {"querrá", "He will want"}};
+    for (std::uint64_t t = 0; t < module->GetTopics().GetCount(); ++t)
+        EXPECT_FALSE(module->GetTopics()[t]->skipTuition) << "topic " << t + 1;
+    const Texts wanting = {{"quiero", "I want"}, {"quieres", "You want"}, {"quiere", "He wants"}};
     const Texts things = {{"el pan", "the bread"}, {"la sopa", "the soup"}, {"el café", "the coffee"}};
     int pronouns = 0;
     Generate(4, 200,

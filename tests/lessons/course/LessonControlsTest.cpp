@@ -264,31 +264,51 @@ TEST(ContainsGroupCallTest, AnEmptyHandleAndPlainElementsHoldNone)
         Tesk::SafeItem<Tesk::Element>(new Tesk::RandomChoiceElement(&module, nullptr, String()))));
 }
 
-TEST(SampleCourseStartTest, OnlyTheColoursLessonHasAnExplanation)
+TEST(ShippedCourseStartTest, ThreeTopicsOfEveryModuleAreGuidedLessons)
 {
-    const std::string script = VELNORA_TEST_DATA
-        "/../../server/content/courses/SpanishEnglish/Scripts/Spanish/Module1001/script.txt";
-    Tesk::Module module(nullptr, 1001);
-    Tesk::ScriptParser parser;
-    ASSERT_EQ(Tesk::Testing::ErrorText(parser.ParseScript(String(script.c_str()), &module)), "(no error)");
-    ASSERT_EQ(module.GetTopics().GetCount(), 5u);
-
-    FakeCourseHost host;
-    host.provided[1001] = {&module, &module};
-    CourseManager course(host);
-    // Greetings, Where are you going and Fruit are conversations (a speak marker); Saying what
-    // you want skips the tuition.
-    std::string shown;
-    for (int index = 0; index < 5; ++index)
+    // Start shows a lesson's explanation (L) or, for a conversation (a speak marker) or a topic
+    // that skips the tuition, the course help (H). Phrase practice keeps the conversations.
+    struct Case
     {
-        course.GoToLesson(1001, index);
-        const int lessons = host.lessonHelps;
-        course.StartLesson();
-        shown += host.lessonHelps > lessons ? "L" : "H";
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // Greetings and At the market are conversations.
+        {"Spanish", "HLLHL"},
+        // At the market and Saying what you want are conversations.
+        {"German", "LLLHH"},
+        {"Dutch", "LLLHH"},
+        {"French", "LLLHH"},
+        {"Italian", "LLLHH"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        const std::string language = c.language;
+        const std::string script = VELNORA_TEST_DATA "/../../server/content/courses/" + language +
+                                   "English/Scripts/" + language + "/Module1001/script.txt";
+        Tesk::Module module(nullptr, 1001);
+        Tesk::ScriptParser parser;
+        ASSERT_EQ(Tesk::Testing::ErrorText(parser.ParseScript(String(script.c_str()), &module)),
+                  "(no error)");
+        ASSERT_EQ(module.GetTopics().GetCount(), 5u);
+
+        FakeCourseHost host;
+        host.provided[1001] = {&module, &module};
+        CourseManager course(host);
+        std::string shown;
+        for (int index = 0; index < 5; ++index)
+        {
+            course.GoToLesson(1001, index);
+            const int lessons = host.lessonHelps;
+            course.StartLesson();
+            shown += host.lessonHelps > lessons ? "L" : "H";
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(host.shownHelp.size(), 2u);
+        EXPECT_EQ(course.GetLessonRate(), 7);
     }
-    EXPECT_EQ(shown, "HLHHH");
-    EXPECT_EQ(host.shownHelp.size(), 4u);
-    EXPECT_EQ(course.GetLessonRate(), 7);
 }
 
 //==============================================================================

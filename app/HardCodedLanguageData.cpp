@@ -18,11 +18,9 @@ struct LanguageRow
     const char* folderInUseText; // a second instance found the data folder in use
 };
 
-// The texts are UTF-8; a few names keep their spelling exactly as the pages compare them (the
-// German name of French begins with a blank).
-// One row per course language, in the table's order.
+// The texts are UTF-8. One row per course language, in the table's order.
 const LanguageRow rows[courseLanguageCount] = {
-    {{"Nederlands", "Engels", "Franse", "Duits", "Italiaans", "Spaans"},
+    {{"Nederlands", "Engels", "Frans", "Duits", "Italiaans", "Spaans"},
      "Er was een probleem. Controleer uw internetverbinding. (6)",
      L"hsla(218, 85%, 60%, 1)",
      L"#AE1C28",
@@ -40,7 +38,7 @@ const LanguageRow rows[courseLanguageCount] = {
       "erlandais",
       "Anglais",
       "Fran\xC3\xA7"
-      "aise",
+      "ais",
       "Allemand", "Italien", "Espagnol"},
      "Il y avait un probl\xC3\xA8me. Veuillez v\xC3\xA9rifier votre connexion Internet. (6)",
      L"hsla(353, 86%, 43%, 1)",
@@ -48,7 +46,7 @@ const LanguageRow rows[courseLanguageCount] = {
      L"hsla(213, 100%, 16%, 1)",
      "Velnora est d\xC3\xA9j\xC3\xA0 ouvert avec ces donn\xC3\xA9"
      "es, depuis une autre session. Fermez-le l\xC3\xA0-bas, puis relancez-le ici."},
-    {{"Holl\xC3\xA4ndisch", "Englisch", " Franz\xC3\xB6sische", "Deutsch", "Italienisch", "Spanisch"},
+    {{"Holl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"},
      "Es gab ein Problem.Bitte \xC3\xBC"
      "berpr\xC3\xBC"
      "fen Sie Ihre Internetverbindung. (6)",
@@ -71,6 +69,20 @@ const LanguageRow rows[courseLanguageCount] = {
      L"hsla(2, 83%, 56%, 1)",
      "Velnora ya se est\xC3\xA1 ejecutando con estos datos, iniciado desde otra sesi\xC3\xB3n. "
      "Ci\xC3\xA9rralo all\xC3\xAD y vuelve a iniciarlo aqu\xC3\xAD."},
+};
+
+// Names that earlier versions wrote for French, with the language they name: buttons and values
+// written by such a version still say them.
+const struct
+{
+    const char* name;
+    const wchar_t* language;
+} formerNames[] = {
+    {"Franse", L"French"},
+    {"Fran\xC3\xA7"
+     "aise",
+     L"French"},
+    {"Franz\xC3\xB6sische", L"French"},
 };
 
 } // namespace
@@ -98,6 +110,14 @@ const LanguageRow& RowOf(const Tesk::String& language)
 Tesk::String ConnectionFailureText(const Tesk::String& language)
 {
     return Tesk::String(RowOf(language).connectionErrorText);
+}
+
+Tesk::String LanguageOfFormerName(const Tesk::String& name)
+{
+    for (const auto& former : formerNames)
+        if (name == Tesk::String(former.name))
+            return Tesk::String(former.language);
+    return Tesk::String();
 }
 
 Tesk::String DataFolderInUseText(const Tesk::String& language)

@@ -611,16 +611,27 @@ TEST_F(StyleTest, TheLanguageTableHoldsEachLanguagesOwnNames)
     EXPECT_LT(table.Find(L"english"), 0);
     EXPECT_LT(table.Find(L""), 0);
 
-    // The German record names French with its leading blank.
-    const HardCodedLanguageData& german = table[L"German"];
-    bool found = false;
-    for (std::uint64_t i = 0; i < german.GetCount(); ++i)
-        if (Narrow(german.GetValue(i)) == "French")
-        {
-            EXPECT_STREQ(german.GetKey(i), " Franz\xC3\xB6sische");
-            found = true;
-        }
-    EXPECT_TRUE(found);
+    // French as each of its three neighbours writes it: the language's name, with no blank.
+    const struct
+    {
+        const wchar_t* record;
+        const char* french;
+    } frenchIn[] = {{L"German", "Franz\xC3\xB6sisch"},
+                    {L"Dutch", "Frans"},
+                    {L"French", "Fran\xC3\xA7"
+                                "ais"}};
+    for (const auto& c : frenchIn)
+    {
+        const HardCodedLanguageData& record = table[c.record];
+        int found = 0;
+        for (std::uint64_t i = 0; i < record.GetCount(); ++i)
+            if (Narrow(record.GetValue(i)) == "French")
+            {
+                EXPECT_STREQ(record.GetKey(i), c.french);
+                ++found;
+            }
+        EXPECT_EQ(found, 1) << Narrow(c.record);
+    }
 
     const Tesk::String spanishError = table[L"Spanish"].GetConnectionErrorText();
     EXPECT_NE(spanishError.Find(L"conexi\u00f3n"), -1);

@@ -1094,7 +1094,7 @@ TEST(WholeRoadWindow, AGermanSpeakerIsNeverLedToAPairWithoutACourseAndSeesTheFir
     ASSERT_EQ(std::find(offered.begin(), offered.end(), "Spanish"), offered.end());
     const std::pair<const char*, const char*> germanLabels[] = {{"Dutch", "Holl\xc3\xa4ndisch lernen"},
                                                                 {"English", "Englisch lernen"},
-                                                                {"French", "Franz\xc3\xb6sische lernen"},
+                                                                {"French", "Franz\xc3\xb6sisch lernen"},
                                                                 {"Italian", "Italienisch lernen"}};
     Speaker speaker = germanSpeaker;
     speaker.refused = "Spanisch lernen";
@@ -1331,7 +1331,7 @@ const Speaker englishSpeakerOfGerman = {"English",
 
 const Speaker frenchSpeaker = {
     "Fran\xc3\xa7"
-    "aise",
+    "ais",
     "Anglais",
     "<h1>Quelle langue voulez-vous apprendre ?</h1>",
     "<h1>Bienvenue dans Velnora</h1>",

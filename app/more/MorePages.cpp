@@ -6,6 +6,7 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/LanguageSentence.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@ using Tesk::String;
 
 const wchar_t* const moreFormMarker = L"customisetarget_placeholder.htm";
 const wchar_t* const selectEndMarker = L"</select>";
+// A pair as the switch page lists it: the language taught, then the language of its learners.
+const wchar_t* const pairSentence = L"{Language} for people who speak {language 2}";
 
 void LogFault(const String& text)
 {
@@ -91,9 +94,8 @@ void MorePages::ShowSwitchLanguagesPage()
     }
 
     // Only pairs of two course languages are offered: those are the ones the switch handler acts
-    // on, and their names are our own, safe to write as they are.
-    const String forSpeakers =
-        String(L" ") + Tesk::EscapeHtml(Tesk::Translate(L"for people who speak")) + L" ";
+    // on. The sentence is a translation, escaped as it enters the page.
+    const String translatedPair = Tesk::Translate(pairSentence);
     String options;
     for (std::uint64_t i = 0; i < pairKeys.GetCount(); ++i)
     {
@@ -104,8 +106,10 @@ void MorePages::ShowSwitchLanguagesPage()
         options << L"<option value=\"" << pairKeys[i] << L"\"";
         if (pairLearning == learning && pairNative == native)
             options << L" selected";
-        options << L">" << app.GetLocalLanguageName(pairLearning, native) << forSpeakers
-                << app.GetLocalLanguageName(pairNative, native) << L"</option>" << CrLf;
+        options << L">"
+                << Tesk::EscapeHtml(
+                       Tesk::NameLanguagesIn(pairSentence, translatedPair, native, pairLearning, pairNative))
+                << L"</option>" << CrLf;
     }
 
     Tesk::LineParsableFile file(app.GetPageFolder() + Tesk::GetPathSeparator() + L"switch_" + native +

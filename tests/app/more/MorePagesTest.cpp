@@ -4,6 +4,8 @@
 
 #include "tests/app/content/ServerContentSupport.h"
 
+#include "core/containers/Map.h"
+#include "core/text/Translate.h"
 #include "course/catalogue/LanguageCombo.h"
 #include "shell/forms/WebFormHandler.h"
 
@@ -153,6 +155,35 @@ TEST_F(MorePagesTest, TheSwitchPageOffersEveryPairOfCourseLanguagesAndSelectsThe
     EXPECT_EQ(page.find("SpanishEnglish"), std::string::npos);
     // Current, so that its submission's please-wait form is this page.
     EXPECT_EQ(CurrentPage(), LastShownPath());
+}
+
+TEST_F(MorePagesTest, TheSwitchPageNamesEachPairInAWholeSentenceOfTheReadersLanguage)
+{
+    // A French reader: the language taught opens the sentence with its capital, the learners'
+    // language stands inside it in lower case.
+    Tesk::Map<Tesk::String, Tesk::String> dictionary;
+    Tesk::LoadTranslations(
+        Tesk::String(VELNORA_TEST_DATA "/../../server/content/translations/French/ResStrings/French.txt"),
+        &dictionary);
+    struct Untranslate
+    {
+        ~Untranslate() { Tesk::UseTranslations(nullptr); }
+    } untranslate;
+    app->SetNativeLanguage(L"French");
+    OfferPairs({"English_French", "Spanish_French"});
+    imp->ClearCalls();
+    app->ShowSwitchLanguagesPage();
+    imp->Deliver(*app);
+
+    const std::string page = LastShown();
+    EXPECT_NE(
+        page.find(
+            "<option value=\"English_French\">Anglais pour les personnes qui parlent fran\xC3\xA7"
+            "ais</option>\r\n"
+            "<option value=\"Spanish_French\" selected>Espagnol pour les personnes qui parlent fran\xC3\xA7"
+            "ais</option>\r\n"),
+        std::string::npos)
+        << page;
 }
 
 TEST_F(MorePagesTest, SwitchCancelWaitsOnTheSwitchPageAndReturnsToTheMorePage)

@@ -275,8 +275,9 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
         // Its certificates are made in the data folder, which exists from here on.
         if (Tesk::ErrorInfo* error = own->Start(GetDataFolder()))
         {
-            // No server, no link: every request then says there is no connection.
+            // No server, no link: every request then finds none, and says why.
             Tesk::LogError(error);
+            ownServerFailed.store(true);
             return nullptr;
         }
         host = own->GetHost();

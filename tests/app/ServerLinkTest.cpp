@@ -119,4 +119,27 @@ TEST(ServerLink, AnOwnServerThatCannotStartIsNamedAsTheReasonInTheUsersLanguage)
     WipeDataFolder();
 }
 
+TEST(ServerLink, AnOwnServerFolderThatCannotBeMadeIsToldInABox)
+{
+    WipeDataFolder();
+    WriteBytes(InData("LocalServer"), "not a folder");
+    auto* imp = new RecordingImp;
+    auto own = std::make_shared<LocalContentServer>(LocalContentServer::Layout{
+        Tesk::String(L"/bin/false"), Tesk::String(ServerTest::ContentFolder().c_str())});
+    auto app = std::make_unique<DovrelApp>(imp, new SilentNotifier, own);
+    delete app->Initialise();
+    ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+    imp->Deliver(*app);
+
+    const std::vector<std::string> boxes = imp->CallsStartingWith("InfoBox(");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Velnora cannot write its files in this folder: " + InData("LocalServer")),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(ReadLog().find("Cannot create the content server's folder"), std::string::npos) << ReadLog();
+    EXPECT_EQ(app->GetOwnServerFailureText(), OwnServerFailureText(L"English"));
+    app.reset();
+    WipeDataFolder();
+}
+
 } // namespace ServerLinkTestCases

@@ -47,6 +47,13 @@ void MorePages::ShowCustomisePage()
                      << L"<br /><br />" << CrLf;
     }
 
+    // Nothing to learn beside the current language, as the server last answered: no entry that
+    // would lead to an empty choice. Its line and the break after it go.
+    // The template holds the label as it is translated, which holds no double quote.
+    const String newLanguageButton = String(L"value=\"") + Tesk::Translate(L"Learn Another Language") + L"\"";
+    const bool withoutNewLanguage =
+        app.GetPurchaseManager().IsNothingElseTaught(app.GetLearningLanguage(), native);
+
     // The page is shown whatever happens to its template: the tabs still lead on from it.
     String page;
     if (!IsCourseLanguage(native))
@@ -61,8 +68,13 @@ void MorePages::ShowCustomisePage()
         else
         {
             String line;
+            bool skippedButton = false;
             while (file.GetNextLine(line, error) != 0)
             {
+                const bool breakAfterSkipped = skippedButton && line.Find(L"<br />") >= 0;
+                skippedButton = withoutNewLanguage && line.Find(newLanguageButton) >= 0;
+                if (skippedButton || breakAfterSkipped)
+                    continue;
                 page << line << CrLf;
                 if (line.Find(moreFormMarker) >= 0)
                     page << switchButton;

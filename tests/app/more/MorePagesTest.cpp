@@ -379,6 +379,57 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
     EXPECT_EQ(refreshes.back().Field("CompulsoryComboNative"), "English");
 }
 
+TEST_F(NewLanguageTest, WithNothingElseTaughtTheScreenSaysSoWithoutAChoiceAndTheMorePageDropsItsEntry)
+{
+    // The server teaches English speakers nothing but the language they learn already.
+    SetHook(
+        [](const RequestHead& head)
+        {
+            if (head.uri != "/php/purchasesquery.php")
+                return HookAnswer();
+            return Canned(Reply(
+                [](Tesk::Server::ReplyWriter& reply)
+                {
+                    reply.Open("LearningLanguages");
+                    reply.Element("Language", "Spanish");
+                    reply.Close("LearningLanguages");
+                }));
+        });
+    const std::string entry = "value=\"Learn Another Language\"";
+    app->ShowCustomisePage();
+    imp->Deliver(*app);
+    EXPECT_NE(LastShown().find(entry), std::string::npos) << "nothing known yet: the entry is offered";
+
+    size_t before = Shown().size();
+    Submit("customisetarget_placeholder.htm", "customise.htm", {{"Decision", "Learn Another Language"}});
+    ASSERT_TRUE(PumpUntilShown(before, "value=\"newlanguage.htm\""));
+    const std::string screen = LastShown();
+    EXPECT_NE(screen.find("<p>No other language is taught to speakers of your language yet.</p>"),
+              std::string::npos)
+        << screen;
+    for (const char* gone : {"<select", "<option", "new_learning_intro", "Learn This Language"})
+        EXPECT_EQ(screen.find(gone), std::string::npos) << gone << "\n" << screen;
+    EXPECT_NE(screen.find("value=\"Cancel\""), std::string::npos) << screen;
+
+    // The More page now knows: no entry, and no break left where it stood.
+    before = Shown().size();
+    Submit("anysource_placeholder.htm", "newlanguage.htm", {{"Decision", "Cancel"}});
+    ASSERT_TRUE(PumpUntilShown(before, "customisetarget_placeholder.htm"));
+    std::string expected = Template("customise_English.htm");
+    const std::string line = "\t<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" "
+                             "value=\"Learn Another Language\" />"
+                             "\r\n\t<br /><br />\r\n";
+    ASSERT_NE(expected.find(line), std::string::npos) << expected;
+    expected.erase(expected.find(line), line.size());
+    EXPECT_EQ(LastShown(), expected);
+
+    // Another native language's speakers are another answer: the entry is back.
+    app->SetNativeLanguage(L"French");
+    app->ShowCustomisePage();
+    imp->Deliver(*app);
+    EXPECT_NE(LastShown().find("value=\"Apprendre une autre langue\""), std::string::npos) << LastShown();
+}
+
 TEST_F(MorePagesTest, ANewLanguageScreenThatCannotAskTheServerSaysSoAndReturnsToTheMorePage)
 {
     SetHook(

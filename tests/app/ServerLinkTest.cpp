@@ -33,6 +33,17 @@ public:
     void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
 };
 
+/** An application whose own content server is a program that ends at once, started up. */
+std::unique_ptr<DovrelApp> StartWithOwnServerThatEnds(RecordingImp* imp)
+{
+    auto own = std::make_shared<LocalContentServer>(LocalContentServer::Layout{
+        Tesk::String(L"/bin/false"), Tesk::String(ServerTest::ContentFolder().c_str())});
+    auto app = std::make_unique<DovrelApp>(imp, new SilentNotifier, own);
+    delete app->Initialise();
+    EXPECT_TRUE(PumpUntilStartedUp(*imp, *app));
+    return app;
+}
+
 } // namespace
 
 TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
@@ -100,11 +111,7 @@ TEST(ServerLink, AnOwnServerThatCannotStartIsNamedAsTheReasonInTheUsersLanguage)
     // in the error log, and every request that finds no server says it was our own that failed.
     WipeDataFolder();
     auto* imp = new RecordingImp;
-    auto own = std::make_shared<LocalContentServer>(LocalContentServer::Layout{
-        Tesk::String(L"/bin/false"), Tesk::String(ServerTest::ContentFolder().c_str())});
-    auto app = std::make_unique<DovrelApp>(imp, new SilentNotifier, own);
-    delete app->Initialise();
-    ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+    std::unique_ptr<DovrelApp> app = StartWithOwnServerThatEnds(imp);
 
     EXPECT_EQ(app->GetHttpClient(), nullptr);
     EXPECT_NE(ReadLog().find("The content server did not start"), std::string::npos) << ReadLog();
@@ -124,11 +131,7 @@ TEST(ServerLink, AnOwnServerFolderThatCannotBeMadeIsToldInABox)
     WipeDataFolder();
     WriteBytes(InData("LocalServer"), "not a folder");
     auto* imp = new RecordingImp;
-    auto own = std::make_shared<LocalContentServer>(LocalContentServer::Layout{
-        Tesk::String(L"/bin/false"), Tesk::String(ServerTest::ContentFolder().c_str())});
-    auto app = std::make_unique<DovrelApp>(imp, new SilentNotifier, own);
-    delete app->Initialise();
-    ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+    std::unique_ptr<DovrelApp> app = StartWithOwnServerThatEnds(imp);
     imp->Deliver(*app);
 
     const std::vector<std::string> boxes = imp->CallsStartingWith("InfoBox(");

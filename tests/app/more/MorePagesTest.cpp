@@ -103,6 +103,25 @@ protected:
     }
 
     std::string CurrentPage() { return Narrow(Tesk::WebFormHandler::GetCurrentPage()); }
+
+    /** From now on the server answers the question of what is taught with languages. */
+    void AnswerLanguagesTaught(std::vector<const char*> languages)
+    {
+        SetHook(
+            [languages](const RequestHead& head)
+            {
+                if (head.uri != "/php/purchasesquery.php")
+                    return HookAnswer();
+                return Canned(Reply(
+                    [&languages](Tesk::Server::ReplyWriter& reply)
+                    {
+                        reply.Open("LearningLanguages");
+                        for (const char* language : languages)
+                            reply.Element("Language", language);
+                        reply.Close("LearningLanguages");
+                    }));
+            });
+    }
 };
 
 const char* const switchButton =
@@ -319,20 +338,7 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
 {
     // Beside French, the server's answer names the current language, the native one and a name
     // from nowhere: none of them is offered.
-    SetHook(
-        [](const RequestHead& head)
-        {
-            if (head.uri != "/php/purchasesquery.php")
-                return HookAnswer();
-            return Canned(Reply(
-                [](Tesk::Server::ReplyWriter& reply)
-                {
-                    reply.Open("LearningLanguages");
-                    for (const char* language : {"French", "Spanish", "English", "Klingon"})
-                        reply.Element("Language", language);
-                    reply.Close("LearningLanguages");
-                }));
-        });
+    AnswerLanguagesTaught({"French", "Spanish", "English", "Klingon"});
 
     // More, then "Learn Another Language": the screen offers French alone.
     size_t before = Shown().size();
@@ -382,19 +388,7 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
 TEST_F(NewLanguageTest, WithNothingElseTaughtTheScreenSaysSoWithoutAChoiceAndTheMorePageDropsItsEntry)
 {
     // The server teaches English speakers nothing but the language they learn already.
-    SetHook(
-        [](const RequestHead& head)
-        {
-            if (head.uri != "/php/purchasesquery.php")
-                return HookAnswer();
-            return Canned(Reply(
-                [](Tesk::Server::ReplyWriter& reply)
-                {
-                    reply.Open("LearningLanguages");
-                    reply.Element("Language", "Spanish");
-                    reply.Close("LearningLanguages");
-                }));
-        });
+    AnswerLanguagesTaught({"Spanish"});
     const std::string entry = "value=\"Learn Another Language\"";
     app->ShowCustomisePage();
     imp->Deliver(*app);

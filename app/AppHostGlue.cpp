@@ -19,6 +19,11 @@ Tesk::String AppHostGlue::GetLearningLanguage()
     return app.GetLearningLanguage();
 }
 
+Tesk::String AppHostGlue::GetOwnServerFailureText()
+{
+    return app.GetOwnServerFailureText();
+}
+
 void AppHostGlue::ShowHomePage()
 {
     app.ShowHomePage();

@@ -25,6 +25,7 @@ public:
     /** A kind with no record of its own is logged and records nothing. */
     void RecordUsage(const Tesk::String& kind, const Tesk::String& value) override;
     Tesk::String GetProductWebSite() override;
+    Tesk::String GetOwnServerFailureText() override;
 
 protected:
     DovrelApp& app;

@@ -274,11 +274,19 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
     Tesk::String clientKey;
     if (const std::shared_ptr<LocalContentServer> own = std::atomic_load(&ownServer))
     {
-        // Its certificates are made in the data folder, which exists from here on.
+        // Its certificates are made in the data folder, which exists from here on. A folder of
+        // its own that cannot be made there is a write failure, told as the others are.
+        if (Tesk::ErrorInfo* error = LocalContentServer::MakeFolder(GetDataFolder()))
+        {
+            TellWriteFailure(LocalContentServer::GetFolder(GetDataFolder()), error);
+            ownServerFailed.store(true);
+            return nullptr;
+        }
         if (Tesk::ErrorInfo* error = own->Start(GetDataFolder()))
         {
-            // No server, no link: every request then says there is no connection.
+            // No server, no link: every request then finds none, and says why.
             Tesk::LogError(error);
+            ownServerFailed.store(true);
             return nullptr;
         }
         host = own->GetHost();

@@ -405,10 +405,20 @@ public:
     {
         return contentManager.DownloadTranslations(language);
     }
-    /** The message a failed translations download reports, written in language. */
+    /** The message a failed translations download reports, written in language: that the
+        program's own content server could not be started when that is why, else the advice to
+        check the connection. */
     Tesk::String GetConnectionErrorText(const Tesk::String& language)
     {
-        return ConnectionFailureText(language);
+        return ownServerFailed.load() ? OwnServerFailureText(language) : ConnectionFailureText(language);
+    }
+    /** In the native language, that the program's own content server could not be started, when
+        it could not: what any request that finds no server then tells the user in place of advice
+        about the connection. Empty while the server runs, and with a server named from outside.
+        Any thread. */
+    Tesk::String GetOwnServerFailureText()
+    {
+        return ownServerFailed.load() ? OwnServerFailureText(GetNativeLanguage()) : Tesk::String();
     }
     /** The keys of the content manager's language pairs, in key order. */
     Tesk::VArray<Tesk::String, Tesk::String> GetLanguagePairKeys()
@@ -581,4 +591,7 @@ private:
     // The program's own content server, or null; read with the atomic shared-pointer operations,
     // since the start-up thread may still hold it while the destructor lets it go.
     std::shared_ptr<LocalContentServer> ownServer;
+    // Set once the start of the own server has failed: requests then find no server for a reason
+    // of ours, not the connection's.
+    std::atomic<bool> ownServerFailed{false};
 };

@@ -15,62 +15,88 @@ struct LanguageRow
     const wchar_t* firstFlagHsla;
     const wchar_t* secondFlagHex;
     const wchar_t* secondFlagHsla;
-    const char* folderInUseText; // a second instance found the data folder in use
+    const char* folderInUseText;      // a second instance found the data folder in use
+    const char* ownServerFailureText; // the program's own content server could not be started
 };
 
-// The texts are UTF-8; a few names keep their spelling exactly as the pages compare them (the
-// German name of French begins with a blank).
-// One row per course language, in the table's order.
+// The texts are UTF-8. One row per course language, in the table's order.
 const LanguageRow rows[courseLanguageCount] = {
-    {{"Nederlands", "Engels", "Franse", "Duits", "Italiaans", "Spaans"},
+    {{"Nederlands", "Engels", "Frans", "Duits", "Italiaans", "Spaans"},
      "Er was een probleem. Controleer uw internetverbinding. (6)",
      L"hsla(218, 85%, 60%, 1)",
      L"#AE1C28",
      L"hsla(355, 72%, 40%, 1)",
      "Velnora draait al met deze gegevens, gestart vanuit een andere sessie. Sluit het daar af en start het "
-     "hier opnieuw."},
+     "hier opnieuw.",
+     "De eigen inhoudsserver van Velnora kon niet worden gestart. De reden staat in het foutenlogboek. Start "
+     "Velnora opnieuw."},
     {{"Dutch", "English", "French", "German", "Italian", "Spanish"},
      "There was a problem. Please check your Internet connection. (6)",
      L"hsla(0, 0%, 87%, 1)",
      L"#C9072A",
      L"hsla(349, 93%, 41%, 1)",
      "Velnora is already running with this data, started from another login. Close it there, then start it "
-     "here again."},
+     "here again.",
+     "Velnora's own content server could not be started. The reason is written in the error log. "
+     "Please start Velnora again."},
     {{"N\xC3\xA9"
       "erlandais",
       "Anglais",
       "Fran\xC3\xA7"
-      "aise",
+      "ais",
       "Allemand", "Italien", "Espagnol"},
      "Il y avait un probl\xC3\xA8me. Veuillez v\xC3\xA9rifier votre connexion Internet. (6)",
      L"hsla(353, 86%, 43%, 1)",
      L"#002552",
      L"hsla(213, 100%, 16%, 1)",
      "Velnora est d\xC3\xA9j\xC3\xA0 ouvert avec ces donn\xC3\xA9"
-     "es, depuis une autre session. Fermez-le l\xC3\xA0-bas, puis relancez-le ici."},
-    {{"Holl\xC3\xA4ndisch", "Englisch", " Franz\xC3\xB6sische", "Deutsch", "Italienisch", "Spanisch"},
-     "Es gab ein Problem.Bitte \xC3\xBC"
+     "es, depuis une autre session. Fermez-le l\xC3\xA0-bas, puis relancez-le ici.",
+     "Le serveur de contenu de Velnora n'a pas pu \xC3\xAAtre d\xC3\xA9marr\xC3\xA9. "
+     "La raison est not\xC3\xA9"
+     "e dans le journal des erreurs. Veuillez relancer Velnora."},
+    {{"Holl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"},
+     "Es gab ein Problem. Bitte \xC3\xBC"
      "berpr\xC3\xBC"
      "fen Sie Ihre Internetverbindung. (6)",
      L"hsla(49, 100%, 49%, 1)",
      L"#F50700",
      L"hsla(2, 100%, 48%, 1)",
      "Velnora l\xC3\xA4uft bereits mit diesen Daten, gestartet aus einer anderen Sitzung. Beenden Sie es "
-     "dort und starten Sie es dann hier neu."},
+     "dort und starten Sie es dann hier neu.",
+     "Der eigene Inhaltsserver von Velnora konnte nicht gestartet werden. "
+     "Der Grund steht im Fehlerprotokoll. Bitte starten Sie Velnora neu."},
     {{"Olandese", "Inglese", "Francese", "Tedesco", "Italiano", "Spagnolo"},
      "C'era un problema. Controlla la tua connessione Internet. (6)",
      L"hsla(150, 100%, 28%, 1)",
      L"#CF2B36",
      L"hsla(356, 66%, 49%, 1)",
      "Velnora \xC3\xA8 gi\xC3\xA0 in esecuzione con questi dati, avviato da un'altra sessione. Chiudilo "
-     "l\xC3\xAC, poi avvialo di nuovo qui."},
+     "l\xC3\xAC, poi avvialo di nuovo qui.",
+     "Non \xC3\xA8 stato possibile avviare il server dei contenuti di Velnora. "
+     "Il motivo \xC3\xA8 scritto nel registro degli errori. Riavvia Velnora."},
     {{"holand\xC3\xA9s", "ingl\xC3\xA9s", "franc\xC3\xA9s", "alem\xC3\xA1n", "italiano", "espa\xC3\xB1ol"},
      "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)",
      L"hsla(56, 99%, 49%, 1)",
      L"#EC3932",
      L"hsla(2, 83%, 56%, 1)",
      "Velnora ya se est\xC3\xA1 ejecutando con estos datos, iniciado desde otra sesi\xC3\xB3n. "
-     "Ci\xC3\xA9rralo all\xC3\xAD y vuelve a iniciarlo aqu\xC3\xAD."},
+     "Ci\xC3\xA9rralo all\xC3\xAD y vuelve a iniciarlo aqu\xC3\xAD.",
+     "No se ha podido iniciar el servidor de contenidos de Velnora. "
+     "El motivo est\xC3\xA1 anotado en el registro de errores. Vuelve a iniciar Velnora."},
+};
+
+// Names that earlier versions wrote for French, with the language they name: buttons and values
+// written by such a version still say them.
+const struct
+{
+    const char* name;
+    const wchar_t* language;
+} formerNames[] = {
+    {"Franse", L"French"},
+    {"Fran\xC3\xA7"
+     "aise",
+     L"French"},
+    {"Franz\xC3\xB6sische", L"French"},
 };
 
 } // namespace
@@ -98,6 +124,19 @@ const LanguageRow& RowOf(const Tesk::String& language)
 Tesk::String ConnectionFailureText(const Tesk::String& language)
 {
     return Tesk::String(RowOf(language).connectionErrorText);
+}
+
+Tesk::String LanguageOfFormerName(const Tesk::String& name)
+{
+    for (const auto& former : formerNames)
+        if (name == Tesk::String(former.name))
+            return Tesk::String(former.language);
+    return Tesk::String();
+}
+
+Tesk::String OwnServerFailureText(const Tesk::String& language)
+{
+    return Tesk::String(RowOf(language).ownServerFailureText);
 }
 
 Tesk::String DataFolderInUseText(const Tesk::String& language)

@@ -35,6 +35,17 @@ public:
     name that is not one of the six. The one source of that text, whoever reports the failure. */
 Tesk::String ConnectionFailureText(const Tesk::String& language);
 
+/** What a request that found no server tells the user when the reason is that the program's own
+    content server could not be started (the installed program), in language (an English name),
+    English for any other name; built in, since the translations come from that server. */
+Tesk::String OwnServerFailureText(const Tesk::String& language);
+
+/** The English name of the language that name named in an earlier version of the built-in
+    names (the Dutch "Franse", the French "Française", the German "Französische", all French),
+    spelt exactly; empty for any other text. Labels and values written by such a version still
+    name their language through it. */
+Tesk::String LanguageOfFormerName(const Tesk::String& name);
+
 /** What a second instance tells the user when another instance, started from another login,
     already runs on the data folder: in language (an English name), English for any other name. */
 Tesk::String DataFolderInUseText(const Tesk::String& language);

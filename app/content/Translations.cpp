@@ -148,7 +148,7 @@ Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language
     {
         Tesk::ErrorInfo* refused = Tesk::MakeErrorInfo(Tesk::String(L"Translations refused for"), language);
         Tesk::LogError(refused);
-        return Tesk::MakeErrorInfo(ConnectionFailureText(language));
+        return Tesk::MakeErrorInfo(app->GetConnectionErrorText(language));
     }
 
     if (!(language == L"English"))
@@ -164,7 +164,7 @@ Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language
             if (error != nullptr)
             {
                 Tesk::LogError(error);
-                return Tesk::MakeErrorInfo(ConnectionFailureText(language));
+                return Tesk::MakeErrorInfo(app->GetConnectionErrorText(language));
             }
         }
     }

@@ -46,6 +46,15 @@ bool ReplaceFirst(String& text, const String& marker, const String& replacement)
     return true;
 }
 
+/** Whether a level's title only says its grade again: the grade's name, case aside, is the title
+    or one of its words ("Beginners", "Voor beginners" under Beginners). */
+bool NamesItsGrade(const String& title, const String& grade)
+{
+    const String words = String(L" ") + title.ToLower() + L" ";
+    const String name = grade.ToLower();
+    return !name.IsEmpty() && words.Find(String(L" ") + name + L" ") >= 0;
+}
+
 void LogText(const String& text, const String& more)
 {
     Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(text, more);
@@ -271,7 +280,7 @@ void HomePage::Show()
             heading << L"<h3>" << data.heading;
             // A level titled like its grade ("Beginners") is not named twice.
             if (data.levelRecord != nullptr &&
-                data.levelRecord->nativeTitle.ToLower() != GetLevelName(data.grade).ToLower())
+                !NamesItsGrade(data.levelRecord->nativeTitle, GetLevelName(data.grade)))
                 heading << L", " << Tesk::EscapeHtml(data.levelRecord->nativeTitle);
             heading << L"</h3>";
         }

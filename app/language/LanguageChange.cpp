@@ -7,12 +7,15 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/LanguageSentence.h"
 #include "shell/forms/WebFormHandler.h"
 
 namespace
 {
 
 const wchar_t* const section = L"Application";
+// Said of each language that has no voice yet, in the language the user reads now.
+const wchar_t* const noVoiceSentence = L"{Language}: Voice not selected.";
 
 } // namespace
 
@@ -68,18 +71,10 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
     {
         if (!voiceManager.GetVoice(*language).IsEmpty())
             continue;
-        Tesk::String text;
-        try
-        {
-            text = app.GetLocalLanguageName(*language, currentNative);
-        }
-        catch (Tesk::ErrorInfo* error)
-        {
-            // No names for the native language yet: the English name says it as well.
-            delete error;
-            text = *language;
-        }
-        text << Tesk::Translate(L": Voice not selected. ");
+        // Before a native language is known the sentence is English.
+        Tesk::String text = Tesk::NameLanguagesIn(noVoiceSentence, Tesk::Translate(noVoiceSentence),
+                                                  currentNative, *language);
+        text << L" ";
         missing = Tesk::CombineErrors(missing, Tesk::MakeErrorInfo(text));
     }
     if (missing != nullptr)

@@ -51,6 +51,26 @@ LocalContentServer::Layout LocalContentServer::FindShipped(const Tesk::String& p
     return found;
 }
 
+Tesk::String LocalContentServer::GetFolder(const Tesk::String& dataFolder)
+{
+    return dataFolder + Tesk::GetPathSeparator() + ownFolder;
+}
+
+Tesk::ErrorInfo* LocalContentServer::MakeFolder(const Tesk::String& dataFolder)
+{
+    const Tesk::String folder = GetFolder(dataFolder);
+    if (IsFolder(folder))
+        return nullptr;
+    std::error_code error;
+    fs::create_directories(folder.ToStdString(), error);
+    if (!error)
+        fs::permissions(folder.ToStdString(), fs::perms::owner_all, error);
+    if (!error)
+        return nullptr;
+    return Tesk::MakeErrorInfo(Tesk::String(L"Cannot create the content server's folder"), folder)
+        ->Append(Tesk::String(error.message().c_str()));
+}
+
 int LocalContentServer::ParseListeningLine(const std::string& line)
 {
     const std::string prefix = "listening 127.0.0.1:";
@@ -72,7 +92,7 @@ Tesk::ErrorInfo* LocalContentServer::Start(const Tesk::String& dataFolder)
     if (layout.program.IsEmpty())
         return Tesk::MakeErrorInfo(Tesk::String(L"No content server is installed beside the program"));
     const Tesk::String separator = Tesk::GetPathSeparator();
-    const Tesk::String folder = dataFolder + separator + ownFolder;
+    const Tesk::String folder = GetFolder(dataFolder);
     if (Tesk::ErrorInfo* error = LocalCertificates::Ensure(folder))
         return error;
 

@@ -41,6 +41,12 @@ public:
         empty layout when the program or its content is not there, as in a build's own folder. */
     static Layout FindShipped(const Tesk::String& programFolder);
 
+    /** The folder of dataFolder that the server keeps its certificates, state and error output in. */
+    static Tesk::String GetFolder(const Tesk::String& dataFolder);
+    /** Makes that folder, for the user alone, when it is not there; the error with the system's
+        reason when it cannot be made. */
+    [[nodiscard]] static Tesk::ErrorInfo* MakeFolder(const Tesk::String& dataFolder);
+
     /** Makes the certificates when needed, starts the server and waits until it listens (at most
         a minute). The error when something is missing, the server could not be started or did
         not say where it listens; nothing runs then. */

@@ -86,16 +86,26 @@ enum class ReadResult
     failed   // there, but it could not be opened or read (logged)
 };
 
+/** The result of a file that did not open, error being why: missing, as both files are until
+    their first write (nothing to log: a user who never excluded a kind has no exclusions), or
+    there and unreadable (logged). */
+ReadResult OpenFailed(const Tesk::String& path, Tesk::ErrorInfo* error)
+{
+    if (!IsPresent(path))
+    {
+        delete error;
+        return ReadResult::missing;
+    }
+    Tesk::LogReturnedError(error);
+    return ReadResult::failed;
+}
+
 /** Appends every line of the text file at path to lines. Called under the diary lock. */
 ReadResult ReadLines(const Tesk::String& path, Tesk::NonSortableVArray<Tesk::String>& lines)
 {
     Tesk::LineParsableFile file(path);
     if (Tesk::ErrorInfo* error = file.Open())
-    {
-        const bool present = IsPresent(path);
-        Tesk::LogReturnedError(error);
-        return present ? ReadResult::failed : ReadResult::missing;
-    }
+        return OpenFailed(path, error);
     // An empty file is a valid file of no lines, which the whole-file read reports as cut short.
     std::uint64_t size = 0;
     Tesk::ErrorInfo* error = file.GetSize(size);
@@ -151,11 +161,7 @@ ReadResult ReadWholeText(const Tesk::String& path, Tesk::String& text)
 {
     Tesk::ReadableFile file(path);
     if (Tesk::ErrorInfo* error = file.Open())
-    {
-        const bool present = IsPresent(path);
-        Tesk::LogReturnedError(error);
-        return present ? ReadResult::failed : ReadResult::missing;
-    }
+        return OpenFailed(path, error);
     // An empty file is a valid file of no lines, which the whole-file read reports as cut short.
     std::uint64_t size = 0;
     Tesk::ErrorInfo* error = file.GetSize(size);

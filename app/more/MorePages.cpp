@@ -6,6 +6,7 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/LanguageSentence.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@ using Tesk::String;
 
 const wchar_t* const moreFormMarker = L"customisetarget_placeholder.htm";
 const wchar_t* const selectEndMarker = L"</select>";
+// A pair as the switch page lists it: the language taught, then the language of its learners.
+const wchar_t* const pairSentence = L"{Language} for people who speak {language 2}";
 
 void LogFault(const String& text)
 {
@@ -44,6 +47,13 @@ void MorePages::ShowCustomisePage()
                      << L"<br /><br />" << CrLf;
     }
 
+    // Nothing to learn beside the current language, as the server last answered: no entry that
+    // would lead to an empty choice. Its line and the break after it go.
+    // The template holds the label as it is translated, which holds no double quote.
+    const String newLanguageButton = String(L"value=\"") + Tesk::Translate(L"Learn Another Language") + L"\"";
+    const bool withoutNewLanguage =
+        app.GetPurchaseManager().IsNothingElseTaught(app.GetLearningLanguage(), native);
+
     // The page is shown whatever happens to its template: the tabs still lead on from it.
     String page;
     if (!IsCourseLanguage(native))
@@ -58,8 +68,13 @@ void MorePages::ShowCustomisePage()
         else
         {
             String line;
+            bool skippedButton = false;
             while (file.GetNextLine(line, error) != 0)
             {
+                const bool breakAfterSkipped = skippedButton && line.Find(L"<br />") >= 0;
+                skippedButton = withoutNewLanguage && line.Find(newLanguageButton) >= 0;
+                if (skippedButton || breakAfterSkipped)
+                    continue;
                 page << line << CrLf;
                 if (line.Find(moreFormMarker) >= 0)
                     page << switchButton;
@@ -91,9 +106,8 @@ void MorePages::ShowSwitchLanguagesPage()
     }
 
     // Only pairs of two course languages are offered: those are the ones the switch handler acts
-    // on, and their names are our own, safe to write as they are.
-    const String forSpeakers =
-        String(L" ") + Tesk::EscapeHtml(Tesk::Translate(L"for people who speak")) + L" ";
+    // on. The sentence is a translation, escaped as it enters the page.
+    const String translatedPair = Tesk::Translate(pairSentence);
     String options;
     for (std::uint64_t i = 0; i < pairKeys.GetCount(); ++i)
     {
@@ -104,8 +118,10 @@ void MorePages::ShowSwitchLanguagesPage()
         options << L"<option value=\"" << pairKeys[i] << L"\"";
         if (pairLearning == learning && pairNative == native)
             options << L" selected";
-        options << L">" << app.GetLocalLanguageName(pairLearning, native) << forSpeakers
-                << app.GetLocalLanguageName(pairNative, native) << L"</option>" << CrLf;
+        options << L">"
+                << Tesk::EscapeHtml(
+                       Tesk::NameLanguagesIn(pairSentence, translatedPair, native, pairLearning, pairNative))
+                << L"</option>" << CrLf;
     }
 
     Tesk::LineParsableFile file(app.GetPageFolder() + Tesk::GetPathSeparator() + L"switch_" + native +

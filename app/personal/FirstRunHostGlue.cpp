@@ -86,6 +86,8 @@ bool FirstRunHostGlue::IsPairWithoutCourse(const Tesk::String& learning, const T
         Tesk::LogError(error);
         return false;
     }
+    // Kept for the More page, which then knows whether anything else could be learnt.
+    app.GetPurchaseManager().NoteLanguagesTaught(native, offered);
     for (std::uint64_t i = 0; i < offered.GetCount(); ++i)
         if (offered[i] == learning)
             return false;

@@ -24,8 +24,8 @@ Tesk::String LanguageTitle::GetLanguageFromTitle(const Tesk::String& title) cons
     if (last.IsEmpty())
         return Tesk::String();
 
-    // Names are compared without the blanks some of them are stored with (the German name of
-    // French begins with one), whole and case-sensitively; the first record and entry to match decides.
+    // Names are compared without surrounding blanks, whole and case-sensitively; the first record
+    // and entry to match decides.
     for (std::uint64_t record = 0; record < languageData.GetCount(); ++record)
     {
         const HardCodedLanguageData& names = languageData.GetValue(record);
@@ -36,5 +36,6 @@ Tesk::String LanguageTitle::GetLanguageFromTitle(const Tesk::String& title) cons
                 return names.GetValue(i);
         }
     }
-    return Tesk::String();
+    // A page or value written by an earlier version may still use a name the table no longer has.
+    return LanguageOfFormerName(last);
 }

@@ -4,8 +4,17 @@
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "course/languages/LanguageSentence.h"
 #include "course/model/Module.h"
 #include "speech/tts/TTS.h"
+
+namespace
+{
+
+// Asked once for each language without a voice, naming it as the user's language writes it there.
+const wchar_t* const voiceRequest = L"Please select a speaking voice for {language}.";
+
+} // namespace
 
 CourseStart::CourseStart(DovrelApp& application) : app(application) {}
 
@@ -45,13 +54,16 @@ void CourseStart::LoadCourseAndVoices()
         return;
     }
 
-    const Tesk::String request = Tesk::Translate(L"Please select a speaking voice for");
+    const Tesk::String translated = Tesk::Translate(voiceRequest);
     Tesk::String message;
-    // The languages by their names in the user's language, as the voice pages name them.
     if (!learningVoiced)
-        message << request << L" " << Tesk::Translate(learning) << L". ";
+        message << Tesk::NameLanguagesIn(voiceRequest, translated, native, learning);
     if (!nativeVoiced)
-        message << request << L" " << Tesk::Translate(native);
+    {
+        if (!message.IsEmpty())
+            message << L" ";
+        message << Tesk::NameLanguagesIn(voiceRequest, translated, native, native);
+    }
     if (app.MessageBox(message) == -1)
         return; // quitting
     if (learningVoiced)

@@ -56,7 +56,9 @@ void StartUp::Initialised(bool ok)
 {
     if (!ok)
     {
-        app.PostMessage(new Tesk::QuitAppMessage());
+        // A failure told in a box ends the program when the user closes it.
+        if (!app.IsEndingAfterBox())
+            app.PostMessage(new Tesk::QuitAppMessage());
         return;
     }
     started = true;

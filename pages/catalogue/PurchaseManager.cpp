@@ -18,6 +18,10 @@
 namespace
 {
 
+// The new-language screen's introduction to its list, and its button that takes the choice.
+const wchar_t* const newLanguageIntro = L"id=\"new_learning_intro\"";
+const wchar_t* const newLanguageButton = L"id=\"new_learning_button\"";
+
 Tesk::ErrorInfo* NoDataFolder()
 {
     return Tesk::MakeErrorInfo(Tesk::String(L"No data folder for the catalogue files"));
@@ -423,15 +427,20 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
     // The reply's names become page options and, once chosen, configuration entries: only the six
     // course languages are taken, and neither of the pair's own; any other entry is passed over
     // alone.
+    Tesk::VArray<Tesk::String, Tesk::String> taughtHere;
     Tesk::VArray<Tesk::String, Tesk::String> languages;
     if (const Tesk::XMLTag* list = request->top->FindChild(L"LearningLanguages", nullptr))
         for (std::uint64_t i = 0; i < list->children.GetCount(); ++i)
         {
             const Tesk::XMLTag* child = list->children[i];
-            if (child->name == L"Language" && Tesk::IsCourseLanguage(child->text) &&
-                !(child->text == learning) && !(child->text == native) && languages.Find(child->text) < 0)
+            if (child->name != L"Language" || !Tesk::IsCourseLanguage(child->text))
+                continue;
+            if (taughtHere.Find(child->text) < 0)
+                taughtHere.Add(child->text);
+            if (!(child->text == learning) && !(child->text == native) && languages.Find(child->text) < 0)
                 languages.Add(child->text);
         }
+    NoteLanguagesTaught(native, taughtHere);
     {
         Tesk::CritSectionLock lock(comboSection);
         offered = languages;
@@ -441,24 +450,52 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
     for (std::uint64_t i = 0; i < languages.GetCount(); ++i)
         Line(options, Tesk::String(L"<option value=\"") + languages[i] + L"\">" +
                           Tesk::EscapeHtml(LocalName(*host, languages[i], native)) + L"</option>");
-    const Tesk::String none = Tesk::String(L"<p>") +
+    const Tesk::String none = Tesk::String(L"\t<p>") +
                               Label(L"No other language is taught to speakers of your language yet.") +
                               L"</p>";
 
     Tesk::LineParsableFile file(pageFolder + Tesk::GetPathSeparator() + L"newlanguage_" + native + L".htm");
     if (Tesk::ErrorInfo* error = file.Open())
         return error;
+    // With nothing on offer the screen says so in place of the introduction and the list, and
+    // offers only the way back: a button to take an empty choice would do nothing.
+    const bool nothing = languages.GetCount() == 0;
+    bool inList = false;
+    bool afterButton = false;
     Tesk::String page;
     Tesk::String line;
     Tesk::ErrorInfo* error = nullptr;
     while (file.GetNextLine(line, error) != 0)
     {
         const bool listEnd = line.Find(L"</select>") >= 0;
+        if (nothing)
+        {
+            const bool skippedBreak = afterButton && line.Find(L"<br />") >= 0;
+            afterButton = false;
+            if (line.Find(newLanguageIntro) >= 0 || skippedBreak)
+                continue;
+            if (line.Find(newLanguageButton) >= 0)
+            {
+                afterButton = true;
+                continue;
+            }
+            if (line.Find(L"<select") >= 0)
+                inList = true;
+            if (inList)
+            {
+                if (listEnd)
+                {
+                    inList = false;
+                    Line(page, none);
+                }
+                continue;
+            }
+            Line(page, line);
+            continue;
+        }
         if (listEnd)
             page << options;
         Line(page, line);
-        if (listEnd && languages.GetCount() == 0)
-            Line(page, none);
     }
     Tesk::IgnoreError(file.Close()); // the template is read
     // A template read only in part would show a broken screen.
@@ -472,4 +509,27 @@ bool PurchaseManager::IsOnOffer(const Tesk::String& language)
 {
     Tesk::CritSectionLock lock(comboSection);
     return offered.Find(language) >= 0;
+}
+
+void PurchaseManager::NoteLanguagesTaught(const Tesk::String& native,
+                                          const Tesk::VArray<Tesk::String, Tesk::String>& languages)
+{
+    Tesk::VArray<Tesk::String, Tesk::String> kept;
+    for (std::uint64_t i = 0; i < languages.GetCount(); ++i)
+        if (Tesk::IsCourseLanguage(languages[i]) && kept.Find(languages[i]) < 0)
+            kept.Add(languages[i]);
+    Tesk::CritSectionLock lock(comboSection);
+    taughtNative = native;
+    taught = kept;
+}
+
+bool PurchaseManager::IsNothingElseTaught(const Tesk::String& learning, const Tesk::String& native)
+{
+    Tesk::CritSectionLock lock(comboSection);
+    if (native.IsEmpty() || !(native == taughtNative))
+        return false;
+    for (std::uint64_t i = 0; i < taught.GetCount(); ++i)
+        if (!(taught[i] == learning) && !(taught[i] == native))
+            return false;
+    return true;
 }

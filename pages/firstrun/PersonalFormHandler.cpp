@@ -89,8 +89,8 @@ Tesk::ErrorInfo* PersonalFormHandler::Handle(const FieldMap& fields)
         Tesk::LogError(error);
         if (Tesk::ErrorInfo* refused = RefusedDetail(request->top))
             return refused;
-        return Tesk::MakeErrorInfo(
-            Tesk::Translate(L"There was a problem. Please check your Internet connection.") + L" (3)");
+        return Tesk::MakeErrorInfo(FormRequests::FailureText(
+            host, Tesk::Translate(L"There was a problem. Please check your Internet connection.") + L" (3)"));
     }
     host.SetGender(gender);
 

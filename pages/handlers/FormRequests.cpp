@@ -14,4 +14,10 @@ Tesk::ErrorInfo* Send(AppHost& host, Tesk::SafeItem<Tesk::SimpleSoap>& request)
     return queue->SendAndWait(request);
 }
 
+Tesk::String FailureText(AppHost& host, const Tesk::String& advice)
+{
+    const Tesk::String own = host.GetOwnServerFailureText();
+    return own.IsEmpty() ? advice : own;
+}
+
 } // namespace FormRequests

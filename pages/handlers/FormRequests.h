@@ -20,4 +20,9 @@ namespace FormRequests
 /** Sends the request through the host's request queue; an error when there is no server link. */
 [[nodiscard]] Tesk::ErrorInfo* Send(AppHost& host, Tesk::SafeItem<Tesk::SimpleSoap>& request);
 
+/** What a failed request tells the user: that the program's own content server could not be
+    started, when that is why (AppHost::GetOwnServerFailureText), else advice, the handler's own
+    translated text about the connection. */
+Tesk::String FailureText(AppHost& host, const Tesk::String& advice);
+
 } // namespace FormRequests

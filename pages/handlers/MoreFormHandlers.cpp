@@ -65,7 +65,7 @@ void CustomiseFormHandler::SayIfNotShown(Tesk::ErrorInfo* error, const wchar_t* 
     if (error == nullptr)
         return;
     Tesk::LogError(error);
-    if (host.ShowMessage(Tesk::Translate(message)) != -1)
+    if (host.ShowMessage(FormRequests::FailureText(host, Tesk::Translate(message))) != -1)
         host.ShowCustomisePage();
 }
 
@@ -142,7 +142,8 @@ Tesk::ErrorInfo* ProblemFormHandler::Handle(const FieldMap& fields)
         // boxes, which come back filled (and escaped) with what the user typed.
         return Tesk::MakeErrorInfo(
             Tesk::String(L"src:") +
-            Tesk::Translate(L"Problem sending the feedback. Check your Internet connection."));
+            FormRequests::FailureText(
+                host, Tesk::Translate(L"Problem sending the feedback. Check your Internet connection.")));
     }
     if (host.ShowMessage(Tesk::Translate(L"Thank you for your feedback!")) == -1)
         return nullptr;

@@ -98,6 +98,10 @@ public:
 
     /** The queue of requests to the content server; null without a server link. */
     virtual Tesk::SoapQueue* GetRequestQueue() { return nullptr; }
+    /** When the program's own content server could not be started, the message (in the user's
+        language) that a request which found no server gives in place of advice about the
+        connection; empty when that is not why. */
+    virtual Tesk::String GetOwnServerFailureText() { return {}; }
     /** The database mode every request to the server names; empty without a server client. */
     virtual Tesk::String GetDatabaseName() { return {}; }
 };

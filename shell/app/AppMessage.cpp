@@ -44,6 +44,11 @@ NotificationMessage::NotificationMessage(NotificationManager* owner, const Strin
 
 InfoBoxMessage::InfoBoxMessage(const String& message) : AppMessage(L"InfoBoxMessage"), text(message) {}
 
+InfoBoxThenQuitMessage::InfoBoxThenQuitMessage(const String& message)
+    : AppMessage(L"InfoBoxThenQuitMessage"), text(message)
+{
+}
+
 HandoverToAppMessage::HandoverToAppMessage(const String& address)
     : AppMessage(L"HandoverToAppMessage"), url(address)
 {

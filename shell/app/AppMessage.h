@@ -137,6 +137,15 @@ public:
     String text;
 };
 
+/** Show text in the system's own message box and end the program once the user has closed it:
+    for a start that cannot go on, such as a data folder whose page folder cannot be made. */
+class InfoBoxThenQuitMessage : public AppMessage
+{
+public:
+    explicit InfoBoxThenQuitMessage(const String& text);
+    String text;
+};
+
 /** Give each tab button its label from the tab names again. */
 class TabButtonsUpdateMessage : public AppMessage
 {

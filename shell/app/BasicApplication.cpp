@@ -172,11 +172,11 @@ bool BasicApplication::DoInitialise()
     dataFolder = GetPreferencesFolder(applicationName);
     config = new AppConfig(folderName, applicationName, dataFolder);
 
-    // Until the log has its folder, a failure cannot be written anywhere.
+    // Until the log has its folder, a failure cannot be written anywhere: the box alone says it.
     const String logFolder = dataFolder + separator + L"ErrLogs";
     if (ErrorInfo* error = CreateFolder(logFolder))
     {
-        delete error;
+        TellStartUpWriteFailure(logFolder, error);
         return false;
     }
     SetLogFolder(logFolder);
@@ -190,7 +190,7 @@ bool BasicApplication::DoInitialise()
     for (const String& folder : folders)
         if (ErrorInfo* error = CreateFolder(folder))
         {
-            LogError(error);
+            TellStartUpWriteFailure(folder, error);
             return false;
         }
 
@@ -202,7 +202,7 @@ bool BasicApplication::DoInitialise()
 
     if (ErrorInfo* error = config->CheckFolder())
     {
-        LogError(error);
+        TellStartUpWriteFailure(dataFolder + separator + folderName, error);
         return false;
     }
 
@@ -336,18 +336,37 @@ void BasicApplication::CopyPageTemplates()
     LogError(listError);
 }
 
+namespace
+{
+
+/** The box's text for a failure to write in folder: the folder, the system's reason and what to do. */
+String WriteFailureText(const String& folder, const ErrorInfo& error)
+{
+    String text = Translate(L"Velnora cannot write its files in this folder:");
+    text << L" " << folder << CrLf << CrLf << error.GetMessage() << CrLf << CrLf
+         << Translate(L"Please make room on the disc or check the folder's permissions, then start "
+                      L"Velnora again.");
+    return text;
+}
+
+} // namespace
+
 void BasicApplication::TellWriteFailure(const String& folder, ErrorInfo*& error)
 {
     if (error == nullptr)
         return;
     if (!writeFailureTold.exchange(true))
-    {
-        String text = Translate(L"Velnora cannot write its files in this folder:");
-        text << L" " << folder << CrLf << CrLf << error->GetMessage() << CrLf << CrLf
-             << Translate(L"Please make room on the disc or check the folder's permissions, then start "
-                          L"Velnora again.");
-        PostMessage(new InfoBoxMessage(text));
-    }
+        PostMessage(new InfoBoxMessage(WriteFailureText(folder, *error)));
+    LogError(error);
+}
+
+void BasicApplication::TellStartUpWriteFailure(const String& folder, ErrorInfo*& error)
+{
+    if (error == nullptr)
+        return;
+    writeFailureTold.store(true);
+    endingAfterBox.store(true);
+    PostMessage(new InfoBoxThenQuitMessage(WriteFailureText(folder, *error)));
     LogError(error);
 }
 

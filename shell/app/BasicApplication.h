@@ -186,6 +186,13 @@ public:
         the system's message box (the folder and the system's reason), which needs no page: a
         disc that takes no more files cannot show one. Any thread. */
     void TellWriteFailure(const String& folder, ErrorInfo*& error);
+    /** The same for a folder that start-up cannot go on without (the log's, the pages', ...):
+        logged where the log can take it, and told in a box after which the program ends, so that
+        the user reads it before the window goes (IsEndingAfterBox). Start-up thread. */
+    void TellStartUpWriteFailure(const String& folder, ErrorInfo*& error);
+    /** Whether start-up failed with a write failure that a box tells: the program then ends when
+        the user closes it, not at once. */
+    bool IsEndingAfterBox() const { return endingAfterBox.load(); }
 
     //==============================================================================
     // Timer
@@ -227,6 +234,7 @@ private:
     AppConfig* config = nullptr;      // owned
     HttpClient* httpClient = nullptr; // owned
     std::atomic<bool> writeFailureTold{false};
+    std::atomic<bool> endingAfterBox{false};
     std::atomic<bool> startUpStopped{false};
     // Guards the making of the client and queue against AbandonComms on another thread.
     std::mutex commsSection;

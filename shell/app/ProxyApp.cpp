@@ -240,6 +240,8 @@ void ProxyApp::HandleMessage(AppMessage* message)
         imp->RefreshTabTexts();
     else if (type == typeid(InfoBoxMessage))
         imp->InfoBox(static_cast<InfoBoxMessage*>(message)->text);
+    else if (type == typeid(InfoBoxThenQuitMessage))
+        imp->InfoBoxThenQuit(static_cast<InfoBoxThenQuitMessage*>(message)->text);
     else
         HandleOtherMessage(message);
 }

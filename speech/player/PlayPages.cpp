@@ -11,6 +11,7 @@
 #include "core/text/Translate.h"
 #include "core/threads/CritSection.h"
 #include "core/util/PlatformAnswers.h"
+#include "course/languages/LanguageSentence.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PlayerHost.h"
 #include "speech/tts/TTS.h"
@@ -53,6 +54,16 @@ Tesk::String LanguageName(PlayerHost* host, const Tesk::String& language)
         Tesk::LogError(error);
         return Tesk::String();
     }
+}
+
+/** A sentence about one or two languages, translated whole and written with their names as the
+    native language writes them there (Tesk::NameLanguagesIn), escaped for the page; English
+    without a host. */
+Tesk::String LanguageSentence(PlayerHost* host, const wchar_t* english, const Tesk::String& first,
+                              const Tesk::String& second = Tesk::String())
+{
+    const Tesk::String native = host != nullptr ? host->GetNativeLanguage() : Tesk::String(L"English");
+    return Tesk::EscapeHtml(Tesk::NameLanguagesIn(english, Translated(english), native, first, second));
 }
 
 /** The lines of text, without their line ends. */
@@ -289,8 +300,9 @@ void PhrasePlayer::BuildPlayPage(const Tesk::String& firstText, const Tesk::Stri
             {
                 Tesk::String announcement;
                 if (first.IsEmpty())
-                    announcement << Label(L"Listen! ") << firstName << Label(L" spoken badly like ")
-                                 << secondName;
+                    announcement << LanguageSentence(playerHost,
+                                                     L"Listen! {Language} spoken badly like {language 2}",
+                                                     firstLanguage, secondLanguage);
                 else
                     announcement << firstName << L": " << first;
                 replaced = ReplaceMarker(line, pressPlayMarker, announcement);
@@ -307,8 +319,11 @@ void PhrasePlayer::BuildPlayPage(const Tesk::String& firstText, const Tesk::Stri
                 }
                 else if (!first.IsEmpty())
                 {
-                    line = before + L"<p>" + Label(L"Now try to speak the phrase correctly in ") + firstName +
-                           after + L"</p>";
+                    line =
+                        before + L"<p>" +
+                        LanguageSentence(playerHost, L"Now try to speak the phrase correctly in {language}",
+                                         firstLanguage) +
+                        after + L"</p>";
                 }
                 else
                 {

@@ -5,6 +5,7 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/LanguageSentence.h"
 #include "shell/forms/WebFormHandler.h"
 
 using Tesk::CrLf;
@@ -20,6 +21,13 @@ const wchar_t* const selectMarker = L"</select>";
 const wchar_t* const contentMarker = L"<div class=\"content\">";
 // The voice page's heading that names the language whose voices it lists.
 const wchar_t* const languageHeading = L"<h2 id=\"voice-language\">";
+
+// The sentences about a language, each translated whole (see Tesk::NameLanguagesIn).
+const wchar_t* const voicesInSentence = L"Voices in {language}";
+const wchar_t* const notInstalledSentence = L"{Language}. Voices not installed.";
+const wchar_t* const installOneSentence = L"You need to install text-to-speech voices: {Language}.";
+const wchar_t* const installTwoSentence =
+    L"You need to install text-to-speech voices: {Language} + {Language 2}.";
 
 String VoiceKey(const String& language)
 {
@@ -229,16 +237,17 @@ bool VoiceManager::CheckVoicesInstalled(const String& learning, const String& na
     if (!ReadTemplate(TemplatePath(languages, L"voicesneeded_", native), lines, readError))
         return false;
 
+    // The heading says which voices are missing, in a sentence of its own in place of the
+    // template's, written in the language of the translations.
     const String marker = Tesk::Translate(L"You need to install text-to-speech voices");
+    const String reader = languages.GetNativeLanguage();
     String missing;
-    if (!learningHas)
-    {
-        missing << Tesk::Translate(learning);
-        if (!nativeHas)
-            missing << L" + " << Tesk::Translate(native);
-    }
+    if (!learningHas && !nativeHas)
+        missing = Tesk::NameLanguagesIn(installTwoSentence, Tesk::Translate(installTwoSentence), reader,
+                                        learning, native);
     else
-        missing << Tesk::Translate(native);
+        missing = Tesk::NameLanguagesIn(installOneSentence, Tesk::Translate(installOneSentence), reader,
+                                        learningHas ? native : learning);
 
     for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
     {
@@ -247,9 +256,7 @@ bool VoiceManager::CheckVoicesInstalled(const String& learning, const String& na
         if (at >= 0)
         {
             const unsigned long after = static_cast<unsigned long>(at) + marker.Length();
-            String changed = line.Left(after);
-            changed << L": " << Tesk::EscapeHtml(missing) << L"." << line.Mid(after);
-            line = changed;
+            line = line.Left(static_cast<unsigned long>(at)) + Tesk::EscapeHtml(missing) + line.Mid(after);
         }
         *page << line << CrLf;
     }
@@ -305,7 +312,7 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
     // "Voices in Spanish": the page's heading, and the other language's button, whose click
     // (any label but the page's own three) opens that language's voices.
     const auto voicesIn = [&](const String& of)
-    { return Tesk::Translate(L"Voices in") + L" " + LocalName(languages, of, native); };
+    { return Tesk::NameLanguagesIn(voicesInSentence, Tesk::Translate(voicesInSentence), native, of); };
 
     if (voices.GetCount() > 0)
     {
@@ -374,8 +381,10 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
         if (line.Find(contentMarker) >= 0)
             break;
     }
-    page << L"<p>" << Tesk::EscapeHtml(LocalName(languages, language, native))
-         << Tesk::Translate(L". Voices not installed.") << L"</p>" << CrLf;
+    page << L"<p>"
+         << Tesk::EscapeHtml(Tesk::NameLanguagesIn(notInstalledSentence,
+                                                   Tesk::Translate(notInstalledSentence), native, language))
+         << L"</p>" << CrLf;
     page << L"<p>" << Tesk::Translate(L"Refer to device manual for speech installation instructions.")
          << L"<br />" << Tesk::Translate(L"Afterwards, press Try Again.") << L"</p>";
     page << Tab << L"</div>" << CrLf;

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -535,6 +536,16 @@ TEST_F(StyleTest, FormErrorsAreReadableOnTheirOwnBackgroundAndTheCurrentLessonIs
     }
     // The course index marks the current lesson with the block "target".
     EXPECT_FALSE(Value(Rule(sheet, "#target h3"), "background-color").empty()) << Rule(sheet, "#target h3");
+    // A handler's error written after a form outside the panels keeps the panels' sides: the second
+    // of the content panel's four margins.
+    std::istringstream margins(Value(Rule(sheet, ".content"), "margin"));
+    std::string top;
+    std::string side;
+    margins >> top >> side;
+    ASSERT_FALSE(side.empty()) << Rule(sheet, ".content");
+    EXPECT_EQ(Value(Rule(sheet, "body > #webformerror"), "margin-left"), side)
+        << Rule(sheet, "body > #webformerror");
+    EXPECT_EQ(Value(Rule(sheet, "body > #webformerror"), "margin-right"), side);
 }
 
 TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
@@ -611,19 +622,37 @@ TEST_F(StyleTest, TheLanguageTableHoldsEachLanguagesOwnNames)
     EXPECT_LT(table.Find(L"english"), 0);
     EXPECT_LT(table.Find(L""), 0);
 
-    // The German record names French with its leading blank.
-    const HardCodedLanguageData& german = table[L"German"];
-    bool found = false;
-    for (std::uint64_t i = 0; i < german.GetCount(); ++i)
-        if (Narrow(german.GetValue(i)) == "French")
-        {
-            EXPECT_STREQ(german.GetKey(i), " Franz\xC3\xB6sische");
-            found = true;
-        }
-    EXPECT_TRUE(found);
+    // French as each of its three neighbours writes it: the language's name, with no blank.
+    const struct
+    {
+        const wchar_t* record;
+        const char* french;
+    } frenchIn[] = {{L"German", "Franz\xC3\xB6sisch"},
+                    {L"Dutch", "Frans"},
+                    {L"French", "Fran\xC3\xA7"
+                                "ais"}};
+    for (const auto& c : frenchIn)
+    {
+        const HardCodedLanguageData& record = table[c.record];
+        int found = 0;
+        for (std::uint64_t i = 0; i < record.GetCount(); ++i)
+            if (Narrow(record.GetValue(i)) == "French")
+            {
+                EXPECT_STREQ(record.GetKey(i), c.french);
+                ++found;
+            }
+        EXPECT_EQ(found, 1) << Narrow(c.record);
+    }
 
     const Tesk::String spanishError = table[L"Spanish"].GetConnectionErrorText();
     EXPECT_NE(spanishError.Find(L"conexi\u00f3n"), -1);
+    // Each sentence of each message is followed by a blank ("Problem. Bitte", never "Problem.Bitte").
+    for (std::uint64_t i = 0; i < table.GetCount(); ++i)
+    {
+        const std::string text = Narrow(table.GetValue(i).GetConnectionErrorText());
+        for (size_t at = text.find('.'); at != std::string::npos; at = text.find('.', at + 1))
+            EXPECT_TRUE(at + 1 == text.size() || text[at + 1] == ' ') << text;
+    }
     for (std::uint64_t i = 0; i < table.GetCount(); ++i)
         EXPECT_EQ(table.GetValue(i).secondFlagHex.Length(), 7u);
 }

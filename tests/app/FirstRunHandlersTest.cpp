@@ -268,8 +268,17 @@ TEST_F(FirstRunHandlers, TheLanguageOfAButtonLabelIsItsLastWordOrTheOneBeforeLer
         {"   ", ""},
         {"learn french", ""},  // case-sensitive
         {"Learn Frenchy", ""}, // whole words
-        // Stored with a leading blank in the German table, compared without it.
+        {"Franz\xc3\xb6sisch lernen", "French"},
+        {"Leer Frans", "French"},
+        {"Fran\xc3\xa7"
+         "ais",
+         "French"},
+        // The names an earlier version wrote for French still name it.
         {"Franz\xc3\xb6sische lernen", "French"},
+        {"Leer Franse", "French"},
+        {"Fran\xc3\xa7"
+         "aise",
+         "French"},
         {"\tItalienisch   lernen\r\n", "Italian"},
         {"Deutsch", "German"},
     };

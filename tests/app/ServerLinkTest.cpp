@@ -4,6 +4,7 @@
 
 #include "app/DovrelApp.h"
 
+#include "app/localserver/LocalContentServer.h"
 #include "shell/notifications/NotifierImp.h"
 #include "tests/app/StartUpSupport.h"
 #include "tests/server/ServerTestSupport.h"
@@ -31,6 +32,17 @@ public:
     Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
     void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
 };
+
+/** An application whose own content server is a program that ends at once, started up. */
+std::unique_ptr<DovrelApp> StartWithOwnServerThatEnds(RecordingImp* imp)
+{
+    auto own = std::make_shared<LocalContentServer>(LocalContentServer::Layout{
+        Tesk::String(L"/bin/false"), Tesk::String(ServerTest::ContentFolder().c_str())});
+    auto app = std::make_unique<DovrelApp>(imp, new SilentNotifier, own);
+    delete app->Initialise();
+    EXPECT_TRUE(PumpUntilStartedUp(*imp, *app));
+    return app;
+}
 
 } // namespace
 
@@ -89,6 +101,46 @@ TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
     EXPECT_EQ(app->GetSoapQueue(), nullptr);
     EXPECT_EQ(app->GetHttpClient(), nullptr);
     EXPECT_EQ(ErrorText(request->Send(nullptr)), "No server client");
+    app.reset();
+    WipeDataFolder();
+}
+
+TEST(ServerLink, AnOwnServerThatCannotStartIsNamedAsTheReasonInTheUsersLanguage)
+{
+    // The installed program's own server, here a program that ends at once: no link, the reason
+    // in the error log, and every request that finds no server says it was our own that failed.
+    WipeDataFolder();
+    auto* imp = new RecordingImp;
+    std::unique_ptr<DovrelApp> app = StartWithOwnServerThatEnds(imp);
+
+    EXPECT_EQ(app->GetHttpClient(), nullptr);
+    EXPECT_NE(ReadLog().find("The content server did not start"), std::string::npos) << ReadLog();
+    EXPECT_EQ(app->GetConnectionErrorText(L"German"), OwnServerFailureText(L"German"));
+    EXPECT_NE(OwnServerFailureText(L"German"), ConnectionFailureText(L"German"));
+    app->SetNativeLanguage(L"French");
+    EXPECT_EQ(app->GetOwnServerFailureText(), OwnServerFailureText(L"French"));
+    const std::string failed = ErrorText(app->GetContentManager().DownloadTranslations(L"Italian"));
+    EXPECT_EQ(failed, OwnServerFailureText(L"Italian").ToStdString());
+    EXPECT_NE(failed.find("Velnora"), std::string::npos) << failed;
+    app.reset();
+    WipeDataFolder();
+}
+
+TEST(ServerLink, AnOwnServerFolderThatCannotBeMadeIsToldInABox)
+{
+    WipeDataFolder();
+    WriteBytes(InData("LocalServer"), "not a folder");
+    auto* imp = new RecordingImp;
+    std::unique_ptr<DovrelApp> app = StartWithOwnServerThatEnds(imp);
+    imp->Deliver(*app);
+
+    const std::vector<std::string> boxes = imp->CallsStartingWith("InfoBox(");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Velnora cannot write its files in this folder: " + InData("LocalServer")),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(ReadLog().find("Cannot create the content server's folder"), std::string::npos) << ReadLog();
+    EXPECT_EQ(app->GetOwnServerFailureText(), OwnServerFailureText(L"English"));
     app.reset();
     WipeDataFolder();
 }

@@ -209,11 +209,13 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
     EXPECT_TRUE(seen.shortWaits);
 
     // "Play Phrases": the play page of single phrases at the least thinking time, headed by the
-    // selected topics, its first button "Play".
+    // selected topics, its first button "Play", the one for less thinking time disabled in its place.
     const std::vector<std::string> buttons = Buttons(seen.playPage);
-    EXPECT_EQ(buttons, (std::vector<std::string>{"Play", "Repeat", "Stop", "Get Help", "Spoken Slower",
-                                                 "Spoken Faster", "More Thinking Time"}))
+    EXPECT_EQ(buttons,
+              (std::vector<std::string>{"Play", "Repeat", "Stop", "Get Help", "Spoken Slower",
+                                        "Spoken Faster", "More Thinking Time", "Less Thinking Time"}))
         << seen.playPage;
+    EXPECT_TRUE(Has(seen.playPage, "value=\"Less Thinking Time\" disabled=\"disabled\"")) << seen.playPage;
     EXPECT_TRUE(Has(seen.playPage, "Greetings")) << seen.playPage;
     EXPECT_TRUE(Has(seen.playPage, "- Listen to phrase -")) << seen.playPage;
 

@@ -529,6 +529,107 @@ TEST(TabsWindow, CancelChangeShowsTheHintWhoseRetiringDismissalGoesHomeAndGoToLe
     EXPECT_FALSE(Has(seen.newLevelHome, "First steps")) << seen.newLevelHome;
 }
 
+/** What the learner on the hint rules' road saw. */
+struct SeenHint
+{
+    bool popupAtFirstPlay = false;
+    ShownPage popup;
+    std::string kindSent;
+    std::string afterDismissal;
+    std::string excluded;
+};
+
+TEST(TabsWindow, ALearnerWhoPlaysAgainAfterFifteenMinutesMeetsTheFirstTipTheEngineMade)
+{
+    // Nobody prepares the tip here: the start page's handler starts the engine, which makes the
+    // first candidate's tip from a diary that holds nothing yet, and Play is where the home page
+    // offers the popup its moment.
+    TabsWalk walk;
+    ASSERT_EQ(walk.SetUp(false), "");
+    const WalkClockInUse clock(-20);
+    ClearTip();
+
+    Outcome outcome;
+    TabsWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    SeenHint seen;
+    std::vector<Load> pages;
+    const Fields play = {{"TranslationMode", "Learning To Native"}, {"Decision", "Play Phrases"}};
+    const auto isPlayPage = [](const std::string& page)
+    { return IsFormOf(page, "anysource_placeholder.htm") && Has(page, "value=\"Get Help\""); };
+
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new TabsWalkApp(outcome);
+            app->ThenPastStartPage();
+            app->steps.Then(
+                "the home page", [&] { return app->Showing("home.htm"); }, [&] { app->Send(play); });
+            // The first call of the run starts the popup's clock and shows nothing.
+            app->ThenNewPage("the play page", isPlayPage,
+                             [&]
+                             {
+                                 for (const Load& load : app->Pages())
+                                     seen.popupAtFirstPlay = seen.popupAtFirstPlay || IsPopup(load.content);
+                                 app->Send({{"Decision", "Stop"}});
+                             });
+            app->ThenNewPage(
+                "home after practice", IsHomePage,
+                [&]
+                {
+                    clockOffsetMinutes = 0; // twenty minutes of practice later
+                    app->Send(play);
+                },
+                [&] { return app->PoolIdle(); });
+            app->ThenNewPage("the hint popup", IsPopup,
+                             [&]
+                             {
+                                 seen.popup = app->Current();
+                                 const std::string marker = "value=\"mypopup.htm";
+                                 const size_t second = seen.popup.page.find(
+                                     marker, seen.popup.page.find(marker) + marker.size());
+                                 if (second != std::string::npos)
+                                 {
+                                     const size_t from = second + marker.size();
+                                     seen.kindSent =
+                                         seen.popup.page.substr(from, seen.popup.page.find('"', from) - from);
+                                 }
+                                 app->GoTo(FormAddress(FormHolding(seen.popup.page, "value=\"mypopup.htm\""),
+                                                       {{"Decision", "Close"}}));
+                             });
+            app->ThenNewPage("the play page after the tip", isPlayPage,
+                             [&]
+                             {
+                                 seen.afterDismissal = app->LastPage();
+                                 seen.excluded = ReadBytes(walk.data + "/HintExclusions.txt");
+                             });
+            app->ended = [&] { pages = app->Pages(); };
+            return app;
+        });
+    ClearTip();
+
+    EXPECT_EQ(code, 0);
+    const std::string log = ErrorLog(walk.data);
+    SCOPED_TRACE("the error log:\n" + log);
+    ASSERT_TRUE(outcome.finished) << WalkFailure(outcome, pages);
+    EXPECT_FALSE(seen.popupAtFirstPlay) << Walk(pages);
+
+    // The tip of a kind whose rule makes one for a new learner: one of the nine besides Play and
+    // LessonChange, named on the retiring form, in the reflowed block after the content line.
+    const std::vector<std::string> tipKinds = {"FAQ",          "VoiceChange", "Account",
+                                               "ButtonPress",  "TabChange",   "SpeakingSpeed",
+                                               "ThinkingTime", "GetHelp",     "SpeakingOrder"};
+    EXPECT_NE(std::find(tipKinds.begin(), tipKinds.end(), seen.kindSent), tipKinds.end()) << seen.kindSent;
+    const std::string& popup = seen.popup.page;
+    EXPECT_GT(popup.find("<div id=\"formatable\" class=\"phrase\">"), popup.find("<div class=\"content\">"))
+        << popup;
+    EXPECT_EQ(seen.popup.tabs, "0000");
+    // A plain dismissal goes on to the play page and excludes nothing.
+    EXPECT_TRUE(isPlayPage(seen.afterDismissal));
+    EXPECT_EQ(seen.excluded, "");
+    // A data folder that never excluded anything has no exclusions file: no error for it.
+    EXPECT_FALSE(Has(log, "HintExclusions.txt")) << log;
+}
+
 } // namespace
 
 } // namespace TabsWindowTestCases

@@ -1094,7 +1094,7 @@ TEST(WholeRoadWindow, AGermanSpeakerIsNeverLedToAPairWithoutACourseAndSeesTheFir
     ASSERT_EQ(std::find(offered.begin(), offered.end(), "Spanish"), offered.end());
     const std::pair<const char*, const char*> germanLabels[] = {{"Dutch", "Holl\xc3\xa4ndisch lernen"},
                                                                 {"English", "Englisch lernen"},
-                                                                {"French", "Franz\xc3\xb6sische lernen"},
+                                                                {"French", "Franz\xc3\xb6sisch lernen"},
                                                                 {"Italian", "Italienisch lernen"}};
     Speaker speaker = germanSpeaker;
     speaker.refused = "Spanisch lernen";
@@ -1243,7 +1243,9 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
 
     // The first Start in Spanish: the box asking for the voices, the voice pages, the
     // application help left by its last button.
-    EXPECT_TRUE(Has(start.voicesAsked, "Elige una voz que hable")) << start.voicesAsked;
+    EXPECT_TRUE(
+        Has(start.voicesAsked, "Elige una voz para el ingl\xc3\xa9s. Elige una voz para el espa\xc3\xb1ol."))
+        << start.voicesAsked;
     EXPECT_EQ(HiddenValue(start.firstVoicePage, "language"), "English") << start.firstVoicePage;
     EXPECT_TRUE(Has(start.firstVoicePage, "<h1>Elige una voz</h1>")) << start.firstVoicePage;
     EXPECT_EQ(HiddenValue(start.secondVoicePage, "language"), "Spanish") << start.secondVoicePage;
@@ -1331,7 +1333,7 @@ const Speaker englishSpeakerOfGerman = {"English",
 
 const Speaker frenchSpeaker = {
     "Fran\xc3\xa7"
-    "aise",
+    "ais",
     "Anglais",
     "<h1>Quelle langue voulez-vous apprendre ?</h1>",
     "<h1>Bienvenue dans Velnora</h1>",
@@ -1546,8 +1548,9 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
     // The home page of the English_French course: the catalogue's French titles, English named
     // in French as the language learnt, the buttons in French, no English title left.
     const std::string& home = seen.home.page;
-    EXPECT_TRUE(Has(home, ", D\xc3\xa9"
-                          "butants</h3>"))
+    // The level is titled as its grade is named: once.
+    EXPECT_TRUE(Has(home, "<h3>D\xc3\xa9"
+                          "butants Niveau 1</h3>"))
         << home;
     EXPECT_TRUE(Has(home, "1-1: Premiers pas&nbsp;")) << home;
     const std::vector<std::string> topics = Boxes(home, false);

@@ -385,10 +385,26 @@ TEST_F(HomePageTest, APairWithoutACourseSaysSoWhereTheLevelWouldBe)
 
 TEST_F(HomePageTest, ALevelTitledLikeItsGradeIsNotNamedTwice)
 {
-    SetCatalogue({hello, about}, true, L"Beginners");
-    SetCurrentModule(1001, {0});
-    const std::string page = ShowPage();
-    EXPECT_NE(page.find("<h3>Beginners Level 1</h3>"), std::string::npos) << page;
+    const struct
+    {
+        const wchar_t* title;
+        const char* heading;
+    } cases[] = {
+        {L"Beginners", "<h3>Beginners Level 1</h3>"},
+        {L"beginners", "<h3>Beginners Level 1</h3>"},
+        // The grade as one word of the title says nothing more either (Dutch "Voor beginners").
+        {L"For beginners", "<h3>Beginners Level 1</h3>"},
+        {L"Beginners' corner", "<h3>Beginners Level 1, Beginners&#39; corner</h3>"},
+        {L"Beginnersweg", "<h3>Beginners Level 1, Beginnersweg</h3>"},
+        {L"First steps", "<h3>Beginners Level 1, First steps</h3>"},
+    };
+    for (const auto& c : cases)
+    {
+        SetCatalogue({hello, about}, true, c.title);
+        SetCurrentModule(1001, {0});
+        const std::string page = ShowPage();
+        EXPECT_NE(page.find(c.heading), std::string::npos) << page;
+    }
 }
 
 TEST_F(HomePageTest, UnknownLanguagesAndAMissingTemplateStillEndOnAPage)

@@ -159,11 +159,13 @@ protected:
 
     /** What start-up has done before the start page's handler calls LoadCourseAndVoices: the
         voices checked (which loads them) and the course installed. */
-    void PrepareStart()
+    void PrepareStart(const wchar_t* learning = L"Spanish", const wchar_t* native = L"English")
     {
-        ASSERT_TRUE(app->GetVoiceManager().CheckVoicesInstalled(L"Spanish", L"English", nullptr));
+        app->SetLearningLanguage(learning);
+        app->SetNativeLanguage(native);
+        ASSERT_TRUE(app->GetVoiceManager().CheckVoicesInstalled(learning, native, nullptr));
         ASSERT_EQ(ErrorText(Content().LoadAtStart()), "(no error)");
-        ASSERT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+        ASSERT_EQ(ErrorText(Content().LoadLanguagePack(learning, native)), "(no error)");
         imp->Deliver(*app);
         imp->ClearCalls();
     }
@@ -261,25 +263,50 @@ const UnchosenCase unchosenCases[] = {
      L"German",
      {},
      "French: Voice not selected.  German: Voice not selected. "},
-    // The names are those of the native language before the change.
+    // The sentence is that of the native language before the change, with its name there; it
+    // stays English while that language has no translation of it.
     {"NamedInTheCurrentNative",
      L"French",
      L"German",
      L"French",
      {"French"},
-     "Allemand: Voice not selected. "},
+     "Aucune voix n'est choisie pour l'allemand. "},
+    {"UntranslatedInTheCurrentNative",
+     L"Italian",
+     L"German",
+     L"English",
+     {"English"},
+     "German: Voice not selected. "},
 };
 
 TEST_P(UnchosenVoices, AMessageThenTheVoiceChoiceForTheRequestedPair)
 {
     const UnchosenCase& c = GetParam();
     app->SetNativeLanguage(c.currentNative);
+    // French words for the change away from French; none for any other language.
+    Tesk::Testing::ScratchFolder words;
+    Tesk::Map<Tesk::String, Tesk::String> dictionary;
+    if (Tesk::String(c.currentNative) == L"French")
+    {
+        WriteBytes(words.Path("French.txt"),
+                   "\"{Language}: Voice not selected.\"\t\"Aucune voix n'est choisie pour "
+                   "{the language}.\"\n");
+        Tesk::LoadTranslations(Tesk::String(words.Path("French.txt").c_str()), &dictionary);
+    }
+    struct Untranslate
+    {
+        ~Untranslate() { Tesk::UseTranslations(nullptr); }
+    } untranslate;
     const std::string before = Pair();
     for (const char* language : c.chosen)
         Choose({language});
 
     std::future<void> change = OnFormThread([&] { app->ChangeLanguages(c.learning, c.native); });
-    EXPECT_EQ(WaitForBox(), c.message);
+    // The box is a page: its text is escaped there.
+    std::string boxText = c.message;
+    for (size_t at = boxText.find('\''); at != std::string::npos; at = boxText.find('\'', at + 5))
+        boxText.replace(at, 1, "&#39;");
+    EXPECT_EQ(WaitForBox(), boxText);
     EXPECT_EQ(App().homePages, 0);
     AnswerBox();
     ASSERT_TRUE(Finish(change));
@@ -455,7 +482,7 @@ struct MissingVoiceCase
     const char* message;
     const char* first; // the language the voice page is for
     const char* alternate;
-    bool spanishSpeaker = false; // the message in Spanish, with the languages' Spanish names
+    bool spanishSpeaker = false; // learning English: the message in Spanish, with the Spanish names
 };
 
 void PrintTo(const MissingVoiceCase& c, std::ostream* out)
@@ -469,34 +496,38 @@ class StartWithAVoiceMissing : public LanguageChangeTest,
 };
 
 const MissingVoiceCase missingVoiceCases[] = {
-    {"Native", {"Spanish"}, "Please select a speaking voice for English", "English", "Spanish"},
-    {"Learning", {"English"}, "Please select a speaking voice for Spanish. ", "Spanish", "English"},
+    // Every request is a sentence of its own, with its full stop.
+    {"Native", {"Spanish"}, "Please select a speaking voice for English.", "English", "Spanish"},
+    {"Learning", {"English"}, "Please select a speaking voice for Spanish.", "Spanish", "English"},
     {"Both",
      {},
-     "Please select a speaking voice for Spanish. Please select a speaking voice for English",
+     "Please select a speaking voice for Spanish. Please select a speaking voice for English.",
      "Spanish",
      "English"},
     {"BothInSpanish",
      {},
-     "Elige una voz que hable espa\xC3\xB1ol. Elige una voz que hable ingl\xC3\xA9s",
-     "Spanish",
+     "Elige una voz para el ingl\xC3\xA9s. Elige una voz para el espa\xC3\xB1ol.",
      "English",
+     "Spanish",
      true},
 };
 
 TEST_P(StartWithAVoiceMissing, AMessageThenTheVoiceChoiceOfTheLanguageWithoutOne)
 {
     const MissingVoiceCase& c = GetParam();
-    PrepareStart();
+    if (c.spanishSpeaker)
+        PrepareStart(L"English", L"Spanish");
+    else
+        PrepareStart();
     for (const char* language : c.chosen)
         Choose({language});
     Tesk::Testing::ScratchFolder words;
     Tesk::Map<Tesk::String, Tesk::String> dictionary;
     if (c.spanishSpeaker)
     {
-        WriteBytes(words.Path("Spanish.txt"),
-                   "\"Please select a speaking voice for\"\t\"Elige una voz que hable\"\n"
-                   "\"Spanish\"\t\"espa\xC3\xB1ol\"\n\"English\"\t\"ingl\xC3\xA9s\"\n");
+        WriteBytes(
+            words.Path("Spanish.txt"),
+            "\"Please select a speaking voice for {language}.\"\t\"Elige una voz para {the language}.\"\n");
         Tesk::LoadTranslations(Tesk::String(words.Path("Spanish.txt").c_str()), &dictionary);
     }
     struct Untranslate

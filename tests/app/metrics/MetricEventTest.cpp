@@ -449,6 +449,32 @@ TEST_F(MetricEventTest, AddHintExclusionIgnoresANameThatIsNoKindAndLogsIt)
     EXPECT_NE(log.find("Hint exclusion ignored, no such kind: ../Play"), std::string::npos) << log;
 }
 
+TEST_F(MetricEventTest, FilesNotMadeYetAreNoErrorButFilesThatCannotBeReadAreLogged)
+{
+    // A data folder that never excluded a kind, nor recorded anything: nothing to log.
+    ASSERT_TRUE(std::filesystem::create_directory(scratch.Path("log")));
+    Tesk::SetLogFolder(scratch.Text("log"));
+    const auto log = [&]
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.Path("log")))
+            text += ReadBytes(entry.path().string());
+        return text;
+    };
+    MetricEvent::LoadHintExclusions();
+    EXPECT_TRUE(LoadedDiary().empty());
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(Candidates().size(), 11u);
+
+    // Folders where the files should be: there, and unreadable.
+    ASSERT_TRUE(std::filesystem::create_directory(ExclusionsPath()));
+    ASSERT_TRUE(std::filesystem::create_directory(DiaryPath()));
+    MetricEvent::LoadHintExclusions();
+    EXPECT_TRUE(LoadedDiary().empty());
+    EXPECT_NE(log().find("HintExclusions.txt"), std::string::npos) << log();
+    EXPECT_NE(log().find("HintEventsDiary.txt"), std::string::npos) << log();
+}
+
 TEST_F(MetricEventTest, TakeFirstCallFlagIsTrueOnceAndClearHintEmptiesTheHint)
 {
     MetricEvent::RestoreFirstCallFlag();

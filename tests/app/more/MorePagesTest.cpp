@@ -4,6 +4,8 @@
 
 #include "tests/app/content/ServerContentSupport.h"
 
+#include "core/containers/Map.h"
+#include "core/text/Translate.h"
 #include "course/catalogue/LanguageCombo.h"
 #include "shell/forms/WebFormHandler.h"
 
@@ -101,6 +103,25 @@ protected:
     }
 
     std::string CurrentPage() { return Narrow(Tesk::WebFormHandler::GetCurrentPage()); }
+
+    /** From now on the server answers the question of what is taught with languages. */
+    void AnswerLanguagesTaught(std::vector<const char*> languages)
+    {
+        SetHook(
+            [languages](const RequestHead& head)
+            {
+                if (head.uri != "/php/purchasesquery.php")
+                    return HookAnswer();
+                return Canned(Reply(
+                    [&languages](Tesk::Server::ReplyWriter& reply)
+                    {
+                        reply.Open("LearningLanguages");
+                        for (const char* language : languages)
+                            reply.Element("Language", language);
+                        reply.Close("LearningLanguages");
+                    }));
+            });
+    }
 };
 
 const char* const switchButton =
@@ -153,6 +174,35 @@ TEST_F(MorePagesTest, TheSwitchPageOffersEveryPairOfCourseLanguagesAndSelectsThe
     EXPECT_EQ(page.find("SpanishEnglish"), std::string::npos);
     // Current, so that its submission's please-wait form is this page.
     EXPECT_EQ(CurrentPage(), LastShownPath());
+}
+
+TEST_F(MorePagesTest, TheSwitchPageNamesEachPairInAWholeSentenceOfTheReadersLanguage)
+{
+    // A French reader: the language taught opens the sentence with its capital, the learners'
+    // language stands inside it in lower case.
+    Tesk::Map<Tesk::String, Tesk::String> dictionary;
+    Tesk::LoadTranslations(
+        Tesk::String(VELNORA_TEST_DATA "/../../server/content/translations/French/ResStrings/French.txt"),
+        &dictionary);
+    struct Untranslate
+    {
+        ~Untranslate() { Tesk::UseTranslations(nullptr); }
+    } untranslate;
+    app->SetNativeLanguage(L"French");
+    OfferPairs({"English_French", "Spanish_French"});
+    imp->ClearCalls();
+    app->ShowSwitchLanguagesPage();
+    imp->Deliver(*app);
+
+    const std::string page = LastShown();
+    EXPECT_NE(
+        page.find(
+            "<option value=\"English_French\">Anglais pour les personnes qui parlent fran\xC3\xA7"
+            "ais</option>\r\n"
+            "<option value=\"Spanish_French\" selected>Espagnol pour les personnes qui parlent fran\xC3\xA7"
+            "ais</option>\r\n"),
+        std::string::npos)
+        << page;
 }
 
 TEST_F(MorePagesTest, SwitchCancelWaitsOnTheSwitchPageAndReturnsToTheMorePage)
@@ -288,20 +338,7 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
 {
     // Beside French, the server's answer names the current language, the native one and a name
     // from nowhere: none of them is offered.
-    SetHook(
-        [](const RequestHead& head)
-        {
-            if (head.uri != "/php/purchasesquery.php")
-                return HookAnswer();
-            return Canned(Reply(
-                [](Tesk::Server::ReplyWriter& reply)
-                {
-                    reply.Open("LearningLanguages");
-                    for (const char* language : {"French", "Spanish", "English", "Klingon"})
-                        reply.Element("Language", language);
-                    reply.Close("LearningLanguages");
-                }));
-        });
+    AnswerLanguagesTaught({"French", "Spanish", "English", "Klingon"});
 
     // More, then "Learn Another Language": the screen offers French alone.
     size_t before = Shown().size();
@@ -384,6 +421,45 @@ TEST_F(NewLanguageTest, OddEntriesOfTheListArePassedOverAloneAndEveryNameShownCa
     Submit("anysource_placeholder.htm", "newlanguage.htm",
            {{"Learning", "Dutch"}, {"Decision", "Learn This Language"}});
     ASSERT_TRUE(PumpUntilShown(before, "name=\"language\" value=\"Dutch\""));
+}
+
+TEST_F(NewLanguageTest, WithNothingElseTaughtTheScreenSaysSoWithoutAChoiceAndTheMorePageDropsItsEntry)
+{
+    // The server teaches English speakers nothing but the language they learn already.
+    AnswerLanguagesTaught({"Spanish"});
+    const std::string entry = "value=\"Learn Another Language\"";
+    app->ShowCustomisePage();
+    imp->Deliver(*app);
+    EXPECT_NE(LastShown().find(entry), std::string::npos) << "nothing known yet: the entry is offered";
+
+    size_t before = Shown().size();
+    Submit("customisetarget_placeholder.htm", "customise.htm", {{"Decision", "Learn Another Language"}});
+    ASSERT_TRUE(PumpUntilShown(before, "value=\"newlanguage.htm\""));
+    const std::string screen = LastShown();
+    EXPECT_NE(screen.find("<p>No other language is taught to speakers of your language yet.</p>"),
+              std::string::npos)
+        << screen;
+    for (const char* gone : {"<select", "<option", "new_learning_intro", "Learn This Language"})
+        EXPECT_EQ(screen.find(gone), std::string::npos) << gone << "\n" << screen;
+    EXPECT_NE(screen.find("value=\"Cancel\""), std::string::npos) << screen;
+
+    // The More page now knows: no entry, and no break left where it stood.
+    before = Shown().size();
+    Submit("anysource_placeholder.htm", "newlanguage.htm", {{"Decision", "Cancel"}});
+    ASSERT_TRUE(PumpUntilShown(before, "customisetarget_placeholder.htm"));
+    std::string expected = Template("customise_English.htm");
+    const std::string line = "\t<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" "
+                             "value=\"Learn Another Language\" />"
+                             "\r\n\t<br /><br />\r\n";
+    ASSERT_NE(expected.find(line), std::string::npos) << expected;
+    expected.erase(expected.find(line), line.size());
+    EXPECT_EQ(LastShown(), expected);
+
+    // Another native language's speakers are another answer: the entry is back.
+    app->SetNativeLanguage(L"French");
+    app->ShowCustomisePage();
+    imp->Deliver(*app);
+    EXPECT_NE(LastShown().find("value=\"Apprendre une autre langue\""), std::string::npos) << LastShown();
 }
 
 TEST_F(MorePagesTest, ANewLanguageScreenThatCannotAskTheServerSaysSoAndReturnsToTheMorePage)

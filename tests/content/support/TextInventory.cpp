@@ -77,11 +77,7 @@ const KnownCall knownCalls[] = {
     {"shell/app/ProxyApp.cpp", "tabNames[i]"},                 // DovrelApp::SetTabNames
     {"shell/forms/CountryList.cpp", "country.name"},           // countries
     {"lessons/actions/ActionFormHandler.cpp", "row.decision"}, // rows
-    {"speech/voices/VoiceManager.cpp", "learning"},            // language names of localeTable
-    {"speech/voices/VoiceManager.cpp", "native"},              // language names of localeTable
     {"speech/voices/VoiceManager.cpp", "voice.region"},        // regions of localeTable
-    {"app/startup/CourseStart.cpp", "learning"},               // language names of localeTable
-    {"app/startup/CourseStart.cpp", "native"},                 // language names of localeTable
     {"pages/handlers/HomeFormHandlers.cpp", "message"},        // extra texts below
     {"lessons/forms/CourseFormHandler.cpp", "message"},        // extra texts below
 };

@@ -29,6 +29,43 @@ protected:
     void TearDown() override { ResetGenerationState(); }
 };
 
+// A learner who would rather not say ("Private") gets the form the phrase player draws before each
+// phrase: over many phrases both forms come, through a shared group called as the courses do.
+TEST_F(GenerationTest, ALearnerWhoWouldRatherNotSayGetsBothFormsOverManyPhrases)
+{
+    Tesk::Module module(nullptr, 1);
+    Tesk::SharedTranslationGroup* feeling = AddShared(module, L"Feeling");
+    AddItem(*feeling, L"1", L"1",
+            {Choice(&module, L"",
+                    {Phrase(&module, L"pr\u00EAt-MALE/FEMALE-pr\u00EAte", L"ready"),
+                     Phrase(&module, L"fatigu\u00E9-MALE/FEMALE-fatigu\u00E9e", L"tired"),
+                     Phrase(&module, L"malade", L"ill")})});
+    Tesk::Topic* topic = AddTopic(module);
+    AddItem(*topic, L"1", L"1", {Phrase(&module, L"Je suis", L"I am")});
+    Tesk::Item* caller = AddItem(*topic, L"2", L"2", {});
+    caller->AddElement(Call(&module, caller, L"Feeling"));
+
+    Tesk::FixedElement::SetGender(L"Private");
+    int masculine = 0;
+    int feminine = 0;
+    for (int phrase = 0; phrase < 300; ++phrase)
+    {
+        Tesk::FixedElement::ChooseDefaultGender();
+        const Sentences sentences = Generate(*topic);
+        ASSERT_FALSE(sentences.learning.empty());
+        const std::wstring& said = sentences.learning[0];
+        if (said.find(L"pr\u00EAte") != std::wstring::npos ||
+            said.find(L"fatigu\u00E9e") != std::wstring::npos)
+            ++feminine;
+        else if (said.find(L"pr\u00EAt") != std::wstring::npos ||
+                 said.find(L"fatigu\u00E9") != std::wstring::npos)
+            ++masculine;
+    }
+    // About a third each; far from either end.
+    EXPECT_GT(masculine, 50) << masculine << " masculine, " << feminine << " feminine";
+    EXPECT_GT(feminine, 50) << masculine << " masculine, " << feminine << " feminine";
+}
+
 // The form-query thread and pool tasks generate at the same time; the choice state is shared by all of them,
 // so a generation that another one resets halfway would produce sentences whose parts disagree.
 TEST_F(GenerationTest, ThreadsThatGenerateAtOnceStillGetAgreeingSentences)

@@ -338,6 +338,32 @@ TEST_F(StartUpTest, FailuresEndStartUpAndAreLoggedOnceTheLogHasAFolder)
     }
 }
 
+TEST_F(StartUpTest, AFolderStartUpCannotMakeIsToldInABoxThatEndsTheProgramOnceClosed)
+{
+    // The folder, the system's reason and what to do; the end waits for the box.
+    for (const char* blocker : {"Local Web", "ErrLogs"})
+    {
+        SCOPED_TRACE(blocker);
+        WipeDataFolder();
+        WriteBytes(InData(blocker), "not a folder");
+        auto* imp = new RecordingImp;
+        TestApplication app(imp);
+        delete app.Initialise();
+        ASSERT_TRUE(app.WaitForStartUp());
+        EXPECT_FALSE(app.StartUpResult());
+        EXPECT_TRUE(app.IsEndingAfterBox());
+        imp->Deliver(app);
+        const std::vector<std::string> boxes = imp->CallsStartingWith("InfoBox(");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Velnora cannot write its files in this folder: " + InData(blocker)),
+                  std::string::npos)
+            << boxes[0];
+        EXPECT_NE(boxes[0].find("Please make room on the disc"), std::string::npos) << boxes[0];
+        // Told as the box that ends the program: InfoBoxThenQuit, whose stand-in quits after it.
+        EXPECT_EQ(imp->CallsStartingWith("Quit"), std::vector<std::string>{"Quit"});
+    }
+}
+
 TEST_F(StartUpTest, ASecondStartFindsItsFoldersAndCopiesTheTemplatesAgain)
 {
     const std::vector<std::string> templates = ShippedFiles();

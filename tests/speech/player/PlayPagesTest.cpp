@@ -459,8 +459,9 @@ TEST_F(PlayPagesTest, ARefreshAtALimitRebuildsTheRememberedTextsOnTheOtherTempla
     ASSERT_TRUE(changed);
     player.RefreshPlayPage();
     const std::string page = LastPage();
-    EXPECT_FALSE(Has(page, "value=\"Spoken Faster\"")) << "the _slower template";
-    EXPECT_TRUE(Has(page, "value=\"Spoken Slower\""));
+    // The _slower template: Spoken Faster in its place, disabled.
+    EXPECT_TRUE(Has(page, "value=\"Spoken Faster\" disabled=\"disabled\"")) << page;
+    EXPECT_TRUE(Has(page, "value=\"Spoken Slower\" />"));
     EXPECT_TRUE(Has(page, "Spanish: hola"));
     EXPECT_TRUE(Has(page, "English: hello"));
 }

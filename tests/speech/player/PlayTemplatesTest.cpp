@@ -1,8 +1,8 @@
 // The play page templates carry what the page builder and the action form rely on: the markers
 // it replaces line by line, one form whose Stop button produces exactly the address that stops
-// play while a phrase is spoken, and the buttons of each mode, less the one that would have no
-// effect at a speed or thinking-time limit. The templates are read from the build's copy, the
-// files the program ships.
+// play while a phrase is spoken, and the buttons of each mode, every one in its place on every
+// page of the mode, the one that would have no effect at a speed or thinking-time limit disabled
+// there. The templates are read from the build's copy, the files the program ships.
 
 #include "core/util/WellKnownFolders.h"
 #include "tests/support/Bytes.h"
@@ -37,7 +37,7 @@ struct PlayTemplate
     const char* name;
     int mode;                         // 0 single phrase, 1 continuous, 2 timed course
     bool badAccent;                   // no speed or thinking buttons, other text markers
-    std::vector<std::string> dropped; // of the speed and thinking pairs
+    std::vector<std::string> dropped; // of the speed and thinking pairs: disabled at the limit
 };
 
 const PlayTemplate templates[] = {
@@ -161,9 +161,7 @@ std::vector<std::string> ExpectedButtons(const PlayTemplate& page)
     const auto& own = modeButtons[page.mode];
     buttons.insert(buttons.end(), own.begin(), own.end());
     if (!page.badAccent)
-        for (const std::string& button : speedAndThinking)
-            if (std::find(page.dropped.begin(), page.dropped.end(), button) == page.dropped.end())
-                buttons.push_back(button);
+        buttons.insert(buttons.end(), speedAndThinking.begin(), speedAndThinking.end());
     return buttons;
 }
 
@@ -248,24 +246,48 @@ TEST(PlayTemplates, EachPageHasOneFormWhoseStopButtonSendsTheStopAddress)
     }
 }
 
-TEST(PlayTemplates, EachPageHasTheButtonsOfItsModeLessThoseThatDoNothingAtItsLimits)
+TEST(PlayTemplates, EachPageHasTheButtonsOfItsModeInPlaceThoseThatDoNothingAtItsLimitsDisabled)
 {
+    // A button left out at a limit would move the others under the pointer: each page of a mode
+    // has the same buttons on the same lines, and the limit's are disabled in their places.
     const std::string buttonStart =
         "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"";
+    Lines modeLayout[3];
     for (const PlayTemplate& page : templates)
     {
         SCOPED_TRACE(page.name);
         const Lines lines = ReadLines(page.name);
         std::vector<std::string> buttons;
+        std::vector<std::string> disabled;
+        Lines layout;
+        for (const std::string& line : lines)
+            if (line.find("type=\"submit\"") != std::string::npos || Trimmed(line) == "<br /><br />")
+            {
+                std::string control = Trimmed(line);
+                const size_t mark = control.find(" disabled=\"disabled\"");
+                if (mark != std::string::npos)
+                    control.erase(mark, std::string(" disabled=\"disabled\"").size());
+                layout.push_back(control);
+            }
         for (size_t at : LinesWith(lines, "type=\"submit\""))
         {
             const std::string line = Trimmed(lines[at]);
             ASSERT_EQ(line.rfind(buttonStart, 0), 0u) << line;
             const std::string value = Attribute(line, "value");
-            EXPECT_EQ(line, buttonStart + value + "\" />");
+            if (line == buttonStart + value + "\" disabled=\"disabled\" />")
+                disabled.push_back(value);
+            else
+                EXPECT_EQ(line, buttonStart + value + "\" />");
             buttons.push_back(value);
         }
         EXPECT_EQ(buttons, ExpectedButtons(page));
+        EXPECT_EQ(disabled, page.dropped);
+        if (!page.badAccent)
+        {
+            if (modeLayout[page.mode].empty())
+                modeLayout[page.mode] = layout;
+            EXPECT_EQ(layout, modeLayout[page.mode]);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "speech/voices/VoiceManager.h"
 
 #include "core/config/AppConfig.h"
+#include "core/containers/Map.h"
+#include "core/text/Translate.h"
 #include "shell/forms/WebFormHandler.h"
 #include "tests/shell/app/TestApplication.h"
 #include "tests/shell/support/OnTestApplication.h"
@@ -218,6 +220,47 @@ TEST_F(VoiceManagerTest, CheckVoicesInstalledNamesWhatIsMissing)
     EXPECT_NE(page.ToStdString().find("voices: German + Dutch.</h1>"), std::string::npos);
 }
 
+TEST_F(VoiceManagerTest, AFrenchReaderReadsWholeFrenchSentencesThatNameTheLanguagesInLowerCase)
+{
+    // The shipped French words: each sentence translated whole, the names placed as French writes
+    // them there, in lower case and with the article where the sentence needs one.
+    Tesk::Map<String, String> dictionary;
+    Tesk::LoadTranslations(
+        String(VELNORA_TEST_DATA "/../../server/content/translations/French/ResStrings/French.txt"),
+        &dictionary);
+    struct Untranslate
+    {
+        ~Untranslate() { Tesk::UseTranslations(nullptr); }
+    } untranslate;
+    languages.native = L"French";
+    WriteBytes(InPages("voices_French.htm"), voicesTemplate);
+    WriteBytes(InPages("voicesneeded_French.htm"),
+               "<h1>Vous devez installer des voix de synth\xC3\xA8se vocale</h1>\r\n");
+
+    String page;
+    EXPECT_FALSE(manager->CheckVoicesInstalled(L"German", L"French", &page));
+    EXPECT_EQ(page.ToStdString(), "<h1>Vous devez installer des voix de synth\xC3\xA8se vocale pour "
+                                  "l&#39;allemand et le fran\xC3\xA7"
+                                  "ais.</h1>\r\n");
+    page = String();
+    EXPECT_FALSE(manager->CheckVoicesInstalled(L"Spanish", L"French", &page));
+    EXPECT_EQ(page.ToStdString(), "<h1>Vous devez installer des voix de synth\xC3\xA8se vocale pour le "
+                                  "fran\xC3\xA7"
+                                  "ais.</h1>\r\n");
+
+    manager->ShowVoiceChoicePage(L"Spanish", L"English", 0, true);
+    std::string shown = ShownPage();
+    EXPECT_NE(shown.find("<h2 id=\"voice-language\">Voix en espagnol</h2>"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("value=\"Voix en anglais\""), std::string::npos) << shown;
+
+    manager->ShowVoiceChoicePage(L"German", L"English", 0, true);
+    shown = ShownPage();
+    EXPECT_NE(shown.find("<p>Aucune voix n&#39;est install\xC3\xA9"
+                         "e pour l&#39;allemand.</p>"),
+              std::string::npos)
+        << shown;
+}
+
 TEST_F(VoiceManagerTest, TheVoicePageNamesItsLanguageAndListsTheVoicesInTheReadersLanguage)
 {
     // Two voices for Spain's row: they read alike, so the second is numbered.
@@ -233,11 +276,12 @@ TEST_F(VoiceManagerTest, TheVoicePageNamesItsLanguageAndListsTheVoicesInTheReade
         "<input type=\"hidden\" name=\"src\" value=\"voices.htm\" />\r\n"
         "<input type=\"hidden\" name=\"language\" value=\"Spanish\" />\r\n"
         "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
-        "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Voices in [English in "
-        "English]\" />\r\n"
+        // The sentences name the languages as the reader's language writes them there; the list,
+        // through the host.
+        "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Voices in English\" />\r\n"
         "<br /><br />\r\n"
         "<div class=\"content\">\r\n"
-        "<h2 id=\"voice-language\">Voices in [Spanish in English]</h2>\r\n"
+        "<h2 id=\"voice-language\">Voices in Spanish</h2>\r\n"
         "<select name=\"voices\">\r\n"
         "<option value=\"Mexico,Latin &lt;b&gt;&amp;\">[Spanish in English] (Mexico)</option>\r\n"
         "<option value=\"Modern,Castilian\">[Spanish in English] (Modern)</option>\r\n"
@@ -269,7 +313,7 @@ TEST_F(VoiceManagerTest, ALanguageWithoutVoicesGetsTheInstallBlockAndKeepsItsFie
         "<input type=\"hidden\" name=\"language\" value=\"German\" />\r\n"
         "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
         "<div class=\"content\">\r\n"
-        "<p>[German in English]. Voices not installed.</p>\r\n"
+        "<p>German. Voices not installed.</p>\r\n"
         "<p>Refer to device manual for speech installation instructions.<br />Afterwards, press Try "
         "Again.</p>"
         "\t</div>\r\n"
@@ -332,7 +376,7 @@ TEST(VoiceManagerOnItsOwnHost, KeepsTheVoicesInTheHostsStoreAndShowsItsPageThrou
     }
     EXPECT_EQ(languages.disabledTabs, std::vector<int>{0});
     ASSERT_EQ(languages.written.size(), 1u);
-    EXPECT_NE(languages.written[0].find("<h2 id=\"voice-language\">Voices in [English in English]</h2>"),
+    EXPECT_NE(languages.written[0].find("<h2 id=\"voice-language\">Voices in English</h2>"),
               std::string::npos)
         << languages.written[0];
     EXPECT_NE(languages.written[0].find("<option value=\"UK,British\" selected>"), std::string::npos)

@@ -91,6 +91,9 @@ std::string ContentServer::Start(const ServerOptions& options)
     connections.port = options.port;
     connections.threads = options.threads;
     connections.headMilliseconds = options.headMilliseconds;
+    connections.firstByteMilliseconds = options.firstByteMilliseconds;
+    connections.peerConnections = options.peerConnections;
+    connections.crowdedFirstByteMilliseconds = options.crowdedFirstByteMilliseconds;
     return listener.Start(connections, *this);
 }
 

@@ -48,6 +48,12 @@ struct ServerOptions
     int threads = 0;
     /** From a connection's start to the end of its request head. */
     int headMilliseconds = 10000;
+    /** From a connection's start to its first byte; the connections of one peer address that may
+        wait for a whole head, and the shorter wait for a first byte while a peer has more (see
+        ListenerOptions). */
+    int firstByteMilliseconds = 2000;
+    int peerConnections = 64;
+    int crowdedFirstByteMilliseconds = 1000;
     /** Problem reports one device may send in a burst, and how often it earns one more. */
     ReportGate::Limits reports;
     /** The clock of the report limits; the steady clock unless a test sets its own. */
@@ -85,6 +91,8 @@ public:
 
     /** The port listened on, once started. */
     std::uint16_t GetPort() const { return listener.GetPort(); }
+    /** How often a connection could not be taken for want of a descriptor, since Start. */
+    std::uint64_t GetStarvedAccepts() const { return listener.GetStarvedAccepts(); }
 
     /** Installs the test hook; before Start. */
     void SetHook(RequestHook requestHook) { hook = std::move(requestHook); }

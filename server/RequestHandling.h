@@ -34,6 +34,7 @@ struct ServerRequest
     std::vector<std::pair<std::string, std::string>> fields;
     std::vector<FilePart> files;
     std::string formError; // why the body did not parse as a form; empty when it did
+    std::string peer;      // the client's address ("127.0.0.1"); empty for a request not from a socket
 
     /** The first header of that name (case-insensitive), or empty. */
     std::string Header(const std::string& name) const;

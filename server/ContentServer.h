@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/Allowances.h"
 #include "server/ContentLibrary.h"
 #include "server/ReportGate.h"
 #include "server/RequestHandling.h"
@@ -56,7 +57,12 @@ struct ServerOptions
     int crowdedFirstByteMilliseconds = 1000;
     /** Problem reports one device may send in a burst, and how often it earns one more. */
     ReportGate::Limits reports;
-    /** The clock of the report limits; the steady clock unless a test sets its own. */
+    /** What one peer address may store in a minute, reports and details together, counted as the
+        store counts them against its ceilings (StateStore::RowSize); at once, or spread. */
+    std::size_t peerStoreBytes = 64 * 1024;
+    /** The ceilings of what the store keeps. */
+    StateStore::Limits store;
+    /** The clock of the report and store limits; the steady clock unless a test sets its own. */
     std::function<std::chrono::steady_clock::time_point()> clock;
     /** Where the server's notes go (a course folder passed over, say); standard error if empty. */
     std::function<void(const std::string&)> log;
@@ -67,9 +73,10 @@ struct ServerOptions
 
     The connections are the listener's (TlsListener: TLS 1.2 or later, a deadline for each request
     head, many connections on a few threads); bodies over maximumBodySize are refused. The content
-    is read once at Start and only read afterwards, the store and the report gate serialise
-    themselves, and the record of requests (kept only when the options ask for it) has its own
-    lock. Start, Stop and the set-up calls belong to the one thread that owns the server.
+    is read once at Start and only read afterwards, the store, the report gate and the allowances
+    of the addresses serialise themselves, and the record of requests (kept only when the options
+    ask for it) has its own lock. Start, Stop and the set-up calls belong to the one thread that
+    owns the server.
 */
 class ContentServer : private ConnectionHandler
 {
@@ -119,6 +126,7 @@ private:
     ContentLibrary library;
     StateStore store;
     std::unique_ptr<ReportGate> gate;
+    std::unique_ptr<Allowances> peers; // what each address may still store
     RequestHook hook;
     TlsListener listener;
     std::size_t recordLimit = 0;

@@ -8,6 +8,7 @@
 namespace Tesk::Server
 {
 
+class Allowances;
 class ContentLibrary;
 class ReportGate;
 class StateStore;
@@ -66,7 +67,8 @@ enum FailureCode
     badMethod = 7,       // not a POST
     unknownEndpoint = 8, // no such endpoint (HTTP 404)
     badField = 9,        // a field refused as given: the reply's "Field" names it, "Problem" says why
-    tooMany = 10         // the device sent more problem reports than the server takes for now
+    tooMany = 10         // more than the server takes: a device's reports or an address's stores over their
+                         // rate for now, or the store holding all it keeps of the kind
 };
 
 /** The "Problem" of a refused field. */
@@ -89,8 +91,10 @@ void ParseForm(ServerRequest& request);
 
 /** Answers a parsed request for one of the six endpoints below "/php/". Uses nothing of the
     connection, so a test or a fuzz target can feed it requests without sockets. Problem reports
-    pass gate when there is one. Any thread. */
+    pass gate when there is one; what is to be stored (reports and details) takes its size
+    (StateStore::RowSize) from the allowance of the request's peer in peers, when there are those.
+    Any thread. */
 ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store,
-                          ReportGate* gate = nullptr);
+                          ReportGate* gate = nullptr, Allowances* peers = nullptr);
 
 } // namespace Tesk::Server

@@ -347,6 +347,41 @@ TEST(Connections, WithNoDescriptorLeftTheServerWaitsForOneInsteadOfTryingAgainAn
               std::string::npos);
 }
 
+TEST(Connections, EachRequestCarriesItsPeersAddressAndWhatOneAddressStoresLeavesAnotherItsOwn)
+{
+    LocalServer local({}, "server", false, ContentFolder(),
+                      [](Tesk::Server::ServerOptions& options) { options.peerStoreBytes = 2000; });
+    ASSERT_EQ(local.failure, "");
+    const struct
+    {
+        const char* source;
+        const char* device;
+        const char* success;
+    } cases[] = {
+        {"127.0.0.1", "one", "0"},
+        {"127.0.0.1", "two", "10"}, // a new device, the same address
+        {"127.0.0.2", "three", "0"},
+    };
+    for (const auto& c : cases)
+    {
+        RawConnection connection(local.server.GetPort(), nullptr, c.source);
+        ASSERT_TRUE(connection.connected) << c.source;
+        ASSERT_TRUE(connection.Send(Post("/php/problemreport.php", {{"Email", "a@b.example"},
+                                                                    {"DeviceID", c.device},
+                                                                    {"Original", std::string(1500, 'o')},
+                                                                    {"Correct", "c"}})));
+        EXPECT_NE(connection.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count()))
+                      .find(std::string("<Success>") + c.success + "</Success>"),
+                  std::string::npos)
+            << c.source << " " << c.device;
+    }
+    const auto requests = local.server.GetRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(requests[i].peer, cases[i].source);
+    EXPECT_EQ(local.server.GetStore().CountReports(), 2);
+}
+
 TEST(Connections, TlsOneTwoTakesOnlySuitesWithAnEphemeralKeyExchange)
 {
     LocalServer local;

@@ -256,6 +256,9 @@ ServerReply ProblemReport(const ServerRequest& request, StateStore& store, Repor
     const std::string device = request.Field("DeviceID");
     const std::string original = request.Field("Original");
     const std::string correct = request.Field("Correct");
+    // A report says what was wrong or what it should be; one with neither has nothing to keep.
+    if (original.empty() && correct.empty())
+        return Failure(badForm, "no text to report");
     // The address first: a client making up devices is held there, before it can crowd the
     // devices' table.
     if (!PeerMayStore(request, peers, {&email, &device, &original, &correct}))

@@ -618,6 +618,31 @@ TEST(ContentServerRequests, WhatOneAddressMayStoreIsBoundedHoweverManyDevicesItM
     EXPECT_EQ(server.store.CountReports(), 4);
 }
 
+TEST(ContentServerRequests, AProblemReportWithoutTextIsRefusedAsAMissingField)
+{
+    OfflineServer server;
+    const struct
+    {
+        std::vector<std::pair<std::string, std::string>> fields;
+        const char* success;
+    } cases[] = {
+        {{}, "1"},
+        {{{"Email", "a@b.example"}, {"DeviceID", "d"}, {"Db", "live"}}, "1"},
+        {{{"Email", "a@b.example"}, {"Original", ""}, {"Correct", ""}}, "1"},
+        {{{"Original", "Hola"}}, "0"},
+        {{{"Correct", "Hello"}}, "0"},
+    };
+    int stored = 0;
+    for (const auto& c : cases)
+    {
+        const std::string body = server.Answer("/php/problemreport.php", c.fields);
+        EXPECT_NE(body.find(std::string("<Success>") + c.success + "</Success>"), std::string::npos)
+            << c.fields.size() << " fields: " << body;
+        stored += *c.success == '0';
+    }
+    EXPECT_EQ(server.store.CountReports(), stored);
+}
+
 TEST(ContentServerStore, AFullStoreTakesNothingNewOfTheKindButAPairMayReplaceItsDetails)
 {
     using Tesk::Server::StateStore;

@@ -1,16 +1,25 @@
 // velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--port N] [--end-with-input]
+//                        [LIMIT N]...
 //
 // Serves the content folder over HTTPS on 127.0.0.1, prints "listening 127.0.0.1:<port>" once it
 // accepts connections, and ends with status 0 on SIGINT or SIGTERM. With --end-with-input it also
 // ends, in the same order, when its standard input is closed: the program that started it holds
-// the other end of that pipe, so the server never outlives it.
+// the other end of that pipe, so the server never outlives it. The limits (see ServerOptions):
+//   --first-byte-ms N          wait for a connection's first byte (2000)
+//   --peer-connections N       connections of one address that may wait for a whole head (64)
+//   --crowded-first-byte-ms N  the wait for a first byte while an address has more (1000)
+//   --peer-store-bytes N       what one address may store a minute (65536)
+//   --report-bytes N           what the store keeps of problem reports (33554432)
+//   --details-bytes N          what the store keeps of personal details (8388608)
 
 #include "server/ContentServer.h"
 #include "server/linux/TerminationSignals.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 
 namespace
@@ -20,8 +29,45 @@ int Usage(const char* problem)
 {
     std::cerr << "velnora-content-server: " << problem << "\n"
               << "usage: velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--port N] "
-                 "[--end-with-input]\n";
+                 "[--end-with-input]\n"
+                 "       [--first-byte-ms N] [--peer-connections N] [--crowded-first-byte-ms N]\n"
+                 "       [--peer-store-bytes N] [--report-bytes N] [--details-bytes N]\n";
     return 2;
+}
+
+/** Sets the limit that option names to value; 1 when it did, 0 when option names no limit, -1
+    when value is not a whole number from 1 up. */
+int SetLimit(const std::string& option, const std::string& value, Tesk::Server::ServerOptions& options)
+{
+    const std::pair<const char*, int*> counts[] = {
+        {"--first-byte-ms", &options.firstByteMilliseconds},
+        {"--peer-connections", &options.peerConnections},
+        {"--crowded-first-byte-ms", &options.crowdedFirstByteMilliseconds}};
+    const std::pair<const char*, std::size_t*> sizes[] = {{"--peer-store-bytes", &options.peerStoreBytes},
+                                                          {"--report-bytes", &options.store.reportBytes},
+                                                          {"--details-bytes", &options.store.detailsBytes}};
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+    const bool whole = !value.empty() && value[0] != '-' && end != value.c_str() && *end == '\0' &&
+                       errno == 0 && number >= 1;
+    for (const auto& [name, target] : counts)
+        if (option == name)
+        {
+            if (!whole || number > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+                return -1;
+            *target = static_cast<int>(number);
+            return 1;
+        }
+    for (const auto& [name, target] : sizes)
+        if (option == name)
+        {
+            if (!whole || number > std::numeric_limits<std::size_t>::max() / 2)
+                return -1;
+            *target = static_cast<std::size_t>(number);
+            return 1;
+        }
+    return 0;
 }
 
 } // namespace
@@ -51,6 +97,11 @@ int main(int argc, char** argv)
             options.certificateFile = value;
         else if (option == "--key")
             options.keyFile = value;
+        else if (const int set = SetLimit(option, value, options); set != 0)
+        {
+            if (set < 0)
+                return Usage(("the value of " + option + " is not a whole number from 1 up").c_str());
+        }
         else if (option == "--port")
         {
             char* end = nullptr;

@@ -215,10 +215,13 @@ int Posts(int count, std::size_t bytes)
     return 0;
 }
 
-/** One request a second for seconds, each on a thread of its own and given 15 s, while the load
-    runs; how many succeeded. */
-int LegitimateRequests(int seconds)
+/** Beside a load of count connections that runs on loader until over: once it has had 2 s to
+    open them, one ordinary request a second for seconds, each on a thread of its own and given
+    15 s; then ends the load and prints how many succeeded. */
+int BesideLoad(const char* kind, int count, int seconds, std::thread& loader, std::atomic<bool>& over,
+               const long& reopened)
 {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::string request = ReadNameRequest();
     std::atomic<int> succeeded{0};
     std::vector<std::thread> legitimate;
@@ -234,7 +237,11 @@ int LegitimateRequests(int seconds)
     }
     for (std::thread& thread : legitimate)
         thread.join();
-    return succeeded.load();
+    over = true;
+    loader.join();
+    std::printf("%s %d legitimate %d succeeded %d share %.1f%% reopened %ld\n", kind, count, seconds,
+                succeeded.load(), 100.0 * succeeded.load() / seconds, reopened);
+    return 0;
 }
 
 int Slow(int count, int interval, int seconds)
@@ -275,14 +282,7 @@ int Slow(int count, int interval, int seconds)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
-    // The slow connections are open before the first ordinary request.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const int succeeded = LegitimateRequests(seconds);
-    over = true;
-    trickler.join();
-    std::printf("slow %d legitimate %d succeeded %d share %.1f%% reopened %ld\n", count, seconds, succeeded,
-                100.0 * succeeded / seconds, reopened);
-    return 0;
+    return BesideLoad("slow", count, seconds, trickler, over, reopened);
 }
 
 /** A non-blocking TCP connection to 127.0.0.1:port in the event set, or -1 (out of descriptors,
@@ -345,14 +345,7 @@ int Idle(int count, int seconds)
             }
             ::close(poller); // the connections still open end with the program
         });
-    // The silent connections are open before the first ordinary request.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const int succeeded = LegitimateRequests(seconds);
-    over = true;
-    holder.join();
-    std::printf("idle %d legitimate %d succeeded %d share %.1f%% reopened %ld\n", count, seconds, succeeded,
-                100.0 * succeeded / seconds, reopened);
-    return 0;
+    return BesideLoad("idle", count, seconds, holder, over, reopened);
 }
 
 } // namespace

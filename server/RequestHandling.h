@@ -67,8 +67,9 @@ enum FailureCode
     badMethod = 7,       // not a POST
     unknownEndpoint = 8, // no such endpoint (HTTP 404)
     badField = 9,        // a field refused as given: the reply's "Field" names it, "Problem" says why
-    tooMany = 10         // more than the server takes: a device's reports or an address's stores over their
-                         // rate for now, or the store holding all it keeps of the kind
+    // More than the server takes: a device's reports or an address's stores over their rate for
+    // now, or the store holding all it keeps of the kind.
+    tooMany = 10
 };
 
 /** The "Problem" of a refused field. */

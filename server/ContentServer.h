@@ -98,8 +98,6 @@ public:
 
     /** The port listened on, once started. */
     std::uint16_t GetPort() const { return listener.GetPort(); }
-    /** How often a connection could not be taken for want of a descriptor, since Start. */
-    std::uint64_t GetStarvedAccepts() const { return listener.GetStarvedAccepts(); }
 
     /** Installs the test hook; before Start. */
     void SetHook(RequestHook requestHook) { hook = std::move(requestHook); }
@@ -116,6 +114,8 @@ public:
     ServerResponse Serve(RequestReader& reader, const HookAnswer& answer = HookAnswer());
 
     StateStore& GetStore() { return store; }
+    /** How often a connection could not be taken for want of a descriptor, since Start. */
+    std::uint64_t GetStarvedAccepts() const { return listener.GetStarvedAccepts(); }
 
 private:
     HookAnswer HeadArrived(const ServerRequest& head) override;

@@ -1,10 +1,11 @@
 // velnora-content-server --content DIR --state DIR --cert PEM --key PEM [--port N] [--end-with-input]
-//                        [LIMIT N]...
 //
 // Serves the content folder over HTTPS on 127.0.0.1, prints "listening 127.0.0.1:<port>" once it
 // accepts connections, and ends with status 0 on SIGINT or SIGTERM. With --end-with-input it also
 // ends, in the same order, when its standard input is closed: the program that started it holds
-// the other end of that pipe, so the server never outlives it. The limits (see ServerOptions):
+// the other end of that pipe, so the server never outlives it.
+//
+// Limits, each followed by a whole number from 1 up (see ServerOptions; the defaults in brackets):
 //   --first-byte-ms N          wait for a connection's first byte (2000)
 //   --peer-connections N       connections of one address that may wait for a whole head (64)
 //   --crowded-first-byte-ms N  the wait for a first byte while an address has more (1000)
@@ -97,11 +98,6 @@ int main(int argc, char** argv)
             options.certificateFile = value;
         else if (option == "--key")
             options.keyFile = value;
-        else if (const int set = SetLimit(option, value, options); set != 0)
-        {
-            if (set < 0)
-                return Usage(("the value of " + option + " is not a whole number from 1 up").c_str());
-        }
         else if (option == "--port")
         {
             char* end = nullptr;
@@ -109,6 +105,11 @@ int main(int argc, char** argv)
             if (end == value.c_str() || *end != '\0' || port < 0 || port > 65535)
                 return Usage("the port is not a number from 0 to 65535");
             options.port = static_cast<std::uint16_t>(port);
+        }
+        else if (const int set = SetLimit(option, value, options); set != 0)
+        {
+            if (set < 0)
+                return Usage(("the value of " + option + " is not a whole number from 1 up").c_str());
         }
         else
             return Usage(("unknown option " + option).c_str());

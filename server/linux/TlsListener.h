@@ -60,9 +60,11 @@ struct ListenerOptions
     writes its response, all without blocking, on a few threads that each watch many connections
     (epoll). So a connection costs a thread only while its request is answered, and clients that
     send slowly or not at all cannot keep others out; each request still has its own connection
-    (no keep-alive) and its own full handshake. Each request carries the address of its peer.
+    (no keep-alive) and its own full handshake.
 
     TLS 1.2 or later, and in TLS 1.2 only suites with an ephemeral elliptic-curve key exchange.
+
+    Each request carries the address of its peer.
 
     Start and Stop belong to the one thread that owns the listener; the handler is called on the
     listener's threads and must outlive Stop.
@@ -101,12 +103,13 @@ private:
     int stopEvent = -1;
     void* context = nullptr; // SSL_CTX
     std::atomic<int> connections{0};
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::vector<std::thread> threads;
+
     std::atomic<std::uint64_t> starvedAccepts{0};
     int peerConnections = 0;
     std::mutex peersMutex;
     std::unordered_map<std::uint32_t, int> waitingHeads; // by IPv4 address; only peers with some
-    std::vector<std::unique_ptr<Loop>> loops;
-    std::vector<std::thread> threads;
 };
 
 } // namespace Tesk::Server

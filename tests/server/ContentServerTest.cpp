@@ -1,5 +1,4 @@
 #include "net/soap/ReplyText.h"
-#include "server/Allowances.h"
 #include "server/ContentLibrary.h"
 #include "server/ReportGate.h"
 #include "server/RequestHandling.h"

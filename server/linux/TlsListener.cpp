@@ -302,11 +302,45 @@ private:
             connection.opened = Clock::now();
             connection.deadline = connection.opened + std::chrono::milliseconds(options.headMilliseconds);
             connection.nextByte = Coarse(connection.opened + crowdedFirstByte);
-            // Until its first byte, which the event set reports even when it came before this,
-            // a connection costs no more calls than these.
-            if (!Watch(connection, EPOLL_CTL_ADD, EPOLLIN))
+            // A client's first bytes have mostly come by now, and it goes straight on; until then
+            // a connection is watched for nothing else, and costs no more calls than these.
+            const int first = FirstByte(fd);
+            if (first > 0 ? !Heard(connection, EPOLL_CTL_ADD)
+                          : first == 0 || !Watch(connection, EPOLL_CTL_ADD, EPOLLIN))
                 Drop(connection, false);
+            else if (first > 0)
+                Advance(connection);
         }
+    }
+
+    /** 1 when a byte waits on the socket, -1 when none has come yet, 0 when the peer closed or the
+        socket failed. */
+    static int FirstByte(int fd)
+    {
+        char byte = 0;
+        const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK);
+        if (peeked > 0)
+            return 1;
+        return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? -1 : 0;
+    }
+
+    /** The connection has spoken: it gets its TLS state and is watched for writing too (operation
+        says how the event set takes it); whether it could be. */
+    bool Heard(Connection& connection, int operation)
+    {
+        SSL* ssl = SSL_new(static_cast<SSL_CTX*>(listener.context));
+        if (ssl == nullptr || SSL_set_fd(ssl, connection.fd) != 1 ||
+            !Watch(connection, operation, EPOLLIN | EPOLLOUT))
+        {
+            SSL_free(ssl);
+            return false;
+        }
+        const int yes = 1;
+        ::setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        SSL_set_accept_state(ssl);
+        connection.ssl = ssl;
+        connection.phase = Connection::handshake;
+        return true;
     }
 
     bool Watch(Connection& connection, int operation, std::uint32_t events)
@@ -410,23 +444,14 @@ private:
             {
             case Connection::silent:
             {
-                char byte = 0;
-                const ssize_t peeked = ::recv(connection.fd, &byte, 1, MSG_PEEK);
-                if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                const int first = FirstByte(connection.fd);
+                if (first < 0)
                     return;
-                SSL* ssl = peeked > 0 ? SSL_new(static_cast<SSL_CTX*>(listener.context)) : nullptr;
-                if (ssl == nullptr || SSL_set_fd(ssl, connection.fd) != 1 ||
-                    !Watch(connection, EPOLL_CTL_MOD, EPOLLIN | EPOLLOUT))
+                if (first == 0 || !Heard(connection, EPOLL_CTL_MOD))
                 {
-                    SSL_free(ssl);
                     Drop(connection, false); // closed before a byte, or no TLS state to be had
                     return;
                 }
-                const int yes = 1;
-                ::setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-                SSL_set_accept_state(ssl);
-                connection.ssl = ssl;
-                connection.phase = Connection::handshake;
                 break;
             }
             case Connection::handshake:

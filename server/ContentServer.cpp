@@ -2,6 +2,7 @@
 
 #include "server/ReplyWriter.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace Tesk::Server
@@ -69,9 +70,13 @@ std::string ContentServer::Prepare(const ServerOptions& options)
     };
     if (std::string failure = library.Load(options.contentFolder, log); !failure.empty())
         return failure;
-    if (std::string failure = store.Open(options.stateFolder); !failure.empty())
+    if (std::string failure = store.Open(options.stateFolder, options.store); !failure.empty())
         return failure;
     gate = std::make_unique<ReportGate>(options.reports, options.clock);
+    const double perMinute = static_cast<double>(options.peerStoreBytes);
+    peers = std::make_unique<Allowances>(
+        Allowances::Limits{perMinute, std::chrono::duration<double>(60.0 / std::max(1.0, perMinute)), 10000},
+        options.clock);
     std::lock_guard<std::mutex> lock(mutex);
     recordLimit = options.recordedRequests;
     requests.clear();
@@ -92,6 +97,9 @@ std::string ContentServer::Start(const ServerOptions& options)
     connections.port = options.port;
     connections.threads = options.threads;
     connections.headMilliseconds = options.headMilliseconds;
+    connections.firstByteMilliseconds = options.firstByteMilliseconds;
+    connections.peerConnections = options.peerConnections;
+    connections.crowdedFirstByteMilliseconds = options.crowdedFirstByteMilliseconds;
     return listener.Start(connections, *this);
 }
 
@@ -189,7 +197,7 @@ ServerResponse ContentServer::Serve(RequestReader& reader, const HookAnswer& ans
         break;
     }
 
-    const ServerReply reply = HandleRequest(request, library, store, gate.get());
+    const ServerReply reply = HandleRequest(request, library, store, gate.get(), peers.get());
     return Whole(reply.status, reply.body);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/Allowances.h"
 #include "server/ContentLibrary.h"
 #include "server/ReportGate.h"
 #include "server/RequestHandling.h"
@@ -51,9 +52,20 @@ struct ServerOptions
     int threads = 0;
     /** From a connection's start to the end of its request head. */
     int headMilliseconds = 10000;
+    /** From a connection's start to its first byte; the connections of one peer address that may
+        wait for a whole head, and the shorter wait for a first byte while a peer has more (see
+        ListenerOptions). */
+    int firstByteMilliseconds = 2000;
+    int peerConnections = 64;
+    int crowdedFirstByteMilliseconds = 1000;
     /** Problem reports one device may send in a burst, and how often it earns one more. */
     ReportGate::Limits reports;
-    /** The clock of the report limits; the steady clock unless a test sets its own. */
+    /** What one peer address may store in a minute, reports and details together, counted as the
+        store counts them against its ceilings (StateStore::RowSize); at once, or spread. */
+    std::size_t peerStoreBytes = 64 * 1024;
+    /** The ceilings of what the store keeps. */
+    StateStore::Limits store;
+    /** The clock of the report and store limits; the steady clock unless a test sets its own. */
     std::function<std::chrono::steady_clock::time_point()> clock;
     /** Where the server's notes go (a course folder passed over, say); standard error if empty. */
     std::function<void(const std::string&)> log;
@@ -64,9 +76,10 @@ struct ServerOptions
 
     The connections are the listener's (TlsListener: TLS 1.2 or later, a deadline for each request
     head, many connections on a few threads); bodies over maximumBodySize are refused. The content
-    is read once at Start and only read afterwards, the store and the report gate serialise
-    themselves, and the record of requests (kept only when the options ask for it) has its own
-    lock. Start, Stop and the set-up calls belong to the one thread that owns the server.
+    is read once at Start and only read afterwards, the store, the report gate and the allowances
+    of the addresses serialise themselves, and the record of requests (kept only when the options
+    ask for it) has its own lock. Start, Stop and the set-up calls belong to the one thread that
+    owns the server.
 */
 class ContentServer : private ConnectionHandler
 {
@@ -106,6 +119,8 @@ public:
     ServerResponse Serve(RequestReader& reader, const HookAnswer& answer = HookAnswer());
 
     StateStore& GetStore() { return store; }
+    /** How often a connection could not be taken for want of a descriptor, since Start. */
+    std::uint64_t GetStarvedAccepts() const { return listener.GetStarvedAccepts(); }
 
 private:
     HookAnswer HeadArrived(const ServerRequest& head) override;
@@ -116,6 +131,7 @@ private:
     ContentLibrary library;
     StateStore store;
     std::unique_ptr<ReportGate> gate;
+    std::unique_ptr<Allowances> peers; // what each address may still store
     RequestHook hook;
     TlsListener listener;
     std::size_t recordLimit = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "server/Allowances.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 
 namespace Tesk::Server
@@ -12,11 +12,11 @@ namespace Tesk::Server
 
 /** Keeps any one device from flooding the problem reports: each device has a small allowance
     that a report uses up and that time gives back, one report per interval, up to the burst
-    again. Devices whose allowance is whole are forgotten, and the table of the others has a
-    ceiling, so a client that makes up a new device for every report cannot grow it either: while
-    it is full, a device it does not hold is refused.
+    again. The table of devices has a ceiling; when it is full, the device heard from longest ago
+    is forgotten, so a client that makes up a new device for every report can neither grow it nor
+    keep a real device out. Such a client is held by what its address may store.
 
-    Any thread; one mutex guards the table.
+    Any thread; the allowances serialise themselves.
 */
 class ReportGate
 {
@@ -37,18 +37,7 @@ public:
     bool Admit(const std::string& device);
 
 private:
-    struct Allowance
-    {
-        double reports;
-        Clock::time_point since;
-    };
-    /** The allowance grown up to now, whole once it reaches the burst. */
-    double Grown(const Allowance& allowance, Clock::time_point now) const;
-
-    const Limits limits;
-    const std::function<Clock::time_point()> clock;
-    std::mutex mutex;
-    std::map<std::string, Allowance> table;
+    Allowances allowances;
 };
 
 } // namespace Tesk::Server

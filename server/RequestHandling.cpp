@@ -1,5 +1,6 @@
 #include "server/RequestHandling.h"
 
+#include "server/Allowances.h"
 #include "server/ContentLibrary.h"
 #include "server/ReplyWriter.h"
 #include "server/ReportGate.h"
@@ -173,7 +174,27 @@ ServerReply PurchasesQuery(const ServerRequest& request, const ContentLibrary& l
     return Success(reply);
 }
 
-ServerReply Personal(const ServerRequest& request, StateStore& store)
+/** Whether the request's peer may store a row of these texts now; the size is taken if so. */
+bool PeerMayStore(const ServerRequest& request, Allowances* peers,
+                  std::initializer_list<const std::string*> texts)
+{
+    return peers == nullptr || peers->Take(request.peer, static_cast<double>(StateStore::RowSize(texts)));
+}
+
+ServerReply PeerRefused()
+{
+    return Failure(tooMany, "more stored from this address than the server takes for now");
+}
+
+/** The reply to a store that did not succeed. */
+ServerReply Unstored(StateStore::Outcome outcome, const char* what)
+{
+    if (outcome == StateStore::Outcome::full)
+        return Failure(tooMany, std::string("the server holds all the ") + what + " it keeps");
+    return Failure(storeFailed, std::string("the ") + what + " could not be stored");
+}
+
+ServerReply Personal(const ServerRequest& request, StateStore& store, Allowances* peers)
 {
     // Any text is stored as given, markup included; the replies escape it. What cannot be stored
     // as text, or is far longer than any real detail, is refused by name.
@@ -187,10 +208,17 @@ ServerReply Personal(const ServerRequest& request, StateStore& store)
                             request.Field("AgeGroup"), request.Field("OptIn")};
     // Details without a device would be shared by every installation that sends the same address
     // (or none): they are kept only for a whole pair.
-    if (request.Field("DeviceID").empty())
+    const std::string email = request.Field("Email");
+    const std::string device = request.Field("DeviceID");
+    if (device.empty())
         return Failure(badForm, "no device identifier");
-    if (!store.StoreDetails(request.Field("Email"), request.Field("DeviceID"), details))
-        return Failure(storeFailed, "the details could not be stored");
+    if (!PeerMayStore(request, peers,
+                      {&email, &device, &details.name, &details.gender, &details.country, &details.ageGroup,
+                       &details.optIn}))
+        return PeerRefused();
+    if (const StateStore::Outcome outcome = store.StoreDetails(email, device, details);
+        outcome != StateStore::Outcome::stored)
+        return Unstored(outcome, "details");
     ReplyWriter reply;
     reply.Element("Success", "0");
     return Success(reply);
@@ -215,7 +243,8 @@ ServerReply ReadUserName(const ServerRequest& request, StateStore& store)
     return Success(reply);
 }
 
-ServerReply ProblemReport(const ServerRequest& request, StateStore& store, ReportGate* gate)
+ServerReply ProblemReport(const ServerRequest& request, StateStore& store, ReportGate* gate,
+                          Allowances* peers)
 {
     const char* problem = nullptr;
     if (const char* field = RefusedField(request, {"Email", "DeviceID"}, maximumIdentitySize, false, problem))
@@ -223,11 +252,22 @@ ServerReply ProblemReport(const ServerRequest& request, StateStore& store, Repor
     if (const char* field =
             RefusedField(request, {"Original", "Correct"}, maximumReportTextSize, false, problem))
         return FieldFailure(field, problem);
-    if (gate != nullptr && !gate->Admit(request.Field("DeviceID")))
+    const std::string email = request.Field("Email");
+    const std::string device = request.Field("DeviceID");
+    const std::string original = request.Field("Original");
+    const std::string correct = request.Field("Correct");
+    // A report says what was wrong or what it should be; one with neither has nothing to keep.
+    if (original.empty() && correct.empty())
+        return Failure(badForm, "no text to report");
+    // The address first: a client making up devices is held there, before it can crowd the
+    // devices' table.
+    if (!PeerMayStore(request, peers, {&email, &device, &original, &correct}))
+        return PeerRefused();
+    if (gate != nullptr && !gate->Admit(device))
         return Failure(tooMany, "too many reports from this device for now");
-    if (!store.AddReport(request.Field("Email"), request.Field("DeviceID"), request.Field("Original"),
-                         request.Field("Correct")))
-        return Failure(storeFailed, "the report could not be stored");
+    if (const StateStore::Outcome outcome = store.AddReport(email, device, original, correct);
+        outcome != StateStore::Outcome::stored)
+        return Unstored(outcome, "reports");
     ReplyWriter reply;
     reply.Element("Success", "0");
     return Success(reply);
@@ -334,22 +374,23 @@ void ParseForm(ServerRequest& request)
 }
 
 ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store,
-                          ReportGate* gate)
+                          ReportGate* gate, Allowances* peers)
 {
-    using Handler = ServerReply (*)(const ServerRequest&, const ContentLibrary&, StateStore&, ReportGate*);
+    using Handler =
+        ServerReply (*)(const ServerRequest&, const ContentLibrary&, StateStore&, ReportGate*, Allowances*);
     static const std::pair<const char*, Handler> endpoints[] = {
         {"/php/purchasesget.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&,
-                                     ReportGate*) { return PurchasesGet(r, l); }},
+                                     ReportGate*, Allowances*) { return PurchasesGet(r, l); }},
         {"/php/gettranslations.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&,
-                                        ReportGate*) { return GetTranslations(r, l); }},
+                                        ReportGate*, Allowances*) { return GetTranslations(r, l); }},
         {"/php/purchasesquery.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&,
-                                       ReportGate*) { return PurchasesQuery(r, l); }},
-        {"/php/personal.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s, ReportGate*)
-         { return Personal(r, s); }},
+                                       ReportGate*, Allowances*) { return PurchasesQuery(r, l); }},
+        {"/php/personal.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s, ReportGate*,
+                                 Allowances* p) { return Personal(r, s, p); }},
         {"/php/read_username.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s,
-                                      ReportGate*) { return ReadUserName(r, s); }},
+                                      ReportGate*, Allowances*) { return ReadUserName(r, s); }},
         {"/php/problemreport.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s,
-                                      ReportGate* g) { return ProblemReport(r, s, g); }},
+                                      ReportGate* g, Allowances* p) { return ProblemReport(r, s, g, p); }},
     };
     std::string path = request.uri.substr(0, request.uri.find('?'));
     Handler handler = nullptr;
@@ -364,7 +405,7 @@ ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& li
         return Failure(tooLarge, "the body is too large", 413);
     if (!request.formError.empty())
         return Failure(badForm, "the body is not a multipart form", 400);
-    return handler(request, library, store, gate);
+    return handler(request, library, store, gate, peers);
 }
 
 } // namespace Tesk::Server

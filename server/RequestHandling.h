@@ -8,6 +8,7 @@
 namespace Tesk::Server
 {
 
+class Allowances;
 class ContentLibrary;
 class ReportGate;
 class StateStore;
@@ -34,6 +35,7 @@ struct ServerRequest
     std::vector<std::pair<std::string, std::string>> fields;
     std::vector<FilePart> files;
     std::string formError; // why the body did not parse as a form; empty when it did
+    std::string peer;      // the client's address ("127.0.0.1"); empty for a request not from a socket
 
     /** The first header of that name (case-insensitive), or empty. */
     std::string Header(const std::string& name) const;
@@ -65,7 +67,9 @@ enum FailureCode
     badMethod = 7,       // not a POST
     unknownEndpoint = 8, // no such endpoint (HTTP 404)
     badField = 9,        // a field refused as given: the reply's "Field" names it, "Problem" says why
-    tooMany = 10         // the device sent more problem reports than the server takes for now
+    // More than the server takes: a device's reports or an address's stores over their rate for
+    // now, or the store holding all it keeps of the kind.
+    tooMany = 10
 };
 
 /** The "Problem" of a refused field. */
@@ -88,8 +92,10 @@ void ParseForm(ServerRequest& request);
 
 /** Answers a parsed request for one of the six endpoints below "/php/". Uses nothing of the
     connection, so a test or a fuzz target can feed it requests without sockets. Problem reports
-    pass gate when there is one. Any thread. */
+    pass gate when there is one; what is to be stored (reports and details) takes its size
+    (StateStore::RowSize) from the allowance of the request's peer in peers, when there are those.
+    Any thread. */
 ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store,
-                          ReportGate* gate = nullptr);
+                          ReportGate* gate = nullptr, Allowances* peers = nullptr);
 
 } // namespace Tesk::Server

@@ -2,10 +2,52 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Tesk::Server
 {
+
+namespace
+{
+
+// What a row is taken to cost beyond its texts: its key, its record header, its share of the
+// file's pages, well rounded up.
+constexpr std::size_t rowCost = 100;
+
+/** The SQL of what RowSize counts for a row of these columns. */
+std::string RowSizeSql(std::initializer_list<const char*> columns)
+{
+    std::string sql = std::to_string(rowCost);
+    for (const char* column : columns)
+        sql += std::string(" + ifnull(length(CAST(") + column + " AS BLOB)), 0)";
+    return sql;
+}
+
+const std::initializer_list<const char*> reportColumns = {"email", "device", "original", "correct"};
+const std::initializer_list<const char*> detailsColumns = {"email",   "device",   "name", "gender",
+                                                           "country", "agegroup", "optin"};
+
+/** Binds the texts to statement in order; whether all were bound. */
+bool Bind(sqlite3_stmt* statement, std::initializer_list<const std::string*> values)
+{
+    int index = 1;
+    for (const std::string* value : values)
+        if (sqlite3_bind_text(statement, index++, value->data(), static_cast<int>(value->size()),
+                              SQLITE_STATIC) != SQLITE_OK)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::size_t StateStore::RowSize(std::initializer_list<const std::string*> texts)
+{
+    std::size_t size = rowCost;
+    for (const std::string* text : texts)
+        size += text->size();
+    return size;
+}
 
 StateStore::StateStore() = default;
 
@@ -16,7 +58,7 @@ StateStore::~StateStore()
 
 void StateStore::Close()
 {
-    for (sqlite3_stmt** statement : {&storeDetails, &readDetails, &addReport, &countReports})
+    for (sqlite3_stmt** statement : {&storeDetails, &readDetails, &addReport, &countReports, &detailsSize})
     {
         sqlite3_finalize(*statement);
         *statement = nullptr;
@@ -27,8 +69,14 @@ void StateStore::Close()
 
 std::string StateStore::Open(const std::string& stateFolder)
 {
+    return Open(stateFolder, Limits());
+}
+
+std::string StateStore::Open(const std::string& stateFolder, const Limits& given)
+{
     std::lock_guard<std::mutex> lock(mutex);
     Close();
+    limits = given;
     std::error_code error;
     std::filesystem::create_directories(stateFolder, error);
     const std::string file = (std::filesystem::path(stateFolder) / "velnora-state.sqlite").string();
@@ -56,6 +104,8 @@ std::string StateStore::Open(const std::string& stateFolder)
         "original TEXT, correct TEXT);";
     if (sqlite3_exec(database, schema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("the tables");
+    const std::string detailsSizeSql =
+        "SELECT " + RowSizeSql(detailsColumns) + " FROM users WHERE email = ? AND device = ?";
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&storeDetails,
          "INSERT OR REPLACE INTO users (email, device, name, gender, country, agegroup, optin) "
@@ -64,22 +114,34 @@ std::string StateStore::Open(const std::string& stateFolder)
          "SELECT name, gender, country, agegroup, optin FROM users WHERE email = ? AND device = ?"},
         {&addReport, "INSERT INTO reports (email, device, original, correct) VALUES (?, ?, ?, ?)"},
         {&countReports, "SELECT COUNT(*) FROM reports"},
+        {&detailsSize, detailsSizeSql.c_str()},
     };
     for (const auto& [statement, text] : statements)
         if (sqlite3_prepare_v3(database, text, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
             SQLITE_OK)
             return fail(text);
+    // What is held already counts against the ceilings.
+    const std::pair<std::size_t*, std::string> totals[] = {
+        {&reportBytes, "SELECT ifnull(SUM(" + RowSizeSql(reportColumns) + "), 0) FROM reports"},
+        {&detailsBytes, "SELECT ifnull(SUM(" + RowSizeSql(detailsColumns) + "), 0) FROM users"},
+    };
+    for (const auto& [total, text] : totals)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database, text.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            return fail(text);
+        const long long bytes = Number(statement, {});
+        sqlite3_finalize(statement);
+        if (bytes < 0)
+            return fail(text);
+        *total = static_cast<std::size_t>(bytes);
+    }
     return {};
 }
 
 bool StateStore::Run(sqlite3_stmt* statement, std::initializer_list<const std::string*> values)
 {
-    int index = 1;
-    bool bound = true;
-    for (const std::string* value : values)
-        bound = bound && sqlite3_bind_text(statement, index++, value->data(), static_cast<int>(value->size()),
-                                           SQLITE_STATIC) == SQLITE_OK;
-    int result = bound ? sqlite3_step(statement) : SQLITE_ERROR;
+    int result = Bind(statement, values) ? sqlite3_step(statement) : SQLITE_ERROR;
     while (result == SQLITE_ROW)
         result = sqlite3_step(statement);
     sqlite3_reset(statement);
@@ -87,12 +149,36 @@ bool StateStore::Run(sqlite3_stmt* statement, std::initializer_list<const std::s
     return result == SQLITE_DONE;
 }
 
-bool StateStore::StoreDetails(const std::string& email, const std::string& device,
-                              const PersonalDetails& details)
+long long StateStore::Number(sqlite3_stmt* statement, std::initializer_list<const std::string*> values)
+{
+    const int result = Bind(statement, values) ? sqlite3_step(statement) : SQLITE_ERROR;
+    const long long number = result == SQLITE_ROW    ? sqlite3_column_int64(statement, 0)
+                             : result == SQLITE_DONE ? 0
+                                                     : -1;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return number;
+}
+
+StateStore::Outcome StateStore::StoreDetails(const std::string& email, const std::string& device,
+                                             const PersonalDetails& details)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return database != nullptr && Run(storeDetails, {&email, &device, &details.name, &details.gender,
-                                                     &details.country, &details.ageGroup, &details.optIn});
+    if (database == nullptr)
+        return Outcome::failed;
+    const std::size_t size = RowSize({&email, &device, &details.name, &details.gender, &details.country,
+                                      &details.ageGroup, &details.optIn});
+    const long long held = Number(detailsSize, {&email, &device});
+    if (held < 0)
+        return Outcome::failed;
+    const std::size_t others = detailsBytes - std::min(detailsBytes, static_cast<std::size_t>(held));
+    if (size > static_cast<std::size_t>(held) && others + size > limits.detailsBytes)
+        return Outcome::full;
+    if (!Run(storeDetails, {&email, &device, &details.name, &details.gender, &details.country,
+                            &details.ageGroup, &details.optIn}))
+        return Outcome::failed;
+    detailsBytes = others + size;
+    return Outcome::stored;
 }
 
 bool StateStore::ReadDetails(const std::string& email, const std::string& device, PersonalDetails& details)
@@ -101,10 +187,7 @@ bool StateStore::ReadDetails(const std::string& email, const std::string& device
     if (database == nullptr)
         return false;
     sqlite3_stmt* const select = readDetails;
-    if (sqlite3_bind_text(select, 1, email.data(), static_cast<int>(email.size()), SQLITE_STATIC) !=
-            SQLITE_OK ||
-        sqlite3_bind_text(select, 2, device.data(), static_cast<int>(device.size()), SQLITE_STATIC) !=
-            SQLITE_OK)
+    if (!Bind(select, {&email, &device}))
     {
         sqlite3_reset(select);
         sqlite3_clear_bindings(select);
@@ -127,11 +210,19 @@ bool StateStore::ReadDetails(const std::string& email, const std::string& device
     return found;
 }
 
-bool StateStore::AddReport(const std::string& email, const std::string& device, const std::string& original,
-                           const std::string& correct)
+StateStore::Outcome StateStore::AddReport(const std::string& email, const std::string& device,
+                                          const std::string& original, const std::string& correct)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return database != nullptr && Run(addReport, {&email, &device, &original, &correct});
+    if (database == nullptr)
+        return Outcome::failed;
+    const std::size_t size = RowSize({&email, &device, &original, &correct});
+    if (reportBytes + size > limits.reportBytes)
+        return Outcome::full;
+    if (!Run(addReport, {&email, &device, &original, &correct}))
+        return Outcome::failed;
+    reportBytes += size;
+    return Outcome::stored;
 }
 
 int StateStore::CountReports()

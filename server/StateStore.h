@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -26,27 +27,51 @@ struct PersonalDetails
     when the store opens, and only bound and run for a request. The file stays locked while the
     store is open: one server to a state folder.
 
-    Any request thread may call it; one mutex serialises the statements on the one connection.
+    Each kind of row has a ceiling on what the store keeps of it, counted in bytes (RowSize): made-up
+    e-mail addresses and devices then cannot fill the disc. A full store takes nothing new of that
+    kind, but lets a pair replace its details with as much as they held.
+
+    Any request thread may call it; one mutex serialises the statements on the one connection and
+    guards the totals.
 */
 class StateStore
 {
 public:
+    struct Limits
+    {
+        std::size_t reportBytes = 32 * 1024 * 1024; // the problem reports together
+        std::size_t detailsBytes = 8 * 1024 * 1024; // the personal details together
+    };
+
+    enum class Outcome
+    {
+        stored,
+        full,  // over the kind's ceiling: nothing was stored
+        failed // the store failed
+    };
+
+    /** What a row of these texts counts towards a ceiling: its bytes and a share for what the
+        file keeps beside them, so that rows of empty texts are not free. */
+    static std::size_t RowSize(std::initializer_list<const std::string*> texts);
+
     StateStore();
     ~StateStore();
 
     StateStore(const StateStore&) = delete;
     StateStore& operator=(const StateStore&) = delete;
 
-    /** Opens (and makes) stateFolder/velnora-state.sqlite; a failure text, empty on success. */
+    /** Opens (and makes) stateFolder/velnora-state.sqlite and counts what it holds against the
+        limits (the default ones without); a failure text, empty on success. */
+    std::string Open(const std::string& stateFolder, const Limits& limits);
     std::string Open(const std::string& stateFolder);
 
-    /** Replaces the details of (email, device); false when the store failed. */
-    bool StoreDetails(const std::string& email, const std::string& device, const PersonalDetails& details);
+    /** Replaces the details of (email, device). */
+    Outcome StoreDetails(const std::string& email, const std::string& device, const PersonalDetails& details);
     /** The details of exactly (email, device); false when there are none or the store failed. */
     bool ReadDetails(const std::string& email, const std::string& device, PersonalDetails& details);
-    /** Appends a report; false when the store failed. */
-    bool AddReport(const std::string& email, const std::string& device, const std::string& original,
-                   const std::string& correct);
+    /** Appends a report. */
+    Outcome AddReport(const std::string& email, const std::string& device, const std::string& original,
+                      const std::string& correct);
     /** The number of reports kept, for tests. */
     int CountReports();
 
@@ -54,6 +79,9 @@ private:
     void Close();
     /** Binds the texts to statement in order, runs it to its end and resets it; whether it ran. */
     bool Run(sqlite3_stmt* statement, std::initializer_list<const std::string*> values);
+    /** The one number that statement answers (0 when none), its texts bound in order; -1 when it
+        failed. */
+    long long Number(sqlite3_stmt* statement, std::initializer_list<const std::string*> values);
 
     std::mutex mutex;
     sqlite3* database = nullptr;
@@ -61,6 +89,10 @@ private:
     sqlite3_stmt* readDetails = nullptr;
     sqlite3_stmt* addReport = nullptr;
     sqlite3_stmt* countReports = nullptr;
+    sqlite3_stmt* detailsSize = nullptr;
+    Limits limits;
+    std::size_t reportBytes = 0;  // what the reports held count, as RowSize counts it
+    std::size_t detailsBytes = 0; // and the details
 };
 
 } // namespace Tesk::Server

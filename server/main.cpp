@@ -6,13 +6,23 @@
 // authority signed), and ends with status 0 on SIGINT or SIGTERM. With --end-with-input it also
 // ends, in the same order, when its standard input is closed: the program that started it holds
 // the other end of that pipe, so the server never outlives it.
+//
+// Limits, each followed by a whole number from 1 up (see ServerOptions; the defaults in brackets):
+//   --first-byte-ms N          wait for a connection's first byte (2000)
+//   --peer-connections N       connections of one address that may wait for a whole head (64)
+//   --crowded-first-byte-ms N  the wait for a first byte while an address has more (1000)
+//   --peer-store-bytes N       what one address may store a minute (65536)
+//   --report-bytes N           what the store keeps of problem reports (33554432)
+//   --details-bytes N          what the store keeps of personal details (8388608)
 
 #include "server/ContentServer.h"
 #include "server/linux/TerminationSignals.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 
 namespace
@@ -22,8 +32,45 @@ int Usage(const char* problem)
 {
     std::cerr << "velnora-content-server: " << problem << "\n"
               << "usage: velnora-content-server --content DIR --state DIR --cert PEM --key PEM "
-                 "[--client-authority PEM] [--port N] [--end-with-input]\n";
+                 "[--client-authority PEM] [--port N] [--end-with-input]\n"
+                 "       [--first-byte-ms N] [--peer-connections N] [--crowded-first-byte-ms N]\n"
+                 "       [--peer-store-bytes N] [--report-bytes N] [--details-bytes N]\n";
     return 2;
+}
+
+/** Sets the limit that option names to value; 1 when it did, 0 when option names no limit, -1
+    when value is not a whole number from 1 up. */
+int SetLimit(const std::string& option, const std::string& value, Tesk::Server::ServerOptions& options)
+{
+    const std::pair<const char*, int*> counts[] = {
+        {"--first-byte-ms", &options.firstByteMilliseconds},
+        {"--peer-connections", &options.peerConnections},
+        {"--crowded-first-byte-ms", &options.crowdedFirstByteMilliseconds}};
+    const std::pair<const char*, std::size_t*> sizes[] = {{"--peer-store-bytes", &options.peerStoreBytes},
+                                                          {"--report-bytes", &options.store.reportBytes},
+                                                          {"--details-bytes", &options.store.detailsBytes}};
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+    const bool whole = !value.empty() && value[0] != '-' && end != value.c_str() && *end == '\0' &&
+                       errno == 0 && number >= 1;
+    for (const auto& [name, target] : counts)
+        if (option == name)
+        {
+            if (!whole || number > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+                return -1;
+            *target = static_cast<int>(number);
+            return 1;
+        }
+    for (const auto& [name, target] : sizes)
+        if (option == name)
+        {
+            if (!whole || number > std::numeric_limits<std::size_t>::max() / 2)
+                return -1;
+            *target = static_cast<std::size_t>(number);
+            return 1;
+        }
+    return 0;
 }
 
 } // namespace
@@ -62,6 +109,11 @@ int main(int argc, char** argv)
             if (end == value.c_str() || *end != '\0' || port < 0 || port > 65535)
                 return Usage("the port is not a number from 0 to 65535");
             options.port = static_cast<std::uint16_t>(port);
+        }
+        else if (const int set = SetLimit(option, value, options); set != 0)
+        {
+            if (set < 0)
+                return Usage(("the value of " + option + " is not a whole number from 1 up").c_str());
         }
         else
             return Usage(("unknown option " + option).c_str());

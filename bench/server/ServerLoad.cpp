@@ -12,6 +12,10 @@
 //       CONNECTIONS connections that each send one byte of a request head every INTERVAL seconds
 //       (a connection the server ends is opened again), and beside them one ordinary request a
 //       second for SECONDS, each given 15 s; prints how many of those succeeded.
+//   server-load idle PORT CA CONNECTIONS SECONDS
+//       CONNECTIONS plain TCP connections that never send a byte (each one the server ends is
+//       opened again at once), and beside them one ordinary request a second for SECONDS, each
+//       given 15 s; prints how many of those succeeded.
 // Only 127.0.0.1 is ever connected to; every loop ends by its count or its time.
 
 #include <openssl/err.h>
@@ -22,10 +26,13 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +215,35 @@ int Posts(int count, std::size_t bytes)
     return 0;
 }
 
+/** Beside a load of count connections that runs on loader until over: once it has had 2 s to
+    open them, one ordinary request a second for seconds, each on a thread of its own and given
+    15 s; then ends the load and prints how many succeeded. */
+int BesideLoad(const char* kind, int count, int seconds, std::thread& loader, std::atomic<bool>& over,
+               const long& reopened)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::string request = ReadNameRequest();
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> legitimate;
+    for (int second = 0; second < seconds; ++second)
+    {
+        legitimate.emplace_back(
+            [&]
+            {
+                if (OneRequest(request, 15))
+                    ++succeeded;
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    for (std::thread& thread : legitimate)
+        thread.join();
+    over = true;
+    loader.join();
+    std::printf("%s %d legitimate %d succeeded %d share %.1f%% reopened %ld\n", kind, count, seconds,
+                succeeded.load(), 100.0 * succeeded.load() / seconds, reopened);
+    return 0;
+}
+
 int Slow(int count, int interval, int seconds)
 {
     const std::string head =
@@ -246,28 +282,70 @@ int Slow(int count, int interval, int seconds)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
-    // The slow connections are open before the first ordinary request.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::string request = ReadNameRequest();
-    std::atomic<int> succeeded{0};
-    std::vector<std::thread> legitimate;
-    for (int second = 0; second < seconds; ++second)
+    return BesideLoad("slow", count, seconds, trickler, over, reopened);
+}
+
+/** A non-blocking TCP connection to 127.0.0.1:port in the event set, or -1 (out of descriptors,
+    say). */
+int OpenSilent(int poller)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = fd;
+    if ((::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) ||
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event) != 0)
     {
-        legitimate.emplace_back(
-            [&]
-            {
-                if (OneRequest(request, 15))
-                    ++succeeded;
-            });
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::close(fd);
+        return -1;
     }
-    for (std::thread& thread : legitimate)
-        thread.join();
-    over = true;
-    trickler.join();
-    std::printf("slow %d legitimate %d succeeded %d share %.1f%% reopened %ld\n", count, seconds,
-                succeeded.load(), 100.0 * succeeded.load() / seconds, reopened);
-    return 0;
+    return fd;
+}
+
+int Idle(int count, int seconds)
+{
+    // The silent connections and the requests beside them need more descriptors than a desktop
+    // session's 1024.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max)
+    {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    std::atomic<bool> over{false};
+    long reopened = 0;
+    std::thread holder(
+        [&]
+        {
+            int open = 0;
+            epoll_event events[256];
+            while (!over)
+            {
+                // Whatever the server ended (or could not be opened) is opened again at once.
+                while (open < count)
+                {
+                    if (OpenSilent(poller) < 0)
+                        break;
+                    ++open;
+                }
+                const int ready = ::epoll_wait(poller, events, 256, open < count ? 10 : 100);
+                for (int i = 0; i < ready; ++i)
+                {
+                    ::close(events[i].data.fd); // also leaves the event set
+                    --open;
+                    ++reopened;
+                }
+            }
+            ::close(poller); // the connections still open end with the program
+        });
+    return BesideLoad("idle", count, seconds, holder, over, reopened);
 }
 
 } // namespace
@@ -276,7 +354,7 @@ int main(int argc, char** argv)
 {
     if (argc < 6)
     {
-        std::fprintf(stderr, "usage: server-load throughput|posts|slow PORT CA ...\n");
+        std::fprintf(stderr, "usage: server-load throughput|posts|slow|idle PORT CA ...\n");
         return 2;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -298,6 +376,8 @@ int main(int argc, char** argv)
         return Posts(std::atoi(argv[4]), static_cast<std::size_t>(std::atol(argv[5])));
     if (mode == "slow" && argc == 7)
         return Slow(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (mode == "idle" && argc == 6)
+        return Idle(std::atoi(argv[4]), std::atoi(argv[5]));
     std::fprintf(stderr, "server-load: no mode %s with %d arguments\n", argv[1], argc - 2);
     return 2;
 }

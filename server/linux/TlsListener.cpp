@@ -162,7 +162,10 @@ class TlsListener::Loop
 {
 public:
     Loop(TlsListener& owner, const ListenerOptions& settings, ConnectionHandler& connectionHandler)
-        : listener(owner), options(settings), handler(connectionHandler)
+        : listener(owner), options(settings), handler(connectionHandler),
+          firstByte(std::chrono::milliseconds(settings.firstByteMilliseconds)),
+          crowdedFirstByte(std::chrono::milliseconds(
+              std::min(settings.crowdedFirstByteMilliseconds, settings.firstByteMilliseconds)))
     {
     }
 
@@ -177,16 +180,10 @@ public:
         poller = ::epoll_create1(EPOLL_CLOEXEC);
         if (poller < 0)
             return std::string("cannot make an event set: ") + std::strerror(errno);
-        // Each loop waits on the one listening socket; EPOLLEXCLUSIVE wakes one of them per
-        // connection instead of all.
-        epoll_event event{};
-        event.events = EPOLLIN | EPOLLEXCLUSIVE;
-        event.data.ptr = &listener.listenSocket;
         epoll_event stop{};
         stop.events = EPOLLIN;
         stop.data.ptr = &listener.stopEvent;
-        if (::epoll_ctl(poller, EPOLL_CTL_ADD, listener.listenSocket, &event) != 0 ||
-            ::epoll_ctl(poller, EPOLL_CTL_ADD, listener.stopEvent, &stop) != 0)
+        if (!Listen() || ::epoll_ctl(poller, EPOLL_CTL_ADD, listener.stopEvent, &stop) != 0)
             return std::string("cannot watch the listening socket: ") + std::strerror(errno);
         return {};
     }
@@ -203,7 +200,10 @@ public:
                 if (events[i].data.ptr == &listener.stopEvent)
                     stopping = true;
                 else if (events[i].data.ptr == &listener.listenSocket)
-                    Accept();
+                {
+                    if (listening) // not a wake-up from before a pause in this same batch
+                        Accept();
+                }
                 else
                     Advance(*static_cast<Connection*>(events[i].data.ptr));
             }
@@ -218,6 +218,7 @@ private:
     {
         enum Phase
         {
+            silent, // nothing has come yet; no TLS state is made for it until something does
             handshake,
             reading,
             writing,
@@ -226,33 +227,73 @@ private:
         };
         int fd = -1;
         SSL* ssl = nullptr;
-        Phase phase = handshake;
+        Phase phase = silent;
+        std::uint32_t peer = 0;
+        bool waitingHead = true; // counted among its peer's connections without a whole head
         RequestReader reader;
         HookAnswer answer;
         ServerResponse response;
         std::size_t sent = 0;
+        Clock::time_point opened;
         Clock::time_point deadline;
-        Clock::time_point nextByte;
+        Clock::time_point nextByte; // trickling: the next byte's time; silent: the next look at it
         std::list<Connection>::iterator self;
     };
 
     int WaitMilliseconds() const
     {
-        if (connections.empty())
-            return -1;
-        Clock::time_point next = Clock::time_point::max();
+        Clock::time_point next = listening ? Clock::time_point::max() : resumeAt;
         for (const Connection& connection : connections)
         {
             if (connection.phase == Connection::stalled)
                 continue;
-            next = std::min(next, connection.phase == Connection::trickling
-                                      ? std::min(connection.deadline, connection.nextByte)
-                                      : connection.deadline);
+            const bool looked =
+                connection.phase == Connection::trickling || connection.phase == Connection::silent;
+            next = std::min(next, looked ? std::min(connection.deadline, connection.nextByte)
+                                         : connection.deadline);
         }
         if (next == Clock::time_point::max())
             return -1;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
         return static_cast<int>(std::clamp<long long>(wait + 1, 0, 60000));
+    }
+
+    /** The time rounded up to the next step of a coarse grid: the looks at silent connections,
+        which need no precision, then come many to a wake-up. */
+    static Clock::time_point Coarse(Clock::time_point time)
+    {
+        const Clock::duration step = std::chrono::milliseconds(50);
+        const Clock::duration since = time.time_since_epoch();
+        return Clock::time_point(since + (step - since % step) % step);
+    }
+
+    /** Watches the listening socket again; whether it does. Each loop waits on the one listening
+        socket; EPOLLEXCLUSIVE wakes one of them per connection instead of all. */
+    bool Listen()
+    {
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLEXCLUSIVE;
+        event.data.ptr = &listener.listenSocket;
+        listening = ::epoll_ctl(poller, EPOLL_CTL_ADD, listener.listenSocket, &event) == 0;
+        return listening;
+    }
+
+    /** Stops watching the listening socket for a while: the connections waiting there would wake
+        the loop again at once, however often it found that it could not take them. One of this
+        loop's connections ending ends the pause; a descriptor or a place freed elsewhere is seen
+        when it runs out. */
+    void Pause()
+    {
+        if (listening)
+            ::epoll_ctl(poller, EPOLL_CTL_DEL, listener.listenSocket, nullptr);
+        listening = false;
+        resumeAt = Clock::now() + std::chrono::milliseconds(100);
+    }
+
+    void Resume()
+    {
+        if (!listening && !Listen())
+            resumeAt = Clock::now() + std::chrono::milliseconds(100);
     }
 
     /** Takes a few of the waiting connections: the rest wake another loop, so that the handshakes,
@@ -261,46 +302,91 @@ private:
     {
         for (int accepted = 0; accepted < 2; ++accepted)
         {
-            const int fd = ::accept4(listener.listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
-                return;
+            // A place is taken before the connection, so that the loops together never hold more.
             if (listener.connections.fetch_add(1) >= options.maximumConnections)
             {
                 listener.connections.fetch_sub(1);
-                ::close(fd);
-                continue;
+                Pause();
+                return;
             }
-            const int yes = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            SSL* ssl = SSL_new(static_cast<SSL_CTX*>(listener.context));
-            if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1)
+            sockaddr_in address{};
+            socklen_t length = sizeof address;
+            const int fd = ::accept4(listener.listenSocket, reinterpret_cast<sockaddr*>(&address), &length,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
             {
-                SSL_free(ssl);
-                ::close(fd);
+                const int error = errno;
                 listener.connections.fetch_sub(1);
-                ERR_clear_error();
-                continue;
+                if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+                {
+                    ++listener.starvedAccepts;
+                    Pause();
+                }
+                return;
             }
-            SSL_set_accept_state(ssl);
             connections.emplace_back();
             Connection& connection = connections.back();
             connection.self = std::prev(connections.end());
             connection.fd = fd;
-            connection.ssl = ssl;
-            connection.deadline = Clock::now() + std::chrono::milliseconds(options.headMilliseconds);
-            epoll_event event{};
-            event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
-            event.data.ptr = &connection;
-            if (::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event) != 0)
-            {
+            connection.peer = address.sin_addr.s_addr;
+            listener.Enter(connection.peer);
+            char text[INET_ADDRSTRLEN] = "";
+            ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+            connection.reader.GetRequest().peer = text;
+            connection.opened = Clock::now();
+            connection.deadline = connection.opened + std::chrono::milliseconds(options.headMilliseconds);
+            connection.nextByte = Coarse(connection.opened + crowdedFirstByte);
+            // A client's first bytes have mostly come by now, and it goes straight on; until then
+            // a connection is watched for nothing else, and costs no more calls than these.
+            const int first = FirstByte(fd);
+            if (first > 0 ? !Heard(connection, EPOLL_CTL_ADD)
+                          : first == 0 || !Watch(connection, EPOLL_CTL_ADD, EPOLLIN))
                 Drop(connection, false);
-                continue;
-            }
-            Advance(connection);
+            else if (first > 0)
+                Advance(connection);
         }
     }
 
-    /** Ends a connection: with a reset, or after a TLS close when it was answered. */
+    /** 1 when a byte waits on the socket, -1 when none has come yet, 0 when the peer closed or the
+        socket failed. */
+    static int FirstByte(int fd)
+    {
+        char byte = 0;
+        const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK);
+        if (peeked > 0)
+            return 1;
+        return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? -1 : 0;
+    }
+
+    /** The connection has spoken: it gets its TLS state and is watched for writing too (operation
+        says how the event set takes it); whether it could be. */
+    bool Heard(Connection& connection, int operation)
+    {
+        SSL* ssl = SSL_new(static_cast<SSL_CTX*>(listener.context));
+        if (ssl == nullptr || SSL_set_fd(ssl, connection.fd) != 1 ||
+            !Watch(connection, operation, EPOLLIN | EPOLLOUT))
+        {
+            SSL_free(ssl);
+            return false;
+        }
+        const int yes = 1;
+        ::setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        SSL_set_accept_state(ssl);
+        connection.ssl = ssl;
+        connection.phase = Connection::handshake;
+        return true;
+    }
+
+    bool Watch(Connection& connection, int operation, std::uint32_t events)
+    {
+        epoll_event event{};
+        event.events = events | EPOLLRDHUP | EPOLLET;
+        event.data.ptr = &connection;
+        return ::epoll_ctl(poller, operation, connection.fd, &event) == 0;
+    }
+
+    /** Ends a connection: with a reset (a connection that never spoke too: that costs the least),
+        or after a TLS close when it was answered. */
     void Drop(Connection& connection, bool reset)
     {
         if (reset)
@@ -311,13 +397,25 @@ private:
         SSL_free(connection.ssl);
         ::close(connection.fd); // leaves the event set with it
         ERR_clear_error();
+        HeadDone(connection);
         listener.connections.fetch_sub(1);
         connections.erase(connection.self);
+        Resume();
+    }
+
+    /** The connection no longer counts among its peer's connections waiting for a head. */
+    void HeadDone(Connection& connection)
+    {
+        if (connection.waitingHead)
+            listener.Leave(connection.peer);
+        connection.waitingHead = false;
     }
 
     void Expire()
     {
         const Clock::time_point now = Clock::now();
+        if (!listening && now >= resumeAt)
+            Resume();
         for (auto it = connections.begin(); it != connections.end();)
         {
             Connection& connection = *it++;
@@ -325,9 +423,38 @@ private:
                 continue;
             if (now >= connection.deadline)
                 Drop(connection, false);
+            else if (connection.phase == Connection::silent && now >= connection.opened + firstByte)
+                Drop(connection, true);
+            else if (connection.phase == Connection::silent && now >= connection.nextByte)
+            {
+                connection.nextByte = Coarse(std::min(now + crowdedFirstByte, connection.opened + firstByte));
+                if (listener.Crowded(connection.peer))
+                    it = DropSilentOfCrowded(connection.peer, now, it);
+            }
             else if (connection.phase == Connection::trickling && now >= connection.nextByte)
                 Advance(connection);
         }
+    }
+
+    /** Drops the oldest of this loop's silent connections from a crowded peer that have had their
+        crowded first-byte time, until the peer is within its number; the place to go on from,
+        which may have moved past dropped connections. */
+    std::list<Connection>::iterator DropSilentOfCrowded(std::uint32_t peer, Clock::time_point now,
+                                                        std::list<Connection>::iterator next)
+    {
+        bool crowded = true;
+        for (auto it = connections.begin(); it != connections.end() && crowded;)
+        {
+            Connection& connection = *it++;
+            if (connection.phase != Connection::silent || connection.peer != peer ||
+                now < connection.opened + crowdedFirstByte)
+                continue;
+            if (next == connection.self)
+                next = it;
+            Drop(connection, true);
+            crowded = listener.Crowded(peer);
+        }
+        return next;
     }
 
     void Refresh(Connection& connection)
@@ -360,6 +487,18 @@ private:
         {
             switch (connection.phase)
             {
+            case Connection::silent:
+            {
+                const int first = FirstByte(connection.fd);
+                if (first < 0)
+                    return;
+                if (first == 0 || !Heard(connection, EPOLL_CTL_MOD))
+                {
+                    Drop(connection, false); // closed before a byte, or no TLS state to be had
+                    return;
+                }
+                break;
+            }
             case Connection::handshake:
             {
                 const int result = SSL_do_handshake(connection.ssl);
@@ -449,6 +588,7 @@ private:
             connection.reader.Feed(buffer, static_cast<std::size_t>(result));
             if (!hadHead && connection.reader.HasHead())
             {
+                HeadDone(connection);
                 connection.answer = handler.HeadArrived(connection.reader.GetRequest());
                 if (connection.answer.kind == HookAnswer::reset)
                 {
@@ -462,6 +602,7 @@ private:
             const RequestReader::State state = connection.reader.GetState();
             if (state == RequestReader::complete || state == RequestReader::failed)
             {
+                HeadDone(connection);
                 connection.response = handler.RequestArrived(connection.reader, connection.answer);
                 connection.reader = RequestReader(); // the request's memory goes at once
                 connection.phase = Connection::writing;
@@ -502,9 +643,34 @@ private:
     TlsListener& listener;
     const ListenerOptions options;
     ConnectionHandler& handler;
+    const Clock::duration firstByte;
+    const Clock::duration crowdedFirstByte;
     int poller = -1;
+    bool listening = false;
+    Clock::time_point resumeAt;
     std::list<Connection> connections;
 };
+
+void TlsListener::Enter(std::uint32_t peer)
+{
+    std::lock_guard<std::mutex> lock(peersMutex);
+    ++waitingHeads[peer];
+}
+
+void TlsListener::Leave(std::uint32_t peer)
+{
+    std::lock_guard<std::mutex> lock(peersMutex);
+    const auto found = waitingHeads.find(peer);
+    if (found != waitingHeads.end() && --found->second <= 0)
+        waitingHeads.erase(found);
+}
+
+bool TlsListener::Crowded(std::uint32_t peer)
+{
+    std::lock_guard<std::mutex> lock(peersMutex);
+    const auto found = waitingHeads.find(peer);
+    return found != waitingHeads.end() && found->second > peerConnections;
+}
 
 TlsListener::TlsListener() = default;
 
@@ -524,6 +690,8 @@ std::string TlsListener::Start(const ListenerOptions& options, ConnectionHandler
     if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
         ::signal(SIGPIPE, SIG_IGN);
 
+    starvedAccepts = 0;
+    peerConnections = options.peerConnections;
     std::string failure;
     resumed.store(0);
     tickets = std::make_unique<SessionTickets>();

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace Tesk::Server
@@ -42,9 +44,20 @@ struct ListenerOptions
     /** From the connection to the last byte of the request head: a client that trickles its head
         is dropped then, however steadily it sends. */
     int headMilliseconds = 10000;
+    /** From the connection to its first byte: a client sends its handshake at once, so a
+        connection silent this long is dropped. */
+    int firstByteMilliseconds = 2000;
+    /** Connections of one peer address that may be waiting for a whole request head. While a peer
+        holds more, those of its connections that have sent nothing for crowdedFirstByteMilliseconds
+        are dropped, oldest first, until it is back within the number; its connections that are
+        talking are left alone, so a client of the same address still gets in. */
+    int peerConnections = 64;
+    int crowdedFirstByteMilliseconds = 1000;
     /** The longest wait for the next byte of a body, or for a reader to take the reply. */
     int idleMilliseconds = 15000;
-    /** Connections open at once; one more is closed as soon as it is accepted. */
+    /** Connections open at once; at this many, or when the process has no descriptor left, the
+        listener takes no more from the queue until one ends (or after a pause, for descriptors
+        freed elsewhere). */
     int maximumConnections = 1024;
 };
 
@@ -58,6 +71,8 @@ struct ListenerOptions
     TLS 1.2 or later, and in TLS 1.2 only suites with an ephemeral elliptic-curve key exchange.
     With a client authority, a resumed session is served only when the full handshake that made
     it verified the client's certificate: the session carries that certificate and its result.
+
+    Each request carries the address of its peer.
 
     Start and Stop belong to the one thread that owns the listener; the handler is called on the
     listener's threads and must outlive Stop.
@@ -80,8 +95,18 @@ public:
     /** Handshakes since Start that resumed a session rather than making a new one. */
     std::uint64_t GetResumedHandshakes() const { return resumed.load(); }
 
+    /** How often a connection could not be taken for want of a descriptor, since Start; for
+        tests and diagnosis. */
+    std::uint64_t GetStarvedAccepts() const { return starvedAccepts.load(); }
+
 private:
     class Loop;
+
+    /** The count of a peer's connections still without a whole request head: one more, one
+        fewer, and whether it is over peerConnections. Any loop; peersMutex. */
+    void Enter(std::uint32_t peer);
+    void Leave(std::uint32_t peer);
+    bool Crowded(std::uint32_t peer);
 
     std::uint16_t port = 0;
     int listenSocket = -1;
@@ -93,6 +118,11 @@ private:
     std::atomic<std::uint64_t> resumed{0};
     std::vector<std::unique_ptr<Loop>> loops;
     std::vector<std::thread> threads;
+
+    std::atomic<std::uint64_t> starvedAccepts{0};
+    int peerConnections = 0;
+    std::mutex peersMutex;
+    std::unordered_map<std::uint32_t, int> waitingHeads; // by IPv4 address; only peers with some
 };
 
 } // namespace Tesk::Server

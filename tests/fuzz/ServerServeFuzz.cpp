@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace
@@ -36,6 +37,11 @@ struct Server
         // and admit only one of them. On a clock that stands still a device's allowance only
         // shrinks, by one per admitted report, so both servings of an input meet the same gate.
         options.clock = [] { return std::chrono::steady_clock::time_point{}; };
+        // What an address may store, and the store's ceilings, shrink by a request's size rather
+        // than by one: no parity keeps the two servings together there, so they are unbounded.
+        options.peerStoreBytes = std::numeric_limits<std::size_t>::max();
+        options.store.reportBytes = std::numeric_limits<std::size_t>::max() / 2;
+        options.store.detailsBytes = std::numeric_limits<std::size_t>::max() / 2;
         if (!state.IsValid() || !server.Prepare(options).empty())
             std::abort();
     }

@@ -1,5 +1,6 @@
-// The server's connections: deadlines for slow clients, more connections than threads, the TLS
-// suites it accepts, and the record of requests that only a test keeps.
+// The server's connections: deadlines for slow and silent clients, the share of one address,
+// more connections than threads, running out of descriptors, the TLS suites it accepts, and the
+// record of requests that only a test keeps.
 
 #include "server/ContentServer.h"
 #include "tests/server/ServerTestSupport.h"
@@ -13,10 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ConnectionTestCases
 {
@@ -25,6 +36,7 @@ using namespace ServerTest;
 using Tesk::SafeItem;
 using Tesk::SimpleSoap;
 using Tesk::Testing::ErrorText;
+using Tesk::Testing::Patience;
 
 namespace
 {
@@ -34,10 +46,14 @@ namespace
 class RawConnection
 {
 public:
-    /** tls12Suites, when given, limits the connection to TLS 1.2 with those suites. */
-    explicit RawConnection(std::uint16_t port, const char* tls12Suites = nullptr)
+    /** tls12Suites, when given, limits the connection to TLS 1.2 with those suites; source, when
+        given, is the loopback address it comes from. */
+    explicit RawConnection(std::uint16_t port, const char* tls12Suites = nullptr,
+                           const char* source = nullptr)
         : context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free)
     {
+        if (source != nullptr)
+            socket.impl()->bind(Poco::Net::SocketAddress(source, 0));
         socket.connect(Poco::Net::SocketAddress("127.0.0.1", port));
         if (tls12Suites != nullptr)
         {
@@ -77,6 +93,17 @@ public:
         return closed;
     }
 
+    /** What the server sends until it closes, each read given milliseconds. */
+    std::string Reply(int milliseconds)
+    {
+        socket.setReceiveTimeout(Poco::Timespan(0, milliseconds * 1000));
+        std::string reply;
+        char buffer[4096];
+        for (int got; (got = SSL_read(ssl.get(), buffer, sizeof buffer)) > 0;)
+            reply.append(buffer, static_cast<std::size_t>(got));
+        return reply;
+    }
+
     bool connected = false;
 
 private:
@@ -86,6 +113,83 @@ private:
 };
 
 const char* const partialHead = "POST /php/read_username.php HTTP/1.1\r\nHost: localhost\r\nUser-Agent: V";
+
+/** A whole request for endpoint with a multipart form of fields. */
+std::string Post(const std::string& endpoint,
+                 std::initializer_list<std::pair<std::string, std::string>> fields)
+{
+    std::string body;
+    for (const auto& [name, value] : fields)
+        body += "--b\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    body += "--b--\r\n";
+    return "POST " + endpoint +
+           " HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+/** A plain TCP connection to the server that never sends a byte. */
+class SilentConnection
+{
+public:
+    explicit SilentConnection(std::uint16_t port, const char* source = "127.0.0.1")
+        : fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~SilentConnection()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    SilentConnection(const SilentConnection&) = delete;
+    SilentConnection& operator=(const SilentConnection&) = delete;
+
+    /** Whether the server ends the connection within the wait (at once: whether it has). */
+    bool Ended(std::chrono::milliseconds wait = std::chrono::milliseconds(0))
+    {
+        pollfd ready{fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+            return false;
+        char byte = 0;
+        return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0; // 0 after a close, -1 after a reset
+    }
+
+    bool connected = false;
+
+private:
+    int fd;
+};
+
+/** The process's open-file limit lowered to the descriptors open now, while it lives. */
+class NoDescriptorLeft
+{
+public:
+    NoDescriptorLeft()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        // The lowest free descriptor number: from there on, none can be had.
+        const int probe = ::dup(0);
+        if (probe < 0)
+            return;
+        ::close(probe);
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(probe);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~NoDescriptorLeft() { Restore(); }
+    void Restore() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+
+private:
+    rlimit saved{};
+};
 
 Tesk::ErrorInfo* ReadName(QueueClient& client, SafeItem<SimpleSoap>& request)
 {
@@ -133,6 +237,149 @@ TEST(Connections, ManyClientsTricklingTheirHeadsDoNotKeepAnotherRequestOut)
     SafeItem<SimpleSoap> request;
     EXPECT_EQ(ErrorText(ReadName(client, request)), "(no error)");
     EXPECT_EQ(Child(request, L"Success"), "0");
+}
+
+TEST(Connections, AConnectionThatSendsNothingEndsAtItsFirstByteDeadlineAndOneThatTalksDoesNot)
+{
+    LocalServer local({}, "server", false, ContentFolder(),
+                      [](Tesk::Server::ServerOptions& options)
+                      {
+                          options.headMilliseconds =
+                              static_cast<int>(Patience(std::chrono::minutes(10)).count());
+                          options.firstByteMilliseconds = 200;
+                      });
+    ASSERT_EQ(local.failure, "");
+    SilentConnection silent(local.server.GetPort());
+    ASSERT_TRUE(silent.connected);
+    RawConnection talking(local.server.GetPort()); // its handshake is its first byte
+    ASSERT_TRUE(talking.connected);
+    EXPECT_TRUE(silent.Ended(Patience(std::chrono::seconds(60)))) << "the silent connection's end";
+    ASSERT_TRUE(talking.Send(Post("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
+    EXPECT_NE(talking.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count()))
+                  .find("<Success>0</Success>"),
+              std::string::npos);
+}
+
+TEST(Connections, WhileAnAddressHoldsTooManyConnectionsItsOldestSilentOnesEndAndItsTalkingOnesGetIn)
+{
+    const int longWait = static_cast<int>(Patience(std::chrono::minutes(10)).count());
+    LocalServer local({}, "server", false, ContentFolder(),
+                      [longWait](Tesk::Server::ServerOptions& options)
+                      {
+                          options.threads = 1; // one loop ends its connections oldest first
+                          options.headMilliseconds = longWait;
+                          options.firstByteMilliseconds = longWait;
+                          options.peerConnections = 4;
+                          options.crowdedFirstByteMilliseconds = 100;
+                      });
+    ASSERT_EQ(local.failure, "");
+    const std::uint16_t port = local.server.GetPort();
+    std::vector<std::unique_ptr<SilentConnection>> elsewhere;
+    for (int i = 0; i < 2; ++i)
+        elsewhere.push_back(std::make_unique<SilentConnection>(port, "127.0.0.2"));
+    std::vector<std::unique_ptr<SilentConnection>> silent;
+    for (int i = 0; i < 10; ++i)
+    {
+        silent.push_back(std::make_unique<SilentConnection>(port));
+        ASSERT_TRUE(silent.back()->connected) << i;
+    }
+    const auto wait = Patience(std::chrono::seconds(60));
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(silent[i]->Ended(wait)) << "the end of silent connection " << i << ", oldest first";
+    for (int i = 6; i < 10; ++i)
+        EXPECT_FALSE(silent[i]->Ended()) << i << ": within the number, the newest stay";
+
+    // A client of the same address crowds it again as it talks: the oldest silent one makes room.
+    RawConnection talking(port);
+    ASSERT_TRUE(talking.connected);
+    EXPECT_TRUE(silent[6]->Ended(wait));
+    for (int i = 7; i < 10; ++i)
+        EXPECT_FALSE(silent[i]->Ended()) << i;
+    ASSERT_TRUE(talking.Send(Post("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
+    EXPECT_NE(talking.Reply(static_cast<int>(wait.count())).find("<Success>0</Success>"), std::string::npos);
+    for (const auto& connection : elsewhere)
+        EXPECT_TRUE(connection->connected && !connection->Ended()) << "another address's connections";
+}
+
+TEST(Connections, WithNoDescriptorLeftTheServerWaitsForOneInsteadOfTryingAgainAndAgain)
+{
+    LocalServer local({}, "server", false, ContentFolder(),
+                      [](Tesk::Server::ServerOptions& options) { options.threads = 1; });
+    ASSERT_EQ(local.failure, "");
+    const std::uint16_t port = local.server.GetPort();
+    std::vector<std::unique_ptr<SilentConnection>> waiting;
+    {
+        // Made before the limit, connected under it: the server's side can have no descriptor.
+        std::vector<int> sockets;
+        for (int i = 0; i < 3; ++i)
+            sockets.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        NoDescriptorLeft limit;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (const int fd : sockets)
+            EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << std::strerror(errno);
+        const auto giveUp = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
+        while (local.server.GetStarvedAccepts() == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(local.server.GetStarvedAccepts(), 1u) << "a try without a descriptor";
+        // The connections still wait: a server that tried again at every wake-up would try
+        // thousands of times in this while; one that waits, a few.
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t before = local.server.GetStarvedAccepts();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LE(local.server.GetStarvedAccepts() - before,
+                  2u + static_cast<std::uint64_t>(waited.count() / 20))
+            << "tries in " << waited.count() << " ms";
+        limit.Restore();
+        for (const int fd : sockets)
+            ::close(fd);
+    }
+    // With descriptors again it takes connections again.
+    RawConnection talking(port);
+    ASSERT_TRUE(talking.connected);
+    ASSERT_TRUE(talking.Send(Post("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
+    EXPECT_NE(talking.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count()))
+                  .find("<Success>0</Success>"),
+              std::string::npos);
+}
+
+TEST(Connections, EachRequestCarriesItsPeersAddressAndWhatOneAddressStoresLeavesAnotherItsOwn)
+{
+    LocalServer local({}, "server", false, ContentFolder(),
+                      [](Tesk::Server::ServerOptions& options) { options.peerStoreBytes = 2000; });
+    ASSERT_EQ(local.failure, "");
+    const struct
+    {
+        const char* source;
+        const char* device;
+        const char* success;
+    } cases[] = {
+        {"127.0.0.1", "one", "0"},
+        {"127.0.0.1", "two", "10"}, // a new device, the same address
+        {"127.0.0.2", "three", "0"},
+    };
+    for (const auto& c : cases)
+    {
+        RawConnection connection(local.server.GetPort(), nullptr, c.source);
+        ASSERT_TRUE(connection.connected) << c.source;
+        ASSERT_TRUE(connection.Send(Post("/php/problemreport.php", {{"Email", "a@b.example"},
+                                                                    {"DeviceID", c.device},
+                                                                    {"Original", std::string(1500, 'o')},
+                                                                    {"Correct", "c"}})));
+        EXPECT_NE(connection.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count()))
+                      .find(std::string("<Success>") + c.success + "</Success>"),
+                  std::string::npos)
+            << c.source << " " << c.device;
+    }
+    const auto requests = local.server.GetRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(requests[i].peer, cases[i].source);
+    EXPECT_EQ(local.server.GetStore().CountReports(), 2);
 }
 
 TEST(Connections, TlsOneTwoTakesOnlySuitesWithAnEphemeralKeyExchange)

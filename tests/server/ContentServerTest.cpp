@@ -493,13 +493,15 @@ struct OfflineServer
 
     /** The reply's body; the first field of a name is the one read. */
     std::string Answer(const char* endpoint, std::vector<std::pair<std::string, std::string>> fields,
-                       Tesk::Server::ReportGate* gate = nullptr)
+                       Tesk::Server::ReportGate* gate = nullptr, Tesk::Server::Allowances* peers = nullptr,
+                       const std::string& peer = {})
     {
         Tesk::Server::ServerRequest request;
         request.method = "POST";
         request.uri = endpoint;
         request.fields = std::move(fields);
-        return Tesk::Server::HandleRequest(request, library, store, gate).body;
+        request.peer = peer;
+        return Tesk::Server::HandleRequest(request, library, store, gate, peers).body;
     }
 
     Tesk::Testing::ScratchFolder state;
@@ -569,15 +571,116 @@ TEST(ContentServerRequests, ProblemReportsOfOneDeviceAreLimitedInRate)
         EXPECT_EQ(report("one"), "0") << i;
     EXPECT_EQ(report("one"), "10");
     EXPECT_EQ(report("two"), "0") << "another device has its own allowance";
-    EXPECT_EQ(report("three"), "10") << "the table is full of devices still limited";
     now += std::chrono::seconds(59);
     EXPECT_EQ(report("one"), "10");
     now += std::chrono::seconds(1);
     EXPECT_EQ(report("one"), "0");
     EXPECT_EQ(report("one"), "10");
-    now += std::chrono::minutes(3);
-    EXPECT_EQ(report("three"), "0") << "devices with their whole allowance again make room";
+    // A full table forgets the device heard from longest ago ("two") rather than refusing every
+    // device it does not hold; the one it still holds stays limited.
+    EXPECT_EQ(report("three"), "0") << "a device the full table does not hold";
+    EXPECT_EQ(report("one"), "10") << "the device heard from lately is still held";
     EXPECT_EQ(server.store.CountReports(), 6);
+}
+
+TEST(ContentServerRequests, WhatOneAddressMayStoreIsBoundedHoweverManyDevicesItMakesUp)
+{
+    OfflineServer server;
+    Tesk::Server::Allowances::Clock::time_point now{};
+    Tesk::Server::ReportGate gate(Tesk::Server::ReportGate::Limits(), [&now] { return now; });
+    // 3000 bytes a minute: two reports of about 1330 bytes and details of about 280.
+    Tesk::Server::Allowances peers({3000, std::chrono::milliseconds(20), 100}, [&now] { return now; });
+    int made = 0;
+    auto store = [&](const char* endpoint, const char* peer)
+    {
+        const std::string invented = "device-" + std::to_string(++made);
+        const std::string body = server.Answer(endpoint,
+                                               {{"Email", invented + "@x.example"},
+                                                {"DeviceID", invented},
+                                                {"Name", std::string(100, 'n')},
+                                                {"Gender", std::string(50, 'g')},
+                                                {"Original", std::string(1200, 'o')},
+                                                {"Correct", "c"}},
+                                               &gate, &peers, peer);
+        const std::size_t start = body.find("<Success>") + 9;
+        return body.substr(start, body.find("</Success>") - start);
+    };
+    EXPECT_EQ(store("/php/problemreport.php", "127.0.0.1"), "0");
+    EXPECT_EQ(store("/php/problemreport.php", "127.0.0.1"), "0");
+    EXPECT_EQ(store("/php/problemreport.php", "127.0.0.1"), "10") << "a new device from the same address";
+    EXPECT_EQ(store("/php/personal.php", "127.0.0.1"), "0") << "details are smaller";
+    EXPECT_EQ(store("/php/personal.php", "127.0.0.1"), "10") << "but taken from the same allowance";
+    EXPECT_EQ(store("/php/problemreport.php", "127.0.0.2"), "0") << "another address has its own";
+    EXPECT_EQ(store("/php/personal.php", "127.0.0.2"), "0");
+    now += std::chrono::seconds(30); // half of what the address may store a minute
+    EXPECT_EQ(store("/php/problemreport.php", "127.0.0.1"), "0");
+    EXPECT_EQ(server.store.CountReports(), 4);
+}
+
+TEST(ContentServerRequests, AProblemReportWithoutTextIsRefusedAsAMissingField)
+{
+    OfflineServer server;
+    const struct
+    {
+        std::vector<std::pair<std::string, std::string>> fields;
+        const char* success;
+    } cases[] = {
+        {{}, "1"},
+        {{{"Email", "a@b.example"}, {"DeviceID", "d"}, {"Db", "live"}}, "1"},
+        {{{"Email", "a@b.example"}, {"Original", ""}, {"Correct", ""}}, "1"},
+        {{{"Original", "Hola"}}, "0"},
+        {{{"Correct", "Hello"}}, "0"},
+    };
+    int stored = 0;
+    for (const auto& c : cases)
+    {
+        const std::string body = server.Answer("/php/problemreport.php", c.fields);
+        EXPECT_NE(body.find(std::string("<Success>") + c.success + "</Success>"), std::string::npos)
+            << c.fields.size() << " fields: " << body;
+        stored += *c.success == '0';
+    }
+    EXPECT_EQ(server.store.CountReports(), stored);
+}
+
+TEST(ContentServerStore, AFullStoreTakesNothingNewOfTheKindButAPairMayReplaceItsDetails)
+{
+    using Tesk::Server::StateStore;
+    Tesk::Testing::ScratchFolder state;
+    const std::string text(300, 't');
+    const std::string shorter(200, 't');
+    const std::string empty;
+    StateStore::Limits limits;
+    limits.reportBytes = 3 * StateStore::RowSize({&empty, &empty, &text, &text});
+    limits.detailsBytes = 2 * StateStore::RowSize({&text, &text, &text, &empty, &empty, &empty, &empty});
+    {
+        StateStore store;
+        ASSERT_EQ(store.Open(state.Path(), limits), "");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(store.AddReport("", "", text, text), StateStore::Outcome::stored) << i;
+        EXPECT_EQ(store.AddReport("", "", "o", "c"), StateStore::Outcome::full);
+        EXPECT_EQ(store.CountReports(), 3);
+        for (const char* device : {"d1", "d2"})
+            EXPECT_EQ(
+                store.StoreDetails(text, std::string(text).replace(0, 2, device), {text, "", "", "", ""}),
+                StateStore::Outcome::stored)
+                << device;
+        const std::string third = std::string(text).replace(0, 2, "d3");
+        EXPECT_EQ(store.StoreDetails(text, third, {"", "", "", "", ""}), StateStore::Outcome::full);
+        const std::string first = std::string(text).replace(0, 2, "d1");
+        EXPECT_EQ(store.StoreDetails(text, first, {shorter, "", "", "", ""}), StateStore::Outcome::stored)
+            << "a pair replaces its details with less";
+        EXPECT_EQ(store.StoreDetails(text, first, {text, "", "", "", ""}), StateStore::Outcome::stored)
+            << "and with as much as they held before";
+        EXPECT_EQ(store.StoreDetails(text, first, {text + "x", "", "", "", ""}), StateStore::Outcome::full);
+    }
+    // What the file holds counts when it opens again.
+    StateStore again;
+    ASSERT_EQ(again.Open(state.Path(), limits), "");
+    EXPECT_EQ(again.AddReport("", "", "o", "c"), StateStore::Outcome::full);
+    EXPECT_EQ(again.StoreDetails("e", "d4", {}), StateStore::Outcome::full);
+    limits.reportBytes *= 2;
+    ASSERT_EQ(again.Open(state.Path(), limits), "");
+    EXPECT_EQ(again.AddReport("", "", "o", "c"), StateStore::Outcome::stored);
 }
 
 TEST(ContentServerLibrary, AModuleFolderWhoseNumberIsTooLargeIsPassedOverWithANote)
@@ -639,7 +742,8 @@ TEST(ContentServerStore, AStateFolderServesOneStoreAtATime)
     Tesk::Testing::ScratchFolder state;
     auto first = std::make_unique<Tesk::Server::StateStore>();
     ASSERT_EQ(first->Open(state.Path()), "");
-    ASSERT_TRUE(first->StoreDetails("a@b.example", "d", {"Ann", "", "", "", "n"}));
+    ASSERT_EQ(first->StoreDetails("a@b.example", "d", {"Ann", "", "", "", "n"}),
+              Tesk::Server::StateStore::Outcome::stored);
     Tesk::Server::StateStore second;
     EXPECT_NE(second.Open(state.Path()), "") << "while the first holds it";
     first.reset();

@@ -167,21 +167,20 @@ protected:
         listens on; a gate holds start-up at its step. Does not wait. */
     void Start(bool serverUp, Tesk::Server::RequestHook hook = {}, StepGate* gate = nullptr)
     {
-        std::string host = "localhost:1";
+        serverHost = "localhost:1";
         if (serverUp)
         {
             local =
                 std::make_unique<ServerTest::LocalServer>(std::move(hook), "server", false, content.Path());
             ASSERT_EQ(local->failure, "");
-            host = local->Host().ToStdString();
+            serverHost = local->Host().ToStdString();
         }
-        ::setenv("VELNORA_SERVER_HOST", host.c_str(), 1);
         MakeNewApp();
-        ::unsetenv("VELNORA_SERVER_HOST");
         if (gate != nullptr)
             app->SetStartUpWatcher(gate->Watcher(app.get()));
         delete app->Initialise();
     }
+    std::string ServerHost() override { return serverHost; }
 
     /** Deletes the application, which must end by itself whatever start-up is doing. A hang
         would never end the test: past the bound of an ordinary wait it is reported, naming what
@@ -231,6 +230,7 @@ protected:
     Tesk::Testing::ScratchFolder content{"velnora-startup-content"};
     SpeechTest::ScriptedBridge bridge;
     std::unique_ptr<ServerTest::LocalServer> local;
+    std::string serverHost; // the server Start names
 };
 
 struct StageCase

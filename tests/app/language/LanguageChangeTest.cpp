@@ -84,7 +84,7 @@ protected:
         imp->ClearCalls();
     }
 
-    std::unique_ptr<DovrelApp> MakeApplication(RecordingImp* recording) override
+    std::unique_ptr<DovrelApp> MakeApp(RecordingImp* recording) override
     {
         return std::make_unique<ObservedApp>(recording, new QuietNotifier);
     }

@@ -75,13 +75,13 @@ TEST_F(AppMembersTest, TheLearningLanguageIsStoredAndOnlyACourseLanguageIsTaken)
     NewLog();
 
     // The name picks colours, page templates and configuration keys.
-    for (const wchar_t* name : {L"../Spanish", L"spanish", L"", L"Klingon <b>"})
+    for (const wchar_t* name : {L"../Spanish", L"spanish", L"", L"Korbish <b>"})
         app->SetLearningLanguage(name);
     EXPECT_EQ(Narrow(app->GetLearningLanguage()), "Spanish");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Learning")), "Spanish");
     const std::string log = NewLog();
     EXPECT_NE(log.find("Not a course language: ../Spanish"), std::string::npos) << log;
-    EXPECT_NE(log.find("Not a course language: Klingon &lt;b&gt;"), std::string::npos) << log;
+    EXPECT_NE(log.find("Not a course language: Korbish &lt;b&gt;"), std::string::npos) << log;
 }
 
 //==============================================================================
@@ -347,7 +347,7 @@ TEST_F(StyleSheetTest, WithoutASheetOrColoursNothingIsRewritten)
         const wchar_t* language;
         const char* logged;
     } cases[] = {
-        {"no colours", false, L"Klingon", "Klingon"},
+        {"no colours", false, L"Korbish", "Korbish"},
         {"no language", false, L"", "language"},
         {"missing sheet", true, L"Spanish", "styles.css"}, // last: the sheet stays missing
     };

@@ -270,7 +270,7 @@ TEST_F(FirstRunHandlers, EachStepStoresItsStageAndShowsThePageThatFollows)
         const char* page; // the template shown, unfilled; "" for the personal page; null for none
     } steps[] = {
         // A label that names no language stores nothing and starts again.
-        {"native.htm", "Klingon", false, "(no error)", "0", "", "", "native.htm"},
+        {"native.htm", "Korbish", false, "(no error)", "0", "", "", "native.htm"},
         {"native.htm", "Deutsch", false, "(no error)", "1", "German", "", "learning_German.htm"},
         {"native.htm", "English", false, "(no error)", "1", "English", "", "learning_English.htm"},
         {"learning.htm", "Something else", false, "(no error)", "0", "English", "", "native.htm"},

@@ -313,11 +313,11 @@ const StageCase stageCases[] = {
     // run begins again.
     {"NegativeStage", "-1", "English", "Spanish", both, true, "native.htm", "0", false, {}},
     {"StageBetweenTitleAndDetails", "3", "English", "Spanish", both, true, "native.htm", "0", false, {}},
-    {"UnknownNativeLanguage", "1", "Klingon", nullptr, both, true, "native.htm", "0", false, {}},
+    {"UnknownNativeLanguage", "1", "Korbish", nullptr, both, true, "native.htm", "0", false, {}},
     {"NativeLanguageAsPath", "7", "../English", "Spanish", both, true, "native.htm", "0", false, {}},
     {"UnknownLearningLanguage", "2", "English", "spanish", both, true, "native.htm", "0", false, {}},
     {"NoLearningLanguage", "7", "English", nullptr, both, true, "native.htm", "0", false, {}},
-    {"UnknownLanguageAfterTheFirstRun", "8", "English", "Klingon", both, true, "native.htm", "0", false, {}},
+    {"UnknownLanguageAfterTheFirstRun", "8", "English", "Korbish", both, true, "native.htm", "0", false, {}},
     {"NotANumber", "later", "English", "Spanish", both, true, "native.htm", "later", false, {}},
 };
 
@@ -699,7 +699,7 @@ TEST_F(StartUpTest, ADataFolderInUseIsToldInTheUsersLanguageAndNothingStarts)
     {
         const char* native; // stored; null for none
         const wchar_t* language;
-    } cases[] = {{nullptr, L"English"}, {"Spanish", L"Spanish"}, {"Klingon", L"English"}};
+    } cases[] = {{nullptr, L"English"}, {"Spanish", L"Spanish"}, {"Korbish", L"English"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.native != nullptr ? c.native : "none stored");

@@ -7,14 +7,11 @@
 #include "core/config/AppConfig.h"
 #include "core/text/Translate.h"
 #include "shell/forms/CountryList.h"
-#include "shell/notifications/NotifierImp.h"
-#include "tests/app/StartUpSupport.h"
-#include "tests/shell/app/AppTestSupport.h"
+#include "tests/app/StartedApp.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,14 +23,6 @@ using namespace AppTest;
 namespace
 {
 
-class SilentNotifier : public Tesk::NotifierImp
-{
-public:
-    SilentNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
-
 std::string Crlf(std::initializer_list<std::string> lines)
 {
     std::string text;
@@ -43,22 +32,13 @@ std::string Crlf(std::initializer_list<std::string> lines)
 }
 
 /** A started application over a recording user-interface side. */
-class AppMembersTest : public ::testing::Test
+class AppMembersTest : public StartedAppTest
 {
 protected:
-    void SetUp() override
-    {
-        WipeDataFolder();
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new SilentNotifier);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-    }
     void TearDown() override
     {
         Tesk::UseTranslations(nullptr);
-        app.reset();
-        WipeDataFolder();
+        StartedAppTest::TearDown();
     }
 
     /** The log records written since the last call. */
@@ -70,8 +50,6 @@ protected:
         return added;
     }
 
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
     size_t logSeen = 0;
 };
 
@@ -97,13 +75,13 @@ TEST_F(AppMembersTest, TheLearningLanguageIsStoredAndOnlyACourseLanguageIsTaken)
     NewLog();
 
     // The name picks colours, page templates and configuration keys.
-    for (const wchar_t* name : {L"../Spanish", L"spanish", L"", L"Klingon <b>"})
+    for (const wchar_t* name : {L"../Spanish", L"spanish", L"", L"Korbish <b>"})
         app->SetLearningLanguage(name);
     EXPECT_EQ(Narrow(app->GetLearningLanguage()), "Spanish");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Learning")), "Spanish");
     const std::string log = NewLog();
     EXPECT_NE(log.find("Not a course language: ../Spanish"), std::string::npos) << log;
-    EXPECT_NE(log.find("Not a course language: Klingon &lt;b&gt;"), std::string::npos) << log;
+    EXPECT_NE(log.find("Not a course language: Korbish &lt;b&gt;"), std::string::npos) << log;
 }
 
 //==============================================================================
@@ -369,7 +347,7 @@ TEST_F(StyleSheetTest, WithoutASheetOrColoursNothingIsRewritten)
         const wchar_t* language;
         const char* logged;
     } cases[] = {
-        {"no colours", false, L"Klingon", "Klingon"},
+        {"no colours", false, L"Korbish", "Korbish"},
         {"no language", false, L"", "language"},
         {"missing sheet", true, L"Spanish", "styles.css"}, // last: the sheet stays missing
     };

@@ -1,7 +1,7 @@
 #include "app/DisplayWait.h"
 #include "app/DovrelApp.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/shell/forms/FormTestSupport.h"
+#include "tests/shell/support/QuietNotifier.h"
 
 #include <chrono>
 #include <functional>
@@ -11,17 +11,10 @@ namespace DisplayWaitTestCases
 {
 
 using namespace FormTest;
+using Tesk::Testing::QuietNotifier;
 
 namespace
 {
-
-class SilentNotifier : public Tesk::NotifierImp
-{
-public:
-    SilentNotifier() : Tesk::NotifierImp(L"") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 size_t Count(const std::string& text, const std::string& part)
 {
@@ -38,7 +31,7 @@ protected:
     {
         DataFolder();
         imp = new RecordingImp();
-        app = std::make_unique<DovrelApp>(imp, new SilentNotifier());
+        app = std::make_unique<DovrelApp>(imp, new QuietNotifier);
         ASSERT_TRUE(app->DoInitialise());
         ClearPageFolder();
         ClearLog();

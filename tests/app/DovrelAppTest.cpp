@@ -152,7 +152,7 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
     {
         const wchar_t* language;
         bool own; // one of the six: its own text, else the English one
-    } cases[] = {{L"English", true}, {L"French", true}, {L"German", true}, {L"Klingon", false}, {L"", false}};
+    } cases[] = {{L"English", true}, {L"French", true}, {L"German", true}, {L"Korbish", false}, {L"", false}};
 
     WipeDataFolder();
     std::vector<std::string> before;
@@ -161,7 +161,7 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
         ASSERT_EQ(app.GetLanguageData().GetCount(), 0u);
         for (const Case& c : cases)
             before.push_back(Narrow(app.GetConnectionErrorText(c.language)));
-        EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Klingon")),
+        EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Korbish")),
                   english);
     }
 
@@ -179,7 +179,7 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
                          : english;
         EXPECT_EQ(after, expected);
     }
-    EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Klingon")), english);
+    EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Korbish")), english);
 }
 
 TEST_F(DovrelAppTest, TheNativeLanguageIsStoredAndComesBackAtTheNextStart)
@@ -206,9 +206,9 @@ TEST_F(DovrelAppTest, ALanguageIsNamedInTheNativeLanguage)
 {
     EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"Dutch")), "Spaans");
     EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"English")), "Spanish");
-    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Klingon", L"Dutch")), "");
+    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Korbish", L"Dutch")), "");
     const std::string thrown =
-        Tesk::Testing::ThrownErrorText([&] { app->GetLocalLanguageName(L"Spanish", L"Klingon"); });
+        Tesk::Testing::ThrownErrorText([&] { app->GetLocalLanguageName(L"Spanish", L"Korbish"); });
     EXPECT_NE(thrown.find("Unable to find keyed item in map"), std::string::npos) << thrown;
 }
 
@@ -572,7 +572,7 @@ TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
               "100%); "}));
 
     Tesk::String none;
-    EXPECT_EQ(Tesk::Testing::ThrownErrorText([&] { app->MakeBackgroundStyle(L"Klingon", true, none); }),
+    EXPECT_EQ(Tesk::Testing::ThrownErrorText([&] { app->MakeBackgroundStyle(L"Korbish", true, none); }),
               "Unable to find keyed item in map")
         << "a language without data";
 }

@@ -8,10 +8,8 @@
 #include "core/config/AppConfig.h"
 #include "pages/firstrun/FirstRunFormHandlers.h"
 #include "shell/forms/WebFormHandler.h"
-#include "shell/notifications/NotifierImp.h"
-#include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/server/ServerTestSupport.h"
-#include "tests/shell/app/AppTestSupport.h"
 #include "tests/speech/ScriptedBridge.h"
 #include "tests/support/ErrorText.h"
 
@@ -20,11 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,14 +36,6 @@ using Field = std::pair<std::string, std::string>;
 
 namespace
 {
-
-class SilentNotifier : public Tesk::NotifierImp
-{
-public:
-    SilentNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 const char* const marker = "<select name=\"Country\" id=\"countries_selector\" size=\"1\" >";
 const char* const email = "ana@x.example";
@@ -78,32 +66,21 @@ std::string Encode(const std::string& text)
 /** A started application whose stored identity is (email, device), talking to a local content
     server. English has a voice, Spanish has one, the other languages none. The server's answers
     to an endpoint can be replaced by a canned body. */
-class FirstRunHandlers : public ::testing::Test
+class FirstRunHandlers : public StartedAppTest
 {
 protected:
-    void SetUp() override
+    void BeforeStart() override
     {
         ASSERT_EQ(local.failure, "");
         bridge.answers["en-GB"] = "\"v/en,British\"";
         bridge.answers["es-ES"] = "\"v/es,Spanish (Spain)\"";
 
-        WipeDataFolder();
         const std::string details = "VelnoraLanguages/Velnora/Configuration/UserDetails/";
         WriteBytes(InData(details + "Email.cfg"), std::string(email) + "\r\n");
         WriteBytes(InData(details + "DeviceID.cfg"), std::string(device) + "\r\n");
-        ::setenv("VELNORA_SERVER_HOST", local.Host().ToStdString().c_str(), 1);
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new SilentNotifier);
-        ::unsetenv("VELNORA_SERVER_HOST");
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-        ASSERT_TRUE(Exists(InPages("personal_English.htm")));
     }
-    void TearDown() override
-    {
-        app.reset();
-        WipeDataFolder();
-    }
+    std::string ServerHost() override { return local.Host().ToStdString(); }
+    void AfterStartUp() override { ASSERT_TRUE(Exists(InPages("personal_English.htm"))); }
 
     /** Runs the handler of target and source on a thread of its own, as the form-query thread
         does, while this thread delivers the messages; the handler's error text. */
@@ -223,8 +200,6 @@ protected:
                                                                    : Canned(found->second);
                                   }};
     SpeechTest::ScriptedBridge bridge;
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
 };
 
 void SetCanned(std::mutex& lock, std::map<std::string, std::string>& canned, const std::string& path,
@@ -304,7 +279,7 @@ TEST_F(FirstRunHandlers, EachStepStoresItsStageAndShowsThePageThatFollows)
         const char* page; // the template shown, unfilled; "" for the personal page; null for none
     } steps[] = {
         // A label that names no language stores nothing and starts again.
-        {"native.htm", "Klingon", false, "(no error)", "0", "", "", "native.htm"},
+        {"native.htm", "Korbish", false, "(no error)", "0", "", "", "native.htm"},
         {"native.htm", "Deutsch", false, "(no error)", "1", "German", "", "learning_German.htm"},
         {"native.htm", "English", false, "(no error)", "1", "English", "", "learning_English.htm"},
         {"learning.htm", "Something else", false, "(no error)", "0", "English", "", "native.htm"},

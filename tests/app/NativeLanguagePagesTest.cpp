@@ -5,11 +5,9 @@
 #include "app/DovrelApp.h"
 
 #include "core/text/Translate.h"
-#include "shell/notifications/NotifierImp.h"
-#include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/content/support/ContentChecks.h"
 #include "tests/server/ServerTestSupport.h"
-#include "tests/shell/app/AppTestSupport.h"
 #include "tests/speech/ScriptedBridge.h"
 #include "tests/support/ErrorText.h"
 
@@ -17,7 +15,6 @@
 
 #include <cctype>
 #include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,14 +28,6 @@ using namespace AppTest;
 
 namespace
 {
-
-class SilentNotifier : public Tesk::NotifierImp
-{
-public:
-    SilentNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 /** The entries of a translation file: text to translation. */
 std::map<std::string, std::string> ReadEntries(const std::string& path)
@@ -115,10 +104,10 @@ std::vector<std::string> EnglishIn(const std::string& text, const std::set<std::
 }
 
 /** A started application against the content server, with a voice for every language. */
-class NativeLanguagePages : public ::testing::Test
+class NativeLanguagePages : public StartedAppTest
 {
 protected:
-    void SetUp() override
+    void BeforeStart() override
     {
         ASSERT_EQ(local.failure, "");
         // Voices named as the speech engine names them, in English.
@@ -127,20 +116,13 @@ protected:
             {"fr-FR", "French (France)"},         {"it-IT", "Italian"},         {"nl-NL", "Dutch"}};
         for (const auto& [code, name] : voices)
             bridge.answers[code] = std::string("\"v/") + code + "," + name + "\"";
-        WipeDataFolder();
-        ::setenv("VELNORA_SERVER_HOST", local.Host().ToStdString().c_str(), 1);
-        imp = new RecordingImp;
-        app = std::make_unique<DovrelApp>(imp, new SilentNotifier);
-        ::unsetenv("VELNORA_SERVER_HOST");
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     }
+    std::string ServerHost() override { return local.Host().ToStdString(); }
     void TearDown() override
     {
         // The translations are the process's: the tests after this one read English.
         Tesk::UseTranslations(nullptr);
-        app.reset();
-        WipeDataFolder();
+        StartedAppTest::TearDown();
     }
 
     /** The page last displayed, once the messages that display it are delivered. */
@@ -153,8 +135,6 @@ protected:
 
     ServerTest::LocalServer local;
     SpeechTest::ScriptedBridge bridge;
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
 };
 
 TEST_F(NativeLanguagePages, NoPageShowsEnglishTheReadersLanguageTranslates)

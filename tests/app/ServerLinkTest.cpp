@@ -5,16 +5,13 @@
 #include "app/DovrelApp.h"
 
 #include "app/localserver/LocalContentServer.h"
-#include "shell/notifications/NotifierImp.h"
-#include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/server/ServerTestSupport.h"
-#include "tests/shell/app/AppTestSupport.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
+#include <string>
 
 namespace ServerLinkTestCases
 {
@@ -25,12 +22,38 @@ using Tesk::Testing::ErrorText;
 namespace
 {
 
-class SilentNotifier : public Tesk::NotifierImp
+/** An application started against a local content server that already knows a user, whose
+    identity the data folder holds. */
+class ServerLink : public StartedAppTest
 {
-public:
-    SilentNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
+protected:
+    void BeforeStart() override
+    {
+        ASSERT_EQ(local.failure, "");
+        {
+            ServerTest::QueueClient setUp(local.Host());
+            Tesk::SafeItem<Tesk::SimpleSoap> stored;
+            ASSERT_EQ(ErrorText(setUp.Send(L"php/personal.php",
+                                           {{L"Email", L"l\u00e9a@x.example"},
+                                            {L"DeviceID", L"device-7"},
+                                            {L"Db", L"live"},
+                                            {L"Name", L"L\u00e9a"},
+                                            {L"Gender", L"Female"},
+                                            {L"Country", L"FR"},
+                                            {L"AgeGroup", L"35"},
+                                            {L"OptIn", L"n"}},
+                                           stored)),
+                      "(no error)");
+        }
+        // The configuration store's folder: folder name, then application name, below the data folder.
+        const std::string details = "VelnoraLanguages/Velnora/Configuration/UserDetails/";
+        WriteBytes(InData(details + "Email.cfg"), "l\xc3\xa9"
+                                                  "a@x.example\r\n");
+        WriteBytes(InData(details + "DeviceID.cfg"), "device-7\r\n");
+    }
+    std::string ServerHost() override { return local.Host().ToStdString(); }
+
+    ServerTest::LocalServer local;
 };
 
 /** An application whose own content server is a program that ends at once, started up. */
@@ -38,7 +61,7 @@ std::unique_ptr<DovrelApp> StartWithOwnServerThatEnds(RecordingImp* imp)
 {
     auto own = std::make_shared<LocalContentServer>(LocalContentServer::Layout{
         Tesk::String(L"/bin/false"), Tesk::String(ServerTest::ContentFolder().c_str())});
-    auto app = std::make_unique<DovrelApp>(imp, new SilentNotifier, own);
+    auto app = std::make_unique<DovrelApp>(imp, new Tesk::Testing::QuietNotifier, own);
     delete app->Initialise();
     EXPECT_TRUE(PumpUntilStartedUp(*imp, *app));
     return app;
@@ -46,40 +69,8 @@ std::unique_ptr<DovrelApp> StartWithOwnServerThatEnds(RecordingImp* imp)
 
 } // namespace
 
-TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
+TEST_F(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
 {
-    ServerTest::LocalServer local;
-    ASSERT_EQ(local.failure, "");
-    {
-        ServerTest::QueueClient setUp(local.Host());
-        Tesk::SafeItem<Tesk::SimpleSoap> stored;
-        ASSERT_EQ(ErrorText(setUp.Send(L"php/personal.php",
-                                       {{L"Email", L"l\u00e9a@x.example"},
-                                        {L"DeviceID", L"device-7"},
-                                        {L"Db", L"live"},
-                                        {L"Name", L"L\u00e9a"},
-                                        {L"Gender", L"Female"},
-                                        {L"Country", L"FR"},
-                                        {L"AgeGroup", L"35"},
-                                        {L"OptIn", L"n"}},
-                                       stored)),
-                  "(no error)");
-    }
-
-    WipeDataFolder();
-    // The configuration store's folder: folder name, then application name, below the data folder.
-    const std::string details = "VelnoraLanguages/Velnora/Configuration/UserDetails/";
-    WriteBytes(InData(details + "Email.cfg"), "l\xc3\xa9"
-                                              "a@x.example\r\n");
-    WriteBytes(InData(details + "DeviceID.cfg"), "device-7\r\n");
-    ::setenv("VELNORA_SERVER_HOST", local.Host().ToStdString().c_str(), 1);
-
-    auto* imp = new RecordingImp;
-    auto app = std::make_unique<DovrelApp>(imp, new SilentNotifier);
-    ::unsetenv("VELNORA_SERVER_HOST");
-    delete app->Initialise();
-    ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-
     ASSERT_NE(app->GetSoapQueue(), nullptr);
     EXPECT_TRUE(app->GetSoapQueue()->IsRunning());
     EXPECT_EQ(app->GetHttpClient()->GetHost().ToStdString(), local.Host().ToStdString());
@@ -101,11 +92,9 @@ TEST(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
     EXPECT_EQ(app->GetSoapQueue(), nullptr);
     EXPECT_EQ(app->GetHttpClient(), nullptr);
     EXPECT_EQ(ErrorText(request->Send(nullptr)), "No server client");
-    app.reset();
-    WipeDataFolder();
 }
 
-TEST(ServerLink, AnOwnServerThatCannotStartIsNamedAsTheReasonInTheUsersLanguage)
+TEST(OwnServerLink, AnOwnServerThatCannotStartIsNamedAsTheReasonInTheUsersLanguage)
 {
     // The installed program's own server, here a program that ends at once: no link, the reason
     // in the error log, and every request that finds no server says it was our own that failed.
@@ -126,7 +115,7 @@ TEST(ServerLink, AnOwnServerThatCannotStartIsNamedAsTheReasonInTheUsersLanguage)
     WipeDataFolder();
 }
 
-TEST(ServerLink, AnOwnServerFolderThatCannotBeMadeIsToldInABox)
+TEST(OwnServerLink, AnOwnServerFolderThatCannotBeMadeIsToldInABox)
 {
     WipeDataFolder();
     WriteBytes(InData("LocalServer"), "not a folder");

@@ -167,21 +167,20 @@ protected:
         listens on; a gate holds start-up at its step. Does not wait. */
     void Start(bool serverUp, Tesk::Server::RequestHook hook = {}, StepGate* gate = nullptr)
     {
-        std::string host = "localhost:1";
+        serverHost = "localhost:1";
         if (serverUp)
         {
             local =
                 std::make_unique<ServerTest::LocalServer>(std::move(hook), "server", false, content.Path());
             ASSERT_EQ(local->failure, "");
-            host = local->Host().ToStdString();
+            serverHost = local->Host().ToStdString();
         }
-        ::setenv("VELNORA_SERVER_HOST", host.c_str(), 1);
         MakeNewApp();
-        ::unsetenv("VELNORA_SERVER_HOST");
         if (gate != nullptr)
             app->SetStartUpWatcher(gate->Watcher(app.get()));
         delete app->Initialise();
     }
+    std::string ServerHost() override { return serverHost; }
 
     /** Deletes the application, which must end by itself whatever start-up is doing. A hang
         would never end the test: past the bound of an ordinary wait it is reported, naming what
@@ -231,6 +230,7 @@ protected:
     Tesk::Testing::ScratchFolder content{"velnora-startup-content"};
     SpeechTest::ScriptedBridge bridge;
     std::unique_ptr<ServerTest::LocalServer> local;
+    std::string serverHost; // the server Start names
 };
 
 struct StageCase
@@ -313,11 +313,11 @@ const StageCase stageCases[] = {
     // run begins again.
     {"NegativeStage", "-1", "English", "Spanish", both, true, "native.htm", "0", false, {}},
     {"StageBetweenTitleAndDetails", "3", "English", "Spanish", both, true, "native.htm", "0", false, {}},
-    {"UnknownNativeLanguage", "1", "Klingon", nullptr, both, true, "native.htm", "0", false, {}},
+    {"UnknownNativeLanguage", "1", "Korbish", nullptr, both, true, "native.htm", "0", false, {}},
     {"NativeLanguageAsPath", "7", "../English", "Spanish", both, true, "native.htm", "0", false, {}},
     {"UnknownLearningLanguage", "2", "English", "spanish", both, true, "native.htm", "0", false, {}},
     {"NoLearningLanguage", "7", "English", nullptr, both, true, "native.htm", "0", false, {}},
-    {"UnknownLanguageAfterTheFirstRun", "8", "English", "Klingon", both, true, "native.htm", "0", false, {}},
+    {"UnknownLanguageAfterTheFirstRun", "8", "English", "Korbish", both, true, "native.htm", "0", false, {}},
     {"NotANumber", "later", "English", "Spanish", both, true, "native.htm", "later", false, {}},
 };
 
@@ -699,7 +699,7 @@ TEST_F(StartUpTest, ADataFolderInUseIsToldInTheUsersLanguageAndNothingStarts)
     {
         const char* native; // stored; null for none
         const wchar_t* language;
-    } cases[] = {{nullptr, L"English"}, {"Spanish", L"Spanish"}, {"Klingon", L"English"}};
+    } cases[] = {{nullptr, L"English"}, {"Spanish", L"Spanish"}, {"Korbish", L"English"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.native != nullptr ? c.native : "none stored");

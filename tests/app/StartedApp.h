@@ -5,26 +5,29 @@
 // A suite that needs more says so through the hooks rather than with a set-up of its own.
 
 #include "app/DovrelApp.h"
-#include "shell/notifications/NotifierImp.h"
 #include "speech/player/PhrasePlayer.h"
 #include "tests/app/StartUpSupport.h"
 #include "tests/shell/app/AppTestSupport.h"
+#include "tests/shell/support/QuietNotifier.h"
+#include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace AppTest
 {
 
-/** A notifier that is always allowed and shows nothing. */
-class QuietNotifier : public Tesk::NotifierImp
+using Tesk::Testing::QuietNotifier;
+
+/** Initialises app, made over ui, and delivers its messages until start-up has ended. */
+inline ::testing::AssertionResult InitialiseAndWait(RecordingImp& ui, DovrelApp& app)
 {
-public:
-    QuietNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
+    delete app.Initialise();
+    return PumpUntilStartedUp(ui, app);
+}
 
 /** An application started up to its page on an emptied data folder; the folder is emptied again
     once the application has ended. */
@@ -34,6 +37,7 @@ protected:
     void SetUp() override
     {
         WipeDataFolder();
+        ASSERT_NO_FATAL_FAILURE(BeforeStart());
         ASSERT_TRUE(StartApp());
         AfterStartUp();
     }
@@ -50,16 +54,28 @@ protected:
     {
         return std::make_unique<DovrelApp>(ui, new QuietNotifier);
     }
+    /** What a suite puts in place before the first start: its servers, what the emptied data
+        folder holds. */
+    virtual void BeforeStart() {}
+    /** The content server the application is made to talk to, as "host:port"; empty, the
+        environment's setting is left as it is (no server, unless the caller named one). */
+    virtual std::string ServerHost() { return {}; }
     /** What a suite sets up once start-up has ended (languages, clocks, templates). */
     virtual void AfterStartUp() {}
     /** What a suite lets go of while the application still runs, before it ends. */
     virtual void BeforeEnd() {}
 
-    /** Ends any application and makes a new one over a fresh recording side, not initialised. */
+    /** Ends any application and makes a new one over a fresh recording side, not initialised.
+        The application reads the server's setting as it is made: the suite's server is named in
+        the environment for that moment only. */
     void MakeNewApp()
     {
         app.reset();
         imp = new RecordingImp;
+        const std::string host = ServerHost();
+        std::optional<Tesk::Testing::ScopedEnvironment> server;
+        if (!host.empty())
+            server.emplace("VELNORA_SERVER_HOST", host.c_str());
         app = MakeApp(imp);
     }
     /** A new application, initialised and waited for until start-up has ended; the data folder is
@@ -67,8 +83,7 @@ protected:
     ::testing::AssertionResult StartApp()
     {
         MakeNewApp();
-        delete app->Initialise();
-        return PumpUntilStartedUp(*imp, *app);
+        return InitialiseAndWait(*imp, *app);
     }
 
     RecordingImp* imp = nullptr; // owned by the application

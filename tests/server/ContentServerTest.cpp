@@ -367,7 +367,7 @@ TEST_F(ContentServerTest, FailuresAreWellFormedRepliesWithTheirCode)
     } cases[] = {
         {L"php/nothing.php", {{L"Db", L"live"}}, "Soap error:  8"},
         {L"php/purchasesget.php",
-         {{L"CompulsoryComboLearning", L"Klingon"}, {L"CompulsoryComboNative", L"English"}},
+         {{L"CompulsoryComboLearning", L"Korbish"}, {L"CompulsoryComboNative", L"English"}},
          "Soap error:  2"},
         {L"php/purchasesquery.php",
          {{L"Learning", L"../Spanish"}, {L"Native", L"English"}},
@@ -455,13 +455,13 @@ TEST(ContentServerLibrary, TranslationsPackTheirFolderUnderTheLanguagesName)
 {
     Tesk::Testing::ScratchFolder content;
     std::filesystem::create_directories(content.Path("translations/French/ResStrings"));
-    std::filesystem::create_directories(content.Path("translations/Klingon"));
+    std::filesystem::create_directories(content.Path("translations/Korbish"));
     std::ofstream(content.Path("translations/French/ResStrings/strings.txt"), std::ios::binary)
         << "\xEF\xBB\xBFHello\tBonjour\r\nNo\tNon\n";
     Tesk::Server::ContentLibrary library;
     ASSERT_EQ(library.Load(content.Path()), "");
     Tesk::Server::PackedFile file;
-    EXPECT_FALSE(library.GetTranslations("Klingon", file));
+    EXPECT_FALSE(library.GetTranslations("Korbish", file));
     ASSERT_TRUE(library.GetTranslations("French", file));
     EXPECT_EQ(file.fileName, "French.dat");
     EXPECT_EQ(file.data.find('\n'), std::string::npos);

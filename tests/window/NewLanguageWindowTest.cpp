@@ -114,6 +114,11 @@ TEST(NewLanguageWindow, TheMorePagesEntryShowsWhatIsTaughtToTheSpeakerAndCancelR
     EXPECT_TRUE(Has(seen.screen.page, "<h1>Learn another language</h1>")) << seen.screen.page;
     EXPECT_EQ(Buttons(seen.screen.page), (std::vector<std::string>{"Learn This Language", "Cancel"}));
     EXPECT_FALSE(Has(seen.screen.page, "<option value=\"Spanish\"")) << seen.screen.page;
+    // The shipped content teaches English speakers five languages; Spanish is the one learnt.
+    for (const char* taught : {"Dutch", "French", "German", "Italian"})
+        EXPECT_TRUE(Has(seen.screen.page, std::string("<option value=\"") + taught + "\""))
+            << taught << "\n"
+            << seen.screen.page;
     const bool offersSome = Has(seen.screen.page, "<option value=");
     EXPECT_NE(offersSome,
               Has(seen.screen.page, "No other language is taught to speakers of your language yet."))

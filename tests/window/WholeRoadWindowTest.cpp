@@ -666,13 +666,48 @@ void ThenFromStartToHome(PageWalkApp& app, const std::string& config,
                     });
 }
 
-/** The checks of the program's end at the window's close. */
-void CheckClosed(int code, const Outcome& outcome, const Closing& closing, const std::vector<Load>& pages)
+/** How one start of the program on a walk ended: the program's exit code, the walk's outcome, the
+    window's close, the pages loaded, what the probes reported and the error log left behind. */
+struct Ended
 {
-    EXPECT_EQ(code, 0);
-    ASSERT_EQ(outcome.failure, "") << WalkFailure(outcome, pages);
-    EXPECT_TRUE(closing.pressed) << Walk(pages);
-    EXPECT_FALSE(closing.stillOpen) << "the window stayed open after its close";
+    int code = -1;
+    Outcome outcome;
+    std::shared_ptr<Closing> closing;
+    std::vector<Load> pages;
+    std::vector<std::string> probes;
+    std::string log;
+};
+
+/** Starts the program on the walk's data folder, takes the steps that steps adds, then closes the
+    window; how that ended. */
+Ended WalkToTheClose(const FreshWalk& walk, const std::function<void(PageWalkApp&)>& steps)
+{
+    Ended ended;
+    ended.code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            auto* app = new PageWalkApp(ended.outcome, true); // deleted by the toolkit when it ends
+            steps(*app);
+            ended.closing = ThenCloseTheWindow(*app);
+            app->ended = [&ended, app]
+            {
+                ended.pages = app->Pages();
+                ended.probes = app->Probes();
+            };
+            return app;
+        });
+    ended.log = ErrorLog(walk.data);
+    return ended;
+}
+
+/** The checks of the program's end at the window's close. */
+void CheckClosed(const Ended& ended)
+{
+    EXPECT_EQ(ended.code, 0);
+    ASSERT_EQ(ended.outcome.failure, "") << WalkFailure(ended.outcome, ended.pages);
+    ASSERT_NE(ended.closing, nullptr) << "the walk never began";
+    EXPECT_TRUE(ended.closing->pressed) << Walk(ended.pages);
+    EXPECT_FALSE(ended.closing->stillOpen) << "the window stayed open after its close";
 }
 
 //==============================================================================
@@ -719,195 +754,178 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
     ASSERT_EQ(voices.failure, "");
     FirstStart start;
 
-    Outcome outcome;
-    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     FirstRun firstRun;
     Road seen;
-    std::vector<Load> pages;
-    std::vector<std::string> probes; // what the probes fitted into the lesson pages reported
-    std::shared_ptr<Closing> closing;
     const Fields nativeFirst = {{"TranslationMode", "Native To Learning"}, {"Decision", "Play Phrases"}};
 
-    const int code = RunApplication(
-        [&]() -> ProxyAppInterface*
-        {
-            app = new PageWalkApp(outcome, true);
-            ThenThroughTheFirstRun(*app, englishSpeaker, firstRun);
-            // The application help that the first Start leads to reports how its lines are laid.
-            app->steps.Then(
-                "the help's probe fitted", [] { return true; },
-                [&] { seen.helpProbeFitted = FitProbe("help_English.htm", helpProbe); });
-            ThenFromStartToHome(*app, walk.config,
-                                {{"Spanish", voices.spanishVoice}, {"English", voices.englishVoice}}, start);
-            app->ThenNewPage(
-                "the home page", IsHomePage,
-                [&]
-                {
-                    seen.home = app->Current();
-                    seen.helpReports = ProbesOf(*app, "help");
-                    seen.tickAddress = ClickAddress(InputTag(seen.home.page, "Going places"));
-                    app->GoTo(seen.tickAddress);
-                },
-                [&] { return app->EnabledTabs() == "0111"; });
-            app->ThenNewPage(
-                "the home page with two topics ticked", IsHomePage,
-                [&]
-                {
-                    seen.homeTicked = app->LastPage();
-                    seen.storedTopics = WithoutNuls(
-                        ReadBytes(app->GetListFilePath(L"TopicsSelected_SpanishEnglish1001").ToStdString()));
-                    seen.radioAddress =
-                        ClickAddress(InputTag(seen.homeTicked, "TranslationMode", "Native To Learning"));
-                    app->GoTo(seen.radioAddress);
-                },
-                [&] { return Boxes(app->LastPage(), true).size() == 2; });
-            app->steps.Then(
-                "the direction stored",
-                [&] { return app->Stored(L"TranslationMode") == "Native To Learning"; },
-                [&]
-                {
-                    app->MarkPages();
-                    ClickTab(courseButton);
-                });
-            app->ThenNewPage(
-                "the course settings page", IsSettingsPage,
-                [&]
-                {
-                    seen.settings = app->Current();
-                    const std::string alarm = Attribute(InputTag(seen.settings.page, "AlarmTime"), "value");
-                    app->Send({{"Minutes", "15"}, {"AlarmTime", alarm}, {"Decision", "Course Index"}});
-                });
-            app->ThenNewPage("the course index", IsCourseIndex,
-                             [&]
-                             {
-                                 seen.index = app->LastPage();
-                                 seen.lessonLink = LinkTo(seen.index, "Colours");
-                                 // The lesson's pages are made from these templates when it starts.
-                                 seen.probesFitted = FitProbe("course_skeleton2_English.htm", slideProbe) &&
-                                                     FitProbe("course_skeleton3_English.htm", frameProbe);
-                                 app->GoTo(seen.lessonLink);
-                             });
-            app->ThenNewPage(
-                "the first lesson page", IsFirstLessonPage,
-                [&]
-                {
-                    seen.firstLesson = app->LastPage();
-                    seen.topicsAfterIndex = WithoutNuls(
-                        ReadBytes(app->GetListFilePath(L"TopicsSelected_SpanishEnglish1001").ToStdString()));
-                    app->Send({{"Decision", "Start"}});
-                });
-            // The course's first lesson: its help slide, then its frames.
-            app->ThenNewPage(
-                "the first lesson's help slide and its report", IsHelpSlide,
-                [&]
-                {
-                    seen.slide = app->LastPage();
-                    seen.slideReport = ProbesOf(*app, "slide").back();
-                    seen.spokenAtLesson = NullAudioSink::GetRecords().size();
-                    app->Send({{"Decision", "Continue"}});
-                },
-                [&] { return !ProbesOf(*app, "slide").empty(); });
-            app->steps.Then(
-                "the lesson's first frames, spoken",
-                [&]
-                {
-                    return Frames(app->NewPages()).size() >= 3 &&
-                           SpokenSince(seen.spokenAtLesson).size() >= 2 && app->LastPageLoaded();
-                },
-                [&]
-                {
-                    seen.frames = Frames(app->NewPages());
-                    seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
-                });
-            // On until a frame opened after the reader's scroll, and the explanation has shown
-            // and spoken a whole sentence of the topic (or one with the colour whose article the
-            // course's filter mends: which sentences a lesson takes varies).
-            app->steps.Then(
-                "a frame after the reader's scroll, and a whole sentence explained",
-                [&]
-                {
-                    // Asked every 20 ms while the frames pile up: the cheap parts first, and the
-                    // frames' texts only until one of them answers.
-                    bool afterScroll = false;
-                    for (const std::string& report : ProbesOf(*app, "frame"))
-                        afterScroll = afterScroll || ProbeValue(report, "scrolled") == "1";
-                    if (!afterScroll || !app->LastPageLoaded())
-                        return false;
-                    for (const Spoken& spoken : SpokenSince(seen.spokenAtLesson))
-                        if (spoken.text.size() > 8 && spoken.text.back() == '.')
-                            return true;
-                    for (const Load& frame : Frames(app->NewPages()))
-                        if (Has(SeenText(frame.content), "orange "))
-                            return true;
-                    return false;
-                },
-                [&]
-                {
-                    seen.frameReports = ProbesOf(*app, "frame");
-                    seen.lessonFrames = Frames(app->NewPages());
-                    seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
-                    app->MarkPages();
-                    seen.quitAddress = app->Send({{"Decision", "Quit"}});
-                });
-            app->ThenNewPage(
-                "home after the lesson", IsHomePage,
-                [&]
-                {
-                    seen.homeAfterLesson = app->LastPage();
-                    seen.lessonEnded = app->GetCourseManager().GetAnimationFinished().IsSet();
-                    seen.playAddress = app->Send(nativeFirst);
-                },
-                [&] { return app->EnabledTabs() == "0111"; });
-            app->ThenNewPage(
-                "the phrase play page", IsPhrasePlayPage,
-                [&]
-                {
-                    seen.playPage = app->Current();
-                    seen.spokenAtPlay = NullAudioSink::GetRecords().size();
-                    app->Send({{"Decision", "Play"}});
-                },
-                [&] { return app->EnabledTabs() == "0000"; });
-            app->steps.Then(
-                "the phrase spoken and shown",
-                [&]
-                {
-                    return NullAudioSink::GetRecords().size() >= seen.spokenAtPlay + 2 &&
-                           app->GetPhrasePlayer().IsIdle() && Shown(app->LastPage(), "Spanish") != "(none)" &&
-                           app->LastPageLoaded();
-                },
-                [&]
-                {
-                    seen.phrase = SpokenSince(seen.spokenAtPlay);
-                    seen.heard = app->LastPage();
-                    app->MarkPages();
-                    app->Send({{"Decision", "Stop"}});
-                });
-            app->ThenNewPage(
-                "home after the stop", IsHomePage,
-                [&]
-                {
-                    seen.homeAfterStop = app->LastPage();
-                    ClickTab(moreButton);
-                },
-                [&] { return app->EnabledTabs() == "0111"; });
-            app->ThenNewPage("the More tab's page", IsMorePage, [&] { seen.more = app->Current(); });
-            closing = ThenCloseTheWindow(*app);
-            app->ended = [&]
+    const auto steps = [&](PageWalkApp& app)
+    {
+        ThenThroughTheFirstRun(app, englishSpeaker, firstRun);
+        // The application help that the first Start leads to reports how its lines are laid.
+        app.steps.Then(
+            "the help's probe fitted", [] { return true; },
+            [&] { seen.helpProbeFitted = FitProbe("help_English.htm", helpProbe); });
+        ThenFromStartToHome(app, walk.config,
+                            {{"Spanish", voices.spanishVoice}, {"English", voices.englishVoice}}, start);
+        app.ThenNewPage(
+            "the home page", IsHomePage,
+            [&]
             {
-                pages = app->Pages();
-                probes = app->Probes();
-            };
-            return app;
-        });
-
-    const std::string log = ErrorLog(walk.data);
+                seen.home = app.Current();
+                seen.helpReports = ProbesOf(app, "help");
+                seen.tickAddress = ClickAddress(InputTag(seen.home.page, "Going places"));
+                app.GoTo(seen.tickAddress);
+            },
+            [&] { return app.EnabledTabs() == "0111"; });
+        app.ThenNewPage(
+            "the home page with two topics ticked", IsHomePage,
+            [&]
+            {
+                seen.homeTicked = app.LastPage();
+                seen.storedTopics = WithoutNuls(
+                    ReadBytes(app.GetListFilePath(L"TopicsSelected_SpanishEnglish1001").ToStdString()));
+                seen.radioAddress =
+                    ClickAddress(InputTag(seen.homeTicked, "TranslationMode", "Native To Learning"));
+                app.GoTo(seen.radioAddress);
+            },
+            [&] { return Boxes(app.LastPage(), true).size() == 2; });
+        app.steps.Then(
+            "the direction stored", [&] { return app.Stored(L"TranslationMode") == "Native To Learning"; },
+            [&]
+            {
+                app.MarkPages();
+                ClickTab(courseButton);
+            });
+        app.ThenNewPage("the course settings page", IsSettingsPage,
+                        [&]
+                        {
+                            seen.settings = app.Current();
+                            const std::string alarm =
+                                Attribute(InputTag(seen.settings.page, "AlarmTime"), "value");
+                            app.Send({{"Minutes", "15"}, {"AlarmTime", alarm}, {"Decision", "Course Index"}});
+                        });
+        app.ThenNewPage("the course index", IsCourseIndex,
+                        [&]
+                        {
+                            seen.index = app.LastPage();
+                            seen.lessonLink = LinkTo(seen.index, "Colours");
+                            // The lesson's pages are made from these templates when it starts.
+                            seen.probesFitted = FitProbe("course_skeleton2_English.htm", slideProbe) &&
+                                                FitProbe("course_skeleton3_English.htm", frameProbe);
+                            app.GoTo(seen.lessonLink);
+                        });
+        app.ThenNewPage("the first lesson page", IsFirstLessonPage,
+                        [&]
+                        {
+                            seen.firstLesson = app.LastPage();
+                            seen.topicsAfterIndex = WithoutNuls(ReadBytes(
+                                app.GetListFilePath(L"TopicsSelected_SpanishEnglish1001").ToStdString()));
+                            app.Send({{"Decision", "Start"}});
+                        });
+        // The course's first lesson: its help slide, then its frames.
+        app.ThenNewPage(
+            "the first lesson's help slide and its report", IsHelpSlide,
+            [&]
+            {
+                seen.slide = app.LastPage();
+                seen.slideReport = ProbesOf(app, "slide").back();
+                seen.spokenAtLesson = NullAudioSink::GetRecords().size();
+                app.Send({{"Decision", "Continue"}});
+            },
+            [&] { return !ProbesOf(app, "slide").empty(); });
+        app.steps.Then(
+            "the lesson's first frames, spoken",
+            [&]
+            {
+                return Frames(app.NewPages()).size() >= 3 && SpokenSince(seen.spokenAtLesson).size() >= 2 &&
+                       app.LastPageLoaded();
+            },
+            [&]
+            {
+                seen.frames = Frames(app.NewPages());
+                seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
+            });
+        // On until a frame opened after the reader's scroll, and the explanation has shown
+        // and spoken a whole sentence of the topic (or one with the colour whose article the
+        // course's filter mends: which sentences a lesson takes varies).
+        app.steps.Then(
+            "a frame after the reader's scroll, and a whole sentence explained",
+            [&]
+            {
+                // Asked every 20 ms while the frames pile up: the cheap parts first, and the
+                // frames' texts only until one of them answers.
+                bool afterScroll = false;
+                for (const std::string& report : ProbesOf(app, "frame"))
+                    afterScroll = afterScroll || ProbeValue(report, "scrolled") == "1";
+                if (!afterScroll || !app.LastPageLoaded())
+                    return false;
+                for (const Spoken& spoken : SpokenSince(seen.spokenAtLesson))
+                    if (spoken.text.size() > 8 && spoken.text.back() == '.')
+                        return true;
+                for (const Load& frame : Frames(app.NewPages()))
+                    if (Has(SeenText(frame.content), "orange "))
+                        return true;
+                return false;
+            },
+            [&]
+            {
+                seen.frameReports = ProbesOf(app, "frame");
+                seen.lessonFrames = Frames(app.NewPages());
+                seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
+                app.MarkPages();
+                seen.quitAddress = app.Send({{"Decision", "Quit"}});
+            });
+        app.ThenNewPage(
+            "home after the lesson", IsHomePage,
+            [&]
+            {
+                seen.homeAfterLesson = app.LastPage();
+                seen.lessonEnded = app.GetCourseManager().GetAnimationFinished().IsSet();
+                seen.playAddress = app.Send(nativeFirst);
+            },
+            [&] { return app.EnabledTabs() == "0111"; });
+        app.ThenNewPage(
+            "the phrase play page", IsPhrasePlayPage,
+            [&]
+            {
+                seen.playPage = app.Current();
+                seen.spokenAtPlay = NullAudioSink::GetRecords().size();
+                app.Send({{"Decision", "Play"}});
+            },
+            [&] { return app.EnabledTabs() == "0000"; });
+        app.steps.Then(
+            "the phrase spoken and shown",
+            [&]
+            {
+                return NullAudioSink::GetRecords().size() >= seen.spokenAtPlay + 2 &&
+                       app.GetPhrasePlayer().IsIdle() && Shown(app.LastPage(), "Spanish") != "(none)" &&
+                       app.LastPageLoaded();
+            },
+            [&]
+            {
+                seen.phrase = SpokenSince(seen.spokenAtPlay);
+                seen.heard = app.LastPage();
+                app.MarkPages();
+                app.Send({{"Decision", "Stop"}});
+            });
+        app.ThenNewPage(
+            "home after the stop", IsHomePage,
+            [&]
+            {
+                seen.homeAfterStop = app.LastPage();
+                ClickTab(moreButton);
+            },
+            [&] { return app.EnabledTabs() == "0111"; });
+        app.ThenNewPage("the More tab's page", IsMorePage, [&] { seen.more = app.Current(); });
+    };
+    const Ended ended = WalkToTheClose(walk, steps);
+    const std::string& log = ended.log;
     SCOPED_TRACE("the error log:\n" + log);
     std::string reports;
-    for (const std::string& report : probes)
+    for (const std::string& report : ended.probes)
         reports += "\n  " + report;
     SCOPED_TRACE("the probes' reports:" + reports);
-    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages))
-        << "spoken:" << Describe(SpokenSince(0));
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(ended)) << "spoken:" << Describe(SpokenSince(0));
     CheckFirstRun(firstRun, englishSpeaker);
     EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "English");
     EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "Spanish");
@@ -1108,32 +1126,23 @@ TEST(WholeRoadWindow, AGermanSpeakerIsNeverLedToAPairWithoutACourseAndSeesTheFir
             learning = language;
         }
 
-    Outcome outcome;
-    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     FirstRun firstRun;
-    std::vector<Load> pages;
-    std::shared_ptr<Closing> closing;
 
-    const int code = RunApplication(
-        [&]() -> ProxyAppInterface*
+    const auto steps = [&](PageWalkApp& app)
+    {
+        if (speaker.learning != nullptr)
+            ThenThroughTheFirstRun(app, speaker, firstRun);
+        else
         {
-            app = new PageWalkApp(outcome, true);
-            if (speaker.learning != nullptr)
-                ThenThroughTheFirstRun(*app, speaker, firstRun);
-            else
-            {
-                app->steps.Then("start-up and the window",
-                                [&] { return app->IsStarted() && app->IsWindowShowing(); });
-                ThenRefusedOnTheLearningPage(*app, speaker, firstRun);
-            }
-            closing = ThenCloseTheWindow(*app);
-            app->ended = [&] { pages = app->Pages(); };
-            return app;
-        });
-
-    const std::string log = ErrorLog(walk.data);
+            app.steps.Then("start-up and the window",
+                           [&] { return app.IsStarted() && app.IsWindowShowing(); });
+            ThenRefusedOnTheLearningPage(app, speaker, firstRun);
+        }
+    };
+    const Ended ended = WalkToTheClose(walk, steps);
+    const std::string& log = ended.log;
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages));
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(ended));
 
     // The refusal, on the spot and in German: the learning page again, its note shown, the
     // pressed language disabled, the stage still the learning page's, no pair stored.
@@ -1201,31 +1210,22 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
     ASSERT_EQ(voices.failure, "");
     FirstStart start;
 
-    Outcome outcome;
-    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     FirstRun firstRun;
     SpanishHome seen;
-    std::vector<Load> pages;
-    std::shared_ptr<Closing> closing;
 
-    const int code = RunApplication(
-        [&]() -> ProxyAppInterface*
-        {
-            app = new PageWalkApp(outcome, true);
-            ThenThroughTheFirstRun(*app, spanishSpeaker, firstRun);
-            ThenFromStartToHome(*app, walk.config,
-                                {{"English", voices.englishVoice}, {"Spanish", voices.spanishVoice}}, start);
-            app->ThenNewPage(
-                "the home page", IsHomePage, [&] { seen.home = app->Current(); },
-                [&] { return app->EnabledTabs() == "0111"; });
-            closing = ThenCloseTheWindow(*app);
-            app->ended = [&] { pages = app->Pages(); };
-            return app;
-        });
-
-    const std::string log = ErrorLog(walk.data);
+    const auto steps = [&](PageWalkApp& app)
+    {
+        ThenThroughTheFirstRun(app, spanishSpeaker, firstRun);
+        ThenFromStartToHome(app, walk.config,
+                            {{"English", voices.englishVoice}, {"Spanish", voices.spanishVoice}}, start);
+        app.ThenNewPage(
+            "the home page", IsHomePage, [&] { seen.home = app.Current(); },
+            [&] { return app.EnabledTabs() == "0111"; });
+    };
+    const Ended ended = WalkToTheClose(walk, steps);
+    const std::string& log = ended.log;
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages));
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(ended));
     CheckFirstRun(firstRun, spanishSpeaker);
     for (const std::string* page :
          {&firstRun.learning, &firstRun.title, &firstRun.personal, &firstRun.terms, &firstRun.start})
@@ -1361,83 +1361,72 @@ TEST(WholeRoadWindow, AnEnglishSpeakerChoosesGermanAndHearsALessonOfTheGermanCou
     ASSERT_FALSE(english.name.empty()) << "no English voice installed";
     FirstStart start;
 
-    Outcome outcome;
-    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     FirstRun firstRun;
     GermanLesson seen;
-    std::vector<Load> pages;
-    std::shared_ptr<Closing> closing;
 
-    const int code = RunApplication(
-        [&]() -> ProxyAppInterface*
-        {
-            app = new PageWalkApp(outcome, true);
-            ThenThroughTheFirstRun(*app, englishSpeakerOfGerman, firstRun);
-            ThenFromStartToHome(*app, walk.config, {{"German", german.name}, {"English", english.name}},
-                                start);
-            app->ThenNewPage(
-                "the home page", IsHomePage,
-                [&]
+    const auto steps = [&](PageWalkApp& app)
+    {
+        ThenThroughTheFirstRun(app, englishSpeakerOfGerman, firstRun);
+        ThenFromStartToHome(app, walk.config, {{"German", german.name}, {"English", english.name}}, start);
+        app.ThenNewPage(
+            "the home page", IsHomePage,
+            [&]
+            {
+                seen.home = app.Current();
+                app.MarkPages();
+                ClickTab(courseButton);
+            },
+            [&] { return app.EnabledTabs() == "0111"; });
+        app.ThenNewPage("the course settings page", IsSettingsPage,
+                        [&]
+                        {
+                            const std::string alarm =
+                                Attribute(InputTag(app.LastPage(), "AlarmTime"), "value");
+                            app.Send({{"Minutes", "15"}, {"AlarmTime", alarm}, {"Decision", "Course Index"}});
+                        });
+        app.ThenNewPage("the course index", IsCourseIndex,
+                        [&]
+                        {
+                            seen.index = app.LastPage();
+                            app.GoTo(LinkTo(seen.index, "Colours"));
+                        });
+        app.ThenNewPage("the first lesson page", IsFirstLessonPage,
+                        [&] {
+                            app.Send({{"Decision", "Start"}});
+                        });
+        app.ThenNewPage("the lesson's help slide", IsHelpSlide,
+                        [&]
+                        {
+                            seen.spokenAtLesson = NullAudioSink::GetRecords().size();
+                            app.Send({{"Decision", "Continue"}});
+                        });
+        app.steps.Then(
+            "the lesson's first frames, spoken in both voices",
+            [&]
+            {
+                const std::vector<Spoken> spoken = SpokenSince(seen.spokenAtLesson);
+                const auto in = [&spoken](const std::string& identifier)
                 {
-                    seen.home = app->Current();
-                    app->MarkPages();
-                    ClickTab(courseButton);
-                },
-                [&] { return app->EnabledTabs() == "0111"; });
-            app->ThenNewPage(
-                "the course settings page", IsSettingsPage,
-                [&]
-                {
-                    const std::string alarm = Attribute(InputTag(app->LastPage(), "AlarmTime"), "value");
-                    app->Send({{"Minutes", "15"}, {"AlarmTime", alarm}, {"Decision", "Course Index"}});
-                });
-            app->ThenNewPage("the course index", IsCourseIndex,
-                             [&]
-                             {
-                                 seen.index = app->LastPage();
-                                 app->GoTo(LinkTo(seen.index, "Colours"));
-                             });
-            app->ThenNewPage("the first lesson page", IsFirstLessonPage,
-                             [&] {
-                                 app->Send({{"Decision", "Start"}});
-                             });
-            app->ThenNewPage("the lesson's help slide", IsHelpSlide,
-                             [&]
-                             {
-                                 seen.spokenAtLesson = NullAudioSink::GetRecords().size();
-                                 app->Send({{"Decision", "Continue"}});
-                             });
-            app->steps.Then(
-                "the lesson's first frames, spoken in both voices",
-                [&]
-                {
-                    const std::vector<Spoken> spoken = SpokenSince(seen.spokenAtLesson);
-                    const auto in = [&spoken](const std::string& identifier)
-                    {
-                        return std::any_of(spoken.begin(), spoken.end(),
-                                           [&](const Spoken& s) { return s.identifier == identifier; });
-                    };
-                    return Frames(app->NewPages()).size() >= 3 && in(german.identifier) &&
-                           in(english.identifier) && app->LastPageLoaded();
-                },
-                [&]
-                {
-                    seen.frames = Frames(app->NewPages());
-                    seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
-                    app->MarkPages();
-                    app->Send({{"Decision", "Quit"}});
-                });
-            app->ThenNewPage(
-                "home after the lesson", IsHomePage, [] {}, [&] { return app->EnabledTabs() == "0111"; });
-            closing = ThenCloseTheWindow(*app);
-            app->ended = [&] { pages = app->Pages(); };
-            return app;
-        });
-
-    const std::string log = ErrorLog(walk.data);
+                    return std::any_of(spoken.begin(), spoken.end(),
+                                       [&](const Spoken& s) { return s.identifier == identifier; });
+                };
+                return Frames(app.NewPages()).size() >= 3 && in(german.identifier) &&
+                       in(english.identifier) && app.LastPageLoaded();
+            },
+            [&]
+            {
+                seen.frames = Frames(app.NewPages());
+                seen.lessonSpoken = SpokenSince(seen.spokenAtLesson);
+                app.MarkPages();
+                app.Send({{"Decision", "Quit"}});
+            });
+        app.ThenNewPage(
+            "home after the lesson", IsHomePage, [] {}, [&] { return app.EnabledTabs() == "0111"; });
+    };
+    const Ended ended = WalkToTheClose(walk, steps);
+    const std::string& log = ended.log;
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages))
-        << "spoken:" << Describe(SpokenSince(0));
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(ended)) << "spoken:" << Describe(SpokenSince(0));
     CheckFirstRun(firstRun, englishSpeakerOfGerman);
     EXPECT_EQ(StoredEntry(walk.config, "Application", "Native"), "English");
     EXPECT_EQ(StoredEntry(walk.config, "Application", "Learning"), "German");
@@ -1499,31 +1488,21 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
     ASSERT_FALSE(english.name.empty()) << "no English voice installed";
     FirstStart start;
 
-    Outcome outcome;
-    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     FirstRun firstRun;
     FrenchHome seen;
-    std::vector<Load> pages;
-    std::shared_ptr<Closing> closing;
 
-    const int code = RunApplication(
-        [&]() -> ProxyAppInterface*
-        {
-            app = new PageWalkApp(outcome, true);
-            ThenThroughTheFirstRun(*app, frenchSpeaker, firstRun);
-            ThenFromStartToHome(*app, walk.config, {{"English", english.name}, {"French", french.name}},
-                                start);
-            app->ThenNewPage(
-                "the home page", IsHomePage, [&] { seen.home = app->Current(); },
-                [&] { return app->EnabledTabs() == "0111"; });
-            closing = ThenCloseTheWindow(*app);
-            app->ended = [&] { pages = app->Pages(); };
-            return app;
-        });
-
-    const std::string log = ErrorLog(walk.data);
+    const auto steps = [&](PageWalkApp& app)
+    {
+        ThenThroughTheFirstRun(app, frenchSpeaker, firstRun);
+        ThenFromStartToHome(app, walk.config, {{"English", english.name}, {"French", french.name}}, start);
+        app.ThenNewPage(
+            "the home page", IsHomePage, [&] { seen.home = app.Current(); },
+            [&] { return app.EnabledTabs() == "0111"; });
+    };
+    const Ended ended = WalkToTheClose(walk, steps);
+    const std::string& log = ended.log;
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages));
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(ended));
     CheckFirstRun(firstRun, frenchSpeaker);
     for (const std::string* page :
          {&firstRun.learning, &firstRun.title, &firstRun.personal, &firstRun.terms, &firstRun.start})
@@ -1600,58 +1579,48 @@ TEST(WholeRoadWindow, AnEnglishSpeakersMorePageSwitchesBetweenTheFiveCoursesFrom
             Store(walk.config, "Application", language + "Voice", voice.name);
     }
 
-    Outcome outcome;
-    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     Switching seen;
-    std::vector<Load> pages;
-    std::shared_ptr<Closing> closing;
 
-    const int code = RunApplication(
-        [&]() -> ProxyAppInterface*
-        {
-            app = new PageWalkApp(outcome, true);
-            app->steps.Then("start-up and the window",
-                            [&] { return app->IsStarted() && app->IsWindowShowing(); });
-            app->steps.Then(
-                "the start page", [&] { return app->Showing("startlearning.htm"); },
-                [&] {
-                    app->Send({{"Decision", "Start"}});
-                });
-            app->ThenNewPage(
-                "the home page of the Spanish course", IsHomePage,
-                [&]
-                {
-                    app->MarkPages();
-                    ClickTab(moreButton);
-                },
-                [&] { return app->EnabledTabs() == "0111"; });
-            app->ThenNewPage("the More page", IsMorePage,
-                             [&]
-                             {
-                                 seen.more = app->Current();
-                                 app->Send({{"Decision", "Switch Languages"}});
-                             });
-            app->ThenNewPage(
-                "the language-switch page",
-                [](const std::string& page) { return Has(page, "name=\"languages\""); },
-                [&]
-                {
-                    seen.switchPage = app->LastPage();
-                    app->Send({{"languages", "German_English"}, {"Decision", "Switch"}});
-                });
-            app->ThenNewPage(
-                "the home page of the German course",
-                [](const std::string& page)
-                { return IsHomePage(page) && Has(page, "<p id=\"subtitle-text\">German"); },
-                [&] { seen.home = app->Current(); });
-            closing = ThenCloseTheWindow(*app);
-            app->ended = [&] { pages = app->Pages(); };
-            return app;
-        });
-
-    const std::string log = ErrorLog(walk.data);
+    const auto steps = [&](PageWalkApp& app)
+    {
+        app.steps.Then("start-up and the window", [&] { return app.IsStarted() && app.IsWindowShowing(); });
+        app.steps.Then(
+            "the start page", [&] { return app.Showing("startlearning.htm"); },
+            [&] {
+                app.Send({{"Decision", "Start"}});
+            });
+        app.ThenNewPage(
+            "the home page of the Spanish course", IsHomePage,
+            [&]
+            {
+                app.MarkPages();
+                ClickTab(moreButton);
+            },
+            [&] { return app.EnabledTabs() == "0111"; });
+        app.ThenNewPage("the More page", IsMorePage,
+                        [&]
+                        {
+                            seen.more = app.Current();
+                            app.Send({{"Decision", "Switch Languages"}});
+                        });
+        app.ThenNewPage(
+            "the language-switch page",
+            [](const std::string& page) { return Has(page, "name=\"languages\""); },
+            [&]
+            {
+                seen.switchPage = app.LastPage();
+                app.Send({{"languages", "German_English"}, {"Decision", "Switch"}});
+            });
+        app.ThenNewPage(
+            "the home page of the German course",
+            [](const std::string& page)
+            { return IsHomePage(page) && Has(page, "<p id=\"subtitle-text\">German"); },
+            [&] { seen.home = app.Current(); });
+    };
+    const Ended ended = WalkToTheClose(walk, steps);
+    const std::string& log = ended.log;
     SCOPED_TRACE("the error log:\n" + log);
-    ASSERT_NO_FATAL_FAILURE(CheckClosed(code, outcome, *closing, pages));
+    ASSERT_NO_FATAL_FAILURE(CheckClosed(ended));
 
     // The More page offers the switch, and the switch page each of the five courses, the one in
     // use chosen.

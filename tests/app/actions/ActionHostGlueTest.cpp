@@ -6,8 +6,8 @@
 
 #include "app/metrics/MetricEvent.h"
 #include "shell/forms/WebFormHandler.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/shell/app/AppTestSupport.h"
+#include "tests/shell/support/QuietNotifier.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +20,10 @@
 namespace ActionHostGlueTestCases
 {
 
+using Tesk::Testing::QuietNotifier;
+
 namespace
 {
-
-class SilentNotifier : public Tesk::NotifierImp
-{
-public:
-    SilentNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 /** The diary as "kind=value" lines, in file order. */
 std::vector<std::string> DiaryLines()
@@ -56,7 +50,7 @@ protected:
         ASSERT_TRUE(scratch.IsValid());
         MetricEvent::SetFolder(scratch.Text());
         std::filesystem::remove(scratch.Path("HintEventsDiary.txt"));
-        app = std::make_unique<DovrelApp>(new AppTest::RecordingImp, new SilentNotifier);
+        app = std::make_unique<DovrelApp>(new AppTest::RecordingImp, new QuietNotifier);
     }
     void TearDown() override
     {

@@ -5,10 +5,8 @@
 // text in CR LF lines as the server sends them.
 
 #include "app/DovrelApp.h"
-#include "tests/app/StartUpSupport.h"
 #include "tests/app/StartedApp.h"
 #include "tests/core/files/ZipWriter.h"
-#include "tests/shell/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +29,7 @@ protected:
         WipeDataFolder();
         imp = new RecordingImp;
         app = new DovrelApp(imp, new QuietNotifier);
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+        ASSERT_TRUE(InitialiseAndWait(*imp, *app));
     }
     static void TearDownTestSuite()
     {

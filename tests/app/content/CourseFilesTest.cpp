@@ -126,8 +126,8 @@ TEST_F(CourseFilesTest, AFailingChildStopsTheStoringAndWhatCameBeforeStays)
          "Couldn't replace file"},
         {"a catalogue the holder refuses",
          [](ReplyWriter& reply)
-         { reply.RawLines("<Combo learning=\"Klingon\" native=\"English\">\n<Grades />\n</Combo>\n"); },
-         "Not a language pair for a catalogue: Klingon_English"},
+         { reply.RawLines("<Combo learning=\"Korbish\" native=\"English\">\n<Grades />\n</Combo>\n"); },
+         "Not a language pair for a catalogue: Korbish_English"},
     };
     for (const Case& c : cases)
     {

@@ -83,11 +83,11 @@ const InstallCase installCases[] = {
      {{"__x.dat", Base64Lines(moduleZip)},
       {"._._x.dat", Base64Lines(moduleZip)},
       {"Configura_tion_x.dat", Base64Lines(moduleZip)},
-      {"Spanish_Klingon_Module1.dat", Base64Lines(moduleZip)}},
+      {"Spanish_Korbish_Module1.dat", Base64Lines(moduleZip)}},
      {},
      false,
      {},
-     {"._._x.zip", "Configura_tion_x.zip", "Spanish_Klingon_Module1.zip", "__x.zip"},
+     {"._._x.zip", "Configura_tion_x.zip", "Spanish_Korbish_Module1.zip", "__x.zip"},
      {}},
 };
 
@@ -315,7 +315,7 @@ TEST_F(ClearFolder, RefusesEveryFolderButAPairFolderAndItsFolders)
         DataFolder() + "/",
         InData("Downloads"),
         InData("Spanish"),
-        InData("SpanishKlingon"),
+        InData("SpanishKorbish"),
         InData("EnglishEnglishX"),
         InData("SpanishEnglish/../Downloads"),
         InData("SpanishEnglish/./Scripts"),

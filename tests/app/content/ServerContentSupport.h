@@ -9,16 +9,14 @@
 
 #include "core/text/Base64.h"
 #include "server/ReplyWriter.h"
-#include "tests/app/StartUpSupport.h"
+#include "tests/app/StartedApp.h"
 #include "tests/app/content/ContentTestSupport.h"
 #include "tests/server/ServerTestSupport.h"
-#include "tests/shell/app/AppTestSupport.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,10 +54,10 @@ inline Tesk::Server::HookAnswer Canned(const std::string& body)
 
 /** The application started up to its start page, with English as native language and Spanish as
     learning language, against its own content server. */
-class ContentAppTest : public ::testing::Test
+class ContentAppTest : public AppTest::StartedAppTest
 {
 protected:
-    void SetUp() override
+    void BeforeStart() override
     {
         ASSERT_TRUE(content.IsValid());
         std::error_code error;
@@ -76,29 +74,17 @@ protected:
                                                           { return Answer(head); },
                                                           "server", false, content.Path());
         ASSERT_EQ(local->failure, "");
-
-        WipeDataFolder();
-        ::setenv("VELNORA_SERVER_HOST", local->Host().ToStdString().c_str(), 1);
-        imp = new RecordingImp;
-        app = MakeApplication(imp);
-        ::unsetenv("VELNORA_SERVER_HOST");
-        delete app->Initialise();
-        ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+    }
+    std::string ServerHost() override { return local->Host().ToStdString(); }
+    void AfterStartUp() override
+    {
         app->SetNativeLanguage(L"English");
         app->SetLearningLanguage(L"Spanish");
     }
-
     void TearDown() override
     {
-        app.reset();
-        local.reset();
-        WipeDataFolder();
-    }
-
-    /** The application under test, over recording; a test may bring a subclass of its own. */
-    virtual std::unique_ptr<DovrelApp> MakeApplication(RecordingImp* recording)
-    {
-        return std::make_unique<DovrelApp>(recording, new QuietNotifier);
+        StartedAppTest::TearDown();
+        local.reset(); // before the hook that its threads call goes
     }
 
     /** From now on every request is answered by hook (on a server thread). */
@@ -124,8 +110,6 @@ protected:
 
     Tesk::Testing::ScratchFolder content{"velnora-content"};
     std::unique_ptr<ServerTest::LocalServer> local;
-    RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<DovrelApp> app;
 
 private:
     Tesk::Server::HookAnswer Answer(const Tesk::Server::RequestHead& head)

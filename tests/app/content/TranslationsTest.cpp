@@ -161,7 +161,7 @@ TEST_F(TranslationsTest, EnglishAndNamesOutsideTheSixNeedNoFileAndNoRequest)
         const char* native; // afterwards
     } cases[] = {
         {L"English", "(no error)", "English"},
-        {L"Klingon", englishFailure, "French"},
+        {L"Korbish", englishFailure, "French"},
         {L"../French", englishFailure, "French"},
         {L"", englishFailure, "French"},
     };

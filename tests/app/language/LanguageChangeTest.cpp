@@ -84,7 +84,7 @@ protected:
         imp->ClearCalls();
     }
 
-    std::unique_ptr<DovrelApp> MakeApplication(RecordingImp* recording) override
+    std::unique_ptr<DovrelApp> MakeApp(RecordingImp* recording) override
     {
         return std::make_unique<ObservedApp>(recording, new QuietNotifier);
     }
@@ -195,7 +195,7 @@ TEST_F(LanguageChangeTest, TheCurrentPairShowsTheHomePageAndNothingElse)
 TEST_F(LanguageChangeTest, ANameOtherThanTheSixIsLoggedAndChangesNothing)
 {
     const std::pair<const wchar_t*, const wchar_t*> refused[] = {
-        {L"Klingon", L"English"}, {L"Spanish", L"../English"}, {L"spanish", L"English"}, {L"", L"French"}};
+        {L"Korbish", L"English"}, {L"Spanish", L"../English"}, {L"spanish", L"English"}, {L"", L"French"}};
     for (const auto& [learning, native] : refused)
     {
         app->ChangeLanguages(learning, native);
@@ -207,7 +207,7 @@ TEST_F(LanguageChangeTest, ANameOtherThanTheSixIsLoggedAndChangesNothing)
     EXPECT_EQ(Stored("PreviousLearning"), "");
     EXPECT_EQ(Stored("PreviousNative"), "");
     const std::string log = ReadLog();
-    EXPECT_NE(log.find("Language change refused: learning Klingon, native English"), std::string::npos)
+    EXPECT_NE(log.find("Language change refused: learning Korbish, native English"), std::string::npos)
         << log;
     EXPECT_NE(log.find("native ../English"), std::string::npos) << log;
 }

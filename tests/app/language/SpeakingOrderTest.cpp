@@ -4,8 +4,8 @@
 #include "app/DovrelApp.h"
 
 #include "app/metrics/MetricEvent.h"
-#include "shell/notifications/NotifierImp.h"
 #include "tests/shell/app/AppTestSupport.h"
+#include "tests/shell/support/QuietNotifier.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +17,10 @@
 namespace SpeakingOrderTestCases
 {
 
+using Tesk::Testing::QuietNotifier;
+
 namespace
 {
-
-class SilentNotifier : public Tesk::NotifierImp
-{
-public:
-    SilentNotifier() : NotifierImp(L"icon") {}
-    Tesk::ErrorInfo* RequestPermission() override { return nullptr; }
-    void Show(const Tesk::String&, const Tesk::String&, const Tesk::String&) override {}
-};
 
 int SpeakingOrderRecords()
 {
@@ -56,7 +50,7 @@ protected:
         app.reset();
         std::filesystem::remove(scratch.Path("HintEventsDiary.txt"));
         MetricEvent::RestoreFirstCallFlag();
-        app = std::make_unique<DovrelApp>(new AppTest::RecordingImp, new SilentNotifier);
+        app = std::make_unique<DovrelApp>(new AppTest::RecordingImp, new QuietNotifier);
     }
     void TearDown() override
     {

@@ -158,7 +158,7 @@ TEST_F(MorePagesTest, TheMorePageHasTheSwitchButtonAfterItsFormLineOnlyWithTwoPa
 
 TEST_F(MorePagesTest, TheSwitchPageOffersEveryPairOfCourseLanguagesAndSelectsTheCurrentOne)
 {
-    OfferPairs({"French_English", "French_Klingon", "SpanishEnglish", "Spanish_English", "_French"});
+    OfferPairs({"French_English", "French_Korbish", "SpanishEnglish", "Spanish_English", "_French"});
     imp->ClearCalls();
     app->ShowSwitchLanguagesPage();
     imp->Deliver(*app);
@@ -170,7 +170,7 @@ TEST_F(MorePagesTest, TheSwitchPageOffersEveryPairOfCourseLanguagesAndSelectsThe
         "English</option>\r\n"
         "</select>\r\n";
     EXPECT_NE(page.find("\r\n" + options), std::string::npos) << page;
-    EXPECT_EQ(page.find("Klingon"), std::string::npos);
+    EXPECT_EQ(page.find("Korbish"), std::string::npos);
     EXPECT_EQ(page.find("SpanishEnglish"), std::string::npos);
     // Current, so that its submission's please-wait form is this page.
     EXPECT_EQ(CurrentPage(), LastShownPath());
@@ -338,7 +338,7 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
 {
     // Beside French, the server's answer names the current language, the native one and a name
     // from nowhere: none of them is offered.
-    AnswerLanguagesTaught({"French", "Spanish", "English", "Klingon"});
+    AnswerLanguagesTaught({"French", "Spanish", "English", "Korbish"});
 
     // More, then "Learn Another Language": the screen offers French alone.
     size_t before = Shown().size();
@@ -347,7 +347,7 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
     const std::string screen = LastShown();
     EXPECT_NE(screen.find("<option value=\"French\">French</option>\r\n</select>"), std::string::npos)
         << screen;
-    for (const char* refused : {"value=\"Spanish\"", "value=\"English\"", "Klingon"})
+    for (const char* refused : {"value=\"Spanish\"", "value=\"English\"", "Korbish"})
         EXPECT_EQ(screen.find(refused), std::string::npos) << refused;
     EXPECT_EQ(CurrentPage(), LastShownPath());
     const auto queries = RequestsFor("/php/purchasesquery.php");
@@ -397,7 +397,7 @@ TEST_F(NewLanguageTest, OddEntriesOfTheListArePassedOverAloneAndEveryNameShownCa
                 [](Tesk::Server::ReplyWriter& reply)
                 {
                     reply.Open("LearningLanguages");
-                    for (const char* language : {"Klingon", "", "Fren<ch", "German", " French", "Italian",
+                    for (const char* language : {"Korbish", "", "Fren<ch", "German", " French", "Italian",
                                                  "German", "Dutch", "French"})
                         reply.Element("Language", language);
                     reply.Element("Lingo", "Spanish");

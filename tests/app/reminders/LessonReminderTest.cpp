@@ -6,8 +6,7 @@
 
 #include "app/DovrelApp.h"
 #include "shell/notifications/NotifierImp.h"
-#include "tests/app/StartUpSupport.h"
-#include "tests/shell/app/AppTestSupport.h"
+#include "tests/app/StartedApp.h"
 
 #include "core/config/AppConfig.h"
 #include "core/log/ErrorLog.h"
@@ -241,17 +240,23 @@ private:
     std::vector<std::string>& shown; // the test's; filled on the message thread (the test's)
 };
 
-TEST(LessonReminderApp, TheApplicationsCheckShowsTheDueReminderOnceTitledWithItsName)
+/** A started application whose notifications are recorded. */
+class LessonReminderApp : public AppTest::StartedAppTest
 {
-    using namespace AppTest;
-    Tesk::Testing::PinnedTimeZone zone("CET-1");
-    WipeDataFolder();
+protected:
+    std::unique_ptr<DovrelApp> MakeApp(AppTest::RecordingImp* ui) override
+    {
+        auto made = std::make_unique<DovrelApp>(ui, new RecordingNotifier(shown));
+        EXPECT_EQ(made->GetNotificationManager().GetNotificationText().ToStdString(), ""); // no store yet
+        return made;
+    }
+
+    Tesk::Testing::PinnedTimeZone zone{"CET-1"};
     std::vector<std::string> shown;
-    auto* imp = new RecordingImp;
-    auto app = std::make_unique<DovrelApp>(imp, new RecordingNotifier(shown));
-    EXPECT_EQ(app->GetNotificationManager().GetNotificationText().ToStdString(), ""); // no store yet
-    delete app->Initialise();
-    ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
+};
+
+TEST_F(LessonReminderApp, TheApplicationsCheckShowsTheDueReminderOnceTitledWithItsName)
+{
     Tesk::AppConfig* config = app->GetConfig();
     ASSERT_NE(config, nullptr);
     ASSERT_EQ(config->SetValue(L"UserDetails", L"Course Reminder", L"on"), nullptr);
@@ -267,8 +272,6 @@ TEST(LessonReminderApp, TheApplicationsCheckShowsTheDueReminderOnceTitledWithIts
 
     EXPECT_EQ(shown, std::vector<std::string>{"Velnora|Velnora Lesson Reminder for 07:30"});
     EXPECT_EQ(config->ReadValue(L"UserDetails", L"Course AlarmGiven").ToStdString(), wednesday);
-    app.reset();
-    WipeDataFolder();
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST(CatalogueFileTest, CatalogueBuiltOutOfOrderIsWrittenInNumberOrderWithTrimme
 TEST(CatalogueFileTest, PairKeysThatAreNotTwoCourseLanguagesNameNoFile)
 {
     ScratchFolder out("velnora-catalogue-keys");
-    for (const wchar_t* learning : {L"../../tmp/x", L"Klingon", L"spanish", L""})
+    for (const wchar_t* learning : {L"../../tmp/x", L"Korbish", L"spanish", L""})
     {
         CatalogueCombo combo{String(learning), String(L"English")};
         EXPECT_NE(ErrorText(Tesk::WriteCatalogueFile(out.Text(), combo)), "(no error)");

@@ -106,7 +106,7 @@ TEST(LanguagePairTest, OnlyTwoCourseLanguagesMakeAPairKey)
         {L"Spanish_English", true},     {L"Dutch_Italian", true},
         {L"German_French", true},       {L"Spanish", false},
         {L"spanish_English", false},    {L"Spanish_ENGLISH", false},
-        {L"Klingon_English", false},    {L"_English", false},
+        {L"Korbish_English", false},    {L"_English", false},
         {L"Spanish_", false},           {L"Spanish_English_Module1001", false},
         {L"../Spanish_English", false}, {L"Spanish_English/..", false},
     };

@@ -23,7 +23,7 @@ TEST(CourseLanguages, OnlyTheExactEnglishNameIsACourseLanguage)
         {L"Dutch", true},     {L"English", true}, {L"French", true},    {L"German", true},
         {L"Italian", true},   {L"Spanish", true}, {L"spanish", false},  {L"SPANISH", false},
         {L"Spanish ", false}, {L" Dutch", false}, {L"Span", false},     {L"Español", false},
-        {L"Klingon", false},  {L"", false},       {L"../Dutch", false}, {L"Dutch_English", false},
+        {L"Korbish", false},  {L"", false},       {L"../Dutch", false}, {L"Dutch_English", false},
     };
     for (const auto& c : cases)
     {

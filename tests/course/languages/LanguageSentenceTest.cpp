@@ -57,11 +57,11 @@ TEST(LanguageSentence, EachLanguagePutsTheNameInTheFormItsSentenceNeeds)
          "ais"},
         // Without a translation of its own the sentence stays whole in English.
         {L"Voices in {language}", "Voices in {language}", L"French", L"English", L"", "Voices in English"},
-        {L"Voices in {language}", "Voix en {language}", L"Klingon", L"English", L"", "Voices in English"},
+        {L"Voices in {language}", "Voix en {language}", L"Korbish", L"English", L"", "Voices in English"},
         // What is not a place stays; a name that is not a course language goes in as given.
         {L"x", "{language 3} {Language} {the Language} {x", L"German", L"Italian", L"",
          "{language 3} Italienisch {the Language} {x"},
-        {L"x", "{language}: {language 2}", L"German", L"Klingon", L"", "Klingon: "},
+        {L"x", "{language}: {language 2}", L"German", L"Korbish", L"", "Korbish: "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utf8(Tesk::NameLanguagesIn(c.english, String(c.translated), String(c.writer),
@@ -85,8 +85,8 @@ TEST(LanguageSentence, EveryLanguageWritesEveryNameWithAndWithoutItsArticle)
             EXPECT_TRUE((withArticle[0] >= L'a' && withArticle[0] <= L'z') ||
                         (withArticle[0] >= L'A' && withArticle[0] <= L'Z'));
         }
-    EXPECT_TRUE(Tesk::SentenceName(String(L"French"), String(L"Klingon"), false).IsEmpty());
-    EXPECT_TRUE(Tesk::SentenceName(String(L"Klingon"), String(L"French"), true).IsEmpty());
+    EXPECT_TRUE(Tesk::SentenceName(String(L"French"), String(L"Korbish"), false).IsEmpty());
+    EXPECT_TRUE(Tesk::SentenceName(String(L"Korbish"), String(L"French"), true).IsEmpty());
 }
 
 } // namespace LanguageSentenceTestCases

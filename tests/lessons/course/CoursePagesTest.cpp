@@ -1,7 +1,6 @@
 #include "lessons/course/CourseManager.h"
 
-#include "tests/lessons/course/FakeCourseHost.h"
-#include "tests/shell/forms/FormTestSupport.h"
+#include "tests/lessons/course/CoursePageTest.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,9 @@
 namespace CoursePagesTestCases
 {
 
-using CourseTest::FakeCourseHost;
+using CourseTest::Between;
+using CourseTest::Count;
+using CourseTest::Crlf;
 using Tesk::String;
 
 namespace
@@ -77,73 +78,23 @@ const char* const indexPage = "<html><head><style>.x { color: #080808; }</style>
                               "<p>before</p><br /><p>after</p>\n"
                               "</div></body></html>\n";
 
-/** The template's text as LoadPage gives it back: every line ending in CR LF. */
-std::string Filled(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
-std::string Between(const std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t start = text.find(from);
-    if (start == std::string::npos)
-        return "(no " + from + ")";
-    const size_t end = text.find(to, start + from.size());
-    if (end == std::string::npos)
-        return "(no " + to + ")";
-    return text.substr(start + from.size(), end - start - from.size());
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 std::string Rule(int child, const std::string& delay)
 {
     return "span:nth-child(" + std::to_string(child) + ") {\r\n\tanimation: fade-in 0.8s " + delay +
            "s forwards cubic-bezier(0.11, 0, 0.5, 0);\r\n}\r\n\r\n";
 }
 
-class CoursePagesTest : public ::testing::Test
+class CoursePagesTest : public CourseTest::CoursePageTest
 {
 protected:
     void SetUp() override
     {
-        FormTest::DataFolder();
-        imp = new FormTest::RecordingImp();
-        app = std::make_unique<FormTest::TestApplication>(imp);
-        ASSERT_TRUE(app->DoInitialise());
-        FormTest::ClearPageFolder();
-        FormTest::ClearLog();
+        CoursePageTest::SetUp();
+        if (HasFatalFailure())
+            return;
         host.combos["Spanish_English"] = MakeCatalogue();
         WriteTemplate("course_skeleton1_English.htm", skeleton);
         WriteTemplate("courseindex_English.htm", indexPage);
-    }
-
-    void TearDown() override { app.reset(); }
-
-    static void WriteTemplate(const std::string& name, const std::string& text)
-    {
-        Tesk::Testing::WriteBytes(FormTest::InPages(name), text);
-    }
-
-    /** The page shown last, without the NUL the page writer may end it with; empty for none. */
-    std::string Shown()
-    {
-        const std::string path = imp->LastDisplayed();
-        if (path.empty())
-            return std::string();
-        std::string bytes = Tesk::Testing::ReadBytes(path);
-        while (!bytes.empty() && bytes.back() == '\0')
-            bytes.pop_back();
-        return bytes;
     }
 
     /** Shows the first lesson page once the course stands at module, topic, without moving it. */
@@ -161,11 +112,6 @@ protected:
         return host.config.ReadValue(String(L"Application"), String(L"CourseFirstLessonRequest"))
             .ToStdString();
     }
-
-    FakeCourseHost host;
-    CourseManager course{host};
-    FormTest::RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<FormTest::TestApplication> app;
 };
 
 //==============================================================================
@@ -324,7 +270,7 @@ TEST_F(CoursePagesTest, AMarkerMissingFromTheTitleTemplateInsertsNothingThere)
     // Without any marker the page is the template itself; without a template, an empty page.
     const std::string bare = "<html><body><p>Nothing to fill</p></body></html>\n";
     WriteTemplate("course_skeleton1_English.htm", bare);
-    EXPECT_EQ(Filled(bare), FirstLessonAt(1001, 1));
+    EXPECT_EQ(Crlf(bare), FirstLessonAt(1001, 1));
     std::filesystem::remove(FormTest::InPages("course_skeleton1_English.htm"));
     const size_t shown = imp->DisplayedCount();
     EXPECT_EQ("", FirstLessonAt(1001, 1));
@@ -356,7 +302,7 @@ TEST_F(CoursePagesTest, TheIndexListsEveryLessonAndWrapsTheSelectedModule)
                               "<h1>Advanced</h1>\r\n"
                               "<h2>1. </h2>\r\n"
                               "<h3>1. </h3>\r\n";
-    std::string expected = Filled(indexPage);
+    std::string expected = Crlf(indexPage);
     expected.replace(expected.find("#080808"), 7, "#C60B1E");
     const std::string afterBreak = "<p>before</p><br />";
     expected.insert(expected.find(afterBreak) + afterBreak.size(), index);
@@ -397,7 +343,7 @@ TEST_F(CoursePagesTest, WithoutItsMarkersTheIndexTemplateKeepsItsOwnText)
         EXPECT_EQ(c.colour, page.find("#C60B1E") != std::string::npos) << page;
         if (!c.index && c.colour)
         {
-            std::string expected = Filled(c.text);
+            std::string expected = Crlf(c.text);
             expected.replace(expected.find("#080808"), 7, "#C60B1E");
             EXPECT_EQ(expected, page);
         }

@@ -2,8 +2,7 @@
 
 #include "core/text/Translate.h"
 #include "core/util/PlatformAnswers.h"
-#include "tests/lessons/course/FakeCourseHost.h"
-#include "tests/shell/forms/FormTestSupport.h"
+#include "tests/lessons/course/CoursePageTest.h"
 #include "tests/support/ErrorText.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,9 @@
 namespace CourseSettingsTestCases
 {
 
+using CourseTest::Between;
+using CourseTest::Count;
+using CourseTest::Crlf;
 using CourseTest::FakeCourseHost;
 using Tesk::String;
 
@@ -68,44 +70,14 @@ const char* const settingsPage = "<html><body>\n"
                                  "<button type=\"submit\" name=\"Decision\" value=\"Start\">Start</button>\n"
                                  "</form></body></html>\n";
 
-std::string Between(const std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t start = text.find(from);
-    if (start == std::string::npos)
-        return "(no " + from + ")";
-    const size_t end = text.find(to, start + from.size());
-    if (end == std::string::npos)
-        return "(no " + to + ")";
-    return text.substr(start + from.size(), end - start - from.size());
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
-class CourseSettingsTest : public ::testing::Test
+class CourseSettingsTest : public CourseTest::CoursePageTest
 {
 protected:
     void SetUp() override
     {
-        FormTest::DataFolder();
-        imp = new FormTest::RecordingImp();
-        app = std::make_unique<FormTest::TestApplication>(imp);
-        ASSERT_TRUE(app->DoInitialise());
-        FormTest::ClearPageFolder();
-        FormTest::ClearLog();
+        CoursePageTest::SetUp();
+        if (HasFatalFailure())
+            return;
         host.combos["Spanish_English"] = MakeCatalogue();
         WriteTemplate("course_English.htm", settingsPage);
     }
@@ -113,12 +85,7 @@ protected:
     void TearDown() override
     {
         Tesk::UseTranslations(nullptr);
-        app.reset();
-    }
-
-    static void WriteTemplate(const std::string& name, const std::string& text)
-    {
-        Tesk::Testing::WriteBytes(FormTest::InPages(name), text);
+        CoursePageTest::TearDown();
     }
 
     void SetUser(const char* key, const char* value)
@@ -132,16 +99,8 @@ protected:
         const std::string error = Tesk::Testing::ThrownErrorText([&] { course.ShowCourseSettingsScreen(); });
         if (error != Tesk::Testing::noErrorText)
             return "(error: " + error + ")";
-        std::string bytes = Tesk::Testing::ReadBytes(imp->LastDisplayed());
-        while (!bytes.empty() && bytes.back() == '\0')
-            bytes.pop_back();
-        return bytes;
+        return Shown();
     }
-
-    FakeCourseHost host;
-    CourseManager course{host};
-    FormTest::RecordingImp* imp = nullptr; // owned by the application
-    std::unique_ptr<FormTest::TestApplication> app;
 };
 
 //==============================================================================

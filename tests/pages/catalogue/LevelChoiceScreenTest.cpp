@@ -363,7 +363,7 @@ TEST_F(CatalogueQueries, ARecordWhoseLanguagesAreNotCourseLanguagesIsRefusedAndT
 {
     Hold(ModuleRecord());
     const std::string before = ReadBytes(data.Path("French_English.xml"));
-    for (const char* learning : {"French/..", "Klingon", "", "French_English"})
+    for (const char* learning : {"French/..", "Korbish", "", "French_English"})
     {
         SCOPED_TRACE(learning);
         CatalogueCombo hostile = ModuleRecord();

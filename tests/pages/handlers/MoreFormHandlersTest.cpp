@@ -283,7 +283,7 @@ TEST_F(MoreHandlers, CustomiseWithoutDecisionFailsInTheKeyedLookupAfterThePlease
 //==============================================================================
 TEST_F(MoreHandlers, SwitchTable)
 {
-    host->pairs = {"French_English", "French_Klingon", "Spanish_English", "SpanishEnglish", "_French"};
+    host->pairs = {"French_English", "French_Korbish", "Spanish_English", "SpanishEnglish", "_French"};
     const std::vector<Case> cases = {
         {"an offered pair of course languages",
          {{"Decision", "Switch"}, {"languages", "French_English"}},
@@ -294,7 +294,7 @@ TEST_F(MoreHandlers, SwitchTable)
          {{"Decision", "Switch"}, {"languages", "SpanishEnglish"}},
          {}},
         {"an offered pair with a name that is no course language",
-         {{"Decision", "Switch"}, {"languages", "French_Klingon"}},
+         {{"Decision", "Switch"}, {"languages", "French_Korbish"}},
          {}},
         {"a pair of course languages that is not offered",
          {{"Decision", "Switch"}, {"languages", "German_English"}},

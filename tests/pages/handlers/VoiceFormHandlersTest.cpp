@@ -486,7 +486,7 @@ TEST_F(VoiceHandlers, LanguagesOtherThanTheSixCourseLanguagesAreRefusedAndLogged
 {
     // Each name becomes a configuration entry (name + "Voice"): a line break would add lines.
     const std::pair<const char*, const char*> cases[] = {
-        {"Spanish\r\n[Application]", "English"}, {"Klingon", "English"}, {"", "English"},
+        {"Spanish\r\n[Application]", "English"}, {"Korbish", "English"}, {"", "English"},
         {"Spanish", "English\r\nNative=Dutch"},  {"Spanish", ""},        {"spanish", "English"},
     };
     for (const auto& [language, alternate] : cases)
@@ -582,7 +582,7 @@ TEST_F(VoiceHandlers, TheInstallAddressIsAlwaysHttpsOnTheSite)
             << site;
     EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(L"localhost:8080", L"French")),
               "https://localhost:8080/voice/en/voiceinstall_linux.htm");
-    EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(L"www.velnora.example", L"Klingon")),
+    EXPECT_EQ(Narrow(InstallVoicesFormHandler::MakeInstallAddress(L"www.velnora.example", L"Korbish")),
               "https://www.velnora.example/voice/en/voiceinstall_linux.htm");
 }
 

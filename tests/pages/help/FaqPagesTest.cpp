@@ -386,7 +386,7 @@ TEST(FaqIndexOnItsOwnHost, IsShownThroughTheHostInTheNativeLanguageOnly)
     } cases[] = {
         {"English", {"faqindex_English.htm"}},
         {"Dutch", {"faqindex_Dutch.htm"}},
-        {"Klingon", {}},
+        {"Korbish", {}},
         {"../English", {}},
     };
     for (const auto& c : cases)

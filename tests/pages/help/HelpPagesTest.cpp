@@ -534,8 +534,8 @@ TEST_F(HelpPagesTest, AMissingApplicationHelpTemplateStillShowsTheEmptyPage)
 
 TEST_F(HelpPagesTest, ANativeLanguageThatIsNoCourseLanguageNamesNoFile)
 {
-    host.native = L"Klingon";
-    Page("moduleshelp_Klingon.htm", topicTemplate);
+    host.native = L"Korbish";
+    Page("moduleshelp_Korbish.htm", topicTemplate);
     manager->ShowHelp(0, 1);
     EXPECT_EQ(imp->DisplayedCount(), 0u);
     EXPECT_EQ(host.poolTasks.size(), 1u);

@@ -1,7 +1,6 @@
 #include "speech/player/PhrasePlayer.h"
 
 #include "core/config/AppConfig.h"
-#include "speech/tts/TTS.h"
 #include "tests/shell/app/TestApplication.h"
 #include "tests/speech/support/QuietPlayerHost.h"
 #include "tests/support/ScratchFolder.h"
@@ -193,8 +192,8 @@ TEST(PhrasePlayerFlagsTest, AFreshPlayerStartsAThirdOfTheWayUpTheRateRange)
 {
     PhrasePlayer player;
     int thinking = 0;
-    const int min = Tesk::TTS::GetMinimumRate();
-    EXPECT_EQ(player.GetRateAndThinkingTime(thinking), min + (Tesk::TTS::GetMaximumRate() - min) / 3);
+    // The rates run from 7 to 103: a third of the way up is 39.
+    EXPECT_EQ(player.GetRateAndThinkingTime(thinking), 39);
     EXPECT_EQ(thinking, PhrasePlayer::defaultThinkingTime);
     EXPECT_EQ(PhrasePlayer::maxThinkingTime, 4250);
     EXPECT_TRUE(player.IsIdle());

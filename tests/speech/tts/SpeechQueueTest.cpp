@@ -58,7 +58,7 @@ TEST(VoiceList, IsOrderedByRegionThenNameAndListsEsEsUnderBothRegions)
     // "UK" before "USA"; a name keeps its commas after the first and its suffix.
     EXPECT_EQ(VoiceNames(TTS::GetVoiceList(L"English")),
               (std::vector<std::string>{"UK,Alpha (enhanced)=a", "UK,Zed, the second=b", "USA,Alpha=c"}));
-    EXPECT_EQ(TTS::GetVoiceList(L"Klingon").GetCount(), 0u);
+    EXPECT_EQ(TTS::GetVoiceList(L"Korbish").GetCount(), 0u);
     EXPECT_EQ(TTS::GetVoiceList(L"spanish").GetCount(), 0u);
     EXPECT_EQ(TTS::GetVoiceList(L"German").GetCount(), 0u);
 }

@@ -66,7 +66,9 @@ TEST(CatalogueFileTest, ReadAndWrittenBackIsByteForByteTheSameFile)
         ASSERT_EQ(ErrorText(Tesk::ReadCatalogueFile(ToString(fixtures), String(key), combo)), "(no error)");
         ASSERT_FALSE(combo.IsNull());
         if (std::string(key) == "German_Dutch") // the file escapes what the record holds plainly
+        {
             EXPECT_EQ(W(combo->grades[2].levels[1].learningDescription), "Sätze mit 'und' & \"aber\"");
+        }
 
         ScratchFolder out("velnora-catalogue-roundtrip");
         ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(out.Text(), *combo)), "(no error)");

@@ -81,7 +81,9 @@ TEST_P(MainWindowFitTest, KeepsTheApplicationsFiguresWhereTheyFitAndOtherwiseFit
     EXPECT_EQ(fit.minHeight, c.minHeight);
     EXPECT_EQ(fit.maxHeight, c.maxHeight);
     if (!c.workArea.isEmpty())
+    {
         EXPECT_TRUE(c.workArea.contains(fit.bounds)) << "the window leaves the work area";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MainWindowFitTest, testing::ValuesIn(fitCases),

@@ -19,6 +19,8 @@ VELNORA_PACKAGES=(
   # The espeak-ng command, whose sounds the speech tests measure the bridge's against.
   espeak-ng
   libgtest-dev libbenchmark-dev
+  # The tests' archives that inflate to gigabytes, made with zlib (Poco's headers pull it in too).
+  zlib1g-dev
   # Running without a display (scripts/run, the window tests): Xvfb, window ids (xwininfo),
   # screenshots (imagemagick); xdg-utils opens addresses in the user's browser.
   xvfb xauth x11-utils imagemagick xdg-utils

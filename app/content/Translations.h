@@ -2,6 +2,7 @@
 
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
+#include "core/files/PlatformServices.h"
 #include "core/text/String.h"
 #include "course/catalogue/LanguageCombo.h"
 
@@ -12,8 +13,11 @@
     Translations arrive as a language's bundle in D/"Downloads" (D the data folder), unpacked into
     D/"ResStrings"; the server is asked only when the archive on disc does not install.
 
+    A package that arrives damaged or would unpack to more than the unpack limit is refused and
+    not stored.
+
     Ownership: the content manager owns it and lends it the registered pairs, which it only reads
-    to find the pair nearest to the one asked for.
+    to find the pair nearest to the one asked for, and its unpack limit.
 
     Threads: the start-up task and the form-query thread, one operation at a time, so it takes no
     lock; AskCourseLanguages and a translation download wait for the server, never on the message
@@ -22,7 +26,7 @@
 class Translations
 {
 public:
-    explicit Translations(Tesk::LanguageComboMap& registeredPairs);
+    Translations(Tesk::LanguageComboMap& registeredPairs, const Tesk::UnpackLimit& limit);
 
     Translations(const Translations&) = delete;
     Translations& operator=(const Translations&) = delete;
@@ -43,4 +47,5 @@ public:
 
 private:
     Tesk::LanguageComboMap& pairs;
+    const Tesk::UnpackLimit& unpackLimit;
 };

@@ -15,7 +15,8 @@ struct LanguageRow
     const wchar_t* firstFlagHsla;
     const wchar_t* secondFlagHex;
     const wchar_t* secondFlagHsla;
-    const char* folderInUseText; // a second instance found the data folder in use
+    const char* folderInUseText;         // a second instance found the data folder in use
+    const char* translationsRefusedText; // the translations that came were damaged
 };
 
 // The texts are UTF-8; a few names keep their spelling exactly as the pages compare them (the
@@ -28,14 +29,17 @@ const LanguageRow rows[courseLanguageCount] = {
      L"#AE1C28",
      L"hsla(355, 72%, 40%, 1)",
      "Velnora draait al met deze gegevens, gestart vanuit een andere sessie. Sluit het daar af en start het "
-     "hier opnieuw."},
+     "hier opnieuw.",
+     "De vertalingen die de server stuurde waren beschadigd en zijn niet ge\xC3\xAFnstalleerd. Probeer het "
+     "later opnieuw."},
     {{"Dutch", "English", "French", "German", "Italian", "Spanish"},
      "There was a problem. Please check your Internet connection. (6)",
      L"hsla(0, 0%, 87%, 1)",
      L"#C9072A",
      L"hsla(349, 93%, 41%, 1)",
      "Velnora is already running with this data, started from another login. Close it there, then start it "
-     "here again."},
+     "here again.",
+     "The translations the server sent arrived damaged and were not installed. Please try again later."},
     {{"N\xC3\xA9"
       "erlandais",
       "Anglais",
@@ -47,7 +51,13 @@ const LanguageRow rows[courseLanguageCount] = {
      L"#002552",
      L"hsla(213, 100%, 16%, 1)",
      "Velnora est d\xC3\xA9j\xC3\xA0 ouvert avec ces donn\xC3\xA9"
-     "es, depuis une autre session. Fermez-le l\xC3\xA0-bas, puis relancez-le ici."},
+     "es, depuis une autre session. Fermez-le l\xC3\xA0-bas, puis relancez-le ici.",
+     "Les traductions envoy\xC3\xA9"
+     "es par le serveur sont arriv\xC3\xA9"
+     "es endommag\xC3\xA9"
+     "es et n'ont pas \xC3\xA9t\xC3\xA9 install\xC3\xA9"
+     "es. Veuillez r\xC3\xA9"
+     "essayer plus tard."},
     {{"Holl\xC3\xA4ndisch", "Englisch", " Franz\xC3\xB6sische", "Deutsch", "Italienisch", "Spanisch"},
      "Es gab ein Problem.Bitte \xC3\xBC"
      "berpr\xC3\xBC"
@@ -56,21 +66,29 @@ const LanguageRow rows[courseLanguageCount] = {
      L"#F50700",
      L"hsla(2, 100%, 48%, 1)",
      "Velnora l\xC3\xA4uft bereits mit diesen Daten, gestartet aus einer anderen Sitzung. Beenden Sie es "
-     "dort und starten Sie es dann hier neu."},
+     "dort und starten Sie es dann hier neu.",
+     "Die vom Server gesendeten \xC3\x9C"
+     "bersetzungen kamen besch\xC3\xA4"
+     "digt an und wurden nicht installiert. Bitte versuchen Sie es sp\xC3\xA4ter erneut."},
     {{"Olandese", "Inglese", "Francese", "Tedesco", "Italiano", "Spagnolo"},
      "C'era un problema. Controlla la tua connessione Internet. (6)",
      L"hsla(150, 100%, 28%, 1)",
      L"#CF2B36",
      L"hsla(356, 66%, 49%, 1)",
      "Velnora \xC3\xA8 gi\xC3\xA0 in esecuzione con questi dati, avviato da un'altra sessione. Chiudilo "
-     "l\xC3\xAC, poi avvialo di nuovo qui."},
+     "l\xC3\xAC, poi avvialo di nuovo qui.",
+     "Le traduzioni inviate dal server sono arrivate danneggiate e non sono state installate. Riprova "
+     "pi\xC3\xB9 "
+     "tardi."},
     {{"holand\xC3\xA9s", "ingl\xC3\xA9s", "franc\xC3\xA9s", "alem\xC3\xA1n", "italiano", "espa\xC3\xB1ol"},
      "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)",
      L"hsla(56, 99%, 49%, 1)",
      L"#EC3932",
      L"hsla(2, 83%, 56%, 1)",
      "Velnora ya se est\xC3\xA1 ejecutando con estos datos, iniciado desde otra sesi\xC3\xB3n. "
-     "Ci\xC3\xA9rralo all\xC3\xAD y vuelve a iniciarlo aqu\xC3\xAD."},
+     "Ci\xC3\xA9rralo all\xC3\xAD y vuelve a iniciarlo aqu\xC3\xAD.",
+     "Las traducciones que envi\xC3\xB3 el servidor llegaron da\xC3\xB1"
+     "adas y no se han instalado. Por favor, int\xC3\xA9ntalo de nuevo m\xC3\xA1s tarde."},
 };
 
 } // namespace
@@ -98,6 +116,11 @@ const LanguageRow& RowOf(const Tesk::String& language)
 Tesk::String ConnectionFailureText(const Tesk::String& language)
 {
     return Tesk::String(RowOf(language).connectionErrorText);
+}
+
+Tesk::String TranslationsRefusedText(const Tesk::String& language)
+{
+    return Tesk::String(RowOf(language).translationsRefusedText);
 }
 
 Tesk::String DataFolderInUseText(const Tesk::String& language)

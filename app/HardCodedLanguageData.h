@@ -35,6 +35,11 @@ public:
     name that is not one of the six. The one source of that text, whoever reports the failure. */
 Tesk::String ConnectionFailureText(const Tesk::String& language);
 
+/** The message a translations download reports, in language (an English name; English for any
+    other name), when what the server sent arrived damaged or would unpack to too much and was
+    refused: the connection was not at fault, and trying again later may help. */
+Tesk::String TranslationsRefusedText(const Tesk::String& language);
+
 /** What a second instance tells the user when another instance, started from another login,
     already runs on the data folder: in language (an English name), English for any other name. */
 Tesk::String DataFolderInUseText(const Tesk::String& language);

@@ -2,6 +2,7 @@
 
 #include "app/DisplayWait.h"
 #include "app/DovrelApp.h"
+#include "app/HardCodedLanguageData.h"
 #include "app/content/PackageText.h"
 #include "app/content/TextBundle.h"
 #include "core/files/BaseFile.h"
@@ -37,7 +38,7 @@ Tesk::ErrorInfo* InstallFromDisc(const Tesk::String& dataFolder, const Tesk::Str
 }
 
 /** How a download of translations failed: the server was not reached or had none to give, or
-    what it gave was refused. */
+    what it gave was refused. The user is told which. */
 enum class FetchFailure
 {
     none,
@@ -178,12 +179,17 @@ Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language
             delete first;
             DisplayWait::SetText(Tesk::Translate(L"Loading Translations"));
             Tesk::ErrorInfo* error = nullptr;
-            if (FetchTranslations(dataFolder, language, unpackLimit, error) == FetchFailure::none)
-                error = InstallFromDisc(dataFolder, language, unpackLimit);
+            FetchFailure failure = FetchTranslations(dataFolder, language, unpackLimit, error);
+            // What arrived whole and still does not install was refused all the same.
+            if (failure == FetchFailure::none &&
+                (error = InstallFromDisc(dataFolder, language, unpackLimit)) != nullptr)
+                failure = FetchFailure::refusedPackage;
             if (error != nullptr)
             {
                 Tesk::LogError(error);
-                return Tesk::MakeErrorInfo(ConnectionFailureText(language));
+                return Tesk::MakeErrorInfo(failure == FetchFailure::refusedPackage
+                                               ? TranslationsRefusedText(language)
+                                               : ConnectionFailureText(language));
             }
         }
     }

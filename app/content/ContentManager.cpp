@@ -374,7 +374,10 @@ Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, 
     const Tesk::String staging = downloads + L"/Unpacking";
     RemoveTree(staging);
     const Tesk::String fresh = staging + L"/" + pairName;
-    Tesk::ErrorInfo* error = Tesk::Unzip(downloads + L"/" + base + L".zip", staging, unpackLimit);
+    const Tesk::String archive = downloads + L"/" + base + L".zip";
+    Tesk::ErrorInfo* error = Tesk::Unzip(archive, staging, unpackLimit);
+    if (error != nullptr)
+        PackageText::RemoveRefusedArchive(archive, unpackLimit);
     if (error == nullptr)
         error = SplitTextBundle(staging + L"/" + base + L".txt", staging, fresh);
     if (error == nullptr)

@@ -1,6 +1,7 @@
 #include "app/content/PackageText.h"
 
 #include "core/files/BaseFile.h"
+#include "core/log/ErrorLog.h"
 #include "core/text/Base64.h"
 
 #include <algorithm>
@@ -35,6 +36,33 @@ PackageText::PackageText(const Tesk::String& text)
 Tesk::ErrorInfo* PackageText::Check(const Tesk::UnpackLimit& limit) const
 {
     return Tesk::CheckZipArchive(archive.data(), archive.size(), limit);
+}
+
+bool PackageText::RemoveRefusedArchive(const Tesk::String& path, const Tesk::UnpackLimit& limit)
+{
+    Tesk::ReadableFile file(path);
+    std::vector<unsigned char> bytes;
+    Tesk::ErrorInfo* error = file.Open();
+    if (error == nullptr)
+    {
+        error = file.ReadAll(bytes);
+        Tesk::IgnoreError(file.Close()); // what was read is checked
+    }
+    if (error != nullptr)
+    {
+        delete error; // an archive that cannot be read is not judged
+        return false;
+    }
+    Tesk::ErrorInfo* damage = Tesk::CheckZipArchive(bytes.data(), bytes.size(), limit);
+    if (damage == nullptr)
+        return false;
+    Tesk::String text(L"Archive removed, it cannot be unpacked: ");
+    text << path << L": " << damage->GetMessage();
+    delete damage;
+    Tesk::DeleteFile(path);
+    Tesk::ErrorInfo* removal = Tesk::MakeErrorInfo(text);
+    Tesk::LogError(removal);
+    return true;
 }
 
 Tesk::ErrorInfo* PackageText::DecodeFile(const Tesk::String& path, std::vector<unsigned char>& decoded)

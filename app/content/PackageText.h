@@ -33,6 +33,13 @@ public:
     /** Null when the archive is whole and unpacks within limit (Tesk::CheckZipArchive). */
     [[nodiscard]] Tesk::ErrorInfo* Check(const Tesk::UnpackLimit& limit) const;
 
+    /** Removes the archive at path when it is not whole or would unpack to more than limit, which
+        no later unpacking can change: a package that failed to unpack for that is not tried again
+        at every start (the ".dat" it came from is checked by the installation pass). An archive
+        that could not be unpacked for another reason, such as a full disc, stays. True when it
+        was removed; the removal is logged. */
+    static bool RemoveRefusedArchive(const Tesk::String& path, const Tesk::UnpackLimit& limit);
+
     /** Decodes the ".dat" file at path (its text up to the first NUL byte) into archive, reading it
         in pieces; the file's read error, or null. */
     [[nodiscard]] static Tesk::ErrorInfo* DecodeFile(const Tesk::String& path,

@@ -292,6 +292,7 @@ TEST_F(InstallDownloads, ACoursePackageThatUnpacksToTwoGigabytesIsRefusedWithout
             << error;
         EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt")), before);
         EXPECT_FALSE(fs::exists(InData("Downloads/Unpacking")));
+        EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.zip"))) << "refused again at every start";
         EXPECT_LT(growth.Bytes(), std::uint64_t(100) << 20);
         manager = std::make_unique<ContentManager>();
     }
@@ -483,19 +484,22 @@ TEST_F(LoadLanguagePack, APackThatFailsLeavesThePairFolderAsItWas)
     {
         const char* what;
         std::string zip;
+        bool removed = false; // it cannot be unpacked whatever is tried again
     } cases[] = {
         {"a bundle that leaves its folder",
          Zip("Spanish_English.txt", "SpanishEnglish/Verbs/Spanish/v.txt\nv\n-- END OF FILE --\n"
                                     "FrenchEnglish/x.txt\nno\n-- END OF FILE --\n")},
         {"no bundle", Zip("Other.txt", "SpanishEnglish/Verbs/Spanish/v.txt\n-- END OF FILE --\n")},
-        {"a damaged archive", packZip.substr(0, packZip.size() / 2)},
+        {"a damaged archive", packZip.substr(0, packZip.size() / 2), true},
         // Refused under the limit set below, before a byte of it is unpacked.
         {"an archive over the unpack limit",
          Zip("Spanish_English.txt",
-             "SpanishEnglish/Verbs/Spanish/v.txt\n" + std::string(300000, 'v') + "\n-- END OF FILE --\n")},
+             "SpanishEnglish/Verbs/Spanish/v.txt\n" + std::string(300000, 'v') + "\n-- END OF FILE --\n"),
+         true},
         {"an archive whose entry holds more than it declares",
          TestFiles::BombArchive("Spanish_English.txt", "SpanishEnglish/Verbs/Spanish/v.txt\n",
-                                std::string(1000, 'v'), 1000, 100)},
+                                std::string(1000, 'v'), 1000, 100),
+         true},
     };
     manager->SetUnpackLimit(Tesk::UnpackLimit{200000, 200000});
     for (const auto& c : cases)
@@ -509,6 +513,7 @@ TEST_F(LoadLanguagePack, APackThatFailsLeavesThePairFolderAsItWas)
         EXPECT_FALSE(Exists(InData("SpanishEnglish/Verbs/Spanish/v.txt")));
         EXPECT_FALSE(Exists(InData("FrenchEnglish/x.txt")));
         EXPECT_FALSE(fs::exists(InData("Downloads/Unpacking")));
+        EXPECT_EQ(Exists(InData("Downloads/Spanish_English.zip")), !c.removed);
     }
 }
 

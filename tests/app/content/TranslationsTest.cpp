@@ -268,12 +268,12 @@ TEST_F(TranslationsTest, ARefusedPackageIsToldAsSuchNotAsAConnectionFailure)
     const auto reply = [](const std::string& data)
     {
         return Canned(Reply(
-            [&data](ReplyWriter& reply)
+            [&data](ReplyWriter& writer)
             {
-                reply.Open("TranslationsInfo");
-                reply.Element("Filename", "French.dat");
-                reply.Element("Data", data);
-                reply.Close("TranslationsInfo");
+                writer.Open("TranslationsInfo");
+                writer.Element("Filename", "French.dat");
+                writer.Element("Data", data);
+                writer.Close("TranslationsInfo");
             }));
     };
     HookAnswer reset;
@@ -305,8 +305,8 @@ TEST_F(TranslationsTest, ARefusedPackageIsToldAsSuchNotAsAConnectionFailure)
         SCOPED_TRACE(c.what);
         WriteBytes(InDownloads("French.zip"), "damaged on disc");
         std::filesystem::remove(InDownloads("French.dat"));
-        const HookAnswer answer = c.answer;
-        SetHook([answer](const RequestHead&) { return answer; });
+        const HookAnswer given = c.answer;
+        SetHook([given](const RequestHead&) { return given; });
 
         EXPECT_EQ(ErrorText(Content().DownloadTranslations(L"French")), c.text);
         EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "English");

@@ -17,6 +17,7 @@ struct LanguageRow
     const wchar_t* secondFlagHsla;
     const char* folderInUseText;      // a second instance found the data folder in use
     const char* ownServerFailureText; // the program's own content server could not be started
+    const char* translationsRefusedText; // the translations that came were damaged
 };
 
 // The texts are UTF-8. One row per course language, in the table's order.
@@ -29,7 +30,9 @@ const LanguageRow rows[courseLanguageCount] = {
      "Velnora draait al met deze gegevens, gestart vanuit een andere sessie. Sluit het daar af en start het "
      "hier opnieuw.",
      "De eigen inhoudsserver van Velnora kon niet worden gestart. De reden staat in het foutenlogboek. Start "
-     "Velnora opnieuw."},
+     "Velnora opnieuw.",
+     "De vertalingen die de server stuurde waren beschadigd en zijn niet ge\xC3\xAFnstalleerd. Probeer het "
+     "later opnieuw."},
     {{"Dutch", "English", "French", "German", "Italian", "Spanish"},
      "There was a problem. Please check your Internet connection. (6)",
      L"hsla(0, 0%, 87%, 1)",
@@ -38,7 +41,8 @@ const LanguageRow rows[courseLanguageCount] = {
      "Velnora is already running with this data, started from another login. Close it there, then start it "
      "here again.",
      "Velnora's own content server could not be started. The reason is written in the error log. "
-     "Please start Velnora again."},
+     "Please start Velnora again.",
+     "The translations the server sent arrived damaged and were not installed. Please try again later."},
     {{"N\xC3\xA9"
       "erlandais",
       "Anglais",
@@ -53,7 +57,13 @@ const LanguageRow rows[courseLanguageCount] = {
      "es, depuis une autre session. Fermez-le l\xC3\xA0-bas, puis relancez-le ici.",
      "Le serveur de contenu de Velnora n'a pas pu \xC3\xAAtre d\xC3\xA9marr\xC3\xA9. "
      "La raison est not\xC3\xA9"
-     "e dans le journal des erreurs. Veuillez relancer Velnora."},
+     "e dans le journal des erreurs. Veuillez relancer Velnora.",
+     "Les traductions envoy\xC3\xA9"
+     "es par le serveur sont arriv\xC3\xA9"
+     "es endommag\xC3\xA9"
+     "es et n'ont pas \xC3\xA9t\xC3\xA9 install\xC3\xA9"
+     "es. Veuillez r\xC3\xA9"
+     "essayer plus tard."},
     {{"Holl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"},
      "Es gab ein Problem. Bitte \xC3\xBC"
      "berpr\xC3\xBC"
@@ -64,7 +74,10 @@ const LanguageRow rows[courseLanguageCount] = {
      "Velnora l\xC3\xA4uft bereits mit diesen Daten, gestartet aus einer anderen Sitzung. Beenden Sie es "
      "dort und starten Sie es dann hier neu.",
      "Der eigene Inhaltsserver von Velnora konnte nicht gestartet werden. "
-     "Der Grund steht im Fehlerprotokoll. Bitte starten Sie Velnora neu."},
+     "Der Grund steht im Fehlerprotokoll. Bitte starten Sie Velnora neu.",
+     "Die vom Server gesendeten \xC3\x9C"
+     "bersetzungen kamen besch\xC3\xA4"
+     "digt an und wurden nicht installiert. Bitte versuchen Sie es sp\xC3\xA4ter erneut."},
     {{"Olandese", "Inglese", "Francese", "Tedesco", "Italiano", "Spagnolo"},
      "C'era un problema. Controlla la tua connessione Internet. (6)",
      L"hsla(150, 100%, 28%, 1)",
@@ -73,7 +86,10 @@ const LanguageRow rows[courseLanguageCount] = {
      "Velnora \xC3\xA8 gi\xC3\xA0 in esecuzione con questi dati, avviato da un'altra sessione. Chiudilo "
      "l\xC3\xAC, poi avvialo di nuovo qui.",
      "Non \xC3\xA8 stato possibile avviare il server dei contenuti di Velnora. "
-     "Il motivo \xC3\xA8 scritto nel registro degli errori. Riavvia Velnora."},
+     "Il motivo \xC3\xA8 scritto nel registro degli errori. Riavvia Velnora.",
+     "Le traduzioni inviate dal server sono arrivate danneggiate e non sono state installate. Riprova "
+     "pi\xC3\xB9 "
+     "tardi."},
     {{"holand\xC3\xA9s", "ingl\xC3\xA9s", "franc\xC3\xA9s", "alem\xC3\xA1n", "italiano", "espa\xC3\xB1ol"},
      "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)",
      L"hsla(56, 99%, 49%, 1)",
@@ -82,7 +98,9 @@ const LanguageRow rows[courseLanguageCount] = {
      "Velnora ya se est\xC3\xA1 ejecutando con estos datos, iniciado desde otra sesi\xC3\xB3n. "
      "Ci\xC3\xA9rralo all\xC3\xAD y vuelve a iniciarlo aqu\xC3\xAD.",
      "No se ha podido iniciar el servidor de contenidos de Velnora. "
-     "El motivo est\xC3\xA1 anotado en el registro de errores. Vuelve a iniciar Velnora."},
+     "El motivo est\xC3\xA1 anotado en el registro de errores. Vuelve a iniciar Velnora.",
+     "Las traducciones que envi\xC3\xB3 el servidor llegaron da\xC3\xB1"
+     "adas y no se han instalado. Por favor, int\xC3\xA9ntalo de nuevo m\xC3\xA1s tarde."},
 };
 
 // Names that earlier versions wrote for French, with the language they name: buttons and values
@@ -137,6 +155,11 @@ Tesk::String LanguageOfFormerName(const Tesk::String& name)
 Tesk::String OwnServerFailureText(const Tesk::String& language)
 {
     return Tesk::String(RowOf(language).ownServerFailureText);
+}
+
+Tesk::String TranslationsRefusedText(const Tesk::String& language)
+{
+    return Tesk::String(RowOf(language).translationsRefusedText);
 }
 
 Tesk::String DataFolderInUseText(const Tesk::String& language)

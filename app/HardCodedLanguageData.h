@@ -46,6 +46,11 @@ Tesk::String OwnServerFailureText(const Tesk::String& language);
     name their language through it. */
 Tesk::String LanguageOfFormerName(const Tesk::String& name);
 
+/** The message a translations download reports, in language (an English name; English for any
+    other name), when what the server sent arrived damaged or would unpack to too much and was
+    refused: the connection was not at fault, and trying again later may help. */
+Tesk::String TranslationsRefusedText(const Tesk::String& language);
+
 /** What a second instance tells the user when another instance, started from another login,
     already runs on the data folder: in language (an English name), English for any other name. */
 Tesk::String DataFolderInUseText(const Tesk::String& language);

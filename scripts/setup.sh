@@ -22,6 +22,8 @@ VELNORA_PACKAGES=(
   # The content tests' spelling check of the shipped courses: hunspell and the dictionaries of
   # the six course languages.
   hunspell hunspell-de-de hunspell-en-gb hunspell-es hunspell-fr hunspell-it hunspell-nl
+  # The tests' archives that inflate to gigabytes, made with zlib (Poco's headers pull it in too).
+  zlib1g-dev
   # Running without a display (scripts/run, the window tests): Xvfb, window ids (xwininfo),
   # screenshots (imagemagick); xdg-utils opens addresses in the user's browser; the window tests
   # click and turn the mouse wheel as a user does through XTEST (libxtst6).

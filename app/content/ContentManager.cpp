@@ -1,17 +1,16 @@
 #include "app/content/ContentManager.h"
 
 #include "app/DovrelApp.h"
+#include "app/content/PackageText.h"
 #include "app/content/TextBundle.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
-#include "core/text/Base64.h"
 #include "core/util/Path.h"
 #include "course/verbs/VerbFileReader.h"
 #include "course/verbs/VerbPair.h"
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -91,47 +90,6 @@ Tesk::ErrorInfo* CheckClearableFolder(const Tesk::String& folder)
     }
     delete refusal;
     return nullptr;
-}
-
-/** Reads the whole file into a buffer one byte longer, ending in a NUL byte. */
-Tesk::ErrorInfo* ReadWholeFile(const Tesk::String& path, std::vector<char>& text)
-{
-    Tesk::ReadableFile file(path);
-    if (Tesk::ErrorInfo* error = file.Open())
-        return error;
-    std::uint64_t size = 0;
-    Tesk::ErrorInfo* error = file.GetSize(size);
-    if (error == nullptr)
-    {
-        text.assign(size + 1, '\0');
-        if (size > 0)
-            error = file.ReadExactly(text.data(), size);
-    }
-    Tesk::IgnoreError(file.Close()); // the bytes are read
-    return error;
-}
-
-/** Whether the file at path holds exactly these bytes. */
-bool FileHolds(const Tesk::String& path, const unsigned char* bytes, std::uint64_t count)
-{
-    Tesk::ReadableFile file(path);
-    if (Tesk::ErrorInfo* error = file.Open())
-    {
-        delete error;
-        return false;
-    }
-    std::uint64_t size = 0;
-    Tesk::ErrorInfo* error = file.GetSize(size);
-    bool same = error == nullptr && size == count;
-    if (same && count > 0)
-    {
-        std::vector<unsigned char> held(count);
-        error = file.ReadExactly(held.data(), count);
-        same = error == nullptr && std::memcmp(held.data(), bytes, count) == 0;
-    }
-    delete error;
-    Tesk::IgnoreError(file.Close()); // the bytes are compared
-    return same;
 }
 
 /** Removes what is at path, a folder with everything below it; a symbolic link goes itself and is
@@ -214,8 +172,8 @@ ContentManager::BusyGuard::~BusyGuard()
 }
 
 ContentManager::ContentManager()
-    : courseFiles(*this), translations(pairs),
-      moduleSelection(pairs, convertedBundles, currentLearningModule, currentNativeModule)
+    : courseFiles(*this), translations(pairs, unpackLimit),
+      moduleSelection(pairs, convertedBundles, unpackLimit, currentLearningModule, currentNativeModule)
 {
 }
 
@@ -237,45 +195,46 @@ bool ContentManager::InstallDownloads()
         // Only the content manager replaces files here, one operation at a time.
         Tesk::RemoveStaleReplacements(downloads);
 
-        // Every ".dat" becomes its ".zip"; the first failure ends the scan.
+        // Every ".dat" becomes its ".zip"; the first failure ends the scan. What the refresh has
+        // just stored comes decoded and checked already.
         {
             Tesk::DiscDirectory listing(downloads, Tesk::Directory::filesOnly, L"*.dat");
             Tesk::String name;
             Tesk::FileDate date;
             std::uint64_t size = 0;
             Tesk::ErrorInfo* error = nullptr;
-            std::vector<char> text;
             std::vector<unsigned char> decoded;
             for (bool more = listing.GetFirstEntry(name, date, size, error); more && error == nullptr;
                  more = listing.GetNextEntry(name, date, size, error))
             {
                 Tesk::String extension;
                 const Tesk::String zipName = Tesk::SplitExtension(name, extension) + L".zip";
-                if ((error = ReadWholeFile(downloads + L"/" + name, text)) != nullptr)
-                    break;
-                // Every four characters give at most three bytes, so a buffer sized from the text
-                // holds the whole result without a counting pass over it first; only the bytes the
-                // decoder wrote belong to the archive.
-                decoded.resize(text.size() / 4 * 3 + 3);
-                const int count = Tesk::Base64Decode(text.data(), decoded.data(), decoded.size());
-                const std::uint64_t length = static_cast<std::uint64_t>(count);
-                // A damaged package goes, so that it is not installed again at every start; the
-                // archive it would have replaced stays as it was.
-                if (Tesk::ErrorInfo* damage = Tesk::CheckZipArchive(decoded.data(), length))
+                const auto kept = checkedArchives.find(name.ToStdString());
+                if (kept != checkedArchives.end())
+                    decoded.swap(kept->second);
+                else
                 {
-                    Tesk::DeleteFile(downloads + L"/" + name);
-                    courseFiles.RefusePackage(name, damage);
-                    continue;
+                    if ((error = PackageText::DecodeFile(downloads + L"/" + name, decoded)) != nullptr)
+                        break;
+                    // A damaged package goes, so that it is not installed again at every start; the
+                    // archive it would have replaced stays as it was.
+                    if (Tesk::ErrorInfo* damage =
+                            Tesk::CheckZipArchive(decoded.data(), decoded.size(), unpackLimit))
+                    {
+                        Tesk::DeleteFile(downloads + L"/" + name);
+                        courseFiles.RefusePackage(name, damage);
+                        continue;
+                    }
                 }
                 // The ".dat" files stay for good, so at most starts the archive on disc already
                 // holds these bytes: it is left as it is, which spares a write and its sync.
-                const Tesk::String zipPath = downloads + L"/" + zipName;
-                if (!FileHolds(zipPath, decoded.data(), length) &&
-                    (error = Tesk::ReplaceFile(zipPath, decoded.data(), length)) != nullptr)
+                if ((error = Tesk::ReplaceFileUnlessSame(downloads + L"/" + zipName, decoded.data(),
+                                                         decoded.size())) != nullptr)
                     break;
                 convertedBundles.Add(zipName);
             }
             Tesk::LogError(error);
+            checkedArchives.clear();
         }
         if (convertedBundles.GetCount() == 0)
             return false;
@@ -322,6 +281,11 @@ bool ContentManager::InstallDownloads()
     {
         return false;
     }
+}
+
+void ContentManager::KeepCheckedArchive(const Tesk::String& datName, std::vector<unsigned char> archive)
+{
+    checkedArchives[datName.ToStdString()] = std::move(archive);
 }
 
 Tesk::ErrorInfo* ContentManager::DeleteExtractedBundles(const Tesk::String& learning,
@@ -410,7 +374,10 @@ Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, 
     const Tesk::String staging = downloads + L"/Unpacking";
     RemoveTree(staging);
     const Tesk::String fresh = staging + L"/" + pairName;
-    Tesk::ErrorInfo* error = Tesk::Unzip(downloads + L"/" + base + L".zip", staging);
+    const Tesk::String archive = downloads + L"/" + base + L".zip";
+    Tesk::ErrorInfo* error = Tesk::Unzip(archive, staging, unpackLimit);
+    if (error != nullptr)
+        PackageText::RemoveRefusedArchive(archive, unpackLimit);
     if (error == nullptr)
         error = SplitTextBundle(staging + L"/" + base + L".txt", staging, fresh);
     if (error == nullptr)

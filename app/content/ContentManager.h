@@ -5,9 +5,14 @@
 #include "app/content/Translations.h"
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
+#include "core/files/PlatformServices.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 #include "course/catalogue/LanguageCombo.h"
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace Tesk
 {
@@ -27,6 +32,13 @@ class XMLTag;
     Nothing that arrives damaged replaces what works: a ".dat" whose text is not a whole archive is
     not stored, one found on disc is removed without touching its ".zip", and every file here is
     replaced in one step. The packages refused are told to the user once the refresh has ended.
+    A package is damaged too when it would unpack to more than the unpack limit (a setting, 256 MB
+    in all and in any one entry unless set otherwise): that is counted while it inflates, and
+    every archive is unpacked under the same limit.
+
+    A package is converted, decoded and checked once: the refresh keeps the archives it checked
+    before storing their ".dat" files, and the installation pass that follows takes them instead
+    of reading those files again; a pass on its own reads and checks every ".dat" itself.
 
     The installation pass, the folder clearing and the language pack are its own work. It owns one
     part for each other kind of caller and forwards to it: CourseFiles (the server's course files,
@@ -72,7 +84,8 @@ public:
     [[nodiscard]] Tesk::ErrorInfo* ClearFolder(const Tesk::String& folder);
     /** Unpacks and splits the pair's language pack into a new folder, which then replaces the pair
         folder (keeping its folders, not its files); then reloads the verb tables. On a failure the
-        pair folder stays as it was. */
+        pair folder stays as it was; a pack that cannot be unpacked because it is damaged or too
+        large is removed (PackageText::RemoveRefusedArchive). */
     [[nodiscard]] Tesk::ErrorInfo* LoadLanguagePack(const Tesk::String& learning, const Tesk::String& native);
     /** Reloads the FAQ texts and both verb tables from the current pair's folder: the learning table
         holds the script language's verbs (the native language's when English is learnt). */
@@ -146,11 +159,24 @@ public:
         return courseFiles.GetRefusedPackages();
     }
 
+    /** How much one package may unpack to; every check and unpacking of this manager's archives
+        uses it. Set it before the operations it is to govern. */
+    const Tesk::UnpackLimit& GetUnpackLimit() const { return unpackLimit; }
+    void SetUnpackLimit(const Tesk::UnpackLimit& limit) { unpackLimit = limit; }
+
+    /** Keeps the archive that datName (a ".dat" just stored) was checked to hold, for the next
+        installation pass, which takes it instead of decoding and checking the file again. */
+    void KeepCheckedArchive(const Tesk::String& datName, std::vector<unsigned char> archive);
+    /** Drops the kept archives, which only the pass right after their storing may use. */
+    void ForgetCheckedArchives() { checkedArchives.clear(); }
+
 private:
     Tesk::LanguageComboMap pairs;                              // key learning_native
     Tesk::VArray<Tesk::String, Tesk::String> convertedBundles; // kept in name order
     Tesk::CritSection lock;
     int busyCount = 0; // under lock
+    Tesk::UnpackLimit unpackLimit;
+    std::map<std::string, std::vector<unsigned char>> checkedArchives; // by ".dat" name, in UTF-8
 
     // Declared after what they borrow, so that they go first.
     CourseFiles courseFiles;

@@ -2,11 +2,11 @@
 
 #include "app/DovrelApp.h"
 #include "app/content/ContentManager.h"
+#include "app/content/PackageText.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
-#include "core/text/Base64.h"
 #include "core/text/Translate.h"
 #include "core/util/Path.h"
 #include "core/xml/XML.h"
@@ -41,15 +41,19 @@ bool IsPackageName(const Tesk::String& name)
     return name.Length() > 4 && name.Right(4) == Tesk::String(L".dat");
 }
 
-/** Null when the Base64 text decodes to a whole archive. */
-Tesk::ErrorInfo* CheckPackageText(const Tesk::String& text)
+/** Drops the archives the store kept for the pass, whether the pass ran or not: they describe the
+    ".dat" files of this refresh only. */
+class CheckedArchivesForgotten
 {
-    const std::string encoded = text.ToStdString();
-    // Every four characters give at most three bytes.
-    std::vector<unsigned char> decoded(encoded.size() / 4 * 3 + 3);
-    const int count = Tesk::Base64Decode(encoded.c_str(), decoded.data(), decoded.size());
-    return Tesk::CheckZipArchive(decoded.data(), count > 0 ? static_cast<std::uint64_t>(count) : 0);
-}
+public:
+    explicit CheckedArchivesForgotten(ContentManager& owner) : manager(owner) {}
+    ~CheckedArchivesForgotten() { manager.ForgetCheckedArchives(); }
+    CheckedArchivesForgotten(const CheckedArchivesForgotten&) = delete;
+    CheckedArchivesForgotten& operator=(const CheckedArchivesForgotten&) = delete;
+
+private:
+    ContentManager& manager;
+};
 
 } // namespace
 
@@ -124,6 +128,7 @@ Tesk::ErrorInfo* CourseFiles::ReportRefusedPackages()
 Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 {
     ContentManager::BusyGuard busy(owner);
+    CheckedArchivesForgotten forgotten(owner);
     DovrelApp* app = DovrelApp::GetApp();
     WaitShown wait(app->GetDisplayWait(), Tesk::Translate(L"Downloading purchases information"));
     try
@@ -182,15 +187,28 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
             continue;
         }
 
-        // A package that would not unpack never takes the place of one that does.
-        if (IsPackageName(name))
-            if (Tesk::ErrorInfo* damage = CheckPackageText(data->text))
-            {
-                RefusePackage(name, damage);
-                continue;
-            }
-        if (Tesk::ErrorInfo* error = Tesk::ReplaceTextFile(downloads + name, data->text, true))
+        if (!IsPackageName(name))
+        {
+            if (Tesk::ErrorInfo* error = Tesk::ReplaceTextFile(downloads + name, data->text, true))
+                return error;
+            continue;
+        }
+
+        // A package that would not unpack never takes the place of one that does. Converted and
+        // checked here once; the installation pass takes the archive from here.
+        PackageText package(data->text);
+        if (Tesk::ErrorInfo* damage = package.Check(owner.GetUnpackLimit()))
+        {
+            RefusePackage(name, damage);
+            continue;
+        }
+        // The server sends every package at every refresh: one that is on disc already is left
+        // as it is.
+        const std::string& stored = package.GetStoredBytes();
+        if (Tesk::ErrorInfo* error =
+                Tesk::ReplaceFileUnlessSame(downloads + name, stored.data(), stored.size()))
             return error;
+        owner.KeepCheckedArchive(name, package.TakeArchive());
     }
     return nullptr;
 }

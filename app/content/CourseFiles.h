@@ -15,9 +15,12 @@ class XMLTag;
     course files and catalogue updates, stores them in D/"Downloads" (D the data folder) and has its
     owner install them; then tells the user of the packages refused as damaged.
 
-    A ".dat" package whose text is not a whole archive never replaces the one on disc: it is refused,
-    logged and kept in a list until the next report, whether the store here or the owner's
-    installation pass found it.
+    A ".dat" package whose text is not a whole archive, or would unpack to more than the owner's
+    unpack limit, never replaces the one on disc: it is refused, logged and kept in a list until the
+    next report, whether the store here or the owner's installation pass found it. The store
+    converts and checks each package once and hands the archive to the pass that follows it, and
+    leaves a ".dat" that already holds the same bytes as it is (the server sends every package at
+    every refresh).
 
     Ownership: the content manager owns it. It runs its owner's installation pass and holds its
     owner busy while it works, so it takes the owner itself.
@@ -42,8 +45,9 @@ public:
         on this worker thread), which is also the error when nothing else failed. */
     [[nodiscard]] Tesk::ErrorInfo* DownloadCourseFiles();
     /** Handles the children of a reply's "PurchasesInfo": catalogues and files. A ".dat" item
-        whose text is not a whole archive is refused, logged and kept for the report; the items
-        after it are stored. */
+        whose text is not a whole archive within the unpack limit is refused, logged and kept for
+        the report; the items after it are stored. The archive of each ".dat" stored is kept for
+        the installation pass (ContentManager::KeepCheckedArchive). */
     [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info);
 
     /** Logs the refusal of the package name for damage, which it deletes, and keeps the name for

@@ -1,6 +1,7 @@
 #include "app/content/ModuleSelection.h"
 
 #include "app/DovrelApp.h"
+#include "app/content/PackageText.h"
 #include "app/content/TextBundle.h"
 #include "app/metrics/MetricEvent.h"
 #include "core/config/AppConfig.h"
@@ -119,9 +120,10 @@ void ClearPhrase(DovrelApp& app)
 
 ModuleSelection::ModuleSelection(Tesk::LanguageComboMap& registeredPairs,
                                  const Tesk::VArray<Tesk::String, Tesk::String>& installedBundles,
-                                 Tesk::Module*& currentLearning, Tesk::Module*& currentNative)
-    : pairs(registeredPairs), convertedBundles(installedBundles), currentLearningModule(currentLearning),
-      currentNativeModule(currentNative)
+                                 const Tesk::UnpackLimit& limit, Tesk::Module*& currentLearning,
+                                 Tesk::Module*& currentNative)
+    : pairs(registeredPairs), convertedBundles(installedBundles), unpackLimit(limit),
+      currentLearningModule(currentLearning), currentNativeModule(currentNative)
 {
 }
 
@@ -260,7 +262,10 @@ void ModuleSelection::LoadModule(int module, Tesk::Module*& learningModule, Tesk
     {
         const Tesk::String downloads = data + separator + L"Downloads";
         const Tesk::String base = learning + L"_" + native + L"_" + moduleFolder;
-        Tesk::ErrorInfo* error = Tesk::Unzip(downloads + separator + base + L".zip", downloads);
+        const Tesk::String archive = downloads + separator + base + L".zip";
+        Tesk::ErrorInfo* error = Tesk::Unzip(archive, downloads, unpackLimit);
+        if (error != nullptr)
+            PackageText::RemoveRefusedArchive(archive, unpackLimit);
         if (error == nullptr)
             error = TextBundle::Split(downloads + separator + base + L".txt", data, pairFolder);
         Tesk::LogError(error);

@@ -2,6 +2,7 @@
 
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
+#include "core/files/PlatformServices.h"
 #include "core/text/String.h"
 #include "course/catalogue/LanguageCombo.h"
 
@@ -19,8 +20,9 @@ class Module;
     holds it.
 
     Ownership: the content manager owns it and lends it what it reads and writes: the registered
-    pairs, the archives of the last installation pass, and the current-module fields (the modules
-    themselves belong to the pair tree).
+    pairs, the archives of the last installation pass, the unpack limit under which a module's
+    bundle is unpacked, and the current-module fields (the modules themselves belong to the pair
+    tree).
 
     Threads: the form-query thread and the start-up task, one operation at a time, so it takes no
     lock; a module is built whole before any caller publishes it.
@@ -30,7 +32,8 @@ class ModuleSelection
 public:
     ModuleSelection(Tesk::LanguageComboMap& registeredPairs,
                     const Tesk::VArray<Tesk::String, Tesk::String>& installedBundles,
-                    Tesk::Module*& currentLearning, Tesk::Module*& currentNative);
+                    const Tesk::UnpackLimit& limit, Tesk::Module*& currentLearning,
+                    Tesk::Module*& currentNative);
 
     ModuleSelection(const ModuleSelection&) = delete;
     ModuleSelection& operator=(const ModuleSelection&) = delete;
@@ -52,6 +55,7 @@ public:
 private:
     Tesk::LanguageComboMap& pairs;
     const Tesk::VArray<Tesk::String, Tesk::String>& convertedBundles;
+    const Tesk::UnpackLimit& unpackLimit;
     Tesk::Module*& currentLearningModule;
     Tesk::Module*& currentNativeModule;
 };

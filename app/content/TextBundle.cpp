@@ -1,13 +1,14 @@
 #include "app/content/TextBundle.h"
 
+#include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
-#include "core/files/FormatableTextFile.h"
-#include "core/files/LineParsableFile.h"
+#include "core/files/StreamedLineFile.h"
 #include "core/util/Path.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -152,11 +153,55 @@ Tesk::ErrorInfo* MakeFolder(const Tesk::String& folderPath, const Tesk::String& 
     return nullptr;
 }
 
-/** Writes what the open file holds (with its terminator) and closes it. */
-Tesk::ErrorInfo* Finish(std::unique_ptr<Tesk::FormatableTextFile>& file)
+/** One file of the bundle being written: its lines go out in pieces as they come, in UTF-8 with
+    CR LF after each, and the file ends in the text's NUL when it has any line. */
+class BundleEntry
 {
-    Tesk::ErrorInfo* error = file->Close();
-    file.reset();
+public:
+    explicit BundleEntry(const Tesk::String& path) : file(path) {}
+
+    Tesk::ErrorInfo* Open() { return file.Open(false); }
+
+    Tesk::ErrorInfo* AddLine(const Tesk::String& line)
+    {
+        Tesk::AppendUTF8(pending, line.CStr(), line.Length());
+        pending += "\r\n";
+        hasText = true;
+        return pending.size() >= pieceBytes ? WritePending() : nullptr;
+    }
+
+    /** Writes what is pending with the terminator, then closes the file. */
+    Tesk::ErrorInfo* Finish()
+    {
+        if (hasText)
+            pending.push_back('\0');
+        Tesk::ErrorInfo* error = WritePending();
+        if (error == nullptr && hasText)
+            error = file.Flush();
+        return Tesk::CombineErrors(error, file.Close());
+    }
+
+private:
+    static constexpr size_t pieceBytes = 65536;
+
+    Tesk::ErrorInfo* WritePending()
+    {
+        if (pending.empty())
+            return nullptr;
+        Tesk::ErrorInfo* error = file.WriteExactly(pending.data(), pending.size());
+        pending.clear();
+        return error;
+    }
+
+    Tesk::WriteableFile file;
+    std::string pending; // UTF-8 not yet written
+    bool hasText = false;
+};
+
+Tesk::ErrorInfo* Finish(std::unique_ptr<BundleEntry>& entry)
+{
+    Tesk::ErrorInfo* error = entry->Finish();
+    entry.reset();
     return error;
 }
 
@@ -165,11 +210,13 @@ Tesk::ErrorInfo* Finish(std::unique_ptr<Tesk::FormatableTextFile>& file)
 Tesk::ErrorInfo* TextBundle::Split(const Tesk::String& bundlePath, const Tesk::String& targetFolder,
                                    const Tesk::String& confinedTo)
 {
-    Tesk::LineParsableFile bundle(bundlePath);
+    // Read in pieces and written in pieces: a bundle of any size takes a piece and a line of
+    // memory, never the whole text.
+    Tesk::StreamedLineFile bundle(bundlePath);
     if (Tesk::ErrorInfo* error = bundle.Open())
         return error;
 
-    std::unique_ptr<Tesk::FormatableTextFile> file;
+    std::unique_ptr<BundleEntry> file;
     CheckedFolders checked;
     Tesk::String line;
     Tesk::ErrorInfo* error = nullptr;
@@ -185,8 +232,8 @@ Tesk::ErrorInfo* TextBundle::Split(const Tesk::String& bundlePath, const Tesk::S
                 return error;
             if ((error = MakeFolder(folderPath, targetFolder, folderReady, checked)) != nullptr)
                 return error;
-            file = std::make_unique<Tesk::FormatableTextFile>(fullPath);
-            if ((error = file->Open(false)) != nullptr)
+            file = std::make_unique<BundleEntry>(fullPath);
+            if ((error = file->Open()) != nullptr)
                 return error;
         }
         else if (line.Find(endMarker) >= 0)
@@ -194,8 +241,11 @@ Tesk::ErrorInfo* TextBundle::Split(const Tesk::String& bundlePath, const Tesk::S
             if ((error = Finish(file)) != nullptr)
                 return error;
         }
-        else
-            *file << line << Tesk::CrLf;
+        else if ((error = file->AddLine(line)) != nullptr)
+        {
+            Tesk::IgnoreError(Finish(file)); // the first error is the one returned
+            return error;
+        }
     }
     if (error != nullptr)
     {

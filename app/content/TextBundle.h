@@ -10,7 +10,9 @@
     between the parts, or backslashes when the line holds no "/"), its lines, and an end line holding
     the end marker anywhere. A bundle comes from the server, so every path is checked before anything
     is written: no ".." part, no level below the target folder that is a symbolic link, and nothing
-    outside the folder the caller confines it to.
+    outside the folder the caller confines it to. A bundle may be of any size: it is read and its
+    files written in pieces, so a split holds one piece and one line of it, and a line longer than
+    StreamedLineFile takes stops the split with an error.
 
     Ownership: nothing; a split keeps what it learns about the folders for its own length only.
 

@@ -2,12 +2,13 @@
 
 #include "app/DisplayWait.h"
 #include "app/DovrelApp.h"
+#include "app/HardCodedLanguageData.h"
+#include "app/content/PackageText.h"
 #include "app/content/TextBundle.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
-#include "core/text/Base64.h"
 #include "core/text/Translate.h"
 #include "core/util/Path.h"
 #include "core/xml/XML.h"
@@ -24,68 +25,87 @@ Tesk::String InFolder(const Tesk::String& folder, const Tesk::String& name)
     return folder + Tesk::GetPathSeparator() + name;
 }
 
-/** Unpacks D/Downloads/language.zip and writes its bundle's files, which may only fill
+/** Unpacks D/Downloads/language.zip under limit and writes its bundle's files, which may only fill
     D/ResStrings. */
-Tesk::ErrorInfo* InstallFromDisc(const Tesk::String& dataFolder, const Tesk::String& language)
+Tesk::ErrorInfo* InstallFromDisc(const Tesk::String& dataFolder, const Tesk::String& language,
+                                 const Tesk::UnpackLimit& limit)
 {
     const Tesk::String downloads = InFolder(dataFolder, L"Downloads");
-    if (Tesk::ErrorInfo* error = Tesk::Unzip(InFolder(downloads, language + L".zip"), downloads))
+    if (Tesk::ErrorInfo* error = Tesk::Unzip(InFolder(downloads, language + L".zip"), downloads, limit))
         return error;
     return TextBundle::Split(InFolder(downloads, language + L".txt"), dataFolder,
                              InFolder(dataFolder, L"ResStrings"));
 }
 
-/** Replaces the file at path by bytes in one step; failures are the caller's to ignore. */
-Tesk::ErrorInfo* WriteBytes(const Tesk::String& path, const void* bytes, std::uint64_t count)
+/** How a download of translations failed: the server was not reached or had none to give, or
+    what it gave was refused. The user is told which. */
+enum class FetchFailure
 {
-    return Tesk::ReplaceFile(path, bytes, count);
-}
+    none,
+    connection,
+    refusedPackage
+};
 
 /** Asks the server for language's translations and stores the reply's text and the archive it
-    decodes to in Downloads. */
-Tesk::ErrorInfo* FetchTranslations(const Tesk::String& dataFolder, const Tesk::String& language)
+    decodes to in Downloads; an archive that is not whole or unpacks to more than limit is refused
+    and nothing of it stored. */
+FetchFailure FetchTranslations(const Tesk::String& dataFolder, const Tesk::String& language,
+                               const Tesk::UnpackLimit& limit, Tesk::ErrorInfo*& error)
 {
     DovrelApp* app = DovrelApp::GetApp();
     Tesk::SoapQueue* queue = app->GetSoapQueue();
     Tesk::HttpClient* client = app->GetHttpClient();
+    error = nullptr;
     if (queue == nullptr || client == nullptr)
-        return Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
+    {
+        error = Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
+        return FetchFailure::connection;
+    }
 
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/gettranslations.php", 0, L"0"));
     request->AddField(L"Rg", app->GetEmail());
     request->AddField(L"ID", app->GetDeviceID());
     request->AddField(L"Db", client->GetDatabaseName());
     request->AddField(L"Language", language);
-    if (Tesk::ErrorInfo* error = queue->SendAndWait(request))
-        return error;
+    if ((error = queue->SendAndWait(request)) != nullptr)
+        return FetchFailure::connection;
 
     const Tesk::XMLTag* info = request->top->FindChild(L"TranslationsInfo", nullptr);
     const Tesk::XMLTag* fileName = info != nullptr ? info->FindChild(L"Filename", nullptr) : nullptr;
     const Tesk::XMLTag* data = info != nullptr ? info->FindChild(L"Data", nullptr) : nullptr;
     if (info == nullptr || info->children.GetCount() != 2 || fileName == nullptr || data == nullptr ||
         !Tesk::IsBareFileName(fileName->text) || fileName->text[0] == L'.')
-        return Tesk::MakeErrorInfo(Tesk::String(L"Translations not found"));
-
-    const Tesk::String downloads = InFolder(dataFolder, L"Downloads");
-    const size_t size = data->text.ToUTF8(nullptr, false);
-    std::unique_ptr<char[]> text(new char[size]);
-    data->text.ToUTF8(text.get(), false);
-    Tesk::ErrorInfo* failure = WriteBytes(InFolder(downloads, fileName->text), text.get(), size);
-    if (failure == nullptr)
     {
-        std::vector<unsigned char> archive(static_cast<size_t>(Tesk::Base64DecodedLength(text.get())) + 1);
-        const int decoded = Tesk::Base64Decode(text.get(), archive.data(), archive.size());
-        failure = WriteBytes(InFolder(downloads, language + L".zip"), archive.data(),
-                             static_cast<std::uint64_t>(decoded));
+        error = Tesk::MakeErrorInfo(Tesk::String(L"Translations not found"));
+        return FetchFailure::connection;
     }
-    // A failed write shows as the second installation's failure.
-    delete failure;
-    return nullptr;
+
+    PackageText package(data->text);
+    if (Tesk::ErrorInfo* damage = package.Check(limit))
+    {
+        error = Tesk::MakeErrorInfo(Tesk::String(L"Translations package refused:"),
+                                    fileName->text + L": " + damage->GetMessage());
+        delete damage;
+        return FetchFailure::refusedPackage;
+    }
+    // A package that cannot be stored is no fault of the package: the user is told as before.
+    const Tesk::String downloads = InFolder(dataFolder, L"Downloads");
+    const std::string& stored = package.GetStoredBytes();
+    error = Tesk::ReplaceFile(InFolder(downloads, fileName->text), stored.data(), stored.size());
+    if (error == nullptr)
+    {
+        const std::vector<unsigned char>& archive = package.GetArchive();
+        error = Tesk::ReplaceFile(InFolder(downloads, language + L".zip"), archive.data(), archive.size());
+    }
+    return error == nullptr ? FetchFailure::none : FetchFailure::connection;
 }
 
 } // namespace
 
-Translations::Translations(Tesk::LanguageComboMap& registeredPairs) : pairs(registeredPairs) {}
+Translations::Translations(Tesk::LanguageComboMap& registeredPairs, const Tesk::UnpackLimit& limit)
+    : pairs(registeredPairs), unpackLimit(limit)
+{
+}
 
 Tesk::ErrorInfo* Translations::ChangeLanguages(Tesk::String& learning, Tesk::String& native)
 {
@@ -154,17 +174,22 @@ Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language
     if (!(language == L"English"))
     {
         const Tesk::String dataFolder = app->GetDataFolder();
-        if (Tesk::ErrorInfo* first = InstallFromDisc(dataFolder, language))
+        if (Tesk::ErrorInfo* first = InstallFromDisc(dataFolder, language, unpackLimit))
         {
             delete first;
             DisplayWait::SetText(Tesk::Translate(L"Loading Translations"));
-            Tesk::ErrorInfo* error = FetchTranslations(dataFolder, language);
-            if (error == nullptr)
-                error = InstallFromDisc(dataFolder, language);
+            Tesk::ErrorInfo* error = nullptr;
+            FetchFailure failure = FetchTranslations(dataFolder, language, unpackLimit, error);
+            // What arrived whole and still does not install was refused all the same.
+            if (failure == FetchFailure::none &&
+                (error = InstallFromDisc(dataFolder, language, unpackLimit)) != nullptr)
+                failure = FetchFailure::refusedPackage;
             if (error != nullptr)
             {
                 Tesk::LogError(error);
-                return Tesk::MakeErrorInfo(app->GetConnectionErrorText(language));
+                return Tesk::MakeErrorInfo(failure == FetchFailure::refusedPackage
+                                               ? TranslationsRefusedText(language)
+                                               : app->GetConnectionErrorText(language));
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
+#include "core/files/PlatformServices.h"
 #include "core/text/String.h"
 #include "course/catalogue/LanguageCombo.h"
 
@@ -12,8 +13,12 @@
     Translations arrive as a language's bundle in D/"Downloads" (D the data folder), unpacked into
     D/"ResStrings"; the server is asked only when the archive on disc does not install.
 
+    A failure to install them tells the user, in the language asked for, what failed: the server
+    not reached (or without translations for it), or a package that arrived damaged or would
+    unpack to more than the unpack limit, which is refused and not stored.
+
     Ownership: the content manager owns it and lends it the registered pairs, which it only reads
-    to find the pair nearest to the one asked for.
+    to find the pair nearest to the one asked for, and its unpack limit.
 
     Threads: the start-up task and the form-query thread, one operation at a time, so it takes no
     lock; AskCourseLanguages and a translation download wait for the server, never on the message
@@ -22,7 +27,7 @@
 class Translations
 {
 public:
-    explicit Translations(Tesk::LanguageComboMap& registeredPairs);
+    Translations(Tesk::LanguageComboMap& registeredPairs, const Tesk::UnpackLimit& limit);
 
     Translations(const Translations&) = delete;
     Translations& operator=(const Translations&) = delete;
@@ -31,7 +36,8 @@ public:
         installing the native language's translations when it changes. */
     [[nodiscard]] Tesk::ErrorInfo* ChangeLanguages(Tesk::String& learning, Tesk::String& native);
     /** Installs language's translations, from disc or from the server, and makes it the native
-        language. */
+        language. On a failure the error's text is what the user is to be shown, in language: the
+        connection failure, or the refusal of a damaged package. */
     [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language);
     /** Asks the server, about the pair of learning and native, which languages its courses teach
         to speakers of native; offered gets them, course languages only, in the reply's order. An
@@ -43,4 +49,5 @@ public:
 
 private:
     Tesk::LanguageComboMap& pairs;
+    const Tesk::UnpackLimit& unpackLimit;
 };

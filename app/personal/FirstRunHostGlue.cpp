@@ -43,11 +43,6 @@ Tesk::ErrorInfo* FirstRunHostGlue::DownloadTranslations(const Tesk::String& lang
     return app.DownloadTranslations(language);
 }
 
-Tesk::String FirstRunHostGlue::GetConnectionErrorText(const Tesk::String& language)
-{
-    return app.GetConnectionErrorText(language);
-}
-
 Tesk::String FirstRunHostGlue::GetCountryMarker()
 {
     return app.GetCountryMarker();

@@ -22,7 +22,6 @@ public:
     Tesk::String GetDeviceID() override;
     void UpdateStyleSheet(const Tesk::String& language) override;
     [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language) override;
-    Tesk::String GetConnectionErrorText(const Tesk::String& language) override;
     Tesk::String GetCountryMarker() override;
     [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising) override;
     void ShowWait(const Tesk::String& caption) override;

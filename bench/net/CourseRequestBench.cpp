@@ -5,6 +5,10 @@
 // and the installation pass run over them. The peer: one curl process started for the same form
 // to the same server, writing the reply to a file, timed from its start to its exit.
 //
+// Two courses: the shipped Spanish course for English speakers, and the same course with one module
+// more whose script is 3.88 MB of words of random letters, which compress little ("large_module"), which the
+// server hook hands out as the reply the server makes for that content, to curl and to us alike.
+//
 // The two run in turns within one benchmark (each round swaps which goes first), so that a change
 // in the machine's load falls on both alike; the report gives each one's median and the ratio of
 // the medians. Run from the repository's root:
@@ -13,15 +17,20 @@
 #include "app/DovrelApp.h"
 #include "app/content/ContentManager.h"
 #include "bench/support/BenchSupport.h"
+#include "server/ContentLibrary.h"
 #include "server/ContentServer.h"
+#include "server/RequestHandling.h"
+#include "server/StateStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -38,11 +47,34 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int rounds = 20;
+constexpr size_t largeModuleTextBytes = 3880000;
 
 // Run from the repository's root (the compiler cache may leave this file's own path relative).
 const fs::path repository = fs::exists("server/make-test-certs")
                                 ? fs::current_path()
                                 : fs::path(__FILE__).parent_path().parent_path().parent_path();
+
+/** Lines of four to twelve words of two to ten random letters, at least bytes long: text that
+    deflates to about two thirds of its size, so that the module's package is large as well. */
+std::string RandomWordsText(std::mt19937& random, size_t bytes)
+{
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::uniform_int_distribution<int> wordLength(2, 10);
+    std::uniform_int_distribution<int> lineLength(4, 12);
+    std::string text;
+    text.reserve(bytes + 128);
+    while (text.size() < bytes)
+    {
+        const int words = lineLength(random);
+        for (int i = 0; i < words; ++i)
+        {
+            for (int n = wordLength(random); n > 0; --n)
+                text += static_cast<char>(letter(random));
+            text += i + 1 < words ? ' ' : '\n';
+        }
+    }
+    return text;
+}
 
 struct Environment
 {
@@ -57,6 +89,21 @@ struct Environment
             return false;
         // The client trusts the test authority, as curl is told to below.
         ::setenv("SSL_CERT_FILE", certs.Path("ca.pem").c_str(), 1);
+
+        if (!MakeLargeReply())
+            return false;
+        // Only the reply of the large case is canned: the shipped course is served as usual.
+        server.SetHook(
+            [this](const Tesk::Server::RequestHead& head)
+            {
+                Tesk::Server::HookAnswer answer;
+                if (large.load() && head.uri == "/php/purchasesget.php")
+                {
+                    answer.kind = Tesk::Server::HookAnswer::canned;
+                    answer.body = largeReply;
+                }
+                return answer;
+            });
 
         Tesk::Server::ServerOptions options;
         options.contentFolder = (repository / "server" / "content").string();
@@ -86,6 +133,35 @@ struct Environment
         server.Stop();
     }
 
+    /** The server's reply to the Spanish course's request over a copy of the shipped content whose
+        course has the large module as well. */
+    bool MakeLargeReply()
+    {
+        std::error_code error;
+        fs::copy(repository / "server" / "content", largeContent.Path(), fs::copy_options::recursive, error);
+        if (error || !largeContent.IsValid())
+            return false;
+        std::mt19937 random(23);
+        BenchSupport::WriteWhole(
+            largeContent.Path("courses/SpanishEnglish/Scripts/Spanish/Module1002/script.txt"),
+            RandomWordsText(random, largeModuleTextBytes));
+        Tesk::Server::ContentLibrary library;
+        if (!library.Load(largeContent.Path()).empty())
+            return false;
+        Tesk::Server::ServerRequest request;
+        request.method = "POST";
+        request.uri = "/php/purchasesget.php";
+        request.fields = {{"Rg", ""},
+                          {"ID", ""},
+                          {"Db", "live"},
+                          {"CompulsoryComboLearning", "Spanish"},
+                          {"CompulsoryComboNative", "English"}};
+        Tesk::Server::StateStore store;
+        const Tesk::Server::ServerReply reply = Tesk::Server::HandleRequest(request, library, store, nullptr);
+        largeReply = reply.body;
+        return reply.status == 200 && largeReply.find("Module1002") != std::string::npos;
+    }
+
     std::unique_ptr<Tesk::Testing::ScratchFolder> home;
     Tesk::Testing::ScratchFolder certs{"velnora-bench-certs"};
     Tesk::Testing::ScratchFolder state{"velnora-bench-state"};
@@ -93,6 +169,9 @@ struct Environment
     std::unique_ptr<DovrelApp> app;
     std::string address;
     std::string deviceID;
+    Tesk::Testing::ScratchFolder largeContent{"velnora-bench-large-content"};
+    std::string largeReply;
+    std::atomic<bool> large{false};
 };
 
 Environment* environment = nullptr;
@@ -147,6 +226,12 @@ void BM_CourseRequestBesideCurl(benchmark::State& state)
         state.SkipWithError("curl is not installed");
         return;
     }
+    environment->large = state.range(0) != 0;
+    // Each case starts from an empty Downloads folder: what the other case left is not installed.
+    const fs::path downloads = Tesk::String(environment->app->GetDataFolder() + L"/Downloads").ToStdString();
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(downloads, ignored))
+        fs::remove_all(entry.path(), ignored);
     std::vector<double> ours;
     std::vector<double> curl;
     for (auto _ : state)
@@ -171,6 +256,7 @@ void BM_CourseRequestBesideCurl(benchmark::State& state)
     }
     if (fs::file_size(replyFile) == 0)
         state.SkipWithError("curl fetched an empty reply");
+    state.counters["reply_kB"] = static_cast<double>(fs::file_size(replyFile)) / 1000;
     state.counters["ours_median_ms"] = Median(ours);
     state.counters["curl_median_ms"] = Median(curl);
     state.counters["ratio"] = Median(curl) > 0 ? Median(ours) / Median(curl) : 0;
@@ -178,7 +264,13 @@ void BM_CourseRequestBesideCurl(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CourseRequestBesideCurl)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CourseRequestBesideCurl)
+    ->ArgName("large_module")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

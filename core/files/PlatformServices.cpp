@@ -5,6 +5,7 @@
 #include "core/linux/FileSync.h"
 #include "core/linux/PlatformServicesImp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,18 +23,66 @@ bool DeleteFile(const String& path)
     return DeleteFileImp(path);
 }
 
-ErrorInfo* Unzip(const String& archive, const String& folder)
+ErrorInfo* Unzip(const String& archive, const String& folder, const UnpackLimit& limit)
 {
-    return UnzipImp(archive, folder);
+    return UnzipImp(archive, folder, limit);
 }
 
-ErrorInfo* CheckZipArchive(const void* bytes, std::uint64_t count)
+ErrorInfo* CheckZipArchive(const void* bytes, std::uint64_t count, const UnpackLimit& limit)
 {
-    return CheckZipArchiveImp(bytes, count);
+    return CheckZipArchiveImp(bytes, count, limit);
 }
 
 ErrorInfo* ReplaceFile(const String& path, const void* bytes, std::uint64_t count)
 {
+    return ReplaceFileImp(path, bytes, count);
+}
+
+namespace
+{
+
+/** Whether the file at path holds exactly the count bytes; read in pieces, and only as far as
+    the first difference. */
+bool FileHolds(const String& path, const unsigned char* bytes, std::uint64_t count)
+{
+    ReadableFile file(path);
+    if (ErrorInfo* error = file.Open())
+    {
+        delete error;
+        return false;
+    }
+    std::uint64_t size = 0;
+    ErrorInfo* error = file.GetSize(size);
+    bool same = error == nullptr && size == count;
+    std::vector<unsigned char> piece(static_cast<size_t>(std::min<std::uint64_t>(count, 1 << 16)));
+    for (std::uint64_t at = 0; same && at < count;)
+    {
+        const std::uint64_t wanted = std::min<std::uint64_t>(count - at, piece.size());
+        error = file.ReadExactly(piece.data(), wanted);
+        same = error == nullptr && std::memcmp(piece.data(), bytes + at, static_cast<size_t>(wanted)) == 0;
+        at += wanted;
+    }
+    if (same)
+    {
+        // A file that grew after its size was read holds more than these bytes.
+        unsigned char extra = 0;
+        std::uint64_t got = 1;
+        bool end = false;
+        ErrorInfo* tail = file.Read(&extra, got, end);
+        same = tail == nullptr && (end || got == 0);
+        delete tail;
+    }
+    delete error;
+    IgnoreError(file.Close()); // the bytes are compared
+    return same;
+}
+
+} // namespace
+
+ErrorInfo* ReplaceFileUnlessSame(const String& path, const void* bytes, std::uint64_t count)
+{
+    if (FileHolds(path, static_cast<const unsigned char*>(bytes), count))
+        return nullptr;
     return ReplaceFileImp(path, bytes, count);
 }
 

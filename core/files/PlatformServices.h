@@ -21,21 +21,42 @@ bool CopyFile(const String& source, const String& target, bool noOverwrite);
 /** True when nothing is left at path (also when nothing was there). */
 bool DeleteFile(const String& path);
 
+/** How much one archive may unpack to, in all and in any one entry. An archive's headers may
+    claim anything, so what its entries inflate to is counted while they inflate; an entry whose
+    header already claims more is refused without inflating it. A few hundred kilobytes can
+    inflate to gigabytes, so every archive from outside is unpacked under a limit. */
+struct UnpackLimit
+{
+    static constexpr std::uint64_t defaultBytes = std::uint64_t(256) << 20;
+
+    std::uint64_t total = defaultBytes;
+    std::uint64_t perEntry = defaultBytes;
+};
+
 /** Unpacks the ZIP archive into folder, replacing files that exist; null on success. An
     archive with a symbolic link, an absolute path or a path leading out of folder is refused
-    whole, with nothing written. */
-[[nodiscard]] ErrorInfo* Unzip(const String& archive, const String& folder);
+    whole, with nothing written; so is one that unpacks to more than limit allows, or whose
+    entries do not inflate to the sizes they declare: each entry is written beside its place and
+    put there only once every entry is whole. */
+[[nodiscard]] ErrorInfo* Unzip(const String& archive, const String& folder,
+                               const UnpackLimit& limit = UnpackLimit());
 
-/** Null when bytes are a whole ZIP archive that Unzip would take: at least one entry, the data of
-    every entry readable to its full length, and no entry that Unzip refuses. An empty, cut or
-    foreign file gets the error "Not a whole zip archive" and what was wrong. */
-[[nodiscard]] ErrorInfo* CheckZipArchive(const void* bytes, std::uint64_t count);
+/** Null when bytes are a whole ZIP archive that Unzip would take under limit: at least one entry,
+    the data of every entry readable to its full length and no further, no more unpacked than
+    limit allows, and no entry that Unzip refuses. An empty, cut, foreign or oversized archive gets
+    the error "Not a whole zip archive" and what was wrong. */
+[[nodiscard]] ErrorInfo* CheckZipArchive(const void* bytes, std::uint64_t count,
+                                         const UnpackLimit& limit = UnpackLimit());
 
 /** Replaces the file at path by one holding exactly count bytes, in one step (a temporary file
     beside it, synced, then renamed over it): path holds the old file or the new one, never part
     of either. A failure leaves path as it was and names the file and the system's reason. Every
     file that the program rewrites whole goes through here. */
 [[nodiscard]] ErrorInfo* ReplaceFile(const String& path, const void* bytes, std::uint64_t count);
+
+/** ReplaceFile, unless the file at path already holds exactly these bytes: it is then left as
+    it is, which spares the write and its syncs. The comparison reads the file in pieces. */
+[[nodiscard]] ErrorInfo* ReplaceFileUnlessSame(const String& path, const void* bytes, std::uint64_t count);
 
 /** ReplaceFile with text in UTF-8 without a mark, followed by a NUL byte when terminator is set. */
 [[nodiscard]] ErrorInfo* ReplaceTextFile(const String& path, const String& text, bool terminator);

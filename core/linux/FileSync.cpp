@@ -116,28 +116,63 @@ ErrorInfo* SyncFolderImp(const String& path)
     return MakeErrorInfo(String(L"Couldn't sync folder"), path);
 }
 
-namespace
+FileReplacementImp::FileReplacementImp(const String& file, bool synced)
+    : path(file), target(file.ToStdString()), durable(synced)
 {
+}
 
-ErrorInfo* Replace(const String& path, const void* bytes, std::uint64_t count, bool durable)
+FileReplacementImp::~FileReplacementImp()
 {
-    const std::string target = path.ToStdString();
+    Remove();
+}
+
+void FileReplacementImp::Remove()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    if (!temporary.empty())
+        ::unlink(temporary.c_str());
+    temporary.clear();
+}
+
+ErrorInfo* FileReplacementImp::Open()
+{
     struct stat status
     {
     };
     if (::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return SystemFailure(L"Couldn't replace file", path, EISDIR);
-
-    std::string temporary;
-    const int descriptor = CreateTemporary(target, temporary);
+    descriptor = CreateTemporary(target, temporary);
     if (descriptor < 0)
-        return SystemFailure(L"Couldn't write file", path, errno);
+    {
+        const int failure = errno;
+        temporary.clear();
+        return SystemFailure(L"Couldn't write file", path, failure);
+    }
+    return nullptr;
+}
 
+ErrorInfo* FileReplacementImp::Write(const void* bytes, std::uint64_t count)
+{
+    if (descriptor < 0)
+        return SystemFailure(L"Couldn't write file", path, EBADF);
+    if (WriteAll(descriptor, static_cast<const unsigned char*>(bytes), count))
+        return nullptr;
+    const int failure = errno;
+    Remove();
+    return SystemFailure(L"Couldn't write file", path, failure);
+}
+
+ErrorInfo* FileReplacementImp::Close()
+{
+    if (descriptor < 0)
+        return temporary.empty() ? SystemFailure(L"Couldn't write file", path, EBADF) : nullptr;
     // Synced before the rename: a power cut after it must not find the new name on data that
     // never reached the disc, which would read as an empty file.
-    bool written = WriteAll(descriptor, static_cast<const unsigned char*>(bytes), count);
-    int failure = errno;
-    if (written && durable)
+    bool written = true;
+    int failure = 0;
+    if (durable)
     {
         int synced;
         do
@@ -152,27 +187,47 @@ ErrorInfo* Replace(const String& path, const void* bytes, std::uint64_t count, b
         written = false;
         failure = errno;
     }
-    if (!written)
-    {
-        ::unlink(temporary.c_str());
-        return SystemFailure(L"Couldn't write file", path, failure);
-    }
+    descriptor = -1;
+    if (written)
+        return nullptr;
+    Remove();
+    return SystemFailure(L"Couldn't write file", path, failure);
+}
+
+ErrorInfo* FileReplacementImp::Commit()
+{
+    if (ErrorInfo* error = Close())
+        return error;
     if (stepHook != nullptr)
         stepHook(ReplacementStep::written, path);
 
     // rename replaces the old file in one step: whoever opens it finds the old or the new one.
     if (std::rename(temporary.c_str(), target.c_str()) != 0)
     {
-        failure = errno;
-        ::unlink(temporary.c_str());
+        const int failure = errno;
+        Remove();
         return SystemFailure(L"Couldn't replace file", path, failure);
     }
+    temporary.clear();
     if (stepHook != nullptr)
         stepHook(ReplacementStep::renamed, path);
 
     // The rename itself is durable once the folder is synced; until then a power cut may still
     // bring back the old file (never an empty one).
     return durable ? SyncFolderImp(FolderOf(path)) : nullptr;
+}
+
+namespace
+{
+
+ErrorInfo* Replace(const String& path, const void* bytes, std::uint64_t count, bool durable)
+{
+    FileReplacementImp replacement(path, durable);
+    if (ErrorInfo* error = replacement.Open())
+        return error;
+    if (ErrorInfo* error = replacement.Write(bytes, count))
+        return error;
+    return replacement.Commit();
 }
 
 } // namespace

@@ -32,6 +32,40 @@ namespace Tesk
     left on device"). A folder at path is never replaced. */
 [[nodiscard]] ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t count);
 
+/** A replacement written in pieces, for data that is not held whole: Open makes the temporary file
+    beside path (named as ReplaceFileImp names its own, so that a kill leaves nothing that
+    RemoveStaleReplacements would not find), Write adds to it, Close ends it (synced first when
+    durable), and Commit closes it if need be, renames it over path and, when durable, syncs the
+    folder. Until Commit, path holds what it held; a replacement destroyed before its Commit
+    removes its temporary file, and so does any failure. Several may stand open at once, so that
+    files written one after the other appear together. One thread at a time. */
+class FileReplacementImp
+{
+public:
+    FileReplacementImp(const String& path, bool durable);
+    ~FileReplacementImp();
+    FileReplacementImp(const FileReplacementImp&) = delete;
+    FileReplacementImp& operator=(const FileReplacementImp&) = delete;
+
+    /** Makes the temporary file; a folder at path is refused ("Couldn't replace file"). */
+    [[nodiscard]] ErrorInfo* Open();
+    /** Appends count bytes ("Couldn't write file" and the system's reason). */
+    [[nodiscard]] ErrorInfo* Write(const void* bytes, std::uint64_t count);
+    /** Ends the writing: syncs the temporary file when durable, and closes it. */
+    [[nodiscard]] ErrorInfo* Close();
+    /** Puts the temporary file in the place of path ("Couldn't replace file"). */
+    [[nodiscard]] ErrorInfo* Commit();
+
+private:
+    void Remove(); // the temporary file, once it cannot become path any more
+
+    String path;
+    std::string target;
+    std::string temporary; // empty until Open, and again once removed or renamed
+    int descriptor = -1;
+    bool durable;
+};
+
 /** ReplaceFileImp without either sync, for a file that is made again whenever it is found to
     differ: still one step for whoever opens path while the system runs, but a power cut may leave
     the old file, an empty one or none. */

@@ -1,8 +1,12 @@
 #include "core/linux/PlatformServicesImp.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <pwd.h>
+#include <set>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,13 +57,20 @@ enum class EntryCheck
     safe,
     symbolicLink,
     absolutePath,
-    outside
+    outside,
+    badName
 };
 
 // Judges an entry's path as JUCE will use it (back-slashes taken as separators), resolving
-// "." and ".." the way the file system will, so that "a/../../x" is caught as well.
-EntryCheck CheckEntry(const juce::ZipFile::ZipEntry& entry)
+// "." and ".." the way the file system will, so that "a/../../x" is caught as well; parts gets
+// what is left, the levels below the target folder, the last one the entry itself. A name that
+// is not UTF-8 is refused: JUCE keeps its bytes as they are, and its path operations then go
+// wrong on them (a parent that is the path itself).
+EntryCheck CheckEntry(const juce::ZipFile::ZipEntry& entry, juce::StringArray& parts)
 {
+    parts.clear();
+    if (!juce::CharPointer_UTF8::isValidString(entry.filename.toRawUTF8(), std::numeric_limits<int>::max()))
+        return EntryCheck::badName;
     const juce::String entryPath = entry.filename.replaceCharacter('\\', '/');
     if (entry.isSymbolicLink)
         return EntryCheck::symbolicLink;
@@ -67,22 +78,26 @@ EntryCheck CheckEntry(const juce::ZipFile::ZipEntry& entry)
         (entryPath.length() >= 2 && juce::CharacterFunctions::isLetter(entryPath[0]) && entryPath[1] == ':'))
         return EntryCheck::absolutePath;
 
-    int depth = 0;
-    juce::StringArray parts;
-    parts.addTokens(entryPath, "/", "");
-    for (const juce::String& part : parts)
+    juce::StringArray tokens;
+    tokens.addTokens(entryPath, "/", "");
+    for (const juce::String& part : tokens)
     {
         if (part.isEmpty() || part == ".")
             continue;
-        if (part == "..")
-        {
-            if (--depth < 0)
-                return EntryCheck::outside;
-        }
+        if (part != "..")
+            parts.add(part);
+        else if (parts.isEmpty())
+            return EntryCheck::outside;
         else
-            ++depth;
+            parts.remove(parts.size() - 1);
     }
-    return depth > 0 ? EntryCheck::safe : EntryCheck::outside; // the folder itself is no entry
+    return parts.isEmpty() ? EntryCheck::outside : EntryCheck::safe; // the folder itself is no entry
+}
+
+EntryCheck CheckEntry(const juce::ZipFile::ZipEntry& entry)
+{
+    juce::StringArray parts;
+    return CheckEntry(entry, parts);
 }
 
 } // namespace
@@ -118,7 +133,130 @@ bool DeleteFileImp(String path)
     return JUCEFileImp::ToJuceFile(path).deleteFile();
 }
 
-ErrorInfo* UnzipImp(String archive, String folder)
+namespace
+{
+
+const wchar_t* RefusalOf(EntryCheck check)
+{
+    switch (check)
+    {
+    case EntryCheck::symbolicLink:
+        return L"Zip entry is a symbolic link:";
+    case EntryCheck::absolutePath:
+        return L"Zip entry has an absolute path:";
+    case EntryCheck::outside:
+        return L"Zip entry lies outside the target folder:";
+    case EntryCheck::badName:
+        return L"Zip entry has a name that is not UTF-8:";
+    case EntryCheck::safe:
+        break;
+    }
+    return nullptr;
+}
+
+bool IsFolderEntry(const juce::ZipFile::ZipEntry& entry)
+{
+    return entry.filename.endsWithChar('/') || entry.filename.endsWithChar('\\');
+}
+
+/** What reading one entry's data came to. */
+enum class Inflation
+{
+    whole,     // exactly the declared size
+    cutShort,  // less than declared, or unreadable
+    overlong,  // more than declared
+    overLimit, // more than the limit allows, in the entry or in all
+};
+
+/** Reads the entry's data in pieces, counting what it inflates to, and hands each piece to take
+    (which may refuse it by returning false; reading then stops). total counts across entries.
+    Reading stops as soon as the count passes the entry's declared size or the limit, so no entry
+    is ever inflated much further than it may go. */
+template <typename Take>
+Inflation Inflate(juce::ZipFile& zip, int index, const UnpackLimit& limit, std::uint64_t& total,
+                  std::vector<char>& piece, Take take)
+{
+    const juce::ZipFile::ZipEntry* entry = zip.getEntry(index);
+    std::unique_ptr<juce::InputStream> data(zip.createStreamForEntry(index));
+    if (data == nullptr)
+        return Inflation::cutShort;
+    const auto declared = static_cast<std::uint64_t>(entry->uncompressedSize);
+    std::uint64_t read = 0;
+    for (;;)
+    {
+        const int got = data->read(piece.data(), static_cast<int>(piece.size()));
+        if (got <= 0)
+            break;
+        read += static_cast<std::uint64_t>(got);
+        total += static_cast<std::uint64_t>(got);
+        if (read > limit.perEntry || total > limit.total)
+            return Inflation::overLimit;
+        if (read > declared)
+            return Inflation::overlong;
+        if (!take(piece.data(), got))
+            return Inflation::cutShort;
+    }
+    return read == declared ? Inflation::whole : Inflation::cutShort;
+}
+
+String LimitText(const UnpackLimit& limit)
+{
+    String text(L"at most ");
+    text << String(std::to_string(limit.total).c_str()) << L" bytes in all and "
+         << String(std::to_string(limit.perEntry).c_str()) << L" in one entry";
+    return text;
+}
+
+/** The first entry that declares more than limit allows, alone or with those before it; -1 when
+    none does. Headers are no proof of what an entry holds, but one that claims too much is refused
+    before anything is inflated. */
+int FirstOversizedEntry(juce::ZipFile& zip, const UnpackLimit& limit)
+{
+    std::uint64_t declaredTotal = 0;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto declared =
+            static_cast<std::uint64_t>(std::max<juce::int64>(zip.getEntry(i)->uncompressedSize, 0));
+        declaredTotal += declared;
+        if (declared > limit.perEntry || declaredTotal > limit.total)
+            return i;
+    }
+    return -1;
+}
+
+/** Makes the folders from root down to the entry's own (all of parts but the last when the entry
+    is a file, all of them when it is a folder), walking them by name, never through JUCE's
+    parent operations. A level that is a symbolic link is refused, so that nothing is written
+    through one; so is a level that an earlier entry is to become as a file, since the two could
+    not both be put in place. The highest level made is noted in made, so that a refusal can take
+    it away again. Gives the entry's full path, or an empty text on a refusal. */
+juce::String MakeFolders(const juce::String& root, const juce::StringArray& parts, bool folderEntry,
+                         const std::set<juce::String>& files, std::vector<juce::File>& made)
+{
+    juce::String path = root;
+    bool madeOne = false;
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        path << "/" << parts[i];
+        if (i + 1 == parts.size() && !folderEntry)
+            break;
+        const juce::File level(path);
+        if (level.isSymbolicLink() || files.count(path) != 0)
+            return {};
+        if (level.isDirectory())
+            continue;
+        if (level.exists() || !level.createDirectory())
+            return {};
+        if (!madeOne)
+            made.push_back(level);
+        madeOne = true;
+    }
+    return path;
+}
+
+} // namespace
+
+ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
 {
     const juce::File archiveFile = JUCEFileImp::ToJuceFile(archive);
     if (archiveFile.isDirectory() || juce::FileInputStream(archiveFile).failedToOpen())
@@ -127,43 +265,94 @@ ErrorInfo* UnzipImp(String archive, String folder)
     juce::ZipFile zip(archiveFile);
     if (zip.getNumEntries() == 0)
         return MakeErrorInfo(String(L"Couldn't read zip file"), archive);
-
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
         if (entry->filename.isEmpty())
             continue;
+        if (const wchar_t* refusal = RefusalOf(CheckEntry(*entry)))
+            return MakeErrorInfo(String(refusal), FromJuce(entry->filename) + L" in " + archive);
+    }
+    const int oversized = FirstOversizedEntry(zip, limit);
+    if (oversized >= 0)
+        return MakeErrorInfo(String(L"Zip archive unpacks to more than its limit:"),
+                             FromJuce(zip.getEntry(oversized)->filename) + L" in " + archive + L" (" +
+                                 LimitText(limit) + L")");
 
-        const wchar_t* refusal = nullptr;
-        switch (CheckEntry(*entry))
+    // Every entry goes to a temporary file beside its place first; only when all are whole do
+    // they take their places. Until then a failure takes away what this call made.
+    const juce::File root = JUCEFileImp::ToJuceFile(folder);
+    const juce::String rootPath = root.getFullPathName();
+    std::vector<std::unique_ptr<FileReplacementImp>> unpacked;
+    std::set<juce::String> unpackedFiles;
+    std::vector<juce::File> madeFolders;
+    if (!root.isDirectory())
+    {
+        if (!root.createDirectory())
+            return MakeErrorInfo(String(L"Cannot create directory :"), folder);
+        madeFolders.push_back(root);
+    }
+    std::vector<char> piece(65536);
+    std::uint64_t total = 0;
+    ErrorInfo* failure = nullptr;
+    for (int i = 0; i < zip.getNumEntries() && failure == nullptr; ++i)
+    {
+        const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
+        if (entry->filename.isEmpty())
+            continue;
+        juce::StringArray parts;
+        CheckEntry(*entry, parts); // safe: every entry was checked above
+        const juce::String target =
+            MakeFolders(rootPath, parts, IsFolderEntry(*entry), unpackedFiles, madeFolders);
+        if (target.isEmpty())
         {
-        case EntryCheck::symbolicLink:
-            refusal = L"Zip entry is a symbolic link:";
-            break;
-        case EntryCheck::absolutePath:
-            refusal = L"Zip entry has an absolute path:";
-            break;
-        case EntryCheck::outside:
-            refusal = L"Zip entry lies outside the target folder:";
-            break;
-        case EntryCheck::safe:
+            failure = MakeErrorInfo(String(L"Zip entry cannot be put in place (through a symbolic link, "
+                                           L"over a file, or where no folder can be made):"),
+                                    FromJuce(entry->filename) + L" in " + archive);
             break;
         }
-        if (refusal != nullptr)
+        if (IsFolderEntry(*entry))
+            continue;
+
+        const String name = FromJuce(target);
+        auto replacement = std::make_unique<FileReplacementImp>(name, false);
+        if ((failure = replacement->Open()) != nullptr)
+            break;
+        const Inflation inflation =
+            Inflate(zip, i, limit, total, piece,
+                    [&](const char* bytes, int count)
+                    {
+                        failure = replacement->Write(bytes, static_cast<std::uint64_t>(count));
+                        return failure == nullptr;
+                    });
+        if (failure != nullptr)
+            break;
+        if (inflation == Inflation::overLimit)
+            failure = MakeErrorInfo(String(L"Zip archive unpacks to more than its limit:"),
+                                    FromJuce(entry->filename) + L" in " + archive + L" (" + LimitText(limit) +
+                                        L")");
+        else if (inflation != Inflation::whole)
+            failure = MakeErrorInfo(String(L"Zip entry does not unpack to its declared size:"),
+                                    FromJuce(entry->filename) + L" in " + archive);
+        else if ((failure = replacement->Close()) == nullptr)
         {
-            String detail = FromJuce(entry->filename);
-            detail << L" in " << archive;
-            return MakeErrorInfo(String(refusal), detail);
+            unpacked.push_back(std::move(replacement));
+            unpackedFiles.insert(target);
         }
     }
 
-    const juce::Result result = zip.uncompressTo(JUCEFileImp::ToJuceFile(folder), true);
-    if (result.failed())
-        return MakeErrorInfo(FromJuce(result.getErrorMessage()));
-    return nullptr;
+    for (size_t i = 0; i < unpacked.size() && failure == nullptr; ++i)
+        failure = unpacked[i]->Commit();
+    if (failure != nullptr)
+    {
+        unpacked.clear(); // removes the temporary files not yet in place
+        for (auto made = madeFolders.rbegin(); made != madeFolders.rend(); ++made)
+            made->deleteRecursively();
+    }
+    return failure;
 }
 
-ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count)
+ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const UnpackLimit& limit)
 {
     const String damaged(L"Not a whole zip archive:");
     if (bytes == nullptr || count == 0)
@@ -172,8 +361,13 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count)
     // A cut archive has lost its directory, which lies at the end: it lists nothing.
     if (zip.getNumEntries() == 0)
         return MakeErrorInfo(damaged, L"no entries");
+    const int oversized = FirstOversizedEntry(zip, limit);
+    if (oversized >= 0)
+        return MakeErrorInfo(damaged, FromJuce(zip.getEntry(oversized)->filename) + L" declares more than " +
+                                          LimitText(limit));
 
     std::vector<char> piece(65536);
+    std::uint64_t total = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
@@ -181,19 +375,20 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count)
             continue;
         if (CheckEntry(*entry) != EntryCheck::safe)
             return MakeErrorInfo(damaged, FromJuce(entry->filename) + L" may not be unpacked");
-        if (entry->filename.endsWithChar('/'))
+        if (IsFolderEntry(*entry))
             continue;
-        std::unique_ptr<juce::InputStream> data(zip.createStreamForEntry(i));
-        juce::int64 read = 0;
-        for (int got = 1; data != nullptr && got > 0;)
+        switch (Inflate(zip, i, limit, total, piece, [](const char*, int) { return true; }))
         {
-            got = data->read(piece.data(), static_cast<int>(piece.size()));
-            read += got > 0 ? got : 0;
-            if (read > entry->uncompressedSize)
-                break;
-        }
-        if (data == nullptr || read != entry->uncompressedSize)
+        case Inflation::whole:
+            break;
+        case Inflation::overLimit:
+            return MakeErrorInfo(damaged, FromJuce(entry->filename) + L" unpacks to more than allowed, " +
+                                              LimitText(limit));
+        case Inflation::overlong:
+            return MakeErrorInfo(damaged, FromJuce(entry->filename) + L" holds more than it declares");
+        case Inflation::cutShort:
             return MakeErrorInfo(damaged, FromJuce(entry->filename) + L" is cut short");
+        }
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/errors/ErrorInfo.h"
+#include "core/files/PlatformServices.h"
 #include "core/text/String.h"
 
 namespace Tesk
@@ -31,12 +32,18 @@ bool DeleteFileImp(String path);
 /** Unpacks every entry of the ZIP archive into folder, creating the folders that entries
     need and replacing files that exist. The archive comes from the server, so it is refused
     as a whole, before anything is written, when any entry is a symbolic link, has an absolute
-    path or would land outside folder. */
-[[nodiscard]] ErrorInfo* UnzipImp(String archive, String folder);
+    path, would land outside folder or declares more than limit allows. What the entries inflate
+    to is counted as they inflate, into temporary files beside their places; an archive that
+    unpacks to more than limit, or whose entry inflates to more or less than it declares, is
+    refused, and its temporary files and the folders made for them go again. Only an archive
+    unpacked whole is put in place, entry by entry. A folder on the way that is a symbolic link
+    is refused as well, so that nothing is written through one. */
+[[nodiscard]] ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit);
 
 /** Null when bytes are a whole ZIP archive: at least one entry, each entry's data readable to its
-    full length, and no entry that UnzipImp would refuse. Reads from memory only. */
-[[nodiscard]] ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count);
+    full length and no further, no more in all than limit allows, and no entry that UnzipImp
+    would refuse. Reads from memory only, and never holds more than a piece of an entry. */
+[[nodiscard]] ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const UnpackLimit& limit);
 
 /** Adds the owner's write permission to the file (group and others are left as they were).
     False for an empty path, a file whose status cannot be read or a change that fails. */

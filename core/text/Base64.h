@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace Tesk
 {
@@ -23,5 +24,21 @@ int Base64Decode(const char* text, unsigned char* output);
 
 /** Decodes into output of capacity bytes, writing only what fits; returns the number written. */
 int Base64Decode(const char* text, unsigned char* output, size_t capacity);
+
+/** The same decoding for text that comes in pieces, so that a large text need not be held whole:
+    a group of four may begin in one piece and end in the next, and an incomplete group left when
+    the pieces end is dropped, as it is in a whole text. The pieces are given by their length; a
+    NUL among them is a foreign byte like any other (the caller ends the text where it ends). One
+    decoder belongs to one text and one thread. */
+class Base64Decoder
+{
+public:
+    /** Decodes count bytes of text and appends the bytes they give to output. */
+    void Add(const char* text, size_t count, std::vector<unsigned char>& output);
+
+private:
+    int group[4] = {0, 0, 0, 0};
+    int inGroup = 0;
+};
 
 } // namespace Tesk

@@ -102,6 +102,34 @@ int EncodeUTF8(std::uint32_t u, unsigned char* bytes)
     return 4;
 }
 
+// How many continuation bytes the lead byte b takes, whatever they hold, with the bits it
+// contributes in c; a stray byte takes none and gives 0.
+int ContinuationCount(unsigned b, std::uint32_t& c)
+{
+    if (b < 0x80)
+    {
+        c = b;
+        return 0;
+    }
+    if (b >= 0xC2 && b <= 0xDF)
+    {
+        c = b & 0x1F;
+        return 1;
+    }
+    if (b >= 0xE0 && b <= 0xEF)
+    {
+        c = b & 0x0F;
+        return 2;
+    }
+    if (b >= 0xF0 && b <= 0xF7)
+    {
+        c = b & 0x07;
+        return 3;
+    }
+    c = 0;
+    return 0;
+}
+
 // Decodes [p, end) leniently into characters handed to append: a lead byte decides the length,
 // continuation bytes are not checked, a stray byte gives 0 (which append drops), and a sequence
 // cut short by the end is dropped.
@@ -110,34 +138,8 @@ void DecodeUTF8(const unsigned char* p, const unsigned char* end, Append append)
 {
     while (p < end)
     {
-        unsigned b = *p;
         std::uint32_t c;
-        int more;
-        if (b < 0x80)
-        {
-            c = b;
-            more = 0;
-        }
-        else if (b >= 0xC2 && b <= 0xDF)
-        {
-            c = b & 0x1F;
-            more = 1;
-        }
-        else if (b >= 0xE0 && b <= 0xEF)
-        {
-            c = b & 0x0F;
-            more = 2;
-        }
-        else if (b >= 0xF0 && b <= 0xF7)
-        {
-            c = b & 0x07;
-            more = 3;
-        }
-        else
-        {
-            c = 0;
-            more = 0;
-        }
+        const int more = ContinuationCount(*p, c);
         if (end - p - 1 < more)
             return;
         ++p;
@@ -254,6 +256,21 @@ String String::FromUTF8(const char* bytes, size_t n)
     out[used] = 0;
     imp->count = used + 1;
     return String(imp, Adopt{});
+}
+
+size_t String::WholeUTF8Length(const char* bytes, size_t n)
+{
+    size_t whole = 0;
+    while (whole < n)
+    {
+        std::uint32_t ignored;
+        const size_t length =
+            1 + static_cast<size_t>(ContinuationCount(static_cast<unsigned char>(bytes[whole]), ignored));
+        if (n - whole < length)
+            break;
+        whole += length;
+    }
+    return whole;
 }
 
 String::String(StringImp* owned, Adopt) : body(owned) {}
@@ -959,6 +976,19 @@ std::string String::ToStdString() const
     ToUTF8(bytes.data(), false);
     bytes.pop_back();
     return bytes;
+}
+
+void AppendDecodedUTF8(std::wstring& out, const char* bytes, size_t n)
+{
+    if (const void* nul = std::memchr(bytes, 0, n))
+        n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+    auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    DecodeUTF8(p, p + n,
+               [&out](wchar_t c)
+               {
+                   if (c != 0)
+                       out.push_back(c);
+               });
 }
 
 void AppendUTF8(std::string& out, const wchar_t* text, size_t n)

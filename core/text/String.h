@@ -112,6 +112,10 @@ public:
     /** Decodes n bytes of UTF-8 that need not be NUL-terminated, as the UTF-8 constructor does;
         a NUL byte among them ends the text. */
     static String FromUTF8(const char* bytes, size_t n);
+    /** How many of the n bytes FromUTF8 takes as whole sequences: all but a last sequence that the
+        end cuts short, which it drops. Text cut into pieces there decodes piece by piece to the
+        characters it decodes to whole. */
+    static size_t WholeUTF8Length(const char* bytes, size_t n);
 
     String(const String& other);
     String(String&& other) noexcept; // other is left empty
@@ -297,6 +301,11 @@ String EmptyString();
 /** Appends the plain UTF-8 form of the n characters at text to out, each one as ToUTF8 writes it
     (unescaped), without a terminating NUL; for writers that compose bytes without a String. */
 void AppendUTF8(std::string& out, const wchar_t* text, size_t n);
+
+/** Appends to out the characters that String::FromUTF8 decodes the n bytes at bytes to, by the
+    same lenient rules and also up to a NUL among them; for readers that decode a large text piece
+    by piece into a buffer they keep. */
+void AppendDecodedUTF8(std::wstring& out, const char* bytes, size_t n);
 
 // Function manipulators
 String& CrLf(String& s);     // appends CR LF, the line end of all generated text

@@ -135,11 +135,9 @@ Tesk::ErrorInfo* TitleFormHandler::Handle(const FieldMap& fields)
         ShowNativePage(host);
         return nullptr;
     }
+    // The download logs what went wrong and says it to the user in the native language.
     if (Tesk::ErrorInfo* error = host.DownloadTranslations(native))
-    {
-        Tesk::LogError(error);
-        return Tesk::MakeErrorInfo(host.GetConnectionErrorText(native));
-    }
+        return error;
     WriteFirstRunStage(host, L"5");
 
     Tesk::String page;

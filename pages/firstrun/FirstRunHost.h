@@ -30,10 +30,9 @@ public:
 
     /** Puts the language's flag colours into the style sheet. */
     virtual void UpdateStyleSheet(const Tesk::String& language) = 0;
-    /** Fetches and loads the language's user-interface translations. */
+    /** Fetches and loads the language's user-interface translations; a failure's text is the
+        message for the user, written in language, saying what failed. */
     [[nodiscard]] virtual Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language) = 0;
-    /** The message a failed translations download reports, written in language. */
-    virtual Tesk::String GetConnectionErrorText(const Tesk::String& language) = 0;
 
     /** The line of the personal-details template after which the country options go. */
     virtual Tesk::String GetCountryMarker() = 0;

@@ -395,6 +395,25 @@ TEST_F(FirstRunHandlers, ATitlePageWithoutTranslationsStaysWithTheNativeConnecti
         EXPECT_NE(request.uri, "/php/read_username.php");
 }
 
+TEST_F(FirstRunHandlers, ATitlePageWhoseTranslationsArriveDamagedSaysSoInTheNativeLanguage)
+{
+    imp->ClearCalls(); // start-up showed its own first page
+    app->SetNativeLanguage(L"German");
+    app->SetLearningLanguage(L"Spanish");
+    delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", L"2");
+    SetCanned(cannedLock, canned, "/php/gettranslations.php",
+              "<?xml version=\"1.0\"?>\n<Reply>\n\t<Success>0</Success>\n\t<TranslationsInfo>\n"
+              "\t\t<Filename>German.dat</Filename>\n\t\t<Data>bm8gYXJjaGl2ZSBoZXJlIQ==</Data>\n"
+              "\t</TranslationsInfo>\n</Reply>\n");
+    const std::string text = Handle("personal.htm", "title.htm", {{"Decision", "Continue"}});
+    EXPECT_EQ(text, "Die vom Server gesendeten \xC3\x9C"
+                    "bersetzungen kamen besch\xC3\xA4"
+                    "digt an und wurden nicht installiert. Bitte versuchen Sie es sp\xC3\xA4ter erneut.");
+    EXPECT_EQ(text.find("Internetverbindung"), std::string::npos) << text;
+    EXPECT_EQ(Stage(), "2");
+    EXPECT_TRUE(Shown().empty());
+}
+
 TEST_F(FirstRunHandlers, AStageThatCannotBeStoredIsLogged)
 {
     // A folder where the stage's entry belongs: the store refuses the replacement.

@@ -5,10 +5,15 @@
 // text in CR LF lines as the server sends them.
 
 #include "app/DovrelApp.h"
+#include "core/text/Base64.h"
+#include "server/ContentLibrary.h"
 #include "tests/app/StartedApp.h"
+#include "tests/core/files/ZipBomb.h"
 #include "tests/core/files/ZipWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
 
 #include <filesystem>
 #include <memory>
@@ -89,6 +94,53 @@ inline std::string Base64Lines(const std::string& bytes)
     if (!line.empty())
         text += line + "\r\n";
     return text;
+}
+
+/** Base64 on one line, as the server puts it in a reply. */
+inline std::string Base64Line(const std::string& bytes)
+{
+    std::string text = Base64Lines(bytes);
+    std::string line;
+    line.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n')
+            line += c;
+    return line;
+}
+
+/** The text bundle of the shipped Spanish course's language pack, as the server packs it. */
+inline std::string SpanishPackBundle()
+{
+    static const std::string bundle = []
+    {
+        Tesk::Server::ContentLibrary library;
+        if (!library.Load(std::string(VELNORA_TEST_DATA) + "/../../server/content").empty())
+            return std::string();
+        const auto& files = library.GetCourseFiles("Spanish", "English");
+        if (files.empty() || files[0].fileName != "Spanish_English.dat")
+            return std::string();
+        std::vector<unsigned char> archive(files[0].data.size());
+        archive.resize(
+            static_cast<size_t>(Tesk::Base64Decode(files[0].data.c_str(), archive.data(), archive.size())));
+        juce::ZipFile zip(new juce::MemoryInputStream(archive.data(), archive.size(), false), true);
+        std::unique_ptr<juce::InputStream> entry(zip.getNumEntries() == 1 ? zip.createStreamForEntry(0)
+                                                                          : nullptr);
+        juce::MemoryBlock bytes;
+        if (entry == nullptr || entry->readIntoMemoryBlock(bytes) == 0)
+            return std::string();
+        return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    }();
+    return bundle;
+}
+
+/** The shipped Spanish language pack with appended blanks (a whole number of millions) at the
+    end of its text bundle: about a megabyte of archive for every thousand million. Its header
+    declares declared, or its true size when that is 0. */
+inline std::string SpanishPackBomb(std::uint64_t appended, std::uint64_t declared = 0)
+{
+    const std::uint64_t block = 1000000;
+    return TestFiles::BombArchive("Spanish_English.txt", SpanishPackBundle(), std::string(block, ' '),
+                                  appended / block, declared);
 }
 
 } // namespace ContentTest

@@ -303,6 +303,10 @@ TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsa
         {"not an archive", "bm8gYXJjaGl2ZSBoZXJlIQ=="},
         {"half of one", good.substr(0, good.size() / 2)},
         {"empty", ""},
+        // Two megabytes that would unpack to two thousand million bytes, whatever the header says.
+        {"the course with two thousand million bytes more", Base64Line(SpanishPackBomb(2000000000))},
+        {"the same claiming the course's size",
+         Base64Line(SpanishPackBomb(2000000000, SpanishPackBundle().size()))},
     };
     for (const auto& c : cases)
     {

@@ -3,6 +3,7 @@
 #include "server/ContentLibrary.h"
 #include "tests/app/content/ContentTestSupport.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,75 @@ TEST_F(InstallDownloads, ADamagedPackageGoesAndTheArchiveBeforeItStays)
     }
 }
 
+TEST_F(InstallDownloads, ACoursePackageThatUnpacksToTwoGigabytesIsRefusedWithoutTheMemoryOrTheDisc)
+{
+    // The Spanish course's own pack with two thousand million bytes more in its bundle, as an
+    // earlier version stored it: its ".dat" and the archive made from it both in Downloads, so
+    // that every start would install it again.
+    app->SetLearningLanguage(L"Spanish");
+    app->SetNativeLanguage(L"English");
+    const std::string bundle = SpanishPackBundle();
+    ASSERT_FALSE(bundle.empty());
+    const struct
+    {
+        const char* what;
+        std::uint64_t declared;
+    } cases[] = {
+        {"declaring its true size", 0},
+        {"declaring the course's own size", bundle.size()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteUnpacked();
+        const std::string before = ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt"));
+        const std::string bomb = SpanishPackBomb(2000000000, c.declared);
+        ASSERT_LT(bomb.size(), std::size_t(4) << 20);
+        ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.dat"), Base64Lines(bomb) + '\0'));
+        ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.zip"), bomb));
+        ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English_Module1001.dat"), Base64Lines(moduleZip)));
+
+        Tesk::Testing::PeakMemoryGrowth growth;
+        if (!growth.IsAvailable())
+            GTEST_SKIP() << "the peak resident memory cannot be measured here";
+        EXPECT_TRUE(manager->InstallDownloads());
+        ASSERT_EQ(manager->GetRefusedPackages().GetCount(), 1u);
+        EXPECT_EQ(manager->GetRefusedPackages()[0].ToStdString(), "Spanish_English.dat");
+        EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.dat"))) << "installed again at every start";
+        EXPECT_EQ(Converted(*manager), std::vector<std::string>{"Spanish_English_Module1001.zip"});
+
+        // The archive the earlier version made is refused too, and the course before stays.
+        const std::string error = ErrorText(manager->LoadLanguagePack(L"Spanish", L"English"));
+        EXPECT_TRUE(error.find("Zip archive unpacks to more than its limit: Spanish_English.txt") == 0 ||
+                    error.find("Zip entry does not unpack to its declared size: Spanish_English.txt") == 0)
+            << error;
+        EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt")), before);
+        EXPECT_FALSE(fs::exists(InData("Downloads/Unpacking")));
+        EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.zip"))) << "refused again at every start";
+        EXPECT_LT(growth.Bytes(), std::uint64_t(100) << 20);
+        manager = std::make_unique<ContentManager>();
+    }
+}
+
+TEST_F(InstallDownloads, TheUnpackLimitIsASettingThatEveryPackageIsCheckedAgainst)
+{
+    // A package of a course whose text is larger than the limit set here, smaller than the default.
+    const std::string big =
+        Zip("Spanish_English.txt",
+            "SpanishEnglish/Verbs/Spanish/v.txt\n" + std::string(300000, 'v') + "\n-- END OF FILE --\n");
+    ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.dat"), Base64Lines(big)));
+    manager->SetUnpackLimit(Tesk::UnpackLimit{200000, 200000});
+    EXPECT_FALSE(manager->InstallDownloads());
+    EXPECT_EQ(manager->GetRefusedPackages().GetCount(), 1u);
+    EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.zip")));
+
+    ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.dat"), Base64Lines(big)));
+    manager = std::make_unique<ContentManager>();
+    EXPECT_FALSE(manager->InstallDownloads());
+    EXPECT_EQ(manager->GetRefusedPackages().GetCount(), 0u);
+    EXPECT_EQ(ReadBytes(InData("Downloads/Spanish_English.zip")), big);
+}
+
 TEST_F(InstallDownloads, WhatAKilledReplacementLeftIsClearedAway)
 {
     ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.zip.3.tmp"), "half"));
@@ -414,13 +484,24 @@ TEST_F(LoadLanguagePack, APackThatFailsLeavesThePairFolderAsItWas)
     {
         const char* what;
         std::string zip;
+        bool removed = false; // it cannot be unpacked whatever is tried again
     } cases[] = {
         {"a bundle that leaves its folder",
          Zip("Spanish_English.txt", "SpanishEnglish/Verbs/Spanish/v.txt\nv\n-- END OF FILE --\n"
                                     "FrenchEnglish/x.txt\nno\n-- END OF FILE --\n")},
         {"no bundle", Zip("Other.txt", "SpanishEnglish/Verbs/Spanish/v.txt\n-- END OF FILE --\n")},
-        {"a damaged archive", packZip.substr(0, packZip.size() / 2)},
+        {"a damaged archive", packZip.substr(0, packZip.size() / 2), true},
+        // Refused under the limit set below, before a byte of it is unpacked.
+        {"an archive over the unpack limit",
+         Zip("Spanish_English.txt",
+             "SpanishEnglish/Verbs/Spanish/v.txt\n" + std::string(300000, 'v') + "\n-- END OF FILE --\n"),
+         true},
+        {"an archive whose entry holds more than it declares",
+         TestFiles::BombArchive("Spanish_English.txt", "SpanishEnglish/Verbs/Spanish/v.txt\n",
+                                std::string(1000, 'v'), 1000, 100),
+         true},
     };
+    manager->SetUnpackLimit(Tesk::UnpackLimit{200000, 200000});
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -432,6 +513,7 @@ TEST_F(LoadLanguagePack, APackThatFailsLeavesThePairFolderAsItWas)
         EXPECT_FALSE(Exists(InData("SpanishEnglish/Verbs/Spanish/v.txt")));
         EXPECT_FALSE(Exists(InData("FrenchEnglish/x.txt")));
         EXPECT_FALSE(fs::exists(InData("Downloads/Unpacking")));
+        EXPECT_EQ(Exists(InData("Downloads/Spanish_English.zip")), !c.removed);
     }
 }
 

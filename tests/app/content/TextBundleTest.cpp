@@ -2,6 +2,7 @@
 
 #include "tests/support/Bytes.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,12 @@ const BundleCase cases[] = {
      "symbolic link",
      {"outside/planted.txt"}},
     {"EmptyPathLineStopsWithTheOpenError", "\r\nno\r\n" + end, {}, "Couldn't open to write", {}},
+    // A line is held whole while it is read: one that could be the whole bundle is refused.
+    {"ALineLongerThanTheLongestStopsTheSplit",
+     "P/ok.txt\r\nfine\r\n" + end + "P/long.txt\r\n" + std::string((1 << 20) + 1, 'L') + "\r\n" + end,
+     {{"P/ok.txt", "fine\r\n" + nul}},
+     "Line too long in file",
+     {}},
 };
 
 class SplitTextBundleTable : public ::testing::TestWithParam<BundleCase>
@@ -157,6 +164,33 @@ TEST(SplitTextBundle, ReplacesAnExistingFileAndRefusesToWriteThroughALinkedFile)
         ErrorText(ContentManager::SplitTextBundle(scratch.Text("b2.txt"), scratch.Text(), scratch.Text("P")));
     EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(scratch.Path("target.txt")), "untouched");
+}
+
+TEST(SplitTextBundle, ALargeBundleIsSplitWithoutHoldingIt)
+{
+    // Twenty megabytes of lines in one entry: read whole, as wide characters, it would take four
+    // times that and more.
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.IsValid());
+    const std::string line = std::string(98, 'w') + "\r\n";
+    const size_t lines = 200000;
+    {
+        std::string bundle = "P/big.txt\r\n";
+        bundle.reserve(bundle.size() + line.size() * lines + end.size());
+        for (size_t i = 0; i < lines; ++i)
+            bundle += line;
+        bundle += end;
+        ASSERT_TRUE(WriteBytes(scratch.Path("big-bundle.txt"), bundle));
+    }
+
+    Tesk::Testing::PeakMemoryGrowth growth;
+    if (!growth.IsAvailable())
+        GTEST_SKIP() << "the peak resident memory cannot be measured here";
+    EXPECT_EQ(ErrorText(ContentManager::SplitTextBundle(scratch.Text("big-bundle.txt"), scratch.Text(),
+                                                        scratch.Text("P"))),
+              "(no error)");
+    EXPECT_LT(growth.Bytes(), std::uint64_t(16) << 20);
+    EXPECT_EQ(std::filesystem::file_size(scratch.Path("P/big.txt")), line.size() * lines + 1);
 }
 
 TEST(SplitTextBundle, MissingBundleGivesTheOpenError)

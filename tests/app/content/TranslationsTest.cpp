@@ -26,6 +26,12 @@ const char* const frenchFailure =
     "Il y avait un probl\xC3\xA8me. Veuillez v\xC3\xA9rifier votre connexion Internet. (6)";
 const char* const spanishFailure =
     "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)";
+const char* const frenchRefusal = "Les traductions envoy\xC3\xA9"
+                                  "es par le serveur sont arriv\xC3\xA9"
+                                  "es endommag\xC3\xA9"
+                                  "es et n'ont pas \xC3\xA9t\xC3\xA9 install\xC3\xA9"
+                                  "es. Veuillez r\xC3\xA9"
+                                  "essayer plus tard.";
 
 /** The French translation archive the server packs from the fixture, as Base64 text. */
 std::string FrenchArchiveText(const std::string& contentFolder)
@@ -252,6 +258,64 @@ TEST_F(TranslationsTest, AReplyOfAnotherShapeIsNotFoundInTheLanguageAsked)
         EXPECT_FALSE(Exists(InData("ResStrings")));
     }
     EXPECT_NE(ReadLog().find("Translations not found"), std::string::npos);
+}
+
+TEST_F(TranslationsTest, ARefusedPackageIsToldAsSuchNotAsAConnectionFailure)
+{
+    // The archive on disc is damaged, so the server is asked; what it sends fails in its own way.
+    const std::string good = FromBase64(FrenchArchiveText(content.Path()));
+    ASSERT_FALSE(good.empty());
+    const auto reply = [](const std::string& data)
+    {
+        return Canned(Reply(
+            [&data](ReplyWriter& writer)
+            {
+                writer.Open("TranslationsInfo");
+                writer.Element("Filename", "French.dat");
+                writer.Element("Data", data);
+                writer.Close("TranslationsInfo");
+            }));
+    };
+    HookAnswer reset;
+    reset.kind = HookAnswer::reset;
+    const struct
+    {
+        const char* what;
+        HookAnswer answer;
+        const char* text;
+        const char* logged;
+        bool stored; // the archive was whole and within the limit
+    } cases[] = {
+        {"no archive at all", reply("bm8gYXJjaGl2ZSBoZXJlIQ=="), frenchRefusal,
+         "Translations package refused: French.dat", false},
+        {"half an archive", reply(Base64Line(good.substr(0, good.size() / 2))), frenchRefusal,
+         "Translations package refused: French.dat", false},
+        {"more than the unpack limit, set low here",
+         reply(Base64Line(
+             TestFiles::BombArchive("French.txt", "ResStrings/x.txt\n", std::string(1000, ' '), 2000))),
+         frenchRefusal, "declares more than", false},
+        {"a whole archive whose bundle leaves its folder",
+         reply(Base64Line(Zip("French.txt", "SpanishEnglish/x.txt\nno\n-- END OF FILE --\n"))), frenchRefusal,
+         "outside its folder", true},
+        {"the connection reset", reset, frenchFailure, "", false},
+    };
+    Content().SetUnpackLimit(Tesk::UnpackLimit{1 << 20, 1 << 20});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteBytes(InDownloads("French.zip"), "damaged on disc");
+        std::filesystem::remove(InDownloads("French.dat"));
+        const HookAnswer given = c.answer;
+        SetHook([given](const RequestHead&) { return given; });
+
+        EXPECT_EQ(ErrorText(Content().DownloadTranslations(L"French")), c.text);
+        EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "English");
+        EXPECT_NE(ReadLog().find(c.logged), std::string::npos) << ReadLog();
+        EXPECT_EQ(ReadBytes(InDownloads("French.zip")) != "damaged on disc", c.stored);
+        EXPECT_EQ(Exists(InDownloads("French.dat")), c.stored);
+        EXPECT_FALSE(Exists(InData("ResStrings/French.txt")));
+        EXPECT_FALSE(Exists(InData("SpanishEnglish/x.txt")));
+    }
 }
 
 } // namespace TranslationsTestCases

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/files/PlatformServices.h"
+#include "tests/core/files/ZipBomb.h"
 #include "tests/core/files/ZipWriter.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ErrorText.h"
@@ -170,6 +171,25 @@ TEST(Unzip, RefusesHostileArchivesWholeWritingNothing)
     }
 }
 
+TEST(Unzip, RefusesAnEntryWhoseNameIsNotUtf8)
+{
+    // JUCE keeps such a name's bytes as they are, and its path operations on them never reach the
+    // target folder: the parent of the path is the path itself, which once ran the unpacking into
+    // endless recursion.
+    ScratchFolder folder;
+    ZipWriter zip;
+    zip.Add("fine.txt", "fine");
+    zip.Add("txt\x0b.H\xcc"
+            "dule7/x.txt",
+            "x");
+    WriteBytes(folder.Path("named.zip"), zip.Bytes());
+    const std::string error = ErrorText(Tesk::Unzip(folder.Text("named.zip"), folder.Text("out")));
+    EXPECT_EQ(error.compare(0, 40, "Zip entry has a name that is not UTF-8: "), 0) << error;
+    EXPECT_FALSE(Exists(folder.Path("out")));
+    const std::string bytes = zip.Bytes();
+    EXPECT_NE(ErrorText(Tesk::CheckZipArchive(bytes.data(), bytes.size())), "(no error)");
+}
+
 TEST(Unzip, ReportsMissingAndDamagedArchives)
 {
     ScratchFolder folder;
@@ -229,6 +249,155 @@ TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)
             EXPECT_EQ(error, "(no error)") << c.what;
         else
             EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << c.what << ": " << error;
+    }
+}
+
+TEST(Unzip, RefusesAnArchiveThatUnpacksToMoreThanItsLimitLeavingTheFolderAsItWas)
+{
+    const Tesk::UnpackLimit limit{1 << 20, 768 << 10};
+    const std::string block(1000, 'a');
+    const std::string first = "a harmless first entry, in a folder of its own";
+    const struct
+    {
+        const char* what;
+        std::string entry; // the second entry's data: a stored copy of it when not deflated
+        std::uint64_t declared;
+        bool deflated;
+        std::string error;
+    } cases[] = {
+        {"an entry that claims more than one may hold", std::string(), 0, true,
+         "Zip archive unpacks to more than its limit: a.txt in "},
+        {"an entry that inflates to far more than it claims", std::string(), 1000, true,
+         "Zip entry does not unpack to its declared size: a.txt in "},
+        {"entries within their own limit but too much together", std::string(700 << 10, 'b'), 0, false,
+         "Zip archive unpacks to more than its limit: a.txt in "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        WriteBytes(folder.Path("out/a.txt"), "the old a");
+        WriteBytes(folder.Path("out/keep.txt"), "kept");
+        const TestFiles::BombData bomb = TestFiles::MakeBombData("start ", block, 4000);
+        ZipWriter zip;
+        zip.Add("made/deeper/first.txt", first);
+        if (c.deflated)
+            zip.AddDeflated("a.txt", bomb.deflated,
+                            static_cast<std::uint32_t>(c.declared != 0 ? c.declared : bomb.size), bomb.crc);
+        else
+        {
+            zip.Add("other.txt", c.entry);
+            zip.Add("a.txt", c.entry);
+        }
+        WriteBytes(folder.Path("bomb.zip"), zip.Bytes());
+
+        const std::string error = ErrorText(Tesk::Unzip(folder.Text("bomb.zip"), folder.Text("out"), limit));
+        EXPECT_EQ(error.compare(0, c.error.size(), c.error), 0) << error;
+        EXPECT_EQ(Contents(folder.Path("out")), (std::vector<std::string>{"a.txt", "keep.txt"}))
+            << "no entry, no temporary file and no folder made for them stays";
+        EXPECT_TRUE(ReadBytes(folder.Path("out/a.txt")) == "the old a"); // not printed: it may be megabytes
+    }
+
+    // Within the limit the same kind of archive unpacks, replacing what was there.
+    ScratchFolder folder;
+    WriteBytes(folder.Path("out/a.txt"), "the old a");
+    const TestFiles::BombData fits = TestFiles::MakeBombData("start ", block, 500);
+    ZipWriter zip;
+    zip.Add("made/deeper/first.txt", first);
+    zip.AddDeflated("a.txt", fits.deflated, static_cast<std::uint32_t>(fits.size), fits.crc);
+    WriteBytes(folder.Path("fits.zip"), zip.Bytes());
+    EXPECT_EQ(ErrorText(Tesk::Unzip(folder.Text("fits.zip"), folder.Text("out"), limit)), "(no error)");
+    EXPECT_TRUE(ReadBytes(folder.Path("out/a.txt")) == "start " + std::string(500 * block.size(), 'a'));
+    EXPECT_EQ(ReadBytes(folder.Path("out/made/deeper/first.txt")), first);
+    EXPECT_EQ(Contents(folder.Path("out")),
+              (std::vector<std::string>{"a.txt", "made/", "made/deeper/", "made/deeper/first.txt"}));
+}
+
+TEST(Unzip, WritesNothingThroughAFolderThatIsASymbolicLink)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(::mkdir(folder.Path("elsewhere").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.Path("out").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(folder.Path("elsewhere").c_str(), folder.Path("out/linked").c_str()), 0);
+    ZipWriter zip;
+    zip.Add("fine.txt", "fine");
+    zip.Add("linked/planted.txt", "planted");
+    WriteBytes(folder.Path("through.zip"), zip.Bytes());
+
+    const std::string error = ErrorText(Tesk::Unzip(folder.Text("through.zip"), folder.Text("out")));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(Contents(folder.Path("elsewhere")), std::vector<std::string>{});
+    EXPECT_FALSE(Exists(folder.Path("out/fine.txt")));
+}
+
+TEST(CheckZipArchive, RefusesAnArchiveThatUnpacksToMoreThanTheLimitWithoutInflatingIt)
+{
+    // Two thousand million bytes of the block after a line: about two megabytes of archive. Its
+    // header claims its true size, or much less; neither gets anywhere near inflating it all,
+    // under the default limit or a small one.
+    const TestFiles::BombData bomb = TestFiles::MakeBombData("a line\n", std::string(1000000, ' '), 2000);
+    const auto archive = [&bomb](std::uint64_t declared)
+    {
+        ZipWriter zip;
+        zip.AddDeflated("big.txt", bomb.deflated, static_cast<std::uint32_t>(declared), bomb.crc);
+        return zip.Bytes();
+    };
+    ZipWriter two;
+    two.Add("one.txt", std::string(600 << 10, 'x'));
+    two.Add("two.txt", std::string(600 << 10, 'y'));
+    const Tesk::UnpackLimit small{1 << 20, 1 << 20};
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        Tesk::UnpackLimit limit;
+        std::string error;
+    } cases[] = {
+        {"its true size", archive(bomb.size), Tesk::UnpackLimit(),
+         "Not a whole zip archive: big.txt declares more than at most 268435456 bytes in all and 268435456 "
+         "in one entry"},
+        {"the most a header can claim", archive(0xFFFFFFFFu), Tesk::UnpackLimit(),
+         "Not a whole zip archive: big.txt declares more than"},
+        {"far less than it holds", archive(7), Tesk::UnpackLimit(),
+         "Not a whole zip archive: big.txt holds more than it declares"},
+        {"entries that together pass a small limit", two.Bytes(), small,
+         "Not a whole zip archive: two.txt declares more than at most 1048576 bytes in all"},
+        {"the same entries under the default limit", two.Bytes(), Tesk::UnpackLimit(), ""},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string error = ErrorText(Tesk::CheckZipArchive(c.bytes.data(), c.bytes.size(), c.limit));
+        if (c.error.empty())
+            EXPECT_EQ(error, "(no error)") << c.what;
+        else
+            EXPECT_EQ(error.compare(0, c.error.size(), c.error), 0) << c.what << ": " << error;
+    }
+}
+
+TEST(ReplaceFileUnlessSame, LeavesAFileThatHoldsTheBytesAndReplacesAnyOther)
+{
+    ScratchFolder folder;
+    const std::string bytes(200000, 'q'); // more than one piece of the comparison
+    const auto inode = [&folder]()
+    {
+        struct stat status
+        {
+        };
+        return ::stat(folder.Path("file.zip").c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    ASSERT_EQ(ErrorText(Tesk::ReplaceFileUnlessSame(folder.Text("file.zip"), bytes.data(), bytes.size())),
+              "(no error)");
+    const auto first = inode();
+    ASSERT_EQ(ErrorText(Tesk::ReplaceFileUnlessSame(folder.Text("file.zip"), bytes.data(), bytes.size())),
+              "(no error)");
+    EXPECT_EQ(inode(), first) << "the same bytes are not written again";
+
+    const std::string changedLast = bytes.substr(0, bytes.size() - 1) + "r";
+    for (const std::string& other : {changedLast, bytes + "longer", bytes.substr(1)})
+    {
+        ASSERT_EQ(ErrorText(Tesk::ReplaceFileUnlessSame(folder.Text("file.zip"), other.data(), other.size())),
+                  "(no error)");
+        EXPECT_EQ(ReadBytes(folder.Path("file.zip")), other);
     }
 }
 

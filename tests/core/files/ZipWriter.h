@@ -1,8 +1,8 @@
 #pragma once
 
-// Writes small ZIP archives of stored (uncompressed) entries byte by byte, so that tests can
-// make archives that no well-behaved tool would: paths that climb out, absolute paths and
-// entries marked as symbolic links in their external attributes.
+// Writes small ZIP archives byte by byte, so that tests can make archives that no well-behaved
+// tool would: paths that climb out, absolute paths, entries marked as symbolic links in their
+// external attributes, and deflated entries whose headers claim sizes their data does not hold.
 
 #include <cstdint>
 #include <string>
@@ -17,9 +17,19 @@ public:
     static constexpr std::uint32_t regularFile = 0100644u << 16; // Unix mode in the high half
     static constexpr std::uint32_t symbolicLink = 0120777u << 16;
 
+    /** A stored entry: its data as it is, with its true size and check value. */
     void Add(const std::string& name, const std::string& data, std::uint32_t externalAttributes = regularFile)
     {
-        entries.push_back({name, data, externalAttributes});
+        entries.push_back(
+            {name, data, externalAttributes, stored, static_cast<std::uint32_t>(data.size()), Crc32(data)});
+    }
+
+    /** A deflated entry: raw deflate data as given, under whatever size and check value the
+        header is to claim. */
+    void AddDeflated(const std::string& name, const std::string& deflated, std::uint32_t declaredSize,
+                     std::uint32_t crc)
+    {
+        entries.push_back({name, deflated, regularFile, deflatedMethod, declaredSize, crc});
     }
 
     std::string Bytes() const
@@ -32,12 +42,12 @@ public:
             Put32(out, 0x04034b50);
             Put16(out, 20); // version needed
             Put16(out, 0);  // flags
-            Put16(out, 0);  // stored
-            Put16(out, 0);  // time
+            Put16(out, e.method);
+            Put16(out, 0); // time
             Put16(out, dosDate);
-            Put32(out, Crc32(e.data));
+            Put32(out, e.crc);
             Put32(out, static_cast<std::uint32_t>(e.data.size()));
-            Put32(out, static_cast<std::uint32_t>(e.data.size()));
+            Put32(out, e.uncompressedSize);
             Put16(out, static_cast<std::uint16_t>(e.name.size()));
             Put16(out, 0); // extra
             out += e.name;
@@ -52,12 +62,12 @@ public:
             Put16(out, 0x031E); // made by Unix, version 3.0: the attributes' high half is a mode
             Put16(out, 20);
             Put16(out, 0);
-            Put16(out, 0);
+            Put16(out, e.method);
             Put16(out, 0);
             Put16(out, dosDate);
-            Put32(out, Crc32(e.data));
+            Put32(out, e.crc);
             Put32(out, static_cast<std::uint32_t>(e.data.size()));
-            Put32(out, static_cast<std::uint32_t>(e.data.size()));
+            Put32(out, e.uncompressedSize);
             Put16(out, static_cast<std::uint16_t>(e.name.size()));
             Put16(out, 0); // extra
             Put16(out, 0); // comment
@@ -81,11 +91,17 @@ public:
     }
 
 private:
+    static constexpr std::uint16_t stored = 0;
+    static constexpr std::uint16_t deflatedMethod = 8;
+
     struct Entry
     {
         std::string name;
-        std::string data;
+        std::string data; // as it lies in the archive
         std::uint32_t externalAttributes;
+        std::uint16_t method;
+        std::uint32_t uncompressedSize; // as the headers claim it
+        std::uint32_t crc;
     };
 
     static constexpr std::uint16_t dosDate = (20 << 9) | (1 << 5) | 1; // 1 January 2000

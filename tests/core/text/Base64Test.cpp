@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,38 @@ TEST(Base64, DecodesStandardTextAndPassesOverForeignBytes)
         bool guardsIntact = false;
         EXPECT_EQ(Decode(c.text, guardsIntact), c.bytes);
         EXPECT_TRUE(guardsIntact);
+    }
+}
+
+TEST(Base64, TextInPiecesDecodesAsTheWholeTextDoes)
+{
+    // Groups split anywhere between pieces, fill characters and foreign bytes among them, and the
+    // fast path for whole groups given runs of every length.
+    const std::string texts[] = {
+        "",
+        "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=",
+        "QUJD\r\nREVG\r\nR0g=\r\n",
+        "QU JDRE VGR0hJ",
+        "+/+/QQ==QUI=QUJD",
+        "AAAA==QUJD!!!!QUJDR",
+        "QUJDREVG=QUJD",
+        "Q=U=J=D=",
+    };
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE(text);
+        std::vector<unsigned char> whole(text.size() + 4);
+        whole.resize(static_cast<size_t>(Tesk::Base64Decode(text.c_str(), whole.data(), whole.size())));
+        for (size_t pieceSize = 1; pieceSize <= text.size() + 1; ++pieceSize)
+        {
+            Tesk::Base64Decoder decoder;
+            std::vector<unsigned char> pieces = {0x5A}; // appended to, not replaced
+            for (size_t at = 0; at < text.size(); at += pieceSize)
+                decoder.Add(text.data() + at, std::min(pieceSize, text.size() - at), pieces);
+            ASSERT_EQ(std::vector<unsigned char>(pieces.begin() + 1, pieces.end()), whole)
+                << "pieces of " << pieceSize;
+            EXPECT_EQ(pieces[0], 0x5A);
+        }
     }
 }
 

@@ -142,6 +142,33 @@ TEST(Utf8, FromBytesStopsAtTheCountOrAtANul)
     EXPECT_TRUE(String::FromUTF8(nullptr, 0).IsEmpty());
 }
 
+TEST(Utf8, PiecesCutAtTheWholeLengthDecodeAsTheWholeText)
+{
+    // Cut anywhere, the whole sequences go first and the rest waits for the next piece; the
+    // lenient rules (unchecked continuation bytes, stray bytes, a cut end) give the same
+    // characters as the undivided text.
+    const std::string texts[] = {
+        "plain",
+        "\xC3\xA9t\xC3\xA9",
+        "\xE2\x82\xAC and \xF0\x9F\x98\x80",
+        "\xE2\n\nline",
+        "a\x80\xBF b\xF8",
+        "\xC3\x29\xE0\x80\x80x",
+        "tail \xF0\x9F\x98",
+    };
+    for (const std::string& text : texts)
+        for (size_t cut = 0; cut <= text.size(); ++cut)
+        {
+            SCOPED_TRACE(text + " cut at " + std::to_string(cut));
+            const size_t whole = String::WholeUTF8Length(text.data(), cut);
+            EXPECT_LE(whole, cut);
+            EXPECT_LT(cut - whole, 4u) << "only a cut sequence waits";
+            const String first = String::FromUTF8(text.data(), whole);
+            const String rest = String::FromUTF8(text.data() + whole, text.size() - whole);
+            EXPECT_EQ(Units(first + rest), Units(String::FromUTF8(text.data(), text.size())));
+        }
+}
+
 TEST(Utf8, RoundTrip)
 {
     const wchar_t* texts[] = {L"", L"Goedemorgen", L"stra\u00dfe \u00e9t\u00e9 \u00f1",

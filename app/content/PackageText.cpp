@@ -1,0 +1,96 @@
+#include "app/content/PackageText.h"
+
+#include "core/files/BaseFile.h"
+#include "core/log/ErrorLog.h"
+#include "core/text/Base64.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+// Characters converted at a time: a piece stays in the cache between its conversion and its
+// decoding.
+constexpr size_t pieceCharacters = 16384;
+
+} // namespace
+
+PackageText::PackageText(const Tesk::String& text)
+{
+    const wchar_t* characters = text.CStr();
+    const size_t length = std::wcslen(characters);
+    // Base64 is plain ASCII: one byte per character, and three bytes of archive per four.
+    stored.reserve(length + 1);
+    archive.reserve(length / 4 * 3 + 3);
+    Tesk::Base64Decoder decoder;
+    for (size_t at = 0; at < length; at += pieceCharacters)
+    {
+        const size_t before = stored.size();
+        Tesk::AppendUTF8(stored, characters + at, std::min(pieceCharacters, length - at));
+        decoder.Add(stored.data() + before, stored.size() - before, archive);
+    }
+    stored.push_back('\0');
+}
+
+Tesk::ErrorInfo* PackageText::Check(const Tesk::UnpackLimit& limit) const
+{
+    return Tesk::CheckZipArchive(archive.data(), archive.size(), limit);
+}
+
+bool PackageText::RemoveRefusedArchive(const Tesk::String& path, const Tesk::UnpackLimit& limit)
+{
+    Tesk::ReadableFile file(path);
+    std::vector<unsigned char> bytes;
+    Tesk::ErrorInfo* error = file.Open();
+    if (error == nullptr)
+    {
+        error = file.ReadAll(bytes);
+        Tesk::IgnoreError(file.Close()); // what was read is checked
+    }
+    if (error != nullptr)
+    {
+        delete error; // an archive that cannot be read is not judged
+        return false;
+    }
+    Tesk::ErrorInfo* damage = Tesk::CheckZipArchive(bytes.data(), bytes.size(), limit);
+    if (damage == nullptr)
+        return false;
+    Tesk::String text(L"Archive removed, it cannot be unpacked: ");
+    text << path << L": " << damage->GetMessage();
+    delete damage;
+    Tesk::DeleteFile(path);
+    Tesk::ErrorInfo* removal = Tesk::MakeErrorInfo(text);
+    Tesk::LogError(removal);
+    return true;
+}
+
+Tesk::ErrorInfo* PackageText::DecodeFile(const Tesk::String& path, std::vector<unsigned char>& decoded)
+{
+    decoded.clear();
+    Tesk::ReadableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open())
+        return error;
+    std::uint64_t size = 0;
+    Tesk::ErrorInfo* error = file.GetSize(size);
+    if (error == nullptr)
+        decoded.reserve(static_cast<size_t>(size / 4 * 3 + 3));
+    Tesk::Base64Decoder decoder;
+    std::vector<char> piece(65536);
+    // The stored text runs to its first NUL byte (the one the store writes after it).
+    for (bool more = error == nullptr; more;)
+    {
+        std::uint64_t got = piece.size();
+        bool end = false;
+        if ((error = file.Read(piece.data(), got, end)) != nullptr || end || got == 0)
+            break;
+        const void* nul = std::memchr(piece.data(), 0, static_cast<size_t>(got));
+        const size_t count = nul != nullptr
+                                 ? static_cast<size_t>(static_cast<const char*>(nul) - piece.data())
+                                 : static_cast<size_t>(got);
+        decoder.Add(piece.data(), count, decoded);
+        more = nul == nullptr;
+    }
+    Tesk::IgnoreError(file.Close()); // what was read is decoded
+    return error;
+}

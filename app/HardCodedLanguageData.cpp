@@ -15,8 +15,8 @@ struct LanguageRow
     const wchar_t* firstFlagHsla;
     const wchar_t* secondFlagHex;
     const wchar_t* secondFlagHsla;
-    const char* folderInUseText;      // a second instance found the data folder in use
-    const char* ownServerFailureText; // the program's own content server could not be started
+    const char* folderInUseText;         // a second instance found the data folder in use
+    const char* ownServerFailureText;    // the program's own content server could not be started
     const char* translationsRefusedText; // the translations that came were damaged
 };
 

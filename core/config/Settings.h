@@ -26,17 +26,17 @@ struct Setting
     const wchar_t* section;
     const wchar_t* key; // a family's fixed part (see form)
     SettingKeyForm form;
-    const wchar_t* defaultValue; // may be empty: then nothing is stored until the owner writes
+    const wchar_t* defaultValue; // what a read that finds nothing gives and writes back; may be empty
     int minimum;                 // a number's range; both 0 for a setting without one
     int maximum;
 };
 
 /**
     Every setting the application keeps, one line each: the one place that spells a section, a key
-    or a default. Where a default is empty its owner supplies the starting value itself (the
-    speech rate and thinking time, which depend on the speech engine) or the entry is only ever
-    written by the program (the device identifier, the languages). Constant data: any thread may
-    read it.
+    or a default. An empty default is a setting without a value of its own: the player reads the
+    speech rate and thinking time with its starting values, which depend on the speech engine, and
+    the rest (the identity, the languages, the voices) hold what the user chose or the program
+    learnt. Constant data: any thread may read it.
 */
 namespace Settings
 {

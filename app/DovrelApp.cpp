@@ -2,6 +2,7 @@
 
 #include "app/localserver/LocalContentServer.h"
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
@@ -309,8 +310,8 @@ void DovrelApp::ReadIdentity()
     Tesk::AppConfig* store = GetConfig();
     if (store == nullptr)
         return;
-    const Tesk::String email = store->GetValue(L"UserDetails", L"Email", L"");
-    const Tesk::String device = store->GetValue(L"UserDetails", L"DeviceID", L"");
+    const Tesk::String email = Tesk::ReadSetting(*store, Tesk::Settings::email);
+    const Tesk::String device = Tesk::ReadSetting(*store, Tesk::Settings::deviceId);
     Tesk::CritSectionLock lock(languageSection);
     identityEmail = email;
     identityDevice = device;
@@ -350,7 +351,7 @@ Tesk::String DovrelApp::GetLearningLanguage()
 
 void DovrelApp::SetLearningLanguage(const Tesk::String& language)
 {
-    StoreLanguage(learningLanguage, L"Learning", language);
+    StoreLanguage(learningLanguage, Tesk::Settings::learningLanguage.key, language);
 }
 
 void DovrelApp::StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language)
@@ -370,7 +371,7 @@ void DovrelApp::StoreLanguage(Tesk::String& member, const wchar_t* key, const Te
     }
     if (Tesk::AppConfig* store = GetConfig())
     {
-        Tesk::ErrorInfo* error = store->SetValue(L"Application", key, language);
+        Tesk::ErrorInfo* error = store->SetValue(Tesk::Settings::applicationSection, key, language);
         Tesk::LogError(error);
     }
 }
@@ -428,7 +429,7 @@ Tesk::String DovrelApp::GetNativeLanguage()
 
 void DovrelApp::SetNativeLanguage(const Tesk::String& language)
 {
-    StoreLanguage(nativeLanguage, L"Native", language);
+    StoreLanguage(nativeLanguage, Tesk::Settings::nativeLanguage.key, language);
 }
 
 void DovrelApp::KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning)

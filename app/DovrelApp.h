@@ -182,7 +182,7 @@ public:
     /** The English name of the language a button label names ("Learn French", "Spanisch lernen");
         empty when it names none. */
     Tesk::String GetLanguageFromTitle(const Tesk::String& title);
-    /** Keeps the gender, stores it ("UserDetails"/"Gender") and hands it to the course model. */
+    /** Keeps the gender, stores it (Tesk::Settings::gender) and hands it to the course model. */
     void SetGender(const Tesk::String& gender);
     /** The user's gender as stored ("Male", "Female", "Private"); any thread. */
     Tesk::String GetGender();
@@ -200,7 +200,7 @@ public:
 
     //==============================================================================
     // Identity texts sent with server requests: the stored e-mail address and device identifier
-    // (section "UserDetails", read at start-up); empty when none is stored. Any thread.
+    // (Tesk::Settings::email and deviceId, read at start-up); empty when none is stored. Any thread.
 
     Tesk::String GetEmail();
     Tesk::String GetDeviceID();

@@ -2,14 +2,18 @@
 
 #include "course/languages/CourseLanguages.h"
 
+#include <iterator>
+
 namespace
 {
 
 using Tesk::courseLanguageCount;
+using Tesk::CourseLanguageIndex;
 using Tesk::courseLanguages;
 
 struct LanguageRow
 {
+    const wchar_t* language;                // the English name of the language the row is written in
     const char* names[courseLanguageCount]; // the languages, in the table's order, written in this one
     const char* connectionErrorText;
     const wchar_t* firstFlagHsla;
@@ -20,9 +24,10 @@ struct LanguageRow
     const char* translationsRefusedText; // the translations that came were damaged
 };
 
-// The texts are UTF-8. One row per course language, in the table's order.
-const LanguageRow rows[courseLanguageCount] = {
-    {{"Nederlands", "Engels", "Frans", "Duits", "Italiaans", "Spaans"},
+// The texts are UTF-8. One row per course language, in the table's order, each led by its language.
+constexpr LanguageRow rows[] = {
+    {L"Dutch",
+     {"Nederlands", "Engels", "Frans", "Duits", "Italiaans", "Spaans"},
      "Er was een probleem. Controleer uw internetverbinding. (6)",
      L"hsla(218, 85%, 60%, 1)",
      L"#AE1C28",
@@ -33,7 +38,8 @@ const LanguageRow rows[courseLanguageCount] = {
      "Velnora opnieuw.",
      "De vertalingen die de server stuurde waren beschadigd en zijn niet ge\xC3\xAFnstalleerd. Probeer het "
      "later opnieuw."},
-    {{"Dutch", "English", "French", "German", "Italian", "Spanish"},
+    {L"English",
+     {"Dutch", "English", "French", "German", "Italian", "Spanish"},
      "There was a problem. Please check your Internet connection. (6)",
      L"hsla(0, 0%, 87%, 1)",
      L"#C9072A",
@@ -43,7 +49,8 @@ const LanguageRow rows[courseLanguageCount] = {
      "Velnora's own content server could not be started. The reason is written in the error log. "
      "Please start Velnora again.",
      "The translations the server sent arrived damaged and were not installed. Please try again later."},
-    {{"N\xC3\xA9"
+    {L"French",
+     {"N\xC3\xA9"
       "erlandais",
       "Anglais",
       "Fran\xC3\xA7"
@@ -64,7 +71,8 @@ const LanguageRow rows[courseLanguageCount] = {
      "es et n'ont pas \xC3\xA9t\xC3\xA9 install\xC3\xA9"
      "es. Veuillez r\xC3\xA9"
      "essayer plus tard."},
-    {{"Holl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"},
+    {L"German",
+     {"Holl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"},
      "Es gab ein Problem. Bitte \xC3\xBC"
      "berpr\xC3\xBC"
      "fen Sie Ihre Internetverbindung. (6)",
@@ -78,7 +86,8 @@ const LanguageRow rows[courseLanguageCount] = {
      "Die vom Server gesendeten \xC3\x9C"
      "bersetzungen kamen besch\xC3\xA4"
      "digt an und wurden nicht installiert. Bitte versuchen Sie es sp\xC3\xA4ter erneut."},
-    {{"Olandese", "Inglese", "Francese", "Tedesco", "Italiano", "Spagnolo"},
+    {L"Italian",
+     {"Olandese", "Inglese", "Francese", "Tedesco", "Italiano", "Spagnolo"},
      "C'era un problema. Controlla la tua connessione Internet. (6)",
      L"hsla(150, 100%, 28%, 1)",
      L"#CF2B36",
@@ -90,7 +99,8 @@ const LanguageRow rows[courseLanguageCount] = {
      "Le traduzioni inviate dal server sono arrivate danneggiate e non sono state installate. Riprova "
      "pi\xC3\xB9 "
      "tardi."},
-    {{"holand\xC3\xA9s", "ingl\xC3\xA9s", "franc\xC3\xA9s", "alem\xC3\xA1n", "italiano", "espa\xC3\xB1ol"},
+    {L"Spanish",
+     {"holand\xC3\xA9s", "ingl\xC3\xA9s", "franc\xC3\xA9s", "alem\xC3\xA1n", "italiano", "espa\xC3\xB1ol"},
      "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)",
      L"hsla(56, 99%, 49%, 1)",
      L"#EC3932",
@@ -102,6 +112,36 @@ const LanguageRow rows[courseLanguageCount] = {
      "Las traducciones que envi\xC3\xB3 el servidor llegaron da\xC3\xB1"
      "adas y no se han instalado. Por favor, int\xC3\xA9ntalo de nuevo m\xC3\xA1s tarde."},
 };
+
+// Whether every row stands in its language's place and holds every text: a row left out, out of
+// place or cut short fails the build.
+constexpr bool IsComplete(const LanguageRow& row, int place)
+{
+    if (CourseLanguageIndex(row.language) != place || row.connectionErrorText == nullptr ||
+        row.firstFlagHsla == nullptr || row.secondFlagHex == nullptr || row.secondFlagHsla == nullptr ||
+        row.folderInUseText == nullptr || row.ownServerFailureText == nullptr ||
+        row.translationsRefusedText == nullptr)
+        return false;
+    for (const char* name : row.names)
+        if (name == nullptr)
+            return false;
+    return true;
+}
+
+constexpr bool AreComplete()
+{
+    for (int place = 0; place < courseLanguageCount; ++place)
+        if (!IsComplete(rows[place], place))
+            return false;
+    return true;
+}
+
+static_assert(static_cast<int>(std::size(rows)) == courseLanguageCount, "one row for each course language");
+static_assert(AreComplete(), "each row in its language's place, with every name and text");
+
+// The row of the language whose texts stand in for a language that has no row.
+constexpr int fallbackRow = Tesk::CourseLanguageIndex(L"English");
+static_assert(fallbackRow >= 0, "the fallback language is a course language");
 
 // Names that earlier versions wrote for French, with the language they name: buttons and values
 // written by such a version still say them.
@@ -131,10 +171,10 @@ namespace
 /** The row of language (an English name); the English row for any other name. */
 const LanguageRow& RowOf(const Tesk::String& language)
 {
-    for (int row = 0; row < courseLanguageCount; ++row)
-        if (language == courseLanguages[row].name)
-            return rows[row];
-    return rows[1];
+    for (const LanguageRow& row : rows)
+        if (language == row.language)
+            return row;
+    return rows[fallbackRow];
 }
 
 } // namespace
@@ -176,6 +216,6 @@ void BuildHardCodedLanguageData(Tesk::Map<HardCodedLanguageData, Tesk::String>& 
                                      row.secondFlagHsla);
         for (int named = 0; named < courseLanguageCount; ++named)
             record.Add(row.names[named], Tesk::String(courseLanguages[named].name));
-        table.Add(Tesk::String(courseLanguages[language].name), record);
+        table.Add(Tesk::String(row.language), record);
     }
 }

@@ -5,6 +5,7 @@
 #include "app/content/TextBundle.h"
 #include "app/metrics/MetricEvent.h"
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-
-const wchar_t* const applicationSection = L"Application";
 
 /** The current pair, true when both names are course languages. They become folder, file and
     configuration names, so nothing is built from a pair that is not. */
@@ -137,7 +136,9 @@ Tesk::ErrorInfo* ModuleSelection::EnsureModuleSelected(const Tesk::String& key)
     if (app == nullptr || app->GetConfig() == nullptr)
         return nullptr;
 
-    int module = LeadingNumber(app->GetConfig()->GetValue(applicationSection, key, L"0"));
+    // The key is of either family of selected modules; both start from the same default.
+    int module = LeadingNumber(app->GetConfig()->GetValue(Tesk::Settings::applicationSection, key,
+                                                          Tesk::Settings::moduleSelected.defaultValue));
     const Tesk::String prefix = learning + L"_" + native + L"_Module";
     if (module != 0 && validPair && convertedBundles.Find(prefix + Decimal(module) + L".zip") != -1)
         return nullptr;
@@ -158,7 +159,7 @@ Tesk::ErrorInfo* ModuleSelection::EnsureModuleSelected(const Tesk::String& key)
     }
 
     // A module number that is not stored is settled again the next time.
-    Tesk::IgnoreError(app->GetConfig()->SetValue(applicationSection, key, Decimal(module)));
+    Tesk::IgnoreError(app->GetConfig()->SetValue(Tesk::Settings::applicationSection, key, Decimal(module)));
     if (validPair)
     {
         // The module's topic list is the learner's own choice, which phrase practice and the
@@ -185,8 +186,9 @@ int ModuleSelection::GetSelectedModule()
     CurrentPair(app, learning, native);
     if (app == nullptr || app->GetConfig() == nullptr)
         return 0;
-    return LeadingNumber(app->GetConfig()->ReadValue(applicationSection,
-                                                     Tesk::String(L"ModuleSelected_") + learning + native));
+    return LeadingNumber(
+        app->GetConfig()->ReadValue(Tesk::Settings::moduleSelected.section,
+                                    Tesk::SettingKey(Tesk::Settings::moduleSelected, learning + native)));
 }
 
 void ModuleSelection::SetSelectedModule(int module)
@@ -197,8 +199,8 @@ void ModuleSelection::SetSelectedModule(int module)
     CurrentPair(app, learning, native);
     if (app == nullptr || app->GetConfig() == nullptr)
         return;
-    Tesk::ErrorInfo* error = app->GetConfig()->SetValue(
-        applicationSection, Tesk::String(L"ModuleSelected_") + learning + native, Decimal(module));
+    Tesk::ErrorInfo* error = Tesk::WriteSetting(*app->GetConfig(), Tesk::Settings::moduleSelected,
+                                                Decimal(module), learning + native);
     Tesk::LogError(error);
 }
 

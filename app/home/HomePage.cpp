@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
@@ -31,9 +32,9 @@ const wchar_t* const alternatingMarker = L"Alternating_Languages";
 const wchar_t* const changeLevelMarker = L"Change Level";
 const wchar_t* const levelHeading = L"<h3>Level</h3>";
 
-const wchar_t* const modeSection = L"Application";
-const wchar_t* const modeKey = L"TranslationMode";
-const wchar_t* const defaultMode = L"Learning To Native";
+const wchar_t* const modeSection = Tesk::Settings::translationMode.section;
+const wchar_t* const modeKey = Tesk::Settings::translationMode.key;
+const wchar_t* const defaultMode = Tesk::Settings::translationMode.defaultValue;
 
 /** Replaces the first occurrence of marker in text by replacement; false when there is none. */
 bool ReplaceFirst(String& text, const String& marker, const String& replacement)

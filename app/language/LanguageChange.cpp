@@ -4,6 +4,7 @@
 #include "app/metrics/MetricEvent.h"
 #include "app/startup/CourseStart.h"
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
@@ -13,7 +14,6 @@
 namespace
 {
 
-const wchar_t* const section = L"Application";
 // Said of each language that has no voice yet, in the language the user reads now.
 const wchar_t* const noVoiceSentence = L"{Language}: Voice not selected.";
 
@@ -95,7 +95,8 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
     if (!(learning == currentLearning))
     {
         if (store != nullptr)
-            Tesk::IgnoreError(store->SetValue(section, L"PreviousLearning", currentLearning)); // not reported
+            Tesk::IgnoreError(Tesk::WriteSetting(*store, Tesk::Settings::previousLearning,
+                                                 currentLearning)); // not reported
         app.SetLearningLanguage(learning);
         app.UpdateStyleSheet(learning);
     }
@@ -103,7 +104,8 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
     {
         MetricEvent::ClearHint();
         if (store != nullptr)
-            Tesk::IgnoreError(store->SetValue(section, L"PreviousNative", currentNative)); // not reported
+            Tesk::IgnoreError(
+                Tesk::WriteSetting(*store, Tesk::Settings::previousNative, currentNative)); // not reported
         app.SetNativeLanguage(native);
     }
 

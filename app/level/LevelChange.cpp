@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/files/Directory.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
@@ -144,7 +145,7 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
     Tesk::String number;
     number << module;
     if (Tesk::ErrorInfo* error =
-            settings->SetValue(L"Application", Tesk::String(L"ModuleSelected_") + learning + native, number))
+            Tesk::WriteSetting(*settings, Tesk::Settings::moduleSelected, number, learning + native))
     {
         Tesk::LogError(error);
         app.ShowHomePage();

@@ -2,25 +2,23 @@
 
 #include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
 #include "core/time/PortableTime.h"
 
 using Tesk::String;
 
-namespace
-{
-const wchar_t* const userSection = L"UserDetails";
-} // namespace
-
 String TakeDueLessonReminder(Tesk::AppConfig& config, bool& failureLogged)
 {
+    const auto read = [&config](const Tesk::Setting& setting, String& value)
+    { return config.ReadExistingValue(setting.section, setting.key, value); };
     String reminder, alarmTime, given;
-    Tesk::ErrorInfo* error = config.ReadExistingValue(userSection, L"Course Reminder", reminder);
+    Tesk::ErrorInfo* error = read(Tesk::Settings::courseReminder, reminder);
     if (error == nullptr)
-        error = config.ReadExistingValue(userSection, L"Course AlarmTime", alarmTime);
+        error = read(Tesk::Settings::courseAlarmTime, alarmTime);
     if (error == nullptr)
-        error = config.ReadExistingValue(userSection, L"Course AlarmGiven", given);
+        error = read(Tesk::Settings::courseAlarmGiven, given);
     if (error != nullptr)
     {
         if (failureLogged)
@@ -47,7 +45,7 @@ String TakeDueLessonReminder(Tesk::AppConfig& config, bool& failureLogged)
     if (now.GetTimeText() < alarmTime)
         return String();
 
-    if (Tesk::ErrorInfo* writeError = config.SetValue(userSection, L"Course AlarmGiven", today))
+    if (Tesk::ErrorInfo* writeError = Tesk::WriteSetting(config, Tesk::Settings::courseAlarmGiven, today))
     {
         // Unrecorded, the reminder comes again at the next check: said once, like a failed read.
         if (failing)

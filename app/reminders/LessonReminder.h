@@ -10,7 +10,8 @@ class AppConfig;
 /** The lesson reminder that the course settings ask for: due once a day, from the alarm minute
     on, until it is given.
 
-    Reads "UserDetails"/"Course Reminder", "Course AlarmTime" and "Course AlarmGiven" from config.
+    Reads the course reminder's settings (Tesk::Settings::courseReminder, courseAlarmTime and
+    courseAlarmGiven) from config.
     When the reminder is on ("on", exactly), an alarm time is stored, no reminder was given on
     today's date and the clock's local time of day is not before the alarm time (as texts), the
     result is the reminder's text and today's date is stored as "Course AlarmGiven" (a failed write

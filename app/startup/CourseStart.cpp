@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
 #include "course/languages/LanguageSentence.h"
@@ -46,7 +47,7 @@ void CourseStart::LoadCourseAndVoices()
         Tesk::String justInstalled;
         if (Tesk::AppConfig* store = app.GetConfig())
             Tesk::LogReturnedError(
-                store->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes"));
+                Tesk::ReadOptionSetting(*store, Tesk::Settings::justInstalled, justInstalled, L"yes", L"no"));
         if (justInstalled == L"yes")
             app.ShowHelp(0, 0);
         else
@@ -87,7 +88,7 @@ void CourseStart::ApplyVoices()
 Tesk::ErrorInfo* CourseStart::LoadSelectedModule()
 {
     const Tesk::String key =
-        Tesk::String(L"ModuleSelected_") + app.GetLearningLanguage() + app.GetNativeLanguage();
+        Tesk::SettingKey(Tesk::Settings::moduleSelected, app.GetLearningLanguage() + app.GetNativeLanguage());
     ContentManager& contentManager = app.GetContentManager();
     if (Tesk::ErrorInfo* error = contentManager.EnsureModuleSelected(key))
         return error;

@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
@@ -15,9 +16,6 @@
 
 namespace
 {
-
-const wchar_t* const stageSection = L"Application";
-const wchar_t* const stageKey = L"Opening Screen";
 
 // The stages the first run stores; any value from finishedStage on is a finished first run.
 constexpr int nativeStage = 0;
@@ -40,7 +38,7 @@ bool IsKnownStage(int stage)
 void StoreStage(Tesk::AppConfig* store, const wchar_t* stage)
 {
     if (store != nullptr)
-        Tesk::LogReturnedError(store->SetValue(stageSection, stageKey, stage));
+        Tesk::LogReturnedError(Tesk::WriteSetting(*store, Tesk::Settings::openingScreen, stage));
 }
 
 } // namespace
@@ -71,7 +69,7 @@ void StartUp::Initialised(bool ok)
     Tesk::AppConfig* store = app.GetConfig();
     if (store != nullptr)
     {
-        const Tesk::String storedGender = store->GetValue(L"UserDetails", L"Gender", L"Private");
+        const Tesk::String storedGender = Tesk::ReadSetting(*store, Tesk::Settings::gender);
         {
             Tesk::CritSectionLock lock(genderSection);
             gender = storedGender;
@@ -79,15 +77,15 @@ void StartUp::Initialised(bool ok)
         Tesk::FixedElement::SetGender(storedGender);
 
         int stage = 0;
-        store->GetValue(stageSection, stageKey, L"0").ConvertTo(stage);
+        Tesk::ReadSetting(*store, Tesk::Settings::openingScreen).ConvertTo(stage);
         // Kept without the setters, which would store them again. A name that is not a course
         // language is left out; the start-up task then begins the first run again.
         Tesk::String native;
         Tesk::String learning;
         if (stage > 0)
-            native = store->GetValue(L"Application", L"Native", L"");
+            native = Tesk::ReadSetting(*store, Tesk::Settings::nativeLanguage);
         if (stage >= titleStage)
-            learning = store->GetValue(L"Application", L"Learning", L"");
+            learning = Tesk::ReadSetting(*store, Tesk::Settings::learningLanguage);
         app.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
                                 IsCourseLanguage(learning) ? learning : Tesk::String());
     }
@@ -122,15 +120,16 @@ Tesk::String StartUp::GetDataFolderInUseText()
 {
     // The other instance's store is left exactly as it is: no store is made here.
     const Tesk::String native = Tesk::AppConfig::ReadWithoutStore(
-        app.GetFolderName(), app.GetAppName(), Tesk::GetPreferencesFolder(app.GetAppName()), L"Application",
-        L"Native");
+        app.GetFolderName(), app.GetAppName(), Tesk::GetPreferencesFolder(app.GetAppName()),
+        Tesk::Settings::nativeLanguage.section, Tesk::Settings::nativeLanguage.key);
     return DataFolderInUseText(native);
 }
 
 void StartUp::StoreDeviceID()
 {
     Tesk::AppConfig* store = app.GetConfig();
-    if (store == nullptr || !store->ReadValue(L"UserDetails", L"DeviceID").IsEmpty())
+    if (store == nullptr ||
+        !store->ReadValue(Tesk::Settings::deviceId.section, Tesk::Settings::deviceId.key).IsEmpty())
         return;
     unsigned char bytes[deviceIdBytes];
     if (RAND_bytes(bytes, deviceIdBytes) != 1)
@@ -143,7 +142,7 @@ void StartUp::StoreDeviceID()
     Tesk::String identifier;
     for (unsigned char byte : bytes)
         identifier << digits[byte >> 4] << digits[byte & 0x0f];
-    Tesk::LogReturnedError(store->SetValue(L"UserDetails", L"DeviceID", identifier));
+    Tesk::LogReturnedError(Tesk::WriteSetting(*store, Tesk::Settings::deviceId, identifier));
 }
 
 Tesk::String StartUp::GetGender()
@@ -160,7 +159,7 @@ void StartUp::SetGender(const Tesk::String& value)
     }
     if (Tesk::AppConfig* store = app.GetConfig())
         // A lost write only costs the default.
-        Tesk::IgnoreError(store->SetValue(L"UserDetails", L"Gender", value));
+        Tesk::IgnoreError(Tesk::WriteSetting(*store, Tesk::Settings::gender, value));
     Tesk::FixedElement::SetGender(value);
 }
 
@@ -171,7 +170,7 @@ int StartUp::ReadStartStage()
     if (store == nullptr)
         return nativeStage;
     int stage = 0;
-    store->GetValue(stageSection, stageKey, L"0").ConvertTo(stage);
+    Tesk::ReadSetting(*store, Tesk::Settings::openingScreen).ConvertTo(stage);
 
     // The stage names the pages to show and the languages name their files: a stage the first run
     // never stores, or a language that is not one of the six, begins the first run again.

@@ -47,7 +47,7 @@ public:
     /** The normal start, once the first run is finished (see DovrelApp::StartNormally). */
     void StartNormally();
 
-    /** Keeps the gender, stores it ("UserDetails"/"Gender") and hands it to the course model. */
+    /** Keeps the gender, stores it (Tesk::Settings::gender) and hands it to the course model. */
     void SetGender(const Tesk::String& gender);
     /** The user's gender as stored. */
     Tesk::String GetGender();

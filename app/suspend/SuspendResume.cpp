@@ -3,6 +3,7 @@
 #include "app/DovrelApp.h"
 #include "app/home/HomePage.h"
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
 #include "core/threads/Event.h"
@@ -23,7 +24,7 @@ bool IsJustInstalled(Tesk::AppConfig* store)
         return true;
     Tesk::String justInstalled;
     Tesk::ErrorInfo* error =
-        store->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes");
+        Tesk::ReadOptionSetting(*store, Tesk::Settings::justInstalled, justInstalled, L"yes", L"no");
     Tesk::LogError(error);
     return justInstalled == Tesk::String(L"yes");
 }

@@ -19,7 +19,7 @@ namespace
 // must survive a power cut is synced explicitly where it is replaced (core/linux/FileSync.h).
 constexpr size_t outputBufferSize = 32768;
 
-String Failure(const wchar_t* text, const String& fileName)
+String FileFailure(const wchar_t* text, const String& fileName)
 {
     String message(text);
     message << L" " << fileName;
@@ -128,7 +128,7 @@ String JUCEFileImp::OpenForRead(const wchar_t* fileName)
 
     auto input = std::make_unique<juce::FileInputStream>(streams->file);
     if (input->failedToOpen())
-        return Failure(L"Couldn't open to read, file", name);
+        return FileFailure(L"Couldn't open to read, file", name);
 
     streams->input = std::move(input);
     return String();
@@ -149,7 +149,7 @@ String JUCEFileImp::OpenForWrite(const wchar_t* fileName, bool append)
     streams->pending.clear();
     auto output = std::make_unique<juce::FileOutputStream>(streams->file, 0);
     if (output->failedToOpen())
-        return Failure(L"Couldn't open to write, file", name);
+        return FileFailure(L"Couldn't open to write, file", name);
 
     streams->output = std::move(output);
     return String();
@@ -158,7 +158,7 @@ String JUCEFileImp::OpenForWrite(const wchar_t* fileName, bool append)
 String JUCEFileImp::Read(void* buffer, std::uint64_t& count, bool& end)
 {
     if (streams->input == nullptr)
-        return Failure(L"Can't read unopened file", name);
+        return FileFailure(L"Can't read unopened file", name);
 
     // The stream takes a signed 32-bit count: one read asks for less than 2 GiB.
     const int wanted = count > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
@@ -171,7 +171,7 @@ String JUCEFileImp::Read(void* buffer, std::uint64_t& count, bool& end)
 String JUCEFileImp::Write(const void* data, std::uint64_t& count)
 {
     if (streams->output == nullptr)
-        return Failure(L"Can't write unopened file", name);
+        return FileFailure(L"Can't write unopened file", name);
 
     if (count == 0)
         return String();
@@ -181,13 +181,13 @@ String JUCEFileImp::Write(const void* data, std::uint64_t& count)
     if (streams->output->getStatus().failed())
     {
         count = 0;
-        return Failure(L"Problem writing to file", name);
+        return FileFailure(L"Problem writing to file", name);
     }
     streams->pending.append(static_cast<const char*>(data), static_cast<size_t>(count));
     if (streams->pending.size() >= outputBufferSize && !WritePending())
     {
         count = 0;
-        return Failure(L"Problem writing to file", name);
+        return FileFailure(L"Problem writing to file", name);
     }
     return String();
 }
@@ -215,13 +215,13 @@ String JUCEFileImp::FlushOutput()
     if (!failed && ReadRegularFileSizeImp(streams->file.getFullPathName().toRawUTF8(), length))
         failed = length < static_cast<std::uint64_t>(output.getPosition());
 
-    return failed ? Failure(L"Problem flushing file", name) : String();
+    return failed ? FileFailure(L"Problem flushing file", name) : String();
 }
 
 String JUCEFileImp::Flush()
 {
     if (streams->output == nullptr)
-        return Failure(L"Can't flush unopened file", name);
+        return FileFailure(L"Can't flush unopened file", name);
     return FlushOutput();
 }
 

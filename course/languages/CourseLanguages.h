@@ -24,8 +24,34 @@ constexpr int courseLanguageCount = 6;
 
 /** The course languages, in the order of their English names: Dutch, English, French, German,
     Italian, Spanish. Tables kept per language elsewhere (the built-in language data, say) follow
-    this order. Constant data: any thread may read it. */
-extern const CourseLanguage courseLanguages[courseLanguageCount];
+    this order; a constant expression, so that they can check it as they compile. Constant data:
+    any thread may read it. One language a line. */
+inline constexpr CourseLanguage courseLanguages[courseLanguageCount] = {
+    {L"Dutch", L"nl", L"Ik spreek uw taal.", L"NL"},
+    {L"English", L"en", L"I speak your language.", L"GB"},
+    {L"French", L"fr", L"Je parle votre langue.", L"FR"},
+    {L"German", L"de", L"Ich spreche Ihre Sprache.", L"DE"},
+    {L"Italian", L"it", L"Parlo la tua lingua.", L"IT"},
+    {L"Spanish", L"es", L"Hablo tu idioma.", L"ES"},
+};
+
+/** The place in courseLanguages of the language of that English name, spelt exactly; -1 when there
+    is none. A constant expression, so that a table kept per language can check its rows' order as
+    it compiles. */
+constexpr int CourseLanguageIndex(const wchar_t* name)
+{
+    for (int i = 0; name != nullptr && i < courseLanguageCount; ++i)
+    {
+        const wchar_t* a = name;
+        const wchar_t* b = courseLanguages[i].name;
+        for (; *a != L'\0' && *a == *b; ++a, ++b)
+        {
+        }
+        if (*a == *b)
+            return i;
+    }
+    return -1;
+}
 
 /** Whether name is the English name of a course language, spelt exactly, case included. A name
     from outside (a form field, a folder name, a script's LANGUAGE line) that becomes part of a path

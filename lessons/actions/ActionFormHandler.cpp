@@ -1,6 +1,7 @@
 #include "lessons/actions/ActionFormHandler.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
 #include "core/util/MillisecondCounter.h"
@@ -19,9 +20,6 @@ constexpr int allTabs = 0;
 constexpr int applicationHelp = 0;
 constexpr int topicHelp = 1;
 constexpr int courseHelp = 2;
-
-constexpr unsigned int defaultCourseMinutes = 15;
-constexpr unsigned int maximumCourseMinutes = 24 * 60;
 
 Tesk::String Decimal(int value)
 {
@@ -85,19 +83,7 @@ Tesk::ErrorInfo* ActionFormHandler::Handle(const FieldMap& fields)
 //==============================================================================
 unsigned int ActionFormHandler::ParseCourseMinutes(const Tesk::String& text)
 {
-    Tesk::String trimmed(text);
-    const std::string digits = trimmed.Trim().ToStdString();
-    // Four digits at most, so that the value cannot overflow before the range check.
-    if (digits.empty() || digits.size() > 4)
-        return defaultCourseMinutes;
-    unsigned int minutes = 0;
-    for (char c : digits)
-    {
-        if (c < '0' || c > '9')
-            return defaultCourseMinutes;
-        minutes = minutes * 10 + static_cast<unsigned int>(c - '0');
-    }
-    return minutes >= 1 && minutes <= maximumCourseMinutes ? minutes : defaultCourseMinutes;
+    return static_cast<unsigned int>(Tesk::ParseNumberSetting(Tesk::Settings::courseMinutes, text));
 }
 
 std::uint32_t ActionFormHandler::MakeCourseEndTime(std::uint32_t now, unsigned int minutes)
@@ -114,9 +100,8 @@ void ActionFormHandler::StartCoursePractice(PracticeHost& practiceHost, Tesk::Ap
     practiceHost.SetSpeakingOrder(2);
     player.SetLearningTurn(true);
 
-    Tesk::String stored(L"15");
-    if (config != nullptr)
-        stored = config->GetValue(L"UserDetails", L"Course Minutes", L"15");
+    const Tesk::String stored = config != nullptr ? Tesk::ReadSetting(*config, Tesk::Settings::courseMinutes)
+                                                  : Tesk::String(Tesk::Settings::courseMinutes.defaultValue);
     player.SetCourseEndTime(MakeCourseEndTime(Tesk::GetMilliseconds(), ParseCourseMinutes(stored)));
 
     player.SetMode(PhrasePlayer::timedCourseMode);
@@ -303,10 +288,10 @@ void ActionFormHandler::LeaveHelp()
     Tesk::AppConfig* config = host.GetConfigStore();
     if (config != nullptr)
         Tesk::IgnoreError(
-            config->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes"));
+            Tesk::ReadOptionSetting(*config, Tesk::Settings::justInstalled, justInstalled, L"yes", L"no"));
     if (justInstalled == Tesk::String(L"yes"))
     {
-        Tesk::ErrorInfo* error = config->SetValue(L"Application", L"JustInstalled", L"no");
+        Tesk::ErrorInfo* error = Tesk::WriteSetting(*config, Tesk::Settings::justInstalled, L"no");
         Tesk::LogError(error);
         host.ShowHomePage();
     }

@@ -4,15 +4,12 @@
 #include "core/text/String.h"
 
 /** What the course manager's files (CourseManager, CoursePages, CourseSettings and the lesson
-    recorders) name alike: the configuration sections they read and write, the base name of the
-    course pages, the course's tab, the marker between a word's male and female forms, and the
-    error of a failed keyed lookup. Private to lessons/course/; constants and a function without
-    state, safe on any thread. */
+    recorders) name alike: the base name of the course pages, the course's tab, the marker between
+    a word's male and female forms, and the error of a failed keyed lookup. Private to lessons/course/;
+   constants and a function without state, safe on any thread. */
 namespace CourseKeys
 {
 
-inline const wchar_t* const applicationSection = L"Application";
-inline const wchar_t* const userSection = L"UserDetails";
 inline const wchar_t* const pageBaseName = L"course";
 inline const wchar_t* const genderMarker = L"-MALE/FEMALE-";
 inline constexpr int courseTab = 3;

@@ -1,12 +1,12 @@
 #include "lessons/course/CourseManager.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
-#include "lessons/course/CourseKeys.h"
 #include "lessons/course/ExplanationRecorder.h"
 #include "lessons/course/LessonRecorder.h"
 #include "lessons/course/WordListRecorder.h"
@@ -19,9 +19,6 @@ using Tesk::String;
 
 namespace
 {
-
-const wchar_t* const moduleKeyPrefix = L"CourseModuleSelected_";
-const wchar_t* const topicKeyPrefix = L"CourseTopicSelected_";
 
 int ToNumber(const String& text)
 {
@@ -55,37 +52,35 @@ bool CourseManager::GetPair(String& learning, String& native)
     return IsCourseLanguage(learning) && IsCourseLanguage(native);
 }
 
-String CourseManager::MakeKey(const wchar_t* prefix)
+String CourseManager::MakeKey(const Tesk::Setting& family)
 {
     String learning, native;
     if (!GetPair(learning, native))
         return String();
-    String key(prefix);
-    key << learning << native;
-    return key;
+    return Tesk::SettingKey(family, learning + native);
 }
 
-String CourseManager::ReadValue(const wchar_t* prefix, const String& defaultValue)
+String CourseManager::ReadValue(const Tesk::Setting& family, const String& defaultValue)
 {
-    const String key = MakeKey(prefix);
+    const String key = MakeKey(family);
     Tesk::AppConfig* config = host.GetCourseConfig();
     if (key.IsEmpty() || config == nullptr)
         return defaultValue;
-    return config->GetValue(CourseKeys::applicationSection, key, defaultValue);
+    return config->GetValue(family.section, key, defaultValue);
 }
 
-Tesk::ErrorInfo* CourseManager::WriteValue(const wchar_t* prefix, int number)
+Tesk::ErrorInfo* CourseManager::WriteValue(const Tesk::Setting& family, int number)
 {
-    const String key = MakeKey(prefix);
+    const String key = MakeKey(family);
     if (key.IsEmpty())
         return Tesk::MakeErrorInfo(String(L"Course selection not stored: no course language pair for"),
-                                   prefix);
+                                   family.key);
     Tesk::AppConfig* config = host.GetCourseConfig();
     if (config == nullptr)
         return Tesk::MakeErrorInfo(String(L"Course selection not stored: no configuration for"), key);
     String value;
     value << number;
-    return config->SetValue(CourseKeys::applicationSection, key, value);
+    return config->SetValue(family.section, key, value);
 }
 
 Tesk::SafeItem<Tesk::CatalogueCombo> CourseManager::GetCombo()
@@ -101,23 +96,25 @@ Tesk::SafeItem<Tesk::CatalogueCombo> CourseManager::GetCombo()
 //==============================================================================
 int CourseManager::GetSelectedModule()
 {
-    return ToNumber(ReadValue(moduleKeyPrefix, String()));
+    // An entry that is not there yet reads as no module: it is settled when the course loads.
+    return ToNumber(ReadValue(Tesk::Settings::courseModuleSelected, String()));
 }
 
 void CourseManager::SetSelectedModule(int number)
 {
-    Tesk::ErrorInfo* error = WriteValue(moduleKeyPrefix, number);
+    Tesk::ErrorInfo* error = WriteValue(Tesk::Settings::courseModuleSelected, number);
     Tesk::LogError(error);
 }
 
 int CourseManager::GetSelectedTopic()
 {
-    return ToNumber(ReadValue(topicKeyPrefix, String(L"1")));
+    return ToNumber(
+        ReadValue(Tesk::Settings::courseTopicSelected, Tesk::Settings::courseTopicSelected.defaultValue));
 }
 
 void CourseManager::SetSelectedTopic(int number)
 {
-    Tesk::ErrorInfo* error = WriteValue(topicKeyPrefix, number);
+    Tesk::ErrorInfo* error = WriteValue(Tesk::Settings::courseTopicSelected, number);
     if (error != nullptr)
     {
         Tesk::LogError(error);
@@ -173,7 +170,7 @@ bool CourseManager::EnterModule(int number, bool lastTopic)
 
 Tesk::ErrorInfo* CourseManager::LoadSelectedModule()
 {
-    Tesk::ErrorInfo* error = host.EnsureModuleSelected(MakeKey(moduleKeyPrefix));
+    Tesk::ErrorInfo* error = host.EnsureModuleSelected(MakeKey(Tesk::Settings::courseModuleSelected));
     if (error != nullptr)
     {
         Tesk::LogError(error);

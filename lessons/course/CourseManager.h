@@ -20,6 +20,7 @@ namespace Tesk
 class CatalogueCombo;
 class Element;
 class Module;
+struct Setting;
 class Topic;
 } // namespace Tesk
 
@@ -288,9 +289,9 @@ public:
 private:
     /** Both names, when both are course languages; false otherwise (no key is then built). */
     bool GetPair(Tesk::String& learning, Tesk::String& native);
-    Tesk::String MakeKey(const wchar_t* prefix);
-    Tesk::String ReadValue(const wchar_t* prefix, const Tesk::String& defaultValue);
-    [[nodiscard]] Tesk::ErrorInfo* WriteValue(const wchar_t* prefix, int number);
+    Tesk::String MakeKey(const Tesk::Setting& family);
+    Tesk::String ReadValue(const Tesk::Setting& family, const Tesk::String& defaultValue);
+    [[nodiscard]] Tesk::ErrorInfo* WriteValue(const Tesk::Setting& family, int number);
 
     void PointTopics(int number);
     void Load(int number);

@@ -3,6 +3,7 @@
 #include "lessons/course/CoursePages.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/text/ColourText.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
@@ -23,8 +24,6 @@ namespace
 using CourseKeys::courseTab;
 using CourseKeys::pageBaseName;
 using CourseKeys::ThrowMissingItem;
-
-const wchar_t* const firstLessonRequestKey = L"CourseFirstLessonRequest";
 
 // The title page's heading holds five element children of the template's and seven fixed ones
 // of ours before the word spans; the fade-in rules count every child of the heading.
@@ -97,15 +96,15 @@ void CoursePages::ShowFirstLesson()
 {
     // The very first time, the course starts at its beginning and the timed course anew.
     Tesk::AppConfig* config = host.GetCourseConfig();
-    const String request = config != nullptr ? config->GetValue(CourseKeys::applicationSection,
-                                                                firstLessonRequestKey, String(L"yes"))
-                                             : String(L"yes");
+    const String request = config != nullptr
+                               ? Tesk::ReadSetting(*config, Tesk::Settings::courseFirstLessonRequest)
+                               : String(Tesk::Settings::courseFirstLessonRequest.defaultValue);
     if (request != L"no")
     {
         if (config != nullptr)
             // Not stored, the first lesson is asked for again next time.
             Tesk::IgnoreError(
-                config->SetValue(CourseKeys::applicationSection, firstLessonRequestKey, String(L"no")));
+                Tesk::WriteSetting(*config, Tesk::Settings::courseFirstLessonRequest, String(L"no")));
         course.SelectFirstLesson();
         host.GetPlayer().SetCourseEndTime(0);
     }

@@ -3,6 +3,7 @@
 #include "lessons/course/CourseSettings.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
@@ -24,16 +25,14 @@ namespace
 using CourseKeys::courseTab;
 using CourseKeys::pageBaseName;
 using CourseKeys::ThrowMissingItem;
-using CourseKeys::userSection;
 
 const wchar_t* const subtitleMarker = L"<p id=\"subtitle-title\">";
 const wchar_t* const reminderBlockStart = L"<div id=\"Reminder\">";
 
-/** The stored text of a user setting, defaultValue when there is no store or nothing stored. */
-String ReadSetting(Tesk::AppConfig* config, const wchar_t* key, const wchar_t* defaultValue)
+/** The stored text of a setting, its default when there is no store or nothing stored. */
+String ReadSetting(Tesk::AppConfig* config, const Tesk::Setting& setting)
 {
-    return config != nullptr ? config->GetValue(userSection, key, String(defaultValue))
-                             : String(defaultValue);
+    return config != nullptr ? Tesk::ReadSetting(*config, setting) : String(setting.defaultValue);
 }
 
 } // namespace
@@ -53,12 +52,12 @@ void CourseSettings::Show()
 
     Tesk::AppConfig* config = host.GetCourseConfig();
     Tesk::WebFormHandler::FieldMap values;
-    values.Add(String(L"Minutes"), ReadSetting(config, L"Course Minutes", L"15"));
-    const String reminder = ReadSetting(config, L"Course Reminder", L"off");
+    values.Add(String(L"Minutes"), ReadSetting(config, Tesk::Settings::courseMinutes));
+    const String reminder = ReadSetting(config, Tesk::Settings::courseReminder);
     if (reminder == L"on")
     {
         values.Add(String(L"Reminder"), reminder);
-        values.Add(String(L"AlarmTime"), ReadSetting(config, L"Course AlarmTime", L"12:00"));
+        values.Add(String(L"AlarmTime"), ReadSetting(config, Tesk::Settings::courseAlarmTime));
     }
 
     // Where the user stands; a selection the catalogue lacks shows no page.

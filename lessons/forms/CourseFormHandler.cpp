@@ -1,6 +1,7 @@
 #include "lessons/forms/CourseFormHandler.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
 #include "course/model/Module.h"
@@ -18,9 +19,8 @@ namespace
 {
 
 constexpr int allTabs = 0;
+// The form offers less than a stored value may hold (Tesk::Settings::courseMinutes counts up to a day).
 constexpr int maximumMinutes = 240;
-
-const wchar_t* const userSection = L"UserDetails";
 
 void LogProblem(const String& text)
 {
@@ -62,7 +62,7 @@ CourseFormHandler::CourseFormHandler(CourseFormHost& formHost, Tesk::String targ
 bool CourseFormHandler::IsValidMinutes(const String& text)
 {
     const int minutes = SmallNumber(text.ToStdString(), 3);
-    return minutes >= 1 && minutes <= maximumMinutes;
+    return minutes >= Tesk::Settings::courseMinutes.minimum && minutes <= maximumMinutes;
 }
 
 bool CourseFormHandler::IsValidAlarmTime(const String& text)
@@ -188,7 +188,7 @@ void CourseFormHandler::GoToLesson(const FieldMap& fields)
     ShowCourseWaitPage(host, L"coursewait_", L"Course");
     if (Tesk::AppConfig* config = host.GetCourseConfig())
     {
-        Tesk::ErrorInfo* error = config->SetValue(L"Application", L"CourseFirstLessonRequest", L"no");
+        Tesk::ErrorInfo* error = Tesk::WriteSetting(*config, Tesk::Settings::courseFirstLessonRequest, L"no");
         Tesk::LogError(error);
     }
     host.RecordUsage(L"LessonChange", String());
@@ -203,22 +203,22 @@ void CourseFormHandler::StoreSettings(const FieldMap& fields)
     Tesk::AppConfig* config = host.GetCourseConfig();
     if (config == nullptr)
         return;
-    const auto store = [config](const wchar_t* key, const String& value)
+    const auto store = [config](const Tesk::Setting& setting, const String& value)
     {
-        Tesk::ErrorInfo* error = config->SetValue(userSection, key, value);
+        Tesk::ErrorInfo* error = Tesk::WriteSetting(*config, setting, value);
         Tesk::LogError(error);
     };
     const String* minutes = fields.FindValue(String(L"Minutes"));
     if (minutes != nullptr)
-        store(L"Course Minutes", *minutes);
+        store(Tesk::Settings::courseMinutes, *minutes);
     // An unticked box sends nothing: on the settings form (which always sends its minutes) that
     // means the reminder is off.
     if (const String* reminder = fields.FindValue(String(L"Reminder")))
-        store(L"Course Reminder", *reminder);
+        store(Tesk::Settings::courseReminder, *reminder);
     else if (minutes != nullptr)
-        store(L"Course Reminder", String(L"off"));
+        store(Tesk::Settings::courseReminder, String(L"off"));
     if (const String* alarmTime = fields.FindValue(String(L"AlarmTime")))
-        store(L"Course AlarmTime", *alarmTime);
+        store(Tesk::Settings::courseAlarmTime, *alarmTime);
 }
 
 void CourseFormHandler::Start()

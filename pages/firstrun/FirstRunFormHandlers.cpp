@@ -1,6 +1,7 @@
 #include "pages/firstrun/FirstRunFormHandlers.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
@@ -59,7 +60,7 @@ void WriteFirstRunStage(FirstRunHost& host, const wchar_t* stage)
     if (config == nullptr)
         return;
     // Logged: a stage that is not stored brings the next start back to an earlier opening page.
-    Tesk::ErrorInfo* error = config->SetValue(L"Application", L"Opening Screen", stage);
+    Tesk::ErrorInfo* error = Tesk::WriteSetting(*config, Tesk::Settings::openingScreen, stage);
     Tesk::LogError(error);
 }
 

@@ -1,6 +1,7 @@
 #include "pages/handlers/HomeFormHandlers.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
 #include "speech/player/PhrasePlayer.h"
@@ -27,7 +28,7 @@ void StoreTranslationMode(HomeHost& host, const Tesk::String& mode)
     Tesk::AppConfig* config = host.GetConfigStore();
     if (config == nullptr)
         return;
-    Tesk::ErrorInfo* error = config->SetValue(L"Application", L"TranslationMode", mode);
+    Tesk::ErrorInfo* error = Tesk::WriteSetting(*config, Tesk::Settings::translationMode, mode);
     Tesk::LogError(error);
 }
 

@@ -1,6 +1,7 @@
 #include "pages/handlers/VoiceFormHandlers.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
 #include "speech/voices/VoiceLanguages.h"
@@ -28,7 +29,7 @@ bool IsJustInstalled(VoiceHost& host)
         return false;
     // A stored value that is neither option is logged, and counts as "no".
     Tesk::ErrorInfo* error =
-        config->GetOption(L"Application", L"JustInstalled", justInstalled, L"yes", L"no", L"yes");
+        Tesk::ReadOptionSetting(*config, Tesk::Settings::justInstalled, justInstalled, L"yes", L"no");
     Tesk::LogError(error);
     return justInstalled == Tesk::String(L"yes");
 }

@@ -1,6 +1,7 @@
 #include "speech/player/PhrasePlayer.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
@@ -10,10 +11,6 @@
 
 namespace
 {
-
-const wchar_t* const settingsSection = L"UserDetails";
-const wchar_t* const rateKey = L"PercentageSpeed";
-const wchar_t* const thinkingTimeKey = L"ThinkingTime";
 
 /** The host's configuration store; none without a host. */
 Tesk::AppConfig* GetStore(PlayerHost* host)
@@ -242,7 +239,7 @@ void PhrasePlayer::SpeakSlower(bool& templateChanged)
     Tesk::CritSectionLock hold(lock);
     StepDown(rate, Tesk::TTS::GetMinimumRate(), Tesk::TTS::GetMaximumRate(), Tesk::TTS::GetRateStep(),
              templateChanged);
-    SaveSetting(rateKey, rate);
+    SaveSetting(Tesk::Settings::percentageSpeed, rate);
 }
 
 void PhrasePlayer::SpeakFaster(bool& templateChanged)
@@ -250,38 +247,38 @@ void PhrasePlayer::SpeakFaster(bool& templateChanged)
     Tesk::CritSectionLock hold(lock);
     StepUp(rate, Tesk::TTS::GetMinimumRate(), Tesk::TTS::GetMaximumRate(), Tesk::TTS::GetRateStep(),
            templateChanged);
-    SaveSetting(rateKey, rate);
+    SaveSetting(Tesk::Settings::percentageSpeed, rate);
 }
 
 void PhrasePlayer::LessThinkingTime(bool& templateChanged)
 {
     Tesk::CritSectionLock hold(lock);
     StepDown(thinkingTime, minThinkingTime, maxThinkingTime, thinkingTimeStep, templateChanged);
-    SaveSetting(thinkingTimeKey, thinkingTime);
+    SaveSetting(Tesk::Settings::thinkingTime, thinkingTime);
 }
 
 void PhrasePlayer::MoreThinkingTime(bool& templateChanged)
 {
     Tesk::CritSectionLock hold(lock);
     StepUp(thinkingTime, minThinkingTime, maxThinkingTime, thinkingTimeStep, templateChanged);
-    SaveSetting(thinkingTimeKey, thinkingTime);
+    SaveSetting(Tesk::Settings::thinkingTime, thinkingTime);
 }
 
 void PhrasePlayer::SetRate(int newRate)
 {
     Tesk::CritSectionLock hold(lock);
     rate = newRate;
-    SaveSetting(rateKey, rate);
+    SaveSetting(Tesk::Settings::percentageSpeed, rate);
 }
 
-void PhrasePlayer::SaveSetting(const wchar_t* key, int value)
+void PhrasePlayer::SaveSetting(const Tesk::Setting& setting, int value)
 {
     Tesk::AppConfig* store = GetStore(host.load());
     if (store == nullptr)
         return;
     Tesk::String text;
     text << value;
-    Tesk::ErrorInfo* error = store->SetValue(settingsSection, key, text);
+    Tesk::ErrorInfo* error = Tesk::WriteSetting(*store, setting, text);
     Tesk::LogError(error);
 }
 
@@ -293,10 +290,13 @@ void PhrasePlayer::LoadSettings()
     Tesk::CritSectionLock hold(lock);
     Tesk::String text;
     text << rate;
-    store->GetValue(settingsSection, rateKey, text).ConvertTo(rate);
+    // The player's starting values are the defaults.
+    store->GetValue(Tesk::Settings::percentageSpeed.section, Tesk::Settings::percentageSpeed.key, text)
+        .ConvertTo(rate);
     text.Clear();
     text << thinkingTime;
-    store->GetValue(settingsSection, thinkingTimeKey, text).ConvertTo(thinkingTime);
+    store->GetValue(Tesk::Settings::thinkingTime.section, Tesk::Settings::thinkingTime.key, text)
+        .ConvertTo(thinkingTime);
 }
 
 //==============================================================================

@@ -9,8 +9,9 @@
 
 namespace Tesk
 {
+struct Setting;
 class TTS;
-}
+} // namespace Tesk
 class PlayerHost;
 
 /** The application's one phrase player: it speaks generated practice sentences, the learning
@@ -101,8 +102,8 @@ public:
     bool ShouldStopWaiting() const;
 
     //==============================================================================
-    // Settings. Each step holds the lock throughout and saves the new value ("UserDetails",
-    // "PercentageSpeed" or "ThinkingTime", as decimal text) before it returns. A value outside
+    // Settings. Each step holds the lock throughout and saves the new value
+    // (Tesk::Settings::percentageSpeed or thinkingTime, as decimal text) before it returns. A value outside
     // its range is first clamped into it. templateChanged tells the caller that the play page's
     // template changes with the new value (a limit was reached or left, or the value was clamped),
     // so the page must be rebuilt.
@@ -250,7 +251,7 @@ public:
                                                bool removeMarks);
 
 private:
-    void SaveSetting(const wchar_t* key, int value);
+    void SaveSetting(const Tesk::Setting& setting, int value);
 
     // The chain's own steps; fromChain marks a call by a step that ends the previous sentence.
     void PlayNextPhrase(bool fromChain);

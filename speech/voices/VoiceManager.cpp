@@ -1,6 +1,7 @@
 #include "speech/voices/VoiceManager.h"
 
 #include "core/config/AppConfig.h"
+#include "core/config/Settings.h"
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
@@ -15,7 +16,6 @@ using Tesk::Tab;
 namespace
 {
 
-const wchar_t* const configSection = L"Application";
 const wchar_t* const hiddenMarker = L"<input type=\"hidden\"";
 const wchar_t* const selectMarker = L"</select>";
 const wchar_t* const contentMarker = L"<div class=\"content\">";
@@ -29,15 +29,11 @@ const wchar_t* const installOneSentence = L"You need to install text-to-speech v
 const wchar_t* const installTwoSentence =
     L"You need to install text-to-speech voices: {Language} + {Language 2}.";
 
-String VoiceKey(const String& language)
-{
-    return language + L"Voice";
-}
-
 void StoreVoice(VoiceLanguages& host, const String& language, const String& voiceName)
 {
     if (Tesk::AppConfig* config = host.GetConfigStore())
-        Tesk::IgnoreError(config->SetValue(configSection, VoiceKey(language), voiceName)); // not reported
+        Tesk::IgnoreError(
+            Tesk::WriteSetting(*config, Tesk::Settings::voice, voiceName, language)); // not reported
 }
 
 String TemplatePath(VoiceLanguages& host, const String& baseName, const String& native)
@@ -160,7 +156,10 @@ Tesk::TTS* VoiceManager::GetSpeakerLocked(const String& language)
     entry->speaker = speaker;
 
     Tesk::AppConfig* config = languages.GetConfigStore();
-    String voiceName = config != nullptr ? config->ReadValue(configSection, VoiceKey(language)) : String();
+    String voiceName = config != nullptr
+                           ? config->ReadValue(Tesk::Settings::voice.section,
+                                               Tesk::SettingKey(Tesk::Settings::voice, language))
+                           : String();
     if (entry->voices.GetCount() > 0)
     {
         if (voiceName.IsEmpty() || entry->voices.Find(voiceName) < 0)
@@ -185,7 +184,7 @@ String VoiceManager::GetVoice(const String& language)
     Tesk::AppConfig* config = languages.GetConfigStore();
     if (config == nullptr || !IsCourseLanguage(language))
         return String();
-    return config->GetValue(configSection, VoiceKey(language), String());
+    return Tesk::ReadSetting(*config, Tesk::Settings::voice, language);
 }
 
 void VoiceManager::SetVoice(const String& voiceName, const String& language)

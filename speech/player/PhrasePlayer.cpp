@@ -791,6 +791,28 @@ bool LearningIsListA(const Tesk::String& learningLanguage)
     return learningLanguage != L"English";
 }
 
+/** While a sentence plays, every address but the action page's Stop waits for its end. */
+void LetOnlyStopThrough()
+{
+    Tesk::VArray<Tesk::String, Tesk::String> none;
+    Tesk::VArray<Tesk::String, Tesk::String> flush;
+    flush.Add(PhrasePlayer::GetStopAddress());
+    Tesk::WebFormHandler::SetDeferralLists(none, none, none, flush);
+}
+
+/** Hands a speech step to the pool; when it cannot, the step is deleted, the failure logged and
+    false returned. */
+template <typename Step>
+bool RunOnPool(PlayerHost& playerHost, const wchar_t* name, void (*task)(void*), Step* step)
+{
+    Tesk::ErrorInfo* error = playerHost.GetThreadPool().RunTask(Tesk::String(name), task, step, nullptr);
+    if (error == nullptr)
+        return true;
+    delete step;
+    Tesk::LogError(error);
+    return false;
+}
+
 } // namespace
 
 //==============================================================================
@@ -1014,25 +1036,7 @@ void PhrasePlayer::StartSentence(const SentenceList& listA, const SentenceList& 
         EndChain(L"Phrase player: no speaker for a language of the course");
         return;
     }
-
-    bool stopped = false;
-    {
-        Tesk::CritSectionLock hold(lock);
-        // A stop that came while the chain generated or handed over ends it here: clearing it
-        // would play on over whatever page the stop led to.
-        stopped = fromChain && stopRequested;
-        if (!stopped)
-        {
-            active = true;
-            advance = false;
-            stopRequested = false;
-            repeatRequested = false;
-            chainRunning = true;
-            shownTextA.Clear();
-            shownTextB.Clear();
-        }
-    }
-    if (stopped)
+    if (!BeginSentence(fromChain))
     {
         EndChain(nullptr);
         return;
@@ -1046,30 +1050,59 @@ void PhrasePlayer::StartSentence(const SentenceList& listA, const SentenceList& 
     if (&listB != &sentencesB)
         sentencesB = listB;
     sentenceIndex = static_cast<unsigned long>(index);
+    ChooseTurn(*playerHost, index);
+    LetOnlyStopThrough();
 
-    if (badAccent)
-        learningTurn = true;
+    FirstSpeechStep* step = MakeFirstStep(LearningIsListA(learningLanguage));
+    // Before the learning text is heard the page shows nothing of it; the native text shows at once.
+    if (learningTurn)
+        BuildPlayPage(Tesk::String(), Tesk::String(), learningLanguage, nativeLanguage);
     else
+        BuildPlayPage(step->firstText, Tesk::String(), nativeLanguage, learningLanguage);
+
+    if (!RunOnPool(*playerHost, L"Speech Task", FirstSpeechTask, step))
+        EndChain(nullptr);
+}
+
+bool PhrasePlayer::BeginSentence(bool fromChain)
+{
+    Tesk::CritSectionLock hold(lock);
+    // A stop that came while the chain generated or handed over ends it here: clearing it
+    // would play on over whatever page the stop led to.
+    if (fromChain && stopRequested)
+        return false;
+    active = true;
+    advance = false;
+    stopRequested = false;
+    repeatRequested = false;
+    chainRunning = true;
+    shownTextA.Clear();
+    shownTextB.Clear();
+    return true;
+}
+
+void PhrasePlayer::ChooseTurn(PlayerHost& playerHost, int index)
+{
+    if (badAccent)
     {
-        const int order = playerHost->GetSpeakingOrder();
-        if (order == 0)
-            learningTurn = true;
-        else if (order == 1)
-            learningTurn = false;
-        else if (sentencesA.GetCount() >= 2 && index != 0)
-            learningTurn = !learningTurn;
+        learningTurn = true;
+        return;
     }
+    const int order = playerHost.GetSpeakingOrder();
+    if (order == 0)
+        learningTurn = true;
+    else if (order == 1)
+        learningTurn = false;
+    else if (sentencesA.GetCount() >= 2 && index != 0)
+        learningTurn = !learningTurn;
+}
 
-    Tesk::VArray<Tesk::String, Tesk::String> none;
-    Tesk::VArray<Tesk::String, Tesk::String> flush;
-    flush.Add(GetStopAddress());
-    Tesk::WebFormHandler::SetDeferralLists(none, none, none, flush);
-
+PhrasePlayer::FirstSpeechStep* PhrasePlayer::MakeFirstStep(bool aIsLearning)
+{
     currentA = sentencesA[sentenceIndex];
     currentB = sentencesB[sentenceIndex];
     int thinking = 0;
     const int userRate = GetRateAndThinkingTime(thinking);
-    const bool aIsLearning = LearningIsListA(learningLanguage);
     const Tesk::String& learningText = aIsLearning ? currentA : currentB;
     const Tesk::String& nativeText = aIsLearning ? currentB : currentA;
 
@@ -1099,20 +1132,7 @@ void PhrasePlayer::StartSentence(const SentenceList& listA, const SentenceList& 
         step->firstVolume = nativeVolume;
         step->thinkingTime = thinking;
     }
-
-    if (learningTurn)
-        BuildPlayPage(Tesk::String(), Tesk::String(), learningLanguage, nativeLanguage);
-    else
-        BuildPlayPage(nativeText, Tesk::String(), nativeLanguage, learningLanguage);
-
-    Tesk::ErrorInfo* error =
-        playerHost->GetThreadPool().RunTask(Tesk::String(L"Speech Task"), FirstSpeechTask, step, nullptr);
-    if (error != nullptr)
-    {
-        delete step;
-        Tesk::LogError(error);
-        EndChain(nullptr);
-    }
+    return step;
 }
 
 //==============================================================================
@@ -1190,62 +1210,69 @@ void PhrasePlayer::SecondSpeechTask(void* argument)
 //==============================================================================
 void PhrasePlayer::OnSpeechCompleted(int stage)
 {
-    PlayerHost* playerHost = host.load();
     if (stage == 1)
+        SpeakSecondText(host.load());
+    else
+        EndSentence(host.load());
+}
+
+void PhrasePlayer::SpeakSecondText(PlayerHost* playerHost)
+{
+    if (GetState().stopRequested)
     {
-        if (GetState().stopRequested)
-        {
-            EndChain(nullptr);
-            return;
-        }
-        learningTurn = !learningTurn;
-
-        const Tesk::String learningLanguage = playerHost->GetLearningLanguage();
-        const bool aIsLearning = LearningIsListA(learningLanguage);
-        const Tesk::String& learningText = aIsLearning ? currentA : currentB;
-        const Tesk::String& nativeText = aIsLearning ? currentB : currentA;
-        int thinking = 0;
-        const int userRate = GetRateAndThinkingTime(thinking);
-
-        auto* step = new SecondSpeechStep;
-        step->player = this;
-        if (badAccent)
-        {
-            step->speaker = learningSpeaker;
-            step->firstText = nativeText;
-            step->secondText = learningText;
-            step->rate = correctedRate;
-            step->volume = learningVolume;
-        }
-        else
-        {
-            step->speaker = learningTurn ? learningSpeaker : nativeSpeaker;
-            step->firstText = learningTurn ? nativeText : learningText;
-            step->secondText = learningTurn ? learningText : nativeText;
-            step->rate = learningTurn ? userRate : nativeRate;
-            step->volume = learningTurn ? learningVolume : nativeVolume;
-        }
-
-        if (!learningTurn)
-        {
-            // The translation is revealed while it is spoken.
-            Tesk::String shown = nativeText;
-            if (sentenceIndex + 1 < sentencesA.GetCount())
-                shown << moreToCome;
-            BuildPlayPage(learningText, shown, learningLanguage, playerHost->GetNativeLanguage());
-        }
-
-        Tesk::ErrorInfo* error = playerHost->GetThreadPool().RunTask(
-            Tesk::String(L"PhrasePlayerSpeechCompleted"), SecondSpeechTask, step, nullptr);
-        if (error != nullptr)
-        {
-            delete step;
-            Tesk::LogError(error);
-            EndChain(nullptr);
-        }
+        EndChain(nullptr);
         return;
     }
+    learningTurn = !learningTurn;
 
+    const Tesk::String learningLanguage = playerHost->GetLearningLanguage();
+    const bool aIsLearning = LearningIsListA(learningLanguage);
+    const Tesk::String& learningText = aIsLearning ? currentA : currentB;
+    const Tesk::String& nativeText = aIsLearning ? currentB : currentA;
+    SecondSpeechStep* step = MakeSecondStep(learningText, nativeText);
+
+    if (!learningTurn)
+    {
+        // The translation is revealed while it is spoken.
+        Tesk::String shown = nativeText;
+        if (sentenceIndex + 1 < sentencesA.GetCount())
+            shown << moreToCome;
+        BuildPlayPage(learningText, shown, learningLanguage, playerHost->GetNativeLanguage());
+    }
+
+    if (!RunOnPool(*playerHost, L"PhrasePlayerSpeechCompleted", SecondSpeechTask, step))
+        EndChain(nullptr);
+}
+
+PhrasePlayer::SecondSpeechStep* PhrasePlayer::MakeSecondStep(const Tesk::String& learningText,
+                                                             const Tesk::String& nativeText)
+{
+    int thinking = 0;
+    const int userRate = GetRateAndThinkingTime(thinking);
+
+    auto* step = new SecondSpeechStep;
+    step->player = this;
+    if (badAccent)
+    {
+        step->speaker = learningSpeaker;
+        step->firstText = nativeText;
+        step->secondText = learningText;
+        step->rate = correctedRate;
+        step->volume = learningVolume;
+    }
+    else
+    {
+        step->speaker = learningTurn ? learningSpeaker : nativeSpeaker;
+        step->firstText = learningTurn ? nativeText : learningText;
+        step->secondText = learningTurn ? learningText : nativeText;
+        step->rate = learningTurn ? userRate : nativeRate;
+        step->volume = learningTurn ? learningVolume : nativeVolume;
+    }
+    return step;
+}
+
+void PhrasePlayer::EndSentence(PlayerHost* playerHost)
+{
     if (badAccent)
         RestoreSpeakingOrderOnce();
     const unsigned long next = sentenceIndex + 1;
@@ -1259,27 +1286,8 @@ void PhrasePlayer::OnSpeechCompleted(int stage)
     }
 
     state = GetState();
-    // The counter wraps after about 49.7 days: only a signed difference tells which is later.
-    if (last && state.mode == timedCourseMode && courseEndTime != 0 &&
-        static_cast<std::int32_t>(Tesk::GetMilliseconds() - courseEndTime) > 0)
-    {
-        courseEndTime = 0;
-        SetActive(false);
-        const int answer = playerHost->AskUser(
-            Tesk::Translate(Tesk::String(L"Requested course time expired. Do you want more time?")), false);
-        if (answer != 1)
-        {
-            RequestStop();
-            RestoreSpeakingOrderOnce();
-            {
-                Tesk::CritSectionLock hold(lock);
-                chainRunning = false;
-            }
-            Tesk::WebFormHandler::EndDeferral();
-            playerHost->ShowHomePage();
-            return;
-        }
-    }
+    if (last && state.mode == timedCourseMode && IsCourseTimeUp() && !OfferMoreCourseTime(playerHost))
+        return;
     if (state.stopRequested)
     {
         EndChain(nullptr);
@@ -1302,4 +1310,29 @@ void PhrasePlayer::OnSpeechCompleted(int stage)
         return;
     }
     PlayNextPhrase(true);
+}
+
+bool PhrasePlayer::IsCourseTimeUp() const
+{
+    // The counter wraps after about 49.7 days: only a signed difference tells which is later.
+    return courseEndTime != 0 && static_cast<std::int32_t>(Tesk::GetMilliseconds() - courseEndTime) > 0;
+}
+
+bool PhrasePlayer::OfferMoreCourseTime(PlayerHost* playerHost)
+{
+    courseEndTime = 0;
+    SetActive(false);
+    const int answer = playerHost->AskUser(
+        Tesk::Translate(Tesk::String(L"Requested course time expired. Do you want more time?")), false);
+    if (answer == 1)
+        return true;
+    RequestStop();
+    RestoreSpeakingOrderOnce();
+    {
+        Tesk::CritSectionLock hold(lock);
+        chainRunning = false;
+    }
+    Tesk::WebFormHandler::EndDeferral();
+    playerHost->ShowHomePage();
+    return false;
 }

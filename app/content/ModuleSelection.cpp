@@ -109,6 +109,101 @@ bool ReadHelpText(const Tesk::String& path, Tesk::String& text)
     return true;
 }
 
+/** The level of the registered pair that holds the module's grade and level; null when the pair,
+    the grade or the level is not in the tree. */
+Tesk::SafeItem<Tesk::Level> FindLevel(Tesk::LanguageComboMap& pairs, const Tesk::String& pairKey,
+                                      int gradeNumber, int levelNumber)
+{
+    Tesk::SafeItem<Tesk::LanguageCombo>* pair = pairs.FindValue(pairKey);
+    if (pair == nullptr || pair->Get() == nullptr)
+        return Tesk::SafeItem<Tesk::Level>();
+    Tesk::SafeItem<Tesk::Grade> grade = (*pair)->GetGrade(gradeNumber);
+    if (grade.Get() == nullptr)
+        return Tesk::SafeItem<Tesk::Level>();
+    return grade->GetLevel(levelNumber);
+}
+
+/** Where a module of the current pair keeps its files. */
+struct ModulePlace
+{
+    Tesk::String learning;
+    Tesk::String native;
+    Tesk::String data;         // the data folder
+    Tesk::String pairFolder;   // the pair's folder in it
+    Tesk::String moduleFolder; // "Module" and the module's number
+
+    Tesk::String Script(const Tesk::String& language) const
+    {
+        const Tesk::String separator = Tesk::GetPathSeparator();
+        return pairFolder + separator + L"Scripts" + separator + language + separator + moduleFolder +
+               separator + L"script.txt";
+    }
+};
+
+/** Loads both sides' scripts; the course script is the non-English language's. */
+void ReadScripts(const ModulePlace& place, const Tesk::UnpackLimit& unpackLimit, Tesk::Module& learningSide,
+                 Tesk::Module& nativeSide)
+{
+    const Tesk::String separator = Tesk::GetPathSeparator();
+    const Tesk::String script = place.Script(place.learning == L"English" ? place.native : place.learning);
+
+    // The unpacked folders are a cache: the bundle is unpacked again only when its script has gone.
+    if (!CanOpen(script))
+    {
+        const Tesk::String downloads = place.data + separator + L"Downloads";
+        const Tesk::String base = place.learning + L"_" + place.native + L"_" + place.moduleFolder;
+        const Tesk::String archive = downloads + separator + base + L".zip";
+        Tesk::ErrorInfo* error = Tesk::Unzip(archive, downloads, unpackLimit);
+        if (error != nullptr)
+            PackageText::RemoveRefusedArchive(archive, unpackLimit);
+        if (error == nullptr)
+            error = TextBundle::Split(downloads + separator + base + L".txt", place.data, place.pairFolder);
+        Tesk::LogError(error);
+    }
+
+    learningSide.LoadScript(script);
+    if (&nativeSide != &learningSide)
+        nativeSide.LoadScript(place.Script(place.native));
+}
+
+/** Selects on both sides the topics the stored list names; without a usable one the first topic,
+    stored from now on. */
+void RestoreSelection(DovrelApp& app, const Tesk::String& listName, Tesk::Module& learningSide,
+                      Tesk::Module& nativeSide)
+{
+    const int topicCount = static_cast<int>(learningSide.GetTopics().GetCount());
+    Tesk::VArray<Tesk::String, Tesk::String> lines;
+    Tesk::IgnoreError(app.ReadListFile(listName, lines)); // it logs its own failure
+    Tesk::SVArray<int, int> selection = SelectionFromLines(lines, topicCount);
+    if (selection.GetCount() == 0 && topicCount > 0)
+    {
+        // Nothing usable stored: the first topic, as the file will say from now on.
+        selection.Append(0);
+        WriteTopicList(app, listName, selection);
+    }
+    learningSide.SetSelectedTopics(selection);
+    if (&nativeSide != &learningSide)
+        nativeSide.SetSelectedTopics(selection);
+}
+
+/** Assembles the module's topic help and gives each learning topic its text. */
+void ReadTopicHelp(DovrelApp& app, const ModulePlace& place, Tesk::Module& learningSide)
+{
+    const Tesk::String separator = Tesk::GetPathSeparator();
+    const Tesk::String helpFolder = place.pairFolder + separator + L"Help" + separator + place.moduleFolder;
+    const Tesk::String assembled = helpFolder + separator + L"Assembled";
+    Tesk::ErrorInfo* helpError =
+        app.GetHelpManager().AssembleTopicHelp(helpFolder, assembled, place.learning, place.native);
+    Tesk::LogError(helpError);
+    const int topicCount = static_cast<int>(learningSide.GetTopics().GetCount());
+    for (int i = 0; i < topicCount; ++i)
+    {
+        Tesk::String text;
+        if (ReadHelpText(assembled + separator + L"Topic" + Decimal(i + 1) + L".txt", text))
+            learningSide.GetTopics()[static_cast<std::uint64_t>(i)]->SetHelpText(text);
+    }
+}
+
 /** The phrase player's current sentences belong to the module that was practised. */
 void ClearPhrase(DovrelApp& app)
 {
@@ -223,13 +318,8 @@ void ModuleSelection::LoadModule(int module, Tesk::Module*& learningModule, Tesk
     const Tesk::String number = Tesk::SplitModuleNumber(module, gradeNumber, levelNumber);
     if (module <= 0)
         return;
-    Tesk::SafeItem<Tesk::LanguageCombo>* pair = pairs.FindValue(learning + L"_" + native);
-    if (pair == nullptr || pair->Get() == nullptr)
-        return;
-    Tesk::SafeItem<Tesk::Grade> grade = (*pair)->GetGrade(gradeNumber);
-    if (grade.Get() == nullptr)
-        return;
-    Tesk::SafeItem<Tesk::Level> level = grade->GetLevel(levelNumber);
+    // The handle keeps the level, and so its modules, alive while they are read.
+    Tesk::SafeItem<Tesk::Level> level = FindLevel(pairs, learning + L"_" + native, gradeNumber, levelNumber);
     if (level.Get() == nullptr)
         return;
 
@@ -244,65 +334,17 @@ void ModuleSelection::LoadModule(int module, Tesk::Module*& learningModule, Tesk
         return;
 
     // Built earlier in this run: nothing is read again, and the selection stays as the user left it.
-    if (learningSide->GetTopics().GetCount() > 0)
+    if (learningSide->GetTopics().GetCount() == 0)
     {
-        learningModule = learningSide;
-        nativeModule = nativeSide;
-        return;
-    }
-
-    const Tesk::String separator = Tesk::GetPathSeparator();
-    const Tesk::String& data = app->GetDataFolder();
-    const Tesk::String pairFolder = data + separator + learning + native;
-    const Tesk::String moduleFolder = Tesk::String(L"Module") + number;
-    const Tesk::String scriptLanguage = learning == L"English" ? native : learning;
-    const Tesk::String script = pairFolder + separator + L"Scripts" + separator + scriptLanguage + separator +
-                                moduleFolder + separator + L"script.txt";
-
-    // The unpacked folders are a cache: the bundle is unpacked again only when its script has gone.
-    if (!CanOpen(script))
-    {
-        const Tesk::String downloads = data + separator + L"Downloads";
-        const Tesk::String base = learning + L"_" + native + L"_" + moduleFolder;
-        const Tesk::String archive = downloads + separator + base + L".zip";
-        Tesk::ErrorInfo* error = Tesk::Unzip(archive, downloads, unpackLimit);
-        if (error != nullptr)
-            PackageText::RemoveRefusedArchive(archive, unpackLimit);
-        if (error == nullptr)
-            error = TextBundle::Split(downloads + separator + base + L".txt", data, pairFolder);
-        Tesk::LogError(error);
-    }
-
-    learningSide->LoadScript(script);
-    if (nativeSide != learningSide)
-        nativeSide->LoadScript(pairFolder + separator + L"Scripts" + separator + native + separator +
-                               moduleFolder + separator + L"script.txt");
-
-    const int topicCount = static_cast<int>(learningSide->GetTopics().GetCount());
-    const Tesk::String listName = TopicListName(learning, native, module);
-    Tesk::VArray<Tesk::String, Tesk::String> lines;
-    Tesk::IgnoreError(app->ReadListFile(listName, lines)); // it logs its own failure
-    Tesk::SVArray<int, int> selection = SelectionFromLines(lines, topicCount);
-    if (selection.GetCount() == 0 && topicCount > 0)
-    {
-        // Nothing usable stored: the first topic, as the file will say from now on.
-        selection.Append(0);
-        WriteTopicList(*app, listName, selection);
-    }
-    learningSide->SetSelectedTopics(selection);
-    if (nativeSide != learningSide)
-        nativeSide->SetSelectedTopics(selection);
-
-    const Tesk::String helpFolder = pairFolder + separator + L"Help" + separator + moduleFolder;
-    const Tesk::String assembled = helpFolder + separator + L"Assembled";
-    Tesk::ErrorInfo* helpError =
-        app->GetHelpManager().AssembleTopicHelp(helpFolder, assembled, learning, native);
-    Tesk::LogError(helpError);
-    for (int i = 0; i < topicCount; ++i)
-    {
-        Tesk::String text;
-        if (ReadHelpText(assembled + separator + L"Topic" + Decimal(i + 1) + L".txt", text))
-            learningSide->GetTopics()[static_cast<std::uint64_t>(i)]->SetHelpText(text);
+        ModulePlace place;
+        place.learning = learning;
+        place.native = native;
+        place.data = app->GetDataFolder();
+        place.pairFolder = place.data + Tesk::GetPathSeparator() + learning + native;
+        place.moduleFolder = Tesk::String(L"Module") + number;
+        ReadScripts(place, unpackLimit, *learningSide, *nativeSide);
+        RestoreSelection(*app, TopicListName(learning, native, module), *learningSide, *nativeSide);
+        ReadTopicHelp(*app, place, *learningSide);
     }
 
     learningModule = learningSide;

@@ -67,6 +67,7 @@ void LogText(const String& text, const String& more)
     the page. */
 struct HomeData
 {
+    Tesk::SafeItem<Tesk::CatalogueCombo> combo; // kept alive while the page is built
     int module = 0;
     int grade = 0;
     int level = 0;
@@ -173,6 +174,147 @@ String MakeTopicBoxes(const HomeData& data, int charsPerLine)
 HomePage::HomePage(DovrelApp& application, Tesk::CritSection& lock) : app(application), appSection(lock) {}
 
 //==============================================================================
+namespace
+{
+
+/** What the home page shows of the pair's catalogue and of the loaded module. Whatever the
+    catalogue lacks is logged and left out. */
+HomeData GatherHomeData(DovrelApp& app, HomePage& home, const String& pairKey)
+{
+    HomeData data;
+    data.combo = app.GetPurchaseManager().GetCombo(pairKey);
+    data.module = app.GetContentManager().GetSelectedModule();
+    Tesk::SplitModuleNumber(data.module, data.grade, data.level);
+    data.heading << home.GetLevelName(data.grade) << L" " << Tesk::Translate(L"Level") << L" " << data.level;
+    if (data.combo.IsNull())
+    {
+        // An older configuration or a withdrawn course: the page says so where the level
+        // would be, rather than show an empty level as if it were one.
+        LogText(L"No catalogue for the language pair", pairKey);
+        data.heading =
+            String(L"<p class=\"notice\">") +
+            Tesk::EscapeHtml(Tesk::Translate(L"Velnora has no course yet for this pair of languages.")) +
+            L"</p>";
+        data.withoutCourse = true;
+    }
+    else
+    {
+        const Tesk::CatalogueGrade* grade = data.combo->grades.FindValue(data.grade);
+        if (grade != nullptr)
+        {
+            data.levelCount = static_cast<int>(grade->levels.GetCount());
+            data.levelRecord = grade->levels.FindValue(data.level);
+        }
+        if (data.levelRecord == nullptr)
+            LogText(L"The catalogue lists no grade and level of module", String() << data.module);
+        else
+        {
+            data.moduleRecord = data.levelRecord->modules.FindValue(data.module);
+            if (data.moduleRecord == nullptr)
+                LogText(L"The catalogue does not list module", String() << data.module);
+        }
+    }
+    if (data.moduleRecord != nullptr)
+    {
+        Tesk::Module* loaded = app.GetContentManager().currentLearningModule;
+        if (loaded != nullptr && loaded->GetNumber() == data.module)
+            data.loaded = loaded;
+        else
+            LogText(L"No loaded module for the home page's topics: module", String() << data.module);
+    }
+    return data;
+}
+
+/** The home template with the learning language, the module options, the topic boxes and the
+    direction choices filled in; as far as it was read when the template cannot be read. */
+String FillHomeTemplate(const String& path, const HomeData& data, HomePage& home)
+{
+    const String learningName = home.GetLocalLearningLanguage();
+    const String nativeName = home.GetLocalNativeLanguage();
+
+    String page;
+    Tesk::LineParsableFile file(path);
+    Tesk::ErrorInfo* error = file.Open();
+    if (error != nullptr)
+    {
+        Tesk::LogError(error);
+        return page;
+    }
+    String line;
+    while (file.GetNextLine(line, error) != 0)
+    {
+        const int subtitleAt = line.Find(subtitleMarker);
+        if (subtitleAt >= 0)
+        {
+            const unsigned long end =
+                static_cast<unsigned long>(subtitleAt) + String(subtitleMarker).Length();
+            line = String(L"<br />") + line.Left(end) + learningName + line.Mid(end);
+        }
+        else if (line.Find(selectEndMarker) >= 0)
+            line = MakeModuleOptions(data) + line;
+        else if (line.Find(topicsMarker) >= 0)
+        {
+            // The boxes end their own lines.
+            page << line << CrLf << MakeTopicBoxes(data, home.GetCharsPerLine());
+            continue;
+        }
+        else if (!ReplaceFirst(line, learningNativeMarker, learningName + L" => " + nativeName) &&
+                 !ReplaceFirst(line, nativeLearningMarker, nativeName + L" => " + learningName) &&
+                 !ReplaceFirst(line, alternatingMarker, Tesk::Translate(L"Alternating Languages")) &&
+                 line.Find(changeLevelMarker) >= 0 && data.levelCount <= 1)
+            line.Clear(); // no other level to choose: no button
+        page << line << CrLf;
+    }
+    // A read error ends the page where it happened.
+    delete error;
+    Tesk::IgnoreError(file.Close()); // the page is read
+    return page;
+}
+
+/** The level's heading, or the notice that the pair has no course. */
+String MakeLevelHeading(const HomeData& data, HomePage& home)
+{
+    if (data.withoutCourse)
+        return data.heading;
+    String heading;
+    heading << L"<h3>" << data.heading;
+    // A level titled like its grade ("Beginners") is not named twice.
+    if (data.levelRecord != nullptr &&
+        !NamesItsGrade(data.levelRecord->nativeTitle, home.GetLevelName(data.grade)))
+        heading << L", " << Tesk::EscapeHtml(data.levelRecord->nativeTitle);
+    heading << L"</h3>";
+    return heading;
+}
+
+/** Writes the page, fills its direction control with the stored choice (the default, written
+    back, when none is stored) and shows it as the current page. */
+void ShowWithStoredMode(DovrelApp& app, const String& page)
+{
+    String name;
+    String path;
+    app.WriteTempPage(page, L"tmp", name, path);
+    if (path.IsEmpty())
+        return;
+
+    // The direction control shows the stored choice: the written page is read back filled.
+    Tesk::AppConfig* store = app.GetConfig();
+    String mode = store != nullptr ? store->ReadValue(modeSection, modeKey) : String();
+    if (mode.IsEmpty())
+    {
+        mode = defaultMode;
+        if (store != nullptr)
+            // The default is written again the next time.
+            Tesk::IgnoreError(store->SetValue(modeSection, modeKey, mode));
+    }
+    Tesk::WebFormHandler::FieldMap values;
+    values.Add(modeKey, mode);
+    app.WriteTempPage(Tesk::WebFormHandler::LoadPage(name, values, String()), L"tmp", name, path);
+    Tesk::WebFormHandler::SetCurrentPage(path);
+    app.DisplayTempPage(path);
+}
+
+} // namespace
+
 void HomePage::Show()
 {
     // Runs on the message thread, the form-query thread and pool threads, none of which can
@@ -189,103 +331,11 @@ void HomePage::Show()
 
         const String native = app.GetNativeLanguage();
         const String pairKey = app.GetLearningLanguage() + L"_" + native;
-        // The handle keeps the record alive while the page is built, even if it is replaced.
-        const Tesk::SafeItem<Tesk::CatalogueCombo> combo = app.GetPurchaseManager().GetCombo(pairKey);
-
-        HomeData data;
-        data.module = app.GetContentManager().GetSelectedModule();
-        Tesk::SplitModuleNumber(data.module, data.grade, data.level);
-        data.heading << GetLevelName(data.grade) << L" " << Tesk::Translate(L"Level") << L" " << data.level;
-        if (combo.IsNull())
-        {
-            // An older configuration or a withdrawn course: the page says so where the level
-            // would be, rather than show an empty level as if it were one.
-            LogText(L"No catalogue for the language pair", pairKey);
-            data.heading =
-                String(L"<p class=\"notice\">") +
-                Tesk::EscapeHtml(Tesk::Translate(L"Velnora has no course yet for this pair of languages.")) +
-                L"</p>";
-            data.withoutCourse = true;
-        }
-        else
-        {
-            const Tesk::CatalogueGrade* grade = combo->grades.FindValue(data.grade);
-            if (grade != nullptr)
-            {
-                data.levelCount = static_cast<int>(grade->levels.GetCount());
-                data.levelRecord = grade->levels.FindValue(data.level);
-            }
-            if (data.levelRecord == nullptr)
-                LogText(L"The catalogue lists no grade and level of module", String() << data.module);
-            else
-            {
-                data.moduleRecord = data.levelRecord->modules.FindValue(data.module);
-                if (data.moduleRecord == nullptr)
-                    LogText(L"The catalogue does not list module", String() << data.module);
-            }
-        }
-        if (data.moduleRecord != nullptr)
-        {
-            Tesk::Module* loaded = app.GetContentManager().currentLearningModule;
-            if (loaded != nullptr && loaded->GetNumber() == data.module)
-                data.loaded = loaded;
-            else
-                LogText(L"No loaded module for the home page's topics: module", String() << data.module);
-        }
-
-        const String learningName = GetLocalLearningLanguage();
-        const String nativeName = GetLocalNativeLanguage();
-
-        String page;
-        Tesk::LineParsableFile file(app.GetPageFolder() + Tesk::GetPathSeparator() + L"home.htm");
-        Tesk::ErrorInfo* error = file.Open();
-        if (error != nullptr)
-            Tesk::LogError(error);
-        else
-        {
-            String line;
-            while (file.GetNextLine(line, error) != 0)
-            {
-                const int subtitleAt = line.Find(subtitleMarker);
-                if (subtitleAt >= 0)
-                {
-                    const unsigned long end =
-                        static_cast<unsigned long>(subtitleAt) + String(subtitleMarker).Length();
-                    line = String(L"<br />") + line.Left(end) + learningName + line.Mid(end);
-                }
-                else if (line.Find(selectEndMarker) >= 0)
-                    line = MakeModuleOptions(data) + line;
-                else if (line.Find(topicsMarker) >= 0)
-                {
-                    // The boxes end their own lines.
-                    page << line << CrLf << MakeTopicBoxes(data, GetCharsPerLine());
-                    continue;
-                }
-                else if (!ReplaceFirst(line, learningNativeMarker, learningName + L" => " + nativeName) &&
-                         !ReplaceFirst(line, nativeLearningMarker, nativeName + L" => " + learningName) &&
-                         !ReplaceFirst(line, alternatingMarker, Tesk::Translate(L"Alternating Languages")) &&
-                         line.Find(changeLevelMarker) >= 0 && data.levelCount <= 1)
-                    line.Clear(); // no other level to choose: no button
-                page << line << CrLf;
-            }
-            // A read error ends the page where it happened.
-            delete error;
-            Tesk::IgnoreError(file.Close()); // the page is read
-        }
-
-        String heading;
-        if (data.withoutCourse)
-            heading = data.heading;
-        else
-        {
-            heading << L"<h3>" << data.heading;
-            // A level titled like its grade ("Beginners") is not named twice.
-            if (data.levelRecord != nullptr &&
-                !NamesItsGrade(data.levelRecord->nativeTitle, GetLevelName(data.grade)))
-                heading << L", " << Tesk::EscapeHtml(data.levelRecord->nativeTitle);
-            heading << L"</h3>";
-        }
-        ReplaceFirst(page, levelHeading, heading);
+        // The data keeps the catalogue record alive while the page is built, even if it is replaced.
+        const HomeData data = GatherHomeData(app, *this, pairKey);
+        String page =
+            FillHomeTemplate(app.GetPageFolder() + Tesk::GetPathSeparator() + L"home.htm", data, *this);
+        ReplaceFirst(page, levelHeading, MakeLevelHeading(data, *this));
 
         if (!(native == L"English"))
         {
@@ -293,28 +343,7 @@ void HomePage::Show()
             formatable.Translate(app.GetTranslations());
             page = formatable.text;
         }
-
-        String name;
-        String path;
-        app.WriteTempPage(page, L"tmp", name, path);
-        if (path.IsEmpty())
-            return;
-
-        // The direction control shows the stored choice: the written page is read back filled.
-        Tesk::AppConfig* store = app.GetConfig();
-        String mode = store != nullptr ? store->ReadValue(modeSection, modeKey) : String();
-        if (mode.IsEmpty())
-        {
-            mode = defaultMode;
-            if (store != nullptr)
-                // The default is written again the next time.
-                Tesk::IgnoreError(store->SetValue(modeSection, modeKey, mode));
-        }
-        Tesk::WebFormHandler::FieldMap values;
-        values.Add(modeKey, mode);
-        app.WriteTempPage(Tesk::WebFormHandler::LoadPage(name, values, String()), L"tmp", name, path);
-        Tesk::WebFormHandler::SetCurrentPage(path);
-        app.DisplayTempPage(path);
+        ShowWithStoredMode(app, page);
     }
     catch (Tesk::ErrorInfo* error)
     {

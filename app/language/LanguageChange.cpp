@@ -54,10 +54,22 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
         return true;
 
     DisplayWait& displayWait = app.GetDisplayWait();
-    VoiceManager& voiceManager = app.GetVoiceManager();
     // Show logs its own failure.
     Tesk::IgnoreError(displayWait.Show(Tesk::Translate(L"Changing to requested languages")));
+    if (!HasVoices(learning, native, currentNative))
+        return false;
 
+    StoreLanguages(learning, native, currentLearning, currentNative);
+    LoadPair(learning, native);
+    displayWait.Close();
+    return true;
+}
+
+bool LanguageChange::HasVoices(const Tesk::String& learning, const Tesk::String& native,
+                               const Tesk::String& currentNative)
+{
+    DisplayWait& displayWait = app.GetDisplayWait();
+    VoiceManager& voiceManager = app.GetVoiceManager();
     Tesk::String page;
     if (!voiceManager.CheckVoicesInstalled(learning, native, &page))
     {
@@ -77,20 +89,24 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
         text << L" ";
         missing = Tesk::CombineErrors(missing, Tesk::MakeErrorInfo(text));
     }
-    if (missing != nullptr)
+    if (missing == nullptr)
+        return true;
+
+    displayWait.Close();
+    if (app.MessageBox(missing->GetMessage()) == -1)
     {
-        displayWait.Close();
-        if (app.MessageBox(missing->GetMessage()) == -1)
-        {
-            delete missing; // quitting: nobody is left to choose a voice
-            return false;
-        }
-        Tesk::LogReturnedError(missing);
-        voiceManager.SetPendingLanguages(learning, native);
-        voiceManager.ShowVoiceChoicePage(learning, native, 2, true);
+        delete missing; // quitting: nobody is left to choose a voice
         return false;
     }
+    Tesk::LogReturnedError(missing);
+    voiceManager.SetPendingLanguages(learning, native);
+    voiceManager.ShowVoiceChoicePage(learning, native, 2, true);
+    return false;
+}
 
+void LanguageChange::StoreLanguages(const Tesk::String& learning, const Tesk::String& native,
+                                    const Tesk::String& currentLearning, const Tesk::String& currentNative)
+{
     Tesk::AppConfig* store = app.GetConfig();
     if (!(learning == currentLearning))
     {
@@ -108,7 +124,10 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
                 Tesk::WriteSetting(*store, Tesk::Settings::previousNative, currentNative)); // not reported
         app.SetNativeLanguage(native);
     }
+}
 
+void LanguageChange::LoadPair(const Tesk::String& learning, const Tesk::String& native)
+{
     ContentManager& contentManager = app.GetContentManager();
     Tesk::LogReturnedError(contentManager.DownloadTranslations(app.GetNativeLanguage()));
     Tesk::LogReturnedError(contentManager.DownloadCourseFiles());
@@ -133,7 +152,4 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
         error = courseStart.LoadSelectedModule();
     }
     Tesk::LogReturnedError(error);
-
-    displayWait.Close();
-    return true;
 }

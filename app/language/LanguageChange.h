@@ -34,6 +34,15 @@ private:
         current one now (or was already), false when another page was shown in its place or the
         names were refused. */
     bool ChangeToPair(const Tesk::String& learning, const Tesk::String& native);
+    /** Whether both languages have a voice installed and chosen. When not, the please-wait page
+        is closed and the voices-needed page, or the note and the voice choice page, shown. */
+    bool HasVoices(const Tesk::String& learning, const Tesk::String& native,
+                   const Tesk::String& currentNative);
+    /** Stores the languages that change, each with the one it replaces. */
+    void StoreLanguages(const Tesk::String& learning, const Tesk::String& native,
+                        const Tesk::String& currentLearning, const Tesk::String& currentNative);
+    /** The pair's translations, course files and language pack; then its module and voices. */
+    void LoadPair(const Tesk::String& learning, const Tesk::String& native);
 
     DovrelApp& app;
     CourseStart& courseStart;

@@ -338,6 +338,43 @@ void LessonButton(String& page, const wchar_t* label, const wchar_t* ending)
     CrLf(page);
 }
 
+/** Course help's buttons at the marker: the lessons before and after when there are any, then
+    audio, the index and the way out. Returns the lesson topic's help, reflowed and headed. */
+String AppendLessonButtons(HelpHost& host, String& page, const HelpManager::PageList& pages)
+{
+    OpenButtonBlock(page);
+    if (host.HasPreviousLesson())
+        LessonButton(page, L"Easier Lesson", L"\" />&nbsp;");
+    if (host.HasNextLesson())
+        LessonButton(page, L"Next Lesson", L"\" /><br />");
+    AppendButton(page, L"Play Audio");
+    AppendButton(page, L"Course Index");
+    AppendButton(page, L"Quit Course");
+    CloseButtonBlock(page);
+    String text = Reflowed(PageAt(pages, 0), host.GetCharsPerLine());
+    InsertAfter(text, String(L"<h2>"), Tesk::Translate(String(L"Lesson Topic:")) + L"<br />");
+    return text;
+}
+
+/** Topic help's paging buttons at the marker, when there is more than one page and text is
+    shown. Returns the page at index, reflowed; empty without text. */
+String AppendTopicButtons(HelpHost& host, String& page, const HelpManager::PageList& pages, int index,
+                          bool withoutText)
+{
+    const std::uint64_t count = pages.GetCount();
+    if (count > 1 && !withoutText)
+    {
+        OpenButtonBlock(page);
+        if (index > 0)
+            AppendButton(page, L"Previous Page");
+        if (static_cast<std::uint64_t>(index) + 1 < count)
+            AppendButton(page, L"Next Page");
+        CloseButtonBlock(page);
+    }
+    const String pageText = withoutText ? String() : PageAt(pages, index);
+    return pageText.IsEmpty() ? String() : Reflowed(pageText, host.GetCharsPerLine());
+}
+
 /** The two paragraphs of the course subtitle. A catalogue without the pair, grade, level or
     module still gives the numbers the module number tells, with an empty title and
     description. The catalogue texts come from the server and are escaped. */
@@ -548,43 +585,18 @@ void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
 {
     if (mode == applicationHelp)
     {
-        String helpText;
-        const bool loaded = appHelpPages.GetCount() > 0;
-        String path;
-        ErrorInfo* error = PageFolderFile(host, L"help_", host.GetNativeLanguage(), L".txt", path);
-        if (error == nullptr)
-        {
-            Tesk::ReadableFile file(path);
-            error = file.Open();
-            if (error == nullptr)
-            {
-                if (!loaded)
-                {
-                    if (ErrorInfo* readError = file.ReadText(helpText))
-                        Tesk::LogError(readError); // the pages stay empty and are read again next time
-                    else
-                        SplitHelpPages(helpText, appHelpPages);
-                }
-                Tesk::IgnoreError(file.Close()); // the text is read
-            }
-        }
-        if (error != nullptr)
-        {
-            ReportHelpMissing(host, error);
-            return;
-        }
-        ShowAppHelpPage(step);
+        if (LoadAppHelp())
+            ShowAppHelpPage(step);
         return;
     }
 
     const bool course = mode == courseHelp;
     host.RecordUsage(String(L"GetHelp"), String());
-    PageList& pages = course ? courseHelpPages : topicHelpPages;
     if (course)
         host.DisableAllTabs();
     else
     {
-        topicHelpIndex = StepInside(topicHelpIndex, step, pages.GetCount());
+        topicHelpIndex = StepInside(topicHelpIndex, step, topicHelpPages.GetCount());
         host.DisableHelpTab();
     }
 
@@ -594,7 +606,39 @@ void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
         ReportHelpMissing(host, error);
         return;
     }
+    Tesk::WebFormHandler::ShowPage(String(pageBaseName), FillModulesHelp(lines, course, withoutText), true);
+}
 
+bool HelpManager::LoadAppHelp()
+{
+    String helpText;
+    const bool loaded = appHelpPages.GetCount() > 0;
+    String path;
+    ErrorInfo* error = PageFolderFile(host, L"help_", host.GetNativeLanguage(), L".txt", path);
+    if (error == nullptr)
+    {
+        Tesk::ReadableFile file(path);
+        error = file.Open();
+        if (error == nullptr)
+        {
+            if (!loaded)
+            {
+                if (ErrorInfo* readError = file.ReadText(helpText))
+                    Tesk::LogError(readError); // the pages stay empty and are read again next time
+                else
+                    SplitHelpPages(helpText, appHelpPages);
+            }
+            Tesk::IgnoreError(file.Close()); // the text is read
+        }
+    }
+    if (error == nullptr)
+        return true;
+    ReportHelpMissing(host, error);
+    return false;
+}
+
+String HelpManager::FillModulesHelp(const std::vector<String>& lines, bool course, bool withoutText)
+{
     const String subtitleMarker(L"<div id=\"small-subtitle-box\">");
     const String closing(L"</div>");
     const String marker(markerTag);
@@ -620,37 +664,9 @@ void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
         }
         if (line.Find(marker) >= 0)
         {
-            String text;
-            if (course)
-            {
-                OpenButtonBlock(page);
-                if (host.HasPreviousLesson())
-                    LessonButton(page, L"Easier Lesson", L"\" />&nbsp;");
-                if (host.HasNextLesson())
-                    LessonButton(page, L"Next Lesson", L"\" /><br />");
-                AppendButton(page, L"Play Audio");
-                AppendButton(page, L"Course Index");
-                AppendButton(page, L"Quit Course");
-                CloseButtonBlock(page);
-                text = Reflowed(PageAt(pages, 0), host.GetCharsPerLine());
-                InsertAfter(text, String(L"<h2>"), Tesk::Translate(String(L"Lesson Topic:")) + L"<br />");
-            }
-            else
-            {
-                const std::uint64_t count = pages.GetCount();
-                if (count > 1 && !withoutText)
-                {
-                    OpenButtonBlock(page);
-                    if (topicHelpIndex > 0)
-                        AppendButton(page, L"Previous Page");
-                    if (static_cast<std::uint64_t>(topicHelpIndex) + 1 < count)
-                        AppendButton(page, L"Next Page");
-                    CloseButtonBlock(page);
-                }
-                const String pageText = withoutText ? String() : PageAt(pages, topicHelpIndex);
-                if (!pageText.IsEmpty())
-                    text = Reflowed(pageText, host.GetCharsPerLine());
-            }
+            const String text =
+                course ? AppendLessonButtons(host, page, courseHelpPages)
+                       : AppendTopicButtons(host, page, topicHelpPages, topicHelpIndex, withoutText);
             CrLf(page);
             Line(page, text);
             Line(page, line);
@@ -658,7 +674,7 @@ void HelpManager::ShowHelpPage(int step, int mode, bool withoutText)
         }
         Line(page, line);
     }
-    Tesk::WebFormHandler::ShowPage(String(pageBaseName), page, true);
+    return page;
 }
 
 void HelpManager::ShowHelpFromStart(int page, int mode)
@@ -725,31 +741,7 @@ void HelpManager::LoadTopicsHelp(Tesk::Module* module, int mode)
 
     const Tesk::SVArray<Tesk::Topic*, Tesk::Topic*>& topics = module->GetTopics();
     const long long topicCount = static_cast<long long>(topics.GetCount());
-    Tesk::SVArray<int, int> selection = module->GetSelectedTopics();
-    const std::uint64_t selected = selection.GetCount();
-    if (selected > 0 && (selection[selected - 1] >= topicCount || selection[0] < 0))
-    {
-        // A saved selection naming a topic the module does not have starts again at the first.
-        selection.SetCount(1);
-        selection[0] = 0;
-        Tesk::VArray<String, String> lines;
-        lines.AppendPointer(new String(L"0"));
-        String name(L"TopicsSelected_");
-        name << host.GetLearningLanguage() << host.GetNativeLanguage() << module->GetNumber();
-        Tesk::IgnoreError(host.StoreList(name, lines)); // put right again the next time
-    }
-    if (course)
-    {
-        int topic = host.GetSelectedCourseTopic();
-        if (topic < 1 || topic > topicCount)
-        {
-            topic = 1;
-            host.SetSelectedCourseTopic(1);
-        }
-        selection.SetCount(1);
-        selection[0] = topic - 1;
-    }
-
+    const Tesk::SVArray<int, int> selection = ChooseHelpTopics(*module, course);
     for (std::uint64_t i = 0; i < selection.GetCount(); ++i)
     {
         const int index = selection[i];
@@ -764,6 +756,36 @@ void HelpManager::LoadTopicsHelp(Tesk::Module* module, int mode)
         if (!course)
             selectedTopicPages.push_back(firstPage);
     }
+}
+
+Tesk::SVArray<int, int> HelpManager::ChooseHelpTopics(Tesk::Module& module, bool course)
+{
+    const long long topicCount = static_cast<long long>(module.GetTopics().GetCount());
+    Tesk::SVArray<int, int> selection = module.GetSelectedTopics();
+    const std::uint64_t selected = selection.GetCount();
+    if (selected > 0 && (selection[selected - 1] >= topicCount || selection[0] < 0))
+    {
+        // A saved selection naming a topic the module does not have starts again at the first.
+        selection.SetCount(1);
+        selection[0] = 0;
+        Tesk::VArray<String, String> lines;
+        lines.AppendPointer(new String(L"0"));
+        String name(L"TopicsSelected_");
+        name << host.GetLearningLanguage() << host.GetNativeLanguage() << module.GetNumber();
+        Tesk::IgnoreError(host.StoreList(name, lines)); // put right again the next time
+    }
+    if (course)
+    {
+        int topic = host.GetSelectedCourseTopic();
+        if (topic < 1 || topic > topicCount)
+        {
+            topic = 1;
+            host.SetSelectedCourseTopic(1);
+        }
+        selection.SetCount(1);
+        selection[0] = topic - 1;
+    }
+    return selection;
 }
 
 //==============================================================================

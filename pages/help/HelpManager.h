@@ -92,6 +92,14 @@ public:
 private:
     /** ShowHelp; withoutText leaves out the topic-help text and its buttons (a topic without help). */
     void ShowHelpPage(int step, int mode, bool withoutText);
+    /** Reads the application help into its pages once; false (reported) without its file. */
+    bool LoadAppHelp();
+    /** The modules-help template filled for course or topic help: the course's subtitle, and the
+        buttons and help text at the marker. */
+    Tesk::String FillModulesHelp(const std::vector<Tesk::String>& lines, bool course, bool withoutText);
+    /** The topics whose help is loaded: the module's selection (a saved one naming a missing topic
+        put back to the first), or for course help the course's topic alone. */
+    Tesk::SVArray<int, int> ChooseHelpTopics(Tesk::Module& module, bool course);
 
     HelpHost& host;
     PageList topicHelpPages;

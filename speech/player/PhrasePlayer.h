@@ -258,6 +258,24 @@ private:
     /** True when no chain runs; otherwise logs that a second one is refused. */
     bool IsIdleForStart();
     void StartSentence(const SentenceList& listA, const SentenceList& listB, int index, bool fromChain);
+    /** Marks the chain running with every flag but help clear; false, changing nothing, when a
+        stop is pending for a chain that hands on. */
+    bool BeginSentence(bool fromChain);
+    /** Whose text the sentence at index starts with: the speaking order, alternating between the
+        sentences of an exercise; the learning text first in a bad-accent exercise. */
+    void ChooseTurn(PlayerHost& playerHost, int index);
+    /** The current pair taken from the lists, and the first step that speaks it. */
+    FirstSpeechStep* MakeFirstStep(bool aIsLearning);
+    /** Stage 1's end: the other text goes to the pool, or the chain ends on a stop. */
+    void SpeakSecondText(PlayerHost* playerHost);
+    SecondSpeechStep* MakeSecondStep(const Tesk::String& learningText, const Tesk::String& nativeText);
+    /** Stage 2's end: the next sentence, the same exercise again, a new phrase or the end. */
+    void EndSentence(PlayerHost* playerHost);
+    /** Whether a course end time is set and has passed. */
+    bool IsCourseTimeUp() const;
+    /** Asks whether the expired course goes on; true when it does. Otherwise play stops, the
+        chain ends and the home page shows. */
+    bool OfferMoreCourseTime(PlayerHost* playerHost);
     /** One of the chain's endings: every flag and the chain mark cleared, the speaking order given
         back, the deferral ended; why is logged unless null. */
     void EndChain(const wchar_t* why);

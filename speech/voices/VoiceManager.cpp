@@ -83,6 +83,128 @@ String LocalName(VoiceLanguages& languages, const String& language, const String
     }
 }
 
+/** What the voice page shows besides its template. */
+struct VoicePageValues
+{
+    // The languages go with the form, so that its buttons know which voices they are about.
+    String languageField;
+    String alternateField;
+    String voicesIn;      // the heading: "Voices in Spanish"
+    String otherVoicesIn; // the other language's button, whose click opens its voices
+    String stored;        // the voice chosen before, selected in the list
+    Tesk::NonSortableVArray<String, String> shown; // each voice as the list shows it
+    String notInstalled;                           // without a voice: what the page says instead
+    String site;                                   // without a voice: where help is found
+};
+
+String VoicesIn(const String& native, const String& of)
+{
+    return Tesk::NameLanguagesIn(voicesInSentence, Tesk::Translate(voicesInSentence), native, of);
+}
+
+/** Each voice by its language and region in the reader's language, as the engine's own names are
+    English; voices that would read alike are numbered. */
+Tesk::NonSortableVArray<String, String> NameVoices(const Tesk::TTSImpInterface::VoiceList& voices,
+                                                   const String& localName)
+{
+    Tesk::NonSortableVArray<String, String> plain;
+    Tesk::NonSortableVArray<String, String> shown;
+    for (std::uint64_t v = 0; v < voices.GetCount(); ++v)
+    {
+        const Tesk::TTSImpInterface::VoiceInfo& voice = voices[v];
+        String text = localName;
+        if (!voice.region.IsEmpty())
+            text << L" (" << Tesk::Translate(voice.region) << L")";
+        int alike = 0;
+        for (std::uint64_t w = 0; w < v; ++w)
+            if (plain[w] == text)
+                ++alike;
+        plain.Add(text);
+        if (alike > 0)
+            text << L" " << alike + 1;
+        shown.Add(text);
+    }
+    return shown;
+}
+
+/** The template with the voices as options of its list, the heading naming the language and,
+    after its hidden field, both languages and the other language's button. */
+String FillVoiceList(const Tesk::NonSortableVArray<String, String>& lines,
+                     const Tesk::TTSImpInterface::VoiceList& voices, const VoicePageValues& values)
+{
+    String page;
+    for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
+    {
+        String line = lines[i];
+        const bool hidden = line.Find(hiddenMarker) >= 0;
+        if (!hidden && line.Find(selectMarker) >= 0)
+        {
+            for (std::uint64_t v = 0; v < voices.GetCount(); ++v)
+            {
+                const String voiceName = voices[v].GetVoiceName();
+                page << L"<option value=\"" << Tesk::EscapeHtml(voiceName) << L"\"";
+                if (voiceName == values.stored)
+                    page << L" selected";
+                page << L">" << Tesk::EscapeHtml(values.shown[v]) << L"</option>" << CrLf;
+            }
+        }
+        const int heading = line.Find(languageHeading);
+        if (heading >= 0)
+        {
+            const auto at = static_cast<unsigned long>(heading) + String(languageHeading).Length();
+            line = line.Left(at) + Tesk::EscapeHtml(values.voicesIn) + line.Mid(at);
+        }
+        page << line << CrLf;
+        if (hidden)
+        {
+            page << values.languageField << CrLf;
+            page << values.alternateField << CrLf;
+            page << L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
+                 << Tesk::EscapeHtml(values.otherVoicesIn) << L"\" />" << CrLf;
+            page << L"<br /><br />" << CrLf;
+        }
+    }
+    return page;
+}
+
+/** No voice: the template's head, then what to do about it. */
+String FillNoVoicePage(const Tesk::NonSortableVArray<String, String>& lines, const VoicePageValues& values)
+{
+    String page;
+    for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
+    {
+        const String& line = lines[i];
+        page << line << CrLf;
+        // The language goes with the form, so that Try Again reloads this language.
+        if (line.Find(hiddenMarker) >= 0)
+            page << values.languageField << CrLf << values.alternateField << CrLf;
+        if (line.Find(contentMarker) >= 0)
+            break;
+    }
+    page << L"<p>" << Tesk::EscapeHtml(values.notInstalled) << L"</p>" << CrLf;
+    page << L"<p>" << Tesk::Translate(L"Refer to device manual for speech installation instructions.")
+         << L"<br />" << Tesk::Translate(L"Afterwards, press Try Again.") << L"</p>";
+    page << Tab << L"</div>" << CrLf;
+    page << Tab << L"<div  class=\"form\">" << CrLf;
+    page << Tab << L"<br /><br />" << CrLf;
+    page << Tab << L"<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\""
+         << Tesk::Translate(L"Try Again") << L"\" />" << CrLf;
+    page << Tab << L"<br /><br />" << CrLf;
+    page << Tab << L"<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\""
+         << Tesk::Translate(L"Quit App") << L"\" />" << CrLf;
+    page << Tab << L"<br /><br />" << CrLf;
+    page << Tab << L"</div>" << CrLf;
+    page << Tab << L"</form>" << CrLf;
+    page << Tab << L"<p>&nbsp; </p>" << CrLf;
+    page << Tab << L"<p>&nbsp; </p>" << CrLf;
+    // The address as a link: a click opens the site's page in the default browser.
+    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ") << L"<a href=\"https://"
+         << values.site << L"/\">" << values.site << L"</a></div>" << CrLf;
+    page << L"</body>" << CrLf;
+    page << L"</html>" << CrLf;
+    return page;
+}
+
 } // namespace
 
 //==============================================================================
@@ -300,112 +422,26 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
 
     Tesk::NonSortableVArray<String, String> lines;
     Tesk::ErrorInfo* readError = nullptr;
-    String page;
     if (!IsCourseLanguage(native) ||
         !ReadTemplate(TemplatePath(languages, L"voices_", native), lines, readError))
-        return page;
+        return String();
     delete readError; // the lines read so far are shown
 
-    const String languageField = HiddenField(L"language", language);
-    const String alternateField = HiddenField(L"alternate", alternate);
-    // "Voices in Spanish": the page's heading, and the other language's button, whose click
-    // (any label but the page's own three) opens that language's voices.
-    const auto voicesIn = [&](const String& of)
-    { return Tesk::NameLanguagesIn(voicesInSentence, Tesk::Translate(voicesInSentence), native, of); };
-
-    if (voices.GetCount() > 0)
+    VoicePageValues values;
+    values.languageField = HiddenField(L"language", language);
+    values.alternateField = HiddenField(L"alternate", alternate);
+    if (voices.GetCount() == 0)
     {
-        // Each voice by its language and region in the reader's language, as the engine's own
-        // names are English; voices that would read alike are numbered.
-        const String localName = LocalName(languages, language, native);
-        Tesk::NonSortableVArray<String, String> plain;
-        Tesk::NonSortableVArray<String, String> shown;
-        for (std::uint64_t v = 0; v < voices.GetCount(); ++v)
-        {
-            const Tesk::TTSImpInterface::VoiceInfo& voice = voices[v];
-            String text = localName;
-            if (!voice.region.IsEmpty())
-                text << L" (" << Tesk::Translate(voice.region) << L")";
-            int alike = 0;
-            for (std::uint64_t w = 0; w < v; ++w)
-                if (plain[w] == text)
-                    ++alike;
-            plain.Add(text);
-            if (alike > 0)
-                text << L" " << alike + 1;
-            shown.Add(text);
-        }
-        for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
-        {
-            String line = lines[i];
-            const bool hidden = line.Find(hiddenMarker) >= 0;
-            if (!hidden && line.Find(selectMarker) >= 0)
-            {
-                for (std::uint64_t v = 0; v < voices.GetCount(); ++v)
-                {
-                    const String voiceName = voices[v].GetVoiceName();
-                    page << L"<option value=\"" << Tesk::EscapeHtml(voiceName) << L"\"";
-                    if (voiceName == stored)
-                        page << L" selected";
-                    page << L">" << Tesk::EscapeHtml(shown[v]) << L"</option>" << CrLf;
-                }
-            }
-            const int heading = line.Find(languageHeading);
-            if (heading >= 0)
-            {
-                const auto at = static_cast<unsigned long>(heading) + String(languageHeading).Length();
-                line = line.Left(at) + Tesk::EscapeHtml(voicesIn(language)) + line.Mid(at);
-            }
-            page << line << CrLf;
-            if (hidden)
-            {
-                page << languageField << CrLf;
-                page << alternateField << CrLf;
-                page << L"<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\""
-                     << Tesk::EscapeHtml(voicesIn(alternate)) << L"\" />" << CrLf;
-                page << L"<br /><br />" << CrLf;
-            }
-        }
-        return page;
+        values.notInstalled = Tesk::NameLanguagesIn(notInstalledSentence,
+                                                    Tesk::Translate(notInstalledSentence), native, language);
+        values.site = languages.GetProductWebSite();
+        return FillNoVoicePage(lines, values);
     }
-
-    // No voice: the template's head, then what to do about it.
-    for (std::uint64_t i = 0; i < lines.GetCount(); ++i)
-    {
-        const String& line = lines[i];
-        page << line << CrLf;
-        // The language goes with the form, so that Try Again reloads this language.
-        if (line.Find(hiddenMarker) >= 0)
-            page << languageField << CrLf << alternateField << CrLf;
-        if (line.Find(contentMarker) >= 0)
-            break;
-    }
-    page << L"<p>"
-         << Tesk::EscapeHtml(Tesk::NameLanguagesIn(notInstalledSentence,
-                                                   Tesk::Translate(notInstalledSentence), native, language))
-         << L"</p>" << CrLf;
-    page << L"<p>" << Tesk::Translate(L"Refer to device manual for speech installation instructions.")
-         << L"<br />" << Tesk::Translate(L"Afterwards, press Try Again.") << L"</p>";
-    page << Tab << L"</div>" << CrLf;
-    page << Tab << L"<div  class=\"form\">" << CrLf;
-    page << Tab << L"<br /><br />" << CrLf;
-    page << Tab << L"<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\""
-         << Tesk::Translate(L"Try Again") << L"\" />" << CrLf;
-    page << Tab << L"<br /><br />" << CrLf;
-    page << Tab << L"<input class = \"standardbutton\" type = \"submit\" name=\"Decision\" value=\""
-         << Tesk::Translate(L"Quit App") << L"\" />" << CrLf;
-    page << Tab << L"<br /><br />" << CrLf;
-    page << Tab << L"</div>" << CrLf;
-    page << Tab << L"</form>" << CrLf;
-    page << Tab << L"<p>&nbsp; </p>" << CrLf;
-    page << Tab << L"<p>&nbsp; </p>" << CrLf;
-    // The address as a link: a click opens the site's page in the default browser.
-    const String site = languages.GetProductWebSite();
-    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ") << L"<a href=\"https://"
-         << site << L"/\">" << site << L"</a></div>" << CrLf;
-    page << L"</body>" << CrLf;
-    page << L"</html>" << CrLf;
-    return page;
+    values.voicesIn = VoicesIn(native, language);
+    values.otherVoicesIn = VoicesIn(native, alternate);
+    values.stored = stored;
+    values.shown = NameVoices(voices, LocalName(languages, language, native));
+    return FillVoiceList(lines, voices, values);
 }
 
 //==============================================================================

@@ -400,10 +400,8 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
     page << Tab << L"</form>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
-    // The address as a link: a click opens the site's page in the default browser.
-    const String site = languages.GetProductWebSite();
-    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ") << L"<a href=\"https://"
-         << site << L"/\">" << site << L"</a></div>" << CrLf;
+    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ")
+         << languages.GetProductWebSite() << L"</div>" << CrLf;
     page << L"</body>" << CrLf;
     page << L"</html>" << CrLf;
     return page;

@@ -412,37 +412,34 @@ struct Speaker
     const char* refused = nullptr; // a learning-page button first pressed for a pair without a course
 };
 
-const Speaker englishSpeaker = {
-    "English",
-    "Learn Spanish",
-    "<h1>Which language would you like to learn?</h1>",
-    "<h1>Welcome to Velnora</h1>",
-    "<h1>About you</h1>",
-    "<h1>Terms of use</h1>",
-    "Info and help at: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
-    ">Continue</button>"};
+const Speaker englishSpeaker = {"English",
+                                "Learn Spanish",
+                                "<h1>Which language would you like to learn?</h1>",
+                                "<h1>Welcome to Velnora</h1>",
+                                "<h1>About you</h1>",
+                                "<h1>Terms of use</h1>",
+                                "Info and help at: www.velnora.example",
+                                ">Continue</button>"};
 
-const Speaker germanSpeaker = {
-    "Deutsch",
-    "Spanisch lernen",
-    "<h1>Welche Sprache m\xc3\xb6"
-    "chten Sie lernen?</h1>",
-    "<h1>Willkommen bei Velnora</h1>",
-    "<h1>\xc3\x9c"
-    "ber Sie</h1>",
-    "<h1>Nutzungsbedingungen</h1>",
-    "Infos und Hilfe unter: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
-    ">Weiter</button>"};
+const Speaker germanSpeaker = {"Deutsch",
+                               "Spanisch lernen",
+                               "<h1>Welche Sprache m\xc3\xb6"
+                               "chten Sie lernen?</h1>",
+                               "<h1>Willkommen bei Velnora</h1>",
+                               "<h1>\xc3\x9c"
+                               "ber Sie</h1>",
+                               "<h1>Nutzungsbedingungen</h1>",
+                               "Infos und Hilfe unter: www.velnora.example",
+                               ">Weiter</button>"};
 
-const Speaker spanishSpeaker = {
-    "espa\xc3\xb1ol",
-    "Aprender ingl\xc3\xa9s",
-    "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
-    "<h1>Bienvenido a Velnora</h1>",
-    "<h1>Sobre ti</h1>",
-    "<h1>Condiciones de uso</h1>",
-    "Informaci\xc3\xb3n y ayuda en: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
-    ">Continuar</button>"};
+const Speaker spanishSpeaker = {"espa\xc3\xb1ol",
+                                "Aprender ingl\xc3\xa9s",
+                                "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
+                                "<h1>Bienvenido a Velnora</h1>",
+                                "<h1>Sobre ti</h1>",
+                                "<h1>Condiciones de uso</h1>",
+                                "Informaci\xc3\xb3n y ayuda en: www.velnora.example",
+                                ">Continuar</button>"};
 
 /** The first run's pages as they were shown, with what the data folder held at the personal page. */
 struct FirstRun
@@ -1331,16 +1328,15 @@ const Speaker englishSpeakerOfGerman = {"English",
                                         englishSpeaker.footer,
                                         englishSpeaker.continueLabel};
 
-const Speaker frenchSpeaker = {
-    "Fran\xc3\xa7"
-    "ais",
-    "Anglais",
-    "<h1>Quelle langue voulez-vous apprendre ?</h1>",
-    "<h1>Bienvenue dans Velnora</h1>",
-    "<h1>\xc3\x80 propos de vous</h1>",
-    "<h1>Conditions d'utilisation</h1>",
-    "Infos et aide sur : <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
-    ">Continuer</button>"};
+const Speaker frenchSpeaker = {"Fran\xc3\xa7"
+                               "ais",
+                               "Anglais",
+                               "<h1>Quelle langue voulez-vous apprendre ?</h1>",
+                               "<h1>Bienvenue dans Velnora</h1>",
+                               "<h1>\xc3\x80 propos de vous</h1>",
+                               "<h1>Conditions d'utilisation</h1>",
+                               "Infos et aide sur : www.velnora.example",
+                               ">Continuer</button>"};
 
 struct GermanLesson
 {

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -295,11 +296,25 @@ std::string RewrappedFunction(const std::string& selector)
 )";
 }
 
-/** The application help's report: how many of its lines the browser broke again. Probes run as
-    the page is read, so each reports before its page has finished loading. */
-const std::string helpProbe = "<script>\n" + RewrappedFunction("#formatable") +
-                              "window.location.href = \"http://probe_placeholder.htm/?help&rewrapped=\" + "
-                              "rewrapped();\n</script>\n";
+/** The application help's report: how many of its lines the browser broke again, and how wide
+    in pixels its widest line and the box it stands in are. Probes run as the page is read, so
+    each reports before its page has finished loading. */
+const std::string helpProbe = "<script>\n" + RewrappedFunction("#formatable") + R"(function widest() {
+	var most = 0;
+	var box = document.querySelector("#formatable");
+	var walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+	for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+		if (node.textContent.trim() === "" || !node.parentNode || node.parentNode.tagName !== "P")
+			continue;
+		var range = document.createRange();
+		range.selectNodeContents(node);
+		most = Math.max(most, range.getBoundingClientRect().width);
+	}
+	return Math.round(most) + "&box=" + box.clientWidth;
+}
+window.location.href = "http://probe_placeholder.htm/?help&rewrapped=" + rewrapped() + "&widest=" + widest();
+</script>
+)";
 
 /** The help slide's report: whether the explanation's last line of text lies inside the slide,
     where it can be seen (a slide cut to a fixed height hides what lies below its edge), and how
@@ -361,6 +376,23 @@ std::vector<std::string> ProbesOf(PageWalkApp& app, const std::string& kind)
         if (report.compare(0, kind.size() + 1, kind + "&") == 0)
             reports.push_back(report);
     return reports;
+}
+
+/** The checks of the application help's reports: the program breaks the lines for the box they
+    stand in, so the browser breaks none again, and the widest line fills most of the box (a
+    measure too short for the window leaves every line a few words long). */
+void CheckHelpLines(const std::vector<std::string>& reports)
+{
+    ASSERT_FALSE(reports.empty()) << "the application help reported nothing";
+    for (const std::string& report : reports)
+    {
+        EXPECT_EQ(ProbeValue(report, "rewrapped"), "0") << report;
+        const double widest = std::atof(ProbeValue(report, "widest").c_str());
+        const double box = std::atof(ProbeValue(report, "box").c_str());
+        ASSERT_GT(box, 0.0) << report;
+        EXPECT_GE(widest, 0.7 * box) << report;
+        EXPECT_LE(widest, box) << report;
+    }
 }
 
 /** The text a reader sees on a page: its tags gone, blanks run together, lower-cased. */
@@ -959,11 +991,9 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
         << start.appHelp.page;
     EXPECT_TRUE(Has(start.leaveAddress, "&Decision=Leave+Help")) << start.leaveAddress;
     EXPECT_EQ(StoredEntry(walk.config, "Application", "JustInstalled"), "no");
-    // The help's lines are broken for the box they are shown in: the browser breaks none again.
+    // The help's lines are broken for the box they are shown in.
     ASSERT_TRUE(seen.helpProbeFitted);
-    ASSERT_FALSE(seen.helpReports.empty());
-    for (const std::string& report : seen.helpReports)
-        EXPECT_EQ(ProbeValue(report, "rewrapped"), "0") << report;
+    CheckHelpLines(seen.helpReports);
 
     // Home: the Spanish course's first module, its topics with the first ticked, the stored
     // direction learning first; the tick and the radio each go to their handler.
@@ -1471,6 +1501,8 @@ TEST(WholeRoadWindow, AnEnglishSpeakerChoosesGermanAndHearsALessonOfTheGermanCou
 
 struct FrenchHome
 {
+    bool helpProbeFitted = false;
+    std::vector<std::string> helpReports;
     ShownPage home;
 };
 
@@ -1490,9 +1522,17 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
     const auto steps = [&](PageWalkApp& app)
     {
         ThenThroughTheFirstRun(app, frenchSpeaker, firstRun);
+        app.steps.Then(
+            "the help's probe fitted", [] { return true; },
+            [&] { seen.helpProbeFitted = FitProbe("help_French.htm", helpProbe); });
         ThenFromStartToHome(app, walk.config, {{"English", english.name}, {"French", french.name}}, start);
         app.ThenNewPage(
-            "the home page", IsHomePage, [&] { seen.home = app.Current(); },
+            "the home page", IsHomePage,
+            [&]
+            {
+                seen.home = app.Current();
+                seen.helpReports = ProbesOf(app, "help");
+            },
             [&] { return app.EnabledTabs() == "0111"; });
     };
     const Ended ended = WalkToTheClose(walk, steps);
@@ -1519,6 +1559,8 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
     EXPECT_EQ(StoredEntry(walk.config, "Application", "EnglishVoice"), english.name);
     EXPECT_EQ(StoredEntry(walk.config, "Application", "FrenchVoice"), french.name);
     CheckNoEnglish(start.appHelp.page);
+    ASSERT_TRUE(seen.helpProbeFitted);
+    CheckHelpLines(seen.helpReports);
 
     // The home page of the English_French course: the catalogue's French titles, English named
     // in French as the language learnt, the buttons in French, no English title left.

@@ -303,7 +303,7 @@ void DisplayWait::BuildPage()
     for (int i = 0; i < 12; ++i)
         text << L"\t\t" << emptyParagraph << CrLf;
     text << L"\t</div>" << CrLf;
-    text << L"\t<div id=\"footer\">" << DovrelApp::GetWebSiteLink() << L"</div>" << CrLf;
+    text << L"\t<div id=\"footer\">" << DovrelApp::GetWebSiteAddress() << L"</div>" << CrLf;
     text << L"</body>" << CrLf;
     text << L"</html>" << CrLf;
 

@@ -332,8 +332,8 @@ Tesk::String DovrelApp::GetDeviceID()
 //==============================================================================
 bool DovrelApp::CheckNavigation(const Tesk::String& url)
 {
-    // A link to the product's site (a page's footer) opens the shipped page in the default browser;
-    // the window keeps its page.
+    // The window never loads the product's site: an address of it opens the shipped page in the
+    // default browser, and the window keeps its page.
     if (GetLocalSite().IsOnSite(url))
     {
         HandoverToApp(url);
@@ -414,13 +414,6 @@ Tesk::String DovrelApp::GetWebSiteAddress()
     return webSiteAddress;
 }
 
-Tesk::String DovrelApp::GetWebSiteLink()
-{
-    Tesk::String link;
-    link << L"<a href=\"https://" << webSiteAddress << L"/\">" << webSiteAddress << L"</a>";
-    return link;
-}
-
 Tesk::String DovrelApp::GetNativeLanguage()
 {
     Tesk::CritSectionLock lock(languageSection);
@@ -492,7 +485,7 @@ Tesk::String DovrelApp::GetPageFoot()
 {
     using Tesk::CrLf;
     Tesk::String foot;
-    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << GetWebSiteLink()
+    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << webSiteAddress
          << L"</div>" << CrLf;
     foot << L"\t</body>" << CrLf;
     foot << L"</html>" << CrLf;

@@ -209,9 +209,6 @@ public:
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
-    /** The site's address as a link to its home page, for the foot of a page: a click opens the
-        shipped page in the default browser (CheckNavigation). */
-    static Tesk::String GetWebSiteLink();
 
     //==============================================================================
     // Native language

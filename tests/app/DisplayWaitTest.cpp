@@ -220,7 +220,7 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
               std::string::npos);
     EXPECT_NE(grey.find(".form{\r\n\tbackground-color: #888888;\r\n\tcolor:#FFFFFF;\r\n"), std::string::npos);
     EXPECT_EQ(grey.find("<link"), std::string::npos);
-    EXPECT_NE(grey.find("\t<div id=\"footer\">" + Narrow(DovrelApp::GetWebSiteLink()) +
+    EXPECT_NE(grey.find("\t<div id=\"footer\">" + Narrow(DovrelApp::GetWebSiteAddress()) +
                         "</div>\r\n</body>\r\n</html>\r\n"),
               std::string::npos);
     EXPECT_EQ(Count(grey, "<p>&nbsp;</p>"), 13u);

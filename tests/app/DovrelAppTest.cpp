@@ -443,16 +443,15 @@ TEST(DovrelAppPages, TheFootNamesTheWebSiteUnderATranslatedLabel)
     DovrelApp app(new RecordingImp, new QuietNotifier);
     const std::string site = Narrow(DovrelApp::GetWebSiteAddress());
     ASSERT_FALSE(site.empty());
-    // The address is a link to the site's home page, which the window hands to the default browser.
-    const std::string link = "<a href=\"https://" + site + "/\">" + site + "</a>";
-    EXPECT_NE(Narrow(app.GetPageFoot()).find(">Info and help at: " + link + "</div>"), std::string::npos);
+    // The address stands as plain text, not as a link.
+    EXPECT_NE(Narrow(app.GetPageFoot()).find(">Info and help at: " + site + "</div>"), std::string::npos);
 
     Tesk::Map<Tesk::String, Tesk::String> french;
     french.Add(L"Info and help at: ", L"Infos et aide : ");
     Tesk::UseTranslations(&french);
     const std::string foot = Narrow(app.GetPageFoot());
     Tesk::UseTranslations(nullptr);
-    EXPECT_NE(foot.find(">Infos et aide : " + link + "</div>"), std::string::npos) << foot;
+    EXPECT_NE(foot.find(">Infos et aide : " + site + "</div>"), std::string::npos) << foot;
     EXPECT_EQ(foot.find("Info and help"), std::string::npos) << foot;
 }
 

@@ -1,7 +1,8 @@
 // Every address of the product's site that the program shows or opens is a page that ships with
-// it: the footers' link and the update message name the site's home, the voices-needed page's
-// "Continue" opens the voice help of the user's language; a click on the footer's link leaves
-// the window's page and hands the address to the default browser, which gets the shipped file.
+// it: the footers and the update message name the site's home, the voices-needed page's
+// "Continue" opens the voice help of the user's language; an address of the site leaves the
+// window's page as it is and goes to the default browser, which gets the shipped file. The
+// footers name the site as plain text, not as a link.
 
 #include "app/DovrelApp.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace SitePagesTestCases
@@ -40,8 +42,6 @@ TEST(SitePages, EveryAddressTheProgramNamesOpensAShippedPageInItsLanguage)
 {
     DovrelApp app(new RecordingImp, new QuietNotifier);
     const String site = DovrelApp::GetWebSiteAddress();
-    const std::string link = Narrow(DovrelApp::GetWebSiteLink());
-    const std::string footerTarget = link.substr(9, link.find('"', 9) - 9);
 
     struct Case
     {
@@ -50,8 +50,8 @@ TEST(SitePages, EveryAddressTheProgramNamesOpensAShippedPageInItsLanguage)
         const char* says; // a text the page must hold
     };
     std::vector<Case> cases = {
-        {footerTarget, "en", "voice/de/voiceinstall_linux.htm"}, // the footers' link
-        {Narrow(site), "en", "cmake --install build/release"},   // the update message's address
+        {"https://" + Narrow(site) + "/", "en", "voice/de/voiceinstall_linux.htm"}, // the site's home
+        {Narrow(site), "en", "cmake --install build/release"}, // the update message's address
     };
     // The installation help the voices-needed page opens is the Spanish one for a Spanish speaker
     // and the English one for everyone else.
@@ -75,7 +75,7 @@ TEST(SitePages, EveryAddressTheProgramNamesOpensAShippedPageInItsLanguage)
     }
 }
 
-TEST(SitePages, TheFootersLinkLeavesThePageAndTheBrowserGetsTheShippedHome)
+TEST(SitePages, AnAddressOfTheSiteLeavesThePageAndTheBrowserGetsTheShippedHome)
 {
     auto* imp = new RecordingImp;
     DovrelApp app(imp, new QuietNotifier);
@@ -93,6 +93,28 @@ TEST(SitePages, TheFootersLinkLeavesThePageAndTheBrowserGetsTheShippedHome)
     imp->Deliver(app);
     EXPECT_EQ(imp->CallsStartingWith("OpenInDefaultBrowser("),
               (std::vector<std::string>{"OpenInDefaultBrowser(https://example.org/)"}));
+}
+
+TEST(SitePages, EveryShippedPageNamesTheSiteInItsFootAsPlainText)
+{
+    const std::string site = Narrow(DovrelApp::GetWebSiteAddress());
+    const std::filesystem::path folder = std::filesystem::path(VELNORA_RESOURCES_SOURCE) / "Local Web";
+    int footers = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    {
+        if (entry.path().extension() != ".htm")
+            continue;
+        const std::string page = Tesk::Testing::ReadBytes(entry.path().string());
+        const size_t at = page.find("<div id=\"footer\">");
+        if (at == std::string::npos)
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string footer = page.substr(at, page.find("</div>", at) - at);
+        EXPECT_NE(footer.find(site), std::string::npos) << footer;
+        EXPECT_EQ(footer.find("<a"), std::string::npos) << footer;
+        ++footers;
+    }
+    EXPECT_GT(footers, 0) << "no footer found under " << folder;
 }
 
 } // namespace

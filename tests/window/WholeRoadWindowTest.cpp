@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -295,11 +296,25 @@ std::string RewrappedFunction(const std::string& selector)
 )";
 }
 
-/** The application help's report: how many of its lines the browser broke again. Probes run as
-    the page is read, so each reports before its page has finished loading. */
-const std::string helpProbe = "<script>\n" + RewrappedFunction("#formatable") +
-                              "window.location.href = \"http://probe_placeholder.htm/?help&rewrapped=\" + "
-                              "rewrapped();\n</script>\n";
+/** The application help's report: how many of its lines the browser broke again, and how wide
+    in pixels its widest line and the box it stands in are. Probes run as the page is read, so
+    each reports before its page has finished loading. */
+const std::string helpProbe = "<script>\n" + RewrappedFunction("#formatable") + R"(function widest() {
+	var most = 0;
+	var box = document.querySelector("#formatable");
+	var walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+	for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+		if (node.textContent.trim() === "" || !node.parentNode || node.parentNode.tagName !== "P")
+			continue;
+		var range = document.createRange();
+		range.selectNodeContents(node);
+		most = Math.max(most, range.getBoundingClientRect().width);
+	}
+	return Math.round(most) + "&box=" + box.clientWidth;
+}
+window.location.href = "http://probe_placeholder.htm/?help&rewrapped=" + rewrapped() + "&widest=" + widest();
+</script>
+)";
 
 /** The help slide's report: whether the explanation's last line of text lies inside the slide,
     where it can be seen (a slide cut to a fixed height hides what lies below its edge), and how
@@ -363,6 +378,23 @@ std::vector<std::string> ProbesOf(PageWalkApp& app, const std::string& kind)
     return reports;
 }
 
+/** The checks of the application help's reports: the program breaks the lines for the box they
+    stand in, so the browser breaks none again, and the widest line fills most of the box (a
+    measure too short for the window leaves every line a few words long). */
+void CheckHelpLines(const std::vector<std::string>& reports)
+{
+    ASSERT_FALSE(reports.empty()) << "the application help reported nothing";
+    for (const std::string& report : reports)
+    {
+        EXPECT_EQ(ProbeValue(report, "rewrapped"), "0") << report;
+        const double widest = std::atof(ProbeValue(report, "widest").c_str());
+        const double box = std::atof(ProbeValue(report, "box").c_str());
+        ASSERT_GT(box, 0.0) << report;
+        EXPECT_GE(widest, 0.7 * box) << report;
+        EXPECT_LE(widest, box) << report;
+    }
+}
+
 /** The text a reader sees on a page: its tags gone, blanks run together, lower-cased. */
 std::string SeenText(const std::string& page)
 {
@@ -412,37 +444,34 @@ struct Speaker
     const char* refused = nullptr; // a learning-page button first pressed for a pair without a course
 };
 
-const Speaker englishSpeaker = {
-    "English",
-    "Learn Spanish",
-    "<h1>Which language would you like to learn?</h1>",
-    "<h1>Welcome to Velnora</h1>",
-    "<h1>About you</h1>",
-    "<h1>Terms of use</h1>",
-    "Info and help at: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
-    ">Continue</button>"};
+const Speaker englishSpeaker = {"English",
+                                "Learn Spanish",
+                                "<h1>Which language would you like to learn?</h1>",
+                                "<h1>Welcome to Velnora</h1>",
+                                "<h1>About you</h1>",
+                                "<h1>Terms of use</h1>",
+                                "Info and help at: www.velnora.example",
+                                ">Continue</button>"};
 
-const Speaker germanSpeaker = {
-    "Deutsch",
-    "Spanisch lernen",
-    "<h1>Welche Sprache m\xc3\xb6"
-    "chten Sie lernen?</h1>",
-    "<h1>Willkommen bei Velnora</h1>",
-    "<h1>\xc3\x9c"
-    "ber Sie</h1>",
-    "<h1>Nutzungsbedingungen</h1>",
-    "Infos und Hilfe unter: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
-    ">Weiter</button>"};
+const Speaker germanSpeaker = {"Deutsch",
+                               "Spanisch lernen",
+                               "<h1>Welche Sprache m\xc3\xb6"
+                               "chten Sie lernen?</h1>",
+                               "<h1>Willkommen bei Velnora</h1>",
+                               "<h1>\xc3\x9c"
+                               "ber Sie</h1>",
+                               "<h1>Nutzungsbedingungen</h1>",
+                               "Infos und Hilfe unter: www.velnora.example",
+                               ">Weiter</button>"};
 
-const Speaker spanishSpeaker = {
-    "espa\xc3\xb1ol",
-    "Aprender ingl\xc3\xa9s",
-    "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
-    "<h1>Bienvenido a Velnora</h1>",
-    "<h1>Sobre ti</h1>",
-    "<h1>Condiciones de uso</h1>",
-    "Informaci\xc3\xb3n y ayuda en: <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
-    ">Continuar</button>"};
+const Speaker spanishSpeaker = {"espa\xc3\xb1ol",
+                                "Aprender ingl\xc3\xa9s",
+                                "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
+                                "<h1>Bienvenido a Velnora</h1>",
+                                "<h1>Sobre ti</h1>",
+                                "<h1>Condiciones de uso</h1>",
+                                "Informaci\xc3\xb3n y ayuda en: www.velnora.example",
+                                ">Continuar</button>"};
 
 /** The first run's pages as they were shown, with what the data folder held at the personal page. */
 struct FirstRun
@@ -962,11 +991,9 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
         << start.appHelp.page;
     EXPECT_TRUE(Has(start.leaveAddress, "&Decision=Leave+Help")) << start.leaveAddress;
     EXPECT_EQ(StoredEntry(walk.config, "Application", "JustInstalled"), "no");
-    // The help's lines are broken for the box they are shown in: the browser breaks none again.
+    // The help's lines are broken for the box they are shown in.
     ASSERT_TRUE(seen.helpProbeFitted);
-    ASSERT_FALSE(seen.helpReports.empty());
-    for (const std::string& report : seen.helpReports)
-        EXPECT_EQ(ProbeValue(report, "rewrapped"), "0") << report;
+    CheckHelpLines(seen.helpReports);
 
     // Home: the Spanish course's first module, its topics with the first ticked, the stored
     // direction learning first; the tick and the radio each go to their handler.
@@ -1331,16 +1358,15 @@ const Speaker englishSpeakerOfGerman = {"English",
                                         englishSpeaker.footer,
                                         englishSpeaker.continueLabel};
 
-const Speaker frenchSpeaker = {
-    "Fran\xc3\xa7"
-    "ais",
-    "Anglais",
-    "<h1>Quelle langue voulez-vous apprendre ?</h1>",
-    "<h1>Bienvenue dans Velnora</h1>",
-    "<h1>\xc3\x80 propos de vous</h1>",
-    "<h1>Conditions d'utilisation</h1>",
-    "Infos et aide sur : <a href=\"https://www.velnora.example/\">www.velnora.example</a>",
-    ">Continuer</button>"};
+const Speaker frenchSpeaker = {"Fran\xc3\xa7"
+                               "ais",
+                               "Anglais",
+                               "<h1>Quelle langue voulez-vous apprendre ?</h1>",
+                               "<h1>Bienvenue dans Velnora</h1>",
+                               "<h1>\xc3\x80 propos de vous</h1>",
+                               "<h1>Conditions d'utilisation</h1>",
+                               "Infos et aide sur : www.velnora.example",
+                               ">Continuer</button>"};
 
 struct GermanLesson
 {
@@ -1475,6 +1501,8 @@ TEST(WholeRoadWindow, AnEnglishSpeakerChoosesGermanAndHearsALessonOfTheGermanCou
 
 struct FrenchHome
 {
+    bool helpProbeFitted = false;
+    std::vector<std::string> helpReports;
     ShownPage home;
 };
 
@@ -1494,9 +1522,17 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
     const auto steps = [&](PageWalkApp& app)
     {
         ThenThroughTheFirstRun(app, frenchSpeaker, firstRun);
+        app.steps.Then(
+            "the help's probe fitted", [] { return true; },
+            [&] { seen.helpProbeFitted = FitProbe("help_French.htm", helpProbe); });
         ThenFromStartToHome(app, walk.config, {{"English", english.name}, {"French", french.name}}, start);
         app.ThenNewPage(
-            "the home page", IsHomePage, [&] { seen.home = app.Current(); },
+            "the home page", IsHomePage,
+            [&]
+            {
+                seen.home = app.Current();
+                seen.helpReports = ProbesOf(app, "help");
+            },
             [&] { return app.EnabledTabs() == "0111"; });
     };
     const Ended ended = WalkToTheClose(walk, steps);
@@ -1523,6 +1559,8 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
     EXPECT_EQ(StoredEntry(walk.config, "Application", "EnglishVoice"), english.name);
     EXPECT_EQ(StoredEntry(walk.config, "Application", "FrenchVoice"), french.name);
     CheckNoEnglish(start.appHelp.page);
+    ASSERT_TRUE(seen.helpProbeFitted);
+    CheckHelpLines(seen.helpReports);
 
     // The home page of the English_French course: the catalogue's French titles, English named
     // in French as the language learnt, the buttons in French, no English title left.

@@ -327,8 +327,7 @@ TEST_F(VoiceManagerTest, ALanguageWithoutVoicesGetsTheInstallBlockAndKeepsItsFie
         "\t</form>\r\n"
         "\t<p>&nbsp; </p>\r\n"
         "\t<p>&nbsp; </p>\r\n"
-        "\t<div id = \"footer\">Info and help at: <a "
-        "href=\"https://www.example.test/\">www.example.test</a></div>\r\n"
+        "\t<div id = \"footer\">Info and help at: www.example.test</div>\r\n"
         "</body>\r\n"
         "</html>\r\n");
 }

@@ -197,8 +197,8 @@ String FillNoVoicePage(const Tesk::NonSortableVArray<String, String>& lines, con
     page << Tab << L"</form>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
     page << Tab << L"<p>&nbsp; </p>" << CrLf;
-    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ") << values.site << L"</div>"
-         << CrLf;
+    page << Tab << L"<div id = \"footer\">" << Tesk::Translate(L"Info and help at: ") << values.site
+         << L"</div>" << CrLf;
     page << L"</body>" << CrLf;
     page << L"</html>" << CrLf;
     return page;

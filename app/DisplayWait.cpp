@@ -277,6 +277,9 @@ void DisplayWait::BuildPage()
     else
         app->MakeBackgroundStyle(language, true, text);
     text << L"\tcolor:#000000;" << CrLf;
+    // The flag colours run from dark to light: a veil over them, light under the black text
+    // here and dark under the white text below, keeps every line readable.
+    text << L"\tbox-shadow: inset 0 0 0 2000px rgba(255, 255, 255, 0.8);" << CrLf;
     AppendLines(text, blockEnd, sizeof blockEnd / sizeof blockEnd[0], L"\tpadding-top:20px;");
 
     text << L".form{" << CrLf;
@@ -285,8 +288,13 @@ void DisplayWait::BuildPage()
     else
         app->MakeBackgroundStyle(language, false, text);
     text << L"\tcolor:#FFFFFF;" << CrLf;
+    text << L"\tbox-shadow: inset 0 0 0 2000px rgba(0, 0, 0, 0.6);" << CrLf;
     AppendLines(text, blockEnd, sizeof blockEnd / sizeof blockEnd[0], L"\tpadding-top: 40px;");
 
+    // The site address in the foot takes the foot's light grey, not the browser's dark link blue.
+    // Written before the foot's rule: the line that follows that rule stands outside any rule
+    // and would take the next rule down with it.
+    text << L"#footer a{ color: inherit; }" << CrLf;
     AppendLines(text, footerLines, sizeof footerLines / sizeof footerLines[0]);
     text << L"</style>" << CrLf;
     text << L"</head>" << CrLf;

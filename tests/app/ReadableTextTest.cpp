@@ -2,10 +2,10 @@
 //
 // The checker below knows as much of CSS and HTML as the shipped pages use: rules of simple
 // selectors (type, id, class, attribute, :not([class]), :disabled, descendant and child
-// combinators), inline styles and <font color>, backgrounds of one colour or a gradient, an inset
-// shadow as a veil over them, translucent colours laid over what is under them, and font sizes in
-// px, em and %. A selector it cannot read matches nothing, and a colour it cannot read fails the
-// test, so that it never passes a page by not understanding it.
+// combinators), inline styles and <font color>, backgrounds of one colour or a gradient, a veil
+// over them (an element's ::before laid over its whole box below its content), translucent colours
+// laid over what is under them, and font sizes in px, em and %. A selector it cannot read matches nothing,
+// and a colour it cannot read fails the test, so that it never passes a page by not understanding it.
 
 #include "app/DisplayWait.h"
 #include "app/DovrelApp.h"
@@ -639,8 +639,8 @@ std::string InkOf(const Page& page, int index)
 }
 
 /** The colours that can stand under a text of element: every colour of its background (each
-    colour of a gradient), laid over what is under it where it is translucent and veiled by an
-    inset shadow; the failure text when a colour cannot be read. */
+    colour of a gradient), laid over what is under it where it is translucent and veiled by its
+    ::before; the failure text when a colour cannot be read. */
 std::vector<Colour> SurfacesOf(const Page& page, int index, std::string& failure)
 {
     if (index <= 0)
@@ -658,10 +658,24 @@ std::vector<Colour> SurfacesOf(const Page& page, int index, std::string& failure
         else
             own.push_back(*colour);
     }
+    // A ::before that covers the whole box, below the content, with a colour of its own.
+    std::map<std::string, std::string> before;
+    const std::string pseudo = "::before";
+    for (const Rule& rule : page.rules)
+    {
+        int ignored = 0;
+        const size_t at = rule.selector.size() - std::min(rule.selector.size(), pseudo.size());
+        if (rule.selector.compare(at, std::string::npos, pseudo) == 0 &&
+            Matches(page, index, rule.selector.substr(0, at), ignored))
+            for (const Declaration& d : rule.declarations)
+                before[d.property] = d.value;
+    }
     std::optional<Colour> veil;
-    const std::string shadow = Winning(page, index, {"box-shadow"});
-    if (shadow.find("inset") != std::string::npos)
-        for (const std::string& text : ColourTexts(shadow))
+    if (before.count("content") != 0 && before["position"] == "absolute" && before["top"] == "0" &&
+        before["right"] == "0" && before["bottom"] == "0" && before["left"] == "0" &&
+        std::atoi(before["z-index"].c_str()) < 0)
+        for (const std::string& text : ColourTexts(
+                 before.count("background-color") ? before["background-color"] : before["background"]))
             veil = ParseColour(text);
 
     std::vector<Colour> surfaces;
@@ -842,7 +856,10 @@ TEST_F(ReadableText, TheCheckerFindsTheFaultsItIsFor)
     const std::string sheet =
         ".dark { background: #002552; }\n"
         ".flag { background: linear-gradient(270deg, #ffffff 0%, #ca072b 100%); }\n"
-        ".veiled { background: #002552; box-shadow: inset 0 0 0 99px rgba(255,255,255,0.8); }\n"
+        ".veiled { background: #002552; }\n"
+        ".veiled::before { content: \"\"; position: absolute; top: 0; right: 0; bottom: 0; left: 0; "
+        "z-index: -1; background-color: rgba(255,255,255,0.8); }\n"
+        ".shadowed { background: #002552; box-shadow: inset 0 0 0 99px rgba(255,255,255,0.8); }\n"
         "a b { color: white; }\n";
     const struct
     {
@@ -853,6 +870,7 @@ TEST_F(ReadableText, TheCheckerFindsTheFaultsItIsFor)
         {"<div class=\"dark\"><p style=\"color:#ffffff\">white on navy</p></div>", true},
         {"<div class=\"flag\"><p style=\"color:#ffffff\">white on the red end only</p></div>", false},
         {"<div class=\"veiled\"><p>dark on the veil</p></div>", true},
+        {"<div class=\"shadowed\"><p>an inset shadow is no veil in this browser</p></div>", false},
         {"<div class=\"dark\"><font color=\"white\">font</font></div>", true},
         {"<div class=\"dark\"><a><b>descendant rule</b></a></div>", true},
         {"<p style=\"color:#767676\">small grey on white</p>", true},

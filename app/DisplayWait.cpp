@@ -277,6 +277,8 @@ void DisplayWait::BuildPage()
     else
         app->MakeBackgroundStyle(language, true, text);
     text << L"\tcolor:#000000;" << CrLf;
+    text << L"\tposition: relative;" << CrLf;
+    text << L"\tz-index: 0;" << CrLf;
     AppendLines(text, blockEnd, sizeof blockEnd / sizeof blockEnd[0], L"\tpadding-top:20px;");
 
     text << L".form{" << CrLf;
@@ -285,8 +287,22 @@ void DisplayWait::BuildPage()
     else
         app->MakeBackgroundStyle(language, false, text);
     text << L"\tcolor:#FFFFFF;" << CrLf;
+    text << L"\tposition: relative;" << CrLf;
+    text << L"\tz-index: 0;" << CrLf;
     AppendLines(text, blockEnd, sizeof blockEnd / sizeof blockEnd[0], L"\tpadding-top: 40px;");
 
+    // The flag colours run from dark to light: a veil over them, light under the black text of
+    // the upper block and dark under the white text of the lower one, keeps every line readable.
+    // Each is a layer of its own between the block's background and its text.
+    text << L".content::before, .form::before{ content: \"\"; position: absolute; top: 0; right: 0; "
+            L"bottom: 0; left: 0; z-index: -1; }"
+         << CrLf;
+    text << L".content::before{ background-color: rgba(255, 255, 255, 0.8); }" << CrLf;
+    text << L".form::before{ background-color: rgba(0, 0, 0, 0.6); }" << CrLf;
+    // The site address in the foot takes the foot's light grey, not the browser's dark link blue.
+    // Written before the foot's rule: the line that follows that rule stands outside any rule
+    // and would take the next rule down with it.
+    text << L"#footer a{ color: inherit; }" << CrLf;
     AppendLines(text, footerLines, sizeof footerLines / sizeof footerLines[0]);
     text << L"</style>" << CrLf;
     text << L"</head>" << CrLf;

@@ -24,7 +24,7 @@ public:
     ExplanationRecorder(CourseManager& course, CourseHost& host, AnimationSequence* sequence);
 
     /** Appends one section for sentencePairs, each a (learning sentence, native sentence) pair,
-        in order. headingColour ("#FF0100" red, "#007EFF" blue: the lesson decides; put in as
+        in order. headingColour ("#B8000F" red, "#0050C0" blue: the lesson decides; put in as
         given) colours the heading in "fixed-title". The sentence on top ("learning-words") is the
         learning one, or the native one with nativeOnTop; it is cut into phrases with the lesson
         dictionary, and each phrase is highlighted and spoken, then its translation in the other

@@ -8,6 +8,7 @@ const wchar_t* const topRowId = L"learning-words";
 const wchar_t* const bottomRowId = L"native-words";
 const wchar_t* const learningColour = L"Thistle";
 const wchar_t* const nativeColour = L"GreenYellow";
+const wchar_t* const headingColours[2] = {L"#B8000F", L"#0050C0"};
 
 void ReplaceFirst(Tesk::String& page, const Tesk::String& from, const Tesk::String& to)
 {

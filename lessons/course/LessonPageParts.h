@@ -18,6 +18,9 @@ extern const wchar_t* const bottomRowId;
 /** The colour a text in the learning language, and one in the native language, is shown on. */
 extern const wchar_t* const learningColour;
 extern const wchar_t* const nativeColour;
+/** The colours the section headings alternate in, the first one first: a dark red and a dark
+    blue, dark enough to read on the lesson panel in every language's colours. */
+extern const wchar_t* const headingColours[2];
 
 /** The first from in page becomes to; nothing without one, or when from is empty. */
 void ReplaceFirst(Tesk::String& page, const Tesk::String& from, const Tesk::String& to);

@@ -25,8 +25,6 @@ using WordPairList = LessonDictionary::WordPairList;
 
 const wchar_t* const instructionsId = L"instructions";
 const wchar_t* const buttonsId = L"buttons";
-const wchar_t* const red = L"#FF0100";
-const wchar_t* const blue = L"#007EFF";
 // A listing stops growing the option limit at this limit, or once it holds more pairs than this.
 constexpr int firstOptionLimit = 2;
 constexpr int lastOptionLimit = 9;
@@ -123,7 +121,7 @@ void LessonRecorder::RecordLesson(AnimationSequence& sequence)
     bool redNext = true;
     auto nextColour = [&redNext]()
     {
-        const String colour(redNext ? red : blue);
+        const String colour(LessonPageParts::headingColours[redNext ? 0 : 1]);
         redNext = !redNext;
         return colour;
     };

@@ -9,7 +9,7 @@ class CourseHost;
 /** Records the sections of a lesson's animation that show the lesson's dictionaries as tables,
     the topic's fixed words one by one and the practice questions. Each section goes onto the
     sequence (nothing without one): a first frame with the section's heading in headingColour (put
-    in as given: "#FF0100" red, "#007EFF" blue) and a 1200 ms pause, the section's frames, and a
+    in as given: "#B8000F" red, "#0050C0" blue) and a 1200 ms pause, the section's frames, and a
     closing skip frame. Words, values, sentences and translated labels are HTML-escaped where they
     enter a page and spoken as written; an anchor missing from the page leaves that edit out.
 

@@ -456,7 +456,9 @@ bool CutAt(String& text, const String& what)
     example block and the word list cut off, the content division taken out. */
 String LessonSlideText(String page)
 {
-    InsertAfter(page, String(L"<h2"), String(L" style=\"color:#1B7C7C;\""));
+    String style(L" style=\"color:");
+    style << HelpPageParts::slideHeadingColour << L";\"";
+    InsertAfter(page, String(L"<h2"), style);
     const bool hadTranslation = CutAt(page, String(L"<div class=\"translation\">"));
     const bool hadContent = RemoveFirst(page, String(L"<div class=\"content\">"));
     CutAt(page, String(L"<div class=\"form\">"));

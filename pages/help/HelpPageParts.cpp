@@ -14,6 +14,7 @@ namespace HelpPageParts
 
 const wchar_t* const pageBaseName = L"help";
 const wchar_t* const markerTag = L"<div id=\"marker\">";
+const wchar_t* const slideHeadingColour = L"#125E5E";
 
 void OpenButtonBlock(String& page)
 {

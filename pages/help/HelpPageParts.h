@@ -13,6 +13,9 @@ namespace HelpPageParts
 extern const wchar_t* const pageBaseName;
 /** The template line before which (FAQs) or after which (help) the buttons and the text go. */
 extern const wchar_t* const markerTag;
+/** The colour of the lesson help slide's heading: a dark teal that reads on the lesson panel in
+    every language's colours. */
+extern const wchar_t* const slideHeadingColour;
 
 /** The opening of the button block: its division, the form posting to the action handler, and
     the hidden source field the handler reads. */

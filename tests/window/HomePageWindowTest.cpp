@@ -383,8 +383,8 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     EXPECT_EQ(margin, juce::Colour(0xf4, 0xf6, 0xf8))
         << margin.toDisplayString(false) << "; see " << shotFile;
     // The content block, below the subtitle, in the yellow the style sheet takes from the flag
-    // of the language learnt.
-    const juce::Colour block = image.getPixelAt(4 + 40, 30 + 130);
+    // of the language learnt: in the frame at its side, where it shows at full strength.
+    const juce::Colour block = image.getPixelAt(4 + 23, 30 + 130);
     EXPECT_TRUE(block.getRed() > 200 && block.getGreen() > 200 && block.getBlue() < 120)
         << block.toDisplayString(false) << "; see " << shotFile;
 }

@@ -289,11 +289,12 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
         juce::ImageFileFormat::loadFrom(juce::File::getCurrentWorkingDirectory().getChildFile(shotFile));
     ASSERT_TRUE(image.isValid()) << "no screenshot " << shotFile;
     // The page's colour in the margin shows that the browser painted the page; the block of the
-    // texts heard, below the one topic's lines, is in the yellow of the language learnt.
+    // texts heard, below the one topic's lines, is in the yellow of the language learnt (in its
+    // frame, where the block shows the colour at full strength).
     const juce::Colour margin = image.getPixelAt(4 + 8, 30 + 300);
     EXPECT_EQ(margin, juce::Colour(0xf4, 0xf6, 0xf8))
         << margin.toDisplayString(false) << "; see " << shotFile;
-    const juce::Colour block = image.getPixelAt(4 + 40, 30 + 230);
+    const juce::Colour block = image.getPixelAt(4 + 23, 30 + 230);
     EXPECT_TRUE(block.getRed() > 200 && block.getGreen() > 200 && block.getBlue() < 120)
         << block.toDisplayString(false) << "; see " << shotFile;
 }

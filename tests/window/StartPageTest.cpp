@@ -121,12 +121,13 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
     }
 
     // Below the tabs is the page: the page's colour in the margin, the content block with its
-    // heading in dark letters, and the form block of the language buttons in the sheet's red.
+    // heading in dark letters, and the form block of the language buttons in the sheet's red (in
+    // its frame, where the block shows the colour at full strength).
     const juce::Rectangle<int> margin(contentLeft + 2, contentTop + 48, 14, 800);
     EXPECT_GT(Share(shot, margin, [](juce::Colour c) { return Near(c, pageBackground); }), 0.9);
     const juce::Rectangle<int> heading(contentLeft + 30, contentTop + 80, 400, 60);
     EXPECT_GT(Share(shot, heading, [](juce::Colour c) { return Brightness(c) < 100; }), 0.02);
-    const juce::Rectangle<int> form(contentLeft + 30, contentTop + 580, 200, 60);
+    const juce::Rectangle<int> form(contentLeft + 21, contentTop + 580, 4, 60);
     EXPECT_GT(Share(shot, form, [](juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 60; }), 0.5);
 
     // With the page shown and nothing to do, the browser's notice thread sleeps.

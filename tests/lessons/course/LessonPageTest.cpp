@@ -214,7 +214,7 @@ std::vector<std::string> Headings(const AnimationSequence& sequence)
             continue;
         const std::string colour = line.substr(at + 18, 7);
         const std::size_t text = line.find(">", at + 18) + 1;
-        headings.push_back((colour == "#FF0100" ? "red " : "blue ") +
+        headings.push_back((colour == "#B8000F" ? "red " : "blue ") +
                            line.substr(text, line.find(":</h3>") - text));
     }
     return headings;
@@ -224,19 +224,19 @@ TEST_F(LessonPageTest, ATopicWithoutVariantsRecordsHeadingsSkipFramesAndTheClosi
 {
     const AnimationSequence& sequence = Build(3);
     const std::vector<std::string> golden = {
-        "frame 1200 [<h3 style=\"color:#FF0100;\">The words used in this topic:</h3>]",
+        "frame 1200 [<h3 style=\"color:#B8000F;\">The words used in this topic:</h3>]",
         "skip 0",
-        "frame 1200 [<h3 style=\"color:#007EFF;\">Making sentences from words:</h3>]",
+        "frame 1200 [<h3 style=\"color:#0050C0;\">Making sentences from words:</h3>]",
         "skip 0",
-        "frame 1200 [<h3 style=\"color:#FF0100;\">Now try to translate:</h3>]",
+        "frame 1200 [<h3 style=\"color:#B8000F;\">Now try to translate:</h3>]",
         "skip 0",
-        "frame 1200 [<h3 style=\"color:#007EFF;\">Native language words used:</h3>]",
+        "frame 1200 [<h3 style=\"color:#0050C0;\">Native language words used:</h3>]",
         "skip 0",
-        "frame 1200 [<h3 style=\"color:#FF0100;\">Making sentences from words:</h3>]",
+        "frame 1200 [<h3 style=\"color:#B8000F;\">Making sentences from words:</h3>]",
         "skip 0",
-        "frame 1200 [<h3 style=\"color:#007EFF;\">Now try to translate:</h3>]",
+        "frame 1200 [<h3 style=\"color:#0050C0;\">Now try to translate:</h3>]",
         "skip 0",
-        "frame 0 [<h3 style=\"color:#FF0100;\">Try random phrases in Velnora:</h3>]",
+        "frame 0 [<h3 style=\"color:#B8000F;\">Try random phrases in Velnora:</h3>]",
         "pause 0",
         "conversation 0",
     };
@@ -263,7 +263,7 @@ TEST_F(LessonPageTest, ASmallTopicRecordsEverySectionInAlternatingColours)
     // The fixed words el and la, spoken with their translation; lo ("the") and the marks are not.
     const auto fixed =
         std::find(lines.begin(), lines.end(),
-                  "frame 1200 [<h3 style=\"color:#FF0100;\">Words used in every sentence:</h3>]");
+                  "frame 1200 [<h3 style=\"color:#B8000F;\">Words used in every sentence:</h3>]");
     ASSERT_NE(fixed, lines.end());
     EXPECT_EQ(std::vector<std::string>(fixed + 1, fixed + 9),
               (std::vector<std::string>{"frame 150 el/Spanish", "frame 150 the one/English", "frame 200",
@@ -375,7 +375,7 @@ TEST_F(LessonPageTest, TheClosingFrameKeepsOnlyTheTitleTheButtonsTextAndAnEmptyF
     EXPECT_EQ(page.find("form_2"), std::string::npos);
     EXPECT_EQ(page.find("value=\"Skip\""), std::string::npos);
     EXPECT_EQ(Division(String(page.c_str()), "fixed-title"),
-              "<h3 style=\"color:#007EFF;\">Try random phrases in Velnora:</h3>");
+              "<h3 style=\"color:#0050C0;\">Try random phrases in Velnora:</h3>");
     EXPECT_EQ(Division(String(page.c_str()), "buttons"),
               "Next, in Velnora, the phrases are given randomly.<br />You will gain confidence in the "
               "unpredictability of conversation.<br />Hit the Practise button to go to the lesson.<br />");
@@ -466,8 +466,8 @@ TEST_F(SampleColoursTest, EveryVariantIsShownAndSpokenAsTheFiltersWriteIt)
     CourseManager::WordPairList variants;
     ASSERT_GT(Tesk::ListTopicVariants(sample.GetTopics(), colours, variants, -1, -1), 0);
     course.ReplaceAnimation(new AnimationSequence(host.GetLessonAnimationHost(), host.lessonPageTail));
-    course.RecordExplanationSection(variants, false, String(L"#FF0100"));
-    course.RecordExplanationSection(variants, true, String(L"#007EFF"));
+    course.RecordExplanationSection(variants, false, String(L"#B8000F"));
+    course.RecordExplanationSection(variants, true, String(L"#0050C0"));
     int mended = 0;
     EXPECT_EQ(Unfiltered(*course.GetAnimation(), mended), std::vector<std::string>{});
     EXPECT_GT(mended, 0);

@@ -449,7 +449,7 @@ TEST_F(HelpPagesTest, TheLessonTopicLabelGoesAfterTheFirstPlainHeadingOfCourseHe
     EXPECT_EQ(course.find("Lesson Topic:", label + 5), std::string::npos);
 
     const std::string slide = Shown([&] { manager->MakeLessonHelpHtml(); });
-    EXPECT_NE(slide.find("<h2 style=\"color:#1B7C7C;\">"), std::string::npos) << slide;
+    EXPECT_NE(slide.find("<h2 style=\"color:#125E5E;\">"), std::string::npos) << slide;
     EXPECT_EQ(slide.find("Lesson Topic:"), std::string::npos); // its only heading is the styled one
     EXPECT_EQ(slide.find("rojo"), std::string::npos);          // the examples are cut off
     EXPECT_EQ(slide.find("Words"), std::string::npos);

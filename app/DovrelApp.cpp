@@ -387,12 +387,6 @@ void DovrelApp::ShowWait(const Tesk::String& caption)
     Tesk::LogError(error);
 }
 
-int DovrelApp::GetCurrentModuleNumber()
-{
-    Tesk::Module* module = contentManager.currentLearningModule;
-    return module != nullptr ? module->GetNumber() : -1;
-}
-
 void DovrelApp::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
 {
     auto* owned = new std::function<void()>(std::move(task));

@@ -425,8 +425,6 @@ public:
     {
         return contentManager.GetPairs().GetKeys();
     }
-    /** The number of the module loaded for phrase practice; -1 when none is loaded. */
-    int GetCurrentModuleNumber();
     /** The second flag colour of language as "#RRGGBB"; empty for a language without data. */
     Tesk::String GetSecondFlagColour(const Tesk::String& language);
     PhrasePlayer& GetPlayer() { return phrasePlayer; }

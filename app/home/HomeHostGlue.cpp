@@ -20,7 +20,7 @@ void HomeHostGlue::ShowLevelChoiceScreen()
 
 int HomeHostGlue::GetCurrentModuleNumber()
 {
-    return app.GetCurrentModuleNumber();
+    return app.GetContentManager().GetCurrentModuleNumber();
 }
 
 void HomeHostGlue::ChangeModule(int module)

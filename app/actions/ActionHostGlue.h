@@ -9,7 +9,7 @@
 
     Owned by the application, which hands it to its action form handler; it outlives the handler.
     Called on the form-query thread. */
-class ActionHostGlue final : public PracticeHostGlue<ActionHost>
+class ActionHostGlue final : public ActionHost, public PracticeHostGlue
 {
 public:
     using PracticeHostGlue::PracticeHostGlue;
@@ -22,6 +22,3 @@ public:
     void ShowFaqIndex() override;
     void ShowFaqPage(int step) override;
 };
-
-// Its practice-start members are made once, in app/actions/PracticeHostGlue.cpp.
-extern template class PracticeHostGlue<ActionHost>;

@@ -1,34 +1,23 @@
 #include "app/actions/PracticeHostGlue.h"
 
 #include "app/DovrelApp.h"
-#include "lessons/actions/ActionHost.h"
-#include "lessons/forms/CourseFormHost.h"
-#include "pages/handlers/HomeHost.h"
 
-template <class Host>
-PhrasePlayer& PracticeHostGlue<Host>::GetPlayer()
+PhrasePlayer& PracticeHostGlue::GetPlayer()
 {
     return app.GetPhrasePlayer();
 }
 
-template <class Host>
-void PracticeHostGlue<Host>::PlayNextPhrase()
+void PracticeHostGlue::PlayNextPhrase()
 {
     app.GetPhrasePlayer().PlayNextPhrase();
 }
 
-template <class Host>
-void PracticeHostGlue<Host>::SetSpeakingOrder(int order)
+void PracticeHostGlue::SetSpeakingOrder(int order)
 {
     app.SetSpeakingOrder(order);
 }
 
-template <class Host>
-void PracticeHostGlue<Host>::ShowPlayPage()
+void PracticeHostGlue::ShowPlayPage()
 {
     app.ShowPlayPage();
 }
-
-template class PracticeHostGlue<HomeHost>;
-template class PracticeHostGlue<ActionHost>;
-template class PracticeHostGlue<CourseFormHost>;

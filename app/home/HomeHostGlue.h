@@ -9,7 +9,7 @@
 
     Owned by the application, which hands it to those four handlers; it outlives them. Called on
     the form-query thread. */
-class HomeHostGlue final : public PracticeHostGlue<HomeHost>
+class HomeHostGlue final : public HomeHost, public PracticeHostGlue
 {
 public:
     using PracticeHostGlue::PracticeHostGlue;
@@ -28,6 +28,3 @@ public:
     void ShowHintPopup() override;
     void LoadCourseAndVoices() override;
 };
-
-// Its practice-start members are made once, in app/actions/PracticeHostGlue.cpp.
-extern template class PracticeHostGlue<HomeHost>;

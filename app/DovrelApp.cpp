@@ -869,11 +869,6 @@ void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String
     languageChange.ChangeLanguages(learning, native);
 }
 
-void DovrelApp::ShowLevelChoiceFor(const Tesk::String& learning)
-{
-    languageChange.ShowLevelChoiceFor(learning);
-}
-
 void DovrelApp::SetSpeakingOrder(int order)
 {
     speakingOrder.Set(order);

@@ -1,6 +1,7 @@
 #include "app/actions/ActionHostGlue.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/SpeakingOrder.h"
 
 CourseManager& ActionHostGlue::GetCourseManager()
 {
@@ -9,7 +10,7 @@ CourseManager& ActionHostGlue::GetCourseManager()
 
 void ActionHostGlue::RestoreSpeakingOrder()
 {
-    app.RestoreSpeakingOrder();
+    speakingOrder.Restore();
 }
 
 void ActionHostGlue::ShowHintPopup()

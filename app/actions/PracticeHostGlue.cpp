@@ -1,23 +1,29 @@
 #include "app/actions/PracticeHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/language/SpeakingOrder.h"
+#include "speech/player/PhrasePlayer.h"
+
+PracticeHostGlue::PracticeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order)
+    : AppHostGlue(application), phrasePlayer(player), speakingOrder(order)
+{
+}
 
 PhrasePlayer& PracticeHostGlue::GetPlayer()
 {
-    return app.GetPhrasePlayer();
+    return phrasePlayer;
 }
 
 void PracticeHostGlue::PlayNextPhrase()
 {
-    app.GetPhrasePlayer().PlayNextPhrase();
+    phrasePlayer.PlayNextPhrase();
 }
 
 void PracticeHostGlue::SetSpeakingOrder(int order)
 {
-    app.SetSpeakingOrder(order);
+    speakingOrder.Set(order);
 }
 
 void PracticeHostGlue::ShowPlayPage()
 {
-    app.ShowPlayPage();
+    phrasePlayer.ShowPlayPage();
 }

@@ -21,7 +21,7 @@ void HelpHostGlue::DisableAllTabs()
 
 int HelpHostGlue::ShowMessage(const Tesk::String& text)
 {
-    return app.ShowMessage(text);
+    return app.MessageBox(text);
 }
 
 void HelpHostGlue::RunOnPool(const Tesk::String& taskName, std::function<void()> task)

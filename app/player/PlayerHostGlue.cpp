@@ -2,39 +2,47 @@
 
 #include "app/DovrelApp.h"
 
+PlayerHostGlue::PlayerHostGlue(DovrelApp& application, ContentManager& content, CourseManager& course,
+                               PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order,
+                               VoiceManager& voices)
+    : AppHostGlue(application), contentManager(content), courseManager(course), purchaseManager(catalogue),
+      homePage(home), speakingOrder(order), voiceManager(voices)
+{
+}
+
 bool PlayerHostGlue::IsBadAccentPractice(bool course)
 {
-    return course ? app.GetCourseManager().IsBadAccentLesson() : app.GetContentManager().IsBadAccentModule();
+    return course ? courseManager.IsBadAccentLesson() : contentManager.IsBadAccentModule();
 }
 
 int PlayerHostGlue::GetCurrentModuleNumber()
 {
-    return app.GetContentManager().GetCurrentModuleNumber();
+    return contentManager.GetCurrentModuleNumber();
 }
 
 Tesk::SVArray<int, int> PlayerHostGlue::GetSelectedTopicPositions()
 {
-    return app.GetContentManager().GetSelectedTopicPositions();
+    return contentManager.GetSelectedTopicPositions();
 }
 
 Tesk::NonSortableVArray<Tesk::String, Tesk::String> PlayerHostGlue::GetModuleTopicTitles(int module)
 {
-    return app.GetPurchaseManager().GetModuleTopicNamesOrNone(module);
+    return purchaseManager.GetModuleTopicNamesOrNone(module);
 }
 
 bool PlayerHostGlue::GetCourseTopic(int& module, int& position)
 {
-    return app.GetCourseManager().FindLessonPosition(module, position);
+    return courseManager.FindLessonPosition(module, position);
 }
 
 Tesk::String PlayerHostGlue::GetModuleNativeTitle(int module)
 {
-    return app.GetPurchaseManager().GetModuleNativeTitle(module);
+    return purchaseManager.GetModuleNativeTitle(module);
 }
 
 int PlayerHostGlue::GetCharsPerLine()
 {
-    return app.GetCharsPerLine();
+    return homePage.GetCharsPerLine();
 }
 
 Tesk::String PlayerHostGlue::GetLocalLanguageName(const Tesk::String& englishName,
@@ -53,36 +61,34 @@ void PlayerHostGlue::TranslatePage(Tesk::String& text)
 
 Tesk::TTS* PlayerHostGlue::GetSpeaker(const Tesk::String& language)
 {
-    return app.GetSpeaker(language);
+    return voiceManager.GetSpeaker(language);
 }
 
 int PlayerHostGlue::GetSpeakingOrder() const
 {
-    return app.GetSpeakingOrder();
+    return speakingOrder.Get();
 }
 
 void PlayerHostGlue::SetSpeakingOrder(int order)
 {
-    app.SetSpeakingOrder(order);
+    speakingOrder.Set(order);
 }
 
 void PlayerHostGlue::RestoreSpeakingOrder()
 {
-    app.RestoreSpeakingOrder();
+    speakingOrder.Restore();
 }
 
 void PlayerHostGlue::GetPracticeModules(Tesk::Module*& learning, Tesk::Module*& native)
 {
-    const ContentManager& content = app.GetContentManager();
-    learning = content.currentLearningModule;
-    native = content.currentNativeModule;
+    learning = contentManager.currentLearningModule;
+    native = contentManager.currentNativeModule;
 }
 
 void PlayerHostGlue::GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native)
 {
-    CourseManager& course = app.GetCourseManager();
-    learning = course.GetLearningTopic();
-    native = course.GetNativeTopic();
+    learning = courseManager.GetLearningTopic();
+    native = courseManager.GetNativeTopic();
 }
 
 Tesk::ThreadPool& PlayerHostGlue::GetThreadPool()

@@ -493,7 +493,7 @@ private:
     // hold nothing but references (this object, and for some the objects that do their work) and
     // come first, so that they outlive every handler, manager and pool task that calls them; each
     // is called on the threads its host interface names.
-    FirstRunHostGlue firstRunHostGlue{*this};
+    FirstRunHostGlue firstRunHostGlue{*this, languageTitle, startUp, personalDetailsPage, contentManager};
     HomeHostGlue homeHostGlue{*this,          phrasePlayer, speakingOrder, purchaseManager,
                               contentManager, homePage,     hintPopup,     courseStart};
     ActionHostGlue actionHostGlue{*this, phrasePlayer, speakingOrder};
@@ -502,10 +502,10 @@ private:
     NewLanguageHostGlue newLanguageHostGlue{*this};
     PlayerHostGlue playerHostGlue{*this,    contentManager, courseManager, purchaseManager,
                                   homePage, speakingOrder,  voiceManager};
-    CatalogueHostGlue catalogueHostGlue{*this};
-    HelpHostGlue helpHostGlue{*this};
-    CourseHostGlue courseHostGlue{*this};
-    AnimationHostGlue animationHostGlue{*this};
+    CatalogueHostGlue catalogueHostGlue{*this, homePage};
+    HelpHostGlue helpHostGlue{*this, homePage};
+    CourseHostGlue courseHostGlue{*this, homePage};
+    AnimationHostGlue animationHostGlue{*this, voiceManager};
     VoiceLanguagesGlue voiceLanguagesGlue{*this};
     // The parts of the application's own work that, like the glues, hold nothing but references:
     // first for the same reason. The level change and the More pages are themselves the hosts of

@@ -496,7 +496,7 @@ private:
     FirstRunHostGlue firstRunHostGlue{*this, languageTitle, startUp, personalDetailsPage, contentManager};
     HomeHostGlue homeHostGlue{*this,          phrasePlayer, speakingOrder, purchaseManager,
                               contentManager, homePage,     hintPopup,     courseStart};
-    ActionHostGlue actionHostGlue{*this, phrasePlayer, speakingOrder};
+    ActionHostGlue actionHostGlue{*this, phrasePlayer, speakingOrder, courseManager, helpManager, hintPopup};
     VoiceHostGlue voiceHostGlue{*this, languageChange};
     CourseFormHostGlue courseFormHostGlue{*this, phrasePlayer, speakingOrder};
     NewLanguageHostGlue newLanguageHostGlue{*this};

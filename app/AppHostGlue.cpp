@@ -5,6 +5,7 @@
 #include "core/log/ErrorLog.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 AppHostGlue::AppHostGlue(DovrelApp& application) : ProxyAppHost(&application), app(application) {}
@@ -34,39 +35,66 @@ void AppHostGlue::ShowCustomisePage()
     app.ShowCustomisePage();
 }
 
+namespace
+{
 // The parts below the application record usage by kind name and value text; each kind has its
-// own record class.
+// own record class, made from the value by its row here.
+using UsageMaker = std::unique_ptr<MetricEvent> (*)(const Tesk::String& value);
+
+int UsageNumber(const Tesk::String& value)
+{
+    const std::string text = value.ToStdString();
+    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+template <class Record>
+std::unique_ptr<MetricEvent> MakeValueless(const Tesk::String&)
+{
+    return std::make_unique<Record>();
+}
+
+template <class Record>
+std::unique_ptr<MetricEvent> MakeWithText(const Tesk::String& value)
+{
+    return std::make_unique<Record>(value);
+}
+
+template <class Record>
+std::unique_ptr<MetricEvent> MakeWithNumber(const Tesk::String& value)
+{
+    return std::make_unique<Record>(UsageNumber(value));
+}
+
+struct UsageKind
+{
+    const wchar_t* name;
+    UsageMaker make;
+};
+
+constexpr UsageKind usageKinds[] = {
+    {L"Play", &MakeValueless<PlayMetric>},
+    {L"ButtonPress", &MakeWithText<ButtonPressMetric>},
+    {L"SpeakingSpeed", &MakeWithNumber<SpeakingSpeedMetric>},
+    {L"ThinkingTime", &MakeWithNumber<ThinkingTimeMetric>},
+    {L"LessonChange", &MakeValueless<LessonChangeMetric>},
+    {L"GetHelp", &MakeValueless<GetHelpMetric>},
+    {L"FAQ", &MakeWithNumber<FAQMetric>},
+    {L"Account", &MakeValueless<AccountMetric>},
+    {L"VoiceChange", &MakeWithText<VoiceChangeMetric>},
+};
+} // namespace
+
 void AppHostGlue::RecordUsage(const Tesk::String& kind, const Tesk::String& value)
 {
-    const auto number = [&value]
-    {
-        const std::string text = value.ToStdString();
-        return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
-    };
-    if (kind == Tesk::String(L"Play"))
-        PlayMetric().Record();
-    else if (kind == Tesk::String(L"ButtonPress"))
-        ButtonPressMetric(value).Record();
-    else if (kind == Tesk::String(L"SpeakingSpeed"))
-        SpeakingSpeedMetric(number()).Record();
-    else if (kind == Tesk::String(L"ThinkingTime"))
-        ThinkingTimeMetric(number()).Record();
-    else if (kind == Tesk::String(L"LessonChange"))
-        LessonChangeMetric().Record();
-    else if (kind == Tesk::String(L"GetHelp"))
-        GetHelpMetric().Record();
-    else if (kind == Tesk::String(L"FAQ"))
-        FAQMetric(number()).Record();
-    else if (kind == Tesk::String(L"Account"))
-        AccountMetric().Record();
-    else if (kind == Tesk::String(L"VoiceChange"))
-        VoiceChangeMetric(value).Record();
-    else
-    {
-        Tesk::ErrorInfo* error =
-            Tesk::MakeErrorInfo(Tesk::String(L"Usage record of unknown kind \"") + kind + L"\"");
-        Tesk::LogError(error);
-    }
+    for (const UsageKind& row : usageKinds)
+        if (kind == Tesk::String(row.name))
+        {
+            row.make(value)->Record();
+            return;
+        }
+    Tesk::ErrorInfo* error =
+        Tesk::MakeErrorInfo(Tesk::String(L"Usage record of unknown kind \"") + kind + L"\"");
+    Tesk::LogError(error);
 }
 
 Tesk::String AppHostGlue::GetProductWebSite()

@@ -388,12 +388,6 @@ void DovrelApp::ShowWait(const Tesk::String& caption)
     Tesk::LogError(error);
 }
 
-int DovrelApp::GetCurrentModuleNumber()
-{
-    Tesk::Module* module = contentManager.currentLearningModule;
-    return module != nullptr ? module->GetNumber() : -1;
-}
-
 void DovrelApp::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
 {
     auto* owned = new std::function<void()>(std::move(task));
@@ -867,11 +861,6 @@ void DovrelApp::PopupDismissed(const Tesk::String& target, const Tesk::String& h
 void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
 {
     languageChange.ChangeLanguages(learning, native);
-}
-
-void DovrelApp::ShowLevelChoiceFor(const Tesk::String& learning)
-{
-    languageChange.ShowLevelChoiceFor(learning);
 }
 
 void DovrelApp::SetSpeakingOrder(int order)

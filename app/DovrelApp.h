@@ -16,8 +16,6 @@
 #include "app/lessons/CourseFormHostGlue.h"
 #include "app/lessons/CourseHostGlue.h"
 #include "app/level/LevelChange.h"
-#include "app/level/LevelManagementHostGlue.h"
-#include "app/more/MoreHostGlue.h"
 #include "app/more/MorePages.h"
 #include "app/personal/FirstRunHostGlue.h"
 #include "app/personal/LanguageTitle.h"
@@ -100,8 +98,10 @@ private:
 
     A part below the application is never handed this object: it gets the host glue of its own
     interface (FirstRunHostGlue for the first-run handlers, PlayerHostGlue for the phrase player,
-    CourseHostGlue for the course controller, ...), a small member that forwards to the members
-    here or to the manager that does the work. The glues are its first members and go last.
+    CourseHostGlue for the course controller, ...), a small member that calls the object that does
+    the work, or the members here; or the work class itself where that class is the whole of the
+    part's host (LevelChange for the level screen's handler, MorePages for the More page's). The
+    glues are its first members and go last.
 
     Its own work is divided the same way, one class per caller's concern, each named after its
     file: StartUp and CourseStart, HomePage, SuspendResume, HintPopup, LanguageChange,
@@ -289,11 +289,6 @@ public:
         voice choice page. A name other than the six course languages is logged and ignored. On
         the form-query thread. */
     void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
-    /** The level choice screen of the pair of learning and the native language, after a move to
-        that pair as ChangeLanguages makes it when it is not the current one; when the move shows a
-        page of its own instead (voices to install or to choose, or a refused language), that page
-        stays. On the form-query thread. */
-    void ShowLevelChoiceFor(const Tesk::String& learning);
     /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating), recording a
         change in the usage diary but on the first call of the run. */
     void SetSpeakingOrder(int order);
@@ -386,8 +381,6 @@ public:
     virtual void ShowHelp(int step, int mode);
     /** Shows the please-wait page with the caption; a page that cannot be shown is logged. */
     void ShowWait(const Tesk::String& caption);
-    /** An ask box with one OK button; -1 when the application is quitting. */
-    int ShowMessage(const Tesk::String& text) { return MessageBox(text); }
     /** Replaces the visible English texts of text by their translations into the native
         language; in English nothing changes. */
     void TranslatePage(Tesk::String& text);
@@ -417,13 +410,6 @@ public:
     {
         return ownServerFailed.load() ? OwnServerFailureText(GetNativeLanguage()) : Tesk::String();
     }
-    /** The keys of the content manager's language pairs, in key order. */
-    Tesk::VArray<Tesk::String, Tesk::String> GetLanguagePairKeys()
-    {
-        return contentManager.GetPairs().GetKeys();
-    }
-    /** The number of the module loaded for phrase practice; -1 when none is loaded. */
-    int GetCurrentModuleNumber();
     /** The second flag colour of language as "#RRGGBB"; empty for a language without data. */
     Tesk::String GetSecondFlagColour(const Tesk::String& language);
     PhrasePlayer& GetPlayer() { return phrasePlayer; }
@@ -501,29 +487,32 @@ private:
     // The line of the personal-details template that the country options follow.
     const Tesk::String countryListMarker{L"<select name=\"Country\" id=\"countries_selector\" size=\"1\" >"};
     // Each part's view of the application, handed to the part in place of the whole object. They
-    // hold nothing but this object and come first, so that they outlive every handler, manager
-    // and pool task that calls them; each is called on the threads its host interface names.
-    FirstRunHostGlue firstRunHostGlue{*this};
-    HomeHostGlue homeHostGlue{*this};
-    ActionHostGlue actionHostGlue{*this};
-    VoiceHostGlue voiceHostGlue{*this};
-    MoreHostGlue moreHostGlue{*this};
-    CourseFormHostGlue courseFormHostGlue{*this};
-    LevelManagementHostGlue levelManagementHostGlue{*this};
+    // hold nothing but references (this object, and for some the objects that do their work) and
+    // come first, so that they outlive every handler, manager and pool task that calls them; each
+    // is called on the threads its host interface names.
+    FirstRunHostGlue firstRunHostGlue{*this, languageTitle, startUp, personalDetailsPage, contentManager};
+    HomeHostGlue homeHostGlue{*this,          phrasePlayer, speakingOrder, purchaseManager,
+                              contentManager, homePage,     hintPopup,     courseStart};
+    ActionHostGlue actionHostGlue{*this, phrasePlayer, speakingOrder, courseManager, helpManager, hintPopup};
+    VoiceHostGlue voiceHostGlue{*this, languageChange};
+    CourseFormHostGlue courseFormHostGlue{*this, phrasePlayer, speakingOrder};
     NewLanguageHostGlue newLanguageHostGlue{*this};
-    PlayerHostGlue playerHostGlue{*this};
-    CatalogueHostGlue catalogueHostGlue{*this};
-    HelpHostGlue helpHostGlue{*this};
-    CourseHostGlue courseHostGlue{*this};
-    AnimationHostGlue animationHostGlue{*this};
+    PlayerHostGlue playerHostGlue{*this,    contentManager, courseManager, purchaseManager,
+                                  homePage, speakingOrder,  voiceManager};
+    CatalogueHostGlue catalogueHostGlue{*this, homePage};
+    HelpHostGlue helpHostGlue{*this, homePage};
+    CourseHostGlue courseHostGlue{*this, homePage};
+    AnimationHostGlue animationHostGlue{*this, voiceManager};
     VoiceLanguagesGlue voiceLanguagesGlue{*this};
     // The parts of the application's own work that, like the glues, hold nothing but references:
-    // first for the same reason.
+    // first for the same reason. The level change and the More pages are themselves the hosts of
+    // the level screen's and the More page's handlers.
     CourseStart courseStart{*this};
     LanguageChange languageChange{*this, courseStart};
-    LevelChange levelChange{*this};
+    LevelChange levelChange{*this, purchaseManager, contentManager, helpManager, phrasePlayer, hintPopup};
     TabSelection tabSelection{*this};
-    MorePages morePages{*this};
+    MorePages morePages{*this,        contentManager,      purchaseManager, helpManager,
+                        voiceManager, personalDetailsPage, languageChange};
     PersonalDetailsPage personalDetailsPage{*this};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
     NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};
@@ -538,15 +527,15 @@ private:
     ActionFormHandler actionFormHandler{actionHostGlue, L"action_placeholder.htm",
                                         L"anysource_placeholder.htm"};
     VoiceChoiceFormHandler voiceChoiceFormHandler{voiceHostGlue, L"home.htm", L"voices.htm"};
-    SwitchFormHandler switchFormHandler{moreHostGlue, L"customise_placeholder.htm", L"switch.htm"};
-    ProblemFormHandler problemFormHandler{moreHostGlue, L"action_placeholder.htm", L"problem.htm"};
-    CustomiseFormHandler customiseFormHandler{moreHostGlue, L"customisetarget_placeholder.htm",
+    SwitchFormHandler switchFormHandler{morePages, L"customise_placeholder.htm", L"switch.htm"};
+    ProblemFormHandler problemFormHandler{morePages, L"action_placeholder.htm", L"problem.htm"};
+    CustomiseFormHandler customiseFormHandler{morePages, L"customisetarget_placeholder.htm",
                                               L"customise.htm"};
     // Bound to the help manager below; the registry is cleared before either goes.
     FaqHandler faqHandler{helpManager, L"faqhandler_placeholder.htm", L"usagefaq.htm"};
     CourseFormHandler courseFormHandler{courseFormHostGlue, L"coursehandler_placeholder.htm", L"course.htm"};
-    LevelManagementFormHandler levelManagementFormHandler{levelManagementHostGlue,
-                                                          L"anysource_placeholder.htm", L"changelevel.htm"};
+    LevelManagementFormHandler levelManagementFormHandler{levelChange, L"anysource_placeholder.htm",
+                                                          L"changelevel.htm"};
     InstallVoicesFormHandler installVoicesFormHandler{voiceHostGlue, L"anysource_placeholder.htm",
                                                       L"voicesneeded.htm"};
     NewLanguageFormHandler newLanguageFormHandler{newLanguageHostGlue, L"anysource_placeholder.htm",

@@ -1,20 +1,27 @@
 #include "app/actions/ActionHostGlue.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/SpeakingOrder.h"
+
+ActionHostGlue::ActionHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
+                               CourseManager& course, HelpManager& help, HintPopup& hints)
+    : PracticeHostGlue(application, player, order), courseManager(course), helpManager(help), hintPopup(hints)
+{
+}
 
 CourseManager& ActionHostGlue::GetCourseManager()
 {
-    return app.GetCourseManager();
+    return courseManager;
 }
 
 void ActionHostGlue::RestoreSpeakingOrder()
 {
-    app.RestoreSpeakingOrder();
+    speakingOrder.Restore();
 }
 
 void ActionHostGlue::ShowHintPopup()
 {
-    app.ShowHintPopup();
+    hintPopup.Show();
 }
 
 void ActionHostGlue::ShowHelp(int step, int mode)
@@ -24,15 +31,15 @@ void ActionHostGlue::ShowHelp(int step, int mode)
 
 void ActionHostGlue::ShowHelpFromStart(int step, int mode)
 {
-    app.GetHelpManager().ShowHelpFromStart(step, mode);
+    helpManager.ShowHelpFromStart(step, mode);
 }
 
 void ActionHostGlue::ShowFaqIndex()
 {
-    app.GetHelpManager().ShowFaqIndex();
+    helpManager.ShowFaqIndex();
 }
 
 void ActionHostGlue::ShowFaqPage(int step)
 {
-    app.GetHelpManager().ShowFaqPage(step);
+    helpManager.ShowFaqPage(step);
 }

@@ -1,34 +1,29 @@
 #include "app/actions/PracticeHostGlue.h"
 
-#include "app/DovrelApp.h"
-#include "lessons/actions/ActionHost.h"
-#include "lessons/forms/CourseFormHost.h"
-#include "pages/handlers/HomeHost.h"
+#include "app/language/SpeakingOrder.h"
+#include "speech/player/PhrasePlayer.h"
 
-template <class Host>
-PhrasePlayer& PracticeHostGlue<Host>::GetPlayer()
+PracticeHostGlue::PracticeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order)
+    : AppHostGlue(application), phrasePlayer(player), speakingOrder(order)
 {
-    return app.GetPhrasePlayer();
 }
 
-template <class Host>
-void PracticeHostGlue<Host>::PlayNextPhrase()
+PhrasePlayer& PracticeHostGlue::GetPlayer()
 {
-    app.GetPhrasePlayer().PlayNextPhrase();
+    return phrasePlayer;
 }
 
-template <class Host>
-void PracticeHostGlue<Host>::SetSpeakingOrder(int order)
+void PracticeHostGlue::PlayNextPhrase()
 {
-    app.SetSpeakingOrder(order);
+    phrasePlayer.PlayNextPhrase();
 }
 
-template <class Host>
-void PracticeHostGlue<Host>::ShowPlayPage()
+void PracticeHostGlue::SetSpeakingOrder(int order)
 {
-    app.ShowPlayPage();
+    speakingOrder.Set(order);
 }
 
-template class PracticeHostGlue<HomeHost>;
-template class PracticeHostGlue<ActionHost>;
-template class PracticeHostGlue<CourseFormHost>;
+void PracticeHostGlue::ShowPlayPage()
+{
+    phrasePlayer.ShowPlayPage();
+}

@@ -1,24 +1,29 @@
 #pragma once
 
 #include "app/AppHostGlue.h"
+#include "speech/player/PracticeHost.h"
 
-class PhrasePlayer;
+class SpeakingOrder;
 
 /** The application's answers to what starting phrase practice asks of every host that starts it
-    (the home handlers' HomeHost, the action and course form handlers' PracticeHost): the phrase
-    player, its first phrase, the speaking order and the play page. Host is the part's interface;
-    the glue of that part derives from PracticeHostGlue<Host> and adds the rest of it.
+    (PracticeHost): the phrase player, its first phrase, the speaking order and the play page.
+    The glues of the hosts that start practice (HomeHostGlue, ActionHostGlue, CourseFormHostGlue)
+    derive from it beside their own interface, which shares its PracticeHost virtually, so that
+    these answers are theirs. It holds the phrase player and the speaking order and calls them
+    directly.
 
-    Made for HomeHost, ActionHost and CourseFormHost (PracticeHostGlue.cpp). Owned, like every
-    glue, by the application; called on the form-query thread. */
-template <class Host>
-class PracticeHostGlue : public Host, public AppHostGlue
+    Owned, like every glue, by the application; called on the form-query thread. */
+class PracticeHostGlue : public virtual PracticeHost, public AppHostGlue
 {
 public:
-    using AppHostGlue::AppHostGlue;
+    PracticeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order);
 
     PhrasePlayer& GetPlayer() override;
     void PlayNextPhrase() override;
     void SetSpeakingOrder(int order) override;
     void ShowPlayPage() override;
+
+protected:
+    PhrasePlayer& phrasePlayer;
+    SpeakingOrder& speakingOrder;
 };

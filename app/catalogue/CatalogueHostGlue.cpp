@@ -2,9 +2,14 @@
 
 #include "app/DovrelApp.h"
 
+CatalogueHostGlue::CatalogueHostGlue(DovrelApp& application, HomePage& home)
+    : AppHostGlue(application), homePage(home)
+{
+}
+
 Tesk::String CatalogueHostGlue::GetLevelName(int grade)
 {
-    return app.GetLevelName(grade);
+    return homePage.GetLevelName(grade);
 }
 
 Tesk::String CatalogueHostGlue::GetSecondFlagColour(const Tesk::String& language)

@@ -8,6 +8,8 @@
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "core/util/Path.h"
+#include "course/model/Module.h"
+#include "course/model/Topic.h"
 #include "course/verbs/VerbFileReader.h"
 #include "course/verbs/VerbPair.h"
 
@@ -491,4 +493,22 @@ void ContentManager::ChangeModule(int module)
 void ContentManager::SetTopicSelected(int topicIndex)
 {
     moduleSelection.SetTopicSelected(topicIndex);
+}
+
+int ContentManager::GetCurrentModuleNumber() const
+{
+    return currentLearningModule != nullptr ? currentLearningModule->GetNumber() : -1;
+}
+
+Tesk::SVArray<int, int> ContentManager::GetSelectedTopicPositions() const
+{
+    return currentLearningModule != nullptr ? currentLearningModule->GetSelectedTopics()
+                                            : Tesk::SVArray<int, int>();
+}
+
+bool ContentManager::IsBadAccentModule() const
+{
+    if (currentLearningModule == nullptr || currentLearningModule->GetTopics().GetCount() == 0)
+        return false;
+    return dynamic_cast<Tesk::BadAccentTopic*>(currentLearningModule->GetTopics()[0]) != nullptr;
 }

@@ -138,6 +138,13 @@ public:
         pair is English; null until the first load. */
     Tesk::Module* currentLearningModule = nullptr;
     Tesk::Module* currentNativeModule = nullptr;
+    /** The number of the module loaded for phrase practice; -1 when none is loaded. */
+    int GetCurrentModuleNumber() const;
+    /** The selected topic positions of that module; empty when none is loaded. */
+    Tesk::SVArray<int, int> GetSelectedTopicPositions() const;
+    /** Whether that module is a bad-accent exercise: its first topic decides for the whole
+        module, whichever topic plays. False when none is loaded or it has no topics. */
+    bool IsBadAccentModule() const;
 
     /** Raises the busy counter for its lifetime, so that an exception still lowers it. Public so
         that a test can hold the manager busy. */

@@ -2,11 +2,15 @@
 
 #include "app/DovrelApp.h"
 
+HelpHostGlue::HelpHostGlue(DovrelApp& application, HomePage& home) : AppHostGlue(application), homePage(home)
+{
+}
+
 #include <utility>
 
 int HelpHostGlue::GetCharsPerLine()
 {
-    return app.GetCharsPerLine();
+    return homePage.GetCharsPerLine();
 }
 
 void HelpHostGlue::DisableHelpTab()
@@ -21,7 +25,7 @@ void HelpHostGlue::DisableAllTabs()
 
 int HelpHostGlue::ShowMessage(const Tesk::String& text)
 {
-    return app.ShowMessage(text);
+    return app.MessageBox(text);
 }
 
 void HelpHostGlue::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
@@ -61,5 +65,5 @@ Tesk::SafeItem<Tesk::CatalogueCombo> HelpHostGlue::GetCombo(const Tesk::String& 
 
 Tesk::String HelpHostGlue::GetLevelName(int grade)
 {
-    return app.GetLevelName(grade);
+    return homePage.GetLevelName(grade);
 }

@@ -3,39 +3,47 @@
 #include "app/DovrelApp.h"
 #include "app/metrics/MetricEvent.h"
 
+HomeHostGlue::HomeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
+                           PurchaseManager& catalogue, ContentManager& content, HomePage& home,
+                           HintPopup& hints, CourseStart& start)
+    : PracticeHostGlue(application, player, order), purchaseManager(catalogue), contentManager(content),
+      homePage(home), hintPopup(hints), courseStart(start)
+{
+}
+
 bool HomeHostGlue::IsModuleVersionSupported(int module)
 {
-    return app.GetPurchaseManager().IsModuleVersionSupported(module);
+    return purchaseManager.IsModuleVersionSupported(module);
 }
 
 bool HomeHostGlue::ListsModule(int module)
 {
-    return app.GetPurchaseManager().ListsModule(module);
+    return purchaseManager.ListsModule(module);
 }
 
 void HomeHostGlue::ShowLevelChoiceScreen()
 {
-    app.ShowLevelChoiceScreen();
+    purchaseManager.ShowLevelChoiceScreen();
 }
 
 int HomeHostGlue::GetCurrentModuleNumber()
 {
-    return app.GetCurrentModuleNumber();
+    return contentManager.GetCurrentModuleNumber();
 }
 
 void HomeHostGlue::ChangeModule(int module)
 {
-    app.GetContentManager().ChangeModule(module);
+    contentManager.ChangeModule(module);
 }
 
 void HomeHostGlue::SetTopicSelected(int topicIndex)
 {
-    app.GetContentManager().SetTopicSelected(topicIndex);
+    contentManager.SetTopicSelected(topicIndex);
 }
 
 void HomeHostGlue::SetPageMetrics(int browserWidth, double charWidth)
 {
-    app.SetPageMetrics(browserWidth, charWidth);
+    homePage.SetPageMetrics(browserWidth, charWidth);
 }
 
 bool HomeHostGlue::GetBrowserSize(int& width, int& height)
@@ -57,7 +65,7 @@ void HomeHostGlue::ShowWait(const Tesk::String& caption)
 
 int HomeHostGlue::ShowMessage(const Tesk::String& text)
 {
-    return app.ShowMessage(text);
+    return app.MessageBox(text);
 }
 
 void HomeHostGlue::StartHints()
@@ -68,10 +76,10 @@ void HomeHostGlue::StartHints()
 
 void HomeHostGlue::ShowHintPopup()
 {
-    app.ShowHintPopup();
+    hintPopup.Show();
 }
 
 void HomeHostGlue::LoadCourseAndVoices()
 {
-    app.LoadCourseAndVoices();
+    courseStart.LoadCourseAndVoices();
 }

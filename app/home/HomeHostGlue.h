@@ -3,16 +3,26 @@
 #include "app/actions/PracticeHostGlue.h"
 #include "pages/handlers/HomeHost.h"
 
+class ContentManager;
+class CourseStart;
+class HintPopup;
+class HomePage;
+class PurchaseManager;
+
 /** The start, home, topic and module handlers' view of the application: the phrase player, the
     catalogue's answers about modules, the content manager's current module and topic choice, the
     speaking order, the page metrics and the browser's size, the hints and the pages that follow.
 
-    Owned by the application, which hands it to those four handlers; it outlives them. Called on
-    the form-query thread. */
-class HomeHostGlue final : public PracticeHostGlue<HomeHost>
+    Owned by the application, which hands it to those four handlers; it outlives them. It holds
+    references to the objects that do the work (the catalogue, the content manager, the home page,
+    the hint popup and the course start) and calls them directly; the application itself only for
+    the frame's services. Called on the form-query thread. */
+class HomeHostGlue final : public HomeHost, public PracticeHostGlue
 {
 public:
-    using PracticeHostGlue::PracticeHostGlue;
+    HomeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
+                 PurchaseManager& catalogue, ContentManager& content, HomePage& home, HintPopup& hints,
+                 CourseStart& start);
 
     bool IsModuleVersionSupported(int module) override;
     bool ListsModule(int module) override;
@@ -27,7 +37,11 @@ public:
     void StartHints() override;
     void ShowHintPopup() override;
     void LoadCourseAndVoices() override;
-};
 
-// Its practice-start members are made once, in app/actions/PracticeHostGlue.cpp.
-extern template class PracticeHostGlue<HomeHost>;
+private:
+    PurchaseManager& purchaseManager;
+    ContentManager& contentManager;
+    HomePage& homePage;
+    HintPopup& hintPopup;
+    CourseStart& courseStart;
+};

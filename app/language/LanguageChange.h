@@ -11,7 +11,8 @@ class DovrelApp;
     page, or the level choice screen of the new pair). A pair whose voices are missing or not
     chosen ends on the voices-needed or the voice choice page instead, and keeps the old pair.
 
-    Owned by the application, which forwards ChangeLanguages and ShowLevelChoiceFor here; it holds
+    Owned by the application, which forwards ChangeLanguages here and hands it to the voice
+    handlers' glue for both; it holds
     the application and the course start that loads the new pair's module. Called on the
     form-query thread, which the move's ask box and please-wait page keep waiting.
 */
@@ -25,8 +26,10 @@ public:
 
     /** The move to the pair, then its home page (see DovrelApp::ChangeLanguages). */
     void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
-    /** The move to learning with the native language kept, then the level choice screen (see
-        DovrelApp::ShowLevelChoiceFor). */
+    /** The level choice screen of the pair of learning and the native language, after a move to
+        that pair as ChangeLanguages makes it when it is not the current one; when the move shows a
+        page of its own instead (voices to install or to choose, or a refused language), that page
+        stays. On the form-query thread. */
     void ShowLevelChoiceFor(const Tesk::String& learning);
 
 private:

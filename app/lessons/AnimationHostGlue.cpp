@@ -2,6 +2,11 @@
 
 #include "app/DovrelApp.h"
 
+AnimationHostGlue::AnimationHostGlue(DovrelApp& application, VoiceManager& voices)
+    : AppHostGlue(application), voiceManager(voices)
+{
+}
+
 Tesk::ThreadPool* AnimationHostGlue::GetAnimationPool()
 {
     return &app.GetThreadPool();
@@ -9,7 +14,7 @@ Tesk::ThreadPool* AnimationHostGlue::GetAnimationPool()
 
 Tesk::TTS* AnimationHostGlue::GetSpeaker(const Tesk::String& language)
 {
-    return app.GetSpeaker(language);
+    return voiceManager.GetSpeaker(language);
 }
 
 void AnimationHostGlue::ShowCourseHelp()

@@ -24,5 +24,5 @@ bool CourseFormHostGlue::IsModuleVersionSupported(int module)
 
 int CourseFormHostGlue::ShowMessage(const Tesk::String& text)
 {
-    return app.ShowMessage(text);
+    return app.MessageBox(text);
 }

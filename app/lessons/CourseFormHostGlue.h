@@ -9,7 +9,7 @@
 
     Owned by the application, which hands it to its course form handler; it outlives the handler.
     Called on the form-query thread. */
-class CourseFormHostGlue final : public PracticeHostGlue<CourseFormHost>
+class CourseFormHostGlue final : public CourseFormHost, public PracticeHostGlue
 {
 public:
     using PracticeHostGlue::PracticeHostGlue;
@@ -20,6 +20,3 @@ public:
     bool IsModuleVersionSupported(int module) override;
     int ShowMessage(const Tesk::String& text) override;
 };
-
-// Its practice-start members are made once, in app/actions/PracticeHostGlue.cpp.
-extern template class PracticeHostGlue<CourseFormHost>;

@@ -2,6 +2,11 @@
 
 #include "app/DovrelApp.h"
 
+CourseHostGlue::CourseHostGlue(DovrelApp& application, HomePage& home)
+    : AppHostGlue(application), homePage(home)
+{
+}
+
 Tesk::AppConfig* CourseHostGlue::GetCourseConfig()
 {
     return app.GetConfig();
@@ -34,7 +39,7 @@ void CourseHostGlue::ShowHelp(int step, int mode)
 
 Tesk::String CourseHostGlue::GetLevelName(int grade)
 {
-    return app.GetLevelName(grade);
+    return homePage.GetLevelName(grade);
 }
 
 Tesk::String CourseHostGlue::GetSecondFlagColour(const Tesk::String& language)
@@ -49,7 +54,7 @@ PhrasePlayer& CourseHostGlue::GetPlayer()
 
 int CourseHostGlue::GetCharsPerLine()
 {
-    return app.GetCharsPerLine();
+    return homePage.GetCharsPerLine();
 }
 
 Tesk::String CourseHostGlue::MakeLessonHelpHtml()

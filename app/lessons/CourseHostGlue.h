@@ -3,17 +3,20 @@
 #include "app/AppHostGlue.h"
 #include "lessons/course/CourseHost.h"
 
+class HomePage;
+
 /** The course controller's view of the application: the configuration, the content manager's
     modules, the catalogue, the help pages and the lesson help slide, the phrase player, the pool
     and the lesson animations' own glue, and the quit that waited for a lesson's animation.
 
     Owned by the application, which hands it to its course controller; it outlives the controller
-    and the pool, so that no lesson or stop task outlives it. The calls come on the controller's
-    callers' threads (CourseManager.h). */
+    and the pool, so that no lesson or stop task outlives it. It asks the home page for the line
+    width and the grade names. The calls come on the controller's callers' threads
+    (CourseManager.h). */
 class CourseHostGlue final : public CourseHost, public AppHostGlue
 {
 public:
-    using AppHostGlue::AppHostGlue;
+    CourseHostGlue(DovrelApp& application, HomePage& home);
 
     Tesk::AppConfig* GetCourseConfig() override;
     [[nodiscard]] Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key) override;
@@ -30,4 +33,7 @@ public:
     AnimationHost& GetLessonAnimationHost() override;
     Tesk::ThreadPool* GetAnimationPool() override;
     void RetryQuit() override;
+
+private:
+    HomePage& homePage;
 };

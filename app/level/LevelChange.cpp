@@ -82,7 +82,17 @@ void LogLevelError(const wchar_t* text, int grade, int level)
 
 } // namespace
 
-LevelChange::LevelChange(DovrelApp& application) : app(application) {}
+LevelChange::LevelChange(DovrelApp& application, PurchaseManager& catalogue, ContentManager& content,
+                         HelpManager& help, PhrasePlayer& player, HintPopup& hints)
+    : AppHostGlue(application), purchaseManager(catalogue), contentManager(content), helpManager(help),
+      phrasePlayer(player), hintPopup(hints)
+{
+}
+
+void LevelChange::ShowHintPopup()
+{
+    hintPopup.Show();
+}
 
 Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
 {
@@ -116,8 +126,7 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
         return nullptr;
     }
     if (module == 0)
-        module =
-            FirstCatalogueModule(app.GetPurchaseManager().GetCombo(learning + L"_" + native), grade, level);
+        module = FirstCatalogueModule(purchaseManager.GetCombo(learning + L"_" + native), grade, level);
     if (module == 0)
     {
         LogLevelError(L"No module installed or offered for the level:", grade, level);
@@ -130,7 +139,6 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
     // goes on with the one before.
     Tesk::Module* learningModule = nullptr;
     Tesk::Module* nativeModule = nullptr;
-    ContentManager& contentManager = app.GetContentManager();
     contentManager.LoadModule(module, learningModule, nativeModule);
     if (learningModule == nullptr || learningModule->GetTopics().GetCount() == 0)
     {
@@ -153,8 +161,8 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
     }
     contentManager.currentLearningModule = learningModule;
     contentManager.currentNativeModule = nativeModule;
-    app.GetHelpManager().LoadTopicsHelp(learningModule, 1);
-    app.GetPhrasePlayer().ClearPhrase();
+    helpManager.LoadTopicsHelp(learningModule, 1);
+    phrasePlayer.ClearPhrase();
     app.ShowHomePage();
     return nullptr;
 }

@@ -30,12 +30,18 @@ void LogFault(const String& text)
 
 } // namespace
 
-MorePages::MorePages(DovrelApp& application) : app(application) {}
+MorePages::MorePages(DovrelApp& application, ContentManager& content, PurchaseManager& catalogue,
+                     HelpManager& help, VoiceManager& voices, PersonalDetailsPage& personalDetails,
+                     LanguageChange& change)
+    : AppHostGlue(application), contentManager(content), purchaseManager(catalogue), helpManager(help),
+      voiceManager(voices), personalDetailsPage(personalDetails), languageChange(change)
+{
+}
 
 void MorePages::ShowCustomisePage()
 {
     app.DisableTab(DovrelApp::moreTab);
-    const Tesk::VArray<String, String> pairKeys = app.GetLanguagePairKeys();
+    const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
     const String native = app.GetNativeLanguage();
 
     // With one pair there is nothing to switch to.
@@ -51,8 +57,7 @@ void MorePages::ShowCustomisePage()
     // would lead to an empty choice. Its line and the break after it go.
     // The template holds the label as it is translated, which holds no double quote.
     const String newLanguageButton = String(L"value=\"") + Tesk::Translate(L"Learn Another Language") + L"\"";
-    const bool withoutNewLanguage =
-        app.GetPurchaseManager().IsNothingElseTaught(app.GetLearningLanguage(), native);
+    const bool withoutNewLanguage = purchaseManager.IsNothingElseTaught(app.GetLearningLanguage(), native);
 
     // The page is shown whatever happens to its template: the tabs still lead on from it.
     String page;
@@ -96,7 +101,7 @@ void MorePages::ShowCustomisePage()
 
 void MorePages::ShowSwitchLanguagesPage()
 {
-    const Tesk::VArray<String, String> pairKeys = app.GetLanguagePairKeys();
+    const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
     const String learning = app.GetLearningLanguage();
     const String native = app.GetNativeLanguage();
     if (!IsCourseLanguage(native))
@@ -164,4 +169,57 @@ void MorePages::ShowProblemPage()
     }
     // Shown as it stands, and current: a refused report is read back from it.
     app.DisplayLocalPage(String(L"problem_") + native + L".htm");
+}
+
+//==============================================================================
+// The rest of what the More page's handlers ask.
+
+Tesk::VArray<String, String> MorePages::GetLanguagePairKeys()
+{
+    return contentManager.GetPairs().GetKeys();
+}
+
+String MorePages::GetEmail()
+{
+    return app.GetEmail();
+}
+
+int MorePages::ShowMessage(const String& text)
+{
+    return app.MessageBox(text);
+}
+
+void MorePages::DisableHelpTab()
+{
+    app.DisableHelpTab();
+}
+
+void MorePages::ShowHelp(int step, int mode)
+{
+    app.ShowHelp(step, mode);
+}
+
+void MorePages::ShowFaqIndex()
+{
+    helpManager.ShowFaqIndex();
+}
+
+void MorePages::ShowVoiceChoicePage(const String& language, const String& alternate, int purpose, bool reload)
+{
+    voiceManager.ShowVoiceChoicePage(language, alternate, purpose, reload);
+}
+
+Tesk::ErrorInfo* MorePages::ShowPersonalDetailsPage(bool customising)
+{
+    return personalDetailsPage.Show(customising);
+}
+
+Tesk::ErrorInfo* MorePages::ShowNewLanguageScreen()
+{
+    return purchaseManager.ShowNewLanguageScreen();
+}
+
+void MorePages::ChangeLanguages(const String& learning, const String& native)
+{
+    languageChange.ChangeLanguages(learning, native);
 }

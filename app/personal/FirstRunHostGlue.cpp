@@ -1,11 +1,18 @@
 #include "app/personal/FirstRunHostGlue.h"
 
 #include "app/DovrelApp.h"
+
+FirstRunHostGlue::FirstRunHostGlue(DovrelApp& application, LanguageTitle& titles, StartUp& start,
+                                   PersonalDetailsPage& personalDetails, ContentManager& content)
+    : AppHostGlue(application), languageTitle(titles), startUp(start), personalDetailsPage(personalDetails),
+      contentManager(content)
+{
+}
 #include "core/log/ErrorLog.h"
 
 Tesk::String FirstRunHostGlue::GetLanguageFromTitle(const Tesk::String& title)
 {
-    return app.GetLanguageFromTitle(title);
+    return languageTitle.GetLanguageFromTitle(title);
 }
 
 void FirstRunHostGlue::SetNativeLanguage(const Tesk::String& language)
@@ -20,7 +27,7 @@ void FirstRunHostGlue::SetLearningLanguage(const Tesk::String& language)
 
 void FirstRunHostGlue::SetGender(const Tesk::String& gender)
 {
-    app.SetGender(gender);
+    startUp.SetGender(gender);
 }
 
 Tesk::String FirstRunHostGlue::GetEmail()
@@ -40,7 +47,7 @@ void FirstRunHostGlue::UpdateStyleSheet(const Tesk::String& language)
 
 Tesk::ErrorInfo* FirstRunHostGlue::DownloadTranslations(const Tesk::String& language)
 {
-    return app.DownloadTranslations(language);
+    return contentManager.DownloadTranslations(language);
 }
 
 Tesk::String FirstRunHostGlue::GetCountryMarker()
@@ -50,7 +57,7 @@ Tesk::String FirstRunHostGlue::GetCountryMarker()
 
 Tesk::ErrorInfo* FirstRunHostGlue::MakePersonalDetailsPage(Tesk::String& page, bool customising)
 {
-    return app.MakePersonalDetailsPage(page, customising);
+    return personalDetailsPage.Make(page, customising);
 }
 
 void FirstRunHostGlue::ShowWait(const Tesk::String& caption)
@@ -72,7 +79,7 @@ bool FirstRunHostGlue::CheckVoicesInstalled(const Tesk::String& learning, const 
 bool FirstRunHostGlue::IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native)
 {
     // Content already installed for the pair is a course; only the server knows of the others.
-    ContentManager& content = app.GetContentManager();
+    ContentManager& content = contentManager;
     if (content.GetPairs().FindValue(learning + L"_" + native) != nullptr)
         return false;
     Tesk::VArray<Tesk::String, Tesk::String> offered;
@@ -91,5 +98,5 @@ bool FirstRunHostGlue::IsPairWithoutCourse(const Tesk::String& learning, const T
 
 void FirstRunHostGlue::StartNormally()
 {
-    app.StartNormally();
+    startUp.StartNormally();
 }

@@ -3,16 +3,24 @@
 #include "app/AppHostGlue.h"
 #include "pages/firstrun/FirstRunHost.h"
 
+class ContentManager;
+class LanguageTitle;
+class PersonalDetailsPage;
+class StartUp;
+
 /** The first-run handlers' view of the application: the user's languages, gender and identity,
     the translations and the style sheet of a language, the personal-details page, the please-wait
     page, the voice check, the server's answer whether a pair has a course, and the normal start.
 
-    Owned by the application, which hands it to the five first-run handlers; it outlives them.
-    Called on the form-query thread. */
+    Owned by the application, which hands it to the five first-run handlers; it outlives them. It
+    holds the objects that do most of the work (the button titles' languages, the start-up, the
+    personal-details page and the content manager) and calls them directly. Called on the
+    form-query thread. */
 class FirstRunHostGlue final : public FirstRunHost, public AppHostGlue
 {
 public:
-    using AppHostGlue::AppHostGlue;
+    FirstRunHostGlue(DovrelApp& application, LanguageTitle& titles, StartUp& start,
+                     PersonalDetailsPage& personalDetails, ContentManager& content);
 
     Tesk::String GetLanguageFromTitle(const Tesk::String& title) override;
     void SetNativeLanguage(const Tesk::String& language) override;
@@ -30,4 +38,10 @@ public:
                               Tesk::String* page) override;
     bool IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native) override;
     void StartNormally() override;
+
+private:
+    LanguageTitle& languageTitle;
+    StartUp& startUp;
+    PersonalDetailsPage& personalDetailsPage;
+    ContentManager& contentManager;
 };

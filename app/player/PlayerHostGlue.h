@@ -3,6 +3,13 @@
 #include "app/AppHostGlue.h"
 #include "speech/player/PlayerHost.h"
 
+class ContentManager;
+class CourseManager;
+class HomePage;
+class PurchaseManager;
+class SpeakingOrder;
+class VoiceManager;
+
 /** The phrase player's view of the application: for its play pages, the module and topics being
     practised as the content manager, the course controller and the catalogue hold them (empty
     where they hold nothing), the page width, the language names and the page translation; for
@@ -10,11 +17,14 @@
     from, the pool and the ask box.
 
     Owned by the application, which hands it to its phrase player; it outlives the player and the
-    pool, so that no play task outlives it. Called on the threads PlayerHost names. */
+    pool, so that no play task outlives it. It holds the objects that answer (the content manager,
+    the course controller, the catalogue, the home page's metrics, the speaking order and the
+    voice manager) and calls them directly. Called on the threads PlayerHost names. */
 class PlayerHostGlue final : public PlayerHost, public AppHostGlue
 {
 public:
-    using AppHostGlue::AppHostGlue;
+    PlayerHostGlue(DovrelApp& application, ContentManager& content, CourseManager& course,
+                   PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order, VoiceManager& voices);
 
     bool IsBadAccentPractice(bool course) override;
     int GetCurrentModuleNumber() override;
@@ -35,4 +45,12 @@ public:
     void GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& native) override;
     Tesk::ThreadPool& GetThreadPool() override;
     int AskUser(const Tesk::String& text, bool okOnly) override;
+
+private:
+    ContentManager& contentManager;
+    CourseManager& courseManager;
+    PurchaseManager& purchaseManager;
+    HomePage& homePage;
+    SpeakingOrder& speakingOrder;
+    VoiceManager& voiceManager;
 };

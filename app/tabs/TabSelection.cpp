@@ -57,7 +57,7 @@ void TabSelection::TabSelected(int tab)
             {
                 // The catalogue lacks the stored module: the user hears it, the log keeps why.
                 Tesk::LogError(error);
-                app.ShowMessage(Tesk::Translate(courseMissingText));
+                app.MessageBox(Tesk::Translate(courseMissingText));
             }
             break;
         case DovrelApp::moreTab:

@@ -2,6 +2,11 @@
 
 #include "app/DovrelApp.h"
 
+VoiceHostGlue::VoiceHostGlue(DovrelApp& application, LanguageChange& change)
+    : AppHostGlue(application), languageChange(change)
+{
+}
+
 VoiceManager& VoiceHostGlue::GetVoiceManager()
 {
     return app.GetVoiceManager();
@@ -14,10 +19,10 @@ void VoiceHostGlue::ShowHelp(int step, int mode)
 
 void VoiceHostGlue::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
 {
-    app.ChangeLanguages(learning, native);
+    languageChange.ChangeLanguages(learning, native);
 }
 
 void VoiceHostGlue::ShowLevelChoiceFor(const Tesk::String& learning)
 {
-    app.ShowLevelChoiceFor(learning);
+    languageChange.ShowLevelChoiceFor(learning);
 }

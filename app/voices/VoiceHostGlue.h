@@ -3,18 +3,23 @@
 #include "app/AppHostGlue.h"
 #include "pages/handlers/VoiceHost.h"
 
+class LanguageChange;
+
 /** The voice choice and voice installation handlers' view of the application: the voice manager,
     the help, and the language change and level choice a finished choice leads to.
 
-    Owned by the application, which hands it to those two handlers; it outlives them. Called on
-    the form-query thread. */
+    Owned by the application, which hands it to those two handlers; it outlives them. It holds the
+    language change and calls it directly. Called on the form-query thread. */
 class VoiceHostGlue final : public VoiceHost, public AppHostGlue
 {
 public:
-    using AppHostGlue::AppHostGlue;
+    VoiceHostGlue(DovrelApp& application, LanguageChange& change);
 
     VoiceManager& GetVoiceManager() override;
     void ShowHelp(int step, int mode) override;
     void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) override;
     void ShowLevelChoiceFor(const Tesk::String& learning) override;
+
+private:
+    LanguageChange& languageChange;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/text/String.h"
-#include "lessons/actions/PracticeHost.h"
+#include "speech/player/PracticeHost.h"
 
 class CourseManager;
 
@@ -12,7 +12,7 @@ class CourseManager;
     (AppHost) the tabs, the wait page and the configuration store (the course minutes, whether the
     program was just installed). A glue class of the application implements it; tests give a stand-
     in. Called on the form-query thread. */
-class ActionHost : public PracticeHost
+class ActionHost : public virtual PracticeHost
 {
 public:
     ~ActionHost() override = default;

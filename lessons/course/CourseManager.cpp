@@ -230,6 +230,22 @@ unsigned long CourseManager::FindCurrentTopic(unsigned long& count) const
     return count;
 }
 
+bool CourseManager::FindLessonPosition(int& module, int& position) const
+{
+    unsigned long count = 0;
+    const unsigned long found = FindCurrentTopic(count);
+    if (learningTopic == nullptr || found >= count)
+        return false;
+    module = learningModule->GetNumber();
+    position = static_cast<int>(found);
+    return true;
+}
+
+bool CourseManager::IsBadAccentLesson() const
+{
+    return dynamic_cast<Tesk::BadAccentTopic*>(learningTopic) != nullptr;
+}
+
 bool CourseManager::PreviousLesson(bool testOnly)
 {
     // Topic step: the topic before the current one, or the last when none is current.

@@ -225,6 +225,11 @@ public:
     Tesk::Module* GetNativeModule() const { return nativeModule; }
     Tesk::Topic* GetLearningTopic() const { return learningTopic; }
     Tesk::Topic* GetNativeTopic() const { return nativeTopic; }
+    /** The number of the learning module and the position of the learning topic in it; false,
+        with both left as they were, when no topic is current or it is not among the module's. */
+    bool FindLessonPosition(int& module, int& position) const;
+    /** Whether the learning topic is a bad-accent exercise; false when none is current. */
+    bool IsBadAccentLesson() const;
 
     /** The lesson's dictionaries: by native word the learning word or words joined with "+",
         and the reverse; emptied and refilled for each lesson page. */

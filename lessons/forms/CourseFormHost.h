@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/text/String.h"
-#include "lessons/actions/PracticeHost.h"
+#include "speech/player/PracticeHost.h"
 
 namespace Tesk
 {
@@ -16,7 +16,7 @@ class CourseManager;
     the native language that names the wait pages, and the usage diary; and of the frame's services
     (AppHost) the wait pages themselves. A glue class of the application implements it; tests give a
     stand-in. Called on the form-query thread. */
-class CourseFormHost : public PracticeHost
+class CourseFormHost : public virtual PracticeHost
 {
 public:
     ~CourseFormHost() override = default;

@@ -179,6 +179,35 @@ Tesk::NonSortableVArray<Tesk::String, Tesk::String> PurchaseManager::GetModuleTo
     return names;
 }
 
+Tesk::NonSortableVArray<Tesk::String, Tesk::String> PurchaseManager::GetModuleTopicNamesOrNone(int module)
+{
+    try
+    {
+        return GetModuleTopicNames(module);
+    }
+    catch (Tesk::ErrorInfo* error)
+    {
+        delete error;
+        return Tesk::NonSortableVArray<Tesk::String, Tesk::String>();
+    }
+}
+
+Tesk::String PurchaseManager::GetModuleNativeTitle(int module)
+{
+    const Tesk::SafeItem<Tesk::CatalogueCombo> record = GetCombo(GetPairKey());
+    if (record.IsNull())
+        return Tesk::String();
+    int grade = 0;
+    int level = 0;
+    Tesk::SplitModuleNumber(module, grade, level);
+    const Tesk::CatalogueGrade* foundGrade = record->grades.FindValue(grade);
+    const Tesk::CatalogueLevel* foundLevel =
+        foundGrade != nullptr ? foundGrade->levels.FindValue(level) : nullptr;
+    const Tesk::CatalogueModule* found =
+        foundLevel != nullptr ? foundLevel->modules.FindValue(module) : nullptr;
+    return found != nullptr ? found->nativeTitle : Tesk::String();
+}
+
 bool PurchaseManager::ListsModule(int module)
 {
     // Module 0 is "no module": a catalogue never offers it to be stored or played.

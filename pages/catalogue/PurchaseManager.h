@@ -73,6 +73,12 @@ public:
     /** The topic texts of module in the current pair's catalogue, in catalogue order; throws as
         IsModuleVersionSupported does. */
     Tesk::NonSortableVArray<Tesk::String, Tesk::String> GetModuleTopicNames(int module);
+    /** The same, but empty, without an error, when the catalogue lacks the module: for a page
+        that is built every few seconds and would otherwise log the same gap each time. */
+    Tesk::NonSortableVArray<Tesk::String, Tesk::String> GetModuleTopicNamesOrNone(int module);
+    /** The title of module in the native language, as the current pair's catalogue gives it;
+        empty when the catalogue lacks it. Never throws. */
+    Tesk::String GetModuleNativeTitle(int module);
     /** Whether the current pair's catalogue lists module (its grade, level and the module); false
         for module 0 and without a host. Never throws. */
     bool ListsModule(int module);

@@ -1,23 +1,17 @@
 #pragma once
 
 #include "core/text/String.h"
-#include "shell/app/AppHost.h"
+#include "speech/player/PracticeHost.h"
 
-class PhrasePlayer;
-
-/** What the start, home, topic and module handlers need of the application: the phrase player, the
-    catalogue's answers about modules, the current module and its topic choice, the speaking order,
-    the page metrics, the hints and the pages that follow. A glue class of the application
-    implements it; tests give a stand-in. Called on the form-query thread. */
-class HomeHost : public virtual AppHost
+/** What the start, home, topic and module handlers need of the application: besides the practice
+    start (the phrase player, its first phrase, the speaking order and the play page), the
+    catalogue's answers about modules, the current module and its topic choice, the page metrics,
+    the hints and the pages that follow. A glue class of the application implements it; tests give
+    a stand-in. Called on the form-query thread. */
+class HomeHost : public virtual PracticeHost
 {
 public:
-    virtual ~HomeHost() = default;
-
-    /** The player whose state, idle check, mode and active flag the home handler drives. */
-    virtual PhrasePlayer& GetPlayer() = 0;
-    /** Plays the first phrase of the player's sequence (a pool task speaks it). */
-    virtual void PlayNextPhrase() = 0;
+    ~HomeHost() override = default;
 
     /** Whether the current pair's catalogue gives module a format version this application can
         play. Throws the keyed-map ErrorInfo* when the catalogue lacks the pair or the module. */
@@ -34,7 +28,6 @@ public:
     /** Records the change, toggles the topic, stores the selection and shows the home page. */
     virtual void SetTopicSelected(int topicIndex) = 0;
 
-    virtual void SetSpeakingOrder(int order) = 0;
     virtual void SetPageMetrics(int browserWidth, double charWidth) = 0;
     /** Blocks until the message thread has reported the browser's size; false when it could not. */
     virtual bool GetBrowserSize(int& width, int& height) = 0;
@@ -50,5 +43,4 @@ public:
 
     /** Loads the current module and the voices and shows the page that follows the start page. */
     virtual void LoadCourseAndVoices() = 0;
-    virtual void ShowPlayPage() = 0;
 };

@@ -4,15 +4,18 @@
 
 class PhrasePlayer;
 
-/** What starting the timed course practice needs of the application: the phrase player, its play
-    page, the speaking order and the first phrase, and the tabs (AppHost). Both hosts of the handlers that
-   start the practice (ActionHost, CourseFormHost) are one, so that the steps are written once
+/** What starting phrase practice needs of the application, whichever page starts it: the phrase
+    player, its first phrase, the speaking order and the play page, beside the frame's services
+    (AppHost). The hosts of the handlers that start practice (the home handlers' HomeHost, the
+    action and course form handlers' ActionHost and CourseFormHost) derive from it virtually, so
+    that one implementation serves them all and the course practice's steps are written once
     (ActionFormHandler::StartCoursePractice). Called on the form-query thread. */
 class PracticeHost : public virtual AppHost
 {
 public:
     virtual ~PracticeHost() = default;
 
+    /** The player whose state, idle check, mode and active flag the handlers drive. */
     virtual PhrasePlayer& GetPlayer() = 0;
     /** Starts the player's next phrase (a pool task speaks it); through the application, so that
         a stand-in can see the start without speaking. */

@@ -27,11 +27,11 @@ namespace
 using namespace Tesk;
 using namespace Tesk::Testing;
 
-// How often the message thread may wake in a second for the window to count as left alone. The
-// window's painting timer ticks at the display's rate (60 Hz on the window tests' display, 100
-// where a display tells none) and each tick wakes the thread; an idle program wakes it a few
-// times at most.
-constexpr long long quietWakeUps = 10;
+// How often the message thread may wake in a second for the window to count as left alone: half
+// the least that the window's painting timer wakes it while it runs, once a tick at the display's
+// rate (60 Hz on the window tests' display, 100 where a display tells none). Left alone, the
+// program under the sanitizers woke it under ten times a second, the walk's own look included.
+constexpr long long quietWakeUps = 30;
 constexpr int quietWindowMs = 1000;
 
 // Every time the calling thread has been switched off its processor: once each time it went to

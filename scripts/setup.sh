@@ -7,6 +7,8 @@ VELNORA_PACKAGES=(
   # scripts/check-format.
   build-essential cmake ninja-build pkg-config ccache git
   clang-14 libclang-rt-14-dev lld clang-format
+  # patch applies the project's changes to its copy of JUCE's sources (cmake/juce/patches).
+  patch
   # Libraries: JUCE with the headers its GUI modules include (X11, freetype, png and jpeg), the
   # embedded browser's WebKit2GTK, desktop notifications, the server client's Poco and OpenSSL, the
   # content server's SQLite, sound output and speech (ALSA, espeak-ng), tests and benchmarks.

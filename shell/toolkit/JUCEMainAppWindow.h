@@ -51,12 +51,13 @@ private:
     Message thread only.
 
     What an idle program wakes for: JUCE paints each top-level window from a timer of its own
-    that ticks at the display's refresh rate (100 Hz where the display tells none) for as long as
-    the window exists, whether or not anything needs painting, and no public call stops or slows
-    it. Each tick passes from JUCE's timer thread to the message thread, and on a machine where
-    waking a thread is dear that alone costs more than an idle program should. So the program
-    keeps to this one top-level window, and nothing of ours runs per tick or while nothing
-    happens: no timer, frame listener, repaint or message of ours.
+    that ticks at the display's refresh rate (100 Hz where the display tells none), each tick
+    passing from JUCE's timer thread to the message thread; on a machine where waking a thread is
+    dear that alone costs more than an idle program should. The JUCE compiled here stops that
+    timer once nothing waits to be painted and no frame listener is registered, and a repaint
+    starts it again (cmake/juce/patches). So nothing of ours may keep it going while nothing
+    happens: no timer, frame listener, repaint or message of ours; and the program keeps to this
+    one top-level window.
 */
 class JUCEMainAppWindow : public juce::DocumentWindow, public juce::MenuBarModel, public ResizingWindow
 {

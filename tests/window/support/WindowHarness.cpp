@@ -81,11 +81,17 @@ void Steps::Then(std::string what, std::function<bool()> ready, std::function<vo
     steps.push_back({std::move(what), std::move(ready), std::move(act)});
 }
 
+void Steps::ThenEvery(int intervalMs, std::string what, std::function<bool()> ready,
+                      std::function<void()> act)
+{
+    steps.push_back({std::move(what), std::move(ready), std::move(act), intervalMs});
+}
+
 void Steps::Start()
 {
     current = 0;
     deadline = juce::Time::currentTimeMillis() + StepTimeoutMs();
-    startTimer(20);
+    startTimer(steps.empty() ? pollMs : steps.front().intervalMs);
 }
 
 void Steps::timerCallback()
@@ -105,6 +111,8 @@ void Steps::timerCallback()
             outcome.finished = true;
             End();
         }
+        else if (isTimerRunning() && getTimerInterval() != steps[current].intervalMs)
+            startTimer(steps[current].intervalMs);
         return;
     }
     if (juce::Time::currentTimeMillis() > deadline)

@@ -44,14 +44,21 @@ public:
     ~Steps() override;
 
     void Then(std::string what, std::function<bool()> ready, std::function<void()> act = {});
+    /** A step whose condition is looked at only every intervalMs: for one that tells what the
+        program does while it is left alone, which polling every 20 ms would disturb. */
+    void ThenEvery(int intervalMs, std::string what, std::function<bool()> ready,
+                   std::function<void()> act = {});
     void Start();
 
 private:
+    static constexpr int pollMs = 20;
+
     struct Step
     {
         std::string what;
         std::function<bool()> ready;
         std::function<void()> act;
+        int intervalMs = pollMs;
     };
 
     void timerCallback() override;

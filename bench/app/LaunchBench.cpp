@@ -1,16 +1,20 @@
-// Launch to a fresh user's first page, the program beside a bare JUCE application whose
-// WebBrowserComponent shows the same "native.htm" (bench/app/BareBrowserApp.cpp, built in the
-// same run from the same compiled JUCE). Each launch starts the program with an empty data folder
-// (the desktop's caches in the shared home are warm for both), and times it from just before
-// the process is spawned to the moment its browser reports the first page as loaded: both write
-// the steady clock's time of every finished load to the file VELNORA_PAGE_SIGNAL names.
+// Launch to a fresh user's first page and quit from it: the program beside two peers showing the
+// same "native.htm", the floor (bench/app/BareWebKitWindow.c, a plain GTK window with one WebKit
+// view) and a bare JUCE application (bench/app/BareBrowserApp.cpp, built in the same run from the
+// same compiled JUCE). Each launch starts the program with an empty data folder (the desktop's
+// caches in the shared home are warm for all), and times it from just before the process is
+// spawned to the moment its browser reports the first page as loaded: all write the steady
+// clock's time of every finished load to the file VELNORA_PAGE_SIGNAL names.
 //
 // Beside the time, the peak resident memory of the process tree: the sum of VmHWM of the program
 // and of every process below it (the browser's child and WebKit's web and network processes),
-// read once the page has been shown and the tree has settled for a moment.
+// read once the page has been shown and the tree has settled for a moment. Then the quit: from
+// the termination request (SIGTERM, as the desktop's logout sends it) to the moment the last
+// process of that tree has ended (quit_ms). The bare JUCE application never ends its browser's
+// child on SIGTERM: its quit_ms is the bound, and its children are killed after it.
 //
-// Ten launches of each, one at a time; the report gives their median. The launches of the two are
-// best interleaved, so that a change in the machine's load falls on both alike. Run by hand, in a
+// Ten launches of each, one at a time; the report gives their median. The launches are best
+// interleaved, so that a change in the machine's load falls on all alike. Run by hand, in a
 // Release build, under X and under the window-test lock, since the program is a single instance
 // machine-wide:
 //   flock /tmp/velnora-window.lock xvfb-run -a -s "-screen 0 1024x1100x24"
@@ -55,6 +59,7 @@ struct Launch
 {
     double seconds = 0;
     double peakMiB = 0;
+    double quitSeconds = 0;
     std::string failure; // empty when the page was shown
 };
 
@@ -157,18 +162,46 @@ long long FirstPageTime(const std::string& signalFile, const FirstPage& firstPag
     return 0;
 }
 
-/** Ends the tree: the program first (it ends its browser in order), then whatever is left. */
-void EndTree(int root)
+/** Whether pid has ended: gone, or a zombie that its new parent has not reaped yet. */
+bool HasEnded(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' ||
+           line[close + 2] == 'X';
+}
+
+/** Ends the tree: the program first (it ends its browser in order), then whatever is left after
+    the bound. Returns the seconds from the request until every process of the tree had ended, or
+    the bound when one was still there. */
+double EndTree(int root)
 {
     const std::vector<int> tree = ProcessTree(root);
+    const auto requested = Clock::now();
     kill(root, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = requested + std::chrono::seconds(10);
     int status = 0;
-    while (waitpid(root, &status, WNOHANG) == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool rootReaped = false;
+    auto treeEnded = [&]
+    {
+        if (!rootReaped)
+            rootReaped = waitpid(root, &status, WNOHANG) == root;
+        if (!rootReaped)
+            return false;
+        return std::all_of(tree.begin() + 1, tree.end(), HasEnded);
+    };
+    while (!treeEnded() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double seconds = std::chrono::duration<double>(Clock::now() - requested).count();
     for (int pid : tree)
-        kill(pid, SIGKILL);
-    waitpid(root, &status, WNOHANG);
+        if (!HasEnded(pid))
+            kill(pid, SIGKILL);
+    if (!rootReaped)
+        waitpid(root, &status, 0);
+    return seconds;
 }
 
 /** The home of every launch: the desktop's caches (fonts, WebKit's) are made by the first launch
@@ -221,7 +254,7 @@ Launch LaunchOnce(const std::vector<std::string>& arguments, const FirstPage& fi
     for (int process : ProcessTree(pid))
         kib += PeakResidentKiB(process);
     launch.peakMiB = kib / 1024.0;
-    EndTree(pid);
+    launch.quitSeconds = EndTree(pid);
     return launch;
 }
 
@@ -250,6 +283,7 @@ void MeasureLaunches(benchmark::State& state, const std::vector<std::string>& ar
         }
         state.SetIterationTime(launch.seconds);
         state.counters["peak_MiB"] = launch.peakMiB;
+        state.counters["quit_ms"] = launch.quitSeconds * 1000;
     }
 }
 
@@ -258,7 +292,13 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The bare application goes straight to native.htm.
+// The floor and the bare application go straight to native.htm.
+void BM_BareWebKitLaunch(benchmark::State& state)
+{
+    MeasureLaunches(state, {BARE_WEBKIT_PROGRAM, BARE_BROWSER_PAGE},
+                    [](const std::string& address) { return EndsWith(address, "/native.htm"); });
+}
+
 void BM_BareBrowserLaunch(benchmark::State& state)
 {
     MeasureLaunches(state, {BARE_BROWSER_PROGRAM, BARE_BROWSER_PAGE},
@@ -281,6 +321,11 @@ void BM_VelnoraLaunch(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_BareWebKitLaunch)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBrowserLaunch)
     ->Iterations(1)
     ->Repetitions(10)

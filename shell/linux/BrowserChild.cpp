@@ -3,9 +3,11 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -15,6 +17,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -26,6 +29,63 @@ namespace Tesk
 
 namespace
 {
+
+/** What the poll below tells of one browser's notice thread: the notice descriptor it waits on
+    (its last one; -1 for a free slot, -2 while one is claimed), how often it has come to that
+    wait, and whether it is in it now. A slot is the thread's from its first wait to its end. */
+struct NoticeWait
+{
+    std::atomic<int> notices{-1};
+    std::atomic<unsigned long> waits{0};
+    std::atomic<bool> waiting{false};
+};
+constexpr int noticeWaitSlots = 16;
+NoticeWait noticeWaits[noticeWaitSlots];
+
+// Written at each wait while anyone watches; made once and never closed, so that a notice thread
+// never writes to a descriptor that has been closed and reused meanwhile.
+std::atomic<int> noticeWaitSignal{-1};
+std::atomic<int> noticeWaitWatchers{0};
+
+/** The calling notice thread's slot, claimed at its first wait and freed as it ends; null when
+    all are taken. */
+NoticeWait* OwnNoticeWait(int notices)
+{
+    struct Claim
+    {
+        NoticeWait* slot = nullptr;
+        ~Claim()
+        {
+            if (slot != nullptr)
+                slot->notices.store(-1);
+        }
+    };
+    thread_local Claim claim;
+    if (claim.slot == nullptr)
+        for (NoticeWait& slot : noticeWaits)
+        {
+            int expected = -1;
+            if (!slot.notices.compare_exchange_strong(expected, -2))
+                continue;
+            slot.waits.store(0);
+            slot.waiting.store(false);
+            slot.notices.store(notices);
+            claim.slot = &slot;
+            break;
+        }
+    return claim.slot;
+}
+
+/** The slot of the notice thread that waits on notices, or null. */
+const NoticeWait* NoticeWaitOf(int notices)
+{
+    if (notices < 0)
+        return nullptr;
+    for (const NoticeWait& slot : noticeWaits)
+        if (slot.notices.load() == notices)
+            return &slot;
+    return nullptr;
+}
 
 // The first argument JUCE starts its browser's child with.
 const char* const childMarker = "--juce-gtkwebkitfork-child";
@@ -417,7 +477,59 @@ void SilenceBrowserProcess(BrowserProcess& process)
         dup2(empty[0], process.notices);
         close(empty[0]);
         process.quietEnd = empty[1];
+        // Read after the swap: a thread seen in its wait now reads nothing but the empty pipe
+        // when it wakes, since it had not yet left that wait when the pipe was swapped.
+        if (const NoticeWait* wait = NoticeWaitOf(process.notices))
+        {
+            process.waitingAtSilence = wait->waiting.load();
+            process.waitsAtSilence = wait->waits.load();
+        }
     }
+}
+
+bool BrowserNoticeThreadDone(const BrowserProcess& process)
+{
+    if (process.pid <= 0 || process.notices < 0)
+        return true;
+    const NoticeWait* wait = NoticeWaitOf(process.notices);
+    if (wait == nullptr || process.quietEnd < 0)
+        return !BrowserNoticePending();
+    if (!wait->waiting.load())
+        return false;
+    const unsigned long waits = wait->waits.load();
+    return waits > process.waitsAtSilence || (process.waitingAtSilence && waits == process.waitsAtSilence);
+}
+
+int WatchNoticeThreadWaits()
+{
+    int signal = noticeWaitSignal.load();
+    if (signal < 0)
+    {
+        const int made = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (made < 0)
+            return -1;
+        if (noticeWaitSignal.compare_exchange_strong(signal, made))
+            signal = made;
+        else
+            close(made);
+    }
+    noticeWaitWatchers.fetch_add(1);
+    return signal;
+}
+
+void DrainNoticeThreadWaits()
+{
+    const int signal = noticeWaitSignal.load();
+    std::uint64_t count = 0;
+    if (signal >= 0)
+        while (read(signal, &count, sizeof count) > 0)
+        {
+        }
+}
+
+void StopWatchingNoticeThreadWaits()
+{
+    noticeWaitWatchers.fetch_sub(1);
 }
 
 bool BrowserNoticeThreadQuiet(const BrowserProcess& process)
@@ -496,8 +608,27 @@ extern "C" int poll(struct pollfd* descriptors, nfds_t count, int timeoutMs)
             onNoticeThread = pthread_getname_np(pthread_self(), name, sizeof name) == 0 &&
                              std::strcmp(name, "Webview") == 0;
         }
-        if (onNoticeThread == 1)
-            timeoutMs = -1;
+        if (onNoticeThread == 1 && count > 0)
+        {
+            // The thread comes back here after every notice it has handled: the moment a
+            // silenced browser's thread is done (Tesk::BrowserNoticeThreadDone).
+            Tesk::NoticeWait* wait = Tesk::OwnNoticeWait(descriptors[count - 1].fd);
+            if (wait != nullptr)
+            {
+                wait->waiting.store(true);
+                wait->waits.fetch_add(1);
+            }
+            const int signal = Tesk::noticeWaitSignal.load();
+            if (signal >= 0 && Tesk::noticeWaitWatchers.load() > 0)
+            {
+                const std::uint64_t one = 1;
+                (void)!write(signal, &one, sizeof one);
+            }
+            const int ready = ppoll(descriptors, count, nullptr, nullptr);
+            if (wait != nullptr)
+                wait->waiting.store(false);
+            return ready;
+        }
     }
     if (timeoutMs < 0)
         return ppoll(descriptors, count, nullptr, nullptr);

@@ -31,6 +31,10 @@ struct BrowserProcess
     int commands = -1;
     bool silenced = false;
     int quietEnd = -1; // once silenced: the writing end of the empty pipe the notices now come from
+    /** At the silencing: how often the notice thread had come to its wait for notices until then,
+        and whether it was in that wait (see BrowserNoticeThreadDone). */
+    unsigned long waitsAtSilence = 0;
+    bool waitingAtSilence = false;
     /** The child had ended before the program could watch it: it died before it handed over its
         window (the browser then collected it at once, pid is 0, and the browser never shows
         anything), or just after (pid is that of the ended child, not yet collected). */
@@ -106,6 +110,22 @@ void ForgetBrowserProcess(BrowserProcess& process);
     collected), or -1 when the system gives none; closed with CloseProcessWatch. */
 int WatchProcessEnd(int pid);
 void CloseProcessWatch(int descriptor);
+
+/** Whether the notice thread of the silenced process has handled everything its child sent: it
+    waits for notices on the empty pipe now, or it has waited there all along since before the
+    silencing. From then on nothing but the browser's own request to stop wakes it, so the browser
+    may go. True at once for a browser without a notice thread. A thread this cannot follow (one
+    not seen in its wait yet) is judged by BrowserNoticePending instead. */
+bool BrowserNoticeThreadDone(const BrowserProcess& process);
+
+/** A descriptor that becomes readable whenever a browser's notice thread comes to its wait for
+    notices, for as long as it is watched: the moment BrowserNoticeThreadDone may have become true.
+    The descriptor is the process's one, kept open until the process ends; each watcher takes it
+    with WatchNoticeThreadWaits, empties it with DrainNoticeThreadWaits whenever it reads ready,
+    and gives it back with StopWatchingNoticeThreadWaits. -1 when the system gives none. */
+int WatchNoticeThreadWaits();
+void DrainNoticeThreadWaits();
+void StopWatchingNoticeThreadWaits();
 
 /** Whether a browser's notice thread is waiting for the message thread to handle a notice (it
     must not be destroyed then): the thread, JUCE's "Webview", sleeps in another call than its

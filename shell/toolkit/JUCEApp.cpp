@@ -181,41 +181,31 @@ void JUCEApp::EndMessageLoop()
         application->RequestQuit();
 
     // The browser's child is ended from the loop, outside whatever handler asked to quit; the
-    // loop then runs on until the last notice the child sent has been handled, and only then
-    // does the browser go (see JUCEBrowsingChild::ReleaseBrowser).
+    // loop then runs on until the browser's notice thread has handed over the last notice the
+    // child sent, and only then does the browser go (see JUCEBrowsingChild::ReleaseBrowser).
     juce::MessageManager::callAsync(
         []
         {
-            if (auto* app = JUCEApp::GetInstance())
+            auto* app = JUCEApp::GetInstance();
+            if (app == nullptr)
+                return;
+            if (app->mainWindow == nullptr)
             {
-                if (app->mainWindow != nullptr)
-                    app->mainWindow->SilenceBrowser(); // returns once the child has ended
+                app->quit();
+                return;
             }
-            // The window system's notices of the child's end are handled while the browser still
-            // exists: some of them leave work for the loop that refers to the browser.
-            juce::Timer::callAfterDelay(browserSettleMs,
-                                        []
-                                        {
-                                            if (auto* app = JUCEApp::GetInstance())
-                                                app->ReleaseBrowserWhenIdle(
-                                                    juce::Time::getMillisecondCounter() + browserIdleWaitMs);
-                                        });
+            app->mainWindow->SilenceBrowser(); // returns once the child has ended
+            app->mainWindow->WhenBrowserDone(
+                []
+                {
+                    if (auto* toolkitApp = JUCEApp::GetInstance())
+                        toolkitApp->ReleaseBrowserAndQuit();
+                });
         });
 }
 
-void JUCEApp::ReleaseBrowserWhenIdle(juce::uint32 deadline)
+void JUCEApp::ReleaseBrowserAndQuit()
 {
-    if (mainWindow != nullptr && mainWindow->IsBrowserNoticePending() &&
-        juce::Time::getMillisecondCounter() < deadline)
-    {
-        juce::Timer::callAfterDelay(browserIdlePollMs,
-                                    [deadline]
-                                    {
-                                        if (auto* app = JUCEApp::GetInstance())
-                                            app->ReleaseBrowserWhenIdle(deadline);
-                                    });
-        return;
-    }
     if (mainWindow != nullptr)
         mainWindow->ReleaseBrowser();
     quit();

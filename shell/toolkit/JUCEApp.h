@@ -103,7 +103,7 @@ public:
     const SleepWatcher* GetSleepWatcher() const { return sleepWatcher.get(); }
 
 private:
-    void ReleaseBrowserWhenIdle(juce::uint32 deadline); // then quits
+    void ReleaseBrowserAndQuit(); // once the silenced browser is done
 
     void Apply(SuspendState::Call call);
 

@@ -62,6 +62,68 @@ void JUCERedirectingBrowser::pageFinishedLoading(const juce::String& url)
         listener(url);
 }
 
+/** The wait of WhenBrowserDone: it looks again each time a notice thread comes to its wait, which
+    the process's wait signal tells the loop, and gives up at the bound. */
+class JUCEBrowsingChild::DoneWait : private juce::Timer
+{
+public:
+    DoneWait(JUCEBrowsingChild& owner, std::function<void()> then)
+        : child(owner), whenDone(std::move(then)), signal(WatchNoticeThreadWaits())
+    {
+        if (signal >= 0)
+            juce::LinuxEventLoop::registerFdCallback(signal,
+                                                     [this](int)
+                                                     {
+                                                         DrainNoticeThreadWaits();
+                                                         Check();
+                                                     });
+        startTimer(browserDoneWaitMs);
+    }
+
+    ~DoneWait() override
+    {
+        stopTimer();
+        if (signal >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(signal);
+        StopWatchingNoticeThreadWaits();
+    }
+
+    /** Finishes the wait when the browser is done; this may be gone on return. A thread that has
+        come to its wait but is seen elsewhere (it waits on a lock on the way back) is looked at
+        again at its next wait. */
+    void Check()
+    {
+        if (BrowserNoticeThreadDone(child.browserProcess) &&
+            (child.browserProcess.pid == 0 || !BrowserNoticePending()))
+            Finish();
+    }
+
+private:
+    void timerCallback() override
+    {
+        ErrorInfo* error = MakeErrorInfo(L"The embedded browser did not hand over its last notices in time.");
+        LogError(error);
+        Finish();
+    }
+
+    /** Hands then to the loop, so that it runs after this wait has gone, and ends the wait. */
+    void Finish()
+    {
+        juce::Component::SafePointer<JUCEBrowsingChild> self(&child);
+        juce::MessageManager::callAsync(
+            [self, then = std::move(whenDone)]
+            {
+                if (self != nullptr && then)
+                    then();
+            });
+        child.doneWait.reset(); // deletes this
+    }
+
+    JUCEBrowsingChild& child;
+    std::function<void()> whenDone;
+    const int signal;
+};
+
 JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* parentOfChild,
                                      StartedBrowser started)
     : JUCESimpleChild(name, parentOfChild)
@@ -71,6 +133,7 @@ JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* 
 
 JUCEBrowsingChild::~JUCEBrowsingChild()
 {
+    doneWait.reset();
     // The browser goes before the content that holds it.
     if (retiredBrowser != nullptr && browser == nullptr)
         browser = std::move(retiredBrowser);
@@ -139,33 +202,20 @@ void JUCEBrowsingChild::BrowserProcessEnded()
                  : L"The embedded browser's process has ended; a new browser shows the page again.");
     LogError(error);
     SilenceBrowserProcess(browserProcess); // its notice thread stops reading the ended pipe
-
-    juce::Component::SafePointer<JUCEBrowsingChild> self(this);
-    juce::Timer::callAfterDelay(browserSettleMs,
-                                [self, givingUp]
-                                {
-                                    if (self != nullptr)
-                                        self->ReplaceBrowserWhenIdle(juce::Time::getMillisecondCounter() +
-                                                                         browserIdleWaitMs,
-                                                                     givingUp);
-                                });
+    WhenBrowserDone([this, givingUp] { ReplaceBrowser(givingUp); });
 }
 
-void JUCEBrowsingChild::ReplaceBrowserWhenIdle(juce::uint32 deadline, bool givingUp)
+void JUCEBrowsingChild::WhenBrowserDone(std::function<void()> then)
+{
+    doneWait.reset();
+    doneWait = std::make_unique<DoneWait>(*this, std::move(then));
+    doneWait->Check();
+}
+
+void JUCEBrowsingChild::ReplaceBrowser(bool givingUp)
 {
     if (released || browser == nullptr)
         return;
-    if (BrowserNoticePending() && juce::Time::getMillisecondCounter() < deadline)
-    {
-        juce::Component::SafePointer<JUCEBrowsingChild> self(this);
-        juce::Timer::callAfterDelay(browserIdlePollMs,
-                                    [self, deadline, givingUp]
-                                    {
-                                        if (self != nullptr)
-                                            self->ReplaceBrowserWhenIdle(deadline, givingUp);
-                                    });
-        return;
-    }
 
     DiscardBrowser();
     if (givingUp)
@@ -213,11 +263,6 @@ void JUCEBrowsingChild::SilenceBrowser()
     StopWatchingBrowserProcess();
     if (browser != nullptr)
         SilenceBrowserProcess(browserProcess);
-}
-
-bool JUCEBrowsingChild::IsNoticePending() const
-{
-    return browser != nullptr && BrowserNoticePending();
 }
 
 void JUCEBrowsingChild::ReleaseBrowser()

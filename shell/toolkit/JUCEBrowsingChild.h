@@ -5,6 +5,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <functional>
 #include <memory>
 
 namespace Tesk
@@ -53,12 +54,10 @@ private:
     JUCEBrowsingChild* owner;
 };
 
-/** How long the loop runs on after a browser's child has ended, for the window system's notices
-    of its end; then how long at most, and how often, the browser is given to hand over its last
-    notice (before a new one takes its place, or before the program ends). */
-inline constexpr int browserSettleMs = 30;
-inline constexpr juce::uint32 browserIdleWaitMs = 5000;
-inline constexpr int browserIdlePollMs = 20;
+/** How long at most a silenced browser is given to hand over the last notices of its child (before
+    a new one takes its place, or before the program ends): a bound against a hang only, since the
+    wait ends as soon as the browser's notice thread is done (see JUCEBrowsingChild::WhenBrowserDone). */
+inline constexpr int browserDoneWaitMs = 5000;
 /** How many times in a row a browser's child may end, with no page loaded in between, before no
     new browser is made: a browser that cannot start at all is not started for ever. */
 inline constexpr int browserLossLimit = 3;
@@ -111,9 +110,12 @@ public:
     /** Ends the browser's child process and stops the browser hearing from it (see
         SilenceBrowserProcess); pages are no longer shown. The first step of the browser's end. */
     void SilenceBrowser();
-    /** After SilenceBrowser: whether the browser's notice thread waits for the message loop to
-        handle a notice. */
-    bool IsNoticePending() const;
+    /** After SilenceBrowser: calls then, on the message thread with the loop running meanwhile,
+        once the browser's notice thread has handed over the last notice of the ended child and
+        waits on nothing but the browser's own end (BrowserNoticeThreadDone), or once
+        browserDoneWaitMs have passed without that. At once without a browser. A second call
+        takes the place of the first; then is not called once this child has gone. */
+    void WhenBrowserDone(std::function<void()> then);
 
     /** Destroys the browser, silencing it first. JUCE's browser on Linux cannot be destroyed while
         its notice thread waits for the message thread, so the program's end silences it, lets the
@@ -143,8 +145,8 @@ private:
     void ShowBrowser(StartedBrowser started);
     void StopWatchingBrowserProcess();
     void BrowserProcessEnded();
-    /** Once the browser is idle: a new browser, or (givingUp) the notice in its place. */
-    void ReplaceBrowserWhenIdle(juce::uint32 deadline, bool givingUp);
+    /** Once the browser is done: a new browser, or (givingUp) the notice in its place. */
+    void ReplaceBrowser(bool givingUp);
     void ShowLostNotice();
     /** Destroys the silenced browser, or leaves it hidden when its notice thread still waits. */
     void DiscardBrowser();
@@ -158,6 +160,8 @@ private:
     int lossesInARow = 0;          // child ends since a page last loaded
     std::unique_ptr<juce::Label> lostNotice;
     juce::String currentPage;
+    class DoneWait;
+    std::unique_ptr<DoneWait> doneWait; // while WhenBrowserDone waits
 };
 
 /** The main window's browser: every navigation is put to the application's CheckNavigation. */

@@ -207,9 +207,9 @@ void JUCEMainAppWindow::SilenceBrowser()
     browserWindow->SilenceBrowser();
 }
 
-bool JUCEMainAppWindow::IsBrowserNoticePending() const
+void JUCEMainAppWindow::WhenBrowserDone(std::function<void()> then)
 {
-    return browserWindow->IsNoticePending();
+    browserWindow->WhenBrowserDone(std::move(then));
 }
 
 void JUCEMainAppWindow::ReleaseBrowser()

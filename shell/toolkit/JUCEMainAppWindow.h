@@ -87,7 +87,7 @@ public:
     void DisplayLocalPage(const juce::String& page); // a file name in the application's page folder
     // The browser's end, before the message loop ends (see JUCEBrowsingChild).
     void SilenceBrowser();
-    bool IsBrowserNoticePending() const;
+    void WhenBrowserDone(std::function<void()> then);
     void ReleaseBrowser(); // retires it: kept hidden until the window goes, after the loop
 
     // Toolkit notifications

@@ -74,6 +74,11 @@ Steps::Steps(Outcome& result) : outcome(result) {}
 Steps::~Steps()
 {
     stopTimer();
+    // A quit with nothing left to wait for ends the loop before the next poll: a last step that
+    // only waits for the application's end is looked at once more as the application goes.
+    if (!outcome.finished && outcome.failure.empty() && current + 1 == steps.size() && !steps[current].act &&
+        steps[current].ready && steps[current].ready())
+        outcome.finished = true;
 }
 
 void Steps::Then(std::string what, std::function<bool()> ready, std::function<void()> act)

@@ -223,26 +223,6 @@ std::vector<int> ChildrenRunning(int parent, const fs::path& program)
     return found;
 }
 
-/** Whether the process has ended: gone, or a zombie nobody has collected yet (an orphan's
-    reaper may not be quick about it). */
-bool Ended(int pid)
-{
-    const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
-    if (stat.empty())
-        return true;
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
-/** Waits, up to the patience of a test, until the process has ended. */
-bool EndsSoon(int pid)
-{
-    const auto deadline = std::chrono::steady_clock::now() + Patience();
-    while (!Ended(pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return Ended(pid);
-}
-
 /** Waits, up to the patience of a test, until the page-loaded signal names page. */
 bool Loads(const std::string& signal, const std::string& page)
 {
@@ -320,7 +300,7 @@ TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoSer
     // Ended in order, it ends its server.
     kill(program, SIGTERM);
     EXPECT_EQ(EndOf(program), 0);
-    EXPECT_TRUE(EndsSoon(servers[0])) << "the server outlived the program";
+    EXPECT_TRUE(ProcessEndsSoon(servers[0])) << "the server outlived the program";
 
     // Started again it keeps its certificates; killed outright, its server still goes.
     fs::remove(scratch.Path("loads.txt"));
@@ -335,7 +315,7 @@ TEST(Install, TheInstalledProgramRunsItsOwnServerForAGermanSpeakerAndLeavesNoSer
     const std::vector<int> children = Tesk::RunningChildren(second);
     kill(second, SIGKILL);
     EXPECT_EQ(WaitForExit(second, 60000), -2) << "killed, not ended";
-    EXPECT_TRUE(EndsSoon(secondServers[0])) << "the server outlived the killed program";
+    EXPECT_TRUE(ProcessEndsSoon(secondServers[0])) << "the server outlived the killed program";
     for (int child : children) // the killed program's browser, which is not this test's concern
         kill(child, SIGKILL);
 }

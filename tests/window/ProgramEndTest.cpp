@@ -61,17 +61,6 @@ std::vector<int> Descendants(int pid)
     return all;
 }
 
-/** Whether the process has ended (a zombie waiting to be collected counts as ended). */
-bool Gone(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
 /** Waits until done answers true, for at most the bound; whether it did. */
 template <typename Done>
 bool WaitUntil(std::chrono::milliseconds bound, Done done)
@@ -114,7 +103,8 @@ TEST(ProgramEnd, ATerminationRequestOrInterruptAtAnyMomentOfTheStartEndsTheProgr
         const int program =
             Spawn({VELNORA_PROGRAM}, home + "/moment" + std::to_string(moment) + ".log", NoLeakCheck());
         ASSERT_GT(program, 0);
-        ASSERT_TRUE(WaitUntil(Patience(), [&] { return CatchesTermination(program) || Gone(program); }))
+        ASSERT_TRUE(
+            WaitUntil(Patience(), [&] { return CatchesTermination(program) || ProcessEnded(program); }))
             << "the program to take termination requests";
         std::this_thread::sleep_for(startTime * moment / (moments - 1));
 
@@ -133,7 +123,7 @@ TEST(ProgramEnd, ATerminationRequestOrInterruptAtAnyMomentOfTheStartEndsTheProgr
                               [&]
                               {
                                   for (int process : below)
-                                      if (!Gone(process))
+                                      if (!ProcessEnded(process))
                                           return false;
                                   return true;
                               }))
@@ -162,7 +152,7 @@ TEST(ProgramEnd, KilledOutrightTheProgramLeavesNoBrowserProcessBehind)
                                    {
                                        left.clear();
                                        for (int process : below)
-                                           if (!Gone(process))
+                                           if (!ProcessEnded(process))
                                                left.push_back(process);
                                        return left.empty();
                                    });

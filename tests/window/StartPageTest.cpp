@@ -142,7 +142,8 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
     EXPECT_EQ(ExitCodeIfEnded(first), -1);
 
     // An interrupt from the terminal reaches the browser's process too: the program still ends
-    // cleanly, and the browser's process with it.
+    // cleanly, and the browser's process with it (the system ends a child its program left, and
+    // collects it, a moment after the program).
     const std::vector<int> children = Tesk::RunningChildren(first);
     EXPECT_FALSE(children.empty());
     for (int child : children)
@@ -150,7 +151,8 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
     kill(first, SIGINT);
     EXPECT_EQ(EndOf(first), 0);
     for (int child : children)
-        EXPECT_NE(kill(child, 0), 0) << "the browser's process " << child << " outlived the program";
+        EXPECT_TRUE(ProcessEndsSoon(child))
+            << "the browser's process " << child << " outlived the program: " << GaveUpAfter(Patience());
 }
 
 // When the browser's process ends before the program (it crashed, or was killed), the program

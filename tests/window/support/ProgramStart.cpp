@@ -148,6 +148,24 @@ int StartProgram(const std::vector<std::string>& command, const std::string& log
     return program;
 }
 
+bool ProcessEnded(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+bool ProcessEndsSoon(int pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Patience();
+    while (!ProcessEnded(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return ProcessEnded(pid);
+}
+
 int EndOf(int program)
 {
     const int code = WaitForExit(program, 60000);

@@ -64,6 +64,13 @@ int StartProgram(const std::vector<std::string>& command, const std::string& log
                  const std::string& shotFile = "start-page.png",
                  const std::function<bool(const juce::Image&)>& shown = PageShown);
 
+/** Whether the process has ended: gone, or a zombie that nobody has collected yet (the reaper of
+    an orphan, such as a program's child once the program is gone, may not be quick about it). */
+bool ProcessEnded(int pid);
+
+/** Waits, up to the patience of a test (Patience()), until the process has ended; whether it did. */
+bool ProcessEndsSoon(int pid);
+
 /** Waits for the program to end by itself; kills it when it does not, so no test leaves it. Its
     exit code, or -1 when it had to be killed. */
 int EndOf(int program);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppSide.h"
 #include "app/DisplayWait.h"
 #include "app/HardCodedLanguageData.h"
 #include "app/actions/ActionHostGlue.h"
@@ -107,14 +108,16 @@ private:
     file: StartUp and CourseStart, HomePage, SuspendResume, HintPopup, LanguageChange,
     SpeakingOrder, LevelChange, TabSelection, MorePages, PersonalDetailsPage and LanguageTitle.
     It owns one of each, with the state only that work uses, and its members of the same concern
-    forward there.
+    forward there. Where a work class is handed what it calls one by one, that is the frame (this
+    object as the proxy application), the application's side (AppSide: the languages, the pages,
+    the country list and the pool) and the managers and members it uses.
 
     Every other part of the program reaches it through GetApp, which answers once the constructor
     has built every member and until the destructor begins. Construction and destruction run on the
     message thread; the slots run on the threads the application interface names. The language table
     is filled on the start-up thread before any reader runs and is read-only afterwards.
 */
-class DovrelApp : public Tesk::ProxyApp
+class DovrelApp : public Tesk::ProxyApp, public AppSide
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -158,7 +161,7 @@ public:
     // Learning language
 
     /** The name of the language being learnt; empty until the user has chosen one. Any thread. */
-    Tesk::String GetLearningLanguage();
+    Tesk::String GetLearningLanguage() override;
     /** Keeps the language and stores it ("Application"/"Learning"); any name but the six course
         languages is logged and ignored. */
     void SetLearningLanguage(const Tesk::String& language);
@@ -214,7 +217,7 @@ public:
     // Native language
 
     /** The English name of the user's native language; empty until it is known. Any thread. */
-    Tesk::String GetNativeLanguage();
+    Tesk::String GetNativeLanguage() override;
     /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
         languages is logged and ignored. */
     void SetNativeLanguage(const Tesk::String& language);
@@ -237,7 +240,7 @@ public:
     /** The translation table LoadTranslations fills: translated texts by English text. */
     const Tesk::Map<Tesk::String, Tesk::String>& GetTranslations() const { return translations; }
     /** Refills the country list with translated names. */
-    void LoadCountryLists();
+    void LoadCountryLists() override;
     /** The country codes by translated country name. */
     const Tesk::Map<Tesk::String, Tesk::String>& GetCountryList() const { return countryList; }
     /** Sets the four tab labels, untranslated: the buttons translate them when refreshed. */
@@ -254,7 +257,7 @@ public:
         play). Never throws: a pair or module the catalogue lacks gives the page without module
         options and topic boxes, and a logged error. Any thread but the message thread's waits.
         Virtual: a test counts the home pages a change ends on. */
-    virtual void ShowHomePage();
+    void ShowHomePage() override;
     /** The translated name of a grade: 1 "Beginners", 2 "Intermediate", any other "Advanced". */
     Tesk::String GetLevelName(int grade);
     /** The learning language named in the native language, and the native language named in
@@ -366,7 +369,7 @@ public:
     // Other pages and boxes the parts' hosts (the glues below) lead to
 
     /** The More page. */
-    void ShowCustomisePage();
+    void ShowCustomisePage() override;
     /** Writes and shows the language-switch page, one option per offered pair of course
         languages, the current pair selected; it becomes the current page. Without its template
         (logged) no page is shown. */
@@ -378,7 +381,7 @@ public:
     /** Moves the help page index by step and shows the help page of mode (0 application help, 1
         topic help, 2 course help). Virtual, as ShowHomePage is: a test counts the pages a change
         ends on. */
-    virtual void ShowHelp(int step, int mode);
+    void ShowHelp(int step, int mode) override;
     /** Shows the please-wait page with the caption; a page that cannot be shown is logged. */
     void ShowWait(const Tesk::String& caption);
     /** Replaces the visible English texts of text by their translations into the native
@@ -417,7 +420,7 @@ public:
     Tesk::TTS* GetSpeaker(const Tesk::String& language) { return voiceManager.GetSpeaker(language); }
     /** Runs task later on the application's pool, never on the calling thread; a task that
         cannot be started is logged and dropped. */
-    void RunOnPool(const Tesk::String& taskName, std::function<void()> task);
+    void RunOnPool(const Tesk::String& taskName, std::function<void()> task) override;
 
     //==============================================================================
     // Lessons
@@ -507,10 +510,11 @@ private:
     // The parts of the application's own work that, like the glues, hold nothing but references:
     // first for the same reason. The level change and the More pages are themselves the hosts of
     // the level screen's and the More page's handlers.
-    CourseStart courseStart{*this};
+    CourseStart courseStart{*this,          *this,        timerThread, displayWait,
+                            contentManager, voiceManager, helpManager};
     LanguageChange languageChange{*this, courseStart};
     LevelChange levelChange{*this, purchaseManager, contentManager, helpManager, phrasePlayer, hintPopup};
-    TabSelection tabSelection{*this};
+    TabSelection tabSelection{*this, *this, phrasePlayer, courseManager};
     MorePages morePages{*this,        contentManager,      purchaseManager, helpManager,
                         voiceManager, personalDetailsPage, languageChange};
     PersonalDetailsPage personalDetailsPage{*this};
@@ -569,9 +573,10 @@ private:
     // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;
     HomePage homePage{*this, appSection};
-    SuspendResume suspendResume{*this, homePage, appSection};
+    SuspendResume suspendResume{*this,       *this,      homePage, phrasePlayer,
+                                helpManager, threadPool, started,  appSection};
     SpeakingOrder speakingOrder;
-    HintPopup hintPopup{*this};
+    HintPopup hintPopup{*this, *this, homePage};
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
     // The program's own content server, or null; read with the atomic shared-pointer operations,

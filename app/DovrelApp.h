@@ -108,9 +108,9 @@ private:
     file: StartUp and CourseStart, HomePage, SuspendResume, HintPopup, LanguageChange,
     SpeakingOrder, LevelChange, TabSelection, MorePages, PersonalDetailsPage and LanguageTitle.
     It owns one of each, with the state only that work uses, and its members of the same concern
-    forward there. Where a work class is handed what it calls one by one, that is the frame (this
-    object as the proxy application), the application's side (AppSide: the languages, the pages,
-    the country list and the pool) and the managers and members it uses.
+    forward there. A work class is handed only what it calls: the frame (this object as the proxy
+    application), the application's side (AppSide: the languages, the identity, the pages, the
+    country list and the pool) and the managers and members it uses.
 
     Every other part of the program reaches it through GetApp, which answers once the constructor
     has built every member and until the destructor begins. Construction and destruction run on the
@@ -164,7 +164,7 @@ public:
     Tesk::String GetLearningLanguage() override;
     /** Keeps the language and stores it ("Application"/"Learning"); any name but the six course
         languages is logged and ignored. */
-    void SetLearningLanguage(const Tesk::String& language);
+    void SetLearningLanguage(const Tesk::String& language) override;
 
     //==============================================================================
     // Start-up and first run
@@ -205,10 +205,10 @@ public:
     // Identity texts sent with server requests: the stored e-mail address and device identifier
     // (Tesk::Settings::email and deviceId, read at start-up); empty when none is stored. Any thread.
 
-    Tesk::String GetEmail();
-    Tesk::String GetDeviceID();
+    Tesk::String GetEmail() override;
+    Tesk::String GetDeviceID() override;
     /** Reads both from the store: start-up, once the device identifier is made. */
-    void ReadIdentity();
+    void ReadIdentity() override;
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
@@ -220,14 +220,15 @@ public:
     Tesk::String GetNativeLanguage() override;
     /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
         languages is logged and ignored. */
-    void SetNativeLanguage(const Tesk::String& language);
+    void SetNativeLanguage(const Tesk::String& language) override;
     /** Keeps both languages as start-up read them from the store, without storing them again as
         the setters would; under the languages' lock. On the start-up thread, before any reader. */
-    void KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning);
+    void KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning) override;
     /** The language englishName as written in nativeLanguage, from the built-in data of
         nativeLanguage; empty when it names no such language. A native language without built-in
         data throws the keyed-map error. */
-    Tesk::String GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& nativeLanguage);
+    Tesk::String GetLocalLanguageName(const Tesk::String& englishName,
+                                      const Tesk::String& nativeLanguage) override;
 
     //==============================================================================
     // Translations, country list and tabs
@@ -247,7 +248,7 @@ public:
     void SetTabNames();
     using Tesk::ProxyAppInterface::SetTabNames;
     /** Sets four blank tab labels: the first run's pages before its translations arrive. */
-    void ClearTabNames();
+    void ClearTabNames() override;
 
     //==============================================================================
     // Pages
@@ -265,7 +266,7 @@ public:
     Tesk::String GetLocalLearningLanguage();
     Tesk::String GetLocalNativeLanguage();
     /** Empties the cached local language names (the languages changed). */
-    void ClearLocalNames();
+    void ClearLocalNames() override;
     /** The characters that fit one line of the browser: the integer part of
         (width - 100) * 0.9 / character width; 27 with the initial metrics. */
     int GetCharsPerLine();
@@ -363,7 +364,7 @@ public:
         "_placeholder" or "course_skeleton". Every file is written as UTF-8 ending in one NUL.
         Errors are logged; a sheet that cannot be read or written leaves every page as it was,
         and a language without built-in data changes nothing. */
-    void UpdateStyleSheet(const Tesk::String& language);
+    void UpdateStyleSheet(const Tesk::String& language) override;
 
     //==============================================================================
     // Other pages and boxes the parts' hosts (the glues below) lead to
@@ -409,7 +410,7 @@ public:
         it could not: what any request that finds no server then tells the user in place of advice
         about the connection. Empty while the server runs, and with a server named from outside.
         Any thread. */
-    Tesk::String GetOwnServerFailureText()
+    Tesk::String GetOwnServerFailureText() override
     {
         return ownServerFailed.load() ? OwnServerFailureText(GetNativeLanguage()) : Tesk::String();
     }
@@ -512,12 +513,14 @@ private:
     // the level screen's and the More page's handlers.
     CourseStart courseStart{*this,          *this,        timerThread, displayWait,
                             contentManager, voiceManager, helpManager};
-    LanguageChange languageChange{*this, courseStart};
-    LevelChange levelChange{*this, purchaseManager, contentManager, helpManager, phrasePlayer, hintPopup};
+    LanguageChange languageChange{*this,          *this,        courseStart,     displayWait,
+                                  contentManager, voiceManager, purchaseManager, phrasePlayer};
+    LevelChange levelChange{*this,       *this,        purchaseManager, contentManager,
+                            helpManager, phrasePlayer, hintPopup};
     TabSelection tabSelection{*this, *this, phrasePlayer, courseManager};
-    MorePages morePages{*this,        contentManager,      purchaseManager, helpManager,
-                        voiceManager, personalDetailsPage, languageChange};
-    PersonalDetailsPage personalDetailsPage{*this};
+    MorePages morePages{*this,       *this,        contentManager,      purchaseManager,
+                        helpManager, voiceManager, personalDetailsPage, languageChange};
+    PersonalDetailsPage personalDetailsPage{*this, *this, countryList, countryListMarker};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
     NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};
     LearningFormHandler learningFormHandler{firstRunHostGlue, L"title.htm", L"learning.htm"};
@@ -568,11 +571,12 @@ private:
     // The parts of the application's own work that keep state, where that state stood: after the
     // pool and the timer, before the please-wait page. Each header says which thread and lock
     // guard it.
-    StartUp startUp{*this, started, languageData};
+    StartUp startUp{{*this, *this, phrasePlayer, threadPool, displayWait, contentManager, voiceManager,
+                     personalDetailsPage, countryListMarker, started, languageData}};
     // The application lock: the page metrics (the home page's) and the pending resizes (the
     // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;
-    HomePage homePage{*this, appSection};
+    HomePage homePage{*this, *this, purchaseManager, contentManager, phrasePlayer, translations, appSection};
     SuspendResume suspendResume{*this,       *this,      homePage, phrasePlayer,
                                 helpManager, threadPool, started,  appSection};
     SpeakingOrder speakingOrder;

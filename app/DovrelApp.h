@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppSide.h"
 #include "app/DisplayWait.h"
 #include "app/HardCodedLanguageData.h"
 #include "app/actions/ActionHostGlue.h"
@@ -107,14 +108,16 @@ private:
     file: StartUp and CourseStart, HomePage, SuspendResume, HintPopup, LanguageChange,
     SpeakingOrder, LevelChange, TabSelection, MorePages, PersonalDetailsPage and LanguageTitle.
     It owns one of each, with the state only that work uses, and its members of the same concern
-    forward there.
+    forward there. A work class is handed only what it calls: the frame (this object as the proxy
+    application), the application's side (AppSide: the languages, the identity, the pages, the
+    country list and the pool) and the managers and members it uses.
 
     Every other part of the program reaches it through GetApp, which answers once the constructor
     has built every member and until the destructor begins. Construction and destruction run on the
     message thread; the slots run on the threads the application interface names. The language table
     is filled on the start-up thread before any reader runs and is read-only afterwards.
 */
-class DovrelApp : public Tesk::ProxyApp
+class DovrelApp : public Tesk::ProxyApp, public AppSide
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -158,10 +161,10 @@ public:
     // Learning language
 
     /** The name of the language being learnt; empty until the user has chosen one. Any thread. */
-    Tesk::String GetLearningLanguage();
+    Tesk::String GetLearningLanguage() override;
     /** Keeps the language and stores it ("Application"/"Learning"); any name but the six course
         languages is logged and ignored. */
-    void SetLearningLanguage(const Tesk::String& language);
+    void SetLearningLanguage(const Tesk::String& language) override;
 
     //==============================================================================
     // Start-up and first run
@@ -202,10 +205,10 @@ public:
     // Identity texts sent with server requests: the stored e-mail address and device identifier
     // (Tesk::Settings::email and deviceId, read at start-up); empty when none is stored. Any thread.
 
-    Tesk::String GetEmail();
-    Tesk::String GetDeviceID();
+    Tesk::String GetEmail() override;
+    Tesk::String GetDeviceID() override;
     /** Reads both from the store: start-up, once the device identifier is made. */
-    void ReadIdentity();
+    void ReadIdentity() override;
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
@@ -214,17 +217,18 @@ public:
     // Native language
 
     /** The English name of the user's native language; empty until it is known. Any thread. */
-    Tesk::String GetNativeLanguage();
+    Tesk::String GetNativeLanguage() override;
     /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
         languages is logged and ignored. */
-    void SetNativeLanguage(const Tesk::String& language);
+    void SetNativeLanguage(const Tesk::String& language) override;
     /** Keeps both languages as start-up read them from the store, without storing them again as
         the setters would; under the languages' lock. On the start-up thread, before any reader. */
-    void KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning);
+    void KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning) override;
     /** The language englishName as written in nativeLanguage, from the built-in data of
         nativeLanguage; empty when it names no such language. A native language without built-in
         data throws the keyed-map error. */
-    Tesk::String GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& nativeLanguage);
+    Tesk::String GetLocalLanguageName(const Tesk::String& englishName,
+                                      const Tesk::String& nativeLanguage) override;
 
     //==============================================================================
     // Translations, country list and tabs
@@ -237,14 +241,14 @@ public:
     /** The translation table LoadTranslations fills: translated texts by English text. */
     const Tesk::Map<Tesk::String, Tesk::String>& GetTranslations() const { return translations; }
     /** Refills the country list with translated names. */
-    void LoadCountryLists();
+    void LoadCountryLists() override;
     /** The country codes by translated country name. */
     const Tesk::Map<Tesk::String, Tesk::String>& GetCountryList() const { return countryList; }
     /** Sets the four tab labels, untranslated: the buttons translate them when refreshed. */
     void SetTabNames();
     using Tesk::ProxyAppInterface::SetTabNames;
     /** Sets four blank tab labels: the first run's pages before its translations arrive. */
-    void ClearTabNames();
+    void ClearTabNames() override;
 
     //==============================================================================
     // Pages
@@ -254,7 +258,7 @@ public:
         play). Never throws: a pair or module the catalogue lacks gives the page without module
         options and topic boxes, and a logged error. Any thread but the message thread's waits.
         Virtual: a test counts the home pages a change ends on. */
-    virtual void ShowHomePage();
+    void ShowHomePage() override;
     /** The translated name of a grade: 1 "Beginners", 2 "Intermediate", any other "Advanced". */
     Tesk::String GetLevelName(int grade);
     /** The learning language named in the native language, and the native language named in
@@ -262,7 +266,7 @@ public:
     Tesk::String GetLocalLearningLanguage();
     Tesk::String GetLocalNativeLanguage();
     /** Empties the cached local language names (the languages changed). */
-    void ClearLocalNames();
+    void ClearLocalNames() override;
     /** The characters that fit one line of the browser: the integer part of
         (width - 100) * 0.9 / character width; 27 with the initial metrics. */
     int GetCharsPerLine();
@@ -360,13 +364,13 @@ public:
         "_placeholder" or "course_skeleton". Every file is written as UTF-8 ending in one NUL.
         Errors are logged; a sheet that cannot be read or written leaves every page as it was,
         and a language without built-in data changes nothing. */
-    void UpdateStyleSheet(const Tesk::String& language);
+    void UpdateStyleSheet(const Tesk::String& language) override;
 
     //==============================================================================
     // Other pages and boxes the parts' hosts (the glues below) lead to
 
     /** The More page. */
-    void ShowCustomisePage();
+    void ShowCustomisePage() override;
     /** Writes and shows the language-switch page, one option per offered pair of course
         languages, the current pair selected; it becomes the current page. Without its template
         (logged) no page is shown. */
@@ -378,7 +382,7 @@ public:
     /** Moves the help page index by step and shows the help page of mode (0 application help, 1
         topic help, 2 course help). Virtual, as ShowHomePage is: a test counts the pages a change
         ends on. */
-    virtual void ShowHelp(int step, int mode);
+    void ShowHelp(int step, int mode) override;
     /** Shows the please-wait page with the caption; a page that cannot be shown is logged. */
     void ShowWait(const Tesk::String& caption);
     /** Replaces the visible English texts of text by their translations into the native
@@ -406,7 +410,7 @@ public:
         it could not: what any request that finds no server then tells the user in place of advice
         about the connection. Empty while the server runs, and with a server named from outside.
         Any thread. */
-    Tesk::String GetOwnServerFailureText()
+    Tesk::String GetOwnServerFailureText() override
     {
         return ownServerFailed.load() ? OwnServerFailureText(GetNativeLanguage()) : Tesk::String();
     }
@@ -417,7 +421,7 @@ public:
     Tesk::TTS* GetSpeaker(const Tesk::String& language) { return voiceManager.GetSpeaker(language); }
     /** Runs task later on the application's pool, never on the calling thread; a task that
         cannot be started is logged and dropped. */
-    void RunOnPool(const Tesk::String& taskName, std::function<void()> task);
+    void RunOnPool(const Tesk::String& taskName, std::function<void()> task) override;
 
     //==============================================================================
     // Lessons
@@ -507,13 +511,16 @@ private:
     // The parts of the application's own work that, like the glues, hold nothing but references:
     // first for the same reason. The level change and the More pages are themselves the hosts of
     // the level screen's and the More page's handlers.
-    CourseStart courseStart{*this};
-    LanguageChange languageChange{*this, courseStart};
-    LevelChange levelChange{*this, purchaseManager, contentManager, helpManager, phrasePlayer, hintPopup};
-    TabSelection tabSelection{*this};
-    MorePages morePages{*this,        contentManager,      purchaseManager, helpManager,
-                        voiceManager, personalDetailsPage, languageChange};
-    PersonalDetailsPage personalDetailsPage{*this};
+    CourseStart courseStart{*this,          *this,        timerThread, displayWait,
+                            contentManager, voiceManager, helpManager};
+    LanguageChange languageChange{*this,          *this,        courseStart,     displayWait,
+                                  contentManager, voiceManager, purchaseManager, phrasePlayer};
+    LevelChange levelChange{*this,       *this,        purchaseManager, contentManager,
+                            helpManager, phrasePlayer, hintPopup};
+    TabSelection tabSelection{*this, *this, phrasePlayer, courseManager};
+    MorePages morePages{*this,       *this,        contentManager,      purchaseManager,
+                        helpManager, voiceManager, personalDetailsPage, languageChange};
+    PersonalDetailsPage personalDetailsPage{*this, *this, countryList, countryListMarker};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
     NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};
     LearningFormHandler learningFormHandler{firstRunHostGlue, L"title.htm", L"learning.htm"};
@@ -564,14 +571,16 @@ private:
     // The parts of the application's own work that keep state, where that state stood: after the
     // pool and the timer, before the please-wait page. Each header says which thread and lock
     // guard it.
-    StartUp startUp{*this, started, languageData};
+    StartUp startUp{{*this, *this, phrasePlayer, threadPool, displayWait, contentManager, voiceManager,
+                     personalDetailsPage, countryListMarker, started, languageData}};
     // The application lock: the page metrics (the home page's) and the pending resizes (the
     // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;
-    HomePage homePage{*this, appSection};
-    SuspendResume suspendResume{*this, homePage, appSection};
+    HomePage homePage{*this, *this, purchaseManager, contentManager, phrasePlayer, translations, appSection};
+    SuspendResume suspendResume{*this,       *this,      homePage, phrasePlayer,
+                                helpManager, threadPool, started,  appSection};
     SpeakingOrder speakingOrder;
-    HintPopup hintPopup{*this};
+    HintPopup hintPopup{*this, *this, homePage};
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
     // The program's own content server, or null; read with the atomic shared-pointer operations,

@@ -74,7 +74,10 @@ bool IsReadable(const Tesk::String& path)
 
 } // namespace
 
-HintPopup::HintPopup(DovrelApp& application) : app(application) {}
+HintPopup::HintPopup(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& home)
+    : frame(appFrame), side(appSide), homePage(home)
+{
+}
 
 void HintPopup::Show()
 {
@@ -90,7 +93,7 @@ void HintPopup::Show()
     // Read before anything changes on screen: a template that cannot serve leaves the tabs as they
     // are and the tip prepared, and the next try waits another 15 minutes.
     const Tesk::String templatePath =
-        app.GetPageFolder() + Tesk::GetPathSeparator() + L"hint_" + app.GetNativeLanguage() + L".htm";
+        frame.GetPageFolder() + Tesk::GetPathSeparator() + L"hint_" + side.GetNativeLanguage() + L".htm";
     Tesk::NonSortableVArray<Tesk::String> lines;
     if (!ReadPopupTemplate(templatePath, lines))
     {
@@ -125,7 +128,7 @@ void HintPopup::Show()
         else if (line.Find(contentMarker) >= 0)
         {
             FormatablePage block(hint);
-            block.Reflow(app.GetCharsPerLine());
+            block.Reflow(homePage.GetCharsPerLine());
             line << Tesk::CrLf << block.text;
         }
         page << line << Tesk::CrLf;
@@ -133,7 +136,7 @@ void HintPopup::Show()
 
     Tesk::String name;
     Tesk::String path;
-    app.WriteTempPage(page, L"tmp", name, path);
+    frame.WriteTempPage(page, L"tmp", name, path);
     if (!IsReadable(path))
     {
         // Logged by the write; a page that is not there could never be dismissed.
@@ -141,15 +144,15 @@ void HintPopup::Show()
         return;
     }
 
-    app.DisableTab(DovrelApp::allTabs);
+    frame.DisableTab(DovrelApp::allTabs);
     // A dismissal left over from an earlier page must not end this popup's wait at once.
     popupEvent.Reset();
-    app.DisplayTempPage(path);
+    frame.DisplayTempPage(path);
 
     // Quitting ends the wait too: the form worker must be free for the program's end.
     Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
     events.Append(&popupEvent);
-    events.Append(&app.GetQuitEvent());
+    events.Append(&frame.GetQuitEvent());
     Tesk::WaitForEvents(events, -1);
     popupEvent.Reset();
     lastHintTime = Tesk::PortableTime::Now();
@@ -161,13 +164,13 @@ void HintPopup::Dismissed(const Tesk::String& target, const Tesk::String& hintKi
     {
         // A link in a tip; anything but a web address is no place to send the user.
         if (IsWebAddress(target))
-            app.HandoverToApp(target);
+            frame.HandoverToApp(target);
         else
             Log(L"Hint popup target not opened:", target);
     }
     // The kind is excluded at once; the files are rewritten off the message thread.
     if (!hintKind.IsEmpty() && MetricEvent::ExcludeKind(hintKind))
-        app.RunOnPool(L"HintExclusionTask", [hintKind] { MetricEvent::WriteExclusion(hintKind); });
+        side.RunOnPool(L"HintExclusionTask", [hintKind] { MetricEvent::WriteExclusion(hintKind); });
     popupEvent.Set();
 }
 

@@ -4,15 +4,23 @@
 #include "core/threads/Event.h"
 #include "core/time/PortableTime.h"
 
-class DovrelApp;
+class AppSide;
+class HomePage;
+
+namespace Tesk
+{
+class ProxyApp;
+}
 
 /** The "Did you know" popup: the prepared tip placed in the native language's popup template and
     shown, at most once in 15 minutes, until the user dismisses it, plainly or through the control
     that retires its kind.
 
     Owned by the application, which forwards ShowHintPopup and PopupDismissed here and ends a wait
-    still in progress as its own end begins (EndWait). It holds the application, the time the last
-    popup ended and the dismissal the popup waits for.
+    still in progress as its own end begins (EndWait). It holds the frame (the page folder, the
+    pages, the tabs, the browser and the quit event), the application's side (the native language
+    and the pool), the home page (the line width), the time the last popup ended and the dismissal
+    the popup waits for.
 
     Threads: Show runs on the form-query thread and waits there for the dismissal or the quit;
     Dismissed runs on the message thread. The last popup's time is the form-query thread's alone;
@@ -21,7 +29,7 @@ class DovrelApp;
 class HintPopup
 {
 public:
-    explicit HintPopup(DovrelApp& application);
+    HintPopup(Tesk::ProxyApp& frame, AppSide& side, HomePage& home);
 
     HintPopup(const HintPopup&) = delete;
     HintPopup& operator=(const HintPopup&) = delete;
@@ -37,7 +45,9 @@ public:
     void EndWait();
 
 private:
-    DovrelApp& app;
+    Tesk::ProxyApp& frame;
+    AppSide& side;
+    HomePage& homePage;
     Tesk::PortableTime lastHintTime; // when the last popup ended; form-query thread only
     bool lastHintTimeSet = false;    // form-query thread only
     Tesk::Event popupEvent{true};    // set by a dismissal or EndWait

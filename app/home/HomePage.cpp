@@ -171,7 +171,13 @@ String MakeTopicBoxes(const HomeData& data, int charsPerLine)
 
 } // namespace
 
-HomePage::HomePage(DovrelApp& application, Tesk::CritSection& lock) : app(application), appSection(lock) {}
+HomePage::HomePage(Tesk::ProxyApp& appFrame, AppSide& appSide, PurchaseManager& catalogue,
+                   ContentManager& content, PhrasePlayer& player,
+                   const Tesk::Map<Tesk::String, Tesk::String>& texts, Tesk::CritSection& lock)
+    : frame(appFrame), side(appSide), purchaseManager(catalogue), contentManager(content),
+      phrasePlayer(player), translations(texts), appSection(lock)
+{
+}
 
 //==============================================================================
 namespace
@@ -179,11 +185,12 @@ namespace
 
 /** What the home page shows of the pair's catalogue and of the loaded module. Whatever the
     catalogue lacks is logged and left out. */
-HomeData GatherHomeData(DovrelApp& app, HomePage& home, const String& pairKey)
+HomeData GatherHomeData(PurchaseManager& catalogue, ContentManager& content, HomePage& home,
+                        const String& pairKey)
 {
     HomeData data;
-    data.combo = app.GetPurchaseManager().GetCombo(pairKey);
-    data.module = app.GetContentManager().GetSelectedModule();
+    data.combo = catalogue.GetCombo(pairKey);
+    data.module = content.GetSelectedModule();
     Tesk::SplitModuleNumber(data.module, data.grade, data.level);
     data.heading << home.GetLevelName(data.grade) << L" " << Tesk::Translate(L"Level") << L" " << data.level;
     if (data.combo.IsNull())
@@ -216,7 +223,7 @@ HomeData GatherHomeData(DovrelApp& app, HomePage& home, const String& pairKey)
     }
     if (data.moduleRecord != nullptr)
     {
-        Tesk::Module* loaded = app.GetContentManager().currentLearningModule;
+        Tesk::Module* loaded = content.currentLearningModule;
         if (loaded != nullptr && loaded->GetNumber() == data.module)
             data.loaded = loaded;
         else
@@ -288,16 +295,16 @@ String MakeLevelHeading(const HomeData& data, HomePage& home)
 
 /** Writes the page, fills its direction control with the stored choice (the default, written
     back, when none is stored) and shows it as the current page. */
-void ShowWithStoredMode(DovrelApp& app, const String& page)
+void ShowWithStoredMode(Tesk::ProxyApp& frame, const String& page)
 {
     String name;
     String path;
-    app.WriteTempPage(page, L"tmp", name, path);
+    frame.WriteTempPage(page, L"tmp", name, path);
     if (path.IsEmpty())
         return;
 
     // The direction control shows the stored choice: the written page is read back filled.
-    Tesk::AppConfig* store = app.GetConfig();
+    Tesk::AppConfig* store = frame.GetConfig();
     String mode = store != nullptr ? store->ReadValue(modeSection, modeKey) : String();
     if (mode.IsEmpty())
     {
@@ -308,9 +315,9 @@ void ShowWithStoredMode(DovrelApp& app, const String& page)
     }
     Tesk::WebFormHandler::FieldMap values;
     values.Add(modeKey, mode);
-    app.WriteTempPage(Tesk::WebFormHandler::LoadPage(name, values, String()), L"tmp", name, path);
+    frame.WriteTempPage(Tesk::WebFormHandler::LoadPage(name, values, String()), L"tmp", name, path);
     Tesk::WebFormHandler::SetCurrentPage(path);
-    app.DisplayTempPage(path);
+    frame.DisplayTempPage(path);
 }
 
 } // namespace
@@ -321,29 +328,28 @@ void HomePage::Show()
     // take an exception: whatever goes wrong is logged and the page is as far as it got.
     try
     {
-        app.DisableTab(DovrelApp::speakTab);
-        PhrasePlayer& phrasePlayer = app.GetPhrasePlayer();
+        frame.DisableTab(DovrelApp::speakTab);
         if (phrasePlayer.GetState().helpRequested)
         {
             phrasePlayer.ShowPlayPage();
             return;
         }
 
-        const String native = app.GetNativeLanguage();
-        const String pairKey = app.GetLearningLanguage() + L"_" + native;
+        const String native = side.GetNativeLanguage();
+        const String pairKey = side.GetLearningLanguage() + L"_" + native;
         // The data keeps the catalogue record alive while the page is built, even if it is replaced.
-        const HomeData data = GatherHomeData(app, *this, pairKey);
+        const HomeData data = GatherHomeData(purchaseManager, contentManager, *this, pairKey);
         String page =
-            FillHomeTemplate(app.GetPageFolder() + Tesk::GetPathSeparator() + L"home.htm", data, *this);
+            FillHomeTemplate(frame.GetPageFolder() + Tesk::GetPathSeparator() + L"home.htm", data, *this);
         ReplaceFirst(page, levelHeading, MakeLevelHeading(data, *this));
 
         if (!(native == L"English"))
         {
             FormatablePage formatable(page);
-            formatable.Translate(app.GetTranslations());
+            formatable.Translate(translations);
             page = formatable.text;
         }
-        ShowWithStoredMode(app, page);
+        ShowWithStoredMode(frame, page);
     }
     catch (Tesk::ErrorInfo* error)
     {
@@ -397,19 +403,19 @@ Tesk::String HomePage::GetLocalLearningLanguage()
 {
     // The languages are read before the cache's lock is taken: their own lock is never taken
     // inside it.
-    const String learning = app.GetLearningLanguage();
-    const String native = app.GetNativeLanguage();
+    const String learning = side.GetLearningLanguage();
+    const String native = side.GetNativeLanguage();
     return CachedName(
         localNameSection, localLearningName,
-        [&] { return native == L"English" ? learning : app.GetLocalLanguageName(learning, native); });
+        [&] { return native == L"English" ? learning : side.GetLocalLanguageName(learning, native); });
 }
 
 Tesk::String HomePage::GetLocalNativeLanguage()
 {
-    const String native = app.GetNativeLanguage();
+    const String native = side.GetNativeLanguage();
     return CachedName(localNameSection, localNativeName,
                       [&]
-                      { return native == L"English" ? native : app.GetLocalLanguageName(native, native); });
+                      { return native == L"English" ? native : side.GetLocalLanguageName(native, native); });
 }
 
 void HomePage::ClearLocalNames()

@@ -1,16 +1,27 @@
 #pragma once
 
+#include "core/containers/Map.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 
-class DovrelApp;
+class AppSide;
+class ContentManager;
+class PhrasePlayer;
+class PurchaseManager;
+
+namespace Tesk
+{
+class ProxyApp;
+}
 
 /** The home page of the current pair, and what goes into it: the level's name, the two languages
     named as the user reads them (cached until the languages change), and the page metrics its
     topic boxes wrap to, which the play and hint pages wrap to as well.
 
     Owned by the application, which forwards its home-page members here (ShowHomePage,
-    GetLevelName, the local language names, the page metrics); it holds the application, the
+    GetLevelName, the local language names, the page metrics); it holds the frame (the pages, the
+    configuration store and the tabs), the application's side (the languages and their local
+    names), the catalogue, the content manager, the phrase player, the translation table, the
     cached names and the metrics.
 
     Threads and locks: Show runs on the message thread, the form-query thread and pool threads;
@@ -23,7 +34,9 @@ class DovrelApp;
 class HomePage
 {
 public:
-    HomePage(DovrelApp& application, Tesk::CritSection& appSection);
+    HomePage(Tesk::ProxyApp& frame, AppSide& side, PurchaseManager& catalogue, ContentManager& content,
+             PhrasePlayer& player, const Tesk::Map<Tesk::String, Tesk::String>& translations,
+             Tesk::CritSection& appSection);
 
     HomePage(const HomePage&) = delete;
     HomePage& operator=(const HomePage&) = delete;
@@ -48,7 +61,12 @@ public:
     int GetBrowserWidth();
 
 private:
-    DovrelApp& app;
+    Tesk::ProxyApp& frame;
+    AppSide& side;
+    PurchaseManager& purchaseManager;
+    ContentManager& contentManager;
+    PhrasePlayer& phrasePlayer;
+    const Tesk::Map<Tesk::String, Tesk::String>& translations; // translated texts by English text
     Tesk::CritSection localNameSection{"localNameSection"};
     Tesk::String localLearningName; // under localNameSection
     Tesk::String localNativeName;   // under localNameSection

@@ -19,8 +19,11 @@ const wchar_t* const noVoiceSentence = L"{Language}: Voice not selected.";
 
 } // namespace
 
-LanguageChange::LanguageChange(DovrelApp& application, CourseStart& start)
-    : app(application), courseStart(start)
+LanguageChange::LanguageChange(Tesk::ProxyApp& appFrame, AppSide& appSide, CourseStart& start,
+                               DisplayWait& wait, ContentManager& content, VoiceManager& voices,
+                               PurchaseManager& catalogue, PhrasePlayer& player)
+    : frame(appFrame), side(appSide), courseStart(start), displayWait(wait), contentManager(content),
+      voiceManager(voices), purchaseManager(catalogue), phrasePlayer(player)
 {
 }
 
@@ -28,13 +31,13 @@ LanguageChange::LanguageChange(DovrelApp& application, CourseStart& start)
 void LanguageChange::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
 {
     if (ChangeToPair(learning, native))
-        app.ShowHomePage();
+        side.ShowHomePage();
 }
 
 void LanguageChange::ShowLevelChoiceFor(const Tesk::String& learning)
 {
-    if (ChangeToPair(learning, app.GetNativeLanguage()))
-        app.GetPurchaseManager().ShowLevelChoiceScreen();
+    if (ChangeToPair(learning, side.GetNativeLanguage()))
+        purchaseManager.ShowLevelChoiceScreen();
 }
 
 bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::String& native)
@@ -48,12 +51,11 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
         return false;
     }
 
-    const Tesk::String currentLearning = app.GetLearningLanguage();
-    const Tesk::String currentNative = app.GetNativeLanguage();
+    const Tesk::String currentLearning = side.GetLearningLanguage();
+    const Tesk::String currentNative = side.GetNativeLanguage();
     if (learning == currentLearning && native == currentNative)
         return true;
 
-    DisplayWait& displayWait = app.GetDisplayWait();
     // Show logs its own failure.
     Tesk::IgnoreError(displayWait.Show(Tesk::Translate(L"Changing to requested languages")));
     if (!HasVoices(learning, native, currentNative))
@@ -68,8 +70,6 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
 bool LanguageChange::HasVoices(const Tesk::String& learning, const Tesk::String& native,
                                const Tesk::String& currentNative)
 {
-    DisplayWait& displayWait = app.GetDisplayWait();
-    VoiceManager& voiceManager = app.GetVoiceManager();
     Tesk::String page;
     if (!voiceManager.CheckVoicesInstalled(learning, native, &page))
     {
@@ -93,7 +93,7 @@ bool LanguageChange::HasVoices(const Tesk::String& learning, const Tesk::String&
         return true;
 
     displayWait.Close();
-    if (app.MessageBox(missing->GetMessage()) == -1)
+    if (frame.MessageBox(missing->GetMessage()) == -1)
     {
         delete missing; // quitting: nobody is left to choose a voice
         return false;
@@ -107,14 +107,14 @@ bool LanguageChange::HasVoices(const Tesk::String& learning, const Tesk::String&
 void LanguageChange::StoreLanguages(const Tesk::String& learning, const Tesk::String& native,
                                     const Tesk::String& currentLearning, const Tesk::String& currentNative)
 {
-    Tesk::AppConfig* store = app.GetConfig();
+    Tesk::AppConfig* store = frame.GetConfig();
     if (!(learning == currentLearning))
     {
         if (store != nullptr)
             Tesk::IgnoreError(Tesk::WriteSetting(*store, Tesk::Settings::previousLearning,
                                                  currentLearning)); // not reported
-        app.SetLearningLanguage(learning);
-        app.UpdateStyleSheet(learning);
+        side.SetLearningLanguage(learning);
+        side.UpdateStyleSheet(learning);
     }
     if (!(native == currentNative))
     {
@@ -122,14 +122,13 @@ void LanguageChange::StoreLanguages(const Tesk::String& learning, const Tesk::St
         if (store != nullptr)
             Tesk::IgnoreError(
                 Tesk::WriteSetting(*store, Tesk::Settings::previousNative, currentNative)); // not reported
-        app.SetNativeLanguage(native);
+        side.SetNativeLanguage(native);
     }
 }
 
 void LanguageChange::LoadPair(const Tesk::String& learning, const Tesk::String& native)
 {
-    ContentManager& contentManager = app.GetContentManager();
-    Tesk::LogReturnedError(contentManager.DownloadTranslations(app.GetNativeLanguage()));
+    Tesk::LogReturnedError(contentManager.DownloadTranslations(side.GetNativeLanguage()));
     Tesk::LogReturnedError(contentManager.DownloadCourseFiles());
 
     // The content manager may settle on a registered pair near the one asked for: from here on the
@@ -138,13 +137,12 @@ void LanguageChange::LoadPair(const Tesk::String& learning, const Tesk::String& 
     Tesk::String pairNative = native;
     Tesk::ErrorInfo* error = contentManager.ChangeLanguages(pairLearning, pairNative);
     if (error == nullptr)
-        error = contentManager.LoadLanguagePack(app.GetLearningLanguage(), app.GetNativeLanguage());
+        error = contentManager.LoadLanguagePack(side.GetLearningLanguage(), side.GetNativeLanguage());
     if (error == nullptr)
     {
         contentManager.currentLearningModule = nullptr;
         contentManager.currentNativeModule = nullptr;
-        app.ClearLocalNames();
-        PhrasePlayer& phrasePlayer = app.GetPhrasePlayer();
+        side.ClearLocalNames();
         phrasePlayer.SetHelpRequested(false);
         phrasePlayer.SetActive(false);
         phrasePlayer.ClearPhrase();

@@ -2,8 +2,18 @@
 
 #include "core/text/String.h"
 
+class AppSide;
+class ContentManager;
 class CourseStart;
-class DovrelApp;
+class DisplayWait;
+class PhrasePlayer;
+class PurchaseManager;
+class VoiceManager;
+
+namespace Tesk
+{
+class ProxyApp;
+}
 
 /** The move to another pair of learning and native language, with its voice checks: the
     languages stored, the style sheet and translations of the new pair, its course files and
@@ -13,13 +23,17 @@ class DovrelApp;
 
     Owned by the application, which forwards ChangeLanguages here and hands it to the voice
     handlers' glue for both; it holds
-    the application and the course start that loads the new pair's module. Called on the
+    the frame (the configuration store and the ask box), the application's side (the languages,
+    the style sheet and the home page), the course start that loads the new pair's module, the
+    please-wait page and the managers it calls. Called on the
     form-query thread, which the move's ask box and please-wait page keep waiting.
 */
 class LanguageChange
 {
 public:
-    LanguageChange(DovrelApp& application, CourseStart& courseStart);
+    LanguageChange(Tesk::ProxyApp& frame, AppSide& side, CourseStart& courseStart, DisplayWait& wait,
+                   ContentManager& content, VoiceManager& voices, PurchaseManager& catalogue,
+                   PhrasePlayer& player);
 
     LanguageChange(const LanguageChange&) = delete;
     LanguageChange& operator=(const LanguageChange&) = delete;
@@ -47,6 +61,12 @@ private:
     /** The pair's translations, course files and language pack; then its module and voices. */
     void LoadPair(const Tesk::String& learning, const Tesk::String& native);
 
-    DovrelApp& app;
+    Tesk::ProxyApp& frame;
+    AppSide& side;
     CourseStart& courseStart;
+    DisplayWait& displayWait;
+    ContentManager& contentManager;
+    VoiceManager& voiceManager;
+    PurchaseManager& purchaseManager;
+    PhrasePlayer& phrasePlayer;
 };

@@ -82,9 +82,9 @@ void LogLevelError(const wchar_t* text, int grade, int level)
 
 } // namespace
 
-LevelChange::LevelChange(DovrelApp& application, PurchaseManager& catalogue, ContentManager& content,
-                         HelpManager& help, PhrasePlayer& player, HintPopup& hints)
-    : AppHostGlue(application), purchaseManager(catalogue), contentManager(content), helpManager(help),
+LevelChange::LevelChange(Tesk::ProxyApp& appFrame, AppSide& appSide, PurchaseManager& catalogue,
+                         ContentManager& content, HelpManager& help, PhrasePlayer& player, HintPopup& hints)
+    : AppSideHost(appFrame, appSide), purchaseManager(catalogue), contentManager(content), helpManager(help),
       phrasePlayer(player), hintPopup(hints)
 {
 }
@@ -96,25 +96,25 @@ void LevelChange::ShowHintPopup()
 
 Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
 {
-    const Tesk::String learning = app.GetLearningLanguage();
-    const Tesk::String native = app.GetNativeLanguage();
-    Tesk::AppConfig* settings = app.GetConfig();
+    const Tesk::String learning = side.GetLearningLanguage();
+    const Tesk::String native = side.GetNativeLanguage();
+    Tesk::AppConfig* settings = frame.GetConfig();
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native) || settings == nullptr)
     {
-        app.ShowHomePage();
+        side.ShowHomePage();
         return nullptr;
     }
     if (grade < 1 || grade > lastGrade || level < 1 || level > lastLevel)
     {
         LogLevelError(L"No such level to change to:", grade, level);
-        app.ShowHomePage();
+        side.ShowHomePage();
         return nullptr;
     }
 
     const Tesk::String separator = Tesk::GetPathSeparator();
     const Tesk::String scriptLanguage = learning == L"English" ? native : learning;
-    const Tesk::String folder = app.GetDataFolder() + separator + learning + native + separator + L"Scripts" +
-                                separator + scriptLanguage;
+    const Tesk::String folder = frame.GetDataFolder() + separator + learning + native + separator +
+                                L"Scripts" + separator + scriptLanguage;
     int module = 0;
     if (Tesk::ErrorInfo* listingError = FirstInstalledModule(folder, grade, level, module))
     {
@@ -122,7 +122,7 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
             Tesk::MakeErrorInfo(Tesk::String(L"Problem finding first subdir when changing level")),
             listingError);
         Tesk::LogError(error);
-        app.ShowHomePage();
+        side.ShowHomePage();
         return nullptr;
     }
     if (module == 0)
@@ -130,7 +130,7 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
     if (module == 0)
     {
         LogLevelError(L"No module installed or offered for the level:", grade, level);
-        app.ShowHomePage();
+        side.ShowHomePage();
         return nullptr;
     }
 
@@ -156,13 +156,13 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
             Tesk::WriteSetting(*settings, Tesk::Settings::moduleSelected, number, learning + native))
     {
         Tesk::LogError(error);
-        app.ShowHomePage();
+        side.ShowHomePage();
         return nullptr;
     }
     contentManager.currentLearningModule = learningModule;
     contentManager.currentNativeModule = nativeModule;
     helpManager.LoadTopicsHelp(learningModule, 1);
     phrasePlayer.ClearPhrase();
-    app.ShowHomePage();
+    side.ShowHomePage();
     return nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppHostGlue.h"
+#include "app/AppSideHost.h"
 #include "core/errors/ErrorInfo.h"
 #include "pages/handlers/LevelManagementHost.h"
 
@@ -18,15 +18,16 @@ class PurchaseManager;
 
     It is itself the level screen's handler's host (LevelManagementHost), with the hint popup
     beside the change. Owned by the application, which forwards DovrelApp::ChangeLevel here and
-    hands it to that handler; it outlives it. It holds nothing but references: the application
-    (the languages, the settings, the data folder and the home page), the catalogue, the content
+    hands it to that handler; it outlives it. It holds nothing but references: the frame (the
+    settings and the data folder), the application's side (the languages and the home page), the
+    catalogue, the content
     manager, the help manager, the phrase player and the hint popup. Called on the form-query
     thread (the level screen's handler).
 */
-class LevelChange final : public LevelManagementHost, public AppHostGlue
+class LevelChange final : public LevelManagementHost, public AppSideHost
 {
 public:
-    LevelChange(DovrelApp& application, PurchaseManager& catalogue, ContentManager& content,
+    LevelChange(Tesk::ProxyApp& frame, AppSide& side, PurchaseManager& catalogue, ContentManager& content,
                 HelpManager& help, PhrasePlayer& player, HintPopup& hints);
 
     LevelChange(const LevelChange&) = delete;

@@ -30,19 +30,19 @@ void LogFault(const String& text)
 
 } // namespace
 
-MorePages::MorePages(DovrelApp& application, ContentManager& content, PurchaseManager& catalogue,
-                     HelpManager& help, VoiceManager& voices, PersonalDetailsPage& personalDetails,
-                     LanguageChange& change)
-    : AppHostGlue(application), contentManager(content), purchaseManager(catalogue), helpManager(help),
+MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, ContentManager& content,
+                     PurchaseManager& catalogue, HelpManager& help, VoiceManager& voices,
+                     PersonalDetailsPage& personalDetails, LanguageChange& change)
+    : AppSideHost(appFrame, appSide), contentManager(content), purchaseManager(catalogue), helpManager(help),
       voiceManager(voices), personalDetailsPage(personalDetails), languageChange(change)
 {
 }
 
 void MorePages::ShowCustomisePage()
 {
-    app.DisableTab(DovrelApp::moreTab);
+    frame.DisableTab(DovrelApp::moreTab);
     const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
-    const String native = app.GetNativeLanguage();
+    const String native = side.GetNativeLanguage();
 
     // With one pair there is nothing to switch to.
     String switchButton;
@@ -57,7 +57,7 @@ void MorePages::ShowCustomisePage()
     // would lead to an empty choice. Its line and the break after it go.
     // The template holds the label as it is translated, which holds no double quote.
     const String newLanguageButton = String(L"value=\"") + Tesk::Translate(L"Learn Another Language") + L"\"";
-    const bool withoutNewLanguage = purchaseManager.IsNothingElseTaught(app.GetLearningLanguage(), native);
+    const bool withoutNewLanguage = purchaseManager.IsNothingElseTaught(side.GetLearningLanguage(), native);
 
     // The page is shown whatever happens to its template: the tabs still lead on from it.
     String page;
@@ -65,8 +65,8 @@ void MorePages::ShowCustomisePage()
         LogFault(String(L"No native language for the More page"));
     else
     {
-        Tesk::LineParsableFile file(app.GetPageFolder() + Tesk::GetPathSeparator() + L"customise_" + native +
-                                    L".htm");
+        Tesk::LineParsableFile file(frame.GetPageFolder() + Tesk::GetPathSeparator() + L"customise_" +
+                                    native + L".htm");
         Tesk::ErrorInfo* error = file.Open();
         if (error != nullptr)
             Tesk::LogError(error);
@@ -92,18 +92,18 @@ void MorePages::ShowCustomisePage()
 
     String name;
     String path;
-    app.WriteTempPage(page, L"tmp", name, path);
+    frame.WriteTempPage(page, L"tmp", name, path);
     if (path.IsEmpty())
         return;
     Tesk::WebFormHandler::SetCurrentPage(path);
-    app.DisplayTempPage(path);
+    frame.DisplayTempPage(path);
 }
 
 void MorePages::ShowSwitchLanguagesPage()
 {
     const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
-    const String learning = app.GetLearningLanguage();
-    const String native = app.GetNativeLanguage();
+    const String learning = side.GetLearningLanguage();
+    const String native = side.GetNativeLanguage();
     if (!IsCourseLanguage(native))
     {
         LogFault(String(L"No native language for the language-switch page"));
@@ -129,7 +129,7 @@ void MorePages::ShowSwitchLanguagesPage()
                 << L"</option>" << CrLf;
     }
 
-    Tesk::LineParsableFile file(app.GetPageFolder() + Tesk::GetPathSeparator() + L"switch_" + native +
+    Tesk::LineParsableFile file(frame.GetPageFolder() + Tesk::GetPathSeparator() + L"switch_" + native +
                                 L".htm");
     Tesk::ErrorInfo* error = file.Open();
     if (error != nullptr)
@@ -151,24 +151,24 @@ void MorePages::ShowSwitchLanguagesPage()
 
     String name;
     String path;
-    app.WriteTempPage(page, L"tmp", name, path);
+    frame.WriteTempPage(page, L"tmp", name, path);
     if (path.IsEmpty())
         return;
     // Current, so that the please-wait form of its submission is this page, not the one before.
     Tesk::WebFormHandler::SetCurrentPage(path);
-    app.DisplayTempPage(path);
+    frame.DisplayTempPage(path);
 }
 
 void MorePages::ShowProblemPage()
 {
-    const String native = app.GetNativeLanguage();
+    const String native = side.GetNativeLanguage();
     if (!IsCourseLanguage(native))
     {
         LogFault(String(L"No native language for the problem page"));
         return;
     }
     // Shown as it stands, and current: a refused report is read back from it.
-    app.DisplayLocalPage(String(L"problem_") + native + L".htm");
+    frame.DisplayLocalPage(String(L"problem_") + native + L".htm");
 }
 
 //==============================================================================
@@ -181,22 +181,22 @@ Tesk::VArray<String, String> MorePages::GetLanguagePairKeys()
 
 String MorePages::GetEmail()
 {
-    return app.GetEmail();
+    return side.GetEmail();
 }
 
 int MorePages::ShowMessage(const String& text)
 {
-    return app.MessageBox(text);
+    return frame.MessageBox(text);
 }
 
 void MorePages::DisableHelpTab()
 {
-    app.DisableHelpTab();
+    frame.DisableTab(DovrelApp::helpTab);
 }
 
 void MorePages::ShowHelp(int step, int mode)
 {
-    app.ShowHelp(step, mode);
+    side.ShowHelp(step, mode);
 }
 
 void MorePages::ShowFaqIndex()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppHostGlue.h"
+#include "app/AppSideHost.h"
 #include "pages/handlers/MoreHost.h"
 
 class ContentManager;
@@ -17,16 +17,17 @@ class VoiceManager;
     voice choice, the personal details, the new-language screen and the language change.
 
     Owned by the application, which forwards its members of the same names here and hands it to
-    those handlers; it outlives them. It holds nothing but references: the application (the
-    languages, the e-mail address, the frame's pages, tabs and boxes, the help page), the content
+    those handlers; it outlives them. It holds nothing but references: the frame (its pages, tabs and
+    boxes), the application's side (the languages, the e-mail address, the help page), the content
     manager, the catalogue, the help manager, the voice manager, the personal-details page and the
     language change. Called on the form-query thread (the tab's task and the More handlers).
 */
-class MorePages final : public MoreHost, public AppHostGlue
+class MorePages final : public MoreHost, public AppSideHost
 {
 public:
-    MorePages(DovrelApp& application, ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
-              VoiceManager& voices, PersonalDetailsPage& personalDetails, LanguageChange& change);
+    MorePages(Tesk::ProxyApp& frame, AppSide& side, ContentManager& content, PurchaseManager& catalogue,
+              HelpManager& help, VoiceManager& voices, PersonalDetailsPage& personalDetails,
+              LanguageChange& change);
 
     MorePages(const MorePages&) = delete;
     MorePages& operator=(const MorePages&) = delete;

@@ -26,7 +26,12 @@ const Detail details[] = {
 
 } // namespace
 
-PersonalDetailsPage::PersonalDetailsPage(DovrelApp& application) : app(application) {}
+PersonalDetailsPage::PersonalDetailsPage(Tesk::ProxyApp& appFrame, AppSide& appSide,
+                                         const Tesk::Map<Tesk::String, Tesk::String>& countries,
+                                         const Tesk::String& marker)
+    : frame(appFrame), side(appSide), countryList(countries), countryMarker(marker)
+{
+}
 
 Tesk::String PersonalDetailsPage::GetMainCountry(const Tesk::String& language)
 {
@@ -37,20 +42,20 @@ Tesk::String PersonalDetailsPage::GetMainCountry(const Tesk::String& language)
 Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
 {
     // The template's name is built from it.
-    const Tesk::String native = app.GetNativeLanguage();
+    const Tesk::String native = side.GetNativeLanguage();
     if (!IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"No native language for the personal details"));
-    if (app.GetSoapQueue() == nullptr)
+    if (frame.GetSoapQueue() == nullptr)
         return Tesk::MakeErrorInfo(Tesk::String(L"No server link"));
 
     // The details belong to this installation: the server answers them only to the pair of
     // e-mail address and device identifier they were sent with.
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/read_username.php", 0, L"0"));
-    request->AddField(L"Email", app.GetEmail());
-    request->AddField(L"DeviceID", app.GetDeviceID());
-    request->AddField(L"Db", app.GetHttpClient() == nullptr ? Tesk::String()
-                                                            : app.GetHttpClient()->GetDatabaseName());
-    if (Tesk::ErrorInfo* error = app.GetSoapQueue()->SendAndWait(request))
+    request->AddField(L"Email", side.GetEmail());
+    request->AddField(L"DeviceID", side.GetDeviceID());
+    request->AddField(L"Db", frame.GetHttpClient() == nullptr ? Tesk::String()
+                                                              : frame.GetHttpClient()->GetDatabaseName());
+    if (Tesk::ErrorInfo* error = frame.GetSoapQueue()->SendAndWait(request))
         return error;
 
     // The values are the server's, decoded to what the user typed: the page machinery escapes
@@ -69,10 +74,10 @@ Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
     values.Add(L"Customising", customising ? L"yes" : L"no");
 
     // A page without countries cannot be sent: the list is made here if nothing has made it yet.
-    if (app.GetCountryList().GetCount() == 0)
-        app.LoadCountryLists();
-    page = Tesk::WebFormHandler::LoadPage(Tesk::String(L"personal_") + native + L".htm", values,
-                                          app.GetCountryMarker());
+    if (countryList.GetCount() == 0)
+        side.LoadCountryLists();
+    page =
+        Tesk::WebFormHandler::LoadPage(Tesk::String(L"personal_") + native + L".htm", values, countryMarker);
     return nullptr;
 }
 
@@ -83,8 +88,8 @@ Tesk::ErrorInfo* PersonalDetailsPage::Show(bool customising)
         return error;
     Tesk::String name;
     Tesk::String path;
-    app.WriteTempPage(page, L"tmp", name, path);
+    frame.WriteTempPage(page, L"tmp", name, path);
     Tesk::WebFormHandler::SetCurrentPage(path);
-    app.DisplayTempPage(path);
+    frame.DisplayTempPage(path);
     return nullptr;
 }

@@ -1,22 +1,32 @@
 #pragma once
 
+#include "core/containers/Map.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
-class DovrelApp;
+class AppSide;
+
+namespace Tesk
+{
+class ProxyApp;
+}
 
 /** The personal-details page, for the first run and for the More page: the user's details as the
     server holds them for this installation, filled into the native language's template with the
     country list.
 
     Owned by the application, which forwards its personal-details members here; it holds nothing
-    but the application. Called on the start-up task and the form-query thread, which wait for the
-    server's answer; never on the message thread.
+    but the frame (the request queue, the server link and the pages), the application's side (the
+    native language, the identity and the country list's refill), the country list and the
+    template's line the countries follow. Called on the start-up task and the form-query thread, which wait
+   for the server's answer; never on the message thread.
 */
 class PersonalDetailsPage
 {
 public:
-    explicit PersonalDetailsPage(DovrelApp& application);
+    PersonalDetailsPage(Tesk::ProxyApp& frame, AppSide& side,
+                        const Tesk::Map<Tesk::String, Tesk::String>& countryList,
+                        const Tesk::String& countryMarker);
 
     PersonalDetailsPage(const PersonalDetailsPage&) = delete;
     PersonalDetailsPage& operator=(const PersonalDetailsPage&) = delete;
@@ -31,5 +41,8 @@ public:
     [[nodiscard]] Tesk::ErrorInfo* Show(bool customising);
 
 private:
-    DovrelApp& app;
+    Tesk::ProxyApp& frame;
+    AppSide& side;
+    const Tesk::Map<Tesk::String, Tesk::String>& countryList; // codes by translated name
+    const Tesk::String& countryMarker;
 };

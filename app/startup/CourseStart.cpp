@@ -17,41 +17,46 @@ const wchar_t* const voiceRequest = L"Please select a speaking voice for {langua
 
 } // namespace
 
-CourseStart::CourseStart(DovrelApp& application) : app(application) {}
+CourseStart::CourseStart(Tesk::ProxyApp& appFrame, AppSide& appSide,
+                         Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait,
+                         ContentManager& content, VoiceManager& voices, HelpManager& help)
+    : frame(appFrame), side(appSide), timerThread(timer), displayWait(wait), contentManager(content),
+      voiceManager(voices), helpManager(help)
+{
+}
 
 //==============================================================================
 void CourseStart::LoadCourseAndVoices()
 {
     DisplayWait::SetText(Tesk::Translate(L"Getting Country Information"));
-    app.LoadCountryLists();
+    side.LoadCountryLists();
 
     // From now on the reminder check runs every minute; a second start leaves the running timer.
-    app.StartTimer(&app.GetTimerThread());
+    frame.StartTimer(&timerThread);
 
     DisplayWait::SetText(Tesk::Translate(L"Loading Current Module"));
     Tesk::LogReturnedError(LoadSelectedModule());
 
     DisplayWait::SetText(Tesk::Translate(L"Checking Language Voices"));
-    const Tesk::String learning = app.GetLearningLanguage();
-    const Tesk::String native = app.GetNativeLanguage();
-    VoiceManager& voiceManager = app.GetVoiceManager();
+    const Tesk::String learning = side.GetLearningLanguage();
+    const Tesk::String native = side.GetNativeLanguage();
     // Read before the speakers are readied: a speaker made without a chosen voice stores its first.
     const bool learningVoiced = !voiceManager.GetVoice(learning).IsEmpty();
     const bool nativeVoiced = !voiceManager.GetVoice(native).IsEmpty();
 
     ApplyVoices();
-    app.GetDisplayWait().Close();
+    displayWait.Close();
 
     if (learningVoiced && nativeVoiced)
     {
         Tesk::String justInstalled;
-        if (Tesk::AppConfig* store = app.GetConfig())
+        if (Tesk::AppConfig* store = frame.GetConfig())
             Tesk::LogReturnedError(
                 Tesk::ReadOptionSetting(*store, Tesk::Settings::justInstalled, justInstalled, L"yes", L"no"));
         if (justInstalled == L"yes")
-            app.ShowHelp(0, 0);
+            side.ShowHelp(0, 0);
         else
-            app.ShowHomePage();
+            side.ShowHomePage();
         return;
     }
 
@@ -65,7 +70,7 @@ void CourseStart::LoadCourseAndVoices()
             message << L" ";
         message << Tesk::NameLanguagesIn(voiceRequest, translated, native, native);
     }
-    if (app.MessageBox(message) == -1)
+    if (frame.MessageBox(message) == -1)
         return; // quitting
     if (learningVoiced)
         voiceManager.ShowVoiceChoicePage(native, learning, 1, true);
@@ -75,11 +80,11 @@ void CourseStart::LoadCourseAndVoices()
 
 void CourseStart::ApplyVoices()
 {
-    for (const Tesk::String& language : {app.GetLearningLanguage(), app.GetNativeLanguage()})
+    for (const Tesk::String& language : {side.GetLearningLanguage(), side.GetNativeLanguage()})
     {
         if (!IsCourseLanguage(language))
             continue;
-        if (Tesk::TTS* speaker = app.GetVoiceManager().GetSpeaker(language))
+        if (Tesk::TTS* speaker = voiceManager.GetSpeaker(language))
             speaker->Speak(Tesk::String(), 100, 0);
     }
 }
@@ -87,9 +92,8 @@ void CourseStart::ApplyVoices()
 //==============================================================================
 Tesk::ErrorInfo* CourseStart::LoadSelectedModule()
 {
-    const Tesk::String key =
-        Tesk::SettingKey(Tesk::Settings::moduleSelected, app.GetLearningLanguage() + app.GetNativeLanguage());
-    ContentManager& contentManager = app.GetContentManager();
+    const Tesk::String key = Tesk::SettingKey(Tesk::Settings::moduleSelected,
+                                              side.GetLearningLanguage() + side.GetNativeLanguage());
     if (Tesk::ErrorInfo* error = contentManager.EnsureModuleSelected(key))
         return error;
 
@@ -101,6 +105,6 @@ Tesk::ErrorInfo* CourseStart::LoadSelectedModule()
     contentManager.currentNativeModule = nativeModule;
     if (learningModule == nullptr)
         return Tesk::MakeErrorInfo(Tesk::String(L"The selected module could not be loaded:"), module);
-    app.GetHelpManager().LoadTopicsHelp(learningModule, 1);
+    helpManager.LoadTopicsHelp(learningModule, 1);
     return nullptr;
 }

@@ -1,8 +1,18 @@
 #pragma once
 
 #include "core/errors/ErrorInfo.h"
+#include "shell/app/BasicApplication.h"
 
-class DovrelApp;
+class AppSide;
+class ContentManager;
+class DisplayWait;
+class HelpManager;
+class VoiceManager;
+
+namespace Tesk
+{
+class ProxyApp;
+}
 
 /** What the start page's button sets going: the country list, the reminder timer, the pair's
     module and the voices, then the first page after the start (the application help on the first
@@ -11,12 +21,15 @@ class DovrelApp;
     same steps.
 
     Owned by the application, which forwards LoadCourseAndVoices and ApplyVoices here; it holds
-    nothing but the application. Called on the form-query thread.
+    nothing but the frame (the configuration store, the timer and the message box), the
+    application's side (the languages, the pages and the country list), the reminder timer, the
+    please-wait page and the managers it calls. Called on the form-query thread.
 */
 class CourseStart
 {
 public:
-    explicit CourseStart(DovrelApp& application);
+    CourseStart(Tesk::ProxyApp& frame, AppSide& side, Tesk::BasicApplication::AppTimerThread& timer,
+                DisplayWait& wait, ContentManager& content, VoiceManager& voices, HelpManager& help);
 
     CourseStart(const CourseStart&) = delete;
     CourseStart& operator=(const CourseStart&) = delete;
@@ -31,5 +44,11 @@ public:
     [[nodiscard]] Tesk::ErrorInfo* LoadSelectedModule();
 
 private:
-    DovrelApp& app;
+    Tesk::ProxyApp& frame;
+    AppSide& side;
+    Tesk::BasicApplication::AppTimerThread& timerThread;
+    DisplayWait& displayWait;
+    ContentManager& contentManager;
+    VoiceManager& voiceManager;
+    HelpManager& helpManager;
 };

@@ -43,9 +43,11 @@ void StoreStage(Tesk::AppConfig* store, const wchar_t* stage)
 
 } // namespace
 
-StartUp::StartUp(DovrelApp& application, std::atomic<bool>& startedFlag,
-                 Tesk::Map<HardCodedLanguageData, Tesk::String>& table)
-    : app(application), started(startedFlag), languageData(table)
+StartUp::StartUp(const StartUpParts& parts)
+    : frame(parts.frame), side(parts.side), phrasePlayer(parts.phrasePlayer), threadPool(parts.threadPool),
+      displayWait(parts.displayWait), contentManager(parts.contentManager), voiceManager(parts.voiceManager),
+      personalDetailsPage(parts.personalDetailsPage), countryMarker(parts.countryMarker),
+      started(parts.started), languageData(parts.languageData)
 {
 }
 
@@ -55,8 +57,8 @@ void StartUp::Initialised(bool ok)
     if (!ok)
     {
         // A failure told in a box ends the program when the user closes it.
-        if (!app.IsEndingAfterBox())
-            app.PostMessage(new Tesk::QuitAppMessage());
+        if (!frame.IsEndingAfterBox())
+            frame.PostMessage(new Tesk::QuitAppMessage());
         return;
     }
     started = true;
@@ -65,8 +67,8 @@ void StartUp::Initialised(bool ok)
     BuildHardCodedLanguageData(languageData);
 
     StoreDeviceID();
-    app.ReadIdentity();
-    Tesk::AppConfig* store = app.GetConfig();
+    side.ReadIdentity();
+    Tesk::AppConfig* store = frame.GetConfig();
     if (store != nullptr)
     {
         const Tesk::String storedGender = Tesk::ReadSetting(*store, Tesk::Settings::gender);
@@ -86,16 +88,16 @@ void StartUp::Initialised(bool ok)
             native = Tesk::ReadSetting(*store, Tesk::Settings::nativeLanguage);
         if (stage >= titleStage)
             learning = Tesk::ReadSetting(*store, Tesk::Settings::learningLanguage);
-        app.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
-                                IsCourseLanguage(learning) ? learning : Tesk::String());
+        side.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
+                                 IsCourseLanguage(learning) ? learning : Tesk::String());
     }
-    app.GetPhrasePlayer().LoadSettings();
-    app.DisableTab(DovrelApp::allTabs);
-    if (!app.StartUpGoesOn("start-up task"))
+    phrasePlayer.LoadSettings();
+    frame.DisableTab(DovrelApp::allTabs);
+    if (!frame.StartUpGoesOn("start-up task"))
         return;
     taskQueued = true;
-    if (Tesk::ErrorInfo* error = app.GetThreadPool().RunTask(
-            L"AppLoadingTaskTask", &DovrelApp::AppLoadingTaskTask, nullptr, &taskDone))
+    if (Tesk::ErrorInfo* error =
+            threadPool.RunTask(L"AppLoadingTaskTask", &DovrelApp::AppLoadingTaskTask, nullptr, &taskDone))
     {
         Tesk::LogReturnedError(error);
         taskQueued = false;
@@ -113,21 +115,21 @@ void StartUp::WaitForTask()
 
 bool StartUp::IsStartingUp() const
 {
-    return app.IsStartUpThreadRunning() || (taskQueued && !taskDone.IsSet());
+    return frame.IsStartUpThreadRunning() || (taskQueued && !taskDone.IsSet());
 }
 
 Tesk::String StartUp::GetDataFolderInUseText()
 {
     // The other instance's store is left exactly as it is: no store is made here.
     const Tesk::String native = Tesk::AppConfig::ReadWithoutStore(
-        app.GetFolderName(), app.GetAppName(), Tesk::GetPreferencesFolder(app.GetAppName()),
+        frame.GetFolderName(), frame.GetAppName(), Tesk::GetPreferencesFolder(frame.GetAppName()),
         Tesk::Settings::nativeLanguage.section, Tesk::Settings::nativeLanguage.key);
     return DataFolderInUseText(native);
 }
 
 void StartUp::StoreDeviceID()
 {
-    Tesk::AppConfig* store = app.GetConfig();
+    Tesk::AppConfig* store = frame.GetConfig();
     if (store == nullptr ||
         !store->ReadValue(Tesk::Settings::deviceId.section, Tesk::Settings::deviceId.key).IsEmpty())
         return;
@@ -157,7 +159,7 @@ void StartUp::SetGender(const Tesk::String& value)
         Tesk::CritSectionLock lock(genderSection);
         gender = value;
     }
-    if (Tesk::AppConfig* store = app.GetConfig())
+    if (Tesk::AppConfig* store = frame.GetConfig())
         // A lost write only costs the default.
         Tesk::IgnoreError(Tesk::WriteSetting(*store, Tesk::Settings::gender, value));
     Tesk::FixedElement::SetGender(value);
@@ -166,7 +168,7 @@ void StartUp::SetGender(const Tesk::String& value)
 //==============================================================================
 int StartUp::ReadStartStage()
 {
-    Tesk::AppConfig* store = app.GetConfig();
+    Tesk::AppConfig* store = frame.GetConfig();
     if (store == nullptr)
         return nativeStage;
     int stage = 0;
@@ -175,16 +177,16 @@ int StartUp::ReadStartStage()
     // The stage names the pages to show and the languages name their files: a stage the first run
     // never stores, or a language that is not one of the six, begins the first run again.
     bool sound = IsKnownStage(stage);
-    if (sound && stage >= learningStage && !IsCourseLanguage(app.GetNativeLanguage()))
+    if (sound && stage >= learningStage && !IsCourseLanguage(side.GetNativeLanguage()))
         sound = false;
-    if (sound && stage >= titleStage && !IsCourseLanguage(app.GetLearningLanguage()))
+    if (sound && stage >= titleStage && !IsCourseLanguage(side.GetLearningLanguage()))
         sound = false;
     if (sound)
         return stage;
 
     Tesk::String text(L"Unusable first-run stage, starting again: stage ");
-    text << stage << L", native " << Tesk::EscapeHtml(app.GetNativeLanguage()) << L", learning "
-         << Tesk::EscapeHtml(app.GetLearningLanguage());
+    text << stage << L", native " << Tesk::EscapeHtml(side.GetNativeLanguage()) << L", learning "
+         << Tesk::EscapeHtml(side.GetLearningLanguage());
     Tesk::LogReturnedError(Tesk::MakeErrorInfo(text));
     StoreStage(store, L"0");
     return nativeStage;
@@ -193,47 +195,46 @@ int StartUp::ReadStartStage()
 void StartUp::RunTask()
 {
     // Each step first asks whether start-up goes on: the application may be ending.
-    if (!app.StartUpGoesOn("please-wait page"))
+    if (!frame.StartUpGoesOn("please-wait page"))
         return;
-    DisplayWait& displayWait = app.GetDisplayWait();
-    Tesk::IgnoreError(displayWait.Show(app.GetAppName())); // it logs its own failure
+    Tesk::IgnoreError(displayWait.Show(frame.GetAppName())); // it logs its own failure
 
     const int stage = ReadStartStage();
-    const Tesk::String native = app.GetNativeLanguage();
-    const Tesk::String learning = app.GetLearningLanguage();
+    const Tesk::String native = side.GetNativeLanguage();
+    const Tesk::String learning = side.GetLearningLanguage();
 
-    if (!app.StartUpGoesOn("style sheet"))
+    if (!frame.StartUpGoesOn("style sheet"))
         return;
     if (stage >= titleStage)
-        app.UpdateStyleSheet(learning);
+        side.UpdateStyleSheet(learning);
     // Before the title step the native language's translations are not here yet: the tabs would
     // name themselves in English to every learner, so they stay blank until the translations
     // come (an English speaker's with them, at the same step).
     if (stage < personalStage)
-        app.ClearTabNames();
+        side.ClearTabNames();
 
-    if (!app.StartUpGoesOn("translations"))
+    if (!frame.StartUpGoesOn("translations"))
         return;
     if (stage >= personalStage)
     {
-        if (Tesk::ErrorInfo* error = app.GetContentManager().DownloadTranslations(native))
+        if (Tesk::ErrorInfo* error = contentManager.DownloadTranslations(native))
         {
             const Tesk::String text = error->GetMessage();
             delete error;
             // The please-wait page's next redraw would cover the box.
             displayWait.Close();
-            app.MessageBox(text);
-            app.PostMessage(new Tesk::QuitAppMessage());
+            frame.MessageBox(text);
+            frame.PostMessage(new Tesk::QuitAppMessage());
             return;
         }
     }
 
-    if (!app.StartUpGoesOn("voices"))
+    if (!frame.StartUpGoesOn("voices"))
         return;
     if (stage >= voiceStage)
     {
         DisplayWait::SetText(Tesk::Translate(L"Loading voices"));
-        if (!app.GetVoiceManager().CheckVoicesInstalled(learning, native, nullptr))
+        if (!voiceManager.CheckVoicesInstalled(learning, native, nullptr))
         {
             // The stored stage stays: the check comes again at the next start.
             CheckVoicesThenShowTerms(stage);
@@ -246,7 +247,7 @@ void StartUp::RunTask()
         }
     }
 
-    if (!app.StartUpGoesOn("first page"))
+    if (!frame.StartUpGoesOn("first page"))
         return;
     switch (stage)
     {
@@ -275,17 +276,17 @@ void StartUp::ShowOpeningPage(const Tesk::String& page)
 {
     const Tesk::String text =
         Tesk::WebFormHandler::LoadPage(page, Tesk::WebFormHandler::FieldMap(), Tesk::String());
-    app.GetDisplayWait().SetOpeningPage(text);
-    app.GetDisplayWait().WaitForEnd();
+    displayWait.SetOpeningPage(text);
+    displayWait.WaitForEnd();
 }
 
 void StartUp::CheckVoicesThenShowTerms(int stage)
 {
-    const Tesk::String native = app.GetNativeLanguage();
+    const Tesk::String native = side.GetNativeLanguage();
     Tesk::String page;
-    if (!app.GetVoiceManager().CheckVoicesInstalled(app.GetLearningLanguage(), native, &page))
+    if (!voiceManager.CheckVoicesInstalled(side.GetLearningLanguage(), native, &page))
     {
-        app.GetDisplayWait().Close();
+        displayWait.Close();
         Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
         return;
     }
@@ -295,52 +296,50 @@ void StartUp::CheckVoicesThenShowTerms(int stage)
         StartNormally();
         return;
     }
-    StoreStage(app.GetConfig(), L"7");
+    StoreStage(frame.GetConfig(), L"7");
     ShowOpeningPage(Tesk::String(L"tandc_") + native + L".htm");
 }
 
 void StartUp::ShowFirstRunPersonalPage()
 {
-    DisplayWait& displayWait = app.GetDisplayWait();
     displayWait.End();
-    Tesk::ErrorInfo* error = app.ShowPersonalDetailsPage(false);
+    Tesk::ErrorInfo* error = personalDetailsPage.Show(false);
     if (error == nullptr)
         return;
     Tesk::LogReturnedError(error);
     displayWait.Close();
-    if (app.MessageBox(Tesk::Translate(L"Problem obtaining personal details")) == -1)
+    if (frame.MessageBox(Tesk::Translate(L"Problem obtaining personal details")) == -1)
         return; // quitting
     // The form as a new user would fill it: what the server holds can be sent again from there.
     Tesk::WebFormHandler::FieldMap values;
     values.Add(L"Name", L"");
     values.Add(L"Gender", L"Private");
-    values.Add(L"Country", DovrelApp::GetMainCountry(app.GetNativeLanguage()));
+    values.Add(L"Country", DovrelApp::GetMainCountry(side.GetNativeLanguage()));
     values.Add(L"AgeGroup", L"18");
     values.Add(L"OptIn", L"n");
     values.Add(L"Customising", L"no");
-    Tesk::WebFormHandler::ShowFormPage(L"tmp", Tesk::String(L"personal_") + app.GetNativeLanguage() + L".htm",
-                                       values, app.GetCountryMarker());
+    Tesk::WebFormHandler::ShowFormPage(
+        L"tmp", Tesk::String(L"personal_") + side.GetNativeLanguage() + L".htm", values, countryMarker);
 }
 
 //==============================================================================
 void StartUp::StartNormally()
 {
     // Also after the first run, from its last page; an ending application leaves out the rest.
-    if (!app.StartUpGoesOn("languages"))
+    if (!frame.StartUpGoesOn("languages"))
         return;
     DisplayWait::SetText(Tesk::Translate(L"Checking languages"));
-    Tesk::String learning = app.GetLearningLanguage();
-    Tesk::String native = app.GetNativeLanguage();
-    ContentManager& contentManager = app.GetContentManager();
+    Tesk::String learning = side.GetLearningLanguage();
+    Tesk::String native = side.GetNativeLanguage();
     Tesk::LogReturnedError(contentManager.ChangeLanguages(learning, native));
-    if (!app.StartUpGoesOn("downloads"))
+    if (!frame.StartUpGoesOn("downloads"))
         return;
     Tesk::LogReturnedError(contentManager.LoadAtStart());
-    if (!app.StartUpGoesOn("language pack"))
+    if (!frame.StartUpGoesOn("language pack"))
         return;
     Tesk::LogReturnedError(contentManager.LoadLanguagePack(learning, native));
-    app.GetDisplayWait().End();
-    if (!app.StartUpGoesOn("start page"))
+    displayWait.End();
+    if (!frame.StartUpGoesOn("start page"))
         return;
-    app.DisplayLocalPage(L"startlearning.htm");
+    frame.DisplayLocalPage(L"startlearning.htm");
 }

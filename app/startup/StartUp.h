@@ -8,7 +8,37 @@
 
 #include <atomic>
 
-class DovrelApp;
+class AppSide;
+class ContentManager;
+class DisplayWait;
+class PersonalDetailsPage;
+class PhrasePlayer;
+class VoiceManager;
+
+namespace Tesk
+{
+class ProxyApp;
+class ThreadPool;
+} // namespace Tesk
+
+/** What start-up works with, handed in as one: the frame (the store, the folders, the tabs, the
+    pages, the message box and the start-up steps), the application's side (the languages and the
+    stored state it keeps), the managers and members it calls, and the application's "started"
+    flag and language table, which it sets and fills. */
+struct StartUpParts
+{
+    Tesk::ProxyApp& frame;
+    AppSide& side;
+    PhrasePlayer& phrasePlayer;
+    Tesk::ThreadPool& threadPool;
+    DisplayWait& displayWait;
+    ContentManager& contentManager;
+    VoiceManager& voiceManager;
+    PersonalDetailsPage& personalDetailsPage;
+    const Tesk::String& countryMarker; // the personal-details template's line the countries follow
+    std::atomic<bool>& started;
+    Tesk::Map<HardCodedLanguageData, Tesk::String>& languageData;
+};
 
 /** The application's start: once the frame's start-up has made the folders and the store, the
     stored languages, identity and gender are read and the start-up task is queued, which shows
@@ -16,8 +46,8 @@ class DovrelApp;
     (the pair made current, the downloads installed, the language pack, the start page).
 
     Owned by the application, which forwards Initialised, StartNormally, the start-up task and its
-    wait, the gender and the data-folder text here. It holds the application, the application's
-    "started" flag and language table, which it sets and fills, and the start-up task's state.
+    wait, the gender and the data-folder text here. It holds what StartUpParts names and the
+    start-up task's state.
 
     Threads and locks: Initialised runs on the start-up thread, the task on a pool thread, and
     StartNormally there or on the form-query thread (the first run's last page); each step asks the
@@ -29,8 +59,7 @@ class DovrelApp;
 class StartUp
 {
 public:
-    StartUp(DovrelApp& application, std::atomic<bool>& started,
-            Tesk::Map<HardCodedLanguageData, Tesk::String>& languageData);
+    explicit StartUp(const StartUpParts& parts);
 
     StartUp(const StartUp&) = delete;
     StartUp& operator=(const StartUp&) = delete;
@@ -63,7 +92,15 @@ private:
     void CheckVoicesThenShowTerms(int stage);
     void ShowFirstRunPersonalPage();
 
-    DovrelApp& app;
+    Tesk::ProxyApp& frame;
+    AppSide& side;
+    PhrasePlayer& phrasePlayer;
+    Tesk::ThreadPool& threadPool;
+    DisplayWait& displayWait;
+    ContentManager& contentManager;
+    VoiceManager& voiceManager;
+    PersonalDetailsPage& personalDetailsPage;
+    const Tesk::String& countryMarker;
     std::atomic<bool>& started; // set once start-up has succeeded
     Tesk::Map<HardCodedLanguageData, Tesk::String>& languageData;
     Tesk::CritSection genderSection{"genderSection"};

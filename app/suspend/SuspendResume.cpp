@@ -31,8 +31,11 @@ bool IsJustInstalled(Tesk::AppConfig* store)
 
 } // namespace
 
-SuspendResume::SuspendResume(DovrelApp& application, HomePage& page, Tesk::CritSection& lock)
-    : app(application), homePage(page), appSection(lock)
+SuspendResume::SuspendResume(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& page, PhrasePlayer& player,
+                             HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& startedFlag,
+                             Tesk::CritSection& lock)
+    : frame(appFrame), side(appSide), homePage(page), phrasePlayer(player), helpManager(help),
+      threadPool(pool), started(startedFlag), appSection(lock)
 {
 }
 
@@ -41,15 +44,14 @@ void SuspendResume::OnSuspended()
 {
     if (suspended)
         return;
-    PhrasePlayer& phrasePlayer = app.GetPhrasePlayer();
-    savedDisabledTab = app.GetDisabledTab();
+    savedDisabledTab = frame.GetDisabledTab();
     savedPlayerMode = phrasePlayer.GetActiveMode();
     // Just installed, the user is still in the first help, which plays nothing worth stopping.
-    if (!IsJustInstalled(app.GetConfig()))
+    if (!IsJustInstalled(frame.GetConfig()))
         phrasePlayer.SetStopRequested(true);
     suspended = true;
     // The frame's own handling, not the application's override that led here.
-    app.Tesk::ProxyApp::OnSuspended();
+    frame.Tesk::ProxyApp::OnSuspended();
 }
 
 void SuspendResume::OnResumed()
@@ -57,10 +59,10 @@ void SuspendResume::OnResumed()
     if (!suspended)
         return;
     suspended = false;
-    app.Tesk::ProxyApp::OnResumed();
+    frame.Tesk::ProxyApp::OnResumed();
 
     // A tab enabled means no play or course was running: the page shown is still good.
-    if (IsJustInstalled(app.GetConfig()) || savedDisabledTab != DovrelApp::allTabs)
+    if (IsJustInstalled(frame.GetConfig()) || savedDisabledTab != DovrelApp::allTabs)
         return;
     const int mode = savedPlayerMode;
     if (mode != PhrasePlayer::continuousMode && mode != PhrasePlayer::timedCourseMode)
@@ -73,11 +75,11 @@ void SuspendResume::OnResumed()
         if (mode == PhrasePlayer::continuousMode)
         {
             // Or the home page would show the play page again.
-            app.GetPhrasePlayer().SetHelpRequested(false);
-            app.ShowHomePage();
+            phrasePlayer.SetHelpRequested(false);
+            side.ShowHomePage();
         }
         else
-            app.GetHelpManager().ShowHelp(0, 2);
+            helpManager.ShowHelp(0, 2);
     };
     if (!Tesk::WebFormHandler::QueueTask(std::move(task)))
     {
@@ -91,14 +93,14 @@ void SuspendResume::OnResumed()
 void SuspendResume::WindowResized()
 {
     // The first layouts come while the window opens, before there are pages to reflow.
-    if (!app.IsStarted())
+    if (!started)
         return;
     {
         Tesk::CritSectionLock lock(appSection);
         ++pendingResizes;
     }
-    if (Tesk::ErrorInfo* error = app.GetThreadPool().RunTask(
-            L"OnWindowsResized task", &DovrelApp::OnWindowsResizedTask, nullptr, nullptr))
+    if (Tesk::ErrorInfo* error =
+            threadPool.RunTask(L"OnWindowsResized task", &DovrelApp::OnWindowsResizedTask, nullptr, nullptr))
     {
         // No task will count this resize down: the next burst must still find its last task.
         {
@@ -113,7 +115,7 @@ void SuspendResume::WaitForResizeToSettle()
 {
     // Ends early once quitting begins: the size then answers 0 x 0, and the end of the
     // application need not wait out the pause.
-    Tesk::WaitUntilSet(app.GetQuitEvent(), DovrelApp::resizeSettleMilliseconds);
+    Tesk::WaitUntilSet(frame.GetQuitEvent(), DovrelApp::resizeSettleMilliseconds);
 }
 
 void SuspendResume::ResizeSettled()
@@ -130,7 +132,7 @@ void SuspendResume::ResizeSettled()
     // Outside the lock: the answer comes from the message thread.
     unsigned shownWidth = 0;
     unsigned shownHeight = 0;
-    app.GetBrowserSize(&shownWidth, &shownHeight);
+    frame.GetBrowserSize(&shownWidth, &shownHeight);
     // No browser, or quitting: a width of 0 would make the line length negative.
     if (shownWidth == 0)
         return;

@@ -2,15 +2,28 @@
 
 #include "core/threads/CritSection.h"
 
-class DovrelApp;
+#include <atomic>
+
+class AppSide;
+class HelpManager;
 class HomePage;
+class PhrasePlayer;
+
+namespace Tesk
+{
+class ProxyApp;
+class ThreadPool;
+} // namespace Tesk
 
 /** The window system's notices: a suspension stops phrase play, the resumption brings the user
     back to a page to go on from, and a settled burst of resizes refreshes the width pages reflow
     to (the home page's metrics).
 
     Owned by the application, which forwards OnSuspended, OnResumed, WindowResized and the resize
-    task here; it holds the application, its home page and what a suspension saved.
+    task here; it holds the frame (the tabs, the configuration store, the window and the
+    quit event), the application's side (the home page), the home page's metrics, the phrase
+    player, the help manager, the pool, the flag of a finished start-up and what a suspension
+    saved.
 
     Threads and locks: the notices come on the message thread, and what a suspension saved for the
     resumption is that thread's alone. The resize task runs on a pool thread. The application
@@ -20,7 +33,9 @@ class HomePage;
 class SuspendResume
 {
 public:
-    SuspendResume(DovrelApp& application, HomePage& homePage, Tesk::CritSection& appSection);
+    SuspendResume(Tesk::ProxyApp& frame, AppSide& side, HomePage& homePage, PhrasePlayer& player,
+                  HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& started,
+                  Tesk::CritSection& appSection);
 
     SuspendResume(const SuspendResume&) = delete;
     SuspendResume& operator=(const SuspendResume&) = delete;
@@ -42,8 +57,13 @@ public:
     int GetPendingResizes();
 
 private:
-    DovrelApp& app;
+    Tesk::ProxyApp& frame;
+    AppSide& side;
     HomePage& homePage;
+    PhrasePlayer& phrasePlayer;
+    HelpManager& helpManager;
+    Tesk::ThreadPool& threadPool;
+    const std::atomic<bool>& started; // start-up succeeded
     // What a suspension saved for the resumption; message thread only.
     bool suspended = false;
     int savedDisabledTab = 0;

@@ -20,7 +20,11 @@ const wchar_t* const courseMissingText =
 
 } // namespace
 
-TabSelection::TabSelection(DovrelApp& application) : app(application) {}
+TabSelection::TabSelection(Tesk::ProxyApp& appFrame, AppSide& appPages, PhrasePlayer& player,
+                           CourseManager& course)
+    : frame(appFrame), pages(appPages), phrasePlayer(player), courseManager(course)
+{
+}
 
 void TabSelection::TabSelected(int tab)
 {
@@ -29,11 +33,11 @@ void TabSelection::TabSelected(int tab)
     bool refused = false;
     if (tab == DovrelApp::helpTab || tab == DovrelApp::courseTab || tab == DovrelApp::moreTab)
     {
-        const PhrasePlayer::PlayerState state = app.GetPhrasePlayer().GetState();
+        const PhrasePlayer::PlayerState state = phrasePlayer.GetState();
         refused = state.active && state.mode != PhrasePlayer::singlePhraseMode;
     }
     if (refused)
-        app.DisableTab(DovrelApp::speakTab);
+        frame.DisableTab(DovrelApp::speakTab);
 
     // Everything else goes to the form-query thread, the diary's record too: the message thread
     // never waits for the diary's lock, a module load or a catalogue lookup, and the page work
@@ -46,25 +50,25 @@ void TabSelection::TabSelected(int tab)
         switch (tab)
         {
         case DovrelApp::helpTab:
-            app.ShowHelp(0, 1);
+            pages.ShowHelp(0, 1);
             break;
         case DovrelApp::courseTab:
             try
             {
-                app.GetCourseManager().ShowCourseSettingsScreen();
+                courseManager.ShowCourseSettingsScreen();
             }
             catch (Tesk::ErrorInfo* error)
             {
                 // The catalogue lacks the stored module: the user hears it, the log keeps why.
                 Tesk::LogError(error);
-                app.MessageBox(Tesk::Translate(courseMissingText));
+                frame.MessageBox(Tesk::Translate(courseMissingText));
             }
             break;
         case DovrelApp::moreTab:
-            app.ShowCustomisePage();
+            pages.ShowCustomisePage();
             break;
         default:
-            app.ShowHomePage();
+            pages.ShowHomePage();
             break;
         }
     };

@@ -1,20 +1,28 @@
 #pragma once
 
-class DovrelApp;
+class AppSide;
+class CourseManager;
+class PhrasePlayer;
+
+namespace Tesk
+{
+class ProxyApp;
+}
 
 /** The answer to a click on one of the four tab buttons: the click is recorded in the usage
     diary, refused while a continuous or timed play runs (Speak is then shown as current), and
     otherwise answered with its tab's page.
 
     Owned by the application, which forwards DovrelApp::TabSelected here; it holds nothing but the
-    application. TabSelected runs on the message thread and decides the refusal there; everything
+    frame (the tabs and the message box), the application's pages, the phrase player and the course
+    controller. TabSelected runs on the message thread and decides the refusal there; everything
     else runs as a task of the form-query thread, which the application's end waits for before
     this object goes.
 */
 class TabSelection
 {
 public:
-    explicit TabSelection(DovrelApp& application);
+    TabSelection(Tesk::ProxyApp& frame, AppSide& pages, PhrasePlayer& player, CourseManager& course);
 
     TabSelection(const TabSelection&) = delete;
     TabSelection& operator=(const TabSelection&) = delete;
@@ -23,5 +31,8 @@ public:
     void TabSelected(int tab);
 
 private:
-    DovrelApp& app;
+    Tesk::ProxyApp& frame;
+    AppSide& pages;
+    PhrasePlayer& phrasePlayer;
+    CourseManager& courseManager;
 };

@@ -23,6 +23,8 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace ReadableTextTestCases
 {
@@ -682,12 +684,12 @@ std::vector<Colour> SurfacesOf(const Page& page, int index, std::string& failure
     const bool opaque =
         !own.empty() && std::all_of(own.begin(), own.end(), [](const Colour& c) { return c.a >= 1; });
     if (opaque)
-        surfaces = own;
+        surfaces = std::move(own);
     else
     {
-        const std::vector<Colour> under = SurfacesOf(page, element.parent, failure);
+        std::vector<Colour> under = SurfacesOf(page, element.parent, failure);
         if (own.empty())
-            surfaces = under;
+            surfaces = std::move(under);
         else
             for (const Colour& top : own)
                 for (const Colour& bottom : under)

@@ -43,13 +43,7 @@ void StoreStage(Tesk::AppConfig* store, const wchar_t* stage)
 
 } // namespace
 
-StartUp::StartUp(const StartUpParts& parts)
-    : frame(parts.frame), side(parts.side), phrasePlayer(parts.phrasePlayer), threadPool(parts.threadPool),
-      displayWait(parts.displayWait), contentManager(parts.contentManager), voiceManager(parts.voiceManager),
-      personalDetailsPage(parts.personalDetailsPage), countryMarker(parts.countryMarker),
-      started(parts.started), languageData(parts.languageData)
-{
-}
+StartUp::StartUp(const StartUpParts& startUpParts) : parts(startUpParts) {}
 
 //==============================================================================
 void StartUp::Initialised(bool ok)
@@ -57,18 +51,18 @@ void StartUp::Initialised(bool ok)
     if (!ok)
     {
         // A failure told in a box ends the program when the user closes it.
-        if (!frame.IsEndingAfterBox())
-            frame.PostMessage(new Tesk::QuitAppMessage());
+        if (!parts.frame.IsEndingAfterBox())
+            parts.frame.PostMessage(new Tesk::QuitAppMessage());
         return;
     }
-    started = true;
+    parts.started = true;
     Tesk::TTS::SetTraceCallback(&DovrelApp::WriteSpeechTrace);
     Tesk::TTS::Start();
-    BuildHardCodedLanguageData(languageData);
+    BuildHardCodedLanguageData(parts.languageData);
 
     StoreDeviceID();
-    side.ReadIdentity();
-    Tesk::AppConfig* store = frame.GetConfig();
+    parts.side.ReadIdentity();
+    Tesk::AppConfig* store = parts.frame.GetConfig();
     if (store != nullptr)
     {
         const Tesk::String storedGender = Tesk::ReadSetting(*store, Tesk::Settings::gender);
@@ -88,16 +82,16 @@ void StartUp::Initialised(bool ok)
             native = Tesk::ReadSetting(*store, Tesk::Settings::nativeLanguage);
         if (stage >= titleStage)
             learning = Tesk::ReadSetting(*store, Tesk::Settings::learningLanguage);
-        side.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
-                                 IsCourseLanguage(learning) ? learning : Tesk::String());
+        parts.side.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
+                                       IsCourseLanguage(learning) ? learning : Tesk::String());
     }
-    phrasePlayer.LoadSettings();
-    frame.DisableTab(DovrelApp::allTabs);
-    if (!frame.StartUpGoesOn("start-up task"))
+    parts.phrasePlayer.LoadSettings();
+    parts.frame.DisableTab(DovrelApp::allTabs);
+    if (!parts.frame.StartUpGoesOn("start-up task"))
         return;
     taskQueued = true;
-    if (Tesk::ErrorInfo* error =
-            threadPool.RunTask(L"AppLoadingTaskTask", &DovrelApp::AppLoadingTaskTask, nullptr, &taskDone))
+    if (Tesk::ErrorInfo* error = parts.threadPool.RunTask(L"AppLoadingTaskTask",
+                                                          &DovrelApp::AppLoadingTaskTask, nullptr, &taskDone))
     {
         Tesk::LogReturnedError(error);
         taskQueued = false;
@@ -115,21 +109,22 @@ void StartUp::WaitForTask()
 
 bool StartUp::IsStartingUp() const
 {
-    return frame.IsStartUpThreadRunning() || (taskQueued && !taskDone.IsSet());
+    return parts.frame.IsStartUpThreadRunning() || (taskQueued && !taskDone.IsSet());
 }
 
 Tesk::String StartUp::GetDataFolderInUseText()
 {
     // The other instance's store is left exactly as it is: no store is made here.
     const Tesk::String native = Tesk::AppConfig::ReadWithoutStore(
-        frame.GetFolderName(), frame.GetAppName(), Tesk::GetPreferencesFolder(frame.GetAppName()),
-        Tesk::Settings::nativeLanguage.section, Tesk::Settings::nativeLanguage.key);
+        parts.frame.GetFolderName(), parts.frame.GetAppName(),
+        Tesk::GetPreferencesFolder(parts.frame.GetAppName()), Tesk::Settings::nativeLanguage.section,
+        Tesk::Settings::nativeLanguage.key);
     return DataFolderInUseText(native);
 }
 
 void StartUp::StoreDeviceID()
 {
-    Tesk::AppConfig* store = frame.GetConfig();
+    Tesk::AppConfig* store = parts.frame.GetConfig();
     if (store == nullptr ||
         !store->ReadValue(Tesk::Settings::deviceId.section, Tesk::Settings::deviceId.key).IsEmpty())
         return;
@@ -159,7 +154,7 @@ void StartUp::SetGender(const Tesk::String& value)
         Tesk::CritSectionLock lock(genderSection);
         gender = value;
     }
-    if (Tesk::AppConfig* store = frame.GetConfig())
+    if (Tesk::AppConfig* store = parts.frame.GetConfig())
         // A lost write only costs the default.
         Tesk::IgnoreError(Tesk::WriteSetting(*store, Tesk::Settings::gender, value));
     Tesk::FixedElement::SetGender(value);
@@ -168,7 +163,7 @@ void StartUp::SetGender(const Tesk::String& value)
 //==============================================================================
 int StartUp::ReadStartStage()
 {
-    Tesk::AppConfig* store = frame.GetConfig();
+    Tesk::AppConfig* store = parts.frame.GetConfig();
     if (store == nullptr)
         return nativeStage;
     int stage = 0;
@@ -177,16 +172,16 @@ int StartUp::ReadStartStage()
     // The stage names the pages to show and the languages name their files: a stage the first run
     // never stores, or a language that is not one of the six, begins the first run again.
     bool sound = IsKnownStage(stage);
-    if (sound && stage >= learningStage && !IsCourseLanguage(side.GetNativeLanguage()))
+    if (sound && stage >= learningStage && !IsCourseLanguage(parts.side.GetNativeLanguage()))
         sound = false;
-    if (sound && stage >= titleStage && !IsCourseLanguage(side.GetLearningLanguage()))
+    if (sound && stage >= titleStage && !IsCourseLanguage(parts.side.GetLearningLanguage()))
         sound = false;
     if (sound)
         return stage;
 
     Tesk::String text(L"Unusable first-run stage, starting again: stage ");
-    text << stage << L", native " << Tesk::EscapeHtml(side.GetNativeLanguage()) << L", learning "
-         << Tesk::EscapeHtml(side.GetLearningLanguage());
+    text << stage << L", native " << Tesk::EscapeHtml(parts.side.GetNativeLanguage()) << L", learning "
+         << Tesk::EscapeHtml(parts.side.GetLearningLanguage());
     Tesk::LogReturnedError(Tesk::MakeErrorInfo(text));
     StoreStage(store, L"0");
     return nativeStage;
@@ -195,46 +190,46 @@ int StartUp::ReadStartStage()
 void StartUp::RunTask()
 {
     // Each step first asks whether start-up goes on: the application may be ending.
-    if (!frame.StartUpGoesOn("please-wait page"))
+    if (!parts.frame.StartUpGoesOn("please-wait page"))
         return;
-    Tesk::IgnoreError(displayWait.Show(frame.GetAppName())); // it logs its own failure
+    Tesk::IgnoreError(parts.displayWait.Show(parts.frame.GetAppName())); // it logs its own failure
 
     const int stage = ReadStartStage();
-    const Tesk::String native = side.GetNativeLanguage();
-    const Tesk::String learning = side.GetLearningLanguage();
+    const Tesk::String native = parts.side.GetNativeLanguage();
+    const Tesk::String learning = parts.side.GetLearningLanguage();
 
-    if (!frame.StartUpGoesOn("style sheet"))
+    if (!parts.frame.StartUpGoesOn("style sheet"))
         return;
     if (stage >= titleStage)
-        side.UpdateStyleSheet(learning);
+        parts.side.UpdateStyleSheet(learning);
     // Before the title step the native language's translations are not here yet: the tabs would
     // name themselves in English to every learner, so they stay blank until the translations
     // come (an English speaker's with them, at the same step).
     if (stage < personalStage)
-        side.ClearTabNames();
+        parts.side.ClearTabNames();
 
-    if (!frame.StartUpGoesOn("translations"))
+    if (!parts.frame.StartUpGoesOn("translations"))
         return;
     if (stage >= personalStage)
     {
-        if (Tesk::ErrorInfo* error = contentManager.DownloadTranslations(native))
+        if (Tesk::ErrorInfo* error = parts.contentManager.DownloadTranslations(native))
         {
             const Tesk::String text = error->GetMessage();
             delete error;
             // The please-wait page's next redraw would cover the box.
-            displayWait.Close();
-            frame.MessageBox(text);
-            frame.PostMessage(new Tesk::QuitAppMessage());
+            parts.displayWait.Close();
+            parts.frame.MessageBox(text);
+            parts.frame.PostMessage(new Tesk::QuitAppMessage());
             return;
         }
     }
 
-    if (!frame.StartUpGoesOn("voices"))
+    if (!parts.frame.StartUpGoesOn("voices"))
         return;
     if (stage >= voiceStage)
     {
         DisplayWait::SetText(Tesk::Translate(L"Loading voices"));
-        if (!voiceManager.CheckVoicesInstalled(learning, native, nullptr))
+        if (!parts.voiceManager.CheckVoicesInstalled(learning, native, nullptr))
         {
             // The stored stage stays: the check comes again at the next start.
             CheckVoicesThenShowTerms(stage);
@@ -247,7 +242,7 @@ void StartUp::RunTask()
         }
     }
 
-    if (!frame.StartUpGoesOn("first page"))
+    if (!parts.frame.StartUpGoesOn("first page"))
         return;
     switch (stage)
     {
@@ -276,17 +271,17 @@ void StartUp::ShowOpeningPage(const Tesk::String& page)
 {
     const Tesk::String text =
         Tesk::WebFormHandler::LoadPage(page, Tesk::WebFormHandler::FieldMap(), Tesk::String());
-    displayWait.SetOpeningPage(text);
-    displayWait.WaitForEnd();
+    parts.displayWait.SetOpeningPage(text);
+    parts.displayWait.WaitForEnd();
 }
 
 void StartUp::CheckVoicesThenShowTerms(int stage)
 {
-    const Tesk::String native = side.GetNativeLanguage();
+    const Tesk::String native = parts.side.GetNativeLanguage();
     Tesk::String page;
-    if (!voiceManager.CheckVoicesInstalled(side.GetLearningLanguage(), native, &page))
+    if (!parts.voiceManager.CheckVoicesInstalled(parts.side.GetLearningLanguage(), native, &page))
     {
-        displayWait.Close();
+        parts.displayWait.Close();
         Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
         return;
     }
@@ -296,50 +291,51 @@ void StartUp::CheckVoicesThenShowTerms(int stage)
         StartNormally();
         return;
     }
-    StoreStage(frame.GetConfig(), L"7");
+    StoreStage(parts.frame.GetConfig(), L"7");
     ShowOpeningPage(Tesk::String(L"tandc_") + native + L".htm");
 }
 
 void StartUp::ShowFirstRunPersonalPage()
 {
-    displayWait.End();
-    Tesk::ErrorInfo* error = personalDetailsPage.Show(false);
+    parts.displayWait.End();
+    Tesk::ErrorInfo* error = parts.personalDetailsPage.Show(false);
     if (error == nullptr)
         return;
     Tesk::LogReturnedError(error);
-    displayWait.Close();
-    if (frame.MessageBox(Tesk::Translate(L"Problem obtaining personal details")) == -1)
+    parts.displayWait.Close();
+    if (parts.frame.MessageBox(Tesk::Translate(L"Problem obtaining personal details")) == -1)
         return; // quitting
     // The form as a new user would fill it: what the server holds can be sent again from there.
     Tesk::WebFormHandler::FieldMap values;
     values.Add(L"Name", L"");
     values.Add(L"Gender", L"Private");
-    values.Add(L"Country", DovrelApp::GetMainCountry(side.GetNativeLanguage()));
+    values.Add(L"Country", DovrelApp::GetMainCountry(parts.side.GetNativeLanguage()));
     values.Add(L"AgeGroup", L"18");
     values.Add(L"OptIn", L"n");
     values.Add(L"Customising", L"no");
-    Tesk::WebFormHandler::ShowFormPage(
-        L"tmp", Tesk::String(L"personal_") + side.GetNativeLanguage() + L".htm", values, countryMarker);
+    Tesk::WebFormHandler::ShowFormPage(L"tmp",
+                                       Tesk::String(L"personal_") + parts.side.GetNativeLanguage() + L".htm",
+                                       values, parts.countryMarker);
 }
 
 //==============================================================================
 void StartUp::StartNormally()
 {
     // Also after the first run, from its last page; an ending application leaves out the rest.
-    if (!frame.StartUpGoesOn("languages"))
+    if (!parts.frame.StartUpGoesOn("languages"))
         return;
     DisplayWait::SetText(Tesk::Translate(L"Checking languages"));
-    Tesk::String learning = side.GetLearningLanguage();
-    Tesk::String native = side.GetNativeLanguage();
-    Tesk::LogReturnedError(contentManager.ChangeLanguages(learning, native));
-    if (!frame.StartUpGoesOn("downloads"))
+    Tesk::String learning = parts.side.GetLearningLanguage();
+    Tesk::String native = parts.side.GetNativeLanguage();
+    Tesk::LogReturnedError(parts.contentManager.ChangeLanguages(learning, native));
+    if (!parts.frame.StartUpGoesOn("downloads"))
         return;
-    Tesk::LogReturnedError(contentManager.LoadAtStart());
-    if (!frame.StartUpGoesOn("language pack"))
+    Tesk::LogReturnedError(parts.contentManager.LoadAtStart());
+    if (!parts.frame.StartUpGoesOn("language pack"))
         return;
-    Tesk::LogReturnedError(contentManager.LoadLanguagePack(learning, native));
-    displayWait.End();
-    if (!frame.StartUpGoesOn("start page"))
+    Tesk::LogReturnedError(parts.contentManager.LoadLanguagePack(learning, native));
+    parts.displayWait.End();
+    if (!parts.frame.StartUpGoesOn("start page"))
         return;
-    frame.DisplayLocalPage(L"startlearning.htm");
+    parts.frame.DisplayLocalPage(L"startlearning.htm");
 }

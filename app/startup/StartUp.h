@@ -92,17 +92,7 @@ private:
     void CheckVoicesThenShowTerms(int stage);
     void ShowFirstRunPersonalPage();
 
-    Tesk::ProxyApp& frame;
-    AppSide& side;
-    PhrasePlayer& phrasePlayer;
-    Tesk::ThreadPool& threadPool;
-    DisplayWait& displayWait;
-    ContentManager& contentManager;
-    VoiceManager& voiceManager;
-    PersonalDetailsPage& personalDetailsPage;
-    const Tesk::String& countryMarker;
-    std::atomic<bool>& started; // set once start-up has succeeded
-    Tesk::Map<HardCodedLanguageData, Tesk::String>& languageData;
+    const StartUpParts parts; // what start-up works with; sets parts.started once it has succeeded
     Tesk::CritSection genderSection{"genderSection"};
     Tesk::String gender; // under genderSection
     std::atomic<bool> taskQueued{false};

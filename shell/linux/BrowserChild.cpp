@@ -16,10 +16,12 @@
 #include <fstream>
 #include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -94,6 +96,16 @@ void ExitOnTerminate(int)
 {
     _exit(0);
 }
+
+/** The child StartBrowserChildEarly started, until a browser takes it or it is ended: its process
+    id (0 when there is none) and the program's ends of its pipes. Message thread only. */
+struct EarlyChild
+{
+    int pid = 0;
+    int fromChild = -1; // the child's notices are read here
+    int toChild = -1;   // commands to the child are written here
+};
+EarlyChild earlyChild;
 
 std::string LinkOf(const std::string& path)
 {
@@ -326,6 +338,85 @@ void RunBrowserChild(int argc, char** argv)
     _exit(code);
 }
 
+void StartBrowserChildEarly()
+{
+    if (earlyChild.pid > 0)
+        return;
+    const std::string self = ExecutableOf("self");
+    if (self.empty())
+        return;
+    // Every end is made so that no process the program starts inherits it; the child's own two
+    // ends are let through to the child alone, and closed here once it runs.
+    int commands[2] = {-1, -1}, notices[2] = {-1, -1};
+    if (pipe2(commands, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(notices, O_CLOEXEC) != 0)
+    {
+        close(commands[0]);
+        close(commands[1]);
+        return;
+    }
+    // As the browser starts it: the marker, the descriptor the child reads commands from, and the
+    // one it writes its notices to.
+    const std::string reads = std::to_string(commands[0]);
+    const std::string writes = std::to_string(notices[1]);
+    char* const arguments[] = {const_cast<char*>(self.c_str()), const_cast<char*>(childMarker),
+                               const_cast<char*>(reads.c_str()), const_cast<char*>(writes.c_str()), nullptr};
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) == 0)
+    {
+        // A descriptor duplicated onto itself stays open in the child as it starts.
+        if (posix_spawn_file_actions_adddup2(&actions, commands[0], commands[0]) != 0 ||
+            posix_spawn_file_actions_adddup2(&actions, notices[1], notices[1]) != 0 ||
+            posix_spawn(&pid, self.c_str(), &actions, nullptr, arguments, environ) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    close(commands[0]);
+    close(notices[1]);
+    if (pid <= 0)
+    {
+        close(commands[1]);
+        close(notices[0]);
+        return;
+    }
+    earlyChild.pid = pid;
+    earlyChild.fromChild = notices[0];
+    earlyChild.toChild = commands[1];
+}
+
+bool TakeEarlyBrowserChild(int& pid, int& fromChild, int& toChild)
+{
+    if (earlyChild.pid <= 0)
+        return false;
+    pid = earlyChild.pid;
+    fromChild = earlyChild.fromChild;
+    toChild = earlyChild.toChild;
+    earlyChild = EarlyChild();
+    return true;
+}
+
+void EndUntakenBrowserChild()
+{
+    if (earlyChild.pid <= 0)
+        return;
+    const int pid = earlyChild.pid;
+    if (!ChildProcessHasEnded(pid))
+    {
+        kill(pid, SIGTERM);
+        if (!WaitForChildEnd(pid, childEndWaitMs))
+            kill(pid, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    close(earlyChild.fromChild);
+    close(earlyChild.toChild);
+    earlyChild = EarlyChild();
+}
+
 bool KeepBrowserLibrariesLoaded()
 {
     // The names JUCE opens them by; a second opening that is never closed, and marked never to be
@@ -360,9 +451,15 @@ std::vector<int> ChildrenRunningThisProgram()
 ProcessSnapshot TakeProcessSnapshot()
 {
     ProcessSnapshot snapshot;
-    snapshot.children = ChildrenOf(static_cast<int>(getpid()), true);
-    for (const std::string& descriptor : NumberedEntries("/proc/self/fd"))
-        snapshot.descriptors.push_back(std::atoi(descriptor.c_str()));
+    for (int child : ChildrenOf(static_cast<int>(getpid()), true))
+        if (child != earlyChild.pid)
+            snapshot.children.push_back(child);
+    for (const std::string& name : NumberedEntries("/proc/self/fd"))
+    {
+        const int descriptor = std::atoi(name.c_str());
+        if (earlyChild.pid <= 0 || (descriptor != earlyChild.fromChild && descriptor != earlyChild.toChild))
+            snapshot.descriptors.push_back(descriptor);
+    }
     return snapshot;
 }
 

@@ -41,6 +41,24 @@ struct BrowserProcess
     bool endedAtStart = false;
 };
 
+/** Starts a browser's child process now, for the next browser the program makes to take over
+    (TakeEarlyBrowserChild), so that the child's start (GTK and WebKit, most of the way to the
+    first page) runs beside the program's own start instead of after it. The program's ends of the
+    child's pipes are not inherited by other processes it starts. Message thread, before any
+    browser is made; nothing when a child started so waits already, or when none can be started
+    (the browser then starts its own). */
+void StartBrowserChildEarly();
+
+/** The browser's side of the toolkit's question for a child started beforehand: hands over the
+    one StartBrowserChildEarly started (its process id, the pipe end its notices are read from and
+    the one its commands are written to), once; false when there is none. Message thread. */
+bool TakeEarlyBrowserChild(int& pid, int& fromChild, int& toChild);
+
+/** Ends and collects a child that StartBrowserChildEarly started and no browser took (none was
+    made, or the browser found no WebKit and started nothing), and closes its pipes. Message
+    thread; nothing when there is none. */
+void EndUntakenBrowserChild();
+
 /** Keeps the browser's libraries (GTK and WebKit, which JUCE loads when it makes the first browser)
     in the process until it exits. JUCE unloads them as it shuts down, while threads that those
     libraries started may still be running their code, as they are when the program is asked to
@@ -57,7 +75,9 @@ std::vector<int> ChildrenRunningThisProgram();
 
 /** What the program holds just before it makes a browser: its children (ended ones too) and its
     open descriptors. They let FindBrowserProcess tell the new browser's child and pipes from
-    everything else, even when that child has ended by then. */
+    everything else, even when that child has ended by then. A child that StartBrowserChildEarly
+    started and that waits for the browser is left out with its pipes, as if the browser had
+    started it. */
 struct ProcessSnapshot
 {
     std::vector<int> children;

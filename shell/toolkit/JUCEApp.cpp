@@ -97,6 +97,9 @@ bool JUCEApp::moreThanOneInstanceAllowed()
 void JUCEApp::initialise(const juce::String&)
 {
     started = true;
+    // The first thing, now that this is the only instance: the browser's child starts GTK and
+    // WebKit while the program sets itself up, and the main window's browser takes it over.
+    JUCEBrowsingChild::StartChildEarly();
 
     // JUCE's own interrupt handling would leave the loop at once, before the browser can be let
     // go; ours ends it in order.
@@ -122,6 +125,8 @@ void JUCEApp::initialise(const juce::String&)
     application = CreateApplication();
     ErrorInfo* error = application->Initialise();
     delete error;
+    // The main window has been made by now, unless start-up stopped before it.
+    EndUntakenBrowserChild();
 }
 
 void JUCEApp::shutdown()

@@ -141,13 +141,22 @@ JUCEBrowsingChild::~JUCEBrowsingChild()
     StopWatchingBrowserProcess();
 }
 
+void JUCEBrowsingChild::StartChildEarly()
+{
+    juce::WebBrowserComponent::setStartedChildProvider(&TakeEarlyBrowserChild);
+    StartBrowserChildEarly();
+}
+
 JUCEBrowsingChild::StartedBrowser JUCEBrowsingChild::StartBrowser()
 {
-    // The default options unload the page while the browser is hidden. The browser starts its
-    // child process as it is made: the one new child is the browser's.
+    // The default options unload the page while the browser is hidden. The browser takes the
+    // child started early or starts its own as it is made: the one new child is the browser's (the
+    // snapshot leaves out the one started early).
     StartedBrowser started;
     const ProcessSnapshot before = TakeProcessSnapshot();
     started.browser = std::make_unique<JUCERedirectingBrowser>(nullptr);
+    // A browser without WebKit here takes no child: the one started for it goes.
+    EndUntakenBrowserChild();
     const bool withLibraries = KeepBrowserLibrariesLoaded();
     ApplyShownBrowserFault(before);
     started.process = FindBrowserProcess(before, withLibraries);

@@ -79,11 +79,17 @@ public:
         BrowserProcess process;
     };
 
-    /** Makes a browser, which starts its child process and waits until that child has made its
-        WebKit view. Nothing of the window system's desktop is touched here: made before any window
-        (the desktop's set-up runs a settings program and waits for it), the browser's child starts
-        that much earlier, and WebKit's own start, which the first page waits for, follows it while
-        the windows are made. Message thread. */
+    /** Starts the child process of the first browser to be made at once (StartBrowserChildEarly)
+        and has every browser ask for such a child before it starts one of its own. Message
+        thread, before any browser is made. */
+    static void StartChildEarly();
+
+    /** Makes a browser, which takes the child started by StartChildEarly or else starts its own,
+        and waits until that child has made its WebKit view. Nothing of the window system's desktop
+        is touched here: made before any window (the desktop's set-up runs a settings program and
+        waits for it), a browser whose child it starts starts it that much earlier, and WebKit's
+        own start, which the first page waits for, follows while the windows are made. Message
+        thread. */
     static StartedBrowser StartBrowser();
 
     /** Shows started, when it holds a browser, or else a browser made now. */

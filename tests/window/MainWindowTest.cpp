@@ -1,3 +1,4 @@
+#include "shell/linux/BrowserChild.h"
 #include "shell/toolkit/JUCEBrowsingChild.h"
 #include "tests/window/support/WindowHarness.h"
 
@@ -210,6 +211,38 @@ TEST(MainWindow, AnApplicationThatSetsNoSizeGetsTheDefaultWindowAndLimits)
 
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(outcome.finished) << outcome.failure;
+}
+
+// The browser's child is started as the toolkit hands over, before the application is made, so
+// that its long start runs beside the program's own; the main window's browser takes that child
+// over and shows the page with it, starting none of its own.
+TEST(MainWindow, TheBrowserShowsThePageWithTheChildStartedBeforeTheApplication)
+{
+    CopyFixturePages();
+    Outcome outcome;
+    TestApp* app = nullptr;
+    FinishedLoads loads;
+    std::vector<int> beforeTheApplication;
+    std::vector<int> withThePage;
+
+    const int code = RunApplication(
+        [&]
+        {
+            beforeTheApplication = ChildrenRunningThisProgram();
+            app = new TestApp(outcome, true);
+            app->steps.Then(
+                "the window to show", [&] { return Showing(*app); },
+                [&] { app->Window()->GetBrowserWindow()->DisplayLocalPage(PageFolder(), "done.htm"); });
+            app->steps.Then(
+                "the page", [&] { return loads.Has("/done.htm"); },
+                [&] { withThePage = ChildrenRunningThisProgram(); });
+            return app;
+        });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(outcome.finished) << outcome.failure;
+    ASSERT_EQ(beforeTheApplication.size(), 1u) << "no browser's child ran before the application was made";
+    EXPECT_EQ(withThePage, beforeTheApplication) << "the browser did not show the page with that child";
 }
 
 } // namespace

@@ -280,6 +280,7 @@ TEST(ProgramEnd, ASecondInstanceOnADataFolderInUseTellsTheUserAndEnds)
     SecondInstanceApp* app = nullptr;
     std::string message;
     bool windowMade = true;
+    std::vector<int> childrenLeft = {-1};
     const int code = RunApplication(
         [&]() -> ProxyAppInterface*
         {
@@ -291,6 +292,7 @@ TEST(ProgramEnd, ASecondInstanceOnADataFolderInUseTellsTheUserAndEnds)
                     juce::AlertWindow* alert = ShownAlert();
                     message = alert->getDescription().toStdString();
                     windowMade = JUCEApp::GetInstance()->GetMainWindow() != nullptr;
+                    childrenLeft = Tesk::ChildrenRunningThisProgram();
                     Screenshot("root", "folder-in-use.png");
                     alert->exitModalState(0);
                 });
@@ -301,6 +303,7 @@ TEST(ProgramEnd, ASecondInstanceOnADataFolderInUseTellsTheUserAndEnds)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(outcome.finished) << outcome.failure;
     EXPECT_FALSE(windowMade);
+    EXPECT_TRUE(childrenLeft.empty()) << "the browser's child started for the window was left behind";
     EXPECT_EQ(message, DataFolderInUseText(L"German").ToStdString());
     EXPECT_NE(message.find("Sitzung"), std::string::npos) << message;
 

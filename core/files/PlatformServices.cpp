@@ -38,13 +38,9 @@ ErrorInfo* ReplaceFile(const String& path, const void* bytes, std::uint64_t coun
     return ReplaceFileImp(path, bytes, count);
 }
 
-namespace
+bool FileHoldsBytes(const String& path, const void* data, std::uint64_t count)
 {
-
-/** Whether the file at path holds exactly the count bytes; read in pieces, and only as far as
-    the first difference. */
-bool FileHolds(const String& path, const unsigned char* bytes, std::uint64_t count)
-{
+    const auto* bytes = static_cast<const unsigned char*>(data);
     ReadableFile file(path);
     if (ErrorInfo* error = file.Open())
     {
@@ -77,11 +73,9 @@ bool FileHolds(const String& path, const unsigned char* bytes, std::uint64_t cou
     return same;
 }
 
-} // namespace
-
 ErrorInfo* ReplaceFileUnlessSame(const String& path, const void* bytes, std::uint64_t count)
 {
-    if (FileHolds(path, static_cast<const unsigned char*>(bytes), count))
+    if (FileHoldsBytes(path, bytes, count))
         return nullptr;
     return ReplaceFileImp(path, bytes, count);
 }

@@ -54,6 +54,10 @@ struct UnpackLimit
     file that the program rewrites whole goes through here. */
 [[nodiscard]] ErrorInfo* ReplaceFile(const String& path, const void* bytes, std::uint64_t count);
 
+/** Whether the file at path holds exactly these count bytes, no more and no fewer; false when it
+    cannot be read. The file is read in pieces, and only as far as its first difference. */
+bool FileHoldsBytes(const String& path, const void* bytes, std::uint64_t count);
+
 /** ReplaceFile, unless the file at path already holds exactly these bytes: it is then left as
     it is, which spares the write and its syncs. The comparison reads the file in pieces. */
 [[nodiscard]] ErrorInfo* ReplaceFileUnlessSame(const String& path, const void* bytes, std::uint64_t count);

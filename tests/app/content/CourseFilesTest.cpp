@@ -256,6 +256,25 @@ TEST_F(CourseFilesTest, TheStartUpLoadIsBusyUntilItsNestedRefreshHasEnded)
 namespace
 {
 
+/** The text of the message box the application shows, or "" when it shows none. */
+std::string ShownBoxText(RecordingImp& imp)
+{
+    std::string text;
+    for (const std::string& call : imp.CallsStartingWith("DisplayTempPage("))
+    {
+        const std::string page = ReadBytes(call.substr(16, call.size() - 17));
+        const size_t at = page.find("<p><br />");
+        if (page.find("askbox") != std::string::npos && at != std::string::npos)
+            text = page.substr(at + 9, page.find("</p>", at) - at - 9);
+    }
+    return text;
+}
+
+void AnswerShownBox(DovrelApp& app)
+{
+    EXPECT_FALSE(app.CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
+}
+
 /** Delivers messages until a box is up and answers it; its text, or "" when none came. */
 std::string AnswerTheBox(RecordingImp& imp, DovrelApp& app)
 {
@@ -264,20 +283,12 @@ std::string AnswerTheBox(RecordingImp& imp, DovrelApp& app)
         app,
         [&]
         {
-            for (const std::string& call : imp.CallsStartingWith("DisplayTempPage("))
-            {
-                const std::string page = ReadBytes(call.substr(16, call.size() - 17));
-                const size_t at = page.find("<p><br />");
-                if (page.find("askbox") != std::string::npos && at != std::string::npos)
-                    text = page.substr(at + 9, page.find("</p>", at) - at - 9);
-            }
+            text = ShownBoxText(imp);
             return !text.empty();
         },
         "a message box to be shown");
     if (!text.empty())
-    {
-        EXPECT_FALSE(app.CheckNavigation(L"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK"));
-    }
+        AnswerShownBox(app);
     return text;
 }
 
@@ -337,6 +348,51 @@ TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsa
         EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt")), verbs);
         EXPECT_FALSE(Content().IsBusy());
     }
+}
+
+// The server sends every package at every refresh, most of them unchanged. One that is on disc as
+// it comes, beside the archive it decodes to, was checked before that archive was installed and is
+// not inflated again; without its archive it is checked as a new one is. A limit that any archive
+// is over tells the two apart.
+TEST_F(CourseFilesTest, AnUnchangedPackageBesideItsArchiveIsNotCheckedAgainAndOneWithoutItIs)
+{
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    const std::string pack = ReadBytes(InDownloads("Spanish_English.dat"));
+    const std::string archive = ReadBytes(InDownloads("Spanish_English.zip"));
+    ASSERT_FALSE(archive.empty());
+
+    Tesk::UnpackLimit nothing;
+    nothing.total = nothing.perEntry = 1;
+    Content().SetUnpackLimit(nothing);
+    // A refusal would ask the user: the box is answered, so that the case fails instead of waiting.
+    auto unchanged =
+        std::async(std::launch::async, [this] { return ErrorText(Content().DownloadCourseFiles()); });
+    std::string box;
+    EXPECT_TRUE(imp->PumpUntil(
+        *app,
+        [&]
+        {
+            box = ShownBoxText(*imp);
+            return !box.empty() || unchanged.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        },
+        "the refresh of the unchanged package to end"));
+    if (!box.empty())
+        AnswerShownBox(*app);
+    EXPECT_EQ(box, "");
+    EXPECT_EQ(unchanged.get(), "(no error)");
+    EXPECT_EQ(ReadLog().find("Course package refused"), std::string::npos) << ReadLog();
+    EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.dat")), pack);
+    EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.zip")), archive);
+
+    std::filesystem::remove(InDownloads("Spanish_English.zip"));
+    auto refresh =
+        std::async(std::launch::async, [this] { return ErrorText(Content().DownloadCourseFiles()); });
+    const std::string refusal = AnswerTheBox(*imp, *app);
+    EXPECT_NE(refusal.find("Spanish_English.dat"), std::string::npos) << refusal;
+    ASSERT_EQ(refresh.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the refresh";
+    EXPECT_EQ(refresh.get(), "Damaged course packages refused: Spanish_English.dat");
+    EXPECT_NE(ReadLog().find("Course package refused"), std::string::npos);
+    EXPECT_FALSE(Exists(InDownloads("Spanish_English.zip")));
 }
 
 } // namespace CourseFilesTestCases

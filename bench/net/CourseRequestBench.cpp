@@ -9,6 +9,11 @@
 // more whose script is 3.88 MB of words of random letters, which compress little ("large_module"), which the
 // server hook hands out as the reply the server makes for that content, to curl and to us alike.
 //
+// Each case is run twice: as a refresh of what the round before installed (the server sends every
+// package at every refresh, and most of them come unchanged), and with the Downloads folder emptied
+// before each of our rounds, outside the time, so that each one installs the course anew
+// ("fresh").
+//
 // The two run in turns within one benchmark (each round swaps which goes first), so that a change
 // in the machine's load falls on both alike; the report gives each one's median and the ratio of
 // the medians. Run from the repository's root:
@@ -227,11 +232,16 @@ void BM_CourseRequestBesideCurl(benchmark::State& state)
         return;
     }
     environment->large = state.range(0) != 0;
+    const bool fresh = state.range(1) != 0;
     // Each case starts from an empty Downloads folder: what the other case left is not installed.
     const fs::path downloads = Tesk::String(environment->app->GetDataFolder() + L"/Downloads").ToStdString();
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(downloads, ignored))
-        fs::remove_all(entry.path(), ignored);
+    const auto emptyDownloads = [&downloads]
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(downloads, ignored))
+            fs::remove_all(entry.path(), ignored);
+    };
+    emptyDownloads();
     std::vector<double> ours;
     std::vector<double> curl;
     for (auto _ : state)
@@ -241,6 +251,8 @@ void BM_CourseRequestBesideCurl(benchmark::State& state)
             for (int turn = 0; turn < 2; ++turn)
             {
                 const bool oursNow = (round + turn) % 2 == 0;
+                if (oursNow && fresh)
+                    emptyDownloads();
                 const auto start = Clock::now();
                 const std::string failure =
                     oursNow ? RequestAndInstall(*environment->app) : FetchWithCurl(*environment, replyFile);
@@ -265,9 +277,8 @@ void BM_CourseRequestBesideCurl(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CourseRequestBesideCurl)
-    ->ArgName("large_module")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"large_module", "fresh"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

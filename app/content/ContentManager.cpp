@@ -209,8 +209,7 @@ bool ContentManager::InstallDownloads()
             for (bool more = listing.GetFirstEntry(name, date, size, error); more && error == nullptr;
                  more = listing.GetNextEntry(name, date, size, error))
             {
-                Tesk::String extension;
-                const Tesk::String zipName = Tesk::SplitExtension(name, extension) + L".zip";
+                const Tesk::String zipName = ArchiveNameOf(name);
                 const auto kept = checkedArchives.find(name.ToStdString());
                 if (kept != checkedArchives.end())
                     decoded.swap(kept->second);
@@ -283,6 +282,12 @@ bool ContentManager::InstallDownloads()
     {
         return false;
     }
+}
+
+Tesk::String ContentManager::ArchiveNameOf(const Tesk::String& packageName)
+{
+    Tesk::String extension;
+    return Tesk::SplitExtension(packageName, extension) + L".zip";
 }
 
 void ContentManager::KeepCheckedArchive(const Tesk::String& datName, std::vector<unsigned char> archive)

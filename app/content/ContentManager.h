@@ -171,6 +171,10 @@ public:
     const Tesk::UnpackLimit& GetUnpackLimit() const { return unpackLimit; }
     void SetUnpackLimit(const Tesk::UnpackLimit& limit) { unpackLimit = limit; }
 
+    /** The name of the archive the installation pass makes of the package (".dat") named
+        packageName, beside it in Downloads. */
+    static Tesk::String ArchiveNameOf(const Tesk::String& packageName);
+
     /** Keeps the archive that datName (a ".dat" just stored) was checked to hold, for the next
         installation pass, which takes it instead of decoding and checking the file again. */
     void KeepCheckedArchive(const Tesk::String& datName, std::vector<unsigned char> archive);

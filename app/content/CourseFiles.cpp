@@ -55,21 +55,6 @@ private:
     ContentManager& manager;
 };
 
-/** Whether package, stored as name in the folder downloads, is there as it is, with the archive
-    it decodes to installed beside it. The server sends every package at every refresh, most of
-    them unchanged, and inflating a large one to check it is most of a refresh's time: such a one
-    was checked before its archive was installed (the installation pass installs no other), and
-    storing it again would change nothing. */
-bool IsInstalledAlready(const Tesk::String& downloads, const Tesk::String& name, const PackageText& package)
-{
-    const std::string& stored = package.GetStoredBytes();
-    const std::vector<unsigned char>& archive = package.GetArchive();
-    Tesk::String extension;
-    const Tesk::String archiveName = Tesk::SplitExtension(name, extension) + L".zip";
-    return Tesk::FileHoldsBytes(downloads + name, stored.data(), stored.size()) &&
-           Tesk::FileHoldsBytes(downloads + archiveName, archive.data(), archive.size());
-}
-
 } // namespace
 
 CourseFiles::CourseFiles(ContentManager& manager) : owner(manager) {}
@@ -212,19 +197,27 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
         // A package that would not unpack never takes the place of one that does. Converted and
         // checked here once; the installation pass takes the archive from here.
         PackageText package(data->text);
-        if (!IsInstalledAlready(downloads, name, package))
+        // The server sends every package at every refresh, most of them unchanged, and inflating
+        // a large one to check it is most of a refresh's time. One that is on disc as it comes,
+        // beside the archive it decodes to, was checked before that archive was installed (the
+        // installation pass installs no other), and storing it again would change nothing.
+        const std::string& stored = package.GetStoredBytes();
+        const std::vector<unsigned char>& archive = package.GetArchive();
+        const bool packageOnDisc = Tesk::FileHoldsBytes(downloads + name, stored.data(), stored.size());
+        if (!packageOnDisc || !Tesk::FileHoldsBytes(downloads + ContentManager::ArchiveNameOf(name),
+                                                    archive.data(), archive.size()))
         {
             if (Tesk::ErrorInfo* damage = package.Check(owner.GetUnpackLimit()))
             {
                 RefusePackage(name, damage);
                 continue;
             }
-            // Often only the archive beside the package is missing: the package itself is left
-            // as it is when it holds these bytes.
-            const std::string& stored = package.GetStoredBytes();
-            if (Tesk::ErrorInfo* error =
-                    Tesk::ReplaceFileUnlessSame(downloads + name, stored.data(), stored.size()))
-                return error;
+            if (!packageOnDisc)
+            {
+                if (Tesk::ErrorInfo* error =
+                        Tesk::ReplaceFile(downloads + name, stored.data(), stored.size()))
+                    return error;
+            }
         }
         owner.KeepCheckedArchive(name, package.TakeArchive());
     }

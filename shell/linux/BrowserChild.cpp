@@ -204,6 +204,20 @@ bool WaitForChildEnd(int pid, int timeoutMs)
     return true;
 }
 
+/** Ends a child process of ours that still runs: a termination request, then a kill when it has
+    not ended within childEndWaitMs. Returns once it has ended; it is left to be collected. */
+void EndChild(int pid)
+{
+    if (pid <= 0 || ChildProcessHasEnded(pid))
+        return;
+    kill(pid, SIGTERM);
+    if (!WaitForChildEnd(pid, childEndWaitMs))
+    {
+        kill(pid, SIGKILL);
+        WaitForChildEnd(pid, -1);
+    }
+}
+
 /** Whether this process's parent runs the same executable as this process. */
 bool ParentRunsThisProgram()
 {
@@ -401,15 +415,9 @@ void EndUntakenBrowserChild()
 {
     if (earlyChild.pid <= 0)
         return;
-    const int pid = earlyChild.pid;
-    if (!ChildProcessHasEnded(pid))
-    {
-        kill(pid, SIGTERM);
-        if (!WaitForChildEnd(pid, childEndWaitMs))
-            kill(pid, SIGKILL);
-    }
+    EndChild(earlyChild.pid);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    while (waitpid(earlyChild.pid, &status, 0) < 0 && errno == EINTR)
     {
     }
     close(earlyChild.fromChild);
@@ -457,7 +465,7 @@ ProcessSnapshot TakeProcessSnapshot()
     for (const std::string& name : NumberedEntries("/proc/self/fd"))
     {
         const int descriptor = std::atoi(name.c_str());
-        if (earlyChild.pid <= 0 || (descriptor != earlyChild.fromChild && descriptor != earlyChild.toChild))
+        if (descriptor != earlyChild.fromChild && descriptor != earlyChild.toChild)
             snapshot.descriptors.push_back(descriptor);
     }
     return snapshot;
@@ -558,15 +566,7 @@ void SilenceBrowserProcess(BrowserProcess& process)
         return;
     process.silenced = true;
 
-    if (process.pid > 0 && !ChildProcessHasEnded(process.pid))
-    {
-        kill(process.pid, SIGTERM);
-        if (!WaitForChildEnd(process.pid, childEndWaitMs))
-        {
-            kill(process.pid, SIGKILL);
-            WaitForChildEnd(process.pid, -1);
-        }
-    }
+    EndChild(process.pid);
 
     int empty[2] = {-1, -1};
     if (process.notices >= 0 && pipe2(empty, O_NONBLOCK | O_CLOEXEC) == 0)

@@ -32,10 +32,6 @@ const wchar_t* const alternatingMarker = L"Alternating_Languages";
 const wchar_t* const changeLevelMarker = L"Change Level";
 const wchar_t* const levelHeading = L"<h3>Level</h3>";
 
-const wchar_t* const modeSection = Tesk::Settings::translationMode.section;
-const wchar_t* const modeKey = Tesk::Settings::translationMode.key;
-const wchar_t* const defaultMode = Tesk::Settings::translationMode.defaultValue;
-
 /** Replaces the first occurrence of marker in text by replacement; false when there is none. */
 bool ReplaceFirst(String& text, const String& marker, const String& replacement)
 {
@@ -305,16 +301,10 @@ void ShowWithStoredMode(Tesk::ProxyApp& frame, const String& page)
 
     // The direction control shows the stored choice: the written page is read back filled.
     Tesk::AppConfig* store = frame.GetConfig();
-    String mode = store != nullptr ? store->ReadValue(modeSection, modeKey) : String();
-    if (mode.IsEmpty())
-    {
-        mode = defaultMode;
-        if (store != nullptr)
-            // The default is written again the next time.
-            Tesk::IgnoreError(store->SetValue(modeSection, modeKey, mode));
-    }
+    const Tesk::Setting& setting = Tesk::Settings::translationMode;
+    const String mode = store != nullptr ? Tesk::ReadSetting(*store, setting) : String(setting.defaultValue);
     Tesk::WebFormHandler::FieldMap values;
-    values.Add(modeKey, mode);
+    values.Add(setting.key, mode);
     frame.WriteTempPage(Tesk::WebFormHandler::LoadPage(name, values, String()), L"tmp", name, path);
     Tesk::WebFormHandler::SetCurrentPage(path);
     frame.DisplayTempPage(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/Settings.h"
 #include "core/containers/VarArray.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
@@ -53,12 +54,14 @@ public:
     static constexpr int continuousMode = 1;
     static constexpr int timedCourseMode = 2;
 
-    // Thinking time in milliseconds: its limits, step and starting value.
-    static constexpr int minThinkingTime = 250;
+    // Thinking time in milliseconds: its limits and starting value (the setting's), and its step.
+    static constexpr int minThinkingTime = Tesk::Settings::thinkingTime.minimum;
+    static constexpr int maxThinkingTime = Tesk::Settings::thinkingTime.maximum;
     static constexpr int thinkingTimeStep = 500;
-    static constexpr int thinkingTimeSteps = 8;
-    static constexpr int maxThinkingTime = minThinkingTime + thinkingTimeStep * thinkingTimeSteps;
-    static constexpr int defaultThinkingTime = 2750;
+    static constexpr int thinkingTimeSteps = (maxThinkingTime - minThinkingTime) / thinkingTimeStep;
+    static constexpr int defaultThinkingTime = Tesk::DefaultNumber(Tesk::Settings::thinkingTime);
+    static_assert(minThinkingTime + thinkingTimeStep * thinkingTimeSteps == maxThinkingTime,
+                  "the thinking time's range is a whole number of steps");
 
     /** Mode 0, every flag clear, the learning turn first, the rate a third of the way up the
         speech queue's practice range (off its grid of steps until a limit clamps it), the default
@@ -115,7 +118,7 @@ public:
     /** Stores the rate as given, unclamped (the course settings choose it), and saves it. */
     void SetRate(int newRate);
 
-    /** Reads both settings, the current values as defaults (so missing ones are written back).
+    /** Reads both settings (missing ones read as the table's defaults, which are written back).
         Loaded values are not clamped: the next step clamps them. Called once at start-up, before
         any phrase plays; without a configuration store (the host's) it changes nothing. */
     void LoadSettings();

@@ -368,11 +368,11 @@ namespace
 {
 
 /** The cached name, filled by making it when empty; a name that cannot be made (a native
-    language without built-in data) is logged and stays empty, to be tried again next time. */
+    language without built-in data) is logged and stays empty, to be tried again next time. The
+    caller holds the cache's lock. */
 template <typename Make>
-String CachedName(Tesk::CritSection& section, String& cache, Make make)
+String CachedName(String& cache, Make make)
 {
-    Tesk::CritSectionLock lock(section);
     if (cache.IsEmpty())
     {
         try
@@ -395,16 +395,17 @@ Tesk::String HomePage::GetLocalLearningLanguage()
     // inside it.
     const String learning = side.GetLearningLanguage();
     const String native = side.GetNativeLanguage();
+    Tesk::CritSectionLock lock(localNameSection);
     return CachedName(
-        localNameSection, localLearningName,
+        localLearningName,
         [&] { return native == L"English" ? learning : side.GetLocalLanguageName(learning, native); });
 }
 
 Tesk::String HomePage::GetLocalNativeLanguage()
 {
     const String native = side.GetNativeLanguage();
-    return CachedName(localNameSection, localNativeName,
-                      [&]
+    Tesk::CritSectionLock lock(localNameSection);
+    return CachedName(localNativeName, [&]
                       { return native == L"English" ? native : side.GetLocalLanguageName(native, native); });
 }
 

@@ -146,8 +146,9 @@ void WriteWhole(const Tesk::String& path, const Tesk::String& text, bool append)
     Tesk::LogReturnedError(Tesk::CombineErrors(error, file.Close()));
 }
 
-/** Appends the three lines of a record to text unless its kind is excluded. Called under the lock. */
+/** Appends the three lines of a record to text unless its kind is excluded. */
 void AppendRecord(const MetricEvent& record, Tesk::String& text)
+    REQUIRES(MetricEvent::GetSharedMetrics().MetricSection())
 {
     Tesk::String kind;
     const Tesk::String value = record.GetValue(kind);

@@ -35,14 +35,14 @@ public:
     struct SharedMetrics
     {
         /** The kinds that are no longer recorded, in code-unit order (duplicates kept). */
-        Tesk::VArray<Tesk::String, Tesk::String> excludedKinds;
+        Tesk::VArray<Tesk::String, Tesk::String> excludedKinds GUARDED_BY(section);
         /** The kinds the hint engine still tries, in the order it tries them. */
-        Tesk::NonSortableVArray<Tesk::String> candidateKinds;
+        Tesk::NonSortableVArray<Tesk::String> candidateKinds GUARDED_BY(section);
         /** The HTML of the hint prepared for the next popup, and its kind; empty when none. */
-        Tesk::String hintText;
-        Tesk::String hintKind;
+        Tesk::String hintText GUARDED_BY(section);
+        Tesk::String hintKind GUARDED_BY(section);
 
-        Tesk::CritSection& MetricSection() { return section; }
+        Tesk::CritSection& MetricSection() RETURN_CAPABILITY(section) { return section; }
 
     private:
         Tesk::CritSection section{"MetricEvent::sharedMetrics->MetricSection()"};

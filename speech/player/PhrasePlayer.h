@@ -288,21 +288,19 @@ private:
 
     mutable Tesk::CritSection lock; // re-entrant, unnamed
 
-    // Guarded by lock.
-    int mode = singlePhraseMode;
-    bool active = false;
-    bool advance = false;
-    bool stopRequested = false;
-    bool helpRequested = false; // the play page is in use although no chain runs
-    bool repeatRequested = false;
+    int mode GUARDED_BY(lock) = singlePhraseMode;
+    bool active GUARDED_BY(lock) = false;
+    bool advance GUARDED_BY(lock) = false;
+    bool stopRequested GUARDED_BY(lock) = false;
+    bool helpRequested GUARDED_BY(lock) = false; // the play page is in use although no chain runs
+    bool repeatRequested GUARDED_BY(lock) = false;
 
     // The play chain's.
     bool badAccent = false;
     bool learningTurn = true;
 
-    // Guarded by lock.
-    int rate;
-    int thinkingTime = defaultThinkingTime;
+    int rate GUARDED_BY(lock);
+    int thinkingTime GUARDED_BY(lock) = defaultThinkingTime;
 
     // The play chain's: fetched for every sentence from the voice manager, which owns them.
     Tesk::TTS* learningSpeaker = nullptr;
@@ -318,18 +316,18 @@ private:
     Tesk::String currentA;
     Tesk::String currentB;
 
-    // Guarded by lock: what the play page last showed, to rebuild it.
-    Tesk::String shownTextA;
-    Tesk::String shownTextB;
-    Tesk::String shownLanguageA;
-    Tesk::String shownLanguageB;
+    // What the play page last showed, to rebuild it.
+    Tesk::String shownTextA GUARDED_BY(lock);
+    Tesk::String shownTextB GUARDED_BY(lock);
+    Tesk::String shownLanguageA GUARDED_BY(lock);
+    Tesk::String shownLanguageB GUARDED_BY(lock);
 
     int topicIndex = 0; // among the selected topics, of the current phrase
 
-    // Guarded by lock: set when a sentence starts, cleared only by the chain's endings. It keeps
-    // IsIdle false for the whole chain (the bad-accent repeat pause too, where active is clear),
-    // so that no second chain starts, and keeps a pending stop from being cleared.
-    bool chainRunning = false;
+    // Set when a sentence starts, cleared only by the chain's endings. It keeps IsIdle false for
+    // the whole chain (the bad-accent repeat pause too, where active is clear), so that no second
+    // chain starts, and keeps a pending stop from being cleared.
+    bool chainRunning GUARDED_BY(lock) = false;
     // The chain's: the speaking order was set for a bad-accent exercise and awaits its restore.
     bool speakingOrderSet = false;
 

@@ -137,10 +137,10 @@ private:
 
     Tesk::CritSection fileSection{"PurchaseManager::fileSection"};
     Tesk::CritSection comboSection{"PurchaseManager::comboSection"};
-    Tesk::Map<Tesk::SafeItem<Tesk::CatalogueCombo>, Tesk::String>
-        combos GUARDED_BY(comboSection);                                       // by pair key
-    Tesk::VArray<Tesk::String, Tesk::String> offered GUARDED_BY(comboSection); // the languages on offer
-    Tesk::String taughtNative GUARDED_BY(comboSection); // whose speakers' answer taught holds
-    Tesk::VArray<Tesk::String, Tesk::String>
-        taught GUARDED_BY(comboSection); // the server's last answer for it
+    // The records by pair key, the languages on offer, whose speakers' answer taught holds, and
+    // the server's last answer for it.
+    Tesk::Map<Tesk::SafeItem<Tesk::CatalogueCombo>, Tesk::String> combos GUARDED_BY(comboSection);
+    Tesk::VArray<Tesk::String, Tesk::String> offered GUARDED_BY(comboSection);
+    Tesk::String taughtNative GUARDED_BY(comboSection);
+    Tesk::VArray<Tesk::String, Tesk::String> taught GUARDED_BY(comboSection);
 };

@@ -351,10 +351,10 @@ Tesk::String DovrelApp::GetLearningLanguage()
 
 void DovrelApp::SetLearningLanguage(const Tesk::String& language)
 {
-    StoreLanguage(learningLanguage, Tesk::Settings::learningLanguage.key, language);
+    StoreLanguage(true, language);
 }
 
-void DovrelApp::StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language)
+void DovrelApp::StoreLanguage(bool learning, const Tesk::String& language)
 {
     // It names page templates, the style sheet's colours and configuration keys: only the six
     // course languages are taken.
@@ -367,10 +367,12 @@ void DovrelApp::StoreLanguage(Tesk::String& member, const wchar_t* key, const Te
     }
     {
         Tesk::CritSectionLock lock(languageSection);
-        member = language;
+        (learning ? learningLanguage : nativeLanguage) = language;
     }
     if (Tesk::AppConfig* store = GetConfig())
     {
+        const wchar_t* key =
+            learning ? Tesk::Settings::learningLanguage.key : Tesk::Settings::nativeLanguage.key;
         Tesk::ErrorInfo* error = store->SetValue(Tesk::Settings::applicationSection, key, language);
         Tesk::LogError(error);
     }
@@ -416,7 +418,7 @@ Tesk::String DovrelApp::GetNativeLanguage()
 
 void DovrelApp::SetNativeLanguage(const Tesk::String& language)
 {
-    StoreLanguage(nativeLanguage, Tesk::Settings::nativeLanguage.key, language);
+    StoreLanguage(false, language);
 }
 
 void DovrelApp::KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning)

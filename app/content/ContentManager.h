@@ -185,7 +185,7 @@ private:
     Tesk::LanguageComboMap pairs;                              // key learning_native
     Tesk::VArray<Tesk::String, Tesk::String> convertedBundles; // kept in name order
     Tesk::CritSection lock;
-    int busyCount = 0; // under lock
+    int busyCount GUARDED_BY(lock) = 0;
     Tesk::UnpackLimit unpackLimit;
     std::map<std::string, std::vector<unsigned char>> checkedArchives; // by ".dat" name, in UTF-8
 

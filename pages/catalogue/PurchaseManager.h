@@ -127,9 +127,9 @@ private:
     /** The current pair's module, by the throwing keyed lookups; record receives the handle that
         keeps it alive. comboSection is held for the pair's look-up only. */
     Tesk::CatalogueModule& FindModule(Tesk::SafeItem<Tesk::CatalogueCombo>& record, int module);
-    /** Puts record under pairKey, replacing any entry there; under comboSection. */
+    /** Puts record under pairKey, replacing any entry there; takes comboSection. */
     void Replace(const Tesk::String& pairKey, const Tesk::SafeItem<Tesk::CatalogueCombo>& record);
-    /** Takes pairKey's entry out, if any; under comboSection. */
+    /** Takes pairKey's entry out, if any; takes comboSection. */
     void Remove(const Tesk::String& pairKey);
 
     Tesk::String folder;
@@ -137,8 +137,10 @@ private:
 
     Tesk::CritSection fileSection{"PurchaseManager::fileSection"};
     Tesk::CritSection comboSection{"PurchaseManager::comboSection"};
-    Tesk::Map<Tesk::SafeItem<Tesk::CatalogueCombo>, Tesk::String> combos; // by pair key; comboSection
-    Tesk::VArray<Tesk::String, Tesk::String> offered; // the languages on offer; comboSection
-    Tesk::String taughtNative;                        // whose speakers' answer taught holds; comboSection
-    Tesk::VArray<Tesk::String, Tesk::String> taught;  // the server's last answer for it; comboSection
+    // The records by pair key, the languages on offer, whose speakers' answer taught holds, and
+    // the server's last answer for it.
+    Tesk::Map<Tesk::SafeItem<Tesk::CatalogueCombo>, Tesk::String> combos GUARDED_BY(comboSection);
+    Tesk::VArray<Tesk::String, Tesk::String> offered GUARDED_BY(comboSection);
+    Tesk::String taughtNative GUARDED_BY(comboSection);
+    Tesk::VArray<Tesk::String, Tesk::String> taught GUARDED_BY(comboSection);
 };

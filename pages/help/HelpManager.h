@@ -110,6 +110,6 @@ private:
     std::vector<int> selectedTopicPages; // first topic-help page of each selected topic, -1 for none
     int appHelpIndex = 0;
     int faqPageNumber = 1;
-    Tesk::String lessonPageBase; // under helpSection
+    Tesk::String lessonPageBase GUARDED_BY(helpSection);
     Tesk::CritSection helpSection{"HelpManager::helpSection"};
 };

@@ -135,10 +135,7 @@ void DashesToBlanks(Tesk::String& text)
 } // namespace
 
 //==============================================================================
-PhrasePlayer::PhrasePlayer()
-    : rate(Tesk::TTS::GetMinimumRate() + (Tesk::TTS::GetMaximumRate() - Tesk::TTS::GetMinimumRate()) / 3)
-{
-}
+PhrasePlayer::PhrasePlayer() : rate(Tesk::DefaultNumber(Tesk::Settings::percentageSpeed)) {}
 
 PhrasePlayer::~PhrasePlayer() = default;
 
@@ -306,15 +303,8 @@ void PhrasePlayer::LoadSettings()
     if (store == nullptr)
         return;
     Tesk::CritSectionLock hold(lock);
-    Tesk::String text;
-    text << rate;
-    // The player's starting values are the defaults.
-    store->GetValue(Tesk::Settings::percentageSpeed.section, Tesk::Settings::percentageSpeed.key, text)
-        .ConvertTo(rate);
-    text.Clear();
-    text << thinkingTime;
-    store->GetValue(Tesk::Settings::thinkingTime.section, Tesk::Settings::thinkingTime.key, text)
-        .ConvertTo(thinkingTime);
+    Tesk::ReadSetting(*store, Tesk::Settings::percentageSpeed).ConvertTo(rate);
+    Tesk::ReadSetting(*store, Tesk::Settings::thinkingTime).ConvertTo(thinkingTime);
 }
 
 //==============================================================================

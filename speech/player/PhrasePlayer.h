@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/Settings.h"
 #include "core/containers/VarArray.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
@@ -53,12 +54,14 @@ public:
     static constexpr int continuousMode = 1;
     static constexpr int timedCourseMode = 2;
 
-    // Thinking time in milliseconds: its limits, step and starting value.
-    static constexpr int minThinkingTime = 250;
+    // Thinking time in milliseconds: its limits and starting value (the setting's), and its step.
+    static constexpr int minThinkingTime = Tesk::Settings::thinkingTime.minimum;
+    static constexpr int maxThinkingTime = Tesk::Settings::thinkingTime.maximum;
     static constexpr int thinkingTimeStep = 500;
-    static constexpr int thinkingTimeSteps = 8;
-    static constexpr int maxThinkingTime = minThinkingTime + thinkingTimeStep * thinkingTimeSteps;
-    static constexpr int defaultThinkingTime = 2750;
+    static constexpr int thinkingTimeSteps = (maxThinkingTime - minThinkingTime) / thinkingTimeStep;
+    static constexpr int defaultThinkingTime = Tesk::DefaultNumber(Tesk::Settings::thinkingTime);
+    static_assert(minThinkingTime + thinkingTimeStep * thinkingTimeSteps == maxThinkingTime,
+                  "the thinking time's range is a whole number of steps");
 
     /** Mode 0, every flag clear, the learning turn first, the rate a third of the way up the
         speech queue's practice range (off its grid of steps until a limit clamps it), the default
@@ -115,7 +118,7 @@ public:
     /** Stores the rate as given, unclamped (the course settings choose it), and saves it. */
     void SetRate(int newRate);
 
-    /** Reads both settings, the current values as defaults (so missing ones are written back).
+    /** Reads both settings (missing ones read as the table's defaults, which are written back).
         Loaded values are not clamped: the next step clamps them. Called once at start-up, before
         any phrase plays; without a configuration store (the host's) it changes nothing. */
     void LoadSettings();
@@ -285,21 +288,19 @@ private:
 
     mutable Tesk::CritSection lock; // re-entrant, unnamed
 
-    // Guarded by lock.
-    int mode = singlePhraseMode;
-    bool active = false;
-    bool advance = false;
-    bool stopRequested = false;
-    bool helpRequested = false; // the play page is in use although no chain runs
-    bool repeatRequested = false;
+    int mode GUARDED_BY(lock) = singlePhraseMode;
+    bool active GUARDED_BY(lock) = false;
+    bool advance GUARDED_BY(lock) = false;
+    bool stopRequested GUARDED_BY(lock) = false;
+    bool helpRequested GUARDED_BY(lock) = false; // the play page is in use although no chain runs
+    bool repeatRequested GUARDED_BY(lock) = false;
 
     // The play chain's.
     bool badAccent = false;
     bool learningTurn = true;
 
-    // Guarded by lock.
-    int rate;
-    int thinkingTime = defaultThinkingTime;
+    int rate GUARDED_BY(lock);
+    int thinkingTime GUARDED_BY(lock) = defaultThinkingTime;
 
     // The play chain's: fetched for every sentence from the voice manager, which owns them.
     Tesk::TTS* learningSpeaker = nullptr;
@@ -315,18 +316,18 @@ private:
     Tesk::String currentA;
     Tesk::String currentB;
 
-    // Guarded by lock: what the play page last showed, to rebuild it.
-    Tesk::String shownTextA;
-    Tesk::String shownTextB;
-    Tesk::String shownLanguageA;
-    Tesk::String shownLanguageB;
+    // What the play page last showed, to rebuild it.
+    Tesk::String shownTextA GUARDED_BY(lock);
+    Tesk::String shownTextB GUARDED_BY(lock);
+    Tesk::String shownLanguageA GUARDED_BY(lock);
+    Tesk::String shownLanguageB GUARDED_BY(lock);
 
     int topicIndex = 0; // among the selected topics, of the current phrase
 
-    // Guarded by lock: set when a sentence starts, cleared only by the chain's endings. It keeps
-    // IsIdle false for the whole chain (the bad-accent repeat pause too, where active is clear),
-    // so that no second chain starts, and keeps a pending stop from being cleared.
-    bool chainRunning = false;
+    // Set when a sentence starts, cleared only by the chain's endings. It keeps IsIdle false for
+    // the whole chain (the bad-accent repeat pause too, where active is clear), so that no second
+    // chain starts, and keeps a pending stop from being cleared.
+    bool chainRunning GUARDED_BY(lock) = false;
     // The chain's: the speaking order was set for a bad-accent exercise and awaits its restore.
     bool speakingOrderSet = false;
 

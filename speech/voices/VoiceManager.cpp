@@ -444,21 +444,16 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
 }
 
 //==============================================================================
-template <typename Value>
-Value VoiceManager::ReadLocked(const Value& field)
-{
-    Tesk::CritSectionLock lock(section);
-    return field;
-}
-
 int VoiceManager::GetPagePurpose()
 {
-    return ReadLocked(pagePurpose);
+    Tesk::CritSectionLock lock(section);
+    return pagePurpose;
 }
 
 String VoiceManager::GetPurposeLanguage()
 {
-    return ReadLocked(purposeLanguage);
+    Tesk::CritSectionLock lock(section);
+    return purposeLanguage;
 }
 
 void VoiceManager::SetPendingLanguages(const String& learning, const String& native)
@@ -470,10 +465,12 @@ void VoiceManager::SetPendingLanguages(const String& learning, const String& nat
 
 String VoiceManager::GetPendingLearningLanguage()
 {
-    return ReadLocked(pendingLearningLanguage);
+    Tesk::CritSectionLock lock(section);
+    return pendingLearningLanguage;
 }
 
 String VoiceManager::GetPendingNativeLanguage()
 {
-    return ReadLocked(pendingNativeLanguage);
+    Tesk::CritSectionLock lock(section);
+    return pendingNativeLanguage;
 }

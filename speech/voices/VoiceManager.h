@@ -68,18 +68,16 @@ public:
 
 private:
     bool Accept(const Tesk::String& language, const wchar_t* operation);
-    void LoadVoicesLocked(const Tesk::String& language);
-    Tesk::TTS* GetSpeakerLocked(const Tesk::String& language);
-    Tesk::String BuildVoicePage(const Tesk::String& language, const Tesk::String& alternate);
-    /** A copy of one of the fields below, read under section. */
-    template <typename Value>
-    Value ReadLocked(const Value& field);
+    void LoadVoicesLocked(const Tesk::String& language) REQUIRES(section);
+    Tesk::TTS* GetSpeakerLocked(const Tesk::String& language) REQUIRES(section);
+    Tesk::String BuildVoicePage(const Tesk::String& language, const Tesk::String& alternate)
+        REQUIRES(section);
 
     VoiceLanguages& languages;
     Tesk::CritSection section{"VoiceManager::section"};
-    int pagePurpose = 0;
-    Tesk::String pendingLearningLanguage;
-    Tesk::String pendingNativeLanguage;
-    Tesk::String purposeLanguage;
-    Tesk::Map<SpeakerInfo, Tesk::String> speakers;
+    int pagePurpose GUARDED_BY(section) = 0;
+    Tesk::String pendingLearningLanguage GUARDED_BY(section);
+    Tesk::String pendingNativeLanguage GUARDED_BY(section);
+    Tesk::String purposeLanguage GUARDED_BY(section);
+    Tesk::Map<SpeakerInfo, Tesk::String> speakers GUARDED_BY(section);
 };

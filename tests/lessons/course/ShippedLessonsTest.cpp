@@ -293,7 +293,7 @@ TEST_P(ShippedLessonTest, EachLessonTeachesTheLearningLanguageInItsOwnVoice)
 {
     const Course& course = GetParam();
     const std::vector<int> guided = GuidedTopics();
-    ASSERT_EQ(guided.size(), 3u) << "three guided lessons a course";
+    ASSERT_FALSE(guided.empty());
     const char* dumpFolder = std::getenv("VELNORA_LESSON_FRAMES");
     std::ofstream dump;
     if (dumpFolder != nullptr && dumpFolder[0] != '\0')

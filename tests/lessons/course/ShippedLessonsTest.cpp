@@ -16,6 +16,7 @@
 #include "course/script/ScriptParser.h"
 #include "course/verbs/VerbPair.h"
 #include "lessons/animation/AnimationSequence.h"
+#include "lessons/course/CourseManager.h"
 #include "tests/lessons/animation/AnimationTestSupport.h"
 #include "tests/lessons/course/FakeCourseHost.h"
 #include "tests/support/ErrorText.h"
@@ -463,8 +464,10 @@ TEST_P(ShippedLessonTest, TheTwoTablesTeachTheSameFormsAndEachNounWithItsArticle
                 EXPECT_TRUE(entry != learningTable.end() && entry->second.count(native) != 0)
                     << learning << " = " << native;
                 if (scriptIsLearnt)
+                {
                     EXPECT_EQ(learningTable.count(noun.bare), 0u)
                         << "a noun shown without its article: " << noun.bare;
+                }
             }
         }
     }

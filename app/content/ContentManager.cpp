@@ -8,6 +8,7 @@
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "core/util/Path.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
 #include "course/verbs/VerbFileReader.h"
@@ -413,7 +414,7 @@ Tesk::ErrorInfo* ContentManager::ReloadVerbs()
     // The tables follow the script's sides, not the user's: a course for learning English is the
     // native language's script, whose verb lines name that language's infinitive first and the
     // English one second.
-    const bool swapped = learning == L"English" && !(native == L"English");
+    const bool swapped = !Tesk::LearningIsListA(learning);
     const Tesk::String& scriptSide = swapped ? native : learning;
     const Tesk::String& otherSide = swapped ? learning : native;
     const Tesk::String verbs = DataFolder() + L"/" + learning + native + L"/Verbs/";

@@ -61,4 +61,15 @@ bool IsCourseLanguage(const String& name);
 /** The course language of that English name, spelt exactly; null when there is none. */
 const CourseLanguage* FindCourseLanguage(const String& name);
 
+/** Whether the course of a learner of learningLanguage gives the learning language's text first:
+    in every pair of its script, and so in the first of the two sentence lists generated from it.
+    English is taught from the other language's own script, whose first texts are then the
+    learner's native language: not in a course of English. Everything that reads a script's
+    pairs as the learner's two languages asks this. */
+bool LearningIsListA(const String& learningLanguage);
+
+/** The language whose script a course of the pair is written in: the learning language, or the
+    native one in a course of English. */
+String ScriptLanguage(const String& learningLanguage, const String& nativeLanguage);
+
 } // namespace Tesk

@@ -13,6 +13,7 @@
 #include "core/util/PlatformAnswers.h"
 #include "core/util/Random.h"
 #include "core/util/Url.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/languages/LanguageSentence.h"
 #include "course/model/Element.h"
 #include "course/model/Module.h"
@@ -774,13 +775,6 @@ bool StopWaiting(void* player)
     return static_cast<const PhrasePlayer*>(player)->ShouldStopWaiting();
 }
 
-// The generator writes a course that teaches English from the other language's side, so there
-// the first list holds the native texts.
-bool LearningIsListA(const Tesk::String& learningLanguage)
-{
-    return learningLanguage != L"English";
-}
-
 /** While a sentence plays, every address but the action page's Stop waits for its end. */
 void LetOnlyStopThrough()
 {
@@ -1043,7 +1037,7 @@ void PhrasePlayer::StartSentence(const SentenceList& listA, const SentenceList& 
     ChooseTurn(*playerHost, index);
     LetOnlyStopThrough();
 
-    FirstSpeechStep* step = MakeFirstStep(LearningIsListA(learningLanguage));
+    FirstSpeechStep* step = MakeFirstStep(Tesk::LearningIsListA(learningLanguage));
     // Before the learning text is heard the page shows nothing of it; the native text shows at once.
     if (learningTurn)
         BuildPlayPage(Tesk::String(), Tesk::String(), learningLanguage, nativeLanguage);
@@ -1216,7 +1210,7 @@ void PhrasePlayer::SpeakSecondText(PlayerHost* playerHost)
     learningTurn = !learningTurn;
 
     const Tesk::String learningLanguage = playerHost->GetLearningLanguage();
-    const bool aIsLearning = LearningIsListA(learningLanguage);
+    const bool aIsLearning = Tesk::LearningIsListA(learningLanguage);
     const Tesk::String& learningText = aIsLearning ? currentA : currentB;
     const Tesk::String& nativeText = aIsLearning ? currentB : currentA;
     SecondSpeechStep* step = MakeSecondStep(learningText, nativeText);

@@ -94,7 +94,8 @@ public:
     explicit WriteableFile(const String& fileName, FileMedium* medium = nullptr);
     ~WriteableFile() override = default;
 
-    /** false replaces the file, true appends to it. */
+    /** false replaces the file (in one step at the close, FileMedium::OpenForWrite), true
+        appends to it. */
     [[nodiscard]] virtual ErrorInfo* Open(bool append);
 
     /** Writes exactly count bytes, or fails ("Insufficient bytes written to file"). */

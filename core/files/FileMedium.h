@@ -68,8 +68,10 @@ public:
 
     [[nodiscard]] virtual ErrorInfo* OpenForRead(const String& fileName) = 0;
 
-    /** append false replaces the file; true keeps its content and writes after it. A missing
-        file is created either way. */
+    /** append false replaces the file: what is written goes to a new file beside it, which takes
+        the old one's place at the close, in one step and only when every byte went in; until then,
+        and after any failure, the old file stays as it was. append true keeps the content and
+        writes after it. A missing file is created either way (when replacing, at the close). */
     [[nodiscard]] virtual ErrorInfo* OpenForWrite(const String& fileName, bool append) = 0;
 
     /** Reads up to count bytes; count becomes the number read, end is set exactly when that is 0. */

@@ -395,7 +395,13 @@ Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, 
         error = SwapFolderIn(fresh, pairFolder, staging + L"/Outdated");
     RemoveTree(staging);
     if (error != nullptr)
+    {
+        // The disc took no more: the pair folder is as it was, and the user learns why the course
+        // did not change.
+        if (Tesk::IsLackOfRoom(error))
+            courseFiles.TellNoRoomForUpdate(DataFolder());
         return error;
+    }
     return ReloadVerbs();
 }
 

@@ -35,6 +35,12 @@ DiscMedium::~DiscMedium()
     IgnoreError(Close()); // a caller that cares closes first
 }
 
+void DiscMedium::Discard()
+{
+    imp->DropReplacement();
+    (void)imp->Close(); // what was opened otherwise is closed as it stands; nobody is told
+}
+
 bool DiscMedium::IsOpen()
 {
     return imp->IsOpen();

@@ -86,6 +86,11 @@ public:
     /** Closes the open stream. Output that was not flushed is flushed first, and a failure of
         that is reported; closing a file opened for reading never fails. */
     [[nodiscard]] virtual ErrorInfo* Close() = 0;
+
+    /** Closes the open stream, giving up a replacement: nothing of what was written for it takes
+        the old file's place, which stays as it was. Bytes appended or flushed to a file opened to
+        append stay written. */
+    virtual void Discard() = 0;
 };
 
 /**
@@ -110,6 +115,7 @@ public:
     [[nodiscard]] ErrorInfo* Write(const void* data, std::uint64_t& count) override;
     [[nodiscard]] ErrorInfo* Flush() override;
     [[nodiscard]] ErrorInfo* Close() override;
+    void Discard() override;
 
 private:
     std::unique_ptr<JUCEFileImp> imp;

@@ -292,6 +292,15 @@ String JUCEFileImp::Flush()
     return FlushOutput();
 }
 
+void JUCEFileImp::DropReplacement()
+{
+    if (streams->replacement == nullptr)
+        return;
+    streams->replacement.reset();
+    streams->pending.clear();
+    unflushed = false;
+}
+
 String JUCEFileImp::Close()
 {
     if (streams->input != nullptr)

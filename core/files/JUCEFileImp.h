@@ -58,6 +58,8 @@ public:
     String Write(const void* data, std::uint64_t& count);
     String Flush();
     String Close();
+    /** Gives up a replacement that is open: its bytes go, and the old file stays as it was. */
+    void DropReplacement();
 
     /** The system's error number (errno) of the last failure of writing, 0 when none is known. */
     int GetSystemError() const { return systemError; }

@@ -5,7 +5,8 @@
 // and SIGXFSZ ignored, so that any write past the limit fails with "File too large" (EFBIG) where
 // a full disc fails with "No space left on device": at the same call, whichever way the bytes take
 // to the system. What is already on disc stays readable and can be renamed. The limit holds for
-// every thread of the process, so a test sets it only around the writes it is about.
+// every thread of the process, so a test sets it only around the writes it is about; a browser
+// child started under it fails (its shared memory is a file too), so it is for tests without one.
 
 #include <cerrno>
 #include <csignal>

@@ -257,7 +257,9 @@ TEST_F(DovrelAppTest, TheSpeechTraceKeepsItsNewestPartUnderItsBound)
         DovrelApp::WriteSpeechTrace(Tesk::String(line.c_str()));
         written += line.size() + 2;
         if (count % 1000 == 0)
+        {
             ASSERT_LE(std::filesystem::file_size(InData("speechtrace.txt")), limit) << "after line " << count;
+        }
     }
     const std::string trace = ReadBytes(InData("speechtrace.txt"));
     EXPECT_LE(trace.size(), limit);

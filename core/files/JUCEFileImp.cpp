@@ -163,7 +163,7 @@ String JUCEFileImp::OpenForWrite(const wchar_t* fileName, bool append)
     systemError = 0;
     streams->pending.clear();
     streams->output.reset();
-    streams->replacement.reset(); // a replacement never closed is dropped, as a close would not be
+    streams->replacement.reset(); // an earlier replacement that was never closed is dropped
 
     // Replacing writes a new file beside the old one (a folder of that name, or a link to one,
     // makes the open fail); the old file stays as it is until the close puts the new one in place.

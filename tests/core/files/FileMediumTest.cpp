@@ -94,6 +94,33 @@ TEST(DiscMedium, OpeningForWritingReplacesOrAppendsAndCreatesMissingFiles)
         << "nothing is left beside a replaced file";
 }
 
+TEST(DiscMedium, ReplacingALinkPutsAFileInItsPlaceAndALinkToAFolderIsRefused)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("seven.txt"), "7 bytes");
+    std::filesystem::create_directories(folder.Path("folder"));
+    std::filesystem::create_symlink(folder.Path("seven.txt"), folder.Path("link to seven"));
+    std::filesystem::create_symlink(folder.Path("folder"), folder.Path("link to folder"));
+
+    DiscMedium medium;
+    ASSERT_EQ(ErrorText(medium.OpenForWrite(folder.Text("link to seven"), false)), "(no error)");
+    EXPECT_EQ(ErrorText(WriteText(medium, "new")), "(no error)");
+    EXPECT_EQ(ErrorText(medium.Close()), "(no error)");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.Path("link to seven")));
+    EXPECT_EQ(ReadBytes(folder.Path("link to seven")), "new");
+    EXPECT_EQ(ReadBytes(folder.Path("seven.txt")), "7 bytes") << "nothing is written through the link";
+
+    for (const char* name : {"folder", "link to folder"})
+    {
+        DiscMedium refused;
+        EXPECT_EQ(ErrorText(refused.OpenForWrite(folder.Text(name), false)),
+                  "Couldn't open to write, file " + folder.Path(name));
+        EXPECT_TRUE(std::filesystem::is_directory(folder.Path(name))) << name;
+    }
+    EXPECT_EQ(FileNames(folder.Path()),
+              (std::vector<std::string>{"folder", "link to folder", "link to seven", "seven.txt"}));
+}
+
 TEST(DiscMedium, AReplacementTheDiscCannotTakeLeavesTheOldFileWholeAndNothingBeside)
 {
     // Refused at once (more than the buffer), at a flush, or only when the buffer goes out at the

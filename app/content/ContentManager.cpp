@@ -123,7 +123,8 @@ Tesk::ErrorInfo* CopyFolderTree(const Tesk::String& original, const Tesk::String
         fs::create_directories(fs::path(copy.ToStdString()) / fs::relative(it->path(), from, made), made);
         if (made)
             return Tesk::MakeErrorInfo(Tesk::String(L"Cannot create directory :"),
-                                       Tesk::String(made.message().c_str()));
+                                       Tesk::String(made.message().c_str()))
+                ->SetSystemError(made.value());
     }
     if (error)
         return Tesk::MakeErrorInfo(Tesk::String(L"Cannot list folder"), original);

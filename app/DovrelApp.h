@@ -344,8 +344,11 @@ public:
     //==============================================================================
     // Speech
 
-    /** Appends line to "speechtrace.txt" in the data folder; any thread, one line at a time. */
+    /** Appends line to "speechtrace.txt" in the data folder; any thread, one line at a time. The
+        trace is kept under speechTraceLimit bytes: a line that would take it past that first has
+        the older half go (whole lines; the file replaced in one step), so the newest part stays. */
     static void WriteSpeechTrace(const Tesk::String& line);
+    static constexpr std::uint64_t speechTraceLimit = 256 * 1024;
 
     //==============================================================================
     // Style sheet

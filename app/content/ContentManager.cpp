@@ -124,7 +124,8 @@ Tesk::ErrorInfo* CopyFolderTree(const Tesk::String& original, const Tesk::String
         fs::create_directories(fs::path(copy.ToStdString()) / fs::relative(it->path(), from, made), made);
         if (made)
             return Tesk::MakeErrorInfo(Tesk::String(L"Cannot create directory :"),
-                                       Tesk::String(made.message().c_str()));
+                                       Tesk::String(made.message().c_str()))
+                ->SetSystemError(made.value());
     }
     if (error)
         return Tesk::MakeErrorInfo(Tesk::String(L"Cannot list folder"), original);
@@ -396,7 +397,13 @@ Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, 
         error = SwapFolderIn(fresh, pairFolder, staging + L"/Outdated");
     RemoveTree(staging);
     if (error != nullptr)
+    {
+        // The disc took no more: the pair folder is as it was, and the user learns why the course
+        // did not change.
+        if (Tesk::IsLackOfRoom(error))
+            courseFiles.TellNoRoomForUpdate(DataFolder());
         return error;
+    }
     return ReloadVerbs();
 }
 

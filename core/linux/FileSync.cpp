@@ -41,7 +41,7 @@ ErrorInfo* SystemFailure(const wchar_t* text, const String& path, int error)
 {
     String detail = path;
     detail << L": " << String(std::strerror(error));
-    return MakeErrorInfo(String(text), detail);
+    return MakeErrorInfo(String(text), detail)->SetSystemError(error);
 }
 
 String FolderOf(const String& path)
@@ -158,6 +158,17 @@ ErrorInfo* FileReplacementImp::Write(const void* bytes, std::uint64_t count)
     if (descriptor < 0)
         return SystemFailure(L"Couldn't write file", path, EBADF);
     if (WriteAll(descriptor, static_cast<const unsigned char*>(bytes), count))
+        return nullptr;
+    const int failure = errno;
+    Remove();
+    return SystemFailure(L"Couldn't write file", path, failure);
+}
+
+ErrorInfo* FileReplacementImp::Seek(std::uint64_t position)
+{
+    if (descriptor < 0)
+        return SystemFailure(L"Couldn't write file", path, EBADF);
+    if (::lseek(descriptor, static_cast<off_t>(position), SEEK_SET) >= 0)
         return nullptr;
     const int failure = errno;
     Remove();

@@ -29,7 +29,8 @@ namespace Tesk
     and renamed over path; then the folder is synced. Whoever opens path, in this process or after
     a crash, finds the old file whole or the new one whole. On a failure the temporary file is
     removed, path stays as it was, and the error names the file and the system's reason ("No space
-    left on device"). A folder at path is never replaced. */
+    left on device"), whose number it carries (ErrorInfo::GetSystemError). A folder at path is never
+    replaced. */
 [[nodiscard]] ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t count);
 
 /** A replacement written in pieces, for data that is not held whole: Open makes the temporary file
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] ErrorInfo* Open();
     /** Appends count bytes ("Couldn't write file" and the system's reason). */
     [[nodiscard]] ErrorInfo* Write(const void* bytes, std::uint64_t count);
+    /** Moves where the next Write goes, counted from the start of the new file. */
+    [[nodiscard]] ErrorInfo* Seek(std::uint64_t position);
     /** Ends the writing: syncs the temporary file when durable, and closes it. */
     [[nodiscard]] ErrorInfo* Close();
     /** Puts the temporary file in the place of path ("Couldn't replace file"). */

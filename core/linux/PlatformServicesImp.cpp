@@ -1,6 +1,7 @@
 #include "core/linux/PlatformServicesImp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -229,10 +230,12 @@ int FirstOversizedEntry(juce::ZipFile& zip, const UnpackLimit& limit)
     parent operations. A level that is a symbolic link is refused, so that nothing is written
     through one; so is a level that an earlier entry is to become as a file, since the two could
     not both be put in place. The highest level made is noted in made, so that a refusal can take
-    it away again. Gives the entry's full path, or an empty text on a refusal. */
+    it away again. Gives the entry's full path, or an empty text on a refusal; failure is the
+    system's error number when a folder could not be made (a full disc), 0 otherwise. */
 juce::String MakeFolders(const juce::String& root, const juce::StringArray& parts, bool folderEntry,
-                         const std::set<juce::String>& files, std::vector<juce::File>& made)
+                         const std::set<juce::String>& files, std::vector<juce::File>& made, int& failure)
 {
+    failure = 0;
     juce::String path = root;
     bool madeOne = false;
     for (int i = 0; i < parts.size(); ++i)
@@ -245,8 +248,13 @@ juce::String MakeFolders(const juce::String& root, const juce::StringArray& part
             return {};
         if (level.isDirectory())
             continue;
-        if (level.exists() || !level.createDirectory())
+        if (level.exists())
             return {};
+        if (!level.createDirectory())
+        {
+            failure = errno;
+            return {};
+        }
         if (!madeOne)
             made.push_back(level);
         madeOne = true;
@@ -289,7 +297,7 @@ ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
     if (!root.isDirectory())
     {
         if (!root.createDirectory())
-            return MakeErrorInfo(String(L"Cannot create directory :"), folder);
+            return MakeErrorInfo(String(L"Cannot create directory :"), folder)->SetSystemError(errno);
         madeFolders.push_back(root);
     }
     std::vector<char> piece(65536);
@@ -302,13 +310,15 @@ ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
             continue;
         juce::StringArray parts;
         CheckEntry(*entry, parts); // safe: every entry was checked above
+        int folderFailure = 0;
         const juce::String target =
-            MakeFolders(rootPath, parts, IsFolderEntry(*entry), unpackedFiles, madeFolders);
+            MakeFolders(rootPath, parts, IsFolderEntry(*entry), unpackedFiles, madeFolders, folderFailure);
         if (target.isEmpty())
         {
             failure = MakeErrorInfo(String(L"Zip entry cannot be put in place (through a symbolic link, "
                                            L"over a file, or where no folder can be made):"),
-                                    FromJuce(entry->filename) + L" in " + archive);
+                                    FromJuce(entry->filename) + L" in " + archive)
+                          ->SetSystemError(folderFailure);
             break;
         }
         if (IsFolderEntry(*entry))

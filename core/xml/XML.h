@@ -135,7 +135,8 @@ public:
     [[nodiscard]] ErrorInfo* Read(const String& fileName);
     /** Replaces the tree below the top tag by the text's content. */
     [[nodiscard]] ErrorInfo* Parse(const String& xmlText);
-    /** Writes the declaration and the tree to the file as UTF-8, replacing it. */
+    /** Writes the declaration and the tree to the file as UTF-8, replacing it in one step
+        (ReplaceFile): a failure leaves the file as it was. */
     [[nodiscard]] ErrorInfo* Write(const String& fileName);
 
     /** Parses a list of lines (comment lines already dropped) into the top tag: empty lines are

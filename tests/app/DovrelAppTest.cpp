@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -240,6 +242,38 @@ TEST_F(DovrelAppTest, SpeechTraceLinesFromManyThreadsLandWholeInTheirFile)
         EXPECT_EQ(trace.compare(at, 5, "line "), 0) << trace.substr(at, end - at);
     EXPECT_EQ(lines, 200u);
     EXPECT_NE(trace.find("line 3 49 of the trace\r\n"), std::string::npos);
+}
+
+TEST_F(DovrelAppTest, TheSpeechTraceKeepsItsNewestPartUnderItsBound)
+{
+    // Three times the bound in numbered lines: the file never passes the bound, starts at a whole
+    // line and holds the newest lines, in order, up to the last one.
+    const std::uint64_t limit = DovrelApp::speechTraceLimit;
+    const auto Line = [](int i) { return "spoken text number " + std::to_string(i) + " of the practice"; };
+    int count = 0;
+    for (std::uint64_t written = 0; written < 3 * limit; ++count)
+    {
+        const std::string line = Line(count);
+        DovrelApp::WriteSpeechTrace(Tesk::String(line.c_str()));
+        written += line.size() + 2;
+        if (count % 1000 == 0)
+        {
+            ASSERT_LE(std::filesystem::file_size(InData("speechtrace.txt")), limit) << "after line " << count;
+        }
+    }
+    const std::string trace = ReadBytes(InData("speechtrace.txt"));
+    EXPECT_LE(trace.size(), limit);
+    EXPECT_GE(trace.size(), limit / 4) << "the newest part stays";
+    ASSERT_EQ(trace.rfind("spoken text number ", 0), 0u) << trace.substr(0, 80);
+    const int first = std::stoi(trace.substr(std::strlen("spoken text number ")));
+    EXPECT_GT(first, 0) << "the oldest lines went";
+    std::string expected;
+    for (int i = first; i < count; ++i)
+        expected += Line(i) + "\r\n";
+    EXPECT_EQ(trace, expected);
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder()))
+        EXPECT_NE(entry.path().filename().string().rfind("speechtrace.txt.", 0), 0u)
+            << "left beside the trace: " << entry.path();
 }
 
 TEST_F(DovrelAppTest, AFailedStartUpQuitsTheApplication)

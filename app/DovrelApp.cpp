@@ -16,6 +16,7 @@
 #include "pages/text/FormatablePage.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/CountryList.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEProxyApp.h"
@@ -931,12 +932,12 @@ void DovrelApp::TabSelected(int tab)
 
 void DovrelApp::DisableHelpTab()
 {
-    DisableTab(helpTab);
+    DisableTab(Tesk::TabNumbers::helpTab);
 }
 
 void DovrelApp::DisableAllTabs()
 {
-    DisableTab(allTabs);
+    DisableTab(Tesk::TabNumbers::allTabs);
 }
 
 void DovrelApp::ShowCustomisePage()

@@ -465,13 +465,6 @@ public:
     const Tesk::Map<HardCodedLanguageData, Tesk::String>& GetLanguageData() const { return languageData; }
     bool IsStarted() const { return started; }
 
-    // The arguments of DisableTab.
-    static constexpr int allTabs = 0;
-    static constexpr int speakTab = 1;
-    static constexpr int helpTab = 2;
-    static constexpr int courseTab = 3;
-    static constexpr int moreTab = 4;
-
 protected:
     /** The resize task's one blocking wait: resizeSettleMilliseconds, ended early once quitting
         begins. Tests replace it to settle a burst without real time. */

@@ -9,6 +9,7 @@
 #include "core/threads/Event.h"
 #include "core/time/TimeSpan.h"
 #include "pages/text/FormatablePage.h"
+#include "shell/app/TabNumbers.h"
 
 namespace
 {
@@ -144,7 +145,7 @@ void HintPopup::Show()
         return;
     }
 
-    frame.DisableTab(DovrelApp::allTabs);
+    frame.DisableTab(Tesk::TabNumbers::allTabs);
     // A dismissal left over from an earlier page must not end this popup's wait at once.
     popupEvent.Reset();
     frame.DisplayTempPage(path);

@@ -11,6 +11,7 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
 #include "pages/text/FormatablePage.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <climits>
@@ -318,7 +319,7 @@ void HomePage::Show()
     // take an exception: whatever goes wrong is logged and the page is as far as it got.
     try
     {
-        frame.DisableTab(DovrelApp::speakTab);
+        frame.DisableTab(Tesk::TabNumbers::speakTab);
         if (phrasePlayer.GetState().helpRequested)
         {
             phrasePlayer.ShowPlayPage();

@@ -7,6 +7,7 @@
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
 #include "course/languages/LanguageSentence.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, ContentManager&
 
 void MorePages::ShowCustomisePage()
 {
-    frame.DisableTab(DovrelApp::moreTab);
+    frame.DisableTab(Tesk::TabNumbers::moreTab);
     const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
     const String native = side.GetNativeLanguage();
 
@@ -191,7 +192,7 @@ int MorePages::ShowMessage(const String& text)
 
 void MorePages::DisableHelpTab()
 {
-    frame.DisableTab(DovrelApp::helpTab);
+    frame.DisableTab(Tesk::TabNumbers::helpTab);
 }
 
 void MorePages::ShowHelp(int step, int mode)

@@ -9,6 +9,7 @@
 #include "core/util/WellKnownFolders.h"
 #include "course/model/Element.h"
 #include "shell/app/AppMessage.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/tts/TTS.h"
 
@@ -86,7 +87,7 @@ void StartUp::Initialised(bool ok)
                                        IsCourseLanguage(learning) ? learning : Tesk::String());
     }
     parts.phrasePlayer.LoadSettings();
-    parts.frame.DisableTab(DovrelApp::allTabs);
+    parts.frame.DisableTab(Tesk::TabNumbers::allTabs);
     if (!parts.frame.StartUpGoesOn("start-up task"))
         return;
     taskQueued = true;

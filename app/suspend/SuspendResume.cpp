@@ -7,6 +7,7 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
 #include "core/threads/Event.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <functional>
@@ -47,7 +48,7 @@ void SuspendResume::OnResumed()
     // A tab enabled means no play or course was running: the page shown is still good.
     Tesk::AppConfig* store = frame.GetConfig();
     if (store == nullptr || Tesk::IsSwitchOn(*store, Tesk::Settings::justInstalled) ||
-        savedDisabledTab != DovrelApp::allTabs)
+        savedDisabledTab != Tesk::TabNumbers::allTabs)
         return;
     const int mode = savedPlayerMode;
     if (mode != PhrasePlayer::continuousMode && mode != PhrasePlayer::timedCourseMode)

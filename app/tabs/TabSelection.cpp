@@ -5,6 +5,7 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <functional>
@@ -31,13 +32,14 @@ void TabSelection::TabSelected(int tab)
     // Read once, under the player's lock, here on the message thread: the refusal answers the
     // click at once, even while the form-query thread is busy.
     bool refused = false;
-    if (tab == DovrelApp::helpTab || tab == DovrelApp::courseTab || tab == DovrelApp::moreTab)
+    if (tab == Tesk::TabNumbers::helpTab || tab == Tesk::TabNumbers::courseTab ||
+        tab == Tesk::TabNumbers::moreTab)
     {
         const PhrasePlayer::PlayerState state = phrasePlayer.GetState();
         refused = state.active && state.mode != PhrasePlayer::singlePhraseMode;
     }
     if (refused)
-        frame.DisableTab(DovrelApp::speakTab);
+        frame.DisableTab(Tesk::TabNumbers::speakTab);
 
     // Everything else goes to the form-query thread, the diary's record too: the message thread
     // never waits for the diary's lock, a module load or a catalogue lookup, and the page work
@@ -49,10 +51,10 @@ void TabSelection::TabSelected(int tab)
             return;
         switch (tab)
         {
-        case DovrelApp::helpTab:
+        case Tesk::TabNumbers::helpTab:
             pages.ShowHelp(0, 1);
             break;
-        case DovrelApp::courseTab:
+        case Tesk::TabNumbers::courseTab:
             try
             {
                 courseManager.ShowCourseSettingsScreen();
@@ -64,7 +66,7 @@ void TabSelection::TabSelected(int tab)
                 frame.MessageBox(Tesk::Translate(courseMissingText));
             }
             break;
-        case DovrelApp::moreTab:
+        case Tesk::TabNumbers::moreTab:
             pages.ShowCustomisePage();
             break;
         default:

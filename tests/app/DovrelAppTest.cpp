@@ -1,4 +1,5 @@
 #include "app/DovrelApp.h"
+#include "shell/app/TabNumbers.h"
 
 #include "core/config/AppConfig.h"
 #include "core/containers/Map.h"
@@ -71,11 +72,11 @@ TEST(DovrelApp, ConstructionNamesTheAppAndSetsUpItsTabsAndWindow)
         EXPECT_EQ(Narrow(app.GetAppName()), Narrow(GetApplicationName()));
 
         // The buttons show the names in this order, and DisableTab counts them from one.
-        ASSERT_EQ(app.tabNames.GetCount(), static_cast<std::uint64_t>(DovrelApp::moreTab));
-        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::speakTab - 1]), "Speak");
-        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::helpTab - 1]), "Help");
-        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::courseTab - 1]), "Course");
-        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::moreTab - 1]), "More");
+        ASSERT_EQ(app.tabNames.GetCount(), static_cast<std::uint64_t>(Tesk::TabNumbers::moreTab));
+        EXPECT_EQ(Narrow(app.tabNames[Tesk::TabNumbers::speakTab - 1]), "Speak");
+        EXPECT_EQ(Narrow(app.tabNames[Tesk::TabNumbers::helpTab - 1]), "Help");
+        EXPECT_EQ(Narrow(app.tabNames[Tesk::TabNumbers::courseTab - 1]), "Course");
+        EXPECT_EQ(Narrow(app.tabNames[Tesk::TabNumbers::moreTab - 1]), "More");
 
         // The window opens at a size its own limits allow, and the limits it reports are the ones
         // the user-interface side was given.

@@ -2,13 +2,11 @@
 
 #include "core/text/String.h"
 
-#include <functional>
-
 /** What the application's own work classes ask of the application beyond the frame's services and
     the managers they are handed: the current pair of languages and what a new pair changes, the
-    stored state start-up reads, the user's identity, the tab labels, the pages every screen may end on, the
-   country list and the application's pool. The application implements it; the home and help pages stay
-   virtual there, so that a test which replaces them sees every call a work class makes.
+    stored state start-up reads, the user's identity, the tab labels, the pages every screen may end on and
+   the country list. The application implements it; the home and help pages stay virtual there, so that a test
+   which replaces them sees every call a work class makes.
 
     Ownership: the application owns every work class and outlives it. Threads: those of the
     application's members of the same names. */
@@ -53,9 +51,6 @@ public:
     virtual void ShowCustomisePage() = 0;
     /** Refills the country list with translated names. */
     virtual void LoadCountryLists() = 0;
-    /** Runs task later on the application's pool, never on the calling thread; a task that cannot
-        be started is logged and dropped. */
-    virtual void RunOnPool(const Tesk::String& taskName, std::function<void()> task) = 0;
 
     virtual ~AppSide() = default;
 };

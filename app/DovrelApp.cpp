@@ -394,21 +394,6 @@ void DovrelApp::ShowWait(const Tesk::String& caption)
     Tesk::LogError(error);
 }
 
-void DovrelApp::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
-{
-    auto* owned = new std::function<void()>(std::move(task));
-    const Tesk::ThreadPool::TaskFunction run = [](void* argument)
-    {
-        const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
-        (*job)();
-    };
-    if (Tesk::ErrorInfo* error = threadPool.RunTask(taskName, run, owned, nullptr))
-    {
-        delete owned;
-        Tesk::LogError(error);
-    }
-}
-
 Tesk::String DovrelApp::GetWebSiteAddress()
 {
     return webSiteAddress;
@@ -769,12 +754,6 @@ void DovrelApp::Initialised(bool ok)
     startUp.Initialised(ok);
 }
 
-void DovrelApp::AppLoadingTaskTask(void*)
-{
-    if (DovrelApp* app = GetApp())
-        app->startUp.RunTask();
-}
-
 void DovrelApp::WaitForStartUpTask()
 {
     startUp.WaitForTask();
@@ -873,16 +852,6 @@ void DovrelApp::OnResumed()
 void DovrelApp::WindowResized()
 {
     suspendResume.WindowResized();
-}
-
-void DovrelApp::OnWindowsResizedTask(void*)
-{
-    DovrelApp* app = GetApp();
-    if (app == nullptr)
-        return;
-    // The wait goes through the virtual, which a test replaces to settle a burst on cue.
-    app->WaitForResizeToSettle();
-    app->suspendResume.ResizeSettled();
 }
 
 void DovrelApp::WaitForResizeToSettle()

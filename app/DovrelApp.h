@@ -189,9 +189,6 @@ public:
     void SetGender(const Tesk::String& gender);
     /** The user's gender as stored ("Male", "Female", "Private"); any thread. */
     Tesk::String GetGender();
-    /** The body of the pool task "AppLoadingTaskTask", which Initialised queues: shows the
-        please-wait page, then the first-run page of the stored stage or the normal start. */
-    static void AppLoadingTaskTask(void* unused);
     /** Waits until the start-up task has returned; at once when none was queued. The destructor
         waits so, as a test does that calls Initialised itself. Not on the message thread while
         the task still needs it (a message box). */
@@ -328,18 +325,14 @@ public:
         nothing without a suspension before it. */
     void OnResumed() override;
     /** After every layout of the main window (message thread): once start-up has succeeded,
-        counts the resize and queues OnWindowsResizedTask; never blocks. */
+        counts the resize and queues the resize task (SuspendResume::ResizeTask): 300 ms after
+        its resize, the last task of a burst reads the browser's size and keeps its width as the
+        browser width; a width of 0 (quitting, no browser) keeps the old one. Never blocks. */
     void WindowResized() override;
-    /** The body of the pool task "OnWindowsResized task" (argument unused): 300 ms after its
-        resize, the last task of a burst reads the browser's size and keeps its width as the
-        browser width; a width of 0 (quitting, no browser) keeps the old one. */
-    static void OnWindowsResizedTask(void* unused);
     /** The resizes whose task has not yet run its count down; under the application lock. */
     int GetPendingResizes();
     /** The browser width pages reflow to (pixels), under the application lock. */
     int GetBrowserWidth();
-    /** How long a resize waits for the next one before the browser's size is read. */
-    static constexpr unsigned resizeSettleMilliseconds = 300;
 
     //==============================================================================
     // Speech
@@ -422,9 +415,6 @@ public:
     PhrasePlayer& GetPlayer() { return phrasePlayer; }
     /** The speaker of a course language; null when it has none. */
     Tesk::TTS* GetSpeaker(const Tesk::String& language) { return voiceManager.GetSpeaker(language); }
-    /** Runs task later on the application's pool, never on the calling thread; a task that
-        cannot be started is logged and dropped. */
-    void RunOnPool(const Tesk::String& taskName, std::function<void()> task) override;
 
     //==============================================================================
     // Lessons
@@ -466,8 +456,8 @@ public:
     bool IsStarted() const { return started; }
 
 protected:
-    /** The resize task's one blocking wait: resizeSettleMilliseconds, ended early once quitting
-        begins. Tests replace it to settle a burst without real time. */
+    /** The resize task's one blocking wait (SuspendResume::WaitForResizeToSettle), which the
+        resize task is handed. Tests replace it to settle a burst without real time. */
     virtual void WaitForResizeToSettle();
 
 private:
@@ -491,18 +481,18 @@ private:
     // come first, so that they outlive every handler, manager and pool task that calls them; each
     // is called on the threads its host interface names.
     FirstRunHostGlue firstRunHostGlue{*this, languageTitle, startUp, personalDetailsPage, contentManager};
-    HomeHostGlue homeHostGlue{*this,          phrasePlayer, speakingOrder, purchaseManager,
-                              contentManager, homePage,     hintPopup,     courseStart};
+    HomeHostGlue homeHostGlue{*this,    phrasePlayer, speakingOrder, purchaseManager, contentManager,
+                              homePage, hintPopup,    courseStart,   threadPool};
     ActionHostGlue actionHostGlue{*this, phrasePlayer, speakingOrder, courseManager, helpManager, hintPopup};
     VoiceHostGlue voiceHostGlue{*this, languageChange};
     CourseFormHostGlue courseFormHostGlue{*this, phrasePlayer, speakingOrder};
     NewLanguageHostGlue newLanguageHostGlue{*this};
     PlayerHostGlue playerHostGlue{*this,    contentManager, courseManager, purchaseManager,
-                                  homePage, speakingOrder,  voiceManager};
+                                  homePage, speakingOrder,  voiceManager,  threadPool};
     CatalogueHostGlue catalogueHostGlue{*this, homePage};
-    HelpHostGlue helpHostGlue{*this, homePage};
-    CourseHostGlue courseHostGlue{*this, homePage};
-    AnimationHostGlue animationHostGlue{*this, voiceManager};
+    HelpHostGlue helpHostGlue{*this, homePage, threadPool};
+    CourseHostGlue courseHostGlue{*this, homePage, threadPool};
+    AnimationHostGlue animationHostGlue{*this, voiceManager, threadPool};
     VoiceLanguagesGlue voiceLanguagesGlue{*this};
     // The parts of the application's own work that, like the glues, hold nothing but references:
     // first for the same reason. The level change and the More pages are themselves the hosts of
@@ -573,10 +563,11 @@ private:
     // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;
     HomePage homePage{*this, *this, purchaseManager, contentManager, phrasePlayer, translations, appSection};
-    SuspendResume suspendResume{*this,       *this,      homePage, phrasePlayer,
-                                helpManager, threadPool, started,  appSection};
+    SuspendResume suspendResume{*this,        *this,       homePage,
+                                phrasePlayer, helpManager, threadPool,
+                                started,      appSection,  [this] { WaitForResizeToSettle(); }};
     SpeakingOrder speakingOrder;
-    HintPopup hintPopup{*this, *this, homePage};
+    HintPopup hintPopup{*this, *this, homePage, threadPool};
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
     // The program's own content server, or null; read with the atomic shared-pointer operations,

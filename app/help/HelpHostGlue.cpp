@@ -1,12 +1,15 @@
 #include "app/help/HelpHostGlue.h"
 
 #include "app/DovrelApp.h"
-
-HelpHostGlue::HelpHostGlue(DovrelApp& application, HomePage& home) : AppHostGlue(application), homePage(home)
-{
-}
+#include "core/log/ErrorLog.h"
+#include "core/threads/ThreadPool.h"
 
 #include <utility>
+
+HelpHostGlue::HelpHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool)
+    : AppHostGlue(application), homePage(home), threadPool(pool)
+{
+}
 
 int HelpHostGlue::GetCharsPerLine()
 {
@@ -30,7 +33,7 @@ int HelpHostGlue::ShowMessage(const Tesk::String& text)
 
 void HelpHostGlue::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
 {
-    app.RunOnPool(taskName, std::move(task));
+    Tesk::LogReturnedError(threadPool.RunTask(taskName, std::move(task)));
 }
 
 bool HelpHostGlue::HasPreviousLesson()

@@ -5,17 +5,23 @@
 
 class HomePage;
 
+namespace Tesk
+{
+class ThreadPool;
+}
+
 /** The help manager's view of the application: the line measure of the browser, the tabs, the
     message box and the pool, the guided course's place as the course controller holds it, and the
     catalogue and grade names of the course subtitle.
 
     Owned by the application, which hands it to its help manager; it outlives the manager and the
     pool, so that no help task outlives it. It asks the home page for the line width and the
-    grade names. Called on the threads that show help (the form-query thread, pool tasks). */
+    grade names, and runs its tasks on the pool. Called on the threads that show help (the form-query thread,
+   pool tasks). */
 class HelpHostGlue final : public HelpHost, public AppHostGlue
 {
 public:
-    HelpHostGlue(DovrelApp& application, HomePage& home);
+    HelpHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool);
 
     int GetCharsPerLine() override;
     void DisableHelpTab() override;
@@ -32,4 +38,5 @@ public:
 
 private:
     HomePage& homePage;
+    Tesk::ThreadPool& threadPool;
 };

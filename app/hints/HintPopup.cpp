@@ -7,6 +7,7 @@
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/threads/Event.h"
+#include "core/threads/ThreadPool.h"
 #include "core/time/TimeSpan.h"
 #include "pages/text/FormatablePage.h"
 #include "shell/app/TabNumbers.h"
@@ -75,8 +76,8 @@ bool IsReadable(const Tesk::String& path)
 
 } // namespace
 
-HintPopup::HintPopup(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& home)
-    : frame(appFrame), side(appSide), homePage(home)
+HintPopup::HintPopup(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& home, Tesk::ThreadPool& pool)
+    : frame(appFrame), side(appSide), homePage(home), threadPool(pool)
 {
 }
 
@@ -109,6 +110,8 @@ void HintPopup::Show()
         lastHintTime = Tesk::PortableTime::Now();
         return;
     }
+    // The next tip is prepared while this one is shown.
+    MetricEvent::StartHintTask(threadPool);
 
     Tesk::String page;
     int popupLines = 0;
@@ -171,7 +174,8 @@ void HintPopup::Dismissed(const Tesk::String& target, const Tesk::String& hintKi
     }
     // The kind is excluded at once; the files are rewritten off the message thread.
     if (!hintKind.IsEmpty() && MetricEvent::ExcludeKind(hintKind))
-        side.RunOnPool(L"HintExclusionTask", [hintKind] { MetricEvent::WriteExclusion(hintKind); });
+        Tesk::LogReturnedError(
+            threadPool.RunTask(L"HintExclusionTask", [hintKind] { MetricEvent::WriteExclusion(hintKind); }));
     popupEvent.Set();
 }
 

@@ -5,9 +5,9 @@
 
 HomeHostGlue::HomeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
                            PurchaseManager& catalogue, ContentManager& content, HomePage& home,
-                           HintPopup& hints, CourseStart& start)
+                           HintPopup& hints, CourseStart& start, Tesk::ThreadPool& pool)
     : PracticeHostGlue(application, player, order), purchaseManager(catalogue), contentManager(content),
-      homePage(home), hintPopup(hints), courseStart(start)
+      homePage(home), hintPopup(hints), courseStart(start), threadPool(pool)
 {
 }
 
@@ -71,7 +71,7 @@ int HomeHostGlue::ShowMessage(const Tesk::String& text)
 void HomeHostGlue::StartHints()
 {
     MetricEvent::LoadHintExclusions();
-    MetricEvent::StartHintTask();
+    MetricEvent::StartHintTask(threadPool);
 }
 
 void HomeHostGlue::ShowHintPopup()

@@ -9,20 +9,25 @@ class HintPopup;
 class HomePage;
 class PurchaseManager;
 
+namespace Tesk
+{
+class ThreadPool;
+}
+
 /** The start, home, topic and module handlers' view of the application: the phrase player, the
     catalogue's answers about modules, the content manager's current module and topic choice, the
     speaking order, the page metrics and the browser's size, the hints and the pages that follow.
 
     Owned by the application, which hands it to those four handlers; it outlives them. It holds
     references to the objects that do the work (the catalogue, the content manager, the home page,
-    the hint popup and the course start) and calls them directly; the application itself only for
-    the frame's services. Called on the form-query thread. */
+    the hint popup, the course start and the pool the hints are prepared on) and calls them directly; the
+   application itself only for the frame's services. Called on the form-query thread. */
 class HomeHostGlue final : public HomeHost, public PracticeHostGlue
 {
 public:
     HomeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
                  PurchaseManager& catalogue, ContentManager& content, HomePage& home, HintPopup& hints,
-                 CourseStart& start);
+                 CourseStart& start, Tesk::ThreadPool& pool);
 
     bool IsModuleVersionSupported(int module) override;
     bool ListsModule(int module) override;
@@ -44,4 +49,5 @@ private:
     HomePage& homePage;
     HintPopup& hintPopup;
     CourseStart& courseStart;
+    Tesk::ThreadPool& threadPool;
 };

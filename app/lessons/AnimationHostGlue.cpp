@@ -2,14 +2,14 @@
 
 #include "app/DovrelApp.h"
 
-AnimationHostGlue::AnimationHostGlue(DovrelApp& application, VoiceManager& voices)
-    : AppHostGlue(application), voiceManager(voices)
+AnimationHostGlue::AnimationHostGlue(DovrelApp& application, VoiceManager& voices, Tesk::ThreadPool& pool)
+    : AppHostGlue(application), voiceManager(voices), threadPool(pool)
 {
 }
 
 Tesk::ThreadPool* AnimationHostGlue::GetAnimationPool()
 {
-    return &app.GetThreadPool();
+    return &threadPool;
 }
 
 Tesk::TTS* AnimationHostGlue::GetSpeaker(const Tesk::String& language)

@@ -11,12 +11,13 @@ class VoiceManager;
 
     Owned by the application, which hands it to the course controller for every lesson's
     animation; it outlives the pool and the course controller, so that no animation task outlives
-    it. It asks the voice manager for the speakers. The calls come on the threads AnimationHost
+    it. It asks the voice manager for the speakers and hands out the
+    pool. The calls come on the threads AnimationHost
     names. */
 class AnimationHostGlue final : public AnimationHost, public AppHostGlue
 {
 public:
-    AnimationHostGlue(DovrelApp& application, VoiceManager& voices);
+    AnimationHostGlue(DovrelApp& application, VoiceManager& voices, Tesk::ThreadPool& pool);
 
     Tesk::ThreadPool* GetAnimationPool() override;
     Tesk::TTS* GetSpeaker(const Tesk::String& language) override;
@@ -25,4 +26,5 @@ public:
 
 private:
     VoiceManager& voiceManager;
+    Tesk::ThreadPool& threadPool;
 };

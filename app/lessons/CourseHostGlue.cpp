@@ -2,8 +2,8 @@
 
 #include "app/DovrelApp.h"
 
-CourseHostGlue::CourseHostGlue(DovrelApp& application, HomePage& home)
-    : AppHostGlue(application), homePage(home)
+CourseHostGlue::CourseHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool)
+    : AppHostGlue(application), homePage(home), threadPool(pool)
 {
 }
 
@@ -74,7 +74,7 @@ AnimationHost& CourseHostGlue::GetLessonAnimationHost()
 
 Tesk::ThreadPool* CourseHostGlue::GetAnimationPool()
 {
-    return &app.GetThreadPool();
+    return &threadPool;
 }
 
 void CourseHostGlue::RetryQuit()

@@ -11,12 +11,12 @@ class HomePage;
 
     Owned by the application, which hands it to its course controller; it outlives the controller
     and the pool, so that no lesson or stop task outlives it. It asks the home page for the line
-    width and the grade names. The calls come on the controller's callers' threads
+    width and the grade names, and hands out the pool. The calls come on the controller's callers' threads
     (CourseManager.h). */
 class CourseHostGlue final : public CourseHost, public AppHostGlue
 {
 public:
-    CourseHostGlue(DovrelApp& application, HomePage& home);
+    CourseHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool);
 
     Tesk::AppConfig* GetCourseConfig() override;
     [[nodiscard]] Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key) override;
@@ -36,4 +36,5 @@ public:
 
 private:
     HomePage& homePage;
+    Tesk::ThreadPool& threadPool;
 };

@@ -4,9 +4,9 @@
 
 PlayerHostGlue::PlayerHostGlue(DovrelApp& application, ContentManager& content, CourseManager& course,
                                PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order,
-                               VoiceManager& voices)
+                               VoiceManager& voices, Tesk::ThreadPool& pool)
     : AppHostGlue(application), contentManager(content), courseManager(course), purchaseManager(catalogue),
-      homePage(home), speakingOrder(order), voiceManager(voices)
+      homePage(home), speakingOrder(order), voiceManager(voices), threadPool(pool)
 {
 }
 
@@ -93,7 +93,7 @@ void PlayerHostGlue::GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& nativ
 
 Tesk::ThreadPool& PlayerHostGlue::GetThreadPool()
 {
-    return app.GetThreadPool();
+    return threadPool;
 }
 
 int PlayerHostGlue::AskUser(const Tesk::String& text, bool okOnly)

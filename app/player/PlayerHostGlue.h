@@ -18,13 +18,14 @@ class VoiceManager;
 
     Owned by the application, which hands it to its phrase player; it outlives the player and the
     pool, so that no play task outlives it. It holds the objects that answer (the content manager,
-    the course controller, the catalogue, the home page's metrics, the speaking order and the
-    voice manager) and calls them directly. Called on the threads PlayerHost names. */
+    the course controller, the catalogue, the home page's metrics, the speaking order, the
+    voice manager and the pool) and calls them directly. Called on the threads PlayerHost names. */
 class PlayerHostGlue final : public PlayerHost, public AppHostGlue
 {
 public:
     PlayerHostGlue(DovrelApp& application, ContentManager& content, CourseManager& course,
-                   PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order, VoiceManager& voices);
+                   PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order, VoiceManager& voices,
+                   Tesk::ThreadPool& pool);
 
     bool IsBadAccentPractice(bool course) override;
     int GetCurrentModuleNumber() override;
@@ -53,4 +54,5 @@ private:
     HomePage& homePage;
     SpeakingOrder& speakingOrder;
     VoiceManager& voiceManager;
+    Tesk::ThreadPool& threadPool;
 };

@@ -91,12 +91,17 @@ void StartUp::Initialised(bool ok)
     if (!parts.frame.StartUpGoesOn("start-up task"))
         return;
     taskQueued = true;
-    if (Tesk::ErrorInfo* error = parts.threadPool.RunTask(L"AppLoadingTaskTask",
-                                                          &DovrelApp::AppLoadingTaskTask, nullptr, &taskDone))
+    if (Tesk::ErrorInfo* error =
+            parts.threadPool.RunTask(L"AppLoadingTaskTask", &StartUpTask, this, &taskDone))
     {
         Tesk::LogReturnedError(error);
         taskQueued = false;
     }
+}
+
+void StartUp::StartUpTask(void* startUp)
+{
+    static_cast<StartUp*>(startUp)->RunTask();
 }
 
 void StartUp::WaitForTask()

@@ -69,6 +69,9 @@ public:
     void Initialised(bool ok);
     /** The start-up task's body: the please-wait page, then the first page of the stored stage. */
     void RunTask();
+    /** The entry of the pool task "AppLoadingTaskTask", which Initialised queues with this object
+        as its argument: RunTask. */
+    static void StartUpTask(void* startUp);
     /** Waits until the start-up task has returned; at once when none was queued. */
     void WaitForTask();
     /** Whether start-up still runs: the frame's start-up thread, or the task it queued. */

@@ -15,9 +15,9 @@
 
 SuspendResume::SuspendResume(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& page, PhrasePlayer& player,
                              HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& startedFlag,
-                             Tesk::CritSection& lock)
+                             Tesk::CritSection& lock, std::function<void()> settleWait)
     : frame(appFrame), side(appSide), homePage(page), phrasePlayer(player), helpManager(help),
-      threadPool(pool), started(startedFlag), appSection(lock)
+      threadPool(pool), started(startedFlag), waitToSettle(std::move(settleWait)), appSection(lock)
 {
 }
 
@@ -85,8 +85,7 @@ void SuspendResume::WindowResized()
         Tesk::CritSectionLock lock(appSection);
         ++pendingResizes;
     }
-    if (Tesk::ErrorInfo* error =
-            threadPool.RunTask(L"OnWindowsResized task", &DovrelApp::OnWindowsResizedTask, nullptr, nullptr))
+    if (Tesk::ErrorInfo* error = threadPool.RunTask(L"OnWindowsResized task", &ResizeTask, this, nullptr))
     {
         // No task will count this resize down: the next burst must still find its last task.
         {
@@ -97,11 +96,18 @@ void SuspendResume::WindowResized()
     }
 }
 
+void SuspendResume::ResizeTask(void* suspendResume)
+{
+    auto* self = static_cast<SuspendResume*>(suspendResume);
+    self->waitToSettle();
+    self->ResizeSettled();
+}
+
 void SuspendResume::WaitForResizeToSettle()
 {
     // Ends early once quitting begins: the size then answers 0 x 0, and the end of the
     // application need not wait out the pause.
-    Tesk::WaitUntilSet(frame.GetQuitEvent(), DovrelApp::resizeSettleMilliseconds);
+    Tesk::WaitUntilSet(frame.GetQuitEvent(), resizeSettleMilliseconds);
 }
 
 void SuspendResume::ResizeSettled()

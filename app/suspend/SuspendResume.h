@@ -3,6 +3,7 @@
 #include "core/threads/CritSection.h"
 
 #include <atomic>
+#include <functional>
 
 class AppSide;
 class HelpManager;
@@ -33,9 +34,11 @@ class ThreadPool;
 class SuspendResume
 {
 public:
+    /** waitToSettle is the resize task's wait: WaitForResizeToSettle, or what the owner puts in
+        its place (a test's cue). */
     SuspendResume(Tesk::ProxyApp& frame, AppSide& side, HomePage& homePage, PhrasePlayer& player,
                   HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& started,
-                  Tesk::CritSection& appSection);
+                  Tesk::CritSection& appSection, std::function<void()> waitToSettle);
 
     SuspendResume(const SuspendResume&) = delete;
     SuspendResume& operator=(const SuspendResume&) = delete;
@@ -48,6 +51,9 @@ public:
     void OnResumed();
     /** Once start-up has succeeded, counts the resize and queues the resize task; never blocks. */
     void WindowResized();
+    /** The entry of the pool task "OnWindowsResized task", which WindowResized queues with this
+        object as its argument: the wait it was handed, then ResizeSettled. */
+    static void ResizeTask(void* suspendResume);
     /** The resize task's wait for the next resize: resizeSettleMilliseconds, ended early once
         quitting begins. */
     void WaitForResizeToSettle();
@@ -55,6 +61,9 @@ public:
     void ResizeSettled();
     /** The resizes whose task has not yet counted down. */
     int GetPendingResizes();
+
+    /** How long a resize waits for the next one before the browser's size is read. */
+    static constexpr unsigned resizeSettleMilliseconds = 300;
 
 private:
     Tesk::ProxyApp& frame;
@@ -64,6 +73,7 @@ private:
     HelpManager& helpManager;
     Tesk::ThreadPool& threadPool;
     const std::atomic<bool>& started; // start-up succeeded
+    const std::function<void()> waitToSettle;
     // What a suspension saved for the resumption; message thread only.
     bool suspended = false;
     int savedDisabledTab = 0;

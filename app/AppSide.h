@@ -4,7 +4,7 @@
 
 /** What the application's own work classes ask of the application beyond the frame's services and
     the managers they are handed: the current pair of languages and what a new pair changes, the
-    stored state start-up reads, the user's identity, the tab labels, the pages every screen may end on and
+    stored state start-up reads, the tab labels, the pages every screen may end on and
    the country list. The application implements it; the home and help pages stay virtual there, so that a test
    which replaces them sees every call a work class makes.
 
@@ -32,14 +32,8 @@ public:
     virtual void ClearLocalNames() = 0;
     /** Keeps both languages as start-up read them from the store, without storing them again. */
     virtual void KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning) = 0;
-    /** Reads the e-mail address and the device identifier from the store. */
-    virtual void ReadIdentity() = 0;
     /** Sets four blank tab labels: the first run's pages before its translations arrive. */
     virtual void ClearTabNames() = 0;
-    /** The stored e-mail address and device identifier sent with server requests; empty when none
-        is stored. */
-    virtual Tesk::String GetEmail() = 0;
-    virtual Tesk::String GetDeviceID() = 0;
     /** In the native language, that the program's own content server could not be started, when
         it could not; empty otherwise. */
     virtual Tesk::String GetOwnServerFailureText() = 0;

@@ -309,31 +309,6 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
 }
 
 //==============================================================================
-void DovrelApp::ReadIdentity()
-{
-    Tesk::AppConfig* store = GetConfig();
-    if (store == nullptr)
-        return;
-    const Tesk::String email = Tesk::ReadSetting(*store, Tesk::Settings::email);
-    const Tesk::String device = Tesk::ReadSetting(*store, Tesk::Settings::deviceId);
-    Tesk::CritSectionLock lock(languageSection);
-    identityEmail = email;
-    identityDevice = device;
-}
-
-Tesk::String DovrelApp::GetEmail()
-{
-    Tesk::CritSectionLock lock(languageSection);
-    return identityEmail;
-}
-
-Tesk::String DovrelApp::GetDeviceID()
-{
-    Tesk::CritSectionLock lock(languageSection);
-    return identityDevice;
-}
-
-//==============================================================================
 bool DovrelApp::CheckNavigation(const Tesk::String& url)
 {
     // The window never loads the product's site: an address of it opens the shipped page in the

@@ -19,6 +19,7 @@
 #include "app/level/LevelChange.h"
 #include "app/more/MorePages.h"
 #include "app/personal/FirstRunHostGlue.h"
+#include "app/personal/Identity.h"
 #include "app/personal/LanguageTitle.h"
 #include "app/personal/PersonalDetailsPage.h"
 #include "app/player/PlayerHostGlue.h"
@@ -197,15 +198,6 @@ public:
     bool IsStartingUp() const;
     /** In the language stored as the native one (read without making the store), else English. */
     Tesk::String GetDataFolderInUseText() override;
-
-    //==============================================================================
-    // Identity texts sent with server requests: the stored e-mail address and device identifier
-    // (Tesk::Settings::email and deviceId, read at start-up); empty when none is stored. Any thread.
-
-    Tesk::String GetEmail() override;
-    Tesk::String GetDeviceID() override;
-    /** Reads both from the store: start-up, once the device identifier is made. */
-    void ReadIdentity() override;
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
@@ -445,6 +437,8 @@ public:
     Tesk::ThreadPool& GetThreadPool() { return threadPool; }
     DovrelNotificationManager& GetNotificationManager() { return notificationManager; }
     DovrelTimerThread& GetTimerThread() { return timerThread; }
+    /** The e-mail address and device identifier every server request sends. */
+    Identity& GetIdentity() { return identity; }
     DisplayWait& GetDisplayWait() { return displayWait; }
     VoiceManager& GetVoiceManager() { return voiceManager; }
     PhrasePlayer& GetPhrasePlayer() { return phrasePlayer; }
@@ -480,7 +474,8 @@ private:
     // hold nothing but references (this object, and for some the objects that do their work) and
     // come first, so that they outlive every handler, manager and pool task that calls them; each
     // is called on the threads its host interface names.
-    FirstRunHostGlue firstRunHostGlue{*this, languageTitle, startUp, personalDetailsPage, contentManager};
+    FirstRunHostGlue firstRunHostGlue{*this,          languageTitle, startUp, personalDetailsPage,
+                                      contentManager, identity};
     HomeHostGlue homeHostGlue{*this,    phrasePlayer, speakingOrder, purchaseManager, contentManager,
                               homePage, hintPopup,    courseStart,   threadPool};
     ActionHostGlue actionHostGlue{*this, phrasePlayer, speakingOrder, courseManager, helpManager, hintPopup};
@@ -489,7 +484,7 @@ private:
     NewLanguageHostGlue newLanguageHostGlue{*this};
     PlayerHostGlue playerHostGlue{*this,    contentManager, courseManager, purchaseManager,
                                   homePage, speakingOrder,  voiceManager,  threadPool};
-    CatalogueHostGlue catalogueHostGlue{*this, homePage};
+    CatalogueHostGlue catalogueHostGlue{*this, homePage, identity};
     HelpHostGlue helpHostGlue{*this, homePage, threadPool};
     CourseHostGlue courseHostGlue{*this, homePage, threadPool};
     AnimationHostGlue animationHostGlue{*this, voiceManager, threadPool};
@@ -504,9 +499,10 @@ private:
     LevelChange levelChange{*this,       *this,        purchaseManager, contentManager,
                             helpManager, phrasePlayer, hintPopup};
     TabSelection tabSelection{*this, *this, phrasePlayer, courseManager};
-    MorePages morePages{*this,       *this,        contentManager,      purchaseManager,
-                        helpManager, voiceManager, personalDetailsPage, languageChange};
-    PersonalDetailsPage personalDetailsPage{*this, *this, countryList, countryListMarker};
+    MorePages morePages{*this,           *this,       identity,     contentManager,
+                        purchaseManager, helpManager, voiceManager, personalDetailsPage,
+                        languageChange};
+    PersonalDetailsPage personalDetailsPage{*this, *this, identity, countryList, countryListMarker};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
     NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};
     LearningFormHandler learningFormHandler{firstRunHostGlue, L"title.htm", L"learning.htm"};
@@ -552,13 +548,12 @@ private:
     Tesk::CritSection languageSection{"languageSection"};
     Tesk::String learningLanguage GUARDED_BY(languageSection);
     Tesk::String nativeLanguage GUARDED_BY(languageSection);
-    Tesk::String identityEmail GUARDED_BY(languageSection);
-    Tesk::String identityDevice GUARDED_BY(languageSection);
+    Identity identity;
     // The parts of the application's own work that keep state, where that state stood: after the
     // pool and the timer, before the please-wait page. Each header says which thread and lock
     // guard it.
-    StartUp startUp{{*this, *this, phrasePlayer, threadPool, displayWait, contentManager, voiceManager,
-                     personalDetailsPage, countryListMarker, started, languageData}};
+    StartUp startUp{{*this, *this, identity, phrasePlayer, threadPool, displayWait, contentManager,
+                     voiceManager, personalDetailsPage, countryListMarker, started, languageData}};
     // The application lock: the page metrics (the home page's) and the pending resizes (the
     // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;

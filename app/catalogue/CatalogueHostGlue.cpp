@@ -1,9 +1,10 @@
 #include "app/catalogue/CatalogueHostGlue.h"
 
 #include "app/DovrelApp.h"
+#include "app/personal/Identity.h"
 
-CatalogueHostGlue::CatalogueHostGlue(DovrelApp& application, HomePage& home)
-    : AppHostGlue(application), homePage(home)
+CatalogueHostGlue::CatalogueHostGlue(DovrelApp& application, HomePage& home, Identity& user)
+    : AppHostGlue(application), homePage(home), identity(user)
 {
 }
 
@@ -35,12 +36,12 @@ Tesk::String CatalogueHostGlue::GetLocalLanguageName(const Tesk::String& english
 
 Tesk::String CatalogueHostGlue::GetEmail()
 {
-    return app.GetEmail();
+    return identity.GetEmail();
 }
 
 Tesk::String CatalogueHostGlue::GetDeviceID()
 {
-    return app.GetDeviceID();
+    return identity.GetDeviceID();
 }
 
 Tesk::ErrorInfo* CatalogueHostGlue::RefreshCourseFiles()

@@ -4,18 +4,19 @@
 #include "pages/catalogue/CatalogueHost.h"
 
 class HomePage;
+class Identity;
 
 /** The catalogue keeper's view of the application: the names of grades and languages, the
     learning language's colour, the please-wait page, the identity its server requests send and
     the content manager's refresh of the course files.
 
     Owned by the application, which hands it to its catalogue keeper (PurchaseManager); it
-    outlives the keeper. It asks the home page for the grade names. Called on the keeper's callers'
-    threads. */
+    outlives the keeper. It asks the home page for the grade names and the identity for its texts. Called on
+   the keeper's callers' threads. */
 class CatalogueHostGlue final : public CatalogueHost, public AppHostGlue
 {
 public:
-    CatalogueHostGlue(DovrelApp& application, HomePage& home);
+    CatalogueHostGlue(DovrelApp& application, HomePage& home, Identity& identity);
 
     Tesk::String GetLevelName(int grade) override;
     Tesk::String GetSecondFlagColour(const Tesk::String& language) override;
@@ -29,4 +30,5 @@ public:
 
 private:
     HomePage& homePage;
+    Identity& identity;
 };

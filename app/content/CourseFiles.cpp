@@ -153,8 +153,8 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
             return Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
 
         Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesget.php", 0, L"0"));
-        request->AddField(L"Rg", app->GetEmail());
-        request->AddField(L"ID", app->GetDeviceID());
+        request->AddField(L"Rg", app->GetIdentity().GetEmail());
+        request->AddField(L"ID", app->GetIdentity().GetDeviceID());
         request->AddField(L"Db", client->GetDatabaseName());
         request->AddField(L"CompulsoryComboLearning", app->GetLearningLanguage());
         request->AddField(L"CompulsoryComboNative", app->GetNativeLanguage());

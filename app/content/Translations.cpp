@@ -63,8 +63,8 @@ FetchFailure FetchTranslations(const Tesk::String& dataFolder, const Tesk::Strin
     }
 
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/gettranslations.php", 0, L"0"));
-    request->AddField(L"Rg", app->GetEmail());
-    request->AddField(L"ID", app->GetDeviceID());
+    request->AddField(L"Rg", app->GetIdentity().GetEmail());
+    request->AddField(L"ID", app->GetIdentity().GetDeviceID());
     request->AddField(L"Db", client->GetDatabaseName());
     request->AddField(L"Language", language);
     if ((error = queue->SendAndWait(request)) != nullptr)
@@ -141,8 +141,8 @@ Tesk::ErrorInfo* Translations::AskCourseLanguages(const Tesk::String& learning, 
     // The question names the pair in view; the answer's first list is all that native speakers
     // can learn.
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesquery.php", 0, L"0"));
-    request->AddField(L"Rg", app->GetEmail());
-    request->AddField(L"ID", app->GetDeviceID());
+    request->AddField(L"Rg", app->GetIdentity().GetEmail());
+    request->AddField(L"ID", app->GetIdentity().GetDeviceID());
     request->AddField(L"Db", client->GetDatabaseName());
     request->AddField(L"Learning", learning);
     request->AddField(L"Native", native);

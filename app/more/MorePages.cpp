@@ -1,6 +1,7 @@
 #include "app/more/MorePages.h"
 
 #include "app/DovrelApp.h"
+#include "app/personal/Identity.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
@@ -31,11 +32,11 @@ void LogFault(const String& text)
 
 } // namespace
 
-MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, ContentManager& content,
+MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, Identity& user, ContentManager& content,
                      PurchaseManager& catalogue, HelpManager& help, VoiceManager& voices,
                      PersonalDetailsPage& personalDetails, LanguageChange& change)
-    : AppSideHost(appFrame, appSide), contentManager(content), purchaseManager(catalogue), helpManager(help),
-      voiceManager(voices), personalDetailsPage(personalDetails), languageChange(change)
+    : AppSideHost(appFrame, appSide), identity(user), contentManager(content), purchaseManager(catalogue),
+      helpManager(help), voiceManager(voices), personalDetailsPage(personalDetails), languageChange(change)
 {
 }
 
@@ -182,7 +183,7 @@ Tesk::VArray<String, String> MorePages::GetLanguagePairKeys()
 
 String MorePages::GetEmail()
 {
-    return side.GetEmail();
+    return identity.GetEmail();
 }
 
 int MorePages::ShowMessage(const String& text)

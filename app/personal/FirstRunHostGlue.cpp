@@ -1,14 +1,16 @@
 #include "app/personal/FirstRunHostGlue.h"
 
 #include "app/DovrelApp.h"
+#include "app/personal/Identity.h"
+#include "core/log/ErrorLog.h"
 
 FirstRunHostGlue::FirstRunHostGlue(DovrelApp& application, LanguageTitle& titles, StartUp& start,
-                                   PersonalDetailsPage& personalDetails, ContentManager& content)
+                                   PersonalDetailsPage& personalDetails, ContentManager& content,
+                                   Identity& user)
     : AppHostGlue(application), languageTitle(titles), startUp(start), personalDetailsPage(personalDetails),
-      contentManager(content)
+      contentManager(content), identity(user)
 {
 }
-#include "core/log/ErrorLog.h"
 
 Tesk::String FirstRunHostGlue::GetLanguageFromTitle(const Tesk::String& title)
 {
@@ -32,12 +34,12 @@ void FirstRunHostGlue::SetGender(const Tesk::String& gender)
 
 Tesk::String FirstRunHostGlue::GetEmail()
 {
-    return app.GetEmail();
+    return identity.GetEmail();
 }
 
 Tesk::String FirstRunHostGlue::GetDeviceID()
 {
-    return app.GetDeviceID();
+    return identity.GetDeviceID();
 }
 
 void FirstRunHostGlue::UpdateStyleSheet(const Tesk::String& language)

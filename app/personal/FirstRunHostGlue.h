@@ -4,6 +4,7 @@
 #include "pages/firstrun/FirstRunHost.h"
 
 class ContentManager;
+class Identity;
 class LanguageTitle;
 class PersonalDetailsPage;
 class StartUp;
@@ -14,13 +15,13 @@ class StartUp;
 
     Owned by the application, which hands it to the five first-run handlers; it outlives them. It
     holds the objects that do most of the work (the button titles' languages, the start-up, the
-    personal-details page and the content manager) and calls them directly. Called on the
+    personal-details page, the content manager and the identity) and calls them directly. Called on the
     form-query thread. */
 class FirstRunHostGlue final : public FirstRunHost, public AppHostGlue
 {
 public:
     FirstRunHostGlue(DovrelApp& application, LanguageTitle& titles, StartUp& start,
-                     PersonalDetailsPage& personalDetails, ContentManager& content);
+                     PersonalDetailsPage& personalDetails, ContentManager& content, Identity& identity);
 
     Tesk::String GetLanguageFromTitle(const Tesk::String& title) override;
     void SetNativeLanguage(const Tesk::String& language) override;
@@ -44,4 +45,5 @@ private:
     StartUp& startUp;
     PersonalDetailsPage& personalDetailsPage;
     ContentManager& contentManager;
+    Identity& identity;
 };

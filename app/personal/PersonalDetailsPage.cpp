@@ -1,6 +1,7 @@
 #include "app/personal/PersonalDetailsPage.h"
 
 #include "app/DovrelApp.h"
+#include "app/personal/Identity.h"
 #include "core/containers/Refcounted.h"
 #include "core/xml/XML.h"
 #include "core/xml/XMLText.h"
@@ -26,10 +27,10 @@ const Detail details[] = {
 
 } // namespace
 
-PersonalDetailsPage::PersonalDetailsPage(Tesk::ProxyApp& appFrame, AppSide& appSide,
+PersonalDetailsPage::PersonalDetailsPage(Tesk::ProxyApp& appFrame, AppSide& appSide, Identity& user,
                                          const Tesk::Map<Tesk::String, Tesk::String>& countries,
                                          const Tesk::String& marker)
-    : frame(appFrame), side(appSide), countryList(countries), countryMarker(marker)
+    : frame(appFrame), side(appSide), identity(user), countryList(countries), countryMarker(marker)
 {
 }
 
@@ -51,8 +52,8 @@ Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
     // The details belong to this installation: the server answers them only to the pair of
     // e-mail address and device identifier they were sent with.
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/read_username.php", 0, L"0"));
-    request->AddField(L"Email", side.GetEmail());
-    request->AddField(L"DeviceID", side.GetDeviceID());
+    request->AddField(L"Email", identity.GetEmail());
+    request->AddField(L"DeviceID", identity.GetDeviceID());
     request->AddField(L"Db", frame.GetHttpClient() == nullptr ? Tesk::String()
                                                               : frame.GetHttpClient()->GetDatabaseName());
     if (Tesk::ErrorInfo* error = frame.GetSoapQueue()->SendAndWait(request))

@@ -5,6 +5,7 @@
 #include "core/text/String.h"
 
 class AppSide;
+class Identity;
 
 namespace Tesk
 {
@@ -17,14 +18,14 @@ class ProxyApp;
 
     Owned by the application, which forwards its personal-details members here; it holds nothing
     but the frame (the request queue, the server link and the pages), the application's side (the
-    native language, the identity and the country list's refill), the country list and the
+    native language and the country list's refill), the identity the request sends, the country list and the
     template's line the countries follow. Called on the start-up task and the form-query thread, which wait
    for the server's answer; never on the message thread.
 */
 class PersonalDetailsPage
 {
 public:
-    PersonalDetailsPage(Tesk::ProxyApp& frame, AppSide& side,
+    PersonalDetailsPage(Tesk::ProxyApp& frame, AppSide& side, Identity& identity,
                         const Tesk::Map<Tesk::String, Tesk::String>& countryList,
                         const Tesk::String& countryMarker);
 
@@ -43,6 +44,7 @@ public:
 private:
     Tesk::ProxyApp& frame;
     AppSide& side;
+    Identity& identity;
     const Tesk::Map<Tesk::String, Tesk::String>& countryList; // codes by translated name
     const Tesk::String& countryMarker;
 };

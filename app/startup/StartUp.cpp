@@ -1,6 +1,7 @@
 #include "app/startup/StartUp.h"
 
 #include "app/DovrelApp.h"
+#include "app/personal/Identity.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
@@ -13,8 +14,6 @@
 #include "shell/forms/WebFormHandler.h"
 #include "speech/tts/TTS.h"
 
-#include <openssl/rand.h>
-
 namespace
 {
 
@@ -26,9 +25,6 @@ constexpr int personalStage = 5;
 constexpr int voiceStage = 6;
 constexpr int termsStage = 7;
 constexpr int finishedStage = 8;
-
-// The identity of this installation that the server ties the user's details to: 128 random bits.
-constexpr int deviceIdBytes = 16;
 
 bool IsKnownStage(int stage)
 {
@@ -61,8 +57,7 @@ void StartUp::Initialised(bool ok)
     Tesk::TTS::Start();
     BuildHardCodedLanguageData(parts.languageData);
 
-    StoreDeviceID();
-    parts.side.ReadIdentity();
+    parts.identity.Load(parts.frame.GetConfig());
     Tesk::AppConfig* store = parts.frame.GetConfig();
     if (store != nullptr)
     {
@@ -126,26 +121,6 @@ Tesk::String StartUp::GetDataFolderInUseText()
         Tesk::GetPreferencesFolder(parts.frame.GetAppName()), Tesk::Settings::nativeLanguage.section,
         Tesk::Settings::nativeLanguage.key);
     return DataFolderInUseText(native);
-}
-
-void StartUp::StoreDeviceID()
-{
-    Tesk::AppConfig* store = parts.frame.GetConfig();
-    if (store == nullptr ||
-        !store->ReadValue(Tesk::Settings::deviceId.section, Tesk::Settings::deviceId.key).IsEmpty())
-        return;
-    unsigned char bytes[deviceIdBytes];
-    if (RAND_bytes(bytes, deviceIdBytes) != 1)
-    {
-        // Nothing stored: the next start tries again.
-        Tesk::LogReturnedError(Tesk::MakeErrorInfo(L"No random bytes for the device identifier"));
-        return;
-    }
-    const wchar_t* const digits = L"0123456789abcdef";
-    Tesk::String identifier;
-    for (unsigned char byte : bytes)
-        identifier << digits[byte >> 4] << digits[byte & 0x0f];
-    Tesk::LogReturnedError(Tesk::WriteSetting(*store, Tesk::Settings::deviceId, identifier));
 }
 
 Tesk::String StartUp::GetGender()

@@ -11,6 +11,7 @@
 class AppSide;
 class ContentManager;
 class DisplayWait;
+class Identity;
 class PersonalDetailsPage;
 class PhrasePlayer;
 class VoiceManager;
@@ -23,12 +24,13 @@ class ThreadPool;
 
 /** What start-up works with, handed in as one: the frame (the store, the folders, the tabs, the
     pages, the message box and the start-up steps), the application's side (the languages and the
-    stored state it keeps), the managers and members it calls, and the application's "started"
-    flag and language table, which it sets and fills. */
+    stored state it keeps), the identity it loads, the managers and members it calls, and the application's
+   "started" flag and language table, which it sets and fills. */
 struct StartUpParts
 {
     Tesk::ProxyApp& frame;
     AppSide& side;
+    Identity& identity;
     PhrasePlayer& phrasePlayer;
     Tesk::ThreadPool& threadPool;
     DisplayWait& displayWait;
@@ -89,7 +91,6 @@ public:
     Tesk::String GetDataFolderInUseText();
 
 private:
-    void StoreDeviceID();
     int ReadStartStage();
     void ShowOpeningPage(const Tesk::String& page);
     void CheckVoicesThenShowTerms(int stage);

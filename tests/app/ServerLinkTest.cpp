@@ -74,13 +74,13 @@ TEST_F(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
     ASSERT_NE(app->GetSoapQueue(), nullptr);
     EXPECT_TRUE(app->GetSoapQueue()->IsRunning());
     EXPECT_EQ(app->GetHttpClient()->GetHost().ToStdString(), local.Host().ToStdString());
-    EXPECT_EQ(app->GetEmail().ToStdString(), "l\xc3\xa9"
-                                             "a@x.example");
-    EXPECT_EQ(app->GetDeviceID().ToStdString(), "device-7");
+    EXPECT_EQ(app->GetIdentity().GetEmail().ToStdString(), "l\xc3\xa9"
+                                                           "a@x.example");
+    EXPECT_EQ(app->GetIdentity().GetDeviceID().ToStdString(), "device-7");
 
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/read_username.php", 0, L"0"));
-    request->AddField(L"Email", app->GetEmail());
-    request->AddField(L"DeviceID", app->GetDeviceID());
+    request->AddField(L"Email", app->GetIdentity().GetEmail());
+    request->AddField(L"DeviceID", app->GetIdentity().GetDeviceID());
     request->AddField(L"Db", app->GetHttpClient()->GetDatabaseName());
     ASSERT_EQ(ErrorText(app->GetSoapQueue()->SendAndWait(request)), "(no error)");
     EXPECT_EQ(ServerTest::Child(request, L"Name"), "L\xc3\xa9"

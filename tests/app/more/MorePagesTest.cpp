@@ -244,7 +244,7 @@ TEST_F(MorePagesTest, AReportSendsItsFourFieldsInOrderThenThanksAndReturnsToTheM
     const auto requests = RequestsFor("/php/problemreport.php");
     ASSERT_EQ(requests.size(), 1u);
     std::vector<Field> fields(requests[0].fields.begin(), requests[0].fields.end());
-    EXPECT_EQ(fields, (std::vector<Field>{{"Email", Narrow(app->GetEmail())},
+    EXPECT_EQ(fields, (std::vector<Field>{{"Email", Narrow(app->GetIdentity().GetEmail())},
                                           {"Db", "live"},
                                           {"Original", "Yo tengo hambre"},
                                           {"Correct", "Tengo hambre"}}));
@@ -353,8 +353,8 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
     const auto queries = RequestsFor("/php/purchasesquery.php");
     ASSERT_EQ(queries.size(), 1u);
     std::vector<Field> fields(queries[0].fields.begin(), queries[0].fields.end());
-    EXPECT_EQ(fields, (std::vector<Field>{{"Rg", Narrow(app->GetEmail())},
-                                          {"ID", Narrow(app->GetDeviceID())},
+    EXPECT_EQ(fields, (std::vector<Field>{{"Rg", Narrow(app->GetIdentity().GetEmail())},
+                                          {"ID", Narrow(app->GetIdentity().GetDeviceID())},
                                           {"Db", "live"},
                                           {"Learning", "Spanish"},
                                           {"Native", "English"}}));

@@ -2,4 +2,7 @@
 
 #include "app/DovrelApp.h"
 
-AppHostGlue::AppHostGlue(DovrelApp& application) : AppSideHost(application, application), app(application) {}
+AppHostGlue::AppHostGlue(DovrelApp& application)
+    : AppSideHost(application, application, application.GetLanguagePair()), app(application)
+{
+}

@@ -13,25 +13,6 @@
 class AppSide
 {
 public:
-    /** The English name of the user's native language; empty until it is known. */
-    virtual Tesk::String GetNativeLanguage() = 0;
-    /** The English name of the language being learnt; empty until the user has chosen one. */
-    virtual Tesk::String GetLearningLanguage() = 0;
-    /** The language englishName as written in nativeLanguage; empty when it names no such
-        language. */
-    virtual Tesk::String GetLocalLanguageName(const Tesk::String& englishName,
-                                              const Tesk::String& nativeLanguage) = 0;
-    /** Keep the language and store it; any name but the six course languages is logged and
-        ignored. */
-    virtual void SetLearningLanguage(const Tesk::String& language) = 0;
-    virtual void SetNativeLanguage(const Tesk::String& language) = 0;
-    /** Rewrites the page folder's style sheet for language's flag colours and versions the pages'
-        links to it. */
-    virtual void UpdateStyleSheet(const Tesk::String& language) = 0;
-    /** Empties the cached local language names (the languages changed). */
-    virtual void ClearLocalNames() = 0;
-    /** Keeps both languages as start-up read them from the store, without storing them again. */
-    virtual void KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning) = 0;
     /** Sets four blank tab labels: the first run's pages before its translations arrive. */
     virtual void ClearTabNames() = 0;
     /** In the native language, that the program's own content server could not be started, when

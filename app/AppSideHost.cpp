@@ -2,22 +2,23 @@
 
 #include "app/AppSide.h"
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
 #include "app/metrics/MetricEvent.h"
 #include "core/log/ErrorLog.h"
 
-AppSideHost::AppSideHost(Tesk::ProxyApp& appFrame, AppSide& appSide)
-    : ProxyAppHost(&appFrame), frame(appFrame), side(appSide)
+AppSideHost::AppSideHost(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages)
+    : ProxyAppHost(&appFrame), frame(appFrame), side(appSide), pair(languages)
 {
 }
 
 Tesk::String AppSideHost::GetNativeLanguage()
 {
-    return side.GetNativeLanguage();
+    return pair.GetNativeLanguage();
 }
 
 Tesk::String AppSideHost::GetLearningLanguage()
 {
-    return side.GetLearningLanguage();
+    return pair.GetLearningLanguage();
 }
 
 Tesk::String AppSideHost::GetOwnServerFailureText()

@@ -3,6 +3,7 @@
 #include "shell/app/ProxyAppHost.h"
 
 class AppSide;
+class LanguagePair;
 
 namespace Tesk
 {
@@ -10,19 +11,19 @@ class ProxyApp;
 }
 
 /** The application's answers to what every host is asked (AppHost), written once for every class
-    that serves a part below the application: the two languages, the home and More pages and the
-    own server's failure come from the application's side (AppSide), the product's web site is the
-    one the pages' foot names, and a usage entry is recorded as the diary record of its kind; the
-    frame's services (the configuration store, the folders, the pages, the tabs, the window, the
-    end and the server link) are the frame's as a proxy application (ProxyAppHost).
+    that serves a part below the application: the two languages come from the language pair, the home and More
+   pages and the own server's failure from the application's side (AppSide), the product's web site is the one
+   the pages' foot names, and a usage entry is recorded as the diary record of its kind; the frame's services
+   (the configuration store, the folders, the pages, the tabs, the window, the end and the server link) are
+   the frame's as a proxy application (ProxyAppHost).
 
     The host glues derive from it through AppHostGlue, the work classes that are a part's host
-    (LevelChange, MorePages) directly. It holds nothing but the frame and the side, which the
-    application is and which outlives it, so any thread that may call the part's host may call it. */
+    (LevelChange, MorePages) directly. It holds nothing but the frame, the side and the pair, which the
+    application is or owns and which outlive it, so any thread that may call the part's host may call it. */
 class AppSideHost : public ProxyAppHost
 {
 public:
-    AppSideHost(Tesk::ProxyApp& frame, AppSide& side);
+    AppSideHost(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair);
 
     Tesk::String GetNativeLanguage() override;
     Tesk::String GetLearningLanguage() override;
@@ -36,4 +37,5 @@ public:
 protected:
     Tesk::ProxyApp& frame;
     AppSide& side;
+    LanguagePair& pair;
 };

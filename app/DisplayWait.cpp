@@ -257,9 +257,9 @@ void DisplayWait::BuildPage()
 {
     using Tesk::CrLf;
     DovrelApp* app = DovrelApp::GetApp();
-    Tesk::String language = app != nullptr ? app->GetLearningLanguage() : Tesk::String();
+    Tesk::String language = app != nullptr ? app->GetLanguagePair().GetLearningLanguage() : Tesk::String();
     // Only a language with built-in colours has a background of its own.
-    if (app != nullptr && !language.IsEmpty() && app->GetLanguageData().Find(language) < 0)
+    if (app != nullptr && !language.IsEmpty() && !app->GetStyleSheet().HasColours(language))
         language.Clear();
 
     Tesk::String text(L"<!DOCTYPE html>\r\n");
@@ -275,7 +275,7 @@ void DisplayWait::BuildPage()
     if (language.IsEmpty())
         text << L"\tbackground-color: #CCCCCC;" << CrLf;
     else
-        app->MakeBackgroundStyle(language, true, text);
+        app->GetStyleSheet().MakeBackgroundStyle(language, true, text);
     text << L"\tcolor:#000000;" << CrLf;
     text << L"\tposition: relative;" << CrLf;
     text << L"\tz-index: 0;" << CrLf;
@@ -285,7 +285,7 @@ void DisplayWait::BuildPage()
     if (language.IsEmpty())
         text << L"\tbackground-color: #888888;" << CrLf;
     else
-        app->MakeBackgroundStyle(language, false, text);
+        app->GetStyleSheet().MakeBackgroundStyle(language, false, text);
     text << L"\tcolor:#FFFFFF;" << CrLf;
     text << L"\tposition: relative;" << CrLf;
     text << L"\tz-index: 0;" << CrLf;
@@ -324,7 +324,7 @@ void DisplayWait::BuildPage()
     text << L"</html>" << CrLf;
 
     if (!language.IsEmpty())
-        app->VersionStyleSheetLink(text, language);
+        app->GetStyleSheet().VersionStyleSheetLink(text, language);
     page = text;
 }
 

@@ -77,8 +77,6 @@ std::atomic<DovrelApp*> theApp{nullptr};
 // The product's web site, named in the foot of every generated page.
 const wchar_t* const webSiteAddress = L"www.velnora.example";
 
-const wchar_t* const styleSheetLink = L"<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css";
-
 constexpr unsigned int quitStopEndWaitMilliseconds = 1000;
 
 /** Posted once the animation that a quit request stopped has ended: ask to quit again. */
@@ -322,42 +320,6 @@ bool DovrelApp::CheckNavigation(const Tesk::String& url)
 }
 
 //==============================================================================
-Tesk::String DovrelApp::GetLearningLanguage()
-{
-    Tesk::CritSectionLock lock(languageSection);
-    return learningLanguage;
-}
-
-void DovrelApp::SetLearningLanguage(const Tesk::String& language)
-{
-    StoreLanguage(true, language);
-}
-
-void DovrelApp::StoreLanguage(bool learning, const Tesk::String& language)
-{
-    // It names page templates, the style sheet's colours and configuration keys: only the six
-    // course languages are taken.
-    if (!IsCourseLanguage(language))
-    {
-        Tesk::ErrorInfo* error =
-            Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), Tesk::EscapeHtml(language));
-        Tesk::LogError(error);
-        return;
-    }
-    {
-        Tesk::CritSectionLock lock(languageSection);
-        (learning ? learningLanguage : nativeLanguage) = language;
-    }
-    if (Tesk::AppConfig* store = GetConfig())
-    {
-        const wchar_t* key =
-            learning ? Tesk::Settings::learningLanguage.key : Tesk::Settings::nativeLanguage.key;
-        Tesk::ErrorInfo* error = store->SetValue(Tesk::Settings::applicationSection, key, language);
-        Tesk::LogError(error);
-    }
-}
-
-//==============================================================================
 void DovrelApp::ShowHelp(int step, int mode)
 {
     helpManager.ShowHelp(step, mode);
@@ -372,39 +334,6 @@ void DovrelApp::ShowWait(const Tesk::String& caption)
 Tesk::String DovrelApp::GetWebSiteAddress()
 {
     return webSiteAddress;
-}
-
-Tesk::String DovrelApp::GetNativeLanguage()
-{
-    Tesk::CritSectionLock lock(languageSection);
-    return nativeLanguage;
-}
-
-void DovrelApp::SetNativeLanguage(const Tesk::String& language)
-{
-    StoreLanguage(false, language);
-}
-
-void DovrelApp::KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning)
-{
-    Tesk::CritSectionLock lock(languageSection);
-    nativeLanguage = native;
-    learningLanguage = learning;
-}
-
-Tesk::String DovrelApp::GetSecondFlagColour(const Tesk::String& language)
-{
-    const HardCodedLanguageData* data = languageData.FindValue(language);
-    return data != nullptr ? data->secondFlagHex : Tesk::String();
-}
-
-Tesk::String DovrelApp::GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& native)
-{
-    const HardCodedLanguageData& data = languageData[native];
-    for (std::uint64_t i = 0; i < data.GetCount(); ++i)
-        if (data.GetValue(i) == englishName)
-            return Tesk::String(data.GetKey(i));
-    return Tesk::String();
 }
 
 namespace
@@ -494,64 +423,6 @@ Tesk::String DovrelApp::GetPageFoot()
 }
 
 //==============================================================================
-void DovrelApp::MakeBackgroundStyle(const Tesk::String& language, bool contentRule, Tesk::String& out)
-{
-    const HardCodedLanguageData& data = languageData[language];
-    const Tesk::String colour = contentRule ? data.GetFirstHsla() : data.GetSecondHsla();
-    Tesk::String stops;
-    if (contentRule)
-        stops << L" 0%, hsla(67, 87%, 82%, 1) 100%); ";
-    else
-        stops << L" 31%, hsla(68, 48%, 68%, 1) 100%); ";
-
-    out << L"\tbackground: " << colour << L"; " << Tesk::CrLf;
-    for (const wchar_t* prefix : {L"", L"-moz-", L"-webkit-"})
-        out << L"\tbackground: " << prefix << L"linear-gradient(270deg, " << colour << stops << Tesk::CrLf;
-}
-
-void DovrelApp::VersionStyleSheetLink(Tesk::String& page, const Tesk::String& language)
-{
-    if (language.IsEmpty() || languageData.Find(language) < 0)
-        return;
-
-    const Tesk::String link(styleSheetLink);
-    const Tesk::String version(L"?v=");
-    Tesk::TextTokenizer lines(page);
-    lines.lineMode = true;
-    Tesk::String rebuilt;
-    Tesk::String line;
-    while (lines.GetNextToken(line))
-    {
-        const int at = line.Find(link);
-        if (at >= 0)
-        {
-            const unsigned long afterLink = static_cast<unsigned long>(at) + link.Length();
-            if (line.Mid(afterLink, version.Length()) == version)
-            {
-                const unsigned long numberStart = afterLink + version.Length();
-                const int quote = line.Find(L"\"", numberStart);
-                if (quote >= 0)
-                {
-                    int number = 0;
-                    line.Mid(numberStart, static_cast<unsigned long>(quote) - numberStart).ConvertTo(number);
-                    Tesk::String changed = line.Left(numberStart);
-                    changed << number + 1 << line.Mid(static_cast<unsigned long>(quote));
-                    line = changed;
-                }
-            }
-            else
-            {
-                Tesk::String changed = line.Left(afterLink);
-                changed << version << 1 << line.Mid(afterLink);
-                line = changed;
-            }
-        }
-        rebuilt << line << Tesk::CrLf;
-    }
-    page = rebuilt;
-}
-
-//==============================================================================
 void DovrelApp::LoadTranslations(const Tesk::String& language)
 {
     translations.RemoveAll();
@@ -584,7 +455,7 @@ void DovrelApp::LoadTranslations(const Tesk::String& language)
 void DovrelApp::TranslatePage(Tesk::String& text)
 {
     // The pages are written in English.
-    if (GetNativeLanguage() == L"English")
+    if (languagePair.GetNativeLanguage() == L"English")
         return;
     FormatablePage page(text);
     page.Translate(translations);
@@ -614,111 +485,6 @@ void DovrelApp::ClearTabNames()
         names.AppendPointer(new Tesk::String());
     SetTabNames(names);
     UpdateTabButtons();
-}
-
-namespace
-{
-
-// Page files that keep the style-sheet link they ship with.
-bool KeepsItsStyleSheetLink(const Tesk::String& name)
-{
-    return name.Find(L"_placeholder") >= 0 || name == L"native.htm" || name == L"learning.htm" ||
-           name.Find(L"course_skeleton") >= 0;
-}
-
-// Writes text over the file at path as UTF-8 with its terminating NUL.
-Tesk::ErrorInfo* WriteWholeText(const Tesk::String& path, const Tesk::String& text)
-{
-    Tesk::WriteableFile file(path);
-    if (Tesk::ErrorInfo* error = file.Open(false))
-        return error;
-    Tesk::ErrorInfo* error = file.WriteText(text, true, Tesk::BaseFile::utf8);
-    return Tesk::CombineErrors(error, file.BaseFile::Close());
-}
-
-} // namespace
-
-void DovrelApp::UpdateStyleSheet(const Tesk::String& language)
-{
-    // The background rules would throw half-way through the sheet for a language without colours.
-    if (languageData.Find(language) < 0)
-    {
-        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(L"No style sheet colours for language:"),
-                                                     Tesk::EscapeHtml(language));
-        Tesk::LogError(error);
-        return;
-    }
-
-    const Tesk::String separator = Tesk::GetPathSeparator();
-    const Tesk::String sheetPath = GetPageFolder() + separator + L"styles.css";
-    // Each rewritten rule: its opening line, the four new declarations in place of the four old
-    // ones, then one empty line.
-    Tesk::String rewritten(L"", 7168);
-    Tesk::ErrorInfo* error = nullptr;
-    {
-        Tesk::LineParsableFile sheet(sheetPath);
-        if ((error = sheet.Open()) == nullptr)
-        {
-            Tesk::String line;
-            while (sheet.GetNextLine(line, error) != 0)
-            {
-                const bool contentRule = line.Find(L".content {") >= 0;
-                if (contentRule || line.Find(L".form {") >= 0)
-                {
-                    rewritten << line << Tesk::CrLf;
-                    MakeBackgroundStyle(language, contentRule, rewritten);
-                    Tesk::String dropped;
-                    for (int i = 0; i < 4 && sheet.GetNextLine(dropped, error) != 0; ++i)
-                    {
-                    }
-                    if (error != nullptr)
-                        break;
-                    line.Clear();
-                }
-                rewritten << line << Tesk::CrLf;
-            }
-        }
-    } // closed before it is written over
-    if (error == nullptr)
-        error = WriteWholeText(sheetPath, rewritten);
-    if (error != nullptr)
-    {
-        // The pages keep their versions: a new one would only make the browser fetch the old sheet.
-        Tesk::LogError(error);
-        return;
-    }
-
-    Tesk::DiscDirectory folder(GetPageFolder(), Tesk::Directory::filesOnly, L"*.htm");
-    Tesk::VArray<Tesk::String, Tesk::String> pages;
-    Tesk::String entry;
-    Tesk::FileDate date;
-    std::uint64_t size = 0;
-    Tesk::ErrorInfo* listError = nullptr;
-    for (bool more = folder.GetFirstEntry(entry, date, size, listError); more;
-         more = folder.GetNextEntry(entry, date, size, listError))
-    {
-        Tesk::LogError(listError);
-        if (!KeepsItsStyleSheetLink(entry))
-            pages.AppendPointer(new Tesk::String(entry));
-    }
-    Tesk::LogError(listError);
-
-    for (std::uint64_t i = 0; i < pages.GetCount(); ++i)
-    {
-        const Tesk::String path = GetPageFolder() + separator + pages[i];
-        Tesk::String page;
-        {
-            Tesk::ReadableFile file(path);
-            if ((error = file.Open()) == nullptr)
-                error = file.ReadText(page);
-        } // closed before it is written over
-        if (error == nullptr)
-        {
-            VersionStyleSheetLink(page, language);
-            error = WriteWholeText(path, page);
-        }
-        Tesk::LogError(error);
-    }
 }
 
 //==============================================================================
@@ -777,21 +543,6 @@ void DovrelApp::ShowHomePage()
 Tesk::String DovrelApp::GetLevelName(int grade)
 {
     return homePage.GetLevelName(grade);
-}
-
-Tesk::String DovrelApp::GetLocalLearningLanguage()
-{
-    return homePage.GetLocalLearningLanguage();
-}
-
-Tesk::String DovrelApp::GetLocalNativeLanguage()
-{
-    return homePage.GetLocalNativeLanguage();
-}
-
-void DovrelApp::ClearLocalNames()
-{
-    homePage.ClearLocalNames();
 }
 
 int DovrelApp::GetCharsPerLine()

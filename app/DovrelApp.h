@@ -11,8 +11,10 @@
 #include "app/home/HomeHostGlue.h"
 #include "app/home/HomePage.h"
 #include "app/language/LanguageChange.h"
+#include "app/language/LanguagePair.h"
 #include "app/language/NewLanguageHostGlue.h"
 #include "app/language/SpeakingOrder.h"
+#include "app/language/StyleSheet.h"
 #include "app/lessons/AnimationHostGlue.h"
 #include "app/lessons/CourseFormHostGlue.h"
 #include "app/lessons/CourseHostGlue.h"
@@ -159,15 +161,6 @@ public:
     Tesk::String GetPageFoot() override;
 
     //==============================================================================
-    // Learning language
-
-    /** The name of the language being learnt; empty until the user has chosen one. Any thread. */
-    Tesk::String GetLearningLanguage() override;
-    /** Keeps the language and stores it ("Application"/"Learning"); any name but the six course
-        languages is logged and ignored. */
-    void SetLearningLanguage(const Tesk::String& language) override;
-
-    //==============================================================================
     // Start-up and first run
 
     /** The normal start, once the first run is finished: the stored pair made current, the
@@ -203,23 +196,6 @@ public:
     static Tesk::String GetWebSiteAddress();
 
     //==============================================================================
-    // Native language
-
-    /** The English name of the user's native language; empty until it is known. Any thread. */
-    Tesk::String GetNativeLanguage() override;
-    /** Keeps the language and stores it ("Application"/"Native"); any name but the six course
-        languages is logged and ignored. */
-    void SetNativeLanguage(const Tesk::String& language) override;
-    /** Keeps both languages as start-up read them from the store, without storing them again as
-        the setters would; under the languages' lock. On the start-up thread, before any reader. */
-    void KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning) override;
-    /** The language englishName as written in nativeLanguage, from the built-in data of
-        nativeLanguage; empty when it names no such language. A native language without built-in
-        data throws the keyed-map error. */
-    Tesk::String GetLocalLanguageName(const Tesk::String& englishName,
-                                      const Tesk::String& nativeLanguage) override;
-
-    //==============================================================================
     // Translations, country list and tabs
 
     /** Empties the user-interface translation table and, unless language is "English", fills it
@@ -250,12 +226,6 @@ public:
     void ShowHomePage() override;
     /** The translated name of a grade: 1 "Beginners", 2 "Intermediate", any other "Advanced". */
     Tesk::String GetLevelName(int grade);
-    /** The learning language named in the native language, and the native language named in
-        itself; cached until the languages change. Any thread. */
-    Tesk::String GetLocalLearningLanguage();
-    Tesk::String GetLocalNativeLanguage();
-    /** Empties the cached local language names (the languages changed). */
-    void ClearLocalNames() override;
     /** The characters that fit one line of the browser: the integer part of
         (width - 100) * 0.9 / character width; 27 with the initial metrics. */
     int GetCharsPerLine();
@@ -336,25 +306,6 @@ public:
     static constexpr std::uint64_t speechTraceLimit = 256 * 1024;
 
     //==============================================================================
-    // Style sheet
-
-    /** Appends the four background declarations of the ".content" rule (contentRule) or of the
-        ".form" rule for language's flag colours to out. A language without built-in data throws
-        the keyed-map error. */
-    void MakeBackgroundStyle(const Tesk::String& language, bool contentRule, Tesk::String& out);
-    /** Gives the first style-sheet link of every line of page a version query ("?v=1", or the
-        next number), each line then ending in CR LF. Nothing changes when language is empty or
-        has no built-in data. */
-    void VersionStyleSheetLink(Tesk::String& page, const Tesk::String& language);
-    /** Rewrites "styles.css" of the page folder for language's flag colours (each background
-        rule: its opening line, four new declarations, one empty line), then versions the
-        style-sheet link of the page files but "native.htm", "learning.htm" and the names holding
-        "_placeholder" or "course_skeleton". Every file is written as UTF-8 ending in one NUL.
-        Errors are logged; a sheet that cannot be read or written leaves every page as it was,
-        and a language without built-in data changes nothing. */
-    void UpdateStyleSheet(const Tesk::String& language) override;
-
-    //==============================================================================
     // Other pages and boxes the parts' hosts (the glues below) lead to
 
     /** The More page. */
@@ -400,10 +351,9 @@ public:
         Any thread. */
     Tesk::String GetOwnServerFailureText() override
     {
-        return ownServerFailed.load() ? OwnServerFailureText(GetNativeLanguage()) : Tesk::String();
+        return ownServerFailed.load() ? OwnServerFailureText(languagePair.GetNativeLanguage())
+                                      : Tesk::String();
     }
-    /** The second flag colour of language as "#RRGGBB"; empty for a language without data. */
-    Tesk::String GetSecondFlagColour(const Tesk::String& language);
     PhrasePlayer& GetPlayer() { return phrasePlayer; }
     /** The speaker of a course language; null when it has none. */
     Tesk::TTS* GetSpeaker(const Tesk::String& language) { return voiceManager.GetSpeaker(language); }
@@ -439,6 +389,10 @@ public:
     DovrelTimerThread& GetTimerThread() { return timerThread; }
     /** The e-mail address and device identifier every server request sends. */
     Identity& GetIdentity() { return identity; }
+    /** The native and the learning language. */
+    LanguagePair& GetLanguagePair() { return languagePair; }
+    /** The pages' style sheet in the learning language's colours. */
+    StyleSheet& GetStyleSheet() { return styleSheet; }
     DisplayWait& GetDisplayWait() { return displayWait; }
     VoiceManager& GetVoiceManager() { return voiceManager; }
     PhrasePlayer& GetPhrasePlayer() { return phrasePlayer; }
@@ -457,9 +411,6 @@ protected:
 private:
     explicit DovrelApp(std::shared_ptr<LocalContentServer> own);
     void SetUpWindowAndTabs();
-    /** Keeps language as the learning language (learning) or the native one, and stores it in its
-        setting; any name but the six course languages is logged and ignored. */
-    void StoreLanguage(bool learning, const Tesk::String& language);
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;
@@ -474,8 +425,8 @@ private:
     // hold nothing but references (this object, and for some the objects that do their work) and
     // come first, so that they outlive every handler, manager and pool task that calls them; each
     // is called on the threads its host interface names.
-    FirstRunHostGlue firstRunHostGlue{*this,          languageTitle, startUp, personalDetailsPage,
-                                      contentManager, identity};
+    FirstRunHostGlue firstRunHostGlue{*this,          languageTitle, startUp,   personalDetailsPage,
+                                      contentManager, identity,      styleSheet};
     HomeHostGlue homeHostGlue{*this,    phrasePlayer, speakingOrder, purchaseManager, contentManager,
                               homePage, hintPopup,    courseStart,   threadPool};
     ActionHostGlue actionHostGlue{*this, phrasePlayer, speakingOrder, courseManager, helpManager, hintPopup};
@@ -484,25 +435,26 @@ private:
     NewLanguageHostGlue newLanguageHostGlue{*this};
     PlayerHostGlue playerHostGlue{*this,    contentManager, courseManager, purchaseManager,
                                   homePage, speakingOrder,  voiceManager,  threadPool};
-    CatalogueHostGlue catalogueHostGlue{*this, homePage, identity};
+    CatalogueHostGlue catalogueHostGlue{*this, homePage, identity, styleSheet};
     HelpHostGlue helpHostGlue{*this, homePage, threadPool};
-    CourseHostGlue courseHostGlue{*this, homePage, threadPool};
+    CourseHostGlue courseHostGlue{*this, homePage, threadPool, styleSheet};
     AnimationHostGlue animationHostGlue{*this, voiceManager, threadPool};
     VoiceLanguagesGlue voiceLanguagesGlue{*this};
     // The parts of the application's own work that, like the glues, hold nothing but references:
     // first for the same reason. The level change and the More pages are themselves the hosts of
     // the level screen's and the More page's handlers.
-    CourseStart courseStart{*this,          *this,        timerThread, displayWait,
-                            contentManager, voiceManager, helpManager};
-    LanguageChange languageChange{*this,          *this,        courseStart,     displayWait,
-                                  contentManager, voiceManager, purchaseManager, phrasePlayer};
-    LevelChange levelChange{*this,       *this,        purchaseManager, contentManager,
-                            helpManager, phrasePlayer, hintPopup};
+    CourseStart courseStart{*this,       *this,          languagePair, timerThread,
+                            displayWait, contentManager, voiceManager, helpManager};
+    LanguageChange languageChange{*this,       *this,          languagePair, styleSheet,      courseStart,
+                                  displayWait, contentManager, voiceManager, purchaseManager, phrasePlayer};
+    LevelChange levelChange{*this,          *this,       languagePair, purchaseManager,
+                            contentManager, helpManager, phrasePlayer, hintPopup};
     TabSelection tabSelection{*this, *this, phrasePlayer, courseManager};
-    MorePages morePages{*this,           *this,       identity,     contentManager,
-                        purchaseManager, helpManager, voiceManager, personalDetailsPage,
-                        languageChange};
-    PersonalDetailsPage personalDetailsPage{*this, *this, identity, countryList, countryListMarker};
+    MorePages morePages{
+        *this,       *this,        languagePair,        identity,      contentManager, purchaseManager,
+        helpManager, voiceManager, personalDetailsPage, languageChange};
+    PersonalDetailsPage personalDetailsPage{*this,    *this,       languagePair,
+                                            identity, countryList, countryListMarker};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
     NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};
     LearningFormHandler learningFormHandler{firstRunHostGlue, L"title.htm", L"learning.htm"};
@@ -532,7 +484,10 @@ private:
     // Before the managers and the pool, so that it outlives every task that plays a phrase.
     PhrasePlayer phrasePlayer;
     Tesk::Map<HardCodedLanguageData, Tesk::String> languageData;
-    LanguageTitle languageTitle{languageData}; // reads the table above, nothing else
+    // These read the table above; before the pool, which no task outlives.
+    LanguageTitle languageTitle{languageData};
+    LanguagePair languagePair{*this, languageData};
+    StyleSheet styleSheet{*this, languageData};
     DovrelNotificationManager notificationManager;
     std::atomic<bool> started{false};                   // start-up succeeded
     Tesk::Map<Tesk::String, Tesk::String> countryList;  // codes by translated name
@@ -545,24 +500,23 @@ private:
     VoiceManager voiceManager{voiceLanguagesGlue};
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};
     DovrelTimerThread timerThread{this};
-    Tesk::CritSection languageSection{"languageSection"};
-    Tesk::String learningLanguage GUARDED_BY(languageSection);
-    Tesk::String nativeLanguage GUARDED_BY(languageSection);
     Identity identity;
     // The parts of the application's own work that keep state, where that state stood: after the
     // pool and the timer, before the please-wait page. Each header says which thread and lock
     // guard it.
-    StartUp startUp{{*this, *this, identity, phrasePlayer, threadPool, displayWait, contentManager,
-                     voiceManager, personalDetailsPage, countryListMarker, started, languageData}};
+    StartUp startUp{{*this, *this, languagePair, styleSheet, identity, phrasePlayer, threadPool, displayWait,
+                     contentManager, voiceManager, personalDetailsPage, countryListMarker, started,
+                     languageData}};
     // The application lock: the page metrics (the home page's) and the pending resizes (the
     // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;
-    HomePage homePage{*this, *this, purchaseManager, contentManager, phrasePlayer, translations, appSection};
+    HomePage homePage{*this,        languagePair, purchaseManager, contentManager,
+                      phrasePlayer, translations, appSection};
     SuspendResume suspendResume{*this,        *this,       homePage,
                                 phrasePlayer, helpManager, threadPool,
                                 started,      appSection,  [this] { WaitForResizeToSettle(); }};
     SpeakingOrder speakingOrder;
-    HintPopup hintPopup{*this, *this, homePage, threadPool};
+    HintPopup hintPopup{*this, languagePair, homePage, threadPool};
     // After the pool: it is destroyed first, once its last wait has ended.
     DisplayWait displayWait;
     // The program's own content server, or null; read with the atomic shared-pointer operations,

@@ -1,10 +1,13 @@
 #include "app/catalogue/CatalogueHostGlue.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/StyleSheet.h"
 #include "app/personal/Identity.h"
 
-CatalogueHostGlue::CatalogueHostGlue(DovrelApp& application, HomePage& home, Identity& user)
-    : AppHostGlue(application), homePage(home), identity(user)
+CatalogueHostGlue::CatalogueHostGlue(DovrelApp& application, HomePage& home, Identity& user,
+                                     StyleSheet& sheet)
+    : AppHostGlue(application), homePage(home), identity(user), styleSheet(sheet)
 {
 }
 
@@ -15,7 +18,7 @@ Tesk::String CatalogueHostGlue::GetLevelName(int grade)
 
 Tesk::String CatalogueHostGlue::GetSecondFlagColour(const Tesk::String& language)
 {
-    return app.GetSecondFlagColour(language);
+    return styleSheet.GetSecondFlagColour(language);
 }
 
 void CatalogueHostGlue::ShowWait(const Tesk::String& caption)
@@ -31,7 +34,7 @@ void CatalogueHostGlue::EndWait()
 Tesk::String CatalogueHostGlue::GetLocalLanguageName(const Tesk::String& englishName,
                                                      const Tesk::String& nativeLanguage)
 {
-    return app.GetLocalLanguageName(englishName, nativeLanguage);
+    return pair.GetLocalLanguageName(englishName, nativeLanguage);
 }
 
 Tesk::String CatalogueHostGlue::GetEmail()

@@ -5,18 +5,20 @@
 
 class HomePage;
 class Identity;
+class StyleSheet;
 
 /** The catalogue keeper's view of the application: the names of grades and languages, the
     learning language's colour, the please-wait page, the identity its server requests send and
     the content manager's refresh of the course files.
 
     Owned by the application, which hands it to its catalogue keeper (PurchaseManager); it
-    outlives the keeper. It asks the home page for the grade names and the identity for its texts. Called on
+    outlives the keeper. It asks the home page for the grade names, the identity for its texts and the
+    style sheet for the colour. Called on
    the keeper's callers' threads. */
 class CatalogueHostGlue final : public CatalogueHost, public AppHostGlue
 {
 public:
-    CatalogueHostGlue(DovrelApp& application, HomePage& home, Identity& identity);
+    CatalogueHostGlue(DovrelApp& application, HomePage& home, Identity& identity, StyleSheet& styleSheet);
 
     Tesk::String GetLevelName(int grade) override;
     Tesk::String GetSecondFlagColour(const Tesk::String& language) override;
@@ -31,4 +33,5 @@ public:
 private:
     HomePage& homePage;
     Identity& identity;
+    StyleSheet& styleSheet;
 };

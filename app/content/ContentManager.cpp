@@ -414,8 +414,8 @@ Tesk::ErrorInfo* ContentManager::ReloadVerbs()
     Tesk::VerbPair::learningVerbs.RemoveAll();
     Tesk::VerbPair::nativeVerbs.RemoveAll();
 
-    const Tesk::String learning = app->GetLearningLanguage();
-    const Tesk::String native = app->GetNativeLanguage();
+    const Tesk::String learning = app->GetLanguagePair().GetLearningLanguage();
+    const Tesk::String native = app->GetLanguagePair().GetNativeLanguage();
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
     // The tables follow the script's sides, not the user's: a course for learning English is the

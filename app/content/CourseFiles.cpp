@@ -156,8 +156,8 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
         request->AddField(L"Rg", app->GetIdentity().GetEmail());
         request->AddField(L"ID", app->GetIdentity().GetDeviceID());
         request->AddField(L"Db", client->GetDatabaseName());
-        request->AddField(L"CompulsoryComboLearning", app->GetLearningLanguage());
-        request->AddField(L"CompulsoryComboNative", app->GetNativeLanguage());
+        request->AddField(L"CompulsoryComboLearning", app->GetLanguagePair().GetLearningLanguage());
+        request->AddField(L"CompulsoryComboNative", app->GetLanguagePair().GetNativeLanguage());
         if (Tesk::ErrorInfo* error = queue->SendAndWait(request))
             return error;
 

@@ -27,8 +27,8 @@ bool CurrentPair(DovrelApp*& app, Tesk::String& learning, Tesk::String& native)
     app = DovrelApp::GetApp();
     if (app == nullptr)
         return false;
-    learning = app->GetLearningLanguage();
-    native = app->GetNativeLanguage();
+    learning = app->GetLanguagePair().GetLearningLanguage();
+    native = app->GetLanguagePair().GetNativeLanguage();
     return Tesk::IsCourseLanguage(learning) && Tesk::IsCourseLanguage(native);
 }
 

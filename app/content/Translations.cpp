@@ -111,16 +111,16 @@ Tesk::ErrorInfo* Translations::ChangeLanguages(Tesk::String& learning, Tesk::Str
 {
     Tesk::MatchAvailableCombo(pairs, learning, native);
     DovrelApp* app = DovrelApp::GetApp();
-    if (!(native == app->GetNativeLanguage()))
+    if (!(native == app->GetLanguagePair().GetNativeLanguage()))
         if (Tesk::ErrorInfo* error = DownloadTranslations(native))
             return error;
-    if (!(learning == app->GetLearningLanguage()))
+    if (!(learning == app->GetLanguagePair().GetLearningLanguage()))
     {
         // The learning language names configuration entries, the style sheet's colours and folders.
         if (!Tesk::IsCourseLanguage(learning))
             return Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), learning);
-        app->SetLearningLanguage(learning);
-        app->UpdateStyleSheet(learning);
+        app->GetLanguagePair().SetLearningLanguage(learning);
+        app->GetStyleSheet().Update(learning);
     }
     return nullptr;
 }
@@ -194,7 +194,7 @@ Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language
         }
     }
 
-    app->SetNativeLanguage(language);
+    app->GetLanguagePair().SetNativeLanguage(language);
     app->LoadTranslations(language);
     app->LoadCountryLists();
     app->SetTabNames();

@@ -1,6 +1,7 @@
 #include "app/hints/HintPopup.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
 #include "app/metrics/MetricEvent.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/files/Directory.h"
@@ -76,8 +77,9 @@ bool IsReadable(const Tesk::String& path)
 
 } // namespace
 
-HintPopup::HintPopup(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& home, Tesk::ThreadPool& pool)
-    : frame(appFrame), side(appSide), homePage(home), threadPool(pool)
+HintPopup::HintPopup(Tesk::ProxyApp& appFrame, LanguagePair& languages, HomePage& home,
+                     Tesk::ThreadPool& pool)
+    : frame(appFrame), pair(languages), homePage(home), threadPool(pool)
 {
 }
 
@@ -95,7 +97,7 @@ void HintPopup::Show()
     // Read before anything changes on screen: a template that cannot serve leaves the tabs as they
     // are and the tip prepared, and the next try waits another 15 minutes.
     const Tesk::String templatePath =
-        frame.GetPageFolder() + Tesk::GetPathSeparator() + L"hint_" + side.GetNativeLanguage() + L".htm";
+        frame.GetPageFolder() + Tesk::GetPathSeparator() + L"hint_" + pair.GetNativeLanguage() + L".htm";
     Tesk::NonSortableVArray<Tesk::String> lines;
     if (!ReadPopupTemplate(templatePath, lines))
     {

@@ -4,8 +4,8 @@
 #include "core/threads/Event.h"
 #include "core/time/PortableTime.h"
 
-class AppSide;
 class HomePage;
+class LanguagePair;
 
 namespace Tesk
 {
@@ -19,9 +19,9 @@ class ThreadPool;
 
     Owned by the application, which forwards ShowHintPopup and PopupDismissed here and ends a wait
     still in progress as its own end begins (EndWait). It holds the frame (the page folder, the
-    pages, the tabs, the browser and the quit event), the application's side (the native language),
-    the pool (the next tip's preparation and a retired kind's files), the home page (the line width), the time
-   the last popup ended and the dismissal the popup waits for.
+    pages, the tabs, the browser and the quit event), the language pair (the native language), the pool (the
+   next tip's preparation and a retired kind's files), the home page (the line width), the time the last popup
+   ended and the dismissal the popup waits for.
 
     Threads: Show runs on the form-query thread and waits there for the dismissal or the quit;
     Dismissed runs on the message thread. The last popup's time is the form-query thread's alone;
@@ -30,7 +30,7 @@ class ThreadPool;
 class HintPopup
 {
 public:
-    HintPopup(Tesk::ProxyApp& frame, AppSide& side, HomePage& home, Tesk::ThreadPool& pool);
+    HintPopup(Tesk::ProxyApp& frame, LanguagePair& pair, HomePage& home, Tesk::ThreadPool& pool);
 
     HintPopup(const HintPopup&) = delete;
     HintPopup& operator=(const HintPopup&) = delete;
@@ -47,7 +47,7 @@ public:
 
 private:
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    LanguagePair& pair;
     HomePage& homePage;
     Tesk::ThreadPool& threadPool;
     Tesk::PortableTime lastHintTime; // when the last popup ended; form-query thread only

@@ -6,8 +6,10 @@ class AppSide;
 class ContentManager;
 class CourseStart;
 class DisplayWait;
+class LanguagePair;
 class PhrasePlayer;
 class PurchaseManager;
+class StyleSheet;
 class VoiceManager;
 
 namespace Tesk
@@ -23,17 +25,17 @@ class ProxyApp;
 
     Owned by the application, which forwards ChangeLanguages here and hands it to the voice
     handlers' glue for both; it holds
-    the frame (the configuration store and the ask box), the application's side (the languages,
-    the style sheet and the home page), the course start that loads the new pair's module, the
+    the frame (the configuration store and the ask box), the application's side (the home page),
+    the language pair, the style sheet, the course start that loads the new pair's module, the
     please-wait page and the managers it calls. Called on the
     form-query thread, which the move's ask box and please-wait page keep waiting.
 */
 class LanguageChange
 {
 public:
-    LanguageChange(Tesk::ProxyApp& frame, AppSide& side, CourseStart& courseStart, DisplayWait& wait,
-                   ContentManager& content, VoiceManager& voices, PurchaseManager& catalogue,
-                   PhrasePlayer& player);
+    LanguageChange(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, StyleSheet& styleSheet,
+                   CourseStart& courseStart, DisplayWait& wait, ContentManager& content, VoiceManager& voices,
+                   PurchaseManager& catalogue, PhrasePlayer& player);
 
     LanguageChange(const LanguageChange&) = delete;
     LanguageChange& operator=(const LanguageChange&) = delete;
@@ -63,6 +65,8 @@ private:
 
     Tesk::ProxyApp& frame;
     AppSide& side;
+    LanguagePair& pair;
+    StyleSheet& styleSheet;
     CourseStart& courseStart;
     DisplayWait& displayWait;
     ContentManager& contentManager;

@@ -1,9 +1,11 @@
 #include "app/lessons/CourseHostGlue.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/StyleSheet.h"
 
-CourseHostGlue::CourseHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool)
-    : AppHostGlue(application), homePage(home), threadPool(pool)
+CourseHostGlue::CourseHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool,
+                               StyleSheet& sheet)
+    : AppHostGlue(application), homePage(home), threadPool(pool), styleSheet(sheet)
 {
 }
 
@@ -44,7 +46,7 @@ Tesk::String CourseHostGlue::GetLevelName(int grade)
 
 Tesk::String CourseHostGlue::GetSecondFlagColour(const Tesk::String& language)
 {
-    return app.GetSecondFlagColour(language);
+    return styleSheet.GetSecondFlagColour(language);
 }
 
 PhrasePlayer& CourseHostGlue::GetPlayer()

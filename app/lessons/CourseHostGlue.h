@@ -4,6 +4,7 @@
 #include "lessons/course/CourseHost.h"
 
 class HomePage;
+class StyleSheet;
 
 /** The course controller's view of the application: the configuration, the content manager's
     modules, the catalogue, the help pages and the lesson help slide, the phrase player, the pool
@@ -11,12 +12,12 @@ class HomePage;
 
     Owned by the application, which hands it to its course controller; it outlives the controller
     and the pool, so that no lesson or stop task outlives it. It asks the home page for the line
-    width and the grade names, and hands out the pool. The calls come on the controller's callers' threads
-    (CourseManager.h). */
+    width and the grade names and the style sheet for the colour, and hands out the pool. The calls come on
+   the controller's callers' threads (CourseManager.h). */
 class CourseHostGlue final : public CourseHost, public AppHostGlue
 {
 public:
-    CourseHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool);
+    CourseHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool, StyleSheet& styleSheet);
 
     Tesk::AppConfig* GetCourseConfig() override;
     [[nodiscard]] Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key) override;
@@ -37,4 +38,5 @@ public:
 private:
     HomePage& homePage;
     Tesk::ThreadPool& threadPool;
+    StyleSheet& styleSheet;
 };

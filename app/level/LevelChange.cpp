@@ -1,6 +1,7 @@
 #include "app/level/LevelChange.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/files/Directory.h"
@@ -83,10 +84,11 @@ void LogLevelError(const wchar_t* text, int grade, int level)
 
 } // namespace
 
-LevelChange::LevelChange(Tesk::ProxyApp& appFrame, AppSide& appSide, PurchaseManager& catalogue,
-                         ContentManager& content, HelpManager& help, PhrasePlayer& player, HintPopup& hints)
-    : AppSideHost(appFrame, appSide), purchaseManager(catalogue), contentManager(content), helpManager(help),
-      phrasePlayer(player), hintPopup(hints)
+LevelChange::LevelChange(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
+                         PurchaseManager& catalogue, ContentManager& content, HelpManager& help,
+                         PhrasePlayer& player, HintPopup& hints)
+    : AppSideHost(appFrame, appSide, languages), purchaseManager(catalogue), contentManager(content),
+      helpManager(help), phrasePlayer(player), hintPopup(hints)
 {
 }
 
@@ -97,8 +99,8 @@ void LevelChange::ShowHintPopup()
 
 Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
 {
-    const Tesk::String learning = side.GetLearningLanguage();
-    const Tesk::String native = side.GetNativeLanguage();
+    const Tesk::String learning = pair.GetLearningLanguage();
+    const Tesk::String native = pair.GetNativeLanguage();
     Tesk::AppConfig* settings = frame.GetConfig();
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native) || settings == nullptr)
     {

@@ -19,7 +19,7 @@ class PurchaseManager;
     It is itself the level screen's handler's host (LevelManagementHost), with the hint popup
     beside the change. Owned by the application, which forwards DovrelApp::ChangeLevel here and
     hands it to that handler; it outlives it. It holds nothing but references: the frame (the
-    settings and the data folder), the application's side (the languages and the home page), the
+    settings and the data folder), the application's side (the home page), the language pair, the
     catalogue, the content
     manager, the help manager, the phrase player and the hint popup. Called on the form-query
     thread (the level screen's handler).
@@ -27,8 +27,8 @@ class PurchaseManager;
 class LevelChange final : public LevelManagementHost, public AppSideHost
 {
 public:
-    LevelChange(Tesk::ProxyApp& frame, AppSide& side, PurchaseManager& catalogue, ContentManager& content,
-                HelpManager& help, PhrasePlayer& player, HintPopup& hints);
+    LevelChange(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, PurchaseManager& catalogue,
+                ContentManager& content, HelpManager& help, PhrasePlayer& player, HintPopup& hints);
 
     LevelChange(const LevelChange&) = delete;
     LevelChange& operator=(const LevelChange&) = delete;

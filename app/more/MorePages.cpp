@@ -1,6 +1,7 @@
 #include "app/more/MorePages.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
 #include "app/personal/Identity.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
@@ -32,11 +33,12 @@ void LogFault(const String& text)
 
 } // namespace
 
-MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, Identity& user, ContentManager& content,
-                     PurchaseManager& catalogue, HelpManager& help, VoiceManager& voices,
-                     PersonalDetailsPage& personalDetails, LanguageChange& change)
-    : AppSideHost(appFrame, appSide), identity(user), contentManager(content), purchaseManager(catalogue),
-      helpManager(help), voiceManager(voices), personalDetailsPage(personalDetails), languageChange(change)
+MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages, Identity& user,
+                     ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
+                     VoiceManager& voices, PersonalDetailsPage& personalDetails, LanguageChange& change)
+    : AppSideHost(appFrame, appSide, languages), identity(user), contentManager(content),
+      purchaseManager(catalogue), helpManager(help), voiceManager(voices),
+      personalDetailsPage(personalDetails), languageChange(change)
 {
 }
 
@@ -44,7 +46,7 @@ void MorePages::ShowCustomisePage()
 {
     frame.DisableTab(Tesk::TabNumbers::moreTab);
     const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
-    const String native = side.GetNativeLanguage();
+    const String native = pair.GetNativeLanguage();
 
     // With one pair there is nothing to switch to.
     String switchButton;
@@ -59,7 +61,7 @@ void MorePages::ShowCustomisePage()
     // would lead to an empty choice. Its line and the break after it go.
     // The template holds the label as it is translated, which holds no double quote.
     const String newLanguageButton = String(L"value=\"") + Tesk::Translate(L"Learn Another Language") + L"\"";
-    const bool withoutNewLanguage = purchaseManager.IsNothingElseTaught(side.GetLearningLanguage(), native);
+    const bool withoutNewLanguage = purchaseManager.IsNothingElseTaught(pair.GetLearningLanguage(), native);
 
     // The page is shown whatever happens to its template: the tabs still lead on from it.
     String page;
@@ -104,8 +106,8 @@ void MorePages::ShowCustomisePage()
 void MorePages::ShowSwitchLanguagesPage()
 {
     const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
-    const String learning = side.GetLearningLanguage();
-    const String native = side.GetNativeLanguage();
+    const String learning = pair.GetLearningLanguage();
+    const String native = pair.GetNativeLanguage();
     if (!IsCourseLanguage(native))
     {
         LogFault(String(L"No native language for the language-switch page"));
@@ -163,7 +165,7 @@ void MorePages::ShowSwitchLanguagesPage()
 
 void MorePages::ShowProblemPage()
 {
-    const String native = side.GetNativeLanguage();
+    const String native = pair.GetNativeLanguage();
     if (!IsCourseLanguage(native))
     {
         LogFault(String(L"No native language for the problem page"));

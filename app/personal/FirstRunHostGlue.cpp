@@ -1,14 +1,16 @@
 #include "app/personal/FirstRunHostGlue.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/StyleSheet.h"
 #include "app/personal/Identity.h"
 #include "core/log/ErrorLog.h"
 
 FirstRunHostGlue::FirstRunHostGlue(DovrelApp& application, LanguageTitle& titles, StartUp& start,
                                    PersonalDetailsPage& personalDetails, ContentManager& content,
-                                   Identity& user)
+                                   Identity& user, StyleSheet& sheet)
     : AppHostGlue(application), languageTitle(titles), startUp(start), personalDetailsPage(personalDetails),
-      contentManager(content), identity(user)
+      contentManager(content), identity(user), styleSheet(sheet)
 {
 }
 
@@ -19,12 +21,12 @@ Tesk::String FirstRunHostGlue::GetLanguageFromTitle(const Tesk::String& title)
 
 void FirstRunHostGlue::SetNativeLanguage(const Tesk::String& language)
 {
-    app.SetNativeLanguage(language);
+    pair.SetNativeLanguage(language);
 }
 
 void FirstRunHostGlue::SetLearningLanguage(const Tesk::String& language)
 {
-    app.SetLearningLanguage(language);
+    pair.SetLearningLanguage(language);
 }
 
 void FirstRunHostGlue::SetGender(const Tesk::String& gender)
@@ -44,7 +46,7 @@ Tesk::String FirstRunHostGlue::GetDeviceID()
 
 void FirstRunHostGlue::UpdateStyleSheet(const Tesk::String& language)
 {
-    app.UpdateStyleSheet(language);
+    styleSheet.Update(language);
 }
 
 Tesk::ErrorInfo* FirstRunHostGlue::DownloadTranslations(const Tesk::String& language)

@@ -8,6 +8,7 @@ class Identity;
 class LanguageTitle;
 class PersonalDetailsPage;
 class StartUp;
+class StyleSheet;
 
 /** The first-run handlers' view of the application: the user's languages, gender and identity,
     the translations and the style sheet of a language, the personal-details page, the please-wait
@@ -15,13 +16,14 @@ class StartUp;
 
     Owned by the application, which hands it to the five first-run handlers; it outlives them. It
     holds the objects that do most of the work (the button titles' languages, the start-up, the
-    personal-details page, the content manager and the identity) and calls them directly. Called on the
-    form-query thread. */
+    personal-details page, the content manager, the identity and the style sheet) and calls them directly.
+   Called on the form-query thread. */
 class FirstRunHostGlue final : public FirstRunHost, public AppHostGlue
 {
 public:
     FirstRunHostGlue(DovrelApp& application, LanguageTitle& titles, StartUp& start,
-                     PersonalDetailsPage& personalDetails, ContentManager& content, Identity& identity);
+                     PersonalDetailsPage& personalDetails, ContentManager& content, Identity& identity,
+                     StyleSheet& styleSheet);
 
     Tesk::String GetLanguageFromTitle(const Tesk::String& title) override;
     void SetNativeLanguage(const Tesk::String& language) override;
@@ -46,4 +48,5 @@ private:
     PersonalDetailsPage& personalDetailsPage;
     ContentManager& contentManager;
     Identity& identity;
+    StyleSheet& styleSheet;
 };

@@ -1,6 +1,7 @@
 #include "app/personal/PersonalDetailsPage.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
 #include "app/personal/Identity.h"
 #include "core/containers/Refcounted.h"
 #include "core/xml/XML.h"
@@ -27,10 +28,12 @@ const Detail details[] = {
 
 } // namespace
 
-PersonalDetailsPage::PersonalDetailsPage(Tesk::ProxyApp& appFrame, AppSide& appSide, Identity& user,
+PersonalDetailsPage::PersonalDetailsPage(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
+                                         Identity& user,
                                          const Tesk::Map<Tesk::String, Tesk::String>& countries,
                                          const Tesk::String& marker)
-    : frame(appFrame), side(appSide), identity(user), countryList(countries), countryMarker(marker)
+    : frame(appFrame), side(appSide), pair(languages), identity(user), countryList(countries),
+      countryMarker(marker)
 {
 }
 
@@ -43,7 +46,7 @@ Tesk::String PersonalDetailsPage::GetMainCountry(const Tesk::String& language)
 Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
 {
     // The template's name is built from it.
-    const Tesk::String native = side.GetNativeLanguage();
+    const Tesk::String native = pair.GetNativeLanguage();
     if (!IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"No native language for the personal details"));
     if (frame.GetSoapQueue() == nullptr)

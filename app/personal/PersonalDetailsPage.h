@@ -6,6 +6,7 @@
 
 class AppSide;
 class Identity;
+class LanguagePair;
 
 namespace Tesk
 {
@@ -18,14 +19,14 @@ class ProxyApp;
 
     Owned by the application, which forwards its personal-details members here; it holds nothing
     but the frame (the request queue, the server link and the pages), the application's side (the
-    native language and the country list's refill), the identity the request sends, the country list and the
-    template's line the countries follow. Called on the start-up task and the form-query thread, which wait
-   for the server's answer; never on the message thread.
+    country list's refill), the language pair (the native language), the identity the request sends, the
+   country list and the template's line the countries follow. Called on the start-up task and the form-query
+   thread, which wait for the server's answer; never on the message thread.
 */
 class PersonalDetailsPage
 {
 public:
-    PersonalDetailsPage(Tesk::ProxyApp& frame, AppSide& side, Identity& identity,
+    PersonalDetailsPage(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, Identity& identity,
                         const Tesk::Map<Tesk::String, Tesk::String>& countryList,
                         const Tesk::String& countryMarker);
 
@@ -44,6 +45,7 @@ public:
 private:
     Tesk::ProxyApp& frame;
     AppSide& side;
+    LanguagePair& pair;
     Identity& identity;
     const Tesk::Map<Tesk::String, Tesk::String>& countryList; // codes by translated name
     const Tesk::String& countryMarker;

@@ -1,6 +1,7 @@
 #include "app/player/PlayerHostGlue.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
 
 PlayerHostGlue::PlayerHostGlue(DovrelApp& application, ContentManager& content, CourseManager& course,
                                PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order,
@@ -48,7 +49,7 @@ int PlayerHostGlue::GetCharsPerLine()
 Tesk::String PlayerHostGlue::GetLocalLanguageName(const Tesk::String& englishName,
                                                   const Tesk::String& nativeLanguage)
 {
-    return app.GetLocalLanguageName(englishName, nativeLanguage);
+    return pair.GetLocalLanguageName(englishName, nativeLanguage);
 }
 
 void PlayerHostGlue::TranslatePage(Tesk::String& text)

@@ -1,6 +1,7 @@
 #include "app/startup/CourseStart.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
@@ -17,11 +18,11 @@ const wchar_t* const voiceRequest = L"Please select a speaking voice for {langua
 
 } // namespace
 
-CourseStart::CourseStart(Tesk::ProxyApp& appFrame, AppSide& appSide,
+CourseStart::CourseStart(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
                          Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait,
                          ContentManager& content, VoiceManager& voices, HelpManager& help)
-    : frame(appFrame), side(appSide), timerThread(timer), displayWait(wait), contentManager(content),
-      voiceManager(voices), helpManager(help)
+    : frame(appFrame), side(appSide), pair(languages), timerThread(timer), displayWait(wait),
+      contentManager(content), voiceManager(voices), helpManager(help)
 {
 }
 
@@ -38,8 +39,8 @@ void CourseStart::LoadCourseAndVoices()
     Tesk::LogReturnedError(LoadSelectedModule());
 
     DisplayWait::SetText(Tesk::Translate(L"Checking Language Voices"));
-    const Tesk::String learning = side.GetLearningLanguage();
-    const Tesk::String native = side.GetNativeLanguage();
+    const Tesk::String learning = pair.GetLearningLanguage();
+    const Tesk::String native = pair.GetNativeLanguage();
     // Read before the speakers are readied: a speaker made without a chosen voice stores its first.
     const bool learningVoiced = !voiceManager.GetVoice(learning).IsEmpty();
     const bool nativeVoiced = !voiceManager.GetVoice(native).IsEmpty();
@@ -77,7 +78,7 @@ void CourseStart::LoadCourseAndVoices()
 
 void CourseStart::ApplyVoices()
 {
-    for (const Tesk::String& language : {side.GetLearningLanguage(), side.GetNativeLanguage()})
+    for (const Tesk::String& language : {pair.GetLearningLanguage(), pair.GetNativeLanguage()})
     {
         if (!IsCourseLanguage(language))
             continue;
@@ -90,7 +91,7 @@ void CourseStart::ApplyVoices()
 Tesk::ErrorInfo* CourseStart::LoadSelectedModule()
 {
     const Tesk::String key = Tesk::SettingKey(Tesk::Settings::moduleSelected,
-                                              side.GetLearningLanguage() + side.GetNativeLanguage());
+                                              pair.GetLearningLanguage() + pair.GetNativeLanguage());
     if (Tesk::ErrorInfo* error = contentManager.EnsureModuleSelected(key))
         return error;
 

@@ -7,6 +7,7 @@ class AppSide;
 class ContentManager;
 class DisplayWait;
 class HelpManager;
+class LanguagePair;
 class VoiceManager;
 
 namespace Tesk
@@ -22,14 +23,15 @@ class ProxyApp;
 
     Owned by the application, which forwards LoadCourseAndVoices and ApplyVoices here; it holds
     nothing but the frame (the configuration store, the timer and the message box), the
-    application's side (the languages, the pages and the country list), the reminder timer, the
+    application's side (the pages and the country list), the language pair, the reminder timer, the
     please-wait page and the managers it calls. Called on the form-query thread.
 */
 class CourseStart
 {
 public:
-    CourseStart(Tesk::ProxyApp& frame, AppSide& side, Tesk::BasicApplication::AppTimerThread& timer,
-                DisplayWait& wait, ContentManager& content, VoiceManager& voices, HelpManager& help);
+    CourseStart(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair,
+                Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait, ContentManager& content,
+                VoiceManager& voices, HelpManager& help);
 
     CourseStart(const CourseStart&) = delete;
     CourseStart& operator=(const CourseStart&) = delete;
@@ -46,6 +48,7 @@ public:
 private:
     Tesk::ProxyApp& frame;
     AppSide& side;
+    LanguagePair& pair;
     Tesk::BasicApplication::AppTimerThread& timerThread;
     DisplayWait& displayWait;
     ContentManager& contentManager;

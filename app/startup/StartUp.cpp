@@ -1,6 +1,8 @@
 #include "app/startup/StartUp.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/StyleSheet.h"
 #include "app/personal/Identity.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
@@ -78,7 +80,7 @@ void StartUp::Initialised(bool ok)
             native = Tesk::ReadSetting(*store, Tesk::Settings::nativeLanguage);
         if (stage >= titleStage)
             learning = Tesk::ReadSetting(*store, Tesk::Settings::learningLanguage);
-        parts.side.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
+        parts.pair.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
                                        IsCourseLanguage(learning) ? learning : Tesk::String());
     }
     parts.phrasePlayer.LoadSettings();
@@ -153,16 +155,16 @@ int StartUp::ReadStartStage()
     // The stage names the pages to show and the languages name their files: a stage the first run
     // never stores, or a language that is not one of the six, begins the first run again.
     bool sound = IsKnownStage(stage);
-    if (sound && stage >= learningStage && !IsCourseLanguage(parts.side.GetNativeLanguage()))
+    if (sound && stage >= learningStage && !IsCourseLanguage(parts.pair.GetNativeLanguage()))
         sound = false;
-    if (sound && stage >= titleStage && !IsCourseLanguage(parts.side.GetLearningLanguage()))
+    if (sound && stage >= titleStage && !IsCourseLanguage(parts.pair.GetLearningLanguage()))
         sound = false;
     if (sound)
         return stage;
 
     Tesk::String text(L"Unusable first-run stage, starting again: stage ");
-    text << stage << L", native " << Tesk::EscapeHtml(parts.side.GetNativeLanguage()) << L", learning "
-         << Tesk::EscapeHtml(parts.side.GetLearningLanguage());
+    text << stage << L", native " << Tesk::EscapeHtml(parts.pair.GetNativeLanguage()) << L", learning "
+         << Tesk::EscapeHtml(parts.pair.GetLearningLanguage());
     Tesk::LogReturnedError(Tesk::MakeErrorInfo(text));
     StoreStage(store, L"0");
     return nativeStage;
@@ -176,13 +178,13 @@ void StartUp::RunTask()
     Tesk::IgnoreError(parts.displayWait.Show(parts.frame.GetAppName())); // it logs its own failure
 
     const int stage = ReadStartStage();
-    const Tesk::String native = parts.side.GetNativeLanguage();
-    const Tesk::String learning = parts.side.GetLearningLanguage();
+    const Tesk::String native = parts.pair.GetNativeLanguage();
+    const Tesk::String learning = parts.pair.GetLearningLanguage();
 
     if (!parts.frame.StartUpGoesOn("style sheet"))
         return;
     if (stage >= titleStage)
-        parts.side.UpdateStyleSheet(learning);
+        parts.styleSheet.Update(learning);
     // Before the title step the native language's translations are not here yet: the tabs would
     // name themselves in English to every learner, so they stay blank until the translations
     // come (an English speaker's with them, at the same step).
@@ -258,9 +260,9 @@ void StartUp::ShowOpeningPage(const Tesk::String& page)
 
 void StartUp::CheckVoicesThenShowTerms(int stage)
 {
-    const Tesk::String native = parts.side.GetNativeLanguage();
+    const Tesk::String native = parts.pair.GetNativeLanguage();
     Tesk::String page;
-    if (!parts.voiceManager.CheckVoicesInstalled(parts.side.GetLearningLanguage(), native, &page))
+    if (!parts.voiceManager.CheckVoicesInstalled(parts.pair.GetLearningLanguage(), native, &page))
     {
         parts.displayWait.Close();
         Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
@@ -290,12 +292,12 @@ void StartUp::ShowFirstRunPersonalPage()
     Tesk::WebFormHandler::FieldMap values;
     values.Add(L"Name", L"");
     values.Add(L"Gender", L"Private");
-    values.Add(L"Country", DovrelApp::GetMainCountry(parts.side.GetNativeLanguage()));
+    values.Add(L"Country", DovrelApp::GetMainCountry(parts.pair.GetNativeLanguage()));
     values.Add(L"AgeGroup", L"18");
     values.Add(L"OptIn", L"n");
     values.Add(L"Customising", L"no");
     Tesk::WebFormHandler::ShowFormPage(L"tmp",
-                                       Tesk::String(L"personal_") + parts.side.GetNativeLanguage() + L".htm",
+                                       Tesk::String(L"personal_") + parts.pair.GetNativeLanguage() + L".htm",
                                        values, parts.countryMarker);
 }
 
@@ -306,8 +308,8 @@ void StartUp::StartNormally()
     if (!parts.frame.StartUpGoesOn("languages"))
         return;
     DisplayWait::SetText(Tesk::Translate(L"Checking languages"));
-    Tesk::String learning = parts.side.GetLearningLanguage();
-    Tesk::String native = parts.side.GetNativeLanguage();
+    Tesk::String learning = parts.pair.GetLearningLanguage();
+    Tesk::String native = parts.pair.GetNativeLanguage();
     Tesk::LogReturnedError(parts.contentManager.ChangeLanguages(learning, native));
     if (!parts.frame.StartUpGoesOn("downloads"))
         return;

@@ -12,8 +12,10 @@ class AppSide;
 class ContentManager;
 class DisplayWait;
 class Identity;
+class LanguagePair;
 class PersonalDetailsPage;
 class PhrasePlayer;
+class StyleSheet;
 class VoiceManager;
 
 namespace Tesk
@@ -23,13 +25,15 @@ class ThreadPool;
 } // namespace Tesk
 
 /** What start-up works with, handed in as one: the frame (the store, the folders, the tabs, the
-    pages, the message box and the start-up steps), the application's side (the languages and the
-    stored state it keeps), the identity it loads, the managers and members it calls, and the application's
-   "started" flag and language table, which it sets and fills. */
+    pages, the message box and the start-up steps), the application's side (the tab labels), the
+    language pair it keeps the stored languages in, the style sheet, the identity it loads, the managers and
+   members it calls, and the application's "started" flag and language table, which it sets and fills. */
 struct StartUpParts
 {
     Tesk::ProxyApp& frame;
     AppSide& side;
+    LanguagePair& pair;
+    StyleSheet& styleSheet;
     Identity& identity;
     PhrasePlayer& phrasePlayer;
     Tesk::ThreadPool& threadPool;

@@ -109,8 +109,8 @@ struct Environment
         }
         benchTranslations = file;
 
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         SetCatalogue(L"English");
         SetCatalogue(L"German");
         app->GetContentManager().SetSelectedModule(1001);
@@ -141,8 +141,8 @@ struct Environment
 
     void SpeakLanguage(const wchar_t* native)
     {
-        app->SetNativeLanguage(native);
-        app->ClearLocalNames();
+        app->GetLanguagePair().SetNativeLanguage(native);
+        app->GetLanguagePair().ClearLocalNames();
         app->LoadTranslations(native);
         // The module is stored per pair.
         app->GetContentManager().SetSelectedModule(1001);

@@ -96,8 +96,8 @@ struct Setup
             error = "the application did not start";
             return;
         }
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         data = AppTest::DataFolder();
 
         Tesk::Server::ContentLibrary library;

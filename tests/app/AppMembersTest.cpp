@@ -68,16 +68,16 @@ size_t Count(const std::string& text, const std::string& part)
 
 TEST_F(AppMembersTest, TheLearningLanguageIsStoredAndOnlyACourseLanguageIsTaken)
 {
-    app->SetLearningLanguage(L"Spanish");
-    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "Spanish");
+    app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLearningLanguage()), "Spanish");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Learning")), "Spanish");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), "");
     NewLog();
 
     // The name picks colours, page templates and configuration keys.
     for (const wchar_t* name : {L"../Spanish", L"spanish", L"", L"Korbish <b>"})
-        app->SetLearningLanguage(name);
-    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "Spanish");
+        app->GetLanguagePair().SetLearningLanguage(name);
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLearningLanguage()), "Spanish");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Learning")), "Spanish");
     const std::string log = NewLog();
     EXPECT_NE(log.find("Not a course language: ../Spanish"), std::string::npos) << log;
@@ -175,7 +175,7 @@ TEST_F(AppMembersTest, TheCountryOptionsForgetTheListOfAnApplicationThatWent)
 
 TEST_F(AppMembersTest, TabLabelsAreStoredInEnglishWhateverTheNativeLanguage)
 {
-    app->SetNativeLanguage(L"French");
+    app->GetLanguagePair().SetNativeLanguage(L"French");
     WriteBytes(InData("ResStrings/French.txt"), "Speak Parler\nHelp Aide\nCourse Cours\nMore Plus\n");
     app->LoadTranslations(L"French");
     ASSERT_EQ(Narrow(Tesk::Translate(L"More")), "Plus");
@@ -234,7 +234,7 @@ std::string PageWithLink(const std::string& href, const char* ending)
 std::string RuleOf(DovrelApp& app, const std::string& opening, bool contentRule, const wchar_t* language)
 {
     Tesk::String declarations;
-    app.MakeBackgroundStyle(language, contentRule, declarations);
+    app.GetStyleSheet().MakeBackgroundStyle(language, contentRule, declarations);
     return opening + "\r\n" + Narrow(declarations);
 }
 
@@ -293,7 +293,7 @@ protected:
 
 TEST_F(StyleSheetTest, TheSheetGetsTheFlagColoursAndThePagesTheNextVersion)
 {
-    app->UpdateStyleSheet(L"Spanish");
+    app->GetStyleSheet().Update(L"Spanish");
 
     const std::string rewritten =
         Crlf({"/* sheet */", "body {", "\tmargin: 0;", "}", ""}) + Rule(".content {", true, L"Spanish") +
@@ -325,8 +325,8 @@ TEST_F(StyleSheetTest, TheSheetGetsTheFlagColoursAndThePagesTheNextVersion)
 
 TEST_F(StyleSheetTest, ASecondRewriteLeavesOneMoreEmptyLineAndOneFinalNul)
 {
-    app->UpdateStyleSheet(L"Dutch");
-    app->UpdateStyleSheet(L"Spanish");
+    app->GetStyleSheet().Update(L"Dutch");
+    app->GetStyleSheet().Update(L"Spanish");
 
     const std::string twice =
         Crlf({"/* sheet */", "body {", "\tmargin: 0;", "}", ""}) + Rule(".content {", true, L"Spanish") +
@@ -356,7 +356,7 @@ TEST_F(StyleSheetTest, WithoutASheetOrColoursNothingIsRewritten)
         SCOPED_TRACE(c.what);
         if (c.removeSheet)
             std::filesystem::remove(InPages("styles.css"));
-        app->UpdateStyleSheet(c.language);
+        app->GetStyleSheet().Update(c.language);
 
         const std::string log = NewLog();
         EXPECT_EQ(Count(log, "\r\n"), 1u) << "one record: " << log;
@@ -374,7 +374,7 @@ TEST_F(StyleSheetTest, WithoutASheetOrColoursNothingIsRewritten)
 TEST_F(AppMembersTest, TheShippedSheetHasBothRulesRewritten)
 {
     const std::string shipped = ReadBytes(InPages("styles.css"));
-    app->UpdateStyleSheet(L"German");
+    app->GetStyleSheet().Update(L"German");
     const std::string sheet = ReadBytes(InPages("styles.css"));
     for (const auto& rule : {std::make_pair(".content {", true), std::make_pair(".form {", false)})
     {

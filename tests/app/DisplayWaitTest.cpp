@@ -227,11 +227,11 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
 
     app->Initialised(true); // builds the language table
     app->WaitForStartUpTask();
-    app->SetLearningLanguage(L"French");
+    app->GetLanguagePair().SetLearningLanguage(L"French");
     Tesk::String content;
     Tesk::String form;
-    app->MakeBackgroundStyle(L"French", true, content);
-    app->MakeBackgroundStyle(L"French", false, form);
+    app->GetStyleSheet().MakeBackgroundStyle(L"French", true, content);
+    app->GetStyleSheet().MakeBackgroundStyle(L"French", false, form);
     before = imp->DisplayedCount();
     EXPECT_EQ(Wait().Show(L""), nullptr);
     Wait().Close();

@@ -187,31 +187,31 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
 
 TEST_F(DovrelAppTest, TheNativeLanguageIsStoredAndComesBackAtTheNextStart)
 {
-    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "");
-    app->SetNativeLanguage(L"Dutch");
-    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetNativeLanguage()), "");
+    app->GetLanguagePair().SetNativeLanguage(L"Dutch");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetNativeLanguage()), "Dutch");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), "Dutch");
 
     // Only the six languages: the name becomes part of page-template paths.
     for (const wchar_t* name : {L"../Dutch", L"dutch", L""})
-        app->SetNativeLanguage(name);
-    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
+        app->GetLanguagePair().SetNativeLanguage(name);
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetNativeLanguage()), "Dutch");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), "Dutch");
     EXPECT_NE(ReadLog().find("Not a course language: ../Dutch"), std::string::npos);
 
     // Read back once the first run has passed the native-language page.
     delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", L"1");
     ASSERT_TRUE(StartApp());
-    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetNativeLanguage()), "Dutch");
 }
 
 TEST_F(DovrelAppTest, ALanguageIsNamedInTheNativeLanguage)
 {
-    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"Dutch")), "Spaans");
-    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"English")), "Spanish");
-    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Korbish", L"Dutch")), "");
-    const std::string thrown =
-        Tesk::Testing::ThrownErrorText([&] { app->GetLocalLanguageName(L"Spanish", L"Korbish"); });
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLanguageName(L"Spanish", L"Dutch")), "Spaans");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLanguageName(L"Spanish", L"English")), "Spanish");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLanguageName(L"Korbish", L"Dutch")), "");
+    const std::string thrown = Tesk::Testing::ThrownErrorText(
+        [&] { app->GetLanguagePair().GetLocalLanguageName(L"Spanish", L"Korbish"); });
     EXPECT_NE(thrown.find("Unable to find keyed item in map"), std::string::npos) << thrown;
 }
 
@@ -469,7 +469,7 @@ TEST_F(DovrelAppTest, TheHeadLinksTheStyleSheetOfThePageFolderInAFormThatGetsVer
 
     // A changed style sheet reaches the browser past its cache only if the link is the one that
     // gets a version.
-    app->VersionStyleSheetLink(head, L"French");
+    app->GetStyleSheet().VersionStyleSheetLink(head, L"French");
     EXPECT_EQ(Attribute(Narrow(head), "href", link), sheet + "?v=1");
 }
 
@@ -585,7 +585,7 @@ TEST_F(StyleTest, FormErrorsAreReadableOnTheirOwnBackgroundAndTheCurrentLessonIs
 TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
 {
     Tesk::String content(L"kept\r\n");
-    app->MakeBackgroundStyle(L"Dutch", true, content);
+    app->GetStyleSheet().MakeBackgroundStyle(L"Dutch", true, content);
     EXPECT_EQ(Narrow(content), "kept\r\n" + Crlf({"\tbackground: hsla(218, 85%, 60%, 1); ",
                                                   "\tbackground: linear-gradient(270deg, hsla(218, 85%, 60%, "
                                                   "1) 0%, hsla(67, 87%, 82%, 1) 100%); ",
@@ -595,7 +595,7 @@ TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
                                                   "85%, 60%, 1) 0%, hsla(67, 87%, 82%, 1) 100%); "}));
 
     Tesk::String form;
-    app->MakeBackgroundStyle(L"Spanish", false, form);
+    app->GetStyleSheet().MakeBackgroundStyle(L"Spanish", false, form);
     EXPECT_EQ(
         Narrow(form),
         Crlf({"\tbackground: hsla(2, 83%, 56%, 1); ",
@@ -606,7 +606,8 @@ TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
               "100%); "}));
 
     Tesk::String none;
-    EXPECT_EQ(Tesk::Testing::ThrownErrorText([&] { app->MakeBackgroundStyle(L"Korbish", true, none); }),
+    EXPECT_EQ(Tesk::Testing::ThrownErrorText(
+                  [&] { app->GetStyleSheet().MakeBackgroundStyle(L"Korbish", true, none); }),
               "Unable to find keyed item in map")
         << "a language without data";
 }
@@ -644,7 +645,7 @@ TEST_F(StyleTest, TheFirstStyleSheetLinkOfEachLineGetsTheNextVersion)
     for (const auto& c : cases)
     {
         Tesk::String page(c.page);
-        app->VersionStyleSheetLink(page, Tesk::String(c.language));
+        app->GetStyleSheet().VersionStyleSheetLink(page, Tesk::String(c.language));
         EXPECT_EQ(Narrow(page), c.versioned) << c.what;
     }
 }

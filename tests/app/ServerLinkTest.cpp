@@ -106,7 +106,7 @@ TEST(OwnServerLink, AnOwnServerThatCannotStartIsNamedAsTheReasonInTheUsersLangua
     EXPECT_NE(ReadLog().find("The content server did not start"), std::string::npos) << ReadLog();
     EXPECT_EQ(app->GetConnectionErrorText(L"German"), OwnServerFailureText(L"German"));
     EXPECT_NE(OwnServerFailureText(L"German"), ConnectionFailureText(L"German"));
-    app->SetNativeLanguage(L"French");
+    app->GetLanguagePair().SetNativeLanguage(L"French");
     EXPECT_EQ(app->GetOwnServerFailureText(), OwnServerFailureText(L"French"));
     const std::string failed = ErrorText(app->GetContentManager().DownloadTranslations(L"Italian"));
     EXPECT_EQ(failed, OwnServerFailureText(L"Italian").ToStdString());

@@ -105,7 +105,11 @@ protected:
         return Narrow(app->GetConfig()->ReadValue(L"Application", Tesk::String(key)));
     }
 
-    std::string Pair() { return Narrow(app->GetLearningLanguage()) + "/" + Narrow(app->GetNativeLanguage()); }
+    std::string Pair()
+    {
+        return Narrow(app->GetLanguagePair().GetLearningLanguage()) + "/" +
+               Narrow(app->GetLanguagePair().GetNativeLanguage());
+    }
 
     /** Runs work on a thread of its own, as the form-query thread would. */
     std::future<void> OnFormThread(std::function<void()> work)
@@ -161,8 +165,8 @@ protected:
         voices checked (which loads them) and the course installed. */
     void PrepareStart(const wchar_t* learning = L"Spanish", const wchar_t* native = L"English")
     {
-        app->SetLearningLanguage(learning);
-        app->SetNativeLanguage(native);
+        app->GetLanguagePair().SetLearningLanguage(learning);
+        app->GetLanguagePair().SetNativeLanguage(native);
         ASSERT_TRUE(app->GetVoiceManager().CheckVoicesInstalled(learning, native, nullptr));
         ASSERT_EQ(ErrorText(Content().LoadAtStart()), "(no error)");
         ASSERT_EQ(ErrorText(Content().LoadLanguagePack(learning, native)), "(no error)");
@@ -282,7 +286,7 @@ const UnchosenCase unchosenCases[] = {
 TEST_P(UnchosenVoices, AMessageThenTheVoiceChoiceForTheRequestedPair)
 {
     const UnchosenCase& c = GetParam();
-    app->SetNativeLanguage(c.currentNative);
+    app->GetLanguagePair().SetNativeLanguage(c.currentNative);
     // French words for the change away from French; none for any other language.
     Tesk::Testing::ScratchFolder words;
     Tesk::Map<Tesk::String, Tesk::String> dictionary;
@@ -347,7 +351,7 @@ TEST_F(LanguageChangeTest, TheBoxClosedByQuittingEndsTheChangeWithoutVoicePageOr
 
 TEST_F(LanguageChangeTest, ANativeChangeAloneWritesOnlyThePreviousNativeAndLoadsThePairsModule)
 {
-    app->SetNativeLanguage(L"French");
+    app->GetLanguagePair().SetNativeLanguage(L"French");
     Choose({"Spanish", "English"});
     app->GetPhrasePlayer().SetActive(true);
     app->GetPhrasePlayer().SetHelpRequested(true);
@@ -389,12 +393,12 @@ TEST_F(LanguageChangeTest, ANativeChangeAloneWritesOnlyThePreviousNativeAndLoads
 
 TEST_F(LanguageChangeTest, ALearningChangeRewritesTheStyleSheetAndWritesOnlyThePreviousLearning)
 {
-    app->SetLearningLanguage(L"French");
-    app->UpdateStyleSheet(L"French");
+    app->GetLanguagePair().SetLearningLanguage(L"French");
+    app->GetStyleSheet().Update(L"French");
     Choose({"Spanish", "English"});
     const std::string frenchSheet = ReadBytes(InPages("styles.css"));
     Tesk::String spanishRule;
-    app->MakeBackgroundStyle(L"Spanish", true, spanishRule);
+    app->GetStyleSheet().MakeBackgroundStyle(L"Spanish", true, spanishRule);
 
     std::future<void> change = OnFormThread([&] { app->ChangeLanguages(L"Spanish", L"English"); });
     ASSERT_TRUE(Finish(change));

@@ -188,7 +188,7 @@ TEST_F(MorePagesTest, TheSwitchPageNamesEachPairInAWholeSentenceOfTheReadersLang
     {
         ~Untranslate() { Tesk::UseTranslations(nullptr); }
     } untranslate;
-    app->SetNativeLanguage(L"French");
+    app->GetLanguagePair().SetNativeLanguage(L"French");
     OfferPairs({"English_French", "Spanish_French"});
     imp->ClearCalls();
     app->ShowSwitchLanguagesPage();
@@ -220,7 +220,7 @@ TEST_F(MorePagesTest, SwitchCancelWaitsOnTheSwitchPageAndReturnsToTheMorePage)
     const std::string wait = ReadBytes(paths[before]);
     EXPECT_NE(wait.find("Please wait . . ."), std::string::npos);
     EXPECT_NE(wait.find("name=\"languages\""), std::string::npos) << wait;
-    EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"Spanish"));
+    EXPECT_EQ(app->GetLanguagePair().GetLearningLanguage(), Tesk::String(L"Spanish"));
 }
 
 //==============================================================================
@@ -376,8 +376,8 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
     const std::string levels = LastShown();
     EXPECT_NE(levels.find("value=\"Go To Level\""), std::string::npos) << levels;
     EXPECT_NE(levels.find("Your first words of French"), std::string::npos) << levels;
-    EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"French"));
-    EXPECT_EQ(app->GetNativeLanguage(), Tesk::String(L"English"));
+    EXPECT_EQ(app->GetLanguagePair().GetLearningLanguage(), Tesk::String(L"French"));
+    EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage(), Tesk::String(L"English"));
     EXPECT_TRUE(Exists(InData("French_English.xml")));
     const auto refreshes = RequestsFor("/php/purchasesget.php");
     ASSERT_GT(refreshes.size(), refreshed);
@@ -456,7 +456,7 @@ TEST_F(NewLanguageTest, WithNothingElseTaughtTheScreenSaysSoWithoutAChoiceAndThe
     EXPECT_EQ(LastShown(), expected);
 
     // Another native language's speakers are another answer: the entry is back.
-    app->SetNativeLanguage(L"French");
+    app->GetLanguagePair().SetNativeLanguage(L"French");
     app->ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_NE(LastShown().find("value=\"Apprendre une autre langue\""), std::string::npos) << LastShown();
@@ -478,7 +478,7 @@ TEST_F(MorePagesTest, ANewLanguageScreenThatCannotAskTheServerSaysSoAndReturnsTo
     const size_t asked = Shown().size();
     app->SetAskAnswer(1);
     ASSERT_TRUE(PumpUntilShown(asked, "customisetarget_placeholder.htm"));
-    EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"Spanish"));
+    EXPECT_EQ(app->GetLanguagePair().GetLearningLanguage(), Tesk::String(L"Spanish"));
 }
 
 } // namespace MorePagesTestCases

@@ -3,6 +3,7 @@
 #include "app/DovrelApp.h"
 
 AppHostGlue::AppHostGlue(DovrelApp& application)
-    : AppSideHost(application, application, application.GetLanguagePair()), app(application)
+    : AppSideHost(application, application, application.GetLanguagePair(), application.GetNavigator()),
+      app(application)
 {
 }

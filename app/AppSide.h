@@ -18,12 +18,6 @@ public:
     /** In the native language, that the program's own content server could not be started, when
         it could not; empty otherwise. */
     virtual Tesk::String GetOwnServerFailureText() = 0;
-    /** Builds and shows the home page of the current pair. */
-    virtual void ShowHomePage() = 0;
-    /** Moves the help page index by step and shows the help page of mode. */
-    virtual void ShowHelp(int step, int mode) = 0;
-    /** The More page. */
-    virtual void ShowCustomisePage() = 0;
     /** Refills the country list with translated names. */
     virtual void LoadCountryLists() = 0;
 

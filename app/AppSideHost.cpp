@@ -4,10 +4,12 @@
 #include "app/DovrelApp.h"
 #include "app/language/LanguagePair.h"
 #include "app/metrics/MetricEvent.h"
+#include "app/navigation/Navigator.h"
 #include "core/log/ErrorLog.h"
 
-AppSideHost::AppSideHost(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages)
-    : ProxyAppHost(&appFrame), frame(appFrame), side(appSide), pair(languages)
+AppSideHost::AppSideHost(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
+                         Navigator& pages)
+    : ProxyAppHost(&appFrame), frame(appFrame), side(appSide), pair(languages), navigator(pages)
 {
 }
 
@@ -28,12 +30,12 @@ Tesk::String AppSideHost::GetOwnServerFailureText()
 
 void AppSideHost::ShowHomePage()
 {
-    side.ShowHomePage();
+    navigator.ShowHomePage();
 }
 
 void AppSideHost::ShowCustomisePage()
 {
-    side.ShowCustomisePage();
+    navigator.ShowCustomisePage();
 }
 
 void AppSideHost::RecordUsage(const Tesk::String& kind, const Tesk::String& value)

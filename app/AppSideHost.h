@@ -4,6 +4,7 @@
 
 class AppSide;
 class LanguagePair;
+class Navigator;
 
 namespace Tesk
 {
@@ -23,7 +24,7 @@ class ProxyApp;
 class AppSideHost : public ProxyAppHost
 {
 public:
-    AppSideHost(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair);
+    AppSideHost(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, Navigator& navigator);
 
     Tesk::String GetNativeLanguage() override;
     Tesk::String GetLearningLanguage() override;
@@ -38,4 +39,5 @@ protected:
     Tesk::ProxyApp& frame;
     AppSide& side;
     LanguagePair& pair;
+    Navigator& navigator;
 };

@@ -320,11 +320,6 @@ bool DovrelApp::CheckNavigation(const Tesk::String& url)
 }
 
 //==============================================================================
-void DovrelApp::ShowHelp(int step, int mode)
-{
-    helpManager.ShowHelp(step, mode);
-}
-
 void DovrelApp::ShowWait(const Tesk::String& caption)
 {
     Tesk::ErrorInfo* error = displayWait.Show(caption);
@@ -535,11 +530,6 @@ void DovrelApp::ApplyVoices()
     courseStart.ApplyVoices();
 }
 
-void DovrelApp::ShowHomePage()
-{
-    homePage.Show();
-}
-
 Tesk::String DovrelApp::GetLevelName(int grade)
 {
     return homePage.GetLevelName(grade);
@@ -633,11 +623,6 @@ void DovrelApp::DisableHelpTab()
 void DovrelApp::DisableAllTabs()
 {
     DisableTab(Tesk::TabNumbers::allTabs);
-}
-
-void DovrelApp::ShowCustomisePage()
-{
-    morePages.ShowCustomisePage();
 }
 
 void DovrelApp::ShowSwitchLanguagesPage()

@@ -20,6 +20,7 @@
 #include "app/lessons/CourseHostGlue.h"
 #include "app/level/LevelChange.h"
 #include "app/more/MorePages.h"
+#include "app/navigation/AppNavigator.h"
 #include "app/personal/FirstRunHostGlue.h"
 #include "app/personal/Identity.h"
 #include "app/personal/LanguageTitle.h"
@@ -218,12 +219,6 @@ public:
     //==============================================================================
     // Pages
 
-    /** Builds the home page of the current pair, module and topic selection, translated into the
-        native language, and shows it (or the play page again when help was asked for during
-        play). Never throws: a pair or module the catalogue lacks gives the page without module
-        options and topic boxes, and a logged error. Any thread but the message thread's waits.
-        Virtual: a test counts the home pages a change ends on. */
-    void ShowHomePage() override;
     /** The translated name of a grade: 1 "Beginners", 2 "Intermediate", any other "Advanced". */
     Tesk::String GetLevelName(int grade);
     /** The characters that fit one line of the browser: the integer part of
@@ -308,8 +303,6 @@ public:
     //==============================================================================
     // Other pages and boxes the parts' hosts (the glues below) lead to
 
-    /** The More page. */
-    void ShowCustomisePage() override;
     /** Writes and shows the language-switch page, one option per offered pair of course
         languages, the current pair selected; it becomes the current page. Without its template
         (logged) no page is shown. */
@@ -318,10 +311,6 @@ public:
     void ShowProblemPage();
     /** The catalogue keeper's level choice screen of the current pair. */
     void ShowLevelChoiceScreen() { purchaseManager.ShowLevelChoiceScreen(); }
-    /** Moves the help page index by step and shows the help page of mode (0 application help, 1
-        topic help, 2 course help). Virtual, as ShowHomePage is: a test counts the pages a change
-        ends on. */
-    void ShowHelp(int step, int mode) override;
     /** Shows the please-wait page with the caption; a page that cannot be shown is logged. */
     void ShowWait(const Tesk::String& caption);
     /** Replaces the visible English texts of text by their translations into the native
@@ -389,6 +378,8 @@ public:
     DovrelTimerThread& GetTimerThread() { return timerThread; }
     /** The e-mail address and device identifier every server request sends. */
     Identity& GetIdentity() { return identity; }
+    /** The home, help and More pages every screen may end on. */
+    Navigator& GetNavigator() { return navigator; }
     /** The native and the learning language. */
     LanguagePair& GetLanguagePair() { return languagePair; }
     /** The pages' style sheet in the learning language's colours. */
@@ -443,16 +434,17 @@ private:
     // The parts of the application's own work that, like the glues, hold nothing but references:
     // first for the same reason. The level change and the More pages are themselves the hosts of
     // the level screen's and the More page's handlers.
-    CourseStart courseStart{*this,       *this,          languagePair, timerThread,
+    AppNavigator navigator{homePage, helpManager, morePages};
+    CourseStart courseStart{*this,       *this,          languagePair, navigator,  timerThread,
                             displayWait, contentManager, voiceManager, helpManager};
-    LanguageChange languageChange{*this,       *this,          languagePair, styleSheet,      courseStart,
+    LanguageChange languageChange{*this,       languagePair,   navigator,    styleSheet,      courseStart,
                                   displayWait, contentManager, voiceManager, purchaseManager, phrasePlayer};
-    LevelChange levelChange{*this,          *this,       languagePair, purchaseManager,
+    LevelChange levelChange{*this,          *this,       languagePair, navigator, purchaseManager,
                             contentManager, helpManager, phrasePlayer, hintPopup};
-    TabSelection tabSelection{*this, *this, phrasePlayer, courseManager};
-    MorePages morePages{
-        *this,       *this,        languagePair,        identity,      contentManager, purchaseManager,
-        helpManager, voiceManager, personalDetailsPage, languageChange};
+    TabSelection tabSelection{*this, navigator, phrasePlayer, courseManager};
+    MorePages morePages{*this,          *this,           languagePair, navigator,    identity,
+                        contentManager, purchaseManager, helpManager,  voiceManager, personalDetailsPage,
+                        languageChange};
     PersonalDetailsPage personalDetailsPage{*this,    *this,       languagePair,
                                             identity, countryList, countryListMarker};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
@@ -512,7 +504,7 @@ private:
     Tesk::CritSection appSection;
     HomePage homePage{*this,        languagePair, purchaseManager, contentManager,
                       phrasePlayer, translations, appSection};
-    SuspendResume suspendResume{*this,        *this,       homePage,
+    SuspendResume suspendResume{*this,        navigator,   homePage,
                                 phrasePlayer, helpManager, threadPool,
                                 started,      appSection,  [this] { WaitForResizeToSettle(); }};
     SpeakingOrder speakingOrder;

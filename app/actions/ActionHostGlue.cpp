@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "app/language/SpeakingOrder.h"
+#include "app/navigation/Navigator.h"
 
 ActionHostGlue::ActionHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
                                CourseManager& course, HelpManager& help, HintPopup& hints)
@@ -26,7 +27,7 @@ void ActionHostGlue::ShowHintPopup()
 
 void ActionHostGlue::ShowHelp(int step, int mode)
 {
-    app.ShowHelp(step, mode);
+    navigator.ShowHelp(step, mode);
 }
 
 void ActionHostGlue::ShowHelpFromStart(int step, int mode)

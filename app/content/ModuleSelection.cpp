@@ -364,7 +364,7 @@ void ModuleSelection::ChangeModule(int module)
         return;
     if (GetSelectedModule() == module)
     {
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         return;
     }
 
@@ -381,7 +381,7 @@ void ModuleSelection::ChangeModule(int module)
         app->GetHelpManager().LoadTopicsHelp(currentLearningModule, 1);
         ClearPhrase(*app);
     }
-    app->ShowHomePage();
+    app->GetNavigator().ShowHomePage();
 }
 
 void ModuleSelection::SetTopicSelected(int topicIndex)
@@ -396,7 +396,7 @@ void ModuleSelection::SetTopicSelected(int topicIndex)
     Tesk::Module* module = currentLearningModule;
     if (module == nullptr)
     {
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         return;
     }
 
@@ -437,5 +437,5 @@ void ModuleSelection::SetTopicSelected(int topicIndex)
 
     app->GetHelpManager().LoadTopicsHelp(module, 1);
     ClearPhrase(*app);
-    app->ShowHomePage();
+    app->GetNavigator().ShowHomePage();
 }

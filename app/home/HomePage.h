@@ -18,10 +18,10 @@ class ProxyApp;
     named as the user reads them, and the page metrics its topic boxes wrap to, which the play and
     hint pages wrap to as well.
 
-    Owned by the application, which forwards its home-page members here (ShowHomePage,
-    GetLevelName, the page metrics); it holds the frame (the pages, the configuration store and
-    the tabs), the language pair (the languages as the user reads them), the catalogue, the
-    content manager, the phrase player, the translation table and the metrics.
+    Owned by the application, which forwards its home-page members here (GetLevelName, the page
+    metrics) and shows it through its navigator (AppNavigator); it holds the frame (the pages, the
+   configuration store and the tabs), the language pair (the languages as the user reads them), the catalogue,
+   the content manager, the phrase player, the translation table and the metrics.
 
     Threads and locks: Show runs on the message thread, the form-query thread and pool threads;
     every member may be called on any thread. The application lock, which the owner hands in, guards the
@@ -38,7 +38,10 @@ public:
     HomePage(const HomePage&) = delete;
     HomePage& operator=(const HomePage&) = delete;
 
-    /** Builds and shows the home page, as DovrelApp::ShowHomePage describes it. Never throws. */
+    /** Builds the home page of the current pair, module and topic selection, translated into the
+        native language, and shows it (or the play page again when help was asked for during
+        play). Never throws: a pair or module the catalogue lacks gives the page without module
+        options and topic boxes, and a logged error. Any thread but the message thread's waits. */
     void Show();
     /** The translated name of a grade: 1 "Beginners", 2 "Intermediate", any other "Advanced". */
     Tesk::String GetLevelName(int grade);

@@ -4,6 +4,7 @@
 #include "app/language/LanguagePair.h"
 #include "app/language/StyleSheet.h"
 #include "app/metrics/MetricEvent.h"
+#include "app/navigation/Navigator.h"
 #include "app/startup/CourseStart.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
@@ -21,11 +22,11 @@ const wchar_t* const noVoiceSentence = L"{Language}: Voice not selected.";
 
 } // namespace
 
-LanguageChange::LanguageChange(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
+LanguageChange::LanguageChange(Tesk::ProxyApp& appFrame, LanguagePair& languages, Navigator& pages,
                                StyleSheet& sheet, CourseStart& start, DisplayWait& wait,
                                ContentManager& content, VoiceManager& voices, PurchaseManager& catalogue,
                                PhrasePlayer& player)
-    : frame(appFrame), side(appSide), pair(languages), styleSheet(sheet), courseStart(start),
+    : frame(appFrame), pair(languages), navigator(pages), styleSheet(sheet), courseStart(start),
       displayWait(wait), contentManager(content), voiceManager(voices), purchaseManager(catalogue),
       phrasePlayer(player)
 {
@@ -35,7 +36,7 @@ LanguageChange::LanguageChange(Tesk::ProxyApp& appFrame, AppSide& appSide, Langu
 void LanguageChange::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
 {
     if (ChangeToPair(learning, native))
-        side.ShowHomePage();
+        navigator.ShowHomePage();
 }
 
 void LanguageChange::ShowLevelChoiceFor(const Tesk::String& learning)

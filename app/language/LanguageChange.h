@@ -2,11 +2,11 @@
 
 #include "core/text/String.h"
 
-class AppSide;
 class ContentManager;
 class CourseStart;
 class DisplayWait;
 class LanguagePair;
+class Navigator;
 class PhrasePlayer;
 class PurchaseManager;
 class StyleSheet;
@@ -25,15 +25,15 @@ class ProxyApp;
 
     Owned by the application, which forwards ChangeLanguages here and hands it to the voice
     handlers' glue for both; it holds
-    the frame (the configuration store and the ask box), the application's side (the home page),
-    the language pair, the style sheet, the course start that loads the new pair's module, the
+    the frame (the configuration store and the ask box), the language pair, the navigator (the home
+    page), the style sheet, the course start that loads the new pair's module, the
     please-wait page and the managers it calls. Called on the
     form-query thread, which the move's ask box and please-wait page keep waiting.
 */
 class LanguageChange
 {
 public:
-    LanguageChange(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, StyleSheet& styleSheet,
+    LanguageChange(Tesk::ProxyApp& frame, LanguagePair& pair, Navigator& navigator, StyleSheet& styleSheet,
                    CourseStart& courseStart, DisplayWait& wait, ContentManager& content, VoiceManager& voices,
                    PurchaseManager& catalogue, PhrasePlayer& player);
 
@@ -64,8 +64,8 @@ private:
     void LoadPair(const Tesk::String& learning, const Tesk::String& native);
 
     Tesk::ProxyApp& frame;
-    AppSide& side;
     LanguagePair& pair;
+    Navigator& navigator;
     StyleSheet& styleSheet;
     CourseStart& courseStart;
     DisplayWait& displayWait;

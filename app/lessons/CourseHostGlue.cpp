@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "app/language/StyleSheet.h"
+#include "app/navigation/Navigator.h"
 
 CourseHostGlue::CourseHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool,
                                StyleSheet& sheet)
@@ -36,7 +37,7 @@ void CourseHostGlue::LoadTopicsHelp(Tesk::Module* module, int mode)
 
 void CourseHostGlue::ShowHelp(int step, int mode)
 {
-    app.ShowHelp(step, mode);
+    navigator.ShowHelp(step, mode);
 }
 
 Tesk::String CourseHostGlue::GetLevelName(int grade)

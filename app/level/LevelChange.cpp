@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "app/language/LanguagePair.h"
+#include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/files/Directory.h"
@@ -85,9 +86,9 @@ void LogLevelError(const wchar_t* text, int grade, int level)
 } // namespace
 
 LevelChange::LevelChange(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
-                         PurchaseManager& catalogue, ContentManager& content, HelpManager& help,
-                         PhrasePlayer& player, HintPopup& hints)
-    : AppSideHost(appFrame, appSide, languages), purchaseManager(catalogue), contentManager(content),
+                         Navigator& pages, PurchaseManager& catalogue, ContentManager& content,
+                         HelpManager& help, PhrasePlayer& player, HintPopup& hints)
+    : AppSideHost(appFrame, appSide, languages, pages), purchaseManager(catalogue), contentManager(content),
       helpManager(help), phrasePlayer(player), hintPopup(hints)
 {
 }
@@ -104,13 +105,13 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
     Tesk::AppConfig* settings = frame.GetConfig();
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native) || settings == nullptr)
     {
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
     if (grade < 1 || grade > lastGrade || level < 1 || level > lastLevel)
     {
         LogLevelError(L"No such level to change to:", grade, level);
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
 
@@ -125,7 +126,7 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
             Tesk::MakeErrorInfo(Tesk::String(L"Problem finding first subdir when changing level")),
             listingError);
         Tesk::LogError(error);
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
     if (module == 0)
@@ -133,7 +134,7 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
     if (module == 0)
     {
         LogLevelError(L"No module installed or offered for the level:", grade, level);
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
 
@@ -159,13 +160,13 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
             Tesk::WriteSetting(*settings, Tesk::Settings::moduleSelected, number, learning + native))
     {
         Tesk::LogError(error);
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
     contentManager.currentLearningModule = learningModule;
     contentManager.currentNativeModule = nativeModule;
     helpManager.LoadTopicsHelp(learningModule, 1);
     phrasePlayer.ClearPhrase();
-    side.ShowHomePage();
+    navigator.ShowHomePage();
     return nullptr;
 }

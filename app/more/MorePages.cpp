@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "app/language/LanguagePair.h"
+#include "app/navigation/Navigator.h"
 #include "app/personal/Identity.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
@@ -33,10 +34,10 @@ void LogFault(const String& text)
 
 } // namespace
 
-MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages, Identity& user,
-                     ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
+MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages, Navigator& pages,
+                     Identity& user, ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
                      VoiceManager& voices, PersonalDetailsPage& personalDetails, LanguageChange& change)
-    : AppSideHost(appFrame, appSide, languages), identity(user), contentManager(content),
+    : AppSideHost(appFrame, appSide, languages, pages), identity(user), contentManager(content),
       purchaseManager(catalogue), helpManager(help), voiceManager(voices),
       personalDetailsPage(personalDetails), languageChange(change)
 {
@@ -200,7 +201,7 @@ void MorePages::DisableHelpTab()
 
 void MorePages::ShowHelp(int step, int mode)
 {
-    side.ShowHelp(step, mode);
+    navigator.ShowHelp(step, mode);
 }
 
 void MorePages::ShowFaqIndex()

@@ -19,7 +19,7 @@ class VoiceManager;
 
     Owned by the application, which forwards its members of the same names here and hands it to
     those handlers; it outlives them. It holds nothing but references: the frame (its pages, tabs and
-    boxes), the application's side (the help page), the language pair, the identity (the e-mail
+    boxes), the application's side, the language pair, the navigator (the help page), the identity (the e-mail
     address), the content
     manager, the catalogue, the help manager, the voice manager, the personal-details page and the
     language change. Called on the form-query thread (the tab's task and the More handlers).
@@ -27,9 +27,9 @@ class VoiceManager;
 class MorePages final : public MoreHost, public AppSideHost
 {
 public:
-    MorePages(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, Identity& identity,
-              ContentManager& content, PurchaseManager& catalogue, HelpManager& help, VoiceManager& voices,
-              PersonalDetailsPage& personalDetails, LanguageChange& change);
+    MorePages(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, Navigator& navigator,
+              Identity& identity, ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
+              VoiceManager& voices, PersonalDetailsPage& personalDetails, LanguageChange& change);
 
     MorePages(const MorePages&) = delete;
     MorePages& operator=(const MorePages&) = delete;

@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "app/language/LanguagePair.h"
+#include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
@@ -19,10 +20,10 @@ const wchar_t* const voiceRequest = L"Please select a speaking voice for {langua
 } // namespace
 
 CourseStart::CourseStart(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
-                         Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait,
+                         Navigator& pages, Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait,
                          ContentManager& content, VoiceManager& voices, HelpManager& help)
-    : frame(appFrame), side(appSide), pair(languages), timerThread(timer), displayWait(wait),
-      contentManager(content), voiceManager(voices), helpManager(help)
+    : frame(appFrame), side(appSide), pair(languages), navigator(pages), timerThread(timer),
+      displayWait(wait), contentManager(content), voiceManager(voices), helpManager(help)
 {
 }
 
@@ -52,9 +53,9 @@ void CourseStart::LoadCourseAndVoices()
     {
         Tesk::AppConfig* store = frame.GetConfig();
         if (store != nullptr && Tesk::IsSwitchOn(*store, Tesk::Settings::justInstalled))
-            side.ShowHelp(0, 0);
+            navigator.ShowHelp(0, 0);
         else
-            side.ShowHomePage();
+            navigator.ShowHomePage();
         return;
     }
 

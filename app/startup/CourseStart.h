@@ -8,6 +8,7 @@ class ContentManager;
 class DisplayWait;
 class HelpManager;
 class LanguagePair;
+class Navigator;
 class VoiceManager;
 
 namespace Tesk
@@ -23,13 +24,14 @@ class ProxyApp;
 
     Owned by the application, which forwards LoadCourseAndVoices and ApplyVoices here; it holds
     nothing but the frame (the configuration store, the timer and the message box), the
-    application's side (the pages and the country list), the language pair, the reminder timer, the
+    application's side (the country list), the language pair, the navigator (the first page after
+    the start), the reminder timer, the
     please-wait page and the managers it calls. Called on the form-query thread.
 */
 class CourseStart
 {
 public:
-    CourseStart(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair,
+    CourseStart(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, Navigator& navigator,
                 Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait, ContentManager& content,
                 VoiceManager& voices, HelpManager& help);
 
@@ -49,6 +51,7 @@ private:
     Tesk::ProxyApp& frame;
     AppSide& side;
     LanguagePair& pair;
+    Navigator& navigator;
     Tesk::BasicApplication::AppTimerThread& timerThread;
     DisplayWait& displayWait;
     ContentManager& contentManager;

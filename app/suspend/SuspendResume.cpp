@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "app/home/HomePage.h"
+#include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/errors/ErrorInfo.h"
@@ -13,10 +14,10 @@
 #include <functional>
 #include <utility>
 
-SuspendResume::SuspendResume(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& page, PhrasePlayer& player,
+SuspendResume::SuspendResume(Tesk::ProxyApp& appFrame, Navigator& pages, HomePage& page, PhrasePlayer& player,
                              HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& startedFlag,
                              Tesk::CritSection& lock, std::function<void()> settleWait)
-    : frame(appFrame), side(appSide), homePage(page), phrasePlayer(player), helpManager(help),
+    : frame(appFrame), navigator(pages), homePage(page), phrasePlayer(player), helpManager(help),
       threadPool(pool), started(startedFlag), waitToSettle(std::move(settleWait)), appSection(lock)
 {
 }
@@ -62,7 +63,7 @@ void SuspendResume::OnResumed()
         {
             // Or the home page would show the play page again.
             phrasePlayer.SetHelpRequested(false);
-            side.ShowHomePage();
+            navigator.ShowHomePage();
         }
         else
             helpManager.ShowHelp(0, 2);

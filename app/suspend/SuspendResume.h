@@ -5,9 +5,9 @@
 #include <atomic>
 #include <functional>
 
-class AppSide;
 class HelpManager;
 class HomePage;
+class Navigator;
 class PhrasePlayer;
 
 namespace Tesk
@@ -36,7 +36,7 @@ class SuspendResume
 public:
     /** waitToSettle is the resize task's wait: WaitForResizeToSettle, or what the owner puts in
         its place (a test's cue). */
-    SuspendResume(Tesk::ProxyApp& frame, AppSide& side, HomePage& homePage, PhrasePlayer& player,
+    SuspendResume(Tesk::ProxyApp& frame, Navigator& navigator, HomePage& homePage, PhrasePlayer& player,
                   HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& started,
                   Tesk::CritSection& appSection, std::function<void()> waitToSettle);
 
@@ -67,7 +67,7 @@ public:
 
 private:
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    Navigator& navigator;
     HomePage& homePage;
     PhrasePlayer& phrasePlayer;
     HelpManager& helpManager;

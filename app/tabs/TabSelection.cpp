@@ -2,6 +2,7 @@
 
 #include "app/DovrelApp.h"
 #include "app/metrics/MetricEvent.h"
+#include "app/navigation/Navigator.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
@@ -21,9 +22,9 @@ const wchar_t* const courseMissingText =
 
 } // namespace
 
-TabSelection::TabSelection(Tesk::ProxyApp& appFrame, AppSide& appPages, PhrasePlayer& player,
+TabSelection::TabSelection(Tesk::ProxyApp& appFrame, Navigator& pages, PhrasePlayer& player,
                            CourseManager& course)
-    : frame(appFrame), pages(appPages), phrasePlayer(player), courseManager(course)
+    : frame(appFrame), navigator(pages), phrasePlayer(player), courseManager(course)
 {
 }
 
@@ -52,7 +53,7 @@ void TabSelection::TabSelected(int tab)
         switch (tab)
         {
         case Tesk::TabNumbers::helpTab:
-            pages.ShowHelp(0, 1);
+            navigator.ShowHelp(0, 1);
             break;
         case Tesk::TabNumbers::courseTab:
             try
@@ -67,10 +68,10 @@ void TabSelection::TabSelected(int tab)
             }
             break;
         case Tesk::TabNumbers::moreTab:
-            pages.ShowCustomisePage();
+            navigator.ShowCustomisePage();
             break;
         default:
-            pages.ShowHomePage();
+            navigator.ShowHomePage();
             break;
         }
     };

@@ -1,6 +1,7 @@
 #include "app/voices/VoiceHostGlue.h"
 
 #include "app/DovrelApp.h"
+#include "app/navigation/Navigator.h"
 
 VoiceHostGlue::VoiceHostGlue(DovrelApp& application, LanguageChange& change)
     : AppHostGlue(application), languageChange(change)
@@ -14,7 +15,7 @@ VoiceManager& VoiceHostGlue::GetVoiceManager()
 
 void VoiceHostGlue::ShowHelp(int step, int mode)
 {
-    app.ShowHelp(step, mode);
+    navigator.ShowHelp(step, mode);
 }
 
 void VoiceHostGlue::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)

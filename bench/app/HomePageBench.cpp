@@ -118,7 +118,7 @@ struct Environment
         app->GetContentManager().currentLearningModule = loaded.get();
 
         // The untranslated page, for the baseline: the same build with English as native language.
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         englishLines = SplitLines(Wide(ReadWhole(NewestPage())));
         if (englishLines.empty())
             std::fprintf(stderr, "no home page in %s\n", pageFolder.string().c_str());
@@ -267,7 +267,7 @@ double BuildHomePages(benchmark::State& state, std::initializer_list<const char*
 {
     int click = 0;
     environment->ClickTopic(++click);
-    environment->app->ShowHomePage();
+    environment->app->GetNavigator().ShowHomePage();
     const std::string page = ReadWhole(environment->NewestPage());
     for (const char* text : expected)
     {
@@ -284,7 +284,7 @@ double BuildHomePages(benchmark::State& state, std::initializer_list<const char*
     {
         environment->ClickTopic(++click);
         const auto start = std::chrono::steady_clock::now();
-        environment->app->ShowHomePage();
+        environment->app->GetNavigator().ShowHomePage();
         const auto end = std::chrono::steady_clock::now();
         nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
     }

@@ -176,9 +176,9 @@ TEST_F(NativeLanguagePages, NoPageShowsEnglishTheReadersLanguageTranslates)
         app->GetLanguagePair().SetLearningLanguage(learning);
 
         std::map<std::string, std::string> pages;
-        app->ShowCustomisePage();
+        app->GetNavigator().ShowCustomisePage();
         pages["the More page"] = LastShown();
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         pages["the home page"] = LastShown();
         app->GetVoiceManager().ShowVoiceChoicePage(learning, native, 3, true);
         pages["the voice page"] = LastShown();

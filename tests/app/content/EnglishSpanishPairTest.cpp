@@ -47,7 +47,7 @@ protected:
     std::string ShowHomePage()
     {
         imp->ClearCalls();
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         imp->Deliver(*app);
         const std::vector<std::string> shown = imp->CallsStartingWith("DisplayTempPage(");
         if (shown.empty())

@@ -146,7 +146,7 @@ protected:
     std::string ShowPage()
     {
         imp->ClearCalls();
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         imp->Deliver(*app);
         const std::vector<std::string> shown = imp->CallsStartingWith("DisplayTempPage(");
         if (shown.empty())

@@ -140,14 +140,14 @@ TEST_F(MorePagesTest, TheMorePageHasTheSwitchButtonAfterItsFormLineOnlyWithTwoPa
 
     OfferPairs({"Spanish_English"});
     imp->ClearCalls();
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_EQ(LastShown(), shipped);
     EXPECT_EQ(CurrentPage(), LastShownPath());
     EXPECT_EQ(imp->CallsStartingWith("EnableTabs("), (std::vector<std::string>{"EnableTabs(4)"}));
 
     OfferPairs({"French_English", "Spanish_English"});
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     std::string expected = shipped;
     const size_t after = expected.find(moreFormLine) + std::string(moreFormLine).size();
@@ -316,7 +316,7 @@ TEST_F(MorePagesTest, WithoutItsTemplateTheMorePageIsEmptyAndTheSwitchPageIsNotS
     imp->ClearCalls();
     const size_t logged = ReadLog().size();
 
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(LastShown(), "");
@@ -428,7 +428,7 @@ TEST_F(NewLanguageTest, WithNothingElseTaughtTheScreenSaysSoWithoutAChoiceAndThe
     // The server teaches English speakers nothing but the language they learn already.
     AnswerLanguagesTaught({"Spanish"});
     const std::string entry = "value=\"Learn Another Language\"";
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_NE(LastShown().find(entry), std::string::npos) << "nothing known yet: the entry is offered";
 
@@ -457,7 +457,7 @@ TEST_F(NewLanguageTest, WithNothingElseTaughtTheScreenSaysSoWithoutAChoiceAndThe
 
     // Another native language's speakers are another answer: the entry is back.
     app->GetLanguagePair().SetNativeLanguage(L"French");
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_NE(LastShown().find("value=\"Apprendre une autre langue\""), std::string::npos) << LastShown();
 }

@@ -3,7 +3,8 @@
 #include "app/DovrelApp.h"
 
 AppHostGlue::AppHostGlue(DovrelApp& application)
-    : AppSideHost(application, application, application.GetLanguagePair(), application.GetNavigator()),
+    : AppSideHost(application, application.GetLanguagePair(), application.GetNavigator(),
+                  application.GetConnectionFailure()),
       app(application)
 {
 }

@@ -1,15 +1,16 @@
 #include "app/AppSideHost.h"
 
-#include "app/AppSide.h"
 #include "app/DovrelApp.h"
 #include "app/language/LanguagePair.h"
+#include "app/localserver/ConnectionFailure.h"
 #include "app/metrics/MetricEvent.h"
 #include "app/navigation/Navigator.h"
 #include "core/log/ErrorLog.h"
 
-AppSideHost::AppSideHost(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
-                         Navigator& pages)
-    : ProxyAppHost(&appFrame), frame(appFrame), side(appSide), pair(languages), navigator(pages)
+AppSideHost::AppSideHost(Tesk::ProxyApp& appFrame, LanguagePair& languages, Navigator& pages,
+                         ConnectionFailure& connection)
+    : ProxyAppHost(&appFrame), frame(appFrame), pair(languages), navigator(pages),
+      connectionFailure(connection)
 {
 }
 
@@ -25,7 +26,7 @@ Tesk::String AppSideHost::GetLearningLanguage()
 
 Tesk::String AppSideHost::GetOwnServerFailureText()
 {
-    return side.GetOwnServerFailureText();
+    return connectionFailure.GetOwnServerFailureText();
 }
 
 void AppSideHost::ShowHomePage()

@@ -2,7 +2,7 @@
 
 #include "shell/app/ProxyAppHost.h"
 
-class AppSide;
+class ConnectionFailure;
 class LanguagePair;
 class Navigator;
 
@@ -24,7 +24,8 @@ class ProxyApp;
 class AppSideHost : public ProxyAppHost
 {
 public:
-    AppSideHost(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, Navigator& navigator);
+    AppSideHost(Tesk::ProxyApp& frame, LanguagePair& pair, Navigator& navigator,
+                ConnectionFailure& connection);
 
     Tesk::String GetNativeLanguage() override;
     Tesk::String GetLearningLanguage() override;
@@ -37,7 +38,7 @@ public:
 
 protected:
     Tesk::ProxyApp& frame;
-    AppSide& side;
     LanguagePair& pair;
     Navigator& navigator;
+    ConnectionFailure& connectionFailure;
 };

@@ -282,14 +282,14 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
         if (Tesk::ErrorInfo* error = LocalContentServer::MakeFolder(GetDataFolder()))
         {
             TellWriteFailure(LocalContentServer::GetFolder(GetDataFolder()), error);
-            ownServerFailed.store(true);
+            connectionFailure.MarkOwnServerFailed();
             return nullptr;
         }
         if (Tesk::ErrorInfo* error = own->Start(GetDataFolder()))
         {
             // No server, no link: every request then finds none, and says why.
             Tesk::LogError(error);
-            ownServerFailed.store(true);
+            connectionFailure.MarkOwnServerFailed();
             return nullptr;
         }
         host = own->GetHost();
@@ -418,69 +418,6 @@ Tesk::String DovrelApp::GetPageFoot()
 }
 
 //==============================================================================
-void DovrelApp::LoadTranslations(const Tesk::String& language)
-{
-    translations.RemoveAll();
-    if (language == L"English")
-    {
-        // Every text is shown as written.
-        Tesk::UseTranslations(&translations);
-        return;
-    }
-    // The name becomes part of two file paths: only the six course languages are taken.
-    if (!IsCourseLanguage(language))
-    {
-        Tesk::ErrorInfo* error =
-            Tesk::MakeErrorInfo(Tesk::String(L"No translations for language:"), Tesk::EscapeHtml(language));
-        Tesk::LogError(error);
-        Tesk::UseTranslations(&translations);
-        return;
-    }
-
-    const Tesk::String separator = Tesk::GetPathSeparator();
-    const Tesk::String folder = GetDataFolder() + separator + L"ResStrings" + separator;
-    // The first pair read for a text wins, so the "_html" file goes first.
-    Tesk::LoadTranslations(folder + language + L"_html.txt", &translations);
-    Tesk::LoadTranslations(folder + language + L".txt", &translations);
-    // A load publishes only what it read: with both files missing the emptied table must still
-    // take over from the previous language's.
-    Tesk::UseTranslations(&translations);
-}
-
-void DovrelApp::TranslatePage(Tesk::String& text)
-{
-    // The pages are written in English.
-    if (languagePair.GetNativeLanguage() == L"English")
-        return;
-    FormatablePage page(text);
-    page.Translate(translations);
-    text = page.text;
-}
-
-void DovrelApp::LoadCountryLists()
-{
-    LoadCountries(&countryList);
-}
-
-void DovrelApp::SetTabNames()
-{
-    Tesk::VArray<Tesk::String, Tesk::String> names;
-    names.growStep = 4;
-    // Appended, not added: the buttons keep this order.
-    for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
-        names.AppendPointer(new Tesk::String(name));
-    SetTabNames(names);
-}
-
-void DovrelApp::ClearTabNames()
-{
-    Tesk::VArray<Tesk::String, Tesk::String> names;
-    names.growStep = 4;
-    for (int i = 0; i < 4; ++i)
-        names.AppendPointer(new Tesk::String());
-    SetTabNames(names);
-    UpdateTabButtons();
-}
 
 //==============================================================================
 // The members whose work has a class of its own, named after its file: they forward there.

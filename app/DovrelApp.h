@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppSide.h"
 #include "app/DisplayWait.h"
 #include "app/HardCodedLanguageData.h"
 #include "app/actions/ActionHostGlue.h"
@@ -10,6 +9,7 @@
 #include "app/hints/HintPopup.h"
 #include "app/home/HomeHostGlue.h"
 #include "app/home/HomePage.h"
+#include "app/language/InterfaceTexts.h"
 #include "app/language/LanguageChange.h"
 #include "app/language/LanguagePair.h"
 #include "app/language/NewLanguageHostGlue.h"
@@ -19,6 +19,7 @@
 #include "app/lessons/CourseFormHostGlue.h"
 #include "app/lessons/CourseHostGlue.h"
 #include "app/level/LevelChange.h"
+#include "app/localserver/ConnectionFailure.h"
 #include "app/more/MorePages.h"
 #include "app/navigation/AppNavigator.h"
 #include "app/personal/FirstRunHostGlue.h"
@@ -121,7 +122,7 @@ private:
     message thread; the slots run on the threads the application interface names. The language table
     is filled on the start-up thread before any reader runs and is read-only afterwards.
 */
-class DovrelApp : public Tesk::ProxyApp, public AppSide
+class DovrelApp : public Tesk::ProxyApp
 {
 public:
     /** The application's timer: the base timer, with a period of 60000 ms. */
@@ -195,26 +196,6 @@ public:
 
     /** The product's web site, as the foot of the pages names it. */
     static Tesk::String GetWebSiteAddress();
-
-    //==============================================================================
-    // Translations, country list and tabs
-
-    /** Empties the user-interface translation table and, unless language is "English", fills it
-        from D/"ResStrings"/language"_html.txt", then language".txt" (the first pair for a text
-        wins); the table is then the one Tesk::Translate consults. A missing file is logged and
-        adds nothing; a name other than the six course languages is logged and loads nothing. */
-    void LoadTranslations(const Tesk::String& language);
-    /** The translation table LoadTranslations fills: translated texts by English text. */
-    const Tesk::Map<Tesk::String, Tesk::String>& GetTranslations() const { return translations; }
-    /** Refills the country list with translated names. */
-    void LoadCountryLists() override;
-    /** The country codes by translated country name. */
-    const Tesk::Map<Tesk::String, Tesk::String>& GetCountryList() const { return countryList; }
-    /** Sets the four tab labels, untranslated: the buttons translate them when refreshed. */
-    void SetTabNames();
-    using Tesk::ProxyAppInterface::SetTabNames;
-    /** Sets four blank tab labels: the first run's pages before its translations arrive. */
-    void ClearTabNames() override;
 
     //==============================================================================
     // Pages
@@ -313,9 +294,7 @@ public:
     void ShowLevelChoiceScreen() { purchaseManager.ShowLevelChoiceScreen(); }
     /** Shows the please-wait page with the caption; a page that cannot be shown is logged. */
     void ShowWait(const Tesk::String& caption);
-    /** Replaces the visible English texts of text by their translations into the native
-        language; in English nothing changes. */
-    void TranslatePage(Tesk::String& text);
+
     /** The line of the personal-details template after which the country options go. */
     Tesk::String GetCountryMarker() const { return countryListMarker; }
 
@@ -326,22 +305,6 @@ public:
     [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language)
     {
         return contentManager.DownloadTranslations(language);
-    }
-    /** The message a failed translations download reports, written in language: that the
-        program's own content server could not be started when that is why, else the advice to
-        check the connection. */
-    Tesk::String GetConnectionErrorText(const Tesk::String& language)
-    {
-        return ownServerFailed.load() ? OwnServerFailureText(language) : ConnectionFailureText(language);
-    }
-    /** In the native language, that the program's own content server could not be started, when
-        it could not: what any request that finds no server then tells the user in place of advice
-        about the connection. Empty while the server runs, and with a server named from outside.
-        Any thread. */
-    Tesk::String GetOwnServerFailureText() override
-    {
-        return ownServerFailed.load() ? OwnServerFailureText(languagePair.GetNativeLanguage())
-                                      : Tesk::String();
     }
     PhrasePlayer& GetPlayer() { return phrasePlayer; }
     /** The speaker of a course language; null when it has none. */
@@ -380,6 +343,10 @@ public:
     Identity& GetIdentity() { return identity; }
     /** The home, help and More pages every screen may end on. */
     Navigator& GetNavigator() { return navigator; }
+    /** The translations, the country list and the tab labels in the native language. */
+    InterfaceTexts& GetInterfaceTexts() { return interfaceTexts; }
+    /** What a request that finds no server tells the user. */
+    ConnectionFailure& GetConnectionFailure() { return connectionFailure; }
     /** The native and the learning language. */
     LanguagePair& GetLanguagePair() { return languagePair; }
     /** The pages' style sheet in the learning language's colours. */
@@ -435,18 +402,17 @@ private:
     // first for the same reason. The level change and the More pages are themselves the hosts of
     // the level screen's and the More page's handlers.
     AppNavigator navigator{homePage, helpManager, morePages};
-    CourseStart courseStart{*this,       *this,          languagePair, navigator,  timerThread,
+    CourseStart courseStart{*this,       interfaceTexts, languagePair, navigator,  timerThread,
                             displayWait, contentManager, voiceManager, helpManager};
     LanguageChange languageChange{*this,       languagePair,   navigator,    styleSheet,      courseStart,
                                   displayWait, contentManager, voiceManager, purchaseManager, phrasePlayer};
-    LevelChange levelChange{*this,          *this,       languagePair, navigator, purchaseManager,
-                            contentManager, helpManager, phrasePlayer, hintPopup};
+    LevelChange levelChange{*this,          languagePair, navigator,    connectionFailure, purchaseManager,
+                            contentManager, helpManager,  phrasePlayer, hintPopup};
     TabSelection tabSelection{*this, navigator, phrasePlayer, courseManager};
-    MorePages morePages{*this,          *this,           languagePair, navigator,    identity,
-                        contentManager, purchaseManager, helpManager,  voiceManager, personalDetailsPage,
-                        languageChange};
-    PersonalDetailsPage personalDetailsPage{*this,    *this,       languagePair,
-                                            identity, countryList, countryListMarker};
+    MorePages morePages{*this,        languagePair,        navigator,       connectionFailure,
+                        identity,     contentManager,      purchaseManager, helpManager,
+                        voiceManager, personalDetailsPage, languageChange};
+    PersonalDetailsPage personalDetailsPage{*this, interfaceTexts, languagePair, identity, countryListMarker};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
     NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};
     LearningFormHandler learningFormHandler{firstRunHostGlue, L"title.htm", L"learning.htm"};
@@ -480,10 +446,10 @@ private:
     LanguageTitle languageTitle{languageData};
     LanguagePair languagePair{*this, languageData};
     StyleSheet styleSheet{*this, languageData};
+    ConnectionFailure connectionFailure{languagePair};
     DovrelNotificationManager notificationManager;
-    std::atomic<bool> started{false};                   // start-up succeeded
-    Tesk::Map<Tesk::String, Tesk::String> countryList;  // codes by translated name
-    Tesk::Map<Tesk::String, Tesk::String> translations; // user-interface texts, by English text
+    std::atomic<bool> started{false}; // start-up succeeded
+    InterfaceTexts interfaceTexts{*this, languagePair};
     ContentManager contentManager;
     HelpManager helpManager{helpHostGlue};
     PurchaseManager purchaseManager;
@@ -496,14 +462,15 @@ private:
     // The parts of the application's own work that keep state, where that state stood: after the
     // pool and the timer, before the please-wait page. Each header says which thread and lock
     // guard it.
-    StartUp startUp{{*this, *this, languagePair, styleSheet, identity, phrasePlayer, threadPool, displayWait,
-                     contentManager, voiceManager, personalDetailsPage, countryListMarker, started,
-                     languageData}};
+    StartUp startUp{{*this, interfaceTexts, languagePair, styleSheet, identity, phrasePlayer, threadPool,
+                     displayWait, contentManager, voiceManager, personalDetailsPage, countryListMarker,
+                     started, languageData}};
     // The application lock: the page metrics (the home page's) and the pending resizes (the
     // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;
-    HomePage homePage{*this,        languagePair, purchaseManager, contentManager,
-                      phrasePlayer, translations, appSection};
+    HomePage homePage{*this,          languagePair, purchaseManager,
+                      contentManager, phrasePlayer, interfaceTexts.GetTranslations(),
+                      appSection};
     SuspendResume suspendResume{*this,        navigator,   homePage,
                                 phrasePlayer, helpManager, threadPool,
                                 started,      appSection,  [this] { WaitForResizeToSettle(); }};
@@ -514,7 +481,4 @@ private:
     // The program's own content server, or null; read with the atomic shared-pointer operations,
     // since the start-up thread may still hold it while the destructor lets it go.
     std::shared_ptr<LocalContentServer> ownServer;
-    // Set once the start of the own server has failed: requests then find no server for a reason
-    // of ours, not the connection's.
-    std::atomic<bool> ownServerFailed{false};
 };

@@ -168,7 +168,7 @@ Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language
     {
         Tesk::ErrorInfo* refused = Tesk::MakeErrorInfo(Tesk::String(L"Translations refused for"), language);
         Tesk::LogError(refused);
-        return Tesk::MakeErrorInfo(app->GetConnectionErrorText(language));
+        return Tesk::MakeErrorInfo(app->GetConnectionFailure().GetConnectionErrorText(language));
     }
 
     if (!(language == L"English"))
@@ -187,17 +187,18 @@ Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language
             if (error != nullptr)
             {
                 Tesk::LogError(error);
-                return Tesk::MakeErrorInfo(failure == FetchFailure::refusedPackage
-                                               ? TranslationsRefusedText(language)
-                                               : app->GetConnectionErrorText(language));
+                return Tesk::MakeErrorInfo(
+                    failure == FetchFailure::refusedPackage
+                        ? TranslationsRefusedText(language)
+                        : app->GetConnectionFailure().GetConnectionErrorText(language));
             }
         }
     }
 
     app->GetLanguagePair().SetNativeLanguage(language);
-    app->LoadTranslations(language);
-    app->LoadCountryLists();
-    app->SetTabNames();
+    app->GetInterfaceTexts().LoadTranslations(language);
+    app->GetInterfaceTexts().LoadCountryLists();
+    app->GetInterfaceTexts().SetTabNames();
     app->UpdateTabButtons();
     return nullptr;
 }

@@ -85,11 +85,11 @@ void LogLevelError(const wchar_t* text, int grade, int level)
 
 } // namespace
 
-LevelChange::LevelChange(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
-                         Navigator& pages, PurchaseManager& catalogue, ContentManager& content,
+LevelChange::LevelChange(Tesk::ProxyApp& appFrame, LanguagePair& languages, Navigator& pages,
+                         ConnectionFailure& connection, PurchaseManager& catalogue, ContentManager& content,
                          HelpManager& help, PhrasePlayer& player, HintPopup& hints)
-    : AppSideHost(appFrame, appSide, languages, pages), purchaseManager(catalogue), contentManager(content),
-      helpManager(help), phrasePlayer(player), hintPopup(hints)
+    : AppSideHost(appFrame, languages, pages, connection), purchaseManager(catalogue),
+      contentManager(content), helpManager(help), phrasePlayer(player), hintPopup(hints)
 {
 }
 

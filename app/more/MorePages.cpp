@@ -34,10 +34,11 @@ void LogFault(const String& text)
 
 } // namespace
 
-MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages, Navigator& pages,
-                     Identity& user, ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
-                     VoiceManager& voices, PersonalDetailsPage& personalDetails, LanguageChange& change)
-    : AppSideHost(appFrame, appSide, languages, pages), identity(user), contentManager(content),
+MorePages::MorePages(Tesk::ProxyApp& appFrame, LanguagePair& languages, Navigator& pages,
+                     ConnectionFailure& connection, Identity& user, ContentManager& content,
+                     PurchaseManager& catalogue, HelpManager& help, VoiceManager& voices,
+                     PersonalDetailsPage& personalDetails, LanguageChange& change)
+    : AppSideHost(appFrame, languages, pages, connection), identity(user), contentManager(content),
       purchaseManager(catalogue), helpManager(help), voiceManager(voices),
       personalDetailsPage(personalDetails), languageChange(change)
 {

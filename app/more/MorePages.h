@@ -18,16 +18,16 @@ class VoiceManager;
     voice choice, the personal details, the new-language screen and the language change.
 
     Owned by the application, which forwards its members of the same names here and hands it to
-    those handlers; it outlives them. It holds nothing but references: the frame (its pages, tabs and
-    boxes), the application's side, the language pair, the navigator (the help page), the identity (the e-mail
-    address), the content
-    manager, the catalogue, the help manager, the voice manager, the personal-details page and the
-    language change. Called on the form-query thread (the tab's task and the More handlers).
+    those handlers; it outlives them. It holds nothing but references: the frame (its pages, tabs
+    and boxes), the language pair, the navigator (the help page), the connection failure (its
+    host's answers), the identity (the e-mail address), the content manager, the catalogue, the
+    help manager, the voice manager, the personal-details page and the language change. Called on
+    the form-query thread (the tab's task and the More handlers).
 */
 class MorePages final : public MoreHost, public AppSideHost
 {
 public:
-    MorePages(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, Navigator& navigator,
+    MorePages(Tesk::ProxyApp& frame, LanguagePair& pair, Navigator& navigator, ConnectionFailure& connection,
               Identity& identity, ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
               VoiceManager& voices, PersonalDetailsPage& personalDetails, LanguageChange& change);
 

@@ -1,6 +1,7 @@
 #include "app/personal/PersonalDetailsPage.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/InterfaceTexts.h"
 #include "app/language/LanguagePair.h"
 #include "app/personal/Identity.h"
 #include "core/containers/Refcounted.h"
@@ -28,12 +29,9 @@ const Detail details[] = {
 
 } // namespace
 
-PersonalDetailsPage::PersonalDetailsPage(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
-                                         Identity& user,
-                                         const Tesk::Map<Tesk::String, Tesk::String>& countries,
-                                         const Tesk::String& marker)
-    : frame(appFrame), side(appSide), pair(languages), identity(user), countryList(countries),
-      countryMarker(marker)
+PersonalDetailsPage::PersonalDetailsPage(Tesk::ProxyApp& appFrame, InterfaceTexts& interfaceTexts,
+                                         LanguagePair& languages, Identity& user, const Tesk::String& marker)
+    : frame(appFrame), texts(interfaceTexts), pair(languages), identity(user), countryMarker(marker)
 {
 }
 
@@ -78,8 +76,8 @@ Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
     values.Add(L"Customising", customising ? L"yes" : L"no");
 
     // A page without countries cannot be sent: the list is made here if nothing has made it yet.
-    if (countryList.GetCount() == 0)
-        side.LoadCountryLists();
+    if (texts.GetCountryList().GetCount() == 0)
+        texts.LoadCountryLists();
     page =
         Tesk::WebFormHandler::LoadPage(Tesk::String(L"personal_") + native + L".htm", values, countryMarker);
     return nullptr;

@@ -4,8 +4,8 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
-class AppSide;
 class Identity;
+class InterfaceTexts;
 class LanguagePair;
 
 namespace Tesk
@@ -18,16 +18,16 @@ class ProxyApp;
     country list.
 
     Owned by the application, which forwards its personal-details members here; it holds nothing
-    but the frame (the request queue, the server link and the pages), the application's side (the
-    country list's refill), the language pair (the native language), the identity the request sends, the
-   country list and the template's line the countries follow. Called on the start-up task and the form-query
-   thread, which wait for the server's answer; never on the message thread.
+    but the frame (the request queue, the server link and the pages), the interface texts (the
+    country list, refilled when it is empty), the language pair (the native language), the
+    identity the request sends and the template's line the countries follow. Called on the
+    start-up task and the form-query thread, which wait for the server's answer; never on the
+    message thread.
 */
 class PersonalDetailsPage
 {
 public:
-    PersonalDetailsPage(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, Identity& identity,
-                        const Tesk::Map<Tesk::String, Tesk::String>& countryList,
+    PersonalDetailsPage(Tesk::ProxyApp& frame, InterfaceTexts& texts, LanguagePair& pair, Identity& identity,
                         const Tesk::String& countryMarker);
 
     PersonalDetailsPage(const PersonalDetailsPage&) = delete;
@@ -44,9 +44,8 @@ public:
 
 private:
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    InterfaceTexts& texts;
     LanguagePair& pair;
     Identity& identity;
-    const Tesk::Map<Tesk::String, Tesk::String>& countryList; // codes by translated name
     const Tesk::String& countryMarker;
 };

@@ -54,7 +54,7 @@ Tesk::String PlayerHostGlue::GetLocalLanguageName(const Tesk::String& englishNam
 
 void PlayerHostGlue::TranslatePage(Tesk::String& text)
 {
-    app.TranslatePage(text);
+    app.GetInterfaceTexts().TranslatePage(text);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "app/startup/CourseStart.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/InterfaceTexts.h"
 #include "app/language/LanguagePair.h"
 #include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
@@ -19,10 +20,10 @@ const wchar_t* const voiceRequest = L"Please select a speaking voice for {langua
 
 } // namespace
 
-CourseStart::CourseStart(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePair& languages,
+CourseStart::CourseStart(Tesk::ProxyApp& appFrame, InterfaceTexts& interfaceTexts, LanguagePair& languages,
                          Navigator& pages, Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait,
                          ContentManager& content, VoiceManager& voices, HelpManager& help)
-    : frame(appFrame), side(appSide), pair(languages), navigator(pages), timerThread(timer),
+    : frame(appFrame), texts(interfaceTexts), pair(languages), navigator(pages), timerThread(timer),
       displayWait(wait), contentManager(content), voiceManager(voices), helpManager(help)
 {
 }
@@ -31,7 +32,7 @@ CourseStart::CourseStart(Tesk::ProxyApp& appFrame, AppSide& appSide, LanguagePai
 void CourseStart::LoadCourseAndVoices()
 {
     DisplayWait::SetText(Tesk::Translate(L"Getting Country Information"));
-    side.LoadCountryLists();
+    texts.LoadCountryLists();
 
     // From now on the reminder check runs every minute; a second start leaves the running timer.
     frame.StartTimer(&timerThread);

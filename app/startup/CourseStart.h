@@ -3,10 +3,10 @@
 #include "core/errors/ErrorInfo.h"
 #include "shell/app/BasicApplication.h"
 
-class AppSide;
 class ContentManager;
 class DisplayWait;
 class HelpManager;
+class InterfaceTexts;
 class LanguagePair;
 class Navigator;
 class VoiceManager;
@@ -23,15 +23,15 @@ class ProxyApp;
     same steps.
 
     Owned by the application, which forwards LoadCourseAndVoices and ApplyVoices here; it holds
-    nothing but the frame (the configuration store, the timer and the message box), the
-    application's side (the country list), the language pair, the navigator (the first page after
-    the start), the reminder timer, the
-    please-wait page and the managers it calls. Called on the form-query thread.
+    nothing but the frame (the configuration store, the timer and the message box), the interface
+    texts (the country list), the language pair, the navigator (the first page after the start),
+    the reminder timer, the please-wait page and the managers it calls. Called on the form-query
+    thread.
 */
 class CourseStart
 {
 public:
-    CourseStart(Tesk::ProxyApp& frame, AppSide& side, LanguagePair& pair, Navigator& navigator,
+    CourseStart(Tesk::ProxyApp& frame, InterfaceTexts& texts, LanguagePair& pair, Navigator& navigator,
                 Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait, ContentManager& content,
                 VoiceManager& voices, HelpManager& help);
 
@@ -49,7 +49,7 @@ public:
 
 private:
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    InterfaceTexts& texts;
     LanguagePair& pair;
     Navigator& navigator;
     Tesk::BasicApplication::AppTimerThread& timerThread;

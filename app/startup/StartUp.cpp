@@ -1,6 +1,7 @@
 #include "app/startup/StartUp.h"
 
 #include "app/DovrelApp.h"
+#include "app/language/InterfaceTexts.h"
 #include "app/language/LanguagePair.h"
 #include "app/language/StyleSheet.h"
 #include "app/personal/Identity.h"
@@ -189,7 +190,7 @@ void StartUp::RunTask()
     // name themselves in English to every learner, so they stay blank until the translations
     // come (an English speaker's with them, at the same step).
     if (stage < personalStage)
-        parts.side.ClearTabNames();
+        parts.texts.ClearTabNames();
 
     if (!parts.frame.StartUpGoesOn("translations"))
         return;

@@ -8,10 +8,10 @@
 
 #include <atomic>
 
-class AppSide;
 class ContentManager;
 class DisplayWait;
 class Identity;
+class InterfaceTexts;
 class LanguagePair;
 class PersonalDetailsPage;
 class PhrasePlayer;
@@ -25,13 +25,14 @@ class ThreadPool;
 } // namespace Tesk
 
 /** What start-up works with, handed in as one: the frame (the store, the folders, the tabs, the
-    pages, the message box and the start-up steps), the application's side (the tab labels), the
-    language pair it keeps the stored languages in, the style sheet, the identity it loads, the managers and
-   members it calls, and the application's "started" flag and language table, which it sets and fills. */
+    pages, the message box and the start-up steps), the interface texts (the blank tab labels of
+    the first run), the language pair it keeps the stored languages in, the style sheet, the
+    identity it loads, the managers and members it calls, and the application's "started" flag and
+    language table, which it sets and fills. */
 struct StartUpParts
 {
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    InterfaceTexts& texts;
     LanguagePair& pair;
     StyleSheet& styleSheet;
     Identity& identity;

@@ -20,11 +20,11 @@ class ThreadPool;
     back to a page to go on from, and a settled burst of resizes refreshes the width pages reflow
     to (the home page's metrics).
 
-    Owned by the application, which forwards OnSuspended, OnResumed, WindowResized and the resize
-    task here; it holds the frame (the tabs, the configuration store, the window and the
-    quit event), the application's side (the home page), the home page's metrics, the phrase
-    player, the help manager, the pool, the flag of a finished start-up and what a suspension
-    saved.
+    Owned by the application, which forwards OnSuspended, OnResumed and WindowResized here; the
+    resize task's entry is its own (ResizeTask). It holds the frame (the tabs, the configuration
+    store, the window and the quit event), the navigator (the home page after a resumption), the
+    home page's metrics, the phrase player, the help manager, the pool, the flag of a finished
+    start-up, the resize task's wait and what a suspension saved.
 
     Threads and locks: the notices come on the message thread, and what a suspension saved for the
     resumption is that thread's alone. The resize task runs on a pool thread. The application

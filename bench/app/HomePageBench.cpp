@@ -143,7 +143,7 @@ struct Environment
     {
         app->GetLanguagePair().SetNativeLanguage(native);
         app->GetLanguagePair().ClearLocalNames();
-        app->LoadTranslations(native);
+        app->GetInterfaceTexts().LoadTranslations(native);
         // The module is stored per pair.
         app->GetContentManager().SetSelectedModule(1001);
     }

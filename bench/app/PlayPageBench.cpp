@@ -141,7 +141,7 @@ struct Environment
 
         app->GetLanguagePair().SetNativeLanguage(L"German");
         app->GetLanguagePair().ClearLocalNames();
-        app->LoadTranslations(L"German");
+        app->GetInterfaceTexts().LoadTranslations(L"German");
         // A browser 1,000 pixels wide with 8-pixel characters.
         app->SetPageMetrics(1000, 8.0);
         return true;

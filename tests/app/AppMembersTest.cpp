@@ -92,7 +92,7 @@ TEST_F(AppMembersTest, TranslationsComeFromTheHtmlFileFirstThenThePlainOne)
     WriteBytes(InData("ResStrings/French_html.txt"),
                "Speak Parler\r\n\"Info and help at: \" \"Aide : \"\r\n");
     WriteBytes(InData("ResStrings/French.txt"), "Speak Dire\nHelp Aide\n");
-    app->LoadTranslations(L"French");
+    app->GetInterfaceTexts().LoadTranslations(L"French");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Speak")), "Parler");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Help")), "Aide");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Info and help at: ")), "Aide : ");
@@ -101,7 +101,7 @@ TEST_F(AppMembersTest, TranslationsComeFromTheHtmlFileFirstThenThePlainOne)
 
     // Reloading empties the table first: nothing of the earlier load is left.
     std::filesystem::remove(InData("ResStrings/French_html.txt"));
-    app->LoadTranslations(L"French");
+    app->GetInterfaceTexts().LoadTranslations(L"French");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Speak")), "Dire");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Info and help at: ")), "Info and help at: ");
     EXPECT_NE(NewLog().find("French_html.txt"), std::string::npos) << "a missing file is logged";
@@ -127,11 +127,11 @@ TEST_F(AppMembersTest, EnglishAndLanguagesWithoutFilesLeaveEveryTextAsWritten)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(Narrow(c.language));
-        app->LoadTranslations(L"French");
+        app->GetInterfaceTexts().LoadTranslations(L"French");
         ASSERT_EQ(Narrow(Tesk::Translate(L"Speak")), "Parler");
         NewLog();
 
-        app->LoadTranslations(c.language);
+        app->GetInterfaceTexts().LoadTranslations(c.language);
         EXPECT_EQ(Narrow(Tesk::Translate(L"Speak")), "Speak");
         const std::string log = NewLog();
         if (*c.logged == '\0')
@@ -147,15 +147,15 @@ TEST_F(AppMembersTest, EnglishAndLanguagesWithoutFilesLeaveEveryTextAsWritten)
 
 TEST_F(AppMembersTest, TheCountryListFollowsTheTranslations)
 {
-    app->LoadCountryLists();
-    const Tesk::Map<Tesk::String, Tesk::String>& list = app->GetCountryList();
+    app->GetInterfaceTexts().LoadCountryLists();
+    const Tesk::Map<Tesk::String, Tesk::String>& list = app->GetInterfaceTexts().GetCountryList();
     EXPECT_EQ(list.GetCount(), static_cast<std::uint64_t>(GetCountryCount()));
     ASSERT_NE(list.FindValue(L"Germany"), nullptr);
     EXPECT_EQ(Narrow(*list.FindValue(L"Germany")), "DE");
 
     WriteBytes(InData("ResStrings/German.txt"), "Germany Deutschland\n");
-    app->LoadTranslations(L"German");
-    app->LoadCountryLists();
+    app->GetInterfaceTexts().LoadTranslations(L"German");
+    app->GetInterfaceTexts().LoadCountryLists();
     EXPECT_EQ(list.GetCount(), static_cast<std::uint64_t>(GetCountryCount()));
     EXPECT_EQ(list.FindValue(L"Germany"), nullptr);
     ASSERT_NE(list.FindValue(L"Deutschland"), nullptr);
@@ -166,7 +166,7 @@ TEST_F(AppMembersTest, TheCountryListFollowsTheTranslations)
 
 TEST_F(AppMembersTest, TheCountryOptionsForgetTheListOfAnApplicationThatWent)
 {
-    app->LoadCountryLists();
+    app->GetInterfaceTexts().LoadCountryLists();
     ASSERT_FALSE(GetCountryOptions().IsEmpty());
     app.reset();
     // The list was the application's member: the options must not read it any more.
@@ -177,7 +177,7 @@ TEST_F(AppMembersTest, TabLabelsAreStoredInEnglishWhateverTheNativeLanguage)
 {
     app->GetLanguagePair().SetNativeLanguage(L"French");
     WriteBytes(InData("ResStrings/French.txt"), "Speak Parler\nHelp Aide\nCourse Cours\nMore Plus\n");
-    app->LoadTranslations(L"French");
+    app->GetInterfaceTexts().LoadTranslations(L"French");
     ASSERT_EQ(Narrow(Tesk::Translate(L"More")), "Plus");
 
     Tesk::VArray<Tesk::String, Tesk::String> blanks;
@@ -185,7 +185,7 @@ TEST_F(AppMembersTest, TabLabelsAreStoredInEnglishWhateverTheNativeLanguage)
     blanks.AppendPointer(new Tesk::String(L" "));
     app->Tesk::ProxyAppInterface::SetTabNames(blanks);
 
-    app->SetTabNames();
+    app->GetInterfaceTexts().SetTabNames();
     std::vector<std::string> labels;
     for (std::uint64_t i = 0; i < app->tabNames.GetCount(); ++i)
         labels.push_back(Narrow(app->tabNames[i]));

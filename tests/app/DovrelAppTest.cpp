@@ -163,7 +163,7 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
         DovrelApp app(new RecordingImp, new QuietNotifier);
         ASSERT_EQ(app.GetLanguageData().GetCount(), 0u);
         for (const Case& c : cases)
-            before.push_back(Narrow(app.GetConnectionErrorText(c.language)));
+            before.push_back(Narrow(app.GetConnectionFailure().GetConnectionErrorText(c.language)));
         EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Korbish")),
                   english);
     }
@@ -175,7 +175,8 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         SCOPED_TRACE(Narrow(cases[i].language));
-        const std::string after = Narrow(app.GetConnectionErrorText(cases[i].language));
+        const std::string after =
+            Narrow(app.GetConnectionFailure().GetConnectionErrorText(cases[i].language));
         EXPECT_EQ(before[i], after);
         const std::string expected =
             cases[i].own ? Narrow(app.GetLanguageData()[cases[i].language].GetConnectionErrorText())

@@ -104,10 +104,10 @@ TEST(OwnServerLink, AnOwnServerThatCannotStartIsNamedAsTheReasonInTheUsersLangua
 
     EXPECT_EQ(app->GetHttpClient(), nullptr);
     EXPECT_NE(ReadLog().find("The content server did not start"), std::string::npos) << ReadLog();
-    EXPECT_EQ(app->GetConnectionErrorText(L"German"), OwnServerFailureText(L"German"));
+    EXPECT_EQ(app->GetConnectionFailure().GetConnectionErrorText(L"German"), OwnServerFailureText(L"German"));
     EXPECT_NE(OwnServerFailureText(L"German"), ConnectionFailureText(L"German"));
     app->GetLanguagePair().SetNativeLanguage(L"French");
-    EXPECT_EQ(app->GetOwnServerFailureText(), OwnServerFailureText(L"French"));
+    EXPECT_EQ(app->GetConnectionFailure().GetOwnServerFailureText(), OwnServerFailureText(L"French"));
     const std::string failed = ErrorText(app->GetContentManager().DownloadTranslations(L"Italian"));
     EXPECT_EQ(failed, OwnServerFailureText(L"Italian").ToStdString());
     EXPECT_NE(failed.find("Velnora"), std::string::npos) << failed;
@@ -129,7 +129,7 @@ TEST(OwnServerLink, AnOwnServerFolderThatCannotBeMadeIsToldInABox)
               std::string::npos)
         << boxes[0];
     EXPECT_NE(ReadLog().find("Cannot create the content server's folder"), std::string::npos) << ReadLog();
-    EXPECT_EQ(app->GetOwnServerFailureText(), OwnServerFailureText(L"English"));
+    EXPECT_EQ(app->GetConnectionFailure().GetOwnServerFailureText(), OwnServerFailureText(L"English"));
     app.reset();
     WipeDataFolder();
 }

@@ -593,7 +593,7 @@ TEST_F(StartUpTest, AMissingTranslationsFileIsLogged)
 {
     Start(false);
     ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-    app->LoadTranslations(L"German");
+    app->GetInterfaceTexts().LoadTranslations(L"German");
     const std::string log = ReadLog();
     EXPECT_NE(log.find("German_html.txt"), std::string::npos) << log;
     EXPECT_NE(log.find("German.txt"), std::string::npos) << log;

@@ -445,7 +445,7 @@ TEST_F(HomePageTest, ADutchSpeakerGetsTheShippedPageTranslated)
                "\"Practise All\" \"Alles oefenen\"\n"
                "\"Level\" \"Niveau\"\n"
                "\"Beginners\" \"Beginners\"\n");
-    app->LoadTranslations(L"Dutch");
+    app->GetInterfaceTexts().LoadTranslations(L"Dutch");
     std::remove(InPages("home.htm").c_str());
     WriteBytes(InPages("home.htm"), ReadBytes(ShippedTemplates() + "/home.htm"));
     SetCatalogue({hello});
@@ -463,7 +463,7 @@ TEST_F(HomePageTest, ADutchSpeakerGetsTheShippedPageTranslated)
     EXPECT_NE(page.find("CHECKED type=\"radio\" name=\"TranslationMode\" id=\"mode_native_learning\""),
               std::string::npos)
         << page;
-    app->LoadTranslations(L"English");
+    app->GetInterfaceTexts().LoadTranslations(L"English");
 }
 
 TEST_F(HomePageTest, TheLocalNamesAreCachedUntilCleared)

@@ -91,9 +91,9 @@ protected:
         // The change and the start under test, made of the application's parts but for the
         // navigator, which counts the pages they end on.
         navigator = std::make_unique<CountingNavigator>(app->GetNavigator());
-        courseStart = std::make_unique<CourseStart>(*app, *app, app->GetLanguagePair(), *navigator,
-                                                    app->GetTimerThread(), app->GetDisplayWait(), Content(),
-                                                    app->GetVoiceManager(), app->GetHelpManager());
+        courseStart = std::make_unique<CourseStart>(*app, app->GetInterfaceTexts(), app->GetLanguagePair(),
+                                                    *navigator, app->GetTimerThread(), app->GetDisplayWait(),
+                                                    Content(), app->GetVoiceManager(), app->GetHelpManager());
         languageChange = std::make_unique<LanguageChange>(
             *app, app->GetLanguagePair(), *navigator, app->GetStyleSheet(), *courseStart,
             app->GetDisplayWait(), Content(), app->GetVoiceManager(), app->GetPurchaseManager(),
@@ -482,7 +482,7 @@ TEST_P(StartWithVoices, LoadTheModuleStartTheTimerAndEndOnHelpOrHome)
     ASSERT_TRUE(Finish(start));
 
     EXPECT_TRUE(app->GetTimerThread().IsRunning());
-    EXPECT_GT(app->GetCountryList().GetCount(), 0u);
+    EXPECT_GT(app->GetInterfaceTexts().GetCountryList().GetCount(), 0u);
     ASSERT_NE(Content().currentLearningModule, nullptr);
     EXPECT_EQ(Content().currentLearningModule->GetNumber(), 1001);
     EXPECT_EQ(app->GetDisplayWait().GetDepth(), 0);

@@ -1,6 +1,7 @@
 #include "app/DisplayWait.h"
 
 #include "app/DovrelApp.h"
+#include "app/ProductSite.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
@@ -319,7 +320,7 @@ void DisplayWait::BuildPage()
     for (int i = 0; i < 12; ++i)
         text << L"\t\t" << emptyParagraph << CrLf;
     text << L"\t</div>" << CrLf;
-    text << L"\t<div id=\"footer\">" << DovrelApp::GetWebSiteAddress() << L"</div>" << CrLf;
+    text << L"\t<div id=\"footer\">" << ProductSite::address << L"</div>" << CrLf;
     text << L"</body>" << CrLf;
     text << L"</html>" << CrLf;
 

@@ -1,5 +1,7 @@
 #include "app/DovrelApp.h"
 
+#include "app/ProductSite.h"
+#include "app/lessons/RetryQuitMessage.h"
 #include "app/localserver/LocalContentServer.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
@@ -74,17 +76,7 @@ Tesk::String ServerHost(const std::shared_ptr<LocalContentServer>& own)
 
 std::atomic<DovrelApp*> theApp{nullptr};
 
-// The product's web site, named in the foot of every generated page.
-const wchar_t* const webSiteAddress = L"www.velnora.example";
-
 constexpr unsigned int quitStopEndWaitMilliseconds = 1000;
-
-/** Posted once the animation that a quit request stopped has ended: ask to quit again. */
-class RetryQuitMessage : public Tesk::AppMessage
-{
-public:
-    RetryQuitMessage() : Tesk::AppMessage(L"RetryQuitMessage") {}
-};
 
 } // namespace
 
@@ -131,7 +123,7 @@ void DovrelApp::SetUpWindowAndTabs()
     purchaseManager.SetHost(&catalogueHostGlue);
     phrasePlayer.SetHost(&playerHostGlue);
     // The product's site ships in Resources/Web: every address of it the program names opens there.
-    SetLocalSite(Tesk::LocalSite(webSiteAddress,
+    SetLocalSite(Tesk::LocalSite(ProductSite::address,
                                  Tesk::NormalisePath(Tesk::GetResourcesFolder(GetAppName())) + L"/Web"));
 
     // Appended, not added: the buttons keep this order.
@@ -227,12 +219,6 @@ bool DovrelApp::CanQuit()
     return false;
 }
 
-void DovrelApp::RetryQuit()
-{
-    // Dropped when the application is quitting already.
-    PostMessage(new RetryQuitMessage());
-}
-
 void DovrelApp::HandleOtherMessage(Tesk::AppMessage* message)
 {
     if (typeid(*message) != typeid(RetryQuitMessage))
@@ -320,15 +306,9 @@ bool DovrelApp::CheckNavigation(const Tesk::String& url)
 }
 
 //==============================================================================
-void DovrelApp::ShowWait(const Tesk::String& caption)
-{
-    Tesk::ErrorInfo* error = displayWait.Show(caption);
-    Tesk::LogError(error);
-}
-
 Tesk::String DovrelApp::GetWebSiteAddress()
 {
-    return webSiteAddress;
+    return ProductSite::address;
 }
 
 namespace
@@ -410,7 +390,7 @@ Tesk::String DovrelApp::GetPageFoot()
 {
     using Tesk::CrLf;
     Tesk::String foot;
-    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << webSiteAddress
+    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << ProductSite::address
          << L"</div>" << CrLf;
     foot << L"\t</body>" << CrLf;
     foot << L"</html>" << CrLf;

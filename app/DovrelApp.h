@@ -292,11 +292,6 @@ public:
     void ShowProblemPage();
     /** The catalogue keeper's level choice screen of the current pair. */
     void ShowLevelChoiceScreen() { purchaseManager.ShowLevelChoiceScreen(); }
-    /** Shows the please-wait page with the caption; a page that cannot be shown is logged. */
-    void ShowWait(const Tesk::String& caption);
-
-    /** The line of the personal-details template after which the country options go. */
-    Tesk::String GetCountryMarker() const { return countryListMarker; }
 
     //==============================================================================
     // Content, speech and the pool, as the parts' hosts ask for them
@@ -319,9 +314,6 @@ public:
         the animation's pool thread). Nothing here: a test that needs to see the pause replaces
         it. */
     virtual void PauseReached(std::uint64_t /*frameIndex*/) {}
-    /** Once the animation that a quit request stopped has ended (on a pool thread): asks again,
-        on the message thread, whether the application may quit, and closes if so. */
-    void RetryQuit();
     void HandleOtherMessage(Tesk::AppMessage* message) override;
 
     //==============================================================================
@@ -379,25 +371,35 @@ private:
 
     // The line of the personal-details template that the country options follow.
     const Tesk::String countryListMarker{L"<select name=\"Country\" id=\"countries_selector\" size=\"1\" >"};
+    // What every host is handed (the frame, the language pair, the navigator and the connection
+    // failure); it binds references only, to members that come after it.
+    const AppHostGlue::Parts hostParts{*this, languagePair, navigator, connectionFailure};
     // Each part's view of the application, handed to the part in place of the whole object. They
-    // hold nothing but references (this object, and for some the objects that do their work) and
-    // come first, so that they outlive every handler, manager and pool task that calls them; each
-    // is called on the threads its host interface names.
-    FirstRunHostGlue firstRunHostGlue{*this,          languageTitle, startUp,   personalDetailsPage,
-                                      contentManager, identity,      styleSheet};
-    HomeHostGlue homeHostGlue{*this,    phrasePlayer, speakingOrder, purchaseManager, contentManager,
-                              homePage, hintPopup,    courseStart,   threadPool};
-    ActionHostGlue actionHostGlue{*this, phrasePlayer, speakingOrder, courseManager, helpManager, hintPopup};
-    VoiceHostGlue voiceHostGlue{*this, languageChange};
-    CourseFormHostGlue courseFormHostGlue{*this, phrasePlayer, speakingOrder};
-    NewLanguageHostGlue newLanguageHostGlue{*this};
-    PlayerHostGlue playerHostGlue{*this,    contentManager, courseManager, purchaseManager,
-                                  homePage, speakingOrder,  voiceManager,  threadPool};
-    CatalogueHostGlue catalogueHostGlue{*this, homePage, identity, styleSheet};
-    HelpHostGlue helpHostGlue{*this, homePage, threadPool};
-    CourseHostGlue courseHostGlue{*this, homePage, threadPool, styleSheet};
-    AnimationHostGlue animationHostGlue{*this, voiceManager, threadPool};
-    VoiceLanguagesGlue voiceLanguagesGlue{*this};
+    // hold nothing but references (the parts above, and the objects that do their work) and come
+    // first, so that they outlive every handler, manager and pool task that calls them; each is
+    // called on the threads its host interface names.
+    FirstRunHostGlue firstRunHostGlue{hostParts,      languageTitle,  startUp,    personalDetailsPage,
+                                      contentManager, identity,       styleSheet, displayWait,
+                                      voiceManager,   purchaseManager};
+    HomeHostGlue homeHostGlue{hostParts, phrasePlayer, speakingOrder, purchaseManager, contentManager,
+                              homePage,  hintPopup,    courseStart,   threadPool,      displayWait};
+    ActionHostGlue actionHostGlue{hostParts,     phrasePlayer, speakingOrder,
+                                  courseManager, helpManager,  hintPopup};
+    VoiceHostGlue voiceHostGlue{hostParts, languageChange, voiceManager};
+    CourseFormHostGlue courseFormHostGlue{hostParts, phrasePlayer, speakingOrder, courseManager,
+                                          purchaseManager};
+    NewLanguageHostGlue newLanguageHostGlue{hostParts, purchaseManager, voiceManager};
+    PlayerHostGlue playerHostGlue{hostParts,     contentManager, courseManager, purchaseManager, homePage,
+                                  speakingOrder, voiceManager,   threadPool,    interfaceTexts};
+    CatalogueHostGlue catalogueHostGlue{hostParts,  homePage,    identity,
+                                        styleSheet, displayWait, contentManager};
+    HelpHostGlue helpHostGlue{hostParts, homePage, threadPool, courseManager, purchaseManager};
+    AnimationHostGlue animationHostGlue{hostParts, voiceManager, threadPool, courseManager,
+                                        [this](std::uint64_t frame) { PauseReached(frame); }};
+    CourseHostGlue courseHostGlue{hostParts,   homePage,       threadPool,
+                                  styleSheet,  contentManager, purchaseManager,
+                                  helpManager, phrasePlayer,   animationHostGlue};
+    VoiceLanguagesGlue voiceLanguagesGlue{hostParts};
     // The parts of the application's own work that, like the glues, hold nothing but references:
     // first for the same reason. The level change and the More pages are themselves the hosts of
     // the level screen's and the More page's handlers.
@@ -406,12 +408,10 @@ private:
                             displayWait, contentManager, voiceManager, helpManager};
     LanguageChange languageChange{*this,       languagePair,   navigator,    styleSheet,      courseStart,
                                   displayWait, contentManager, voiceManager, purchaseManager, phrasePlayer};
-    LevelChange levelChange{*this,          languagePair, navigator,    connectionFailure, purchaseManager,
-                            contentManager, helpManager,  phrasePlayer, hintPopup};
+    LevelChange levelChange{hostParts, purchaseManager, contentManager, helpManager, phrasePlayer, hintPopup};
     TabSelection tabSelection{*this, navigator, phrasePlayer, courseManager};
-    MorePages morePages{*this,        languagePair,        navigator,       connectionFailure,
-                        identity,     contentManager,      purchaseManager, helpManager,
-                        voiceManager, personalDetailsPage, languageChange};
+    MorePages morePages{hostParts,   identity,     contentManager,      purchaseManager,
+                        helpManager, voiceManager, personalDetailsPage, languageChange};
     PersonalDetailsPage personalDetailsPage{*this, interfaceTexts, languagePair, identity, countryListMarker};
     // The first-run handlers, first among the handlers; each registers its pair of pages.
     NativeFormHandler nativeFormHandler{firstRunHostGlue, L"learning.htm", L"native.htm"};

@@ -1,13 +1,17 @@
 #include "app/catalogue/CatalogueHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
+#include "app/home/HomePage.h"
 #include "app/language/LanguagePair.h"
 #include "app/language/StyleSheet.h"
 #include "app/personal/Identity.h"
+#include "core/log/ErrorLog.h"
 
-CatalogueHostGlue::CatalogueHostGlue(DovrelApp& application, HomePage& home, Identity& user,
-                                     StyleSheet& sheet)
-    : AppHostGlue(application), homePage(home), identity(user), styleSheet(sheet)
+CatalogueHostGlue::CatalogueHostGlue(const Parts& parts, HomePage& home, Identity& user, StyleSheet& sheet,
+                                     DisplayWait& wait, ContentManager& content)
+    : AppHostGlue(parts), homePage(home), identity(user), styleSheet(sheet), displayWait(wait),
+      contentManager(content)
 {
 }
 
@@ -23,12 +27,12 @@ Tesk::String CatalogueHostGlue::GetSecondFlagColour(const Tesk::String& language
 
 void CatalogueHostGlue::ShowWait(const Tesk::String& caption)
 {
-    app.ShowWait(caption);
+    Tesk::LogReturnedError(displayWait.Show(caption));
 }
 
 void CatalogueHostGlue::EndWait()
 {
-    app.GetDisplayWait().End();
+    displayWait.End();
 }
 
 Tesk::String CatalogueHostGlue::GetLocalLanguageName(const Tesk::String& englishName,
@@ -49,5 +53,5 @@ Tesk::String CatalogueHostGlue::GetDeviceID()
 
 Tesk::ErrorInfo* CatalogueHostGlue::RefreshCourseFiles()
 {
-    return app.GetContentManager().DownloadCourseFiles();
+    return contentManager.DownloadCourseFiles();
 }

@@ -3,6 +3,8 @@
 #include "app/AppHostGlue.h"
 #include "pages/catalogue/CatalogueHost.h"
 
+class ContentManager;
+class DisplayWait;
 class HomePage;
 class Identity;
 class StyleSheet;
@@ -12,13 +14,14 @@ class StyleSheet;
     the content manager's refresh of the course files.
 
     Owned by the application, which hands it to its catalogue keeper (PurchaseManager); it
-    outlives the keeper. It asks the home page for the grade names, the identity for its texts and the
-    style sheet for the colour. Called on
+    outlives the keeper. It asks the home page for the grade names, the identity for its texts, the
+    style sheet for the colour, and holds the please-wait page and the content manager. Called on
    the keeper's callers' threads. */
 class CatalogueHostGlue final : public CatalogueHost, public AppHostGlue
 {
 public:
-    CatalogueHostGlue(DovrelApp& application, HomePage& home, Identity& identity, StyleSheet& styleSheet);
+    CatalogueHostGlue(const Parts& parts, HomePage& home, Identity& identity, StyleSheet& styleSheet,
+                      DisplayWait& wait, ContentManager& content);
 
     Tesk::String GetLevelName(int grade) override;
     Tesk::String GetSecondFlagColour(const Tesk::String& language) override;
@@ -34,4 +37,6 @@ private:
     HomePage& homePage;
     Identity& identity;
     StyleSheet& styleSheet;
+    DisplayWait& displayWait;
+    ContentManager& contentManager;
 };

@@ -3,7 +3,9 @@
 #include "app/AppHostGlue.h"
 #include "pages/help/HelpHost.h"
 
+class CourseManager;
 class HomePage;
+class PurchaseManager;
 
 namespace Tesk
 {
@@ -16,12 +18,14 @@ class ThreadPool;
 
     Owned by the application, which hands it to its help manager; it outlives the manager and the
     pool, so that no help task outlives it. It asks the home page for the line width and the
-    grade names, and runs its tasks on the pool. Called on the threads that show help (the form-query thread,
+    grade names, the course controller for the course's place and the catalogue for the subtitle,
+    and runs its tasks on the pool. Called on the threads that show help (the form-query thread,
    pool tasks). */
 class HelpHostGlue final : public HelpHost, public AppHostGlue
 {
 public:
-    HelpHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool);
+    HelpHostGlue(const Parts& parts, HomePage& home, Tesk::ThreadPool& pool, CourseManager& course,
+                 PurchaseManager& catalogue);
 
     int GetCharsPerLine() override;
     void DisableHelpTab() override;
@@ -39,4 +43,6 @@ public:
 private:
     HomePage& homePage;
     Tesk::ThreadPool& threadPool;
+    CourseManager& courseManager;
+    PurchaseManager& purchaseManager;
 };

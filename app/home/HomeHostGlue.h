@@ -5,6 +5,7 @@
 
 class ContentManager;
 class CourseStart;
+class DisplayWait;
 class HintPopup;
 class HomePage;
 class PurchaseManager;
@@ -20,14 +21,15 @@ class ThreadPool;
 
     Owned by the application, which hands it to those four handlers; it outlives them. It holds
     references to the objects that do the work (the catalogue, the content manager, the home page,
-    the hint popup, the course start and the pool the hints are prepared on) and calls them directly; the
+    the hint popup, the course start, the pool the hints are prepared on and the please-wait
+    page) and calls them directly; the
    application itself only for the frame's services. Called on the form-query thread. */
 class HomeHostGlue final : public HomeHost, public PracticeHostGlue
 {
 public:
-    HomeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
-                 PurchaseManager& catalogue, ContentManager& content, HomePage& home, HintPopup& hints,
-                 CourseStart& start, Tesk::ThreadPool& pool);
+    HomeHostGlue(const Parts& parts, PhrasePlayer& player, SpeakingOrder& order, PurchaseManager& catalogue,
+                 ContentManager& content, HomePage& home, HintPopup& hints, CourseStart& start,
+                 Tesk::ThreadPool& pool, DisplayWait& wait);
 
     bool IsModuleVersionSupported(int module) override;
     bool ListsModule(int module) override;
@@ -50,4 +52,5 @@ private:
     HintPopup& hintPopup;
     CourseStart& courseStart;
     Tesk::ThreadPool& threadPool;
+    DisplayWait& displayWait;
 };

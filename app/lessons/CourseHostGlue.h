@@ -3,7 +3,10 @@
 #include "app/AppHostGlue.h"
 #include "lessons/course/CourseHost.h"
 
+class ContentManager;
+class HelpManager;
 class HomePage;
+class PurchaseManager;
 class StyleSheet;
 
 /** The course controller's view of the application: the configuration, the content manager's
@@ -12,12 +15,16 @@ class StyleSheet;
 
     Owned by the application, which hands it to its course controller; it outlives the controller
     and the pool, so that no lesson or stop task outlives it. It asks the home page for the line
-    width and the grade names and the style sheet for the colour, and hands out the pool. The calls come on
+    width and the grade names and the style sheet for the colour, holds the content manager, the
+    catalogue, the help manager, the phrase player and the animations' glue, and hands out the
+    pool; the retried quit is a message to the frame. The calls come on
    the controller's callers' threads (CourseManager.h). */
 class CourseHostGlue final : public CourseHost, public AppHostGlue
 {
 public:
-    CourseHostGlue(DovrelApp& application, HomePage& home, Tesk::ThreadPool& pool, StyleSheet& styleSheet);
+    CourseHostGlue(const Parts& parts, HomePage& home, Tesk::ThreadPool& pool, StyleSheet& styleSheet,
+                   ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
+                   PhrasePlayer& player, AnimationHost& animationHost);
 
     Tesk::AppConfig* GetCourseConfig() override;
     [[nodiscard]] Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key) override;
@@ -39,4 +46,9 @@ private:
     HomePage& homePage;
     Tesk::ThreadPool& threadPool;
     StyleSheet& styleSheet;
+    ContentManager& contentManager;
+    PurchaseManager& purchaseManager;
+    HelpManager& helpManager;
+    PhrasePlayer& phrasePlayer;
+    AnimationHost& lessonAnimationHost;
 };

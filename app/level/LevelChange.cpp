@@ -85,11 +85,10 @@ void LogLevelError(const wchar_t* text, int grade, int level)
 
 } // namespace
 
-LevelChange::LevelChange(Tesk::ProxyApp& appFrame, LanguagePair& languages, Navigator& pages,
-                         ConnectionFailure& connection, PurchaseManager& catalogue, ContentManager& content,
+LevelChange::LevelChange(const AppHostGlue::Parts& parts, PurchaseManager& catalogue, ContentManager& content,
                          HelpManager& help, PhrasePlayer& player, HintPopup& hints)
-    : AppSideHost(appFrame, languages, pages, connection), purchaseManager(catalogue),
-      contentManager(content), helpManager(help), phrasePlayer(player), hintPopup(hints)
+    : AppHostGlue(parts), purchaseManager(catalogue), contentManager(content), helpManager(help),
+      phrasePlayer(player), hintPopup(hints)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppSideHost.h"
+#include "app/AppHostGlue.h"
 #include "core/errors/ErrorInfo.h"
 #include "pages/handlers/LevelManagementHost.h"
 
@@ -24,11 +24,10 @@ class PurchaseManager;
     the phrase player and the hint popup. Called on the form-query thread (the level screen's
     handler).
 */
-class LevelChange final : public LevelManagementHost, public AppSideHost
+class LevelChange final : public LevelManagementHost, public AppHostGlue
 {
 public:
-    LevelChange(Tesk::ProxyApp& frame, LanguagePair& pair, Navigator& navigator,
-                ConnectionFailure& connection, PurchaseManager& catalogue, ContentManager& content,
+    LevelChange(const AppHostGlue::Parts& parts, PurchaseManager& catalogue, ContentManager& content,
                 HelpManager& help, PhrasePlayer& player, HintPopup& hints);
 
     LevelChange(const LevelChange&) = delete;

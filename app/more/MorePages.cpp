@@ -34,13 +34,11 @@ void LogFault(const String& text)
 
 } // namespace
 
-MorePages::MorePages(Tesk::ProxyApp& appFrame, LanguagePair& languages, Navigator& pages,
-                     ConnectionFailure& connection, Identity& user, ContentManager& content,
+MorePages::MorePages(const AppHostGlue::Parts& parts, Identity& user, ContentManager& content,
                      PurchaseManager& catalogue, HelpManager& help, VoiceManager& voices,
                      PersonalDetailsPage& personalDetails, LanguageChange& change)
-    : AppSideHost(appFrame, languages, pages, connection), identity(user), contentManager(content),
-      purchaseManager(catalogue), helpManager(help), voiceManager(voices),
-      personalDetailsPage(personalDetails), languageChange(change)
+    : AppHostGlue(parts), identity(user), contentManager(content), purchaseManager(catalogue),
+      helpManager(help), voiceManager(voices), personalDetailsPage(personalDetails), languageChange(change)
 {
 }
 

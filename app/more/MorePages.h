@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppSideHost.h"
+#include "app/AppHostGlue.h"
 #include "pages/handlers/MoreHost.h"
 
 class ContentManager;
@@ -24,12 +24,12 @@ class VoiceManager;
     help manager, the voice manager, the personal-details page and the language change. Called on
     the form-query thread (the tab's task and the More handlers).
 */
-class MorePages final : public MoreHost, public AppSideHost
+class MorePages final : public MoreHost, public AppHostGlue
 {
 public:
-    MorePages(Tesk::ProxyApp& frame, LanguagePair& pair, Navigator& navigator, ConnectionFailure& connection,
-              Identity& identity, ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
-              VoiceManager& voices, PersonalDetailsPage& personalDetails, LanguageChange& change);
+    MorePages(const AppHostGlue::Parts& parts, Identity& identity, ContentManager& content,
+              PurchaseManager& catalogue, HelpManager& help, VoiceManager& voices,
+              PersonalDetailsPage& personalDetails, LanguageChange& change);
 
     MorePages(const MorePages&) = delete;
     MorePages& operator=(const MorePages&) = delete;

@@ -1,16 +1,24 @@
 #include "app/personal/FirstRunHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
 #include "app/language/LanguagePair.h"
 #include "app/language/StyleSheet.h"
 #include "app/personal/Identity.h"
+#include "app/personal/LanguageTitle.h"
+#include "app/personal/PersonalDetailsPage.h"
+#include "app/startup/StartUp.h"
 #include "core/log/ErrorLog.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "speech/voices/VoiceManager.h"
 
-FirstRunHostGlue::FirstRunHostGlue(DovrelApp& application, LanguageTitle& titles, StartUp& start,
+FirstRunHostGlue::FirstRunHostGlue(const Parts& parts, LanguageTitle& titles, StartUp& start,
                                    PersonalDetailsPage& personalDetails, ContentManager& content,
-                                   Identity& user, StyleSheet& sheet)
-    : AppHostGlue(application), languageTitle(titles), startUp(start), personalDetailsPage(personalDetails),
-      contentManager(content), identity(user), styleSheet(sheet)
+                                   Identity& user, StyleSheet& sheet, DisplayWait& wait, VoiceManager& voices,
+                                   PurchaseManager& catalogue)
+    : AppHostGlue(parts), languageTitle(titles), startUp(start), personalDetailsPage(personalDetails),
+      contentManager(content), identity(user), styleSheet(sheet), displayWait(wait), voiceManager(voices),
+      purchaseManager(catalogue)
 {
 }
 
@@ -56,7 +64,7 @@ Tesk::ErrorInfo* FirstRunHostGlue::DownloadTranslations(const Tesk::String& lang
 
 Tesk::String FirstRunHostGlue::GetCountryMarker()
 {
-    return app.GetCountryMarker();
+    return personalDetailsPage.GetCountryMarker();
 }
 
 Tesk::ErrorInfo* FirstRunHostGlue::MakePersonalDetailsPage(Tesk::String& page, bool customising)
@@ -66,18 +74,18 @@ Tesk::ErrorInfo* FirstRunHostGlue::MakePersonalDetailsPage(Tesk::String& page, b
 
 void FirstRunHostGlue::ShowWait(const Tesk::String& caption)
 {
-    app.ShowWait(caption);
+    Tesk::LogReturnedError(displayWait.Show(caption));
 }
 
 void FirstRunHostGlue::CloseWait()
 {
-    app.GetDisplayWait().Close();
+    displayWait.Close();
 }
 
 bool FirstRunHostGlue::CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
                                             Tesk::String* page)
 {
-    return app.GetVoiceManager().CheckVoicesInstalled(learning, native, page);
+    return voiceManager.CheckVoicesInstalled(learning, native, page);
 }
 
 bool FirstRunHostGlue::IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native)
@@ -93,7 +101,7 @@ bool FirstRunHostGlue::IsPairWithoutCourse(const Tesk::String& learning, const T
         return false;
     }
     // Kept for the More page, which then knows whether anything else could be learnt.
-    app.GetPurchaseManager().NoteLanguagesTaught(native, offered);
+    purchaseManager.NoteLanguagesTaught(native, offered);
     for (std::uint64_t i = 0; i < offered.GetCount(); ++i)
         if (offered[i] == learning)
             return false;

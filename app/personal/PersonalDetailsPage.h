@@ -41,6 +41,8 @@ public:
     /** Makes the page, writes it as a temporary page and shows it; the error of Make, and then no
         page is shown. */
     [[nodiscard]] Tesk::ErrorInfo* Show(bool customising);
+    /** The template's line the country options follow. */
+    const Tesk::String& GetCountryMarker() const { return countryMarker; }
 
 private:
     Tesk::ProxyApp& frame;

@@ -1,13 +1,20 @@
 #include "app/player/PlayerHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
+#include "app/home/HomePage.h"
+#include "app/language/InterfaceTexts.h"
 #include "app/language/LanguagePair.h"
+#include "app/language/SpeakingOrder.h"
+#include "lessons/course/CourseManager.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "shell/app/ProxyApp.h"
+#include "speech/voices/VoiceManager.h"
 
-PlayerHostGlue::PlayerHostGlue(DovrelApp& application, ContentManager& content, CourseManager& course,
+PlayerHostGlue::PlayerHostGlue(const Parts& parts, ContentManager& content, CourseManager& course,
                                PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order,
-                               VoiceManager& voices, Tesk::ThreadPool& pool)
-    : AppHostGlue(application), contentManager(content), courseManager(course), purchaseManager(catalogue),
-      homePage(home), speakingOrder(order), voiceManager(voices), threadPool(pool)
+                               VoiceManager& voices, Tesk::ThreadPool& pool, InterfaceTexts& interfaceTexts)
+    : AppHostGlue(parts), contentManager(content), courseManager(course), purchaseManager(catalogue),
+      homePage(home), speakingOrder(order), voiceManager(voices), threadPool(pool), texts(interfaceTexts)
 {
 }
 
@@ -54,7 +61,7 @@ Tesk::String PlayerHostGlue::GetLocalLanguageName(const Tesk::String& englishNam
 
 void PlayerHostGlue::TranslatePage(Tesk::String& text)
 {
-    app.GetInterfaceTexts().TranslatePage(text);
+    texts.TranslatePage(text);
 }
 
 //==============================================================================
@@ -99,5 +106,5 @@ Tesk::ThreadPool& PlayerHostGlue::GetThreadPool()
 
 int PlayerHostGlue::AskUser(const Tesk::String& text, bool okOnly)
 {
-    return app.AskBox(text, okOnly);
+    return frame.AskBox(text, okOnly);
 }

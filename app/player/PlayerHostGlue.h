@@ -6,6 +6,7 @@
 class ContentManager;
 class CourseManager;
 class HomePage;
+class InterfaceTexts;
 class PurchaseManager;
 class SpeakingOrder;
 class VoiceManager;
@@ -19,13 +20,14 @@ class VoiceManager;
     Owned by the application, which hands it to its phrase player; it outlives the player and the
     pool, so that no play task outlives it. It holds the objects that answer (the content manager,
     the course controller, the catalogue, the home page's metrics, the speaking order, the
-    voice manager and the pool) and calls them directly. Called on the threads PlayerHost names. */
+    voice manager, the pool and the interface texts) and calls them directly. Called on the threads PlayerHost
+   names. */
 class PlayerHostGlue final : public PlayerHost, public AppHostGlue
 {
 public:
-    PlayerHostGlue(DovrelApp& application, ContentManager& content, CourseManager& course,
+    PlayerHostGlue(const Parts& parts, ContentManager& content, CourseManager& course,
                    PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order, VoiceManager& voices,
-                   Tesk::ThreadPool& pool);
+                   Tesk::ThreadPool& pool, InterfaceTexts& texts);
 
     bool IsBadAccentPractice(bool course) override;
     int GetCurrentModuleNumber() override;
@@ -55,4 +57,5 @@ private:
     SpeakingOrder& speakingOrder;
     VoiceManager& voiceManager;
     Tesk::ThreadPool& threadPool;
+    InterfaceTexts& texts;
 };

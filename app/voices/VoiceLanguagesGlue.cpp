@@ -1,6 +1,5 @@
 #include "app/voices/VoiceLanguagesGlue.h"
 
-#include "app/DovrelApp.h"
 #include "app/language/LanguagePair.h"
 
 Tesk::String VoiceLanguagesGlue::GetLocalLanguageName(const Tesk::String& englishName,

@@ -17,8 +17,9 @@ struct SentenceNames
 };
 
 // One row per writing language, in the order of courseLanguages. German writes no article before
-// a language's name in these sentences ("Stimmen auf Englisch"); the names are those of the
-// built-in language data, in lower case where the language writes them so.
+// a language's name in these sentences ("Stimmen für Englisch"); the names are those of the
+// built-in language data, in lower case where the language writes them so inside a sentence
+// (French, Italian, Spanish); the built-in data names each language on its own, with a capital.
 const SentenceNames writers[courseLanguageCount] = {
     {{L"Nederlands", L"Engels", L"Frans", L"Duits", L"Italiaans", L"Spaans"},
      {L"het Nederlands", L"het Engels", L"het Frans", L"het Duits", L"het Italiaans", L"het Spaans"}},
@@ -26,8 +27,8 @@ const SentenceNames writers[courseLanguageCount] = {
      {L"Dutch", L"English", L"French", L"German", L"Italian", L"Spanish"}},
     {{L"n\u00E9erlandais", L"anglais", L"fran\u00E7ais", L"allemand", L"italien", L"espagnol"},
      {L"le n\u00E9erlandais", L"l'anglais", L"le fran\u00E7ais", L"l'allemand", L"l'italien", L"l'espagnol"}},
-    {{L"Holl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"},
-     {L"Holl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"}},
+    {{L"Niederl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"},
+     {L"Niederl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"}},
     {{L"olandese", L"inglese", L"francese", L"tedesco", L"italiano", L"spagnolo"},
      {L"l'olandese", L"l'inglese", L"il francese", L"il tedesco", L"l'italiano", L"lo spagnolo"}},
     {{L"holand\u00E9s", L"ingl\u00E9s", L"franc\u00E9s", L"alem\u00E1n", L"italiano", L"espa\u00F1ol"},

@@ -127,6 +127,27 @@ std::vector<fs::path> InterfaceFiles(const std::string& language, const std::str
     return files;
 }
 
+/** The paragraphs in language a page for every language holds ("<p lang=\"fr\">"), one text each:
+    the pages a reader meets before the interface has a language of its own. */
+std::vector<Text> ParagraphsIn(const std::string& code)
+{
+    std::vector<Text> texts;
+    const std::string opening = "<p lang=\"" + code + "\">";
+    for (const auto& entry : fs::directory_iterator(pageFolder))
+    {
+        if (entry.path().extension() != ".htm")
+            continue;
+        const std::string page = Read(entry.path());
+        for (std::size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at + 1))
+        {
+            const std::size_t begin = at + opening.size();
+            texts.push_back({fs::relative(entry.path(), root).string() + " (" + code + ")",
+                             Visible(page.substr(begin, page.find("</p>", begin) - begin))});
+        }
+    }
+    return texts;
+}
+
 /** Each translation of a translated language, with the English text it translates. */
 std::vector<std::pair<std::string, Text>> Translations(const std::string& language)
 {
@@ -284,6 +305,9 @@ TEST(UserTexts, NoInterfaceTextHoldsAPatternItsLanguageNeverWritesThere)
             texts.push_back(translation);
         for (const Text& text : CatalogueTexts(name, false))
             texts.push_back(text);
+        const std::vector<Text> paragraphs = ParagraphsIn(Tesk::String(language.code).ToStdString());
+        EXPECT_GE(paragraphs.size(), 2u);
+        texts.insert(texts.end(), paragraphs.begin(), paragraphs.end());
         ASSERT_GT(texts.size(), 20u);
         ExpectNone(patterns, texts);
     }

@@ -97,9 +97,12 @@ std::string ContentServer::Start(const ServerOptions& options)
     connections.port = options.port;
     connections.threads = options.threads;
     connections.headMilliseconds = options.headMilliseconds;
+    connections.bodyMilliseconds = options.bodyMilliseconds;
     connections.firstByteMilliseconds = options.firstByteMilliseconds;
     connections.peerConnections = options.peerConnections;
-    connections.crowdedFirstByteMilliseconds = options.crowdedFirstByteMilliseconds;
+    connections.crowdedRequestMilliseconds = options.crowdedRequestMilliseconds;
+    connections.idleMilliseconds = options.idleMilliseconds;
+    connections.maximumConnections = options.maximumConnections;
     return listener.Start(connections, *this);
 }
 

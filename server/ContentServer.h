@@ -50,14 +50,20 @@ struct ServerOptions
     std::size_t recordedRequests = 0;
     /** Threads serving connections; 0: one for each processor the process may run on. */
     int threads = 0;
-    /** From a connection's start to the end of its request head. */
+    /** From a connection's start to the end of its request head, and from there to the end of its
+        body. */
     int headMilliseconds = 10000;
-    /** From a connection's start to its first byte; the connections of one peer address that may
-        wait for a whole head, and the shorter wait for a first byte while a peer has more (see
+    int bodyMilliseconds = 20000;
+    /** From a connection's start to its first byte; the connections one peer address may hold
+        open, and the time each has for its whole request while a peer holds more (see
         ListenerOptions). */
     int firstByteMilliseconds = 2000;
     int peerConnections = 64;
-    int crowdedFirstByteMilliseconds = 1000;
+    int crowdedRequestMilliseconds = 1000;
+    /** The longest wait for the next byte of a body, or for a client to take the reply. */
+    int idleMilliseconds = 15000;
+    /** Connections open at once, from all peers. */
+    int maximumConnections = 1024;
     /** Problem reports one device may send in a burst, and how often it earns one more. */
     ReportGate::Limits reports;
     /** What one peer address may store in a minute, reports and details together, counted as the

@@ -16,12 +16,20 @@
 //       CONNECTIONS plain TCP connections that never send a byte (each one the server ends is
 //       opened again at once), and beside them one ordinary request a second for SECONDS, each
 //       given 15 s; prints how many of those succeeded.
-// Only 127.0.0.1 is ever connected to; every loop ends by its count or its time.
+//   server-load trickle PORT CA CONNECTIONS INTERVAL SECONDS
+//       CONNECTIONS TLS connections from 127.0.0.1 that each send a whole request head announcing
+//       a body of 2,000,000 bytes and then one byte of it every INTERVAL seconds (each one the
+//       server ends is opened again at once), and beside them, for SECONDS, one ordinary request
+//       a second from 127.0.0.2 and one from 127.0.0.1, each given 15 s; prints how many of each
+//       succeeded.
+// Only 127.0.0.1 is ever connected to (from 127.0.0.1 or 127.0.0.2); every loop ends by its count
+// or its time.
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -31,6 +39,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -110,12 +119,21 @@ struct Connection
         fd = -1;
     }
 
-    bool Open(int timeoutSeconds)
+    /** source, when given, is the loopback address the connection comes from. */
+    bool Open(int timeoutSeconds, const char* source = nullptr)
     {
         Close();
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
+        if (source != nullptr)
+        {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &from.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)
+                return false;
+        }
         timeval timeout{timeoutSeconds, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
@@ -166,10 +184,10 @@ struct Connection
     }
 };
 
-bool OneRequest(const std::string& request, int timeoutSeconds)
+bool OneRequest(const std::string& request, int timeoutSeconds, const char* source = nullptr)
 {
     Connection connection;
-    return connection.Open(timeoutSeconds) && connection.Send(request) && connection.Succeeded();
+    return connection.Open(timeoutSeconds, source) && connection.Send(request) && connection.Succeeded();
 }
 
 int Throughput(int clients, double seconds)
@@ -216,31 +234,35 @@ int Posts(int count, std::size_t bytes)
 }
 
 /** Beside a load of count connections that runs on loader until over: once it has had 2 s to
-    open them, one ordinary request a second for seconds, each on a thread of its own and given
-    15 s; then ends the load and prints how many succeeded. */
+    open them, one ordinary request a second from each of sources (the default address for a
+    null) for seconds, each on a thread of its own and given 15 s; then ends the load and prints
+    how many of each source's succeeded. */
 int BesideLoad(const char* kind, int count, int seconds, std::thread& loader, std::atomic<bool>& over,
-               const long& reopened)
+               const std::atomic<long>& reopened, std::vector<const char*> sources = {nullptr})
 {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::string request = ReadNameRequest();
-    std::atomic<int> succeeded{0};
+    std::vector<std::atomic<int>> succeeded(sources.size());
     std::vector<std::thread> legitimate;
     for (int second = 0; second < seconds; ++second)
     {
-        legitimate.emplace_back(
-            [&]
-            {
-                if (OneRequest(request, 15))
-                    ++succeeded;
-            });
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            legitimate.emplace_back(
+                [&, i]
+                {
+                    if (OneRequest(request, 15, sources[i]))
+                        ++succeeded[i];
+                });
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     for (std::thread& thread : legitimate)
         thread.join();
     over = true;
     loader.join();
-    std::printf("%s %d legitimate %d succeeded %d share %.1f%% reopened %ld\n", kind, count, seconds,
-                succeeded.load(), 100.0 * succeeded.load() / seconds, reopened);
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        std::printf("%s %d legitimate %d%s%s succeeded %d share %.1f%% reopened %ld\n", kind, count, seconds,
+                    sources[i] != nullptr ? " from " : "", sources[i] != nullptr ? sources[i] : "",
+                    succeeded[i].load(), 100.0 * succeeded[i].load() / seconds, reopened.load());
     return 0;
 }
 
@@ -253,7 +275,7 @@ int Slow(int count, int interval, int seconds)
     std::vector<std::unique_ptr<Connection>> slow(static_cast<std::size_t>(count));
     std::vector<std::size_t> position(slow.size(), 0);
     std::atomic<bool> over{false};
-    long reopened = 0;
+    std::atomic<long> reopened{0};
     std::thread trickler(
         [&]
         {
@@ -308,19 +330,24 @@ int OpenSilent(int poller)
     return fd;
 }
 
-int Idle(int count, int seconds)
+/** The held connections and the requests beside them need more descriptors than a desktop
+    session's 1024. */
+void RaiseFileLimit()
 {
-    // The silent connections and the requests beside them need more descriptors than a desktop
-    // session's 1024.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max)
     {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+}
+
+int Idle(int count, int seconds)
+{
+    RaiseFileLimit();
     const int poller = ::epoll_create1(EPOLL_CLOEXEC);
     std::atomic<bool> over{false};
-    long reopened = 0;
+    std::atomic<long> reopened{0};
     std::thread holder(
         [&]
         {
@@ -348,13 +375,110 @@ int Idle(int count, int seconds)
     return BesideLoad("idle", count, seconds, holder, over, reopened);
 }
 
+int Trickle(int count, int interval, int seconds)
+{
+    RaiseFileLimit();
+    const std::string head =
+        "POST /php/problemreport.php HTTP/1.1\r\nHost: localhost\r\nUser-Agent: Velnora\r\n"
+        "Content-Type: multipart/form-data; boundary=\"" +
+        std::string(boundary) + "\"\r\nContent-Length: 2000000\r\n\r\n";
+    const std::string body = Part("Original", std::string(4096, 'o'));
+    std::atomic<bool> over{false};
+    std::atomic<long> reopened{0};
+    // A few threads share the connections, so that reopening one (a handshake) holds up only its
+    // own share's bytes.
+    const int threads = std::max(1, std::min(8, count));
+    std::thread holder(
+        [&]
+        {
+            std::vector<std::thread> shares;
+            for (int t = 0; t < threads; ++t)
+                shares.emplace_back(
+                    [&, t]
+                    {
+                        const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+                        std::vector<std::unique_ptr<Connection>> held;
+                        std::vector<std::size_t> sent;
+                        for (int i = t; i < count; i += threads)
+                            held.push_back(std::make_unique<Connection>());
+                        sent.assign(held.size(), 0);
+                        // Opens connection i again with its head sent, watched for the server's end.
+                        auto open = [&](std::size_t i)
+                        {
+                            Connection& connection = *held[i];
+                            sent[i] = 0;
+                            if (!connection.Open(5, "127.0.0.1") || !connection.Send(head))
+                            {
+                                connection.Close();
+                                return;
+                            }
+                            ::fcntl(connection.fd, F_SETFL, ::fcntl(connection.fd, F_GETFL) | O_NONBLOCK);
+                            epoll_event event{};
+                            event.events = EPOLLIN | EPOLLRDHUP;
+                            event.data.u64 = i;
+                            ::epoll_ctl(poller, EPOLL_CTL_ADD, connection.fd, &event);
+                        };
+                        for (std::size_t i = 0; i < held.size() && !over; ++i)
+                            open(i);
+                        Clock::time_point nextByte = Clock::now() + std::chrono::seconds(interval);
+                        epoll_event events[64];
+                        while (!over)
+                        {
+                            const int ready = ::epoll_wait(poller, events, 64, 100);
+                            for (int e = 0; e < ready && !over; ++e)
+                            {
+                                const std::size_t i = events[e].data.u64;
+                                Connection& connection = *held[i];
+                                if (connection.ssl == nullptr)
+                                    continue;
+                                // A session ticket is read and nothing more; a reply or an end
+                                // means the server is done with it.
+                                char buffer[4096];
+                                const int got = SSL_read(connection.ssl, buffer, sizeof buffer);
+                                const int error =
+                                    got > 0 ? SSL_ERROR_NONE : SSL_get_error(connection.ssl, got);
+                                ERR_clear_error();
+                                if (got <= 0 && error == SSL_ERROR_WANT_READ)
+                                    continue;
+                                ++reopened;
+                                open(i);
+                            }
+                            const Clock::time_point now = Clock::now();
+                            if (now < nextByte)
+                                continue;
+                            nextByte = now + std::chrono::seconds(interval);
+                            for (std::size_t i = 0; i < held.size() && !over; ++i)
+                            {
+                                Connection& connection = *held[i];
+                                const bool written =
+                                    connection.ssl != nullptr &&
+                                    SSL_write(connection.ssl, body.data() + sent[i] % body.size(), 1) == 1;
+                                ERR_clear_error();
+                                if (written)
+                                    ++sent[i];
+                                else
+                                {
+                                    ++reopened;
+                                    open(i); // also one that could not be opened before
+                                }
+                            }
+                        }
+                        held.clear(); // the connections end before their event set
+                        ::close(poller);
+                    });
+            for (std::thread& share : shares)
+                share.join();
+        });
+    return BesideLoad("trickle", count, seconds, holder, over, reopened, {"127.0.0.2", "127.0.0.1"});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 6)
     {
-        std::fprintf(stderr, "usage: server-load throughput|posts|slow|idle PORT CA ...\n");
+        std::fprintf(stderr, "usage: server-load throughput|posts|slow|idle|trickle PORT CA ...\n");
         return 2;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -378,6 +502,8 @@ int main(int argc, char** argv)
         return Slow(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "idle" && argc == 6)
         return Idle(std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "trickle" && argc == 7)
+        return Trickle(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     std::fprintf(stderr, "server-load: no mode %s with %d arguments\n", argv[1], argc - 2);
     return 2;
 }

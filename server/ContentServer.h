@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/Allowances.h"
 #include "server/ContentLibrary.h"
+#include "server/PeerAllowances.h"
 #include "server/ReportGate.h"
 #include "server/RequestHandling.h"
 #include "server/RequestReader.h"
@@ -66,9 +66,13 @@ struct ServerOptions
     int maximumConnections = 1024;
     /** Problem reports one device may send in a burst, and how often it earns one more. */
     ReportGate::Limits reports;
-    /** What one peer address may store in a minute, reports and details together, counted as the
-        store counts them against its ceilings (StateStore::RowSize); at once, or spread. */
-    std::size_t peerStoreBytes = 64 * 1024;
+    /** What one peer address may add to the store in a minute, at once or spread (see
+        PeerAllowances): identities new to the store (enough for a school's devices behind one
+        front to start at once, and to each write its details and reports), and bytes, reports and
+        details together, counted as the store counts them against its ceilings
+        (StateStore::RowSize): room for a burst of the largest reports the server takes. */
+    std::size_t peerNewIdentities = 600;
+    std::size_t peerStoreBytes = 4 * 1024 * 1024;
     /** The ceilings of what the store keeps. */
     StateStore::Limits store;
     /** The clock of the report and store limits; the steady clock unless a test sets its own. */
@@ -137,7 +141,7 @@ private:
     ContentLibrary library;
     StateStore store;
     std::unique_ptr<ReportGate> gate;
-    std::unique_ptr<Allowances> peers; // what each address may still store
+    std::unique_ptr<PeerAllowances> peers; // what each address may still store
     RequestHook hook;
     TlsListener listener;
     std::size_t recordLimit = 0;

@@ -85,11 +85,11 @@ struct ServerOptions
     content folder and keeping personal details and problem reports in SQLite in a state folder.
 
     The connections are the listener's (TlsListener: TLS 1.2 or later, a deadline for each request
-    head, many connections on a few threads); bodies over maximumBodySize are refused. The content
-    is read once at Start and only read afterwards, the store, the report gate and the allowances
-    of the addresses serialise themselves, and the record of requests (kept only when the options
-    ask for it) has its own lock. Start, Stop and the set-up calls belong to the one thread that
-    owns the server.
+    head and each body, a share of the connections for each address, many connections on a few
+    threads); bodies over maximumBodySize are refused. The content is read once at Start and only
+    read afterwards, the store, the report gate and the allowances of the addresses serialise
+    themselves, and the record of requests (kept only when the options ask for it) has its own
+    lock. Start, Stop and the set-up calls belong to the one thread that owns the server.
 */
 class ContentServer : private ConnectionHandler
 {

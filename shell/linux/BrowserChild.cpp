@@ -198,6 +198,8 @@ void RunBrowserChild(int argc, char** argv)
 {
     if (BrowserFaultDue("start"))
         kill(getpid(), SIGKILL);
+    if (BrowserFaultDue("stall"))
+        raise(SIGSTOP);
 
     // The child lives only as long as the program that started it, however that program ends (a
     // kill -9 runs none of its own teardown): the system kills the child when its parent goes.

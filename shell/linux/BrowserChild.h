@@ -52,8 +52,9 @@ std::vector<int> RunningChildren(int parent);
 std::vector<int> ChildrenRunningThisProgram();
 
 /** A test seam: whether the fault named by VELNORA_BROWSER_FAULT is due at moment ("start": the
-    browser's child kills itself as its first act; "shown": the program kills the child as soon
-    as the browser has been made, before it watches it). That variable names a file holding the
+    browser's child kills itself as its first act; "stall": the child stops itself as its first
+    act, and never hands over its window unless it is continued; "shown": the program kills the
+    child as soon as the browser has been made, before it watches it). That variable names a file holding the
     moment and the number of children still to meet it ("start 1"); each one counts itself off.
     Unset, never. */
 bool BrowserFaultDue(const char* moment);

@@ -113,7 +113,7 @@ public:
 
     /** Destroys the browser, silencing it first. */
     void ReleaseBrowser();
-    /** At quit, once the browser is silenced and idle: takes it off the screen and keeps it until
+    /** At quit, silencing the browser first: takes it off the screen and keeps it until
         this child goes, after the message loop has ended. The toolkit's embedding leaves work for
         the loop that refers to the browser (a resize notice), which would read freed memory if
         the browser were destroyed while the loop still runs. */

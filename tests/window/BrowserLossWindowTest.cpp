@@ -205,20 +205,18 @@ public:
                 const std::string call = "/proc/self/task/" + std::to_string(threadId) + "/syscall";
                 while (!stop.load())
                 {
-                    std::ifstream in(call);
-                    long number = -1;
-                    unsigned long arguments[3] = {};
-                    in >> number >> std::hex >> arguments[0] >> arguments[1] >> arguments[2];
-                    const unsigned long request = number == SYS_nanosleep         ? arguments[0]
-                                                  : number == SYS_clock_nanosleep ? arguments[2]
-                                                                                  : 0;
+                    const unsigned long request = SleepRequest(call);
                     // The request lies on that thread's stack; read past the sanitizers, which
-                    // watch this thread's own reads.
+                    // watch this thread's own reads. It counts only when the thread is still in
+                    // that same call after the read, and the request is a time at all.
                     timespec asked = {};
                     iovec local = {&asked, sizeof asked};
                     iovec remote = {reinterpret_cast<void*>(request), sizeof asked};
-                    if (request != 0 && process_vm_readv(getpid(), &local, 1, &remote, 1, 0) ==
-                                            static_cast<ssize_t>(sizeof asked))
+                    if (request != 0 &&
+                        process_vm_readv(getpid(), &local, 1, &remote, 1, 0) ==
+                            static_cast<ssize_t>(sizeof asked) &&
+                        SleepRequest(call) == request && asked.tv_sec >= 0 && asked.tv_sec < 100000 &&
+                        asked.tv_nsec >= 0 && asked.tv_nsec < 1000000000)
                     {
                         const long ms = asked.tv_sec * 1000 + asked.tv_nsec / 1000000;
                         longestMs.store(std::max(longestMs.load(), ms));
@@ -240,6 +238,17 @@ public:
     std::atomic<int> sleeps{0};
 
 private:
+    /** Where the thread's request lies while it sleeps for a set time (its call's argument), 0
+        when it is in another call. */
+    static unsigned long SleepRequest(const std::string& call)
+    {
+        std::ifstream in(call);
+        long number = -1;
+        unsigned long arguments[3] = {};
+        in >> number >> std::hex >> arguments[0] >> arguments[1] >> arguments[2];
+        return number == SYS_nanosleep ? arguments[0] : number == SYS_clock_nanosleep ? arguments[2] : 0;
+    }
+
     std::atomic<bool> stop{false};
     std::thread watcher;
 };

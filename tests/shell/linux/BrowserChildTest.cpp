@@ -268,7 +268,7 @@ TEST(BrowserChild, TheNoticeThreadEndsAtTheEndOfItsPipeWhileTheBrowserIsThere)
     EXPECT_TRUE(Eventually([&] { return noticeThreads() == 0; }))
         << "the notice thread still runs after its pipe ended; "
         << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
-    EXPECT_TRUE(Uncollected(browserChild)) << "the browser collects its child as it goes, not before";
+    EXPECT_FALSE(Collected(browserChild)) << "the browser collects its child as it goes, not before";
 
     browser.reset();
     EXPECT_TRUE(Collected(browserChild));

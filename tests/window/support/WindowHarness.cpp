@@ -272,7 +272,8 @@ std::string DescribeBrowser(const JUCEBrowsingChild* window)
     text += std::string("; its window ") + id +
             " (embedded: " + (browser->getNumChildComponents() > 0 ? "yes" : "no") + ")";
     // The X server's own view of that window: gone, or where it is and whether it is mapped.
-    const std::string command = std::string("xwininfo -id ") + id + " 2>&1";
+    const std::string command =
+        std::string("xwininfo -id ") + id + " 2>&1; xwininfo -children -id " + id + " 2>&1";
     std::string said;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -282,7 +283,7 @@ std::string DescribeBrowser(const JUCEBrowsingChild* window)
             std::string row = buffer;
             row.erase(0, row.find_first_not_of(" \t"));
             row.erase(row.find_last_not_of(" \t\n") + 1);
-            for (const char* wanted : {"error", "Parent window id", "Absolute upper-left", "Map State"})
+            for (const char* wanted : {"rror", "Parent window id", "Absolute upper-left", "Map State"})
                 if (row.find(wanted) != std::string::npos)
                     said += " " + row + ";";
         }

@@ -166,13 +166,12 @@ TEST(StartPage, TheProgramEndsAfterItsBrowserProcessHasGone)
 
     const std::vector<int> children = Tesk::RunningChildren(program);
     ASSERT_FALSE(children.empty());
+    // The killed ones, not the program's children: a new browser's child may already run.
     for (int child : children)
         kill(child, SIGKILL);
-    const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
-    while (!Tesk::RunningChildren(program).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(Tesk::RunningChildren(program).empty())
-        << "waiting for the killed browser's end: " << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
+    for (int child : children)
+        EXPECT_TRUE(ProcessEndsSoon(child)) << "waiting for the killed browser's end: "
+                                            << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
 
     kill(program, SIGTERM);
     EXPECT_EQ(EndOf(program), 0);

@@ -359,7 +359,8 @@ std::string FindWindow(const std::string& name, int width, int height)
 
 bool SaveImage(const juce::Image& image, const std::string& file)
 {
-    const juce::File target(file);
+    // A name without a folder is in the working folder, as for any other program.
+    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile(file);
     target.deleteFile();
     juce::FileOutputStream out(target);
     return image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);

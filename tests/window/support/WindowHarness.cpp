@@ -14,12 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -292,6 +294,51 @@ std::string DescribeBrowser(const JUCEBrowsingChild* window)
     return text + "; X server:" + (said.empty() ? std::string(" nothing said") : said);
 }
 
+namespace
+{
+
+/** The processes Spawn started, ended as the test process ends: a case that fails before it ends
+    the program it started must not leave it running, holding the program's single-instance lock
+    for every later start on the machine. Never destroyed, since it is read after main. */
+struct SpawnedProcesses
+{
+    std::mutex mutex;
+    std::vector<pid_t> pids;
+};
+
+SpawnedProcesses& Spawned()
+{
+    static SpawnedProcesses* const spawned = new SpawnedProcesses();
+    return *spawned;
+}
+
+void EndSpawnedProcesses()
+{
+    SpawnedProcesses& spawned = Spawned();
+    const std::lock_guard<std::mutex> lock(spawned.mutex);
+    for (const pid_t pid : spawned.pids)
+    {
+        // Only a child of this process that has not been collected: anything else is not ours.
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != 0)
+            continue;
+        std::fprintf(stderr, "ending process %d, which the case left running\n", static_cast<int>(pid));
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+}
+
+void RecordSpawned(pid_t pid)
+{
+    static const bool registered = std::atexit(EndSpawnedProcesses) == 0;
+    (void)registered;
+    SpawnedProcesses& spawned = Spawned();
+    const std::lock_guard<std::mutex> lock(spawned.mutex);
+    spawned.pids.push_back(pid);
+}
+
+} // namespace
+
 int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
           const std::vector<std::string>& extraEnvironment)
 {
@@ -323,7 +370,10 @@ int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
     pid_t pid = -1;
     const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    return result == 0 ? pid : -1;
+    if (result != 0)
+        return -1;
+    RecordSpawned(pid);
+    return pid;
 }
 
 int ExitCodeIfEnded(int pid)

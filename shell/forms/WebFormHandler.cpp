@@ -549,9 +549,21 @@ void WebFormHandler::SetDeferralLists(const VArray<String, String>& queueAlways,
 
 void WebFormHandler::EndDeferral()
 {
+    StopDeferring();
+    DispatchDeferred();
+}
+
+void WebFormHandler::StopDeferring()
+{
     Shared& state = State();
     CritSectionLock lock(state.queueSection);
     state.deferring = false;
+}
+
+void WebFormHandler::DispatchDeferred()
+{
+    Shared& state = State();
+    CritSectionLock lock(state.queueSection);
     while (state.pending.GetCount() > 0)
     {
         const String address = state.pending[0];

@@ -235,6 +235,10 @@ public:
     /** Turns deferral off and dispatches the pending addresses in arrival order; their answers are
         dropped. Each is taken off the list under the queue lock and dispatched outside it. */
     static void EndDeferral();
+    /** EndDeferral in two steps, for a caller that must change its own state between them: the
+        first turns deferral off (the pending list is kept), the second dispatches what is pending. */
+    static void StopDeferring();
+    static void DispatchDeferred();
     static bool IsDeferring();
 
     /** One step of the worker: waits for the stop event or a queued submission and runs it. False

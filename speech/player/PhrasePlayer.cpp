@@ -868,6 +868,10 @@ void PhrasePlayer::EndChain(const wchar_t* why)
     if (why != nullptr)
         Log(why);
     RestoreSpeakingOrderOnce();
+    // The deferral ends before the chain counts as idle: a chain that a handler starts the moment
+    // this one is idle sets deferral for itself, and must not see this chain's end turn it off.
+    // What was held back goes once the chain is idle, so that a held click finds no chain running.
+    Tesk::WebFormHandler::StopDeferring();
     {
         Tesk::CritSectionLock hold(lock);
         active = false;
@@ -876,7 +880,7 @@ void PhrasePlayer::EndChain(const wchar_t* why)
         repeatRequested = false;
         chainRunning = false;
     }
-    Tesk::WebFormHandler::EndDeferral();
+    Tesk::WebFormHandler::DispatchDeferred();
 }
 
 //==============================================================================
@@ -1312,11 +1316,12 @@ bool PhrasePlayer::OfferMoreCourseTime(PlayerHost* playerHost)
         return true;
     RequestStop();
     RestoreSpeakingOrderOnce();
+    Tesk::WebFormHandler::StopDeferring(); // before the chain is idle, as in EndChain
     {
         Tesk::CritSectionLock hold(lock);
         chainRunning = false;
     }
-    Tesk::WebFormHandler::EndDeferral();
+    Tesk::WebFormHandler::DispatchDeferred();
     playerHost->ShowHomePage();
     return false;
 }

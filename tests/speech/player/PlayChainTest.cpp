@@ -404,9 +404,14 @@ TEST_F(PlayChainTest, StopDuringAnUtteranceLetsItFinishAndEndsWithoutPageOrPause
 TEST_F(PlayChainTest, StopDuringThePauseEndsItAtOnce)
 {
     host.Select({twoSentences});
+    // The counter stops while the first utterance is held, before the thinking pause can begin:
+    // however long this thread is kept from running, only the stop can end the pause.
+    bridge.Hold("El perro.");
     Play(PhrasePlayer::continuousMode);
-    ASSERT_TRUE(WaitForPages(2)); // the learning text is shown: the thinking pause runs
-    FreezeCounter();              // only the stop can end it now
+    ASSERT_TRUE(bridge.WaitForSpoken(1));
+    FreezeCounter();
+    bridge.Release();
+    ASSERT_TRUE(WaitForPages(2)); // the learning text is shown: the thinking pause comes next
     player.RequestStop();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Said().size(), 1u);

@@ -12,6 +12,7 @@
 #include "course/script/ScriptParser.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PlayerHost.h"
+#include "speech/player/SentenceStepper.h"
 #include "speech/tts/TTS.h"
 #include "tests/shell/app/TestApplication.h"
 #include "tests/shell/support/OnTestApplication.h"
@@ -439,7 +440,7 @@ TEST_F(PlayChainTest, StopDuringTheNextGenerationIsNotLost)
 
 TEST_F(PlayChainTest, TheStopAddressIsTheActionPageStop)
 {
-    EXPECT_EQ(Narrow(PhrasePlayer::GetStopAddress()),
+    EXPECT_EQ(Narrow(SentenceStepper::GetStopAddress()),
               "http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Stop");
 }
 
@@ -639,17 +640,17 @@ TEST(PlayChainPauses, FollowTheTableAndShortWaits)
         {900, 8000, true, true, 4900}, // the bad-accent pause with short waits
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PhrasePlayer::GetThinkingPause(c.estimate, c.thinking, c.afterLearning, c.shortWaits),
+        EXPECT_EQ(SentenceStepper::GetThinkingPause(c.estimate, c.thinking, c.afterLearning, c.shortWaits),
                   c.expected)
             << c.estimate << "+" << c.thinking << (c.afterLearning ? " after learning" : "")
             << (c.shortWaits ? " short" : "");
 
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(0, false, false), 2250);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(0, false, true), 250);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(2251, true, false), 2251);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(900, true, false), 2250);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(5000, true, false), 3500);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(5000, true, true), 1500);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(0, false, false), 2250);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(0, false, true), 250);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(2251, true, false), 2251);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(900, true, false), 2250);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(5000, true, false), 3500);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(5000, true, true), 1500);
 }
 
 TEST_F(PlayChainTest, ARecentFirstSentenceIsGeneratedThirteenTimesThenPlayed)

@@ -1,9 +1,10 @@
-// The play chain, run for real: a started application with the shipped play templates, a real
-// speech thread whose platform calls a scripted bridge records, a pool, and a stand-in host that
-// hands out a compiled test module ("Two": two sentences, "Accent": a bad-accent topic, "One":
-// one sentence that never changes), two speakers, the speaking order and scripted answers.
+// The play chain (the player's sentence stepper), run for real through the player as its
+// handlers drive it: a started application with the shipped play templates, a real speech thread
+// whose platform calls a scripted bridge records, a pool, and a stand-in host that hands out a
+// compiled test module ("Two": two sentences, "Accent": a bad-accent topic, "One": one sentence
+// that never changes), two speakers, the speaking order and scripted answers.
 
-#include "speech/player/PhrasePlayer.h"
+#include "speech/player/SentenceStepper.h"
 
 #include "core/threads/ThreadPool.h"
 #include "core/util/MillisecondCounter.h"
@@ -11,8 +12,8 @@
 #include "course/model/Topic.h"
 #include "course/script/ScriptParser.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 #include "speech/player/PlayerHost.h"
-#include "speech/player/SentenceStepper.h"
 #include "speech/tts/TTS.h"
 #include "tests/shell/app/TestApplication.h"
 #include "tests/shell/support/OnTestApplication.h"
@@ -31,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-namespace PlayChainTestCases
+namespace SentenceStepperTestCases
 {
 
 namespace
@@ -741,4 +742,4 @@ TEST_F(PlayChainTest, ButtonsRacingTheChainNeverLeaveItRunning)
 
 } // namespace
 
-} // namespace PlayChainTestCases
+} // namespace SentenceStepperTestCases

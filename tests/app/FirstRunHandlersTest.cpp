@@ -254,6 +254,14 @@ TEST_F(FirstRunHandlers, TheLanguageOfAButtonLabelIsItsLastWordOrTheOneBeforeLer
         {"Fran\xc3\xa7"
          "aise",
          "French"},
+        // German names Dutch Niederländisch; the name an earlier version wrote still names it.
+        {"Niederl\xc3\xa4ndisch lernen", "Dutch"},
+        {"Holl\xc3\xa4ndisch lernen", "Dutch"},
+        // Spanish writes the name alone with a capital, inside a label in lower case.
+        {"Espa\xc3\xb1ol", "Spanish"},
+        {"espa\xc3\xb1ol", "Spanish"},
+        {"Aprender ingl\xc3\xa9s", "English"},
+        {"Aprender holand\xc3\xa9s", "Dutch"},
         {"\tItalienisch   lernen\r\n", "Italian"},
         {"Deutsch", "German"},
     };
@@ -355,7 +363,7 @@ TEST_F(FirstRunHandlers, ALanguageWithoutACourseForTheNativeLanguageIsRefusedOnT
     const std::string page = LastShown();
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
     EXPECT_NE(page.find("<div id=\"nocourse\">"), std::string::npos) << page;
-    EXPECT_NE(page.find("gibt es noch keinen Kurs dieser Sprache"), std::string::npos) << page;
+    EXPECT_NE(page.find("gibt es noch keinen Kurs f\xC3\xBCr diese Sprache"), std::string::npos) << page;
     EXPECT_NE(
         page.find(
             "<button type=\"submit\" name=\"Decision\" disabled=\"disabled\" value=\"Spanisch lernen\">"),

@@ -464,10 +464,10 @@ const Speaker germanSpeaker = {"Deutsch",
                                "Infos und Hilfe unter: www.velnora.example",
                                ">Weiter</button>"};
 
-const Speaker spanishSpeaker = {"espa\xc3\xb1ol",
+const Speaker spanishSpeaker = {"Espa\xc3\xb1ol",
                                 "Aprender ingl\xc3\xa9s",
                                 "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
-                                "<h1>Bienvenido a Velnora</h1>",
+                                "<h1>Te damos la bienvenida a Velnora</h1>",
                                 "<h1>Sobre ti</h1>",
                                 "<h1>Condiciones de uso</h1>",
                                 "Informaci\xc3\xb3n y ayuda en: www.velnora.example",
@@ -575,7 +575,7 @@ void CheckFirstRun(const FirstRun& seen, const Speaker& speaker)
 {
     // The native-language page: every language's question and button, whoever reads it.
     EXPECT_TRUE(Has(seen.native, "<form action=\"http://learning.htm/\"")) << seen.native;
-    for (const char* language : {"Nederlands", "English", "Deutsch", "Italiano", "espa\xc3\xb1ol"})
+    for (const char* language : {"Nederlands", "English", "Deutsch", "Italiano", "Espa\xc3\xb1ol"})
         EXPECT_TRUE(HasButton(seen.native, language)) << language << "\n" << seen.native;
     EXPECT_TRUE(Has(seen.native, "<p lang=\"de\">Welche Sprache sprechen Sie?")) << seen.native;
 
@@ -1137,7 +1137,7 @@ TEST(WholeRoadWindow, AGermanSpeakerIsNeverLedToAPairWithoutACourseAndSeesTheFir
     // and goes on with a language the server does teach German speakers, when there is one.
     const std::vector<std::string> offered = CatalogueLanguagesFor("German");
     ASSERT_EQ(std::find(offered.begin(), offered.end(), "Spanish"), offered.end());
-    const std::pair<const char*, const char*> germanLabels[] = {{"Dutch", "Holl\xc3\xa4ndisch lernen"},
+    const std::pair<const char*, const char*> germanLabels[] = {{"Dutch", "Niederl\xc3\xa4ndisch lernen"},
                                                                 {"English", "Englisch lernen"},
                                                                 {"French", "Franz\xc3\xb6sisch lernen"},
                                                                 {"Italian", "Italienisch lernen"}};
@@ -1175,7 +1175,7 @@ TEST(WholeRoadWindow, AGermanSpeakerIsNeverLedToAPairWithoutACourseAndSeesTheFir
     // pressed language disabled, the stage still the learning page's, no pair stored.
     const std::string& refusal = firstRun.refusal;
     EXPECT_TRUE(Has(refusal, "<div id=\"nocourse\">")) << refusal;
-    EXPECT_TRUE(Has(refusal, "gibt es noch keinen Kurs dieser Sprache")) << refusal;
+    EXPECT_TRUE(Has(refusal, "gibt es noch keinen Kurs f\xc3\xbcr diese Sprache")) << refusal;
     EXPECT_TRUE(Has(refusal, "disabled=\"disabled\" value=\"Spanisch lernen\"")) << refusal;
     EXPECT_EQ(firstRun.stageAtRefusal, "1");
     CheckNoEnglish(refusal);
@@ -1297,15 +1297,15 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
     // in Spanish as the language learnt, the buttons in Spanish, no English title left.
     const std::string& home = seen.home.page;
     // The level is titled like its grade: named once.
-    EXPECT_TRUE(Has(home, "<h3>Principiantes Nivel 1</h3>")) << home;
+    EXPECT_TRUE(Has(home, "<h3>Principiantes, nivel 1</h3>")) << home;
     EXPECT_TRUE(Has(home, "1-1: Primeros pasos&nbsp;")) << home;
     const std::vector<std::string> topics = Boxes(home, false);
-    for (const char* topic : {"Saludos", "Colores", "Ir a sitios", "En el mercado", "Decir lo que quieres"})
+    for (const char* topic : {"Saludos", "Colores", "Lugares", "En el mercado", "Decir lo que quieres"})
         EXPECT_NE(std::find(topics.begin(), topics.end(), topic), topics.end()) << topic << "\n" << home;
     EXPECT_EQ(Boxes(home, true), std::vector<std::string>{"Saludos"}) << home;
     for (const char* english : {"First steps", "Greetings", "Going places", "Beginners", "Play Phrases"})
         EXPECT_FALSE(Has(home, english)) << english << "\n" << home;
-    EXPECT_TRUE(Has(home, "ingl\xc3\xa9s")) << home;
+    EXPECT_TRUE(Has(home, "Ingl\xc3\xa9s => Espa\xc3\xb1ol")) << home;
     CheckNoEnglish(home);
     EXPECT_TRUE(Has(home, "Reproducir frases")) << home;
     EXPECT_EQ(seen.home.tabs, "0111");
@@ -1567,11 +1567,12 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
     const std::string& home = seen.home.page;
     // The level is titled as its grade is named: once.
     EXPECT_TRUE(Has(home, "<h3>D\xc3\xa9"
-                          "butants Niveau 1</h3>"))
+                          "butants, niveau 1</h3>"))
         << home;
     EXPECT_TRUE(Has(home, "1-1: Premiers pas&nbsp;")) << home;
     const std::vector<std::string> topics = Boxes(home, false);
-    for (const char* topic : {"Salutations", "Couleurs", "Sortir", "Au march\xc3\xa9", "Dire ce que tu veux"})
+    for (const char* topic :
+         {"Salutations", "Couleurs", "En ville", "Au march\xc3\xa9", "Dire ce que l&#39;on veut"})
         EXPECT_NE(std::find(topics.begin(), topics.end(), topic), topics.end()) << topic << "\n" << home;
     EXPECT_EQ(Boxes(home, true), std::vector<std::string>{"Salutations"}) << home;
     for (const char* englishText : {"First steps", "Greetings", "Going places", "Beginners", "Play Phrases"})

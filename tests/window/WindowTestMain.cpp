@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +33,27 @@ bool HasArgument(int argc, char** argv, const char* wanted)
             return true;
     return false;
 }
+
+/** JUCE's log, to the error output as without it, where an assertion of JUCE's fails the case
+    that trips it; one after the cases (a leak found as the process ends) fails the process. */
+class AssertionFailingLogger : public juce::Logger
+{
+public:
+    void CasesEnded() { casesEnded = true; }
+
+private:
+    void logMessage(const juce::String& message) override
+    {
+        std::cerr << message << std::endl;
+        if (!message.startsWith("JUCE Assertion failure"))
+            return;
+        if (casesEnded)
+            std::_Exit(1);
+        ADD_FAILURE() << message;
+    }
+
+    std::atomic<bool> casesEnded{false};
+};
 
 } // namespace
 
@@ -89,7 +112,11 @@ int main(int argc, char** argv)
     setenv("NO_AT_BRIDGE", "1", 1); // no accessibility bus to look for
 
     testing::InitGoogleTest(&argc, argv);
+    // Never deleted: the toolkit's leak checks run as the process ends, after main.
+    auto* logger = new AssertionFailingLogger();
+    juce::Logger::setCurrentLogger(logger);
     const int result = RUN_ALL_TESTS();
+    logger->CasesEnded();
     Tesk::Testing::RemoveWindowTestInstanceLock();
     return result;
 }

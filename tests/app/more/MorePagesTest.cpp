@@ -308,6 +308,33 @@ TEST_F(MorePagesTest, ARefusedReportShowsItsMessageAboveTheEscapedRefilledBoxes)
     EXPECT_GT(ReadLog().size(), logged);
 }
 
+TEST_F(MorePagesTest, AReportTheServerRefusesForItsLoadSaysTheServerIsBusyNotTheConnection)
+{
+    SetHook(
+        [](const RequestHead& head)
+        {
+            HookAnswer refusal;
+            if (head.uri == "/php/problemreport.php")
+            {
+                refusal.kind = HookAnswer::canned;
+                refusal.body = Tesk::Server::StatusReply(Tesk::Server::tooMany,
+                                                         "too many reports from this device for now");
+            }
+            return refusal;
+        });
+    app->ShowProblemPage();
+    imp->Deliver(*app);
+    const size_t before = Shown().size();
+    Submit("action_placeholder.htm", "problem.htm",
+           {{"Original", "Yo tengo hambre"}, {"Correct", "Tengo hambre"}, {"Decision", "Report To Velnora"}});
+    ASSERT_TRUE(PumpUntilShown(
+        before, "The server is too busy to take the feedback just now. Please try again later."));
+    EXPECT_EQ(LastShown().find("Check your Internet connection"), std::string::npos);
+    EXPECT_NE(LastShown().find("value=\"Yo tengo hambre\""), std::string::npos)
+        << "the boxes come back filled";
+    EXPECT_EQ(local->server.GetStore().CountReports(), 0);
+}
+
 TEST_F(MorePagesTest, WithoutItsTemplateTheMorePageIsEmptyAndTheSwitchPageIsNotShown)
 {
     OfferPairs({"French_English", "Spanish_English"});

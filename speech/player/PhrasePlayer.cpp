@@ -418,6 +418,11 @@ void PhrasePlayer::RepeatPhrase()
     stepper->RepeatPhrase();
 }
 
+Tesk::String PhrasePlayer::GetStopAddress()
+{
+    return SentenceStepper::GetStopAddress();
+}
+
 void PhrasePlayer::SetCourseEndTime(std::uint32_t endTime)
 {
     stepper->SetCourseEndTime(endTime);

@@ -175,6 +175,8 @@ public:
     /** "Repeat" while idle: the whole last exercise again, starting with the same language as
         before. Nothing without an exercise. */
     void RepeatPhrase();
+    /** The one address let through while a sentence plays: the action page's Stop. */
+    static Tesk::String GetStopAddress();
 
     //==============================================================================
     // Play chain state (the stepper's; no lock)

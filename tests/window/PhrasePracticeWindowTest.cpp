@@ -9,7 +9,6 @@
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEApp.h"
 #include "speech/audio/NullAudioSink.h"
-#include "speech/player/SentenceStepper.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/window/support/FreshWalk.h"
@@ -169,7 +168,7 @@ TEST(PhrasePracticeWindow, PlaySpeaksBothLanguagesAndStopInAPauseEndsContinuousP
                     seen.deferringAtStop = WebFormHandler::IsDeferring();
                     seen.idleAtStop = app->GetPhrasePlayer().IsIdle();
                     seen.beforeStop = SpokenSince(seen.spokenBeforeContinuous);
-                    seen.chainStopAddress = SentenceStepper::GetStopAddress().ToStdString();
+                    seen.chainStopAddress = PhrasePlayer::GetStopAddress().ToStdString();
                     seen.stopAddress = app->Send({{"Decision", "Stop"}});
                 });
             app->steps.Then(

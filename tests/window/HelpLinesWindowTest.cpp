@@ -16,7 +16,6 @@
 #include "core/text/Translate.h"
 #include "shell/toolkit/JUCEApp.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
-#include "speech/tts/TTS.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
 #include "tests/window/support/FreshWalk.h"
@@ -178,25 +177,9 @@ TEST_P(HelpLinesWindow, EveryKindOfHelpPageIsLaidOutInWholeLinesThatFillTheirBox
     FreshWalk walk(("velnora-help-lines-" + native).c_str());
     ASSERT_EQ(walk.SetUp(), "");
 
-    // A finished first run of the speaker, the help of a fresh installation not yet seen, the
-    // interface's translations where the title step leaves them.
-    Store(walk.config, "Application", "Opening Screen", "8");
-    Store(walk.config, "Application", "Native", native);
-    Store(walk.config, "Application", "Learning", learning);
-    for (const std::string& language : {native, learning})
-    {
-        const TTSImpInterface::VoiceList voices = TTS::GetVoiceList(String(language.c_str()));
-        ASSERT_GT(voices.GetCount(), 0u) << "no " << language << " voice installed";
-        Store(walk.config, "Application", language + "Voice", voices[0].GetVoiceName().ToStdString());
-    }
+    // A finished first run of the speaker, the help of a fresh installation not yet seen.
+    ASSERT_EQ(SetUpSpeaker(walk, native, learning), "");
     const fs::path content = ServerTest::ContentFolder();
-    if (native != "English")
-    {
-        const fs::path translations = fs::path(walk.data) / "ResStrings";
-        fs::create_directories(translations);
-        for (const auto& entry : fs::directory_iterator(content / "translations" / native / "ResStrings"))
-            fs::copy_file(entry.path(), translations / entry.path().filename());
-    }
 
     // What the walk will meet, from the texts the program ships and the server sends.
     const fs::path pageSources = fs::path(VELNORA_TEST_DATA) / ".." / ".." / "resources" / "Local Web";

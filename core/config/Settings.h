@@ -49,6 +49,9 @@ inline constexpr const wchar_t* userSection = L"UserDetails";
 inline constexpr Setting gender{userSection, L"Gender", SettingKeyForm::whole, L"Private", 0, 0};
 inline constexpr Setting email{userSection, L"Email", SettingKeyForm::whole, L"", 0, 0};
 inline constexpr Setting deviceId{userSection, L"DeviceID", SettingKeyForm::whole, L"", 0, 0};
+// The two-letter code of the country the personal details last gave: a language's first voice is
+// the one of that country, where the language has one.
+inline constexpr Setting country{userSection, L"Country", SettingKeyForm::whole, L"", 0, 0};
 inline constexpr Setting percentageSpeed{userSection, L"PercentageSpeed", SettingKeyForm::whole, L"", 0, 0};
 inline constexpr Setting thinkingTime{userSection, L"ThinkingTime", SettingKeyForm::whole, L"", 0, 0};
 // The guided course: the timed practice's length, the daily reminder and the day it was last given.
@@ -79,6 +82,7 @@ inline constexpr const Setting* all[] = {
     &gender,
     &email,
     &deviceId,
+    &country,
     &percentageSpeed,
     &thinkingTime,
     &courseMinutes,

@@ -36,9 +36,11 @@ public:
 
     /** Reads the language's installed voices now into its entry (made when missing). */
     void LoadVoices(const Tesk::String& language);
-    /** The language's speaker, made on first use with its stored voice (or the first voice, then
-        stored) selected and its rate range set; null for a language whose voices were never
-        loaded. */
+    /** The language's speaker, made on first use with its stored voice selected and its rate
+        range set; null for a language whose voices were never loaded. With no voice stored, or
+        one no longer listed, the voice chosen (and stored) is: the stored one under another row
+        of its locale, else the one of the learner's country, else the one of the language's main
+        country, else the first. */
     Tesk::TTS* GetSpeaker(const Tesk::String& language);
     /** The stored voice name of the language; empty when none. */
     Tesk::String GetVoice(const Tesk::String& language);
@@ -70,6 +72,8 @@ private:
     bool Accept(const Tesk::String& language, const wchar_t* operation);
     void LoadVoicesLocked(const Tesk::String& language);
     Tesk::TTS* GetSpeakerLocked(const Tesk::String& language);
+    /** The country the personal details last gave; before any, the native language's main one. */
+    Tesk::String LearnersCountry();
     Tesk::String BuildVoicePage(const Tesk::String& language, const Tesk::String& alternate);
     /** A copy of one of the fields below, read under section. */
     template <typename Value>

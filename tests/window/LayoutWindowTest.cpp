@@ -9,10 +9,10 @@
 //
 // Two walks: one through the pages of a learner whose first run is behind (the application help,
 // home, the level page, topic help, the course's settings, index, lesson page, help slide and
-// lesson frame, the More page, the FAQ index and a FAQ, and the translation report refused for
-// its empty boxes); one through a first run (the first page, the learning page and its no-course
-// note, the terms refused while their box is not ticked). Each page is photographed beside the
-// run.
+// lesson frame, the More page, the FAQ index and a FAQ, the translation report refused for its
+// empty boxes, and the voice page); one through a first run (the first page, the learning page
+// and its no-course note, the terms refused while their box is not ticked). Each page is
+// photographed beside the run.
 
 #include "core/text/Translate.h"
 #include "shell/toolkit/JUCEApp.h"
@@ -195,7 +195,7 @@ TEST_P(LayoutWindow, TheLearnersPagesKeepTheirPanelsClosedAndARefusalMovesNothin
                     for (const char* page :
                          {"help_", "moduleshelp_", "modulesfaq_", "faqindex_", "changelevel_", "course_",
                           "courseindex_", "course_skeleton1_", "course_skeleton2_", "course_skeleton3_",
-                          "customise_", "problem_"})
+                          "customise_", "problem_", "voices_"})
                         fitted = FitProbe(page + native + ".htm", LayoutProbe(page)) && fitted;
                     app->MarkPages();
                 });
@@ -277,7 +277,14 @@ TEST_P(LayoutWindow, TheLearnersPagesKeepTheirPanelsClosedAndARefusalMovesNothin
                     app->Send({{"Original", ""}, {"Correct", ""}, {"Decision", Label(L"Report To Velnora")}});
                 });
             ThenLaidOut(*app, walked, shots, "translation report refused", "problem_", FormOf("problem.htm"),
-                        [] {});
+                        [&] {
+                            app->Send({{"Decision", Label(L"Cancel")}});
+                        });
+            app->ThenNewPage("more for the voices", FormOf("customise.htm"),
+                             [&] {
+                                 app->Send({{"Decision", Label(L"Choose Voices")}});
+                             });
+            ThenLaidOut(*app, walked, shots, "voices", "voices_", FormOf("voices.htm"), [] {});
             closing = ThenCloseTheWindow(*app);
             app->ended = [&] { pages = app->Pages(); };
             return app;

@@ -1190,6 +1190,15 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
     EXPECT_EQ(HiddenValue(start.firstVoicePage, "language"), "English") << start.firstVoicePage;
     EXPECT_TRUE(Has(start.firstVoicePage, "<h1>Elige una voz</h1>")) << start.firstVoicePage;
     EXPECT_EQ(HiddenValue(start.secondVoicePage, "language"), "Spanish") << start.secondVoicePage;
+    // Ana gave Spain as her country: the Spanish voice offered first is Spain's; the English
+    // voices of one country are told apart by their variants, in Spanish.
+    EXPECT_TRUE(Has(start.secondVoicePage, "<option value=\"Spain,Spanish (Spain)\" selected>"))
+        << start.secondVoicePage;
+    EXPECT_TRUE(Has(start.secondVoicePage, ">espa\xc3\xb1ol (Espa\xc3\xb1"
+                                           "a)</option>"))
+        << start.secondVoicePage;
+    EXPECT_TRUE(Has(start.firstVoicePage, ">ingl\xc3\xa9s (Reino Unido, Escocia)</option>"))
+        << start.firstVoicePage;
     ASSERT_EQ(start.voicesSent.size(), 2u);
     EXPECT_TRUE(Has(start.voicesSent[1], "&Decision=Terminar+elecci%C3%B3n")) << start.voicesSent[1];
     EXPECT_EQ(StoredEntry(walk.config, "Application", "EnglishVoice"), voices.englishVoice);

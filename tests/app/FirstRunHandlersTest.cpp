@@ -474,6 +474,8 @@ TEST_F(FirstRunHandlers, TheDetailsReachTheServerInOrderAndTheTermsPageFollows)
             {"Email", email},     {"DeviceID", device}, {"Db", "live"},     {"Name", "Ana \xc3\x9f"},
             {"Gender", "Female"}, {"Country", "DE"},    {"AgeGroup", "25"}, {"OptIn", ticked ? "y" : "n"}};
         EXPECT_EQ(requests.back().fields, expected);
+        // The country the server took is kept: a language's first voice is that country's.
+        EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"UserDetails", L"Country")), "DE");
 
         // The please-wait form first, with one country list, then the terms page from its template.
         const auto paths = Shown();
@@ -515,6 +517,7 @@ TEST_F(FirstRunHandlers, ARefusalEndsInThreeAndTheFormComesBackWithOneCountryLis
     EXPECT_EQ(Count(page, "<option value=\"AF\">"), 1u);
     EXPECT_NE(page.find("<option selected value=\"FR\">"), std::string::npos);
     EXPECT_NE(ReadLog().find("Soap error:  5"), std::string::npos);
+    EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"UserDetails", L"Country")), "") << "kept though refused";
 
     // Sent again, once the server takes it: still one list while it waits.
     {
@@ -528,6 +531,7 @@ TEST_F(FirstRunHandlers, ARefusalEndsInThreeAndTheFormComesBackWithOneCountryLis
     imp->Deliver(*app);
     ASSERT_FALSE(Shown().empty());
     EXPECT_EQ(Count(ReadBytes(Shown().front()), "<option value=\"AF\">"), 1u);
+    EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"UserDetails", L"Country")), "FR");
 }
 
 TEST_F(FirstRunHandlers, ANameWithMarkupIsKeptAsTypedAndComesBackEscapedInThePage)

@@ -13,6 +13,7 @@
 #include "core/text/String.h"
 #include "course/languages/CourseLanguages.h"
 #include "speech/tts/TTSImp.h"
+#include "speech/voices/VoiceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -268,13 +269,16 @@ TEST(UserTexts, HeadingsLabelsButtonsAndListEntriesBeginWithACapital)
             EXPECT_FALSE(StartsSmall(start)) << fs::relative(page, root).string() << ": \"" << start << "\"";
 
     // What a page puts where a heading, a label or a list entry begins: the catalogues' titles, and
-    // each translation of a text that begins with a capital. A voice's region is the exception: it
-    // stands in brackets after the language's name, "Espa\u00f1ol (moderno)".
+    // each translation of a text that begins with a capital. A voice's region and its variant are
+    // the exceptions: they stand in brackets after the language's name, "Ingl\u00e9s (Reino Unido,
+    // pronunciaci\u00f3n est\u00e1ndar)".
     std::set<std::string> regions;
     int rowCount = 0;
     const Tesk::LocaleRow* rows = Tesk::GetLocaleTable(rowCount);
     for (int i = 0; i < rowCount; ++i)
         regions.insert(Tesk::String(rows[i].region).ToStdString());
+    for (const wchar_t* variant : VoiceManager::engineVariants)
+        regions.insert(Tesk::String(variant).ToStdString());
     for (const Tesk::CourseLanguage& language : Tesk::courseLanguages)
     {
         const std::string name = Tesk::String(language.name).ToStdString();

@@ -127,7 +127,7 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
     EXPECT_GT(Share(shot, margin, [](juce::Colour c) { return Near(c, pageBackground); }), 0.9);
     const juce::Rectangle<int> heading(contentLeft + 30, contentTop + 80, 400, 60);
     EXPECT_GT(Share(shot, heading, [](juce::Colour c) { return Brightness(c) < 100; }), 0.02);
-    const juce::Rectangle<int> form(contentLeft + 21, contentTop + 580, 4, 60);
+    const juce::Rectangle<int> form(contentLeft + 21, contentTop + 500, 4, 60);
     EXPECT_GT(Share(shot, form, [](juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 60; }), 0.5);
 
     // With the page shown and nothing to do, the browser's notice thread sleeps.

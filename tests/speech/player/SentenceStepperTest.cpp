@@ -65,7 +65,7 @@ public:
     {
         spanish = std::make_unique<Tesk::TTS>(L"Spanish");
         english = std::make_unique<Tesk::TTS>(L"English");
-        delete spanish->SelectVoice(L"Modern,Spanish (Spain)");
+        delete spanish->SelectVoice(L"Spain,Spanish (Spain)");
         delete english->SelectVoice(L"UK,English");
     }
 

@@ -116,7 +116,7 @@ bool PageShown(const juce::Image& image)
     return image.isValid() && image.getWidth() == 700 &&
            Near(image.getPixelAt(contentLeft + 8, contentTop + 60), pageBackground) &&
            Near(image.getPixelAt(contentLeft + 8, contentTop + 800), pageBackground) &&
-           Near(image.getPixelAt(contentLeft + 23, contentTop + 600), juce::Colour(0xca, 0x07, 0x2b));
+           Near(image.getPixelAt(contentLeft + 23, contentTop + 520), juce::Colour(0xca, 0x07, 0x2b));
 }
 
 std::vector<std::string> NoLeakCheck()

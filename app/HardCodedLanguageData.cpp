@@ -26,6 +26,8 @@ struct LanguageRow
 };
 
 // The texts are UTF-8. One row per course language, in the table's order, each led by its language.
+// A name of the table stands alone (a heading, a label, an entry of a list), so it begins with a
+// capital in every language; inside a sentence the names are Tesk::SentenceName's.
 constexpr LanguageRow rows[] = {
     {L"Dutch",
      {"Nederlands", "Engels", "Frans", "Duits", "Italiaans", "Spaans"},
@@ -73,7 +75,7 @@ constexpr LanguageRow rows[] = {
      "es. Veuillez r\xC3\xA9"
      "essayer plus tard."},
     {L"German",
-     {"Holl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"},
+     {"Niederl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"},
      "Es gab ein Problem. Bitte \xC3\xBC"
      "berpr\xC3\xBC"
      "fen Sie Ihre Internetverbindung. (6)",
@@ -101,7 +103,7 @@ constexpr LanguageRow rows[] = {
      "pi\xC3\xB9 "
      "tardi."},
     {L"Spanish",
-     {"holand\xC3\xA9s", "ingl\xC3\xA9s", "franc\xC3\xA9s", "alem\xC3\xA1n", "italiano", "espa\xC3\xB1ol"},
+     {"Holand\xC3\xA9s", "Ingl\xC3\xA9s", "Franc\xC3\xA9s", "Alem\xC3\xA1n", "Italiano", "Espa\xC3\xB1ol"},
      "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)",
      L"hsla(56, 99%, 49%, 1)",
      L"#EC3932",
@@ -188,8 +190,8 @@ static_assert(SentenceNamesAgree(), "the names inside sentences are the rows' na
 constexpr int fallbackRow = Tesk::CourseLanguageIndex(L"English");
 static_assert(fallbackRow >= 0, "the fallback language is a course language");
 
-// Names that earlier versions wrote for French, with the language they name: buttons and values
-// written by such a version still say them.
+// Names that earlier versions wrote, with the language they name: buttons and values written by
+// such a version still say them.
 const struct
 {
     const char* name;
@@ -200,6 +202,7 @@ const struct
      "aise",
      L"French"},
     {"Franz\xC3\xB6sische", L"French"},
+    {"Holl\xC3\xA4ndisch", L"Dutch"},
 };
 
 } // namespace

@@ -51,6 +51,11 @@ Tesk::String CatalogueHostGlue::GetDeviceID()
     return identity.GetDeviceID();
 }
 
+Tesk::VArray<Tesk::String, Tesk::String> CatalogueHostGlue::GetInstalledPairKeys()
+{
+    return contentManager.GetPairs().GetKeys();
+}
+
 Tesk::ErrorInfo* CatalogueHostGlue::RefreshCourseFiles()
 {
     return contentManager.DownloadCourseFiles();

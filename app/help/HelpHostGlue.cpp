@@ -16,11 +16,6 @@ HelpHostGlue::HelpHostGlue(const Parts& parts, HomePage& home, Tesk::ThreadPool&
 {
 }
 
-int HelpHostGlue::GetCharsPerLine()
-{
-    return homePage.GetCharsPerLine();
-}
-
 void HelpHostGlue::DisableHelpTab()
 {
     frame.DisableTab(Tesk::TabNumbers::helpTab);

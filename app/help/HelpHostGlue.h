@@ -12,22 +12,20 @@ namespace Tesk
 class ThreadPool;
 }
 
-/** The help manager's view of the application: the line measure of the browser, the tabs, the
-    message box and the pool, the guided course's place as the course controller holds it, and the
-    catalogue and grade names of the course subtitle.
+/** The help manager's view of the application: the tabs, the message box and the pool, the
+    guided course's place as the course controller holds it, and the catalogue and grade names of
+    the course subtitle.
 
     Owned by the application, which hands it to its help manager; it outlives the manager and the
-    pool, so that no help task outlives it. It asks the home page for the line width and the
-    grade names, the course controller for the course's place and the catalogue for the subtitle,
-    and runs its tasks on the pool. Called on the threads that show help (the form-query thread,
-   pool tasks). */
+    pool, so that no help task outlives it. It asks the home page for the grade names, the
+    course controller for the course's place and the catalogue for the subtitle, and runs its
+    tasks on the pool. Called on the threads that show help (the form-query thread, pool tasks). */
 class HelpHostGlue final : public HelpHost, public AppHostGlue
 {
 public:
     HelpHostGlue(const Parts& parts, HomePage& home, Tesk::ThreadPool& pool, CourseManager& course,
                  PurchaseManager& catalogue);
 
-    int GetCharsPerLine() override;
     void DisableHelpTab() override;
     void DisableAllTabs() override;
     int ShowMessage(const Tesk::String& text) override;

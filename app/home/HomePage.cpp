@@ -190,7 +190,9 @@ HomeData GatherHomeData(PurchaseManager& catalogue, ContentManager& content, Hom
     data.combo = catalogue.GetCombo(pairKey);
     data.module = content.GetSelectedModule();
     Tesk::SplitModuleNumber(data.module, data.grade, data.level);
-    data.heading << home.GetLevelName(data.grade) << L" " << Tesk::Translate(L"Level") << L" " << data.level;
+    // The grade's name opens the heading; the level follows it after a comma, written as it is inside
+    // a phrase ("Débutants, niveau 1"), not with the capital the word takes alone.
+    data.heading << home.GetLevelName(data.grade) << L", " << Tesk::Translate(L"level") << L" " << data.level;
     if (data.combo.IsNull())
     {
         // An older configuration or a withdrawn course: the page says so where the level

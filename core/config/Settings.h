@@ -66,6 +66,9 @@ inline constexpr const wchar_t* userSection = L"UserDetails";
     SETTING(gender, userSection, L"Gender", SettingKeyForm::whole, L"Private") \
     SETTING(email, userSection, L"Email", SettingKeyForm::whole, L"") \
     SETTING(deviceId, userSection, L"DeviceID", SettingKeyForm::whole, L"") \
+    /* The two-letter code of the country the personal details last gave: a language's first \
+       voice is the one of that country, where the language has one. */ \
+    SETTING(country, userSection, L"Country", SettingKeyForm::whole, L"") \
     SETTING(percentageSpeed, userSection, L"PercentageSpeed", SettingKeyForm::whole, L"39", 7, 103) \
     SETTING(thinkingTime, userSection, L"ThinkingTime", SettingKeyForm::whole, L"2750", 250, 4250) \
     /* The guided course: the timed practice's length, the daily reminder and the day it was last \

@@ -14,7 +14,7 @@ struct SentenceNames
 };
 
 /** One row per writing language, in the order of courseLanguages. German writes no article before
-    a language's name in these sentences ("Stimmen auf Englisch"); the names are those of the
+    a language's name in these sentences ("Stimmen für Englisch"); the names are those of the
     built-in language data, in lower case where the language writes them so, which that data checks
     as it compiles. A constant expression; constant data: any thread may read it. */
 inline constexpr SentenceNames sentenceNames[courseLanguageCount] = {
@@ -24,8 +24,8 @@ inline constexpr SentenceNames sentenceNames[courseLanguageCount] = {
      {L"Dutch", L"English", L"French", L"German", L"Italian", L"Spanish"}},
     {{L"n\u00E9erlandais", L"anglais", L"fran\u00E7ais", L"allemand", L"italien", L"espagnol"},
      {L"le n\u00E9erlandais", L"l'anglais", L"le fran\u00E7ais", L"l'allemand", L"l'italien", L"l'espagnol"}},
-    {{L"Holl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"},
-     {L"Holl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"}},
+    {{L"Niederl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"},
+     {L"Niederl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"}},
     {{L"olandese", L"inglese", L"francese", L"tedesco", L"italiano", L"spagnolo"},
      {L"l'olandese", L"l'inglese", L"il francese", L"il tedesco", L"l'italiano", L"lo spagnolo"}},
     {{L"holand\u00E9s", L"ingl\u00E9s", L"franc\u00E9s", L"alem\u00E1n", L"italiano", L"espa\u00F1ol"},

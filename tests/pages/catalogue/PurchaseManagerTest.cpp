@@ -354,6 +354,7 @@ public:
     String GetLocalLanguageName(const String&, const String&) override { return String(); }
     String GetEmail() override { return String(); }
     String GetDeviceID() override { return String(); }
+    Tesk::VArray<String, String> GetInstalledPairKeys() override { return {}; }
     Tesk::ErrorInfo* RefreshCourseFiles() override { return nullptr; }
 
     String dataFolder;

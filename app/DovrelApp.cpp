@@ -104,7 +104,7 @@ DovrelApp::DovrelApp() : DovrelApp(OwnServer()) {}
 DovrelApp::DovrelApp(std::shared_ptr<LocalContentServer> own)
     : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(own), true,
                      &Tesk::MakeProxyAppImp),
-      notificationManager(this, L"DovrelIcon.ico", 0), ownServer(std::move(own))
+      notificationManager(*this, L"DovrelIcon.ico", 0), ownServer(std::move(own))
 {
     SetUpWindowAndTabs();
 }
@@ -112,7 +112,7 @@ DovrelApp::DovrelApp(std::shared_ptr<LocalContentServer> own)
 DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier,
                      std::shared_ptr<LocalContentServer> own)
     : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(own), true, userInterface),
-      notificationManager(this, notifier), ownServer(std::move(own))
+      notificationManager(*this, notifier), ownServer(std::move(own))
 {
     SetUpWindowAndTabs();
 }

@@ -27,6 +27,7 @@
 #include "app/personal/LanguageTitle.h"
 #include "app/personal/PersonalDetailsPage.h"
 #include "app/player/PlayerHostGlue.h"
+#include "app/reminders/DovrelNotificationManager.h"
 #include "app/startup/CourseStart.h"
 #include "app/startup/StartUp.h"
 #include "app/suspend/SuspendResume.h"
@@ -52,7 +53,6 @@
 #include "pages/handlers/VoiceFormHandlers.h"
 #include "pages/help/HelpManager.h"
 #include "shell/app/ProxyApp.h"
-#include "shell/notifications/NotificationManager.h"
 #include "speech/player/PhrasePlayer.h"
 #include "speech/voices/VoiceManager.h"
 
@@ -82,20 +82,6 @@ public:
 
 protected:
     void OnRequestDone(QueueItem* item, Tesk::ErrorInfo* error) override;
-};
-
-/** The application's notification manager: its text is the day's lesson reminder when that is due
-    (app/reminders/LessonReminder.h). */
-class DovrelNotificationManager : public Tesk::NotificationManager
-{
-public:
-    using Tesk::NotificationManager::NotificationManager;
-    ~DovrelNotificationManager() override;
-
-    Tesk::String GetNotificationText() override;
-
-private:
-    bool reminderFailureLogged = false; // timer thread only
 };
 
 /** The one concrete application object: made by CreateApplication on the message thread, it owns
@@ -347,6 +333,8 @@ public:
     VoiceManager& GetVoiceManager() { return voiceManager; }
     PhrasePlayer& GetPhrasePlayer() { return phrasePlayer; }
     ContentManager& GetContentManager() { return contentManager; }
+    /** What the content manager is handed; a test makes a manager of its own with it. */
+    const ContentParts& GetContentParts() const { return contentParts; }
     HelpManager& GetHelpManager() { return helpManager; }
     PurchaseManager& GetPurchaseManager() { return purchaseManager; }
     CourseManager& GetCourseManager() { return courseManager; }
@@ -374,6 +362,10 @@ private:
     // What every host is handed (the frame, the language pair, the navigator and the connection
     // failure); it binds references only, to members that come after it.
     const AppHostGlue::Parts hostParts{*this, languagePair, navigator, connectionFailure};
+    // What the content manager and its parts are handed, in the same way.
+    const ContentParts contentParts{*this,       languagePair,      styleSheet,  interfaceTexts,
+                                    identity,    connectionFailure, navigator,   displayWait,
+                                    helpManager, purchaseManager,   phrasePlayer};
     // Each part's view of the application, handed to the part in place of the whole object. They
     // hold nothing but references (the parts above, and the objects that do their work) and come
     // first, so that they outlive every handler, manager and pool task that calls them; each is
@@ -450,7 +442,7 @@ private:
     DovrelNotificationManager notificationManager;
     std::atomic<bool> started{false}; // start-up succeeded
     InterfaceTexts interfaceTexts{*this, languagePair};
-    ContentManager contentManager;
+    ContentManager contentManager{contentParts};
     HelpManager helpManager{helpHostGlue};
     PurchaseManager purchaseManager;
     CourseManager courseManager{courseHostGlue};
@@ -477,7 +469,7 @@ private:
     SpeakingOrder speakingOrder;
     HintPopup hintPopup{*this, languagePair, homePage, threadPool};
     // After the pool: it is destroyed first, once its last wait has ended.
-    DisplayWait displayWait;
+    DisplayWait displayWait{*this, threadPool, languagePair, styleSheet};
     // The program's own content server, or null; read with the atomic shared-pointer operations,
     // since the start-up thread may still hold it while the destructor lets it go.
     std::shared_ptr<LocalContentServer> ownServer;

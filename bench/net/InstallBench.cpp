@@ -224,7 +224,7 @@ void BM_InstallAndLanguagePack(benchmark::State& state)
         state.SkipWithError(setup.error.c_str());
         return;
     }
-    ContentManager manager;
+    ContentManager manager(setup.app->GetContentParts());
     for (auto _ : state)
     {
         RemoveArchivesWhenFresh(state, setup.data);

@@ -188,7 +188,8 @@ TEST_F(PleaseWaitPage, EndingTheWaitEndsTheTaskAtOnceWithoutAnotherRewrite)
          },
          true},
     };
-    DisplayWait wait(2 * Tesk::Testing::PatienceMilliseconds());
+    DisplayWait wait(*app, app->GetThreadPool(), app->GetLanguagePair(), app->GetStyleSheet(),
+                     2 * Tesk::Testing::PatienceMilliseconds());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.how);

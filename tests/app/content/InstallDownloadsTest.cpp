@@ -244,7 +244,7 @@ TEST_F(InstallDownloads, ADamagedPackageGoesAndTheArchiveBeforeItStays)
         // The verb tables of this small pack may not load; its files are what counts here.
         delete manager->LoadLanguagePack(L"Spanish", L"English");
         EXPECT_TRUE(Exists(InData("SpanishEnglish/Verbs/Spanish/v.txt")));
-        manager = std::make_unique<ContentManager>();
+        manager = std::make_unique<ContentManager>(app->GetContentParts());
     }
 }
 
@@ -294,7 +294,7 @@ TEST_F(InstallDownloads, ACoursePackageThatUnpacksToTwoGigabytesIsRefusedWithout
         EXPECT_FALSE(fs::exists(InData("Downloads/Unpacking")));
         EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.zip"))) << "refused again at every start";
         EXPECT_LT(growth.Bytes(), std::uint64_t(100) << 20);
-        manager = std::make_unique<ContentManager>();
+        manager = std::make_unique<ContentManager>(app->GetContentParts());
     }
 }
 
@@ -311,7 +311,7 @@ TEST_F(InstallDownloads, TheUnpackLimitIsASettingThatEveryPackageIsCheckedAgains
     EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.zip")));
 
     ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.dat"), Base64Lines(big)));
-    manager = std::make_unique<ContentManager>();
+    manager = std::make_unique<ContentManager>(app->GetContentParts());
     EXPECT_FALSE(manager->InstallDownloads());
     EXPECT_EQ(manager->GetRefusedPackages().GetCount(), 0u);
     EXPECT_EQ(ReadBytes(InData("Downloads/Spanish_English.zip")), big);

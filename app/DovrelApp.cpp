@@ -437,16 +437,6 @@ void DovrelApp::SetGender(const Tesk::String& value)
     startUp.SetGender(value);
 }
 
-void DovrelApp::LoadCourseAndVoices()
-{
-    courseStart.LoadCourseAndVoices();
-}
-
-void DovrelApp::ApplyVoices()
-{
-    courseStart.ApplyVoices();
-}
-
 Tesk::String DovrelApp::GetLevelName(int grade)
 {
     return homePage.GetLevelName(grade);
@@ -465,11 +455,6 @@ void DovrelApp::SetPageMetrics(int newBrowserWidth, double newCharWidth)
 int DovrelApp::GetBrowserWidth()
 {
     return homePage.GetBrowserWidth();
-}
-
-void DovrelApp::ShowPlayPage()
-{
-    phrasePlayer.ShowPlayPage();
 }
 
 void DovrelApp::OnSuspended()
@@ -550,11 +535,6 @@ void DovrelApp::ShowSwitchLanguagesPage()
 void DovrelApp::ShowProblemPage()
 {
     morePages.ShowProblemPage();
-}
-
-Tesk::String DovrelApp::GetMainCountry(const Tesk::String& language)
-{
-    return PersonalDetailsPage::GetMainCountry(language);
 }
 
 Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool customising)

@@ -91,22 +91,30 @@ protected:
     A part below the application is never handed this object: it gets the host glue of its own
     interface (FirstRunHostGlue for the first-run handlers, PlayerHostGlue for the phrase player,
     CourseHostGlue for the course controller, ...), a small member that calls the object that does
-    the work, or the members here; or the work class itself where that class is the whole of the
-    part's host (LevelChange for the level screen's handler, MorePages for the More page's). The
-    glues are its first members and go last.
+    the work, or the work class itself where that class is the whole of the part's host
+    (LevelChange for the level screen's handler, MorePages for the More page's). The glues hold
+    nothing but references and are among its first members, so they go last.
+
+    What the parts share is owned here as the nouns they are, each handed by constructor to the
+    parts that use it: the language pair (LanguagePair: the two names under their lock, stored and
+    named), the style sheet and the interface texts a new pair refreshes, the identity (Identity:
+    e-mail address and device identifier), the navigator (Navigator: the home, help and More pages
+    every screen may end on), the connection failure, and the pool as the Tesk::ThreadPool it is.
+    Every host glue is handed the first four through AppHostGlue::Parts, the content manager what
+    it and its parts use through ContentParts; the tab numbers are TabNumbers'.
 
     Its own work is divided the same way, one class per caller's concern, each named after its
     file: StartUp and CourseStart, HomePage, SuspendResume, HintPopup, LanguageChange,
     SpeakingOrder, LevelChange, TabSelection, MorePages, PersonalDetailsPage and LanguageTitle.
     It owns one of each, with the state only that work uses, and its members of the same concern
-    forward there. A work class is handed only what it calls: the frame (this object as the proxy
-    application), the application's side (AppSide: the languages, the identity, the pages, the
-    country list and the pool) and the managers and members it uses.
+    forward there; a work class is handed the frame (this object as the proxy application) and
+    the nouns, managers and members it calls.
 
-    Every other part of the program reaches it through GetApp, which answers once the constructor
-    has built every member and until the destructor begins. Construction and destruction run on the
-    message thread; the slots run on the threads the application interface names. The language table
-    is filled on the start-up thread before any reader runs and is read-only afterwards.
+    GetApp answers once the constructor has begun its body and until the destructor clears it; only
+    the speech trace, a static callback of the speakers, and the tests look the object up so.
+    Construction and destruction run on the message thread; the slots run on the threads the
+    application interface names. The language table is filled on the start-up thread before any
+    reader runs and is read-only afterwards.
 */
 class DovrelApp : public Tesk::ProxyApp
 {
@@ -129,6 +137,7 @@ public:
               std::shared_ptr<LocalContentServer> own = nullptr);
     ~DovrelApp() override;
 
+    /** This object from its constructor's body until its destructor clears it; null otherwise. */
     static DovrelApp* GetApp();
 
     //==============================================================================
@@ -158,9 +167,6 @@ public:
     /** Asks the server for the user's details and fills the personal-details template into page;
         customising marks the More page's use, as opposed to the first run. */
     [[nodiscard]] Tesk::ErrorInfo* MakePersonalDetailsPage(Tesk::String& page, bool customising);
-    /** The country code the personal details offer first to a speaker of language: the
-        language's main country ("DE" for German, "GB" for English); "US" for any other name. */
-    static Tesk::String GetMainCountry(const Tesk::String& language);
     /** Builds the personal-details page, writes it as a temporary page and shows it; the server's
         error, if any, and then no page is shown. */
     [[nodiscard]] Tesk::ErrorInfo* ShowPersonalDetailsPage(bool customising);
@@ -194,8 +200,6 @@ public:
     /** Keeps the browser width and the average character width (pixels), under the application
         lock. */
     void SetPageMetrics(int browserWidth, double charWidth);
-    /** Has the phrase player rebuild and show its play page. */
-    void ShowPlayPage();
     /** Shows the prepared "Did you know" hint when 15 minutes have passed since the last popup,
         returning once it is dismissed or quitting begins. On the form-query thread. */
     void ShowHintPopup();
@@ -224,12 +228,6 @@ public:
     void DisableHelpTab();
     /** All four tabs disabled. */
     void DisableAllTabs();
-    /** The start page's work: the country list, the timer, the current module and the voices;
-        ends on the application help (first start after installation), the home page or the
-        voice choice page. On the form-query thread. */
-    void LoadCourseAndVoices();
-    /** Readies the speakers of both languages with an empty, silent utterance. */
-    void ApplyVoices();
     /** A click on tab (1-based; app/tabs/TabSelection.cpp): recorded in the usage diary; Help,
         Course and More refused (Speak shown as current) while a continuous or timed play runs;
         otherwise the tab's page (any other number the home page) built on the form-query thread.
@@ -456,7 +454,7 @@ private:
     // guard it.
     StartUp startUp{{*this, interfaceTexts, languagePair, styleSheet, identity, phrasePlayer, threadPool,
                      displayWait, contentManager, voiceManager, personalDetailsPage, countryListMarker,
-                     started, languageData}};
+                     started, languageData, &DovrelApp::WriteSpeechTrace}};
     // The application lock: the page metrics (the home page's) and the pending resizes (the
     // resize task's). Never held while waiting for the message thread.
     Tesk::CritSection appSection;

@@ -1,6 +1,6 @@
 #include "app/hints/HintPopup.h"
 
-#include "app/DovrelApp.h"
+#include "app/home/HomePage.h"
 #include "app/language/LanguagePair.h"
 #include "app/metrics/MetricEvent.h"
 #include "core/errors/ErrorInfo.h"
@@ -11,6 +11,7 @@
 #include "core/threads/ThreadPool.h"
 #include "core/time/TimeSpan.h"
 #include "pages/text/FormatablePage.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/app/TabNumbers.h"
 
 namespace

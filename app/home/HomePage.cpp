@@ -1,6 +1,6 @@
 #include "app/home/HomePage.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
 #include "app/language/LanguagePair.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
@@ -9,11 +9,15 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
+#include "pages/catalogue/PurchaseManager.h"
 #include "pages/text/FormatablePage.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "app/language/LanguageChange.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
 #include "app/language/LanguagePair.h"
 #include "app/language/StyleSheet.h"
 #include "app/metrics/MetricEvent.h"
@@ -11,8 +12,13 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/languages/LanguageSentence.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
+#include "speech/voices/VoiceManager.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 #include "app/level/LevelChange.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
+#include "app/hints/HintPopup.h"
 #include "app/language/LanguagePair.h"
 #include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
@@ -13,6 +14,10 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
+#include "speech/player/PhrasePlayer.h"
 
 namespace
 {

@@ -1,17 +1,25 @@
 #include "app/more/MorePages.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
+#include "app/language/LanguageChange.h"
 #include "app/language/LanguagePair.h"
 #include "app/navigation/Navigator.h"
 #include "app/personal/Identity.h"
+#include "app/personal/PersonalDetailsPage.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/languages/LanguageSentence.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "pages/handlers/MoreFormHandlers.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/voices/VoiceManager.h"
 
 #include <cstdint>
 

@@ -1,13 +1,16 @@
 #include "app/personal/PersonalDetailsPage.h"
 
-#include "app/DovrelApp.h"
 #include "app/language/InterfaceTexts.h"
 #include "app/language/LanguagePair.h"
 #include "app/personal/Identity.h"
 #include "core/containers/Refcounted.h"
 #include "core/xml/XML.h"
 #include "core/xml/XMLText.h"
+#include "course/languages/CourseLanguages.h"
+#include "net/http/HttpClient.h"
 #include "net/soap/SimpleSoap.h"
+#include "net/soap/SoapQueue.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <utility>

@@ -33,7 +33,8 @@ public:
     PersonalDetailsPage(const PersonalDetailsPage&) = delete;
     PersonalDetailsPage& operator=(const PersonalDetailsPage&) = delete;
 
-    /** The country code offered first to a speaker of language (DovrelApp::GetMainCountry). */
+    /** The country code offered first to a speaker of language: the language's main country
+        ("DE" for German, "GB" for English); "US" for any other name. */
     static Tesk::String GetMainCountry(const Tesk::String& language);
     /** Asks the server for the details and fills the template into page (see
         DovrelApp::MakePersonalDetailsPage). */

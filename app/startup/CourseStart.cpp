@@ -1,6 +1,7 @@
 #include "app/startup/CourseStart.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
 #include "app/language/InterfaceTexts.h"
 #include "app/language/LanguagePair.h"
 #include "app/navigation/Navigator.h"
@@ -8,9 +9,13 @@
 #include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/languages/LanguageSentence.h"
 #include "course/model/Module.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
 #include "speech/tts/TTS.h"
+#include "speech/voices/VoiceManager.h"
 
 namespace
 {

@@ -22,7 +22,7 @@ class ProxyApp;
     voice yet). A language change loads its new pair's module and readies its voices through the
     same steps.
 
-    Owned by the application, which forwards LoadCourseAndVoices and ApplyVoices here; it holds
+    Owned by the application, which hands it to the home glue and the language change; it holds
     nothing but the frame (the configuration store, the timer and the message box), the interface
     texts (the country list), the language pair, the navigator (the first page after the start),
     the reminder timer, the please-wait page and the managers it calls. Called on the form-query
@@ -38,7 +38,9 @@ public:
     CourseStart(const CourseStart&) = delete;
     CourseStart& operator=(const CourseStart&) = delete;
 
-    /** The start page's work, as DovrelApp::LoadCourseAndVoices describes it. */
+    /** The start page's work: the country list, the timer, the current module and the voices;
+        ends on the application help (first start after installation), the home page or the
+        voice choice page. On the form-query thread. */
     void LoadCourseAndVoices();
     /** Readies the speakers of both languages with an empty, silent utterance. */
     void ApplyVoices();

@@ -1,21 +1,28 @@
 #include "app/startup/StartUp.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
 #include "app/language/InterfaceTexts.h"
 #include "app/language/LanguagePair.h"
 #include "app/language/StyleSheet.h"
 #include "app/personal/Identity.h"
+#include "app/personal/PersonalDetailsPage.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "core/threads/ThreadPool.h"
 #include "core/util/WellKnownFolders.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Element.h"
 #include "shell/app/AppMessage.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 #include "speech/tts/TTS.h"
+#include "speech/voices/VoiceManager.h"
 
 namespace
 {
@@ -56,7 +63,7 @@ void StartUp::Initialised(bool ok)
         return;
     }
     parts.started = true;
-    Tesk::TTS::SetTraceCallback(&DovrelApp::WriteSpeechTrace);
+    Tesk::TTS::SetTraceCallback(parts.speechTrace);
     Tesk::TTS::Start();
     BuildHardCodedLanguageData(parts.languageData);
 
@@ -293,7 +300,7 @@ void StartUp::ShowFirstRunPersonalPage()
     Tesk::WebFormHandler::FieldMap values;
     values.Add(L"Name", L"");
     values.Add(L"Gender", L"Private");
-    values.Add(L"Country", DovrelApp::GetMainCountry(parts.pair.GetNativeLanguage()));
+    values.Add(L"Country", PersonalDetailsPage::GetMainCountry(parts.pair.GetNativeLanguage()));
     values.Add(L"AgeGroup", L"18");
     values.Add(L"OptIn", L"n");
     values.Add(L"Customising", L"no");

@@ -45,6 +45,7 @@ struct StartUpParts
     const Tesk::String& countryMarker; // the personal-details template's line the countries follow
     std::atomic<bool>& started;
     Tesk::Map<HardCodedLanguageData, Tesk::String>& languageData;
+    void (*speechTrace)(const Tesk::String& line); // the speakers' trace lines, once start-up succeeds
 };
 
 /** The application's start: once the frame's start-up has made the folders and the store, the

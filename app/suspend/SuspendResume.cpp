@@ -1,6 +1,5 @@
 #include "app/suspend/SuspendResume.h"
 
-#include "app/DovrelApp.h"
 #include "app/home/HomePage.h"
 #include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
@@ -8,8 +7,12 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
 #include "core/threads/Event.h"
+#include "core/threads/ThreadPool.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 
 #include <functional>
 #include <utility>

@@ -1,13 +1,15 @@
 #include "app/tabs/TabSelection.h"
 
-#include "app/DovrelApp.h"
 #include "app/metrics/MetricEvent.h"
 #include "app/navigation/Navigator.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "lessons/course/CourseManager.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 
 #include <functional>
 #include <utility>

@@ -1,11 +1,15 @@
 #include "app/DisplayWait.h"
 
-#include "app/DovrelApp.h"
+#include "app/ProductSite.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/StyleSheet.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
 #include "core/threads/CritSection.h"
+#include "core/threads/ThreadPool.h"
 #include "core/util/PlatformAnswers.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
 
 namespace
@@ -121,7 +125,11 @@ void AppendLines(Tesk::String& text, const wchar_t* const* lines, size_t count,
 } // namespace
 
 //==============================================================================
-DisplayWait::DisplayWait(unsigned int tickLength) : tickMilliseconds(tickLength) {}
+DisplayWait::DisplayWait(Tesk::ProxyApp& appFrame, Tesk::ThreadPool& pool, LanguagePair& languages,
+                         StyleSheet& sheet, unsigned int tickLength)
+    : frame(appFrame), threadPool(pool), pair(languages), styleSheet(sheet), tickMilliseconds(tickLength)
+{
+}
 
 DisplayWait::~DisplayWait()
 {
@@ -179,17 +187,13 @@ Tesk::ErrorInfo* DisplayWait::Show(const Tesk::String& text)
     finished.Reset();
     ended.Reset(); // only now: the task of the last wait has returned
 
-    DovrelApp* app = DovrelApp::GetApp();
-    if (app == nullptr)
-        return nullptr;
     Tesk::String name;
     Tesk::String path;
-    app->WriteTempPage(page, L"displaywait", name, path);
-    app->DisplayTempPage(path);
+    frame.WriteTempPage(page, L"displaywait", name, path);
+    frame.DisplayTempPage(path);
 
     taskStarted = true;
-    if (Tesk::ErrorInfo* error =
-            app->GetThreadPool().RunTask(L"SplashScreenTask", &SplashScreenTask, this, &finished))
+    if (Tesk::ErrorInfo* error = threadPool.RunTask(L"SplashScreenTask", &SplashScreenTask, this, &finished))
     {
         // No task will ever set it: the waits of this page end at once.
         Tesk::LogError(error);
@@ -256,10 +260,9 @@ Tesk::String DisplayWait::GetText()
 void DisplayWait::BuildPage()
 {
     using Tesk::CrLf;
-    DovrelApp* app = DovrelApp::GetApp();
-    Tesk::String language = app != nullptr ? app->GetLearningLanguage() : Tesk::String();
+    Tesk::String language = pair.GetLearningLanguage();
     // Only a language with built-in colours has a background of its own.
-    if (app != nullptr && !language.IsEmpty() && app->GetLanguageData().Find(language) < 0)
+    if (!language.IsEmpty() && !styleSheet.HasColours(language))
         language.Clear();
 
     Tesk::String text(L"<!DOCTYPE html>\r\n");
@@ -275,7 +278,7 @@ void DisplayWait::BuildPage()
     if (language.IsEmpty())
         text << L"\tbackground-color: #CCCCCC;" << CrLf;
     else
-        app->MakeBackgroundStyle(language, true, text);
+        styleSheet.MakeBackgroundStyle(language, true, text);
     text << L"\tcolor:#000000;" << CrLf;
     text << L"\tposition: relative;" << CrLf;
     text << L"\tz-index: 0;" << CrLf;
@@ -285,7 +288,7 @@ void DisplayWait::BuildPage()
     if (language.IsEmpty())
         text << L"\tbackground-color: #888888;" << CrLf;
     else
-        app->MakeBackgroundStyle(language, false, text);
+        styleSheet.MakeBackgroundStyle(language, false, text);
     text << L"\tcolor:#FFFFFF;" << CrLf;
     text << L"\tposition: relative;" << CrLf;
     text << L"\tz-index: 0;" << CrLf;
@@ -319,12 +322,12 @@ void DisplayWait::BuildPage()
     for (int i = 0; i < 12; ++i)
         text << L"\t\t" << emptyParagraph << CrLf;
     text << L"\t</div>" << CrLf;
-    text << L"\t<div id=\"footer\">" << DovrelApp::GetWebSiteAddress() << L"</div>" << CrLf;
+    text << L"\t<div id=\"footer\">" << ProductSite::address << L"</div>" << CrLf;
     text << L"</body>" << CrLf;
     text << L"</html>" << CrLf;
 
     if (!language.IsEmpty())
-        app->VersionStyleSheetLink(text, language);
+        styleSheet.VersionStyleSheetLink(text, language);
     page = text;
 }
 
@@ -369,13 +372,10 @@ void DisplayWait::Tick()
     }
     page = text;
 
-    if (DovrelApp* app = DovrelApp::GetApp())
-    {
-        Tesk::String name;
-        Tesk::String path;
-        app->WriteTempPage(page, L"displaywait", name, path);
-        app->DisplayTempPage(path);
-    }
+    Tesk::String name;
+    Tesk::String path;
+    frame.WriteTempPage(page, L"displaywait", name, path);
+    frame.DisplayTempPage(path);
 }
 
 void DisplayWait::SplashScreenTask(void* argument)
@@ -395,13 +395,10 @@ void DisplayWait::SplashScreenTask(void* argument)
     Tesk::CritSectionLock lock(progress.section);
     if (waiter->openingPage.IsEmpty())
         return;
-    DovrelApp* app = DovrelApp::GetApp();
-    if (app == nullptr)
-        return;
     Tesk::String name;
     Tesk::String path;
-    app->WriteTempPage(waiter->openingPage, L"opening", name, path);
+    waiter->frame.WriteTempPage(waiter->openingPage, L"opening", name, path);
     waiter->openingPage.Clear();
     Tesk::WebFormHandler::SetCurrentPage(path);
-    app->DisplayTempPage(path);
+    waiter->frame.DisplayTempPage(path);
 }

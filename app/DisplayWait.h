@@ -6,6 +6,15 @@
 
 #include <cstdint>
 
+class LanguagePair;
+class StyleSheet;
+
+namespace Tesk
+{
+class ProxyApp;
+class ThreadPool;
+} // namespace Tesk
+
 /** The stand-alone please-wait page that the browser shows while the application does lengthy
     work (start-up, downloads, a language change, some handlers).
 
@@ -17,8 +26,10 @@
     only the last End stops it. SetOpeningPage ends the wait with a page of the caller's, which then
     replaces the please-wait page and becomes the current page.
 
-    The application owns one; callers reach it through the application. The progress text is
-    shared by every instance.
+    The application owns one and hands it to the parts that show it. It holds references to the
+    frame (which writes and shows the page), the pool (which runs the page task), the language pair
+    and the style sheet (the learning language's colours), all of which outlive it. The progress
+    text is shared by every instance.
 
     Threads and locks: Show, End, Close, SetOpeningPage, WaitForEnd and SetText are called from
     working threads (never the message thread); the task runs on a pool thread. The process-wide
@@ -31,7 +42,8 @@ class DisplayWait
 {
 public:
     /** tickMilliseconds is the time between two rewrites of the page (a test may lengthen it). */
-    explicit DisplayWait(unsigned int tickMilliseconds = 250);
+    DisplayWait(Tesk::ProxyApp& frame, Tesk::ThreadPool& pool, LanguagePair& pair, StyleSheet& styleSheet,
+                unsigned int tickMilliseconds = 250);
     /** Ends a wait that is still shown and waits for its task. */
     ~DisplayWait();
 
@@ -66,6 +78,10 @@ private:
     void Tick();
     void WaitForTask();
 
+    Tesk::ProxyApp& frame;
+    Tesk::ThreadPool& threadPool;
+    LanguagePair& pair;
+    StyleSheet& styleSheet;
     const unsigned int tickMilliseconds;
     Tesk::Event finished{true}; // set by the pool once the page task has returned
     Tesk::Event ended{true};    // set whenever the depth reaches 0; reset by the outermost Show

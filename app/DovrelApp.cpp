@@ -1,5 +1,7 @@
 #include "app/DovrelApp.h"
 
+#include "app/ProductSite.h"
+#include "app/lessons/RetryQuitMessage.h"
 #include "app/localserver/LocalContentServer.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
@@ -16,6 +18,7 @@
 #include "pages/text/FormatablePage.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/CountryList.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEProxyApp.h"
@@ -73,19 +76,7 @@ Tesk::String ServerHost(const std::shared_ptr<LocalContentServer>& own)
 
 std::atomic<DovrelApp*> theApp{nullptr};
 
-// The product's web site, named in the foot of every generated page.
-const wchar_t* const webSiteAddress = L"www.velnora.example";
-
-const wchar_t* const styleSheetLink = L"<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css";
-
 constexpr unsigned int quitStopEndWaitMilliseconds = 1000;
-
-/** Posted once the animation that a quit request stopped has ended: ask to quit again. */
-class RetryQuitMessage : public Tesk::AppMessage
-{
-public:
-    RetryQuitMessage() : Tesk::AppMessage(L"RetryQuitMessage") {}
-};
 
 } // namespace
 
@@ -113,7 +104,7 @@ DovrelApp::DovrelApp() : DovrelApp(OwnServer()) {}
 DovrelApp::DovrelApp(std::shared_ptr<LocalContentServer> own)
     : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(own), true,
                      &Tesk::MakeProxyAppImp),
-      notificationManager(this, L"DovrelIcon.ico", 0), ownServer(std::move(own))
+      notificationManager(*this, L"DovrelIcon.ico", 0), ownServer(std::move(own))
 {
     SetUpWindowAndTabs();
 }
@@ -121,7 +112,7 @@ DovrelApp::DovrelApp(std::shared_ptr<LocalContentServer> own)
 DovrelApp::DovrelApp(Tesk::ProxyAppImpInterface* userInterface, Tesk::NotifierImp* notifier,
                      std::shared_ptr<LocalContentServer> own)
     : Tesk::ProxyApp(GetApplicationName(), L"VelnoraLanguages", ServerHost(own), true, userInterface),
-      notificationManager(this, notifier), ownServer(std::move(own))
+      notificationManager(*this, notifier), ownServer(std::move(own))
 {
     SetUpWindowAndTabs();
 }
@@ -132,7 +123,7 @@ void DovrelApp::SetUpWindowAndTabs()
     purchaseManager.SetHost(&catalogueHostGlue);
     phrasePlayer.SetHost(&playerHostGlue);
     // The product's site ships in Resources/Web: every address of it the program names opens there.
-    SetLocalSite(Tesk::LocalSite(webSiteAddress,
+    SetLocalSite(Tesk::LocalSite(ProductSite::address,
                                  Tesk::NormalisePath(Tesk::GetResourcesFolder(GetAppName())) + L"/Web"));
 
     // Appended, not added: the buttons keep this order.
@@ -228,12 +219,6 @@ bool DovrelApp::CanQuit()
     return false;
 }
 
-void DovrelApp::RetryQuit()
-{
-    // Dropped when the application is quitting already.
-    PostMessage(new RetryQuitMessage());
-}
-
 void DovrelApp::HandleOtherMessage(Tesk::AppMessage* message)
 {
     if (typeid(*message) != typeid(RetryQuitMessage))
@@ -283,14 +268,14 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
         if (Tesk::ErrorInfo* error = LocalContentServer::MakeFolder(GetDataFolder()))
         {
             TellWriteFailure(LocalContentServer::GetFolder(GetDataFolder()), error);
-            ownServerFailed.store(true);
+            connectionFailure.MarkOwnServerFailed();
             return nullptr;
         }
         if (Tesk::ErrorInfo* error = own->Start(GetDataFolder()))
         {
             // No server, no link: every request then finds none, and says why.
             Tesk::LogError(error);
-            ownServerFailed.store(true);
+            connectionFailure.MarkOwnServerFailed();
             return nullptr;
         }
         host = own->GetHost();
@@ -308,31 +293,6 @@ Tesk::HttpClient* DovrelApp::CreateHttpClient(const Tesk::String& name, const Te
 }
 
 //==============================================================================
-void DovrelApp::ReadIdentity()
-{
-    Tesk::AppConfig* store = GetConfig();
-    if (store == nullptr)
-        return;
-    const Tesk::String email = Tesk::ReadSetting(*store, Tesk::Settings::email);
-    const Tesk::String device = Tesk::ReadSetting(*store, Tesk::Settings::deviceId);
-    Tesk::CritSectionLock lock(languageSection);
-    identityEmail = email;
-    identityDevice = device;
-}
-
-Tesk::String DovrelApp::GetEmail()
-{
-    Tesk::CritSectionLock lock(languageSection);
-    return identityEmail;
-}
-
-Tesk::String DovrelApp::GetDeviceID()
-{
-    Tesk::CritSectionLock lock(languageSection);
-    return identityDevice;
-}
-
-//==============================================================================
 bool DovrelApp::CheckNavigation(const Tesk::String& url)
 {
     // The window never loads the product's site: an address of it opens the shipped page in the
@@ -346,104 +306,9 @@ bool DovrelApp::CheckNavigation(const Tesk::String& url)
 }
 
 //==============================================================================
-Tesk::String DovrelApp::GetLearningLanguage()
-{
-    Tesk::CritSectionLock lock(languageSection);
-    return learningLanguage;
-}
-
-void DovrelApp::SetLearningLanguage(const Tesk::String& language)
-{
-    StoreLanguage(true, language);
-}
-
-void DovrelApp::StoreLanguage(bool learning, const Tesk::String& language)
-{
-    // It names page templates, the style sheet's colours and configuration keys: only the six
-    // course languages are taken.
-    if (!IsCourseLanguage(language))
-    {
-        Tesk::ErrorInfo* error =
-            Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), Tesk::EscapeHtml(language));
-        Tesk::LogError(error);
-        return;
-    }
-    {
-        Tesk::CritSectionLock lock(languageSection);
-        (learning ? learningLanguage : nativeLanguage) = language;
-    }
-    if (Tesk::AppConfig* store = GetConfig())
-    {
-        const wchar_t* key =
-            learning ? Tesk::Settings::learningLanguage.key : Tesk::Settings::nativeLanguage.key;
-        Tesk::ErrorInfo* error = store->SetValue(Tesk::Settings::applicationSection, key, language);
-        Tesk::LogError(error);
-    }
-}
-
-//==============================================================================
-void DovrelApp::ShowHelp(int step, int mode)
-{
-    helpManager.ShowHelp(step, mode);
-}
-
-void DovrelApp::ShowWait(const Tesk::String& caption)
-{
-    Tesk::ErrorInfo* error = displayWait.Show(caption);
-    Tesk::LogError(error);
-}
-
-void DovrelApp::RunOnPool(const Tesk::String& taskName, std::function<void()> task)
-{
-    auto* owned = new std::function<void()>(std::move(task));
-    const Tesk::ThreadPool::TaskFunction run = [](void* argument)
-    {
-        const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
-        (*job)();
-    };
-    if (Tesk::ErrorInfo* error = threadPool.RunTask(taskName, run, owned, nullptr))
-    {
-        delete owned;
-        Tesk::LogError(error);
-    }
-}
-
 Tesk::String DovrelApp::GetWebSiteAddress()
 {
-    return webSiteAddress;
-}
-
-Tesk::String DovrelApp::GetNativeLanguage()
-{
-    Tesk::CritSectionLock lock(languageSection);
-    return nativeLanguage;
-}
-
-void DovrelApp::SetNativeLanguage(const Tesk::String& language)
-{
-    StoreLanguage(false, language);
-}
-
-void DovrelApp::KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning)
-{
-    Tesk::CritSectionLock lock(languageSection);
-    nativeLanguage = native;
-    learningLanguage = learning;
-}
-
-Tesk::String DovrelApp::GetSecondFlagColour(const Tesk::String& language)
-{
-    const HardCodedLanguageData* data = languageData.FindValue(language);
-    return data != nullptr ? data->secondFlagHex : Tesk::String();
-}
-
-Tesk::String DovrelApp::GetLocalLanguageName(const Tesk::String& englishName, const Tesk::String& native)
-{
-    const HardCodedLanguageData& data = languageData[native];
-    for (std::uint64_t i = 0; i < data.GetCount(); ++i)
-        if (data.GetValue(i) == englishName)
-            return Tesk::String(data.GetKey(i));
-    return Tesk::String();
+    return ProductSite::address;
 }
 
 namespace
@@ -525,7 +390,7 @@ Tesk::String DovrelApp::GetPageFoot()
 {
     using Tesk::CrLf;
     Tesk::String foot;
-    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << webSiteAddress
+    foot << L"\t\t<div id=\"footer\">" << Tesk::Translate(L"Info and help at: ") << ProductSite::address
          << L"</div>" << CrLf;
     foot << L"\t</body>" << CrLf;
     foot << L"</html>" << CrLf;
@@ -533,232 +398,6 @@ Tesk::String DovrelApp::GetPageFoot()
 }
 
 //==============================================================================
-void DovrelApp::MakeBackgroundStyle(const Tesk::String& language, bool contentRule, Tesk::String& out)
-{
-    const HardCodedLanguageData& data = languageData[language];
-    const Tesk::String colour = contentRule ? data.GetFirstHsla() : data.GetSecondHsla();
-    Tesk::String stops;
-    if (contentRule)
-        stops << L" 0%, hsla(67, 87%, 82%, 1) 100%); ";
-    else
-        stops << L" 31%, hsla(68, 48%, 68%, 1) 100%); ";
-
-    out << L"\tbackground: " << colour << L"; " << Tesk::CrLf;
-    for (const wchar_t* prefix : {L"", L"-moz-", L"-webkit-"})
-        out << L"\tbackground: " << prefix << L"linear-gradient(270deg, " << colour << stops << Tesk::CrLf;
-}
-
-void DovrelApp::VersionStyleSheetLink(Tesk::String& page, const Tesk::String& language)
-{
-    if (language.IsEmpty() || languageData.Find(language) < 0)
-        return;
-
-    const Tesk::String link(styleSheetLink);
-    const Tesk::String version(L"?v=");
-    Tesk::TextTokenizer lines(page);
-    lines.lineMode = true;
-    Tesk::String rebuilt;
-    Tesk::String line;
-    while (lines.GetNextToken(line))
-    {
-        const int at = line.Find(link);
-        if (at >= 0)
-        {
-            const unsigned long afterLink = static_cast<unsigned long>(at) + link.Length();
-            if (line.Mid(afterLink, version.Length()) == version)
-            {
-                const unsigned long numberStart = afterLink + version.Length();
-                const int quote = line.Find(L"\"", numberStart);
-                if (quote >= 0)
-                {
-                    int number = 0;
-                    line.Mid(numberStart, static_cast<unsigned long>(quote) - numberStart).ConvertTo(number);
-                    Tesk::String changed = line.Left(numberStart);
-                    changed << number + 1 << line.Mid(static_cast<unsigned long>(quote));
-                    line = changed;
-                }
-            }
-            else
-            {
-                Tesk::String changed = line.Left(afterLink);
-                changed << version << 1 << line.Mid(afterLink);
-                line = changed;
-            }
-        }
-        rebuilt << line << Tesk::CrLf;
-    }
-    page = rebuilt;
-}
-
-//==============================================================================
-void DovrelApp::LoadTranslations(const Tesk::String& language)
-{
-    translations.RemoveAll();
-    if (language == L"English")
-    {
-        // Every text is shown as written.
-        Tesk::UseTranslations(&translations);
-        return;
-    }
-    // The name becomes part of two file paths: only the six course languages are taken.
-    if (!IsCourseLanguage(language))
-    {
-        Tesk::ErrorInfo* error =
-            Tesk::MakeErrorInfo(Tesk::String(L"No translations for language:"), Tesk::EscapeHtml(language));
-        Tesk::LogError(error);
-        Tesk::UseTranslations(&translations);
-        return;
-    }
-
-    const Tesk::String separator = Tesk::GetPathSeparator();
-    const Tesk::String folder = GetDataFolder() + separator + L"ResStrings" + separator;
-    // The first pair read for a text wins, so the "_html" file goes first.
-    Tesk::LoadTranslations(folder + language + L"_html.txt", &translations);
-    Tesk::LoadTranslations(folder + language + L".txt", &translations);
-    // A load publishes only what it read: with both files missing the emptied table must still
-    // take over from the previous language's.
-    Tesk::UseTranslations(&translations);
-}
-
-void DovrelApp::TranslatePage(Tesk::String& text)
-{
-    // The pages are written in English.
-    if (GetNativeLanguage() == L"English")
-        return;
-    FormatablePage page(text);
-    page.Translate(translations);
-    text = page.text;
-}
-
-void DovrelApp::LoadCountryLists()
-{
-    LoadCountries(&countryList);
-}
-
-void DovrelApp::SetTabNames()
-{
-    Tesk::VArray<Tesk::String, Tesk::String> names;
-    names.growStep = 4;
-    // Appended, not added: the buttons keep this order.
-    for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
-        names.AppendPointer(new Tesk::String(name));
-    SetTabNames(names);
-}
-
-void DovrelApp::ClearTabNames()
-{
-    Tesk::VArray<Tesk::String, Tesk::String> names;
-    names.growStep = 4;
-    for (int i = 0; i < 4; ++i)
-        names.AppendPointer(new Tesk::String());
-    SetTabNames(names);
-    UpdateTabButtons();
-}
-
-namespace
-{
-
-// Page files that keep the style-sheet link they ship with.
-bool KeepsItsStyleSheetLink(const Tesk::String& name)
-{
-    return name.Find(L"_placeholder") >= 0 || name == L"native.htm" || name == L"learning.htm" ||
-           name.Find(L"course_skeleton") >= 0;
-}
-
-// Writes text over the file at path as UTF-8 with its terminating NUL.
-Tesk::ErrorInfo* WriteWholeText(const Tesk::String& path, const Tesk::String& text)
-{
-    Tesk::WriteableFile file(path);
-    if (Tesk::ErrorInfo* error = file.Open(false))
-        return error;
-    Tesk::ErrorInfo* error = file.WriteText(text, true, Tesk::BaseFile::utf8);
-    return Tesk::CombineErrors(error, file.BaseFile::Close());
-}
-
-} // namespace
-
-void DovrelApp::UpdateStyleSheet(const Tesk::String& language)
-{
-    // The background rules would throw half-way through the sheet for a language without colours.
-    if (languageData.Find(language) < 0)
-    {
-        Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(L"No style sheet colours for language:"),
-                                                     Tesk::EscapeHtml(language));
-        Tesk::LogError(error);
-        return;
-    }
-
-    const Tesk::String separator = Tesk::GetPathSeparator();
-    const Tesk::String sheetPath = GetPageFolder() + separator + L"styles.css";
-    // Each rewritten rule: its opening line, the four new declarations in place of the four old
-    // ones, then one empty line.
-    Tesk::String rewritten(L"", 7168);
-    Tesk::ErrorInfo* error = nullptr;
-    {
-        Tesk::LineParsableFile sheet(sheetPath);
-        if ((error = sheet.Open()) == nullptr)
-        {
-            Tesk::String line;
-            while (sheet.GetNextLine(line, error) != 0)
-            {
-                const bool contentRule = line.Find(L".content {") >= 0;
-                if (contentRule || line.Find(L".form {") >= 0)
-                {
-                    rewritten << line << Tesk::CrLf;
-                    MakeBackgroundStyle(language, contentRule, rewritten);
-                    Tesk::String dropped;
-                    for (int i = 0; i < 4 && sheet.GetNextLine(dropped, error) != 0; ++i)
-                    {
-                    }
-                    if (error != nullptr)
-                        break;
-                    line.Clear();
-                }
-                rewritten << line << Tesk::CrLf;
-            }
-        }
-    } // closed before it is written over
-    if (error == nullptr)
-        error = WriteWholeText(sheetPath, rewritten);
-    if (error != nullptr)
-    {
-        // The pages keep their versions: a new one would only make the browser fetch the old sheet.
-        Tesk::LogError(error);
-        return;
-    }
-
-    Tesk::DiscDirectory folder(GetPageFolder(), Tesk::Directory::filesOnly, L"*.htm");
-    Tesk::VArray<Tesk::String, Tesk::String> pages;
-    Tesk::String entry;
-    Tesk::FileDate date;
-    std::uint64_t size = 0;
-    Tesk::ErrorInfo* listError = nullptr;
-    for (bool more = folder.GetFirstEntry(entry, date, size, listError); more;
-         more = folder.GetNextEntry(entry, date, size, listError))
-    {
-        Tesk::LogError(listError);
-        if (!KeepsItsStyleSheetLink(entry))
-            pages.AppendPointer(new Tesk::String(entry));
-    }
-    Tesk::LogError(listError);
-
-    for (std::uint64_t i = 0; i < pages.GetCount(); ++i)
-    {
-        const Tesk::String path = GetPageFolder() + separator + pages[i];
-        Tesk::String page;
-        {
-            Tesk::ReadableFile file(path);
-            if ((error = file.Open()) == nullptr)
-                error = file.ReadText(page);
-        } // closed before it is written over
-        if (error == nullptr)
-        {
-            VersionStyleSheetLink(page, language);
-            error = WriteWholeText(path, page);
-        }
-        Tesk::LogError(error);
-    }
-}
 
 //==============================================================================
 // The members whose work has a class of its own, named after its file: they forward there.
@@ -766,12 +405,6 @@ void DovrelApp::UpdateStyleSheet(const Tesk::String& language)
 void DovrelApp::Initialised(bool ok)
 {
     startUp.Initialised(ok);
-}
-
-void DovrelApp::AppLoadingTaskTask(void*)
-{
-    if (DovrelApp* app = GetApp())
-        app->startUp.RunTask();
 }
 
 void DovrelApp::WaitForStartUpTask()
@@ -804,39 +437,9 @@ void DovrelApp::SetGender(const Tesk::String& value)
     startUp.SetGender(value);
 }
 
-void DovrelApp::LoadCourseAndVoices()
-{
-    courseStart.LoadCourseAndVoices();
-}
-
-void DovrelApp::ApplyVoices()
-{
-    courseStart.ApplyVoices();
-}
-
-void DovrelApp::ShowHomePage()
-{
-    homePage.Show();
-}
-
 Tesk::String DovrelApp::GetLevelName(int grade)
 {
     return homePage.GetLevelName(grade);
-}
-
-Tesk::String DovrelApp::GetLocalLearningLanguage()
-{
-    return homePage.GetLocalLearningLanguage();
-}
-
-Tesk::String DovrelApp::GetLocalNativeLanguage()
-{
-    return homePage.GetLocalNativeLanguage();
-}
-
-void DovrelApp::ClearLocalNames()
-{
-    homePage.ClearLocalNames();
 }
 
 int DovrelApp::GetCharsPerLine()
@@ -854,11 +457,6 @@ int DovrelApp::GetBrowserWidth()
     return homePage.GetBrowserWidth();
 }
 
-void DovrelApp::ShowPlayPage()
-{
-    phrasePlayer.ShowPlayPage();
-}
-
 void DovrelApp::OnSuspended()
 {
     suspendResume.OnSuspended();
@@ -872,16 +470,6 @@ void DovrelApp::OnResumed()
 void DovrelApp::WindowResized()
 {
     suspendResume.WindowResized();
-}
-
-void DovrelApp::OnWindowsResizedTask(void*)
-{
-    DovrelApp* app = GetApp();
-    if (app == nullptr)
-        return;
-    // The wait goes through the virtual, which a test replaces to settle a burst on cue.
-    app->WaitForResizeToSettle();
-    app->suspendResume.ResizeSettled();
 }
 
 void DovrelApp::WaitForResizeToSettle()
@@ -931,17 +519,12 @@ void DovrelApp::TabSelected(int tab)
 
 void DovrelApp::DisableHelpTab()
 {
-    DisableTab(helpTab);
+    DisableTab(Tesk::TabNumbers::helpTab);
 }
 
 void DovrelApp::DisableAllTabs()
 {
-    DisableTab(allTabs);
-}
-
-void DovrelApp::ShowCustomisePage()
-{
-    morePages.ShowCustomisePage();
+    DisableTab(Tesk::TabNumbers::allTabs);
 }
 
 void DovrelApp::ShowSwitchLanguagesPage()
@@ -952,11 +535,6 @@ void DovrelApp::ShowSwitchLanguagesPage()
 void DovrelApp::ShowProblemPage()
 {
     morePages.ShowProblemPage();
-}
-
-Tesk::String DovrelApp::GetMainCountry(const Tesk::String& language)
-{
-    return PersonalDetailsPage::GetMainCountry(language);
 }
 
 Tesk::ErrorInfo* DovrelApp::MakePersonalDetailsPage(Tesk::String& page, bool customising)

@@ -1,11 +1,13 @@
 #include "app/actions/ActionHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/hints/HintPopup.h"
 #include "app/language/SpeakingOrder.h"
+#include "app/navigation/Navigator.h"
+#include "pages/help/HelpManager.h"
 
-ActionHostGlue::ActionHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
+ActionHostGlue::ActionHostGlue(const Parts& parts, PhrasePlayer& player, SpeakingOrder& order,
                                CourseManager& course, HelpManager& help, HintPopup& hints)
-    : PracticeHostGlue(application, player, order), courseManager(course), helpManager(help), hintPopup(hints)
+    : PracticeHostGlue(parts, player, order), courseManager(course), helpManager(help), hintPopup(hints)
 {
 }
 
@@ -26,7 +28,7 @@ void ActionHostGlue::ShowHintPopup()
 
 void ActionHostGlue::ShowHelp(int step, int mode)
 {
-    app.ShowHelp(step, mode);
+    navigator.ShowHelp(step, mode);
 }
 
 void ActionHostGlue::ShowHelpFromStart(int step, int mode)

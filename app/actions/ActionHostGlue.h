@@ -16,7 +16,7 @@ class HintPopup;
 class ActionHostGlue final : public ActionHost, public PracticeHostGlue
 {
 public:
-    ActionHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order, CourseManager& course,
+    ActionHostGlue(const Parts& parts, PhrasePlayer& player, SpeakingOrder& order, CourseManager& course,
                    HelpManager& help, HintPopup& hints);
 
     CourseManager& GetCourseManager() override;

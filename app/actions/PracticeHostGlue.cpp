@@ -3,8 +3,8 @@
 #include "app/language/SpeakingOrder.h"
 #include "speech/player/PhrasePlayer.h"
 
-PracticeHostGlue::PracticeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order)
-    : AppHostGlue(application), phrasePlayer(player), speakingOrder(order)
+PracticeHostGlue::PracticeHostGlue(const Parts& parts, PhrasePlayer& player, SpeakingOrder& order)
+    : AppHostGlue(parts), phrasePlayer(player), speakingOrder(order)
 {
 }
 

@@ -16,7 +16,7 @@ class SpeakingOrder;
 class PracticeHostGlue : public virtual PracticeHost, public AppHostGlue
 {
 public:
-    PracticeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order);
+    PracticeHostGlue(const Parts& parts, PhrasePlayer& player, SpeakingOrder& order);
 
     PhrasePlayer& GetPlayer() override;
     void PlayNextPhrase() override;

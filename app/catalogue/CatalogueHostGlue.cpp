@@ -1,9 +1,17 @@
 #include "app/catalogue/CatalogueHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
+#include "app/home/HomePage.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/StyleSheet.h"
+#include "app/personal/Identity.h"
+#include "core/log/ErrorLog.h"
 
-CatalogueHostGlue::CatalogueHostGlue(DovrelApp& application, HomePage& home)
-    : AppHostGlue(application), homePage(home)
+CatalogueHostGlue::CatalogueHostGlue(const Parts& parts, HomePage& home, Identity& user, StyleSheet& sheet,
+                                     DisplayWait& wait, ContentManager& content)
+    : AppHostGlue(parts), homePage(home), identity(user), styleSheet(sheet), displayWait(wait),
+      contentManager(content)
 {
 }
 
@@ -14,41 +22,41 @@ Tesk::String CatalogueHostGlue::GetLevelName(int grade)
 
 Tesk::String CatalogueHostGlue::GetSecondFlagColour(const Tesk::String& language)
 {
-    return app.GetSecondFlagColour(language);
+    return styleSheet.GetSecondFlagColour(language);
 }
 
 void CatalogueHostGlue::ShowWait(const Tesk::String& caption)
 {
-    app.ShowWait(caption);
+    Tesk::LogReturnedError(displayWait.Show(caption));
 }
 
 void CatalogueHostGlue::EndWait()
 {
-    app.GetDisplayWait().End();
+    displayWait.End();
 }
 
 Tesk::String CatalogueHostGlue::GetLocalLanguageName(const Tesk::String& englishName,
                                                      const Tesk::String& nativeLanguage)
 {
-    return app.GetLocalLanguageName(englishName, nativeLanguage);
+    return pair.GetLocalLanguageName(englishName, nativeLanguage);
 }
 
 Tesk::String CatalogueHostGlue::GetEmail()
 {
-    return app.GetEmail();
+    return identity.GetEmail();
 }
 
 Tesk::String CatalogueHostGlue::GetDeviceID()
 {
-    return app.GetDeviceID();
+    return identity.GetDeviceID();
 }
 
 Tesk::VArray<Tesk::String, Tesk::String> CatalogueHostGlue::GetInstalledPairKeys()
 {
-    return app.GetContentManager().GetPairs().GetKeys();
+    return contentManager.GetPairs().GetKeys();
 }
 
 Tesk::ErrorInfo* CatalogueHostGlue::RefreshCourseFiles()
 {
-    return app.GetContentManager().DownloadCourseFiles();
+    return contentManager.DownloadCourseFiles();
 }

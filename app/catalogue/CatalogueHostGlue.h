@@ -3,19 +3,25 @@
 #include "app/AppHostGlue.h"
 #include "pages/catalogue/CatalogueHost.h"
 
+class ContentManager;
+class DisplayWait;
 class HomePage;
+class Identity;
+class StyleSheet;
 
 /** The catalogue keeper's view of the application: the names of grades and languages, the
     learning language's colour, the please-wait page, the identity its server requests send, and
     the content manager's pairs and its refresh of the course files.
 
     Owned by the application, which hands it to its catalogue keeper (PurchaseManager); it
-    outlives the keeper. It asks the home page for the grade names. Called on the keeper's callers'
-    threads. */
+    outlives the keeper. It asks the home page for the grade names, the identity for its texts, the
+    style sheet for the colour, and holds the please-wait page and the content manager. Called on
+   the keeper's callers' threads. */
 class CatalogueHostGlue final : public CatalogueHost, public AppHostGlue
 {
 public:
-    CatalogueHostGlue(DovrelApp& application, HomePage& home);
+    CatalogueHostGlue(const Parts& parts, HomePage& home, Identity& identity, StyleSheet& styleSheet,
+                      DisplayWait& wait, ContentManager& content);
 
     Tesk::String GetLevelName(int grade) override;
     Tesk::String GetSecondFlagColour(const Tesk::String& language) override;
@@ -30,4 +36,8 @@ public:
 
 private:
     HomePage& homePage;
+    Identity& identity;
+    StyleSheet& styleSheet;
+    DisplayWait& displayWait;
+    ContentManager& contentManager;
 };

@@ -1,8 +1,8 @@
 #include "app/content/ContentManager.h"
 
-#include "app/DovrelApp.h"
 #include "app/content/PackageText.h"
 #include "app/content/TextBundle.h"
+#include "app/language/LanguagePair.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
@@ -13,6 +13,8 @@
 #include "course/model/Topic.h"
 #include "course/verbs/VerbFileReader.h"
 #include "course/verbs/VerbPair.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
 
 #include <filesystem>
 #include <memory>
@@ -22,17 +24,17 @@
 namespace
 {
 
-Tesk::String DataFolder()
+Tesk::String DataFolder(const Tesk::ProxyApp& frame)
 {
-    Tesk::String folder = DovrelApp::GetApp()->GetDataFolder();
+    Tesk::String folder = frame.GetDataFolder();
     while (folder.Length() > 1 && folder[folder.Length() - 1] == L'/')
         folder.Truncate(folder.Length() - 1);
     return folder;
 }
 
-Tesk::String DownloadsFolder()
+Tesk::String DownloadsFolder(const Tesk::ProxyApp& frame)
 {
-    return DataFolder() + L"/Downloads";
+    return DataFolder(frame) + L"/Downloads";
 }
 
 bool IsSymbolicLink(const Tesk::String& path)
@@ -57,9 +59,9 @@ bool IsPairFolderName(const Tesk::String& name)
 /** Null when folder is a pair folder D/<learning><native> or a folder below one, with no ".."
     or "." part and no level from the pair folder down that is a symbolic link; the folder
     clearing deletes files, so it goes nowhere else. */
-Tesk::ErrorInfo* CheckClearableFolder(const Tesk::String& folder)
+Tesk::ErrorInfo* CheckClearableFolder(const Tesk::String& folder, const Tesk::String& dataFolder)
 {
-    const Tesk::String data = DataFolder() + L"/";
+    const Tesk::String data = dataFolder + L"/";
     Tesk::String path = folder;
     while (path.Length() > data.Length() && path[path.Length() - 1] == L'/')
         path.Truncate(path.Length() - 1);
@@ -69,7 +71,7 @@ Tesk::ErrorInfo* CheckClearableFolder(const Tesk::String& folder)
 
     // The parts below D, each checked, and each level checked for a link.
     const Tesk::String rest = path.Mid(data.Length());
-    Tesk::String level = DataFolder();
+    Tesk::String level = dataFolder;
     Tesk::String part;
     bool first = true;
     for (unsigned long i = 0; i <= rest.Length(); ++i)
@@ -175,9 +177,10 @@ ContentManager::BusyGuard::~BusyGuard()
     --manager.busyCount;
 }
 
-ContentManager::ContentManager()
-    : courseFiles(*this), translations(pairs, unpackLimit),
-      moduleSelection(pairs, convertedBundles, unpackLimit, currentLearningModule, currentNativeModule)
+ContentManager::ContentManager(const ContentParts& parts)
+    : frame(parts.frame), pair(parts.pair), helpManager(parts.helpManager), courseFiles(*this, parts),
+      translations(parts, pairs, unpackLimit),
+      moduleSelection(parts, pairs, convertedBundles, unpackLimit, currentLearningModule, currentNativeModule)
 {
 }
 
@@ -195,7 +198,7 @@ bool ContentManager::InstallDownloads()
     try
     {
         convertedBundles.RemoveAll();
-        const Tesk::String downloads = DownloadsFolder();
+        const Tesk::String downloads = DownloadsFolder(frame);
         // Only the content manager replaces files here, one operation at a time.
         Tesk::RemoveStaleReplacements(downloads);
 
@@ -302,7 +305,7 @@ Tesk::ErrorInfo* ContentManager::DeleteExtractedBundles(const Tesk::String& lear
 {
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
-    Tesk::DiscDirectory downloads(DownloadsFolder(), Tesk::Directory::filesOnly, L"*.*");
+    Tesk::DiscDirectory downloads(DownloadsFolder(frame), Tesk::Directory::filesOnly, L"*.*");
     if (Tesk::ErrorInfo* missing = downloads.Exists())
     {
         delete missing;
@@ -317,7 +320,7 @@ Tesk::ErrorInfo* ContentManager::ClearFolder(const Tesk::String& folder)
     BusyGuard busy(*this);
     try
     {
-        if (Tesk::ErrorInfo* refusal = CheckClearableFolder(folder))
+        if (Tesk::ErrorInfo* refusal = CheckClearableFolder(folder, DataFolder(frame)))
             return refusal;
         Tesk::String path = folder;
         while (path.Length() > 1 && path[path.Length() - 1] == L'/')
@@ -371,10 +374,10 @@ Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, 
 {
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
-    const Tesk::String downloads = DownloadsFolder();
+    const Tesk::String downloads = DownloadsFolder(frame);
     const Tesk::String base = learning + L"_" + native;
     const Tesk::String pairName = learning + native;
-    const Tesk::String pairFolder = DataFolder() + L"/" + pairName;
+    const Tesk::String pairFolder = DataFolder(frame) + L"/" + pairName;
     if (IsSymbolicLink(pairFolder))
         return Tesk::MakeErrorInfo(Tesk::String(L"Folder to replace is a symbolic link:"), pairFolder);
 
@@ -401,7 +404,7 @@ Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, 
         // The disc took no more: the pair folder is as it was, and the user learns why the course
         // did not change.
         if (Tesk::IsLackOfRoom(error))
-            courseFiles.TellNoRoomForUpdate(DataFolder());
+            courseFiles.TellNoRoomForUpdate(DataFolder(frame));
         return error;
     }
     return ReloadVerbs();
@@ -409,13 +412,12 @@ Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, 
 
 Tesk::ErrorInfo* ContentManager::ReloadVerbs()
 {
-    DovrelApp* app = DovrelApp::GetApp();
-    app->GetHelpManager().LoadFaqs();
+    helpManager.LoadFaqs();
     Tesk::VerbPair::learningVerbs.RemoveAll();
     Tesk::VerbPair::nativeVerbs.RemoveAll();
 
-    const Tesk::String learning = app->GetLearningLanguage();
-    const Tesk::String native = app->GetNativeLanguage();
+    const Tesk::String learning = pair.GetLearningLanguage();
+    const Tesk::String native = pair.GetNativeLanguage();
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a language pair:"), learning + L"_" + native);
     // The tables follow the script's sides, not the user's: a course for learning English is the
@@ -424,7 +426,7 @@ Tesk::ErrorInfo* ContentManager::ReloadVerbs()
     const bool swapped = !Tesk::LearningIsListA(learning);
     const Tesk::String& scriptSide = swapped ? native : learning;
     const Tesk::String& otherSide = swapped ? learning : native;
-    const Tesk::String verbs = DataFolder() + L"/" + learning + native + L"/Verbs/";
+    const Tesk::String verbs = DataFolder(frame) + L"/" + learning + native + L"/Verbs/";
     if (Tesk::ErrorInfo* error = Tesk::ReadVerbFiles(verbs + scriptSide, Tesk::VerbPair::learningVerbs))
         return error;
     return Tesk::ReadVerbFiles(verbs + otherSide, Tesk::VerbPair::nativeVerbs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/content/ContentParts.h"
 #include "app/content/CourseFiles.h"
 #include "app/content/ModuleSelection.h"
 #include "app/content/Translations.h"
@@ -17,6 +18,7 @@
 namespace Tesk
 {
 class Module;
+class ProxyApp;
 class XMLTag;
 } // namespace Tesk
 
@@ -48,8 +50,11 @@ class XMLTag;
     it raises and whose installation pass it runs. A text bundle is split by TextBundle, which keeps
     no state.
 
-    Ownership: the application owns it (a test may make its own). It owns its parts and the pair
-    tree, into which the current-module fields point.
+    Ownership: the application owns it (a test may make its own) and hands it, at construction,
+    the application's objects it and its parts use (ContentParts); it keeps the frame (the data
+    folder), the language pair and the help manager (the verb tables and the FAQ texts of the
+    pair) and hands each part the rest it uses. It owns its parts and the pair tree, into which the
+    current-module fields point.
 
     Threads: its operations are called one at a time: from the start-up task while the please-wait
     page is shown, and from the form-query thread, which handles one form at a time. "lock" guards
@@ -57,7 +62,7 @@ class XMLTag;
 class ContentManager
 {
 public:
-    ContentManager();
+    explicit ContentManager(const ContentParts& parts);
     ~ContentManager();
 
     ContentManager(const ContentManager&) = delete;
@@ -183,6 +188,9 @@ public:
     void ForgetCheckedArchives() { checkedArchives.clear(); }
 
 private:
+    Tesk::ProxyApp& frame;
+    LanguagePair& pair;
+    HelpManager& helpManager;
     Tesk::LanguageComboMap pairs;                              // key learning_native
     Tesk::VArray<Tesk::String, Tesk::String> convertedBundles; // kept in name order
     Tesk::CritSection lock;

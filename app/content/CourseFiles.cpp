@@ -1,8 +1,11 @@
 #include "app/content/CourseFiles.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
 #include "app/content/ContentManager.h"
+#include "app/content/ContentParts.h"
 #include "app/content/PackageText.h"
+#include "app/language/LanguagePair.h"
+#include "app/personal/Identity.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
@@ -10,7 +13,11 @@
 #include "core/text/Translate.h"
 #include "core/util/Path.h"
 #include "core/xml/XML.h"
+#include "net/http/HttpClient.h"
 #include "net/soap/SimpleSoap.h"
+#include "net/soap/SoapQueue.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "shell/app/ProxyApp.h"
 
 #include <string>
 #include <vector>
@@ -57,7 +64,11 @@ private:
 
 } // namespace
 
-CourseFiles::CourseFiles(ContentManager& manager) : owner(manager) {}
+CourseFiles::CourseFiles(ContentManager& manager, const ContentParts& parts)
+    : owner(manager), frame(parts.frame), displayWait(parts.displayWait), identity(parts.identity),
+      pair(parts.pair), purchaseManager(parts.purchaseManager)
+{
+}
 
 Tesk::ErrorInfo* CourseFiles::LoadAtStart()
 {
@@ -68,10 +79,9 @@ Tesk::ErrorInfo* CourseFiles::LoadAtStart()
         {
             if (owner.InstallDownloads())
             {
-                PurchaseManager& catalogue = DovrelApp::GetApp()->GetPurchaseManager();
                 const Tesk::VArray<Tesk::String, Tesk::String> keys = owner.GetPairs().GetKeys();
                 for (std::uint64_t i = 0; i < keys.GetCount(); ++i)
-                    if (Tesk::ErrorInfo* error = catalogue.LoadCombo(keys[i]))
+                    if (Tesk::ErrorInfo* error = purchaseManager.LoadCombo(keys[i]))
                     {
                         Tesk::LogError(error);
                         break;
@@ -118,10 +128,9 @@ Tesk::ErrorInfo* CourseFiles::ReportRefusedPackages()
         names << (i > 0 ? L", " : L"") << refusedPackages[i];
     text << L" (" << names << L")";
     refusedPackages.RemoveAll();
-    DovrelApp* app = DovrelApp::GetApp();
     // The please-wait page's next redraw would cover the box.
-    app->GetDisplayWait().Close();
-    app->MessageBox(text);
+    displayWait.Close();
+    frame.MessageBox(text);
     return Tesk::MakeErrorInfo(Tesk::String(L"Damaged course packages refused:"), names);
 }
 
@@ -133,31 +142,29 @@ void CourseFiles::TellNoRoomForUpdate(const Tesk::String& folder)
         L"use. Make room on the disc, and the update is installed at the next start. Velnora keeps its "
         L"files in this folder:");
     text << L" " << folder;
-    DovrelApp* app = DovrelApp::GetApp();
     // The please-wait page's next redraw would cover the box.
-    app->GetDisplayWait().Close();
-    app->MessageBox(text);
+    displayWait.Close();
+    frame.MessageBox(text);
 }
 
 Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 {
     ContentManager::BusyGuard busy(owner);
     CheckedArchivesForgotten forgotten(owner);
-    DovrelApp* app = DovrelApp::GetApp();
-    WaitShown wait(app->GetDisplayWait(), Tesk::Translate(L"Downloading purchases information"));
+    WaitShown wait(displayWait, Tesk::Translate(L"Downloading purchases information"));
     try
     {
-        Tesk::SoapQueue* queue = app->GetSoapQueue();
-        Tesk::HttpClient* client = app->GetHttpClient();
+        Tesk::SoapQueue* queue = frame.GetSoapQueue();
+        Tesk::HttpClient* client = frame.GetHttpClient();
         if (queue == nullptr || client == nullptr)
             return Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
 
         Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesget.php", 0, L"0"));
-        request->AddField(L"Rg", app->GetEmail());
-        request->AddField(L"ID", app->GetDeviceID());
+        request->AddField(L"Rg", identity.GetEmail());
+        request->AddField(L"ID", identity.GetDeviceID());
         request->AddField(L"Db", client->GetDatabaseName());
-        request->AddField(L"CompulsoryComboLearning", app->GetLearningLanguage());
-        request->AddField(L"CompulsoryComboNative", app->GetNativeLanguage());
+        request->AddField(L"CompulsoryComboLearning", pair.GetLearningLanguage());
+        request->AddField(L"CompulsoryComboNative", pair.GetNativeLanguage());
         if (Tesk::ErrorInfo* error = queue->SendAndWait(request))
             return error;
 
@@ -176,14 +183,14 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 
 Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
 {
-    const Tesk::String downloads = DovrelApp::GetApp()->GetDataFolder() + Tesk::GetPathSeparator() +
-                                   L"Downloads" + Tesk::GetPathSeparator();
+    const Tesk::String downloads =
+        frame.GetDataFolder() + Tesk::GetPathSeparator() + L"Downloads" + Tesk::GetPathSeparator();
     for (std::uint64_t i = 0; i < info->children.GetCount(); ++i)
     {
         Tesk::XMLTag* child = info->children[i];
         if (child->name == Tesk::String(L"Combo"))
         {
-            if (Tesk::ErrorInfo* error = DovrelApp::GetApp()->GetPurchaseManager().UpdateCombos(child))
+            if (Tesk::ErrorInfo* error = purchaseManager.UpdateCombos(child))
                 return error;
             continue;
         }

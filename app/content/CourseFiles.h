@@ -5,9 +5,15 @@
 #include "core/text/String.h"
 
 class ContentManager;
+struct ContentParts;
+class DisplayWait;
+class Identity;
+class LanguagePair;
+class PurchaseManager;
 
 namespace Tesk
 {
+class ProxyApp;
 class XMLTag;
 } // namespace Tesk
 
@@ -23,7 +29,10 @@ class XMLTag;
     every refresh).
 
     Ownership: the content manager owns it. It runs its owner's installation pass and holds its
-    owner busy while it works, so it takes the owner itself.
+    owner busy while it works, so it takes the owner itself. Of the content's parts (ContentParts)
+    it holds the frame (the data folder, the server link and the message box), the please-wait
+    page, the identity and the language pair a request sends, and the catalogue keeper, all the
+    application's.
 
     Threads: the start-up task and the form-query thread, one operation at a time. The list of
     refused packages is used only by those operations, so no lock guards it; the owner's lock guards
@@ -32,7 +41,7 @@ class XMLTag;
 class CourseFiles
 {
 public:
-    explicit CourseFiles(ContentManager& owner);
+    CourseFiles(ContentManager& owner, const ContentParts& parts);
 
     CourseFiles(const CourseFiles&) = delete;
     CourseFiles& operator=(const CourseFiles&) = delete;
@@ -66,5 +75,10 @@ private:
     [[nodiscard]] Tesk::ErrorInfo* ReportRefusedPackages();
 
     ContentManager& owner;
+    Tesk::ProxyApp& frame;
+    DisplayWait& displayWait;
+    Identity& identity;
+    LanguagePair& pair;
+    PurchaseManager& purchaseManager;
     Tesk::VArray<Tesk::String, Tesk::String> refusedPackages; // each name once
 };

@@ -1,9 +1,11 @@
 #include "app/content/ModuleSelection.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentParts.h"
 #include "app/content/PackageText.h"
 #include "app/content/TextBundle.h"
+#include "app/language/LanguagePair.h"
 #include "app/metrics/MetricEvent.h"
+#include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/files/BaseFile.h"
@@ -14,6 +16,9 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
+#include "speech/player/PhrasePlayer.h"
 
 #include <climits>
 
@@ -22,13 +27,10 @@ namespace
 
 /** The current pair, true when both names are course languages. They become folder, file and
     configuration names, so nothing is built from a pair that is not. */
-bool CurrentPair(DovrelApp*& app, Tesk::String& learning, Tesk::String& native)
+bool CurrentPair(LanguagePair& pair, Tesk::String& learning, Tesk::String& native)
 {
-    app = DovrelApp::GetApp();
-    if (app == nullptr)
-        return false;
-    learning = app->GetLearningLanguage();
-    native = app->GetNativeLanguage();
+    learning = pair.GetLearningLanguage();
+    native = pair.GetNativeLanguage();
     return Tesk::IsCourseLanguage(learning) && Tesk::IsCourseLanguage(native);
 }
 
@@ -169,7 +171,7 @@ void ReadScripts(const ModulePlace& place, const Tesk::UnpackLimit& unpackLimit,
 
 /** Selects on both sides the topics the stored list names; without a usable one the first topic,
     stored from now on. */
-void RestoreSelection(DovrelApp& app, const Tesk::String& listName, Tesk::Module& learningSide,
+void RestoreSelection(Tesk::BasicApplication& app, const Tesk::String& listName, Tesk::Module& learningSide,
                       Tesk::Module& nativeSide)
 {
     const int topicCount = static_cast<int>(learningSide.GetTopics().GetCount());
@@ -188,13 +190,12 @@ void RestoreSelection(DovrelApp& app, const Tesk::String& listName, Tesk::Module
 }
 
 /** Assembles the module's topic help and gives each learning topic its text. */
-void ReadTopicHelp(DovrelApp& app, const ModulePlace& place, Tesk::Module& learningSide)
+void ReadTopicHelp(HelpManager& help, const ModulePlace& place, Tesk::Module& learningSide)
 {
     const Tesk::String separator = Tesk::GetPathSeparator();
     const Tesk::String helpFolder = place.pairFolder + separator + L"Help" + separator + place.moduleFolder;
     const Tesk::String assembled = helpFolder + separator + L"Assembled";
-    Tesk::ErrorInfo* helpError =
-        app.GetHelpManager().AssembleTopicHelp(helpFolder, assembled, place.learning, place.native);
+    Tesk::ErrorInfo* helpError = help.AssembleTopicHelp(helpFolder, assembled, place.learning, place.native);
     Tesk::LogError(helpError);
     const int topicCount = static_cast<int>(learningSide.GetTopics().GetCount());
     for (int i = 0; i < topicCount; ++i)
@@ -205,36 +206,30 @@ void ReadTopicHelp(DovrelApp& app, const ModulePlace& place, Tesk::Module& learn
     }
 }
 
-/** The phrase player's current sentences belong to the module that was practised. */
-void ClearPhrase(DovrelApp& app)
-{
-    app.GetPhrasePlayer().ClearPhrase();
-}
-
 } // namespace
 
-ModuleSelection::ModuleSelection(Tesk::LanguageComboMap& registeredPairs,
+ModuleSelection::ModuleSelection(const ContentParts& parts, Tesk::LanguageComboMap& registeredPairs,
                                  const Tesk::VArray<Tesk::String, Tesk::String>& installedBundles,
                                  const Tesk::UnpackLimit& limit, Tesk::Module*& currentLearning,
                                  Tesk::Module*& currentNative)
-    : pairs(registeredPairs), convertedBundles(installedBundles), unpackLimit(limit),
-      currentLearningModule(currentLearning), currentNativeModule(currentNative)
+    : frame(parts.frame), pair(parts.pair), navigator(parts.navigator), helpManager(parts.helpManager),
+      phrasePlayer(parts.phrasePlayer), pairs(registeredPairs), convertedBundles(installedBundles),
+      unpackLimit(limit), currentLearningModule(currentLearning), currentNativeModule(currentNative)
 {
 }
 
 //==============================================================================
 Tesk::ErrorInfo* ModuleSelection::EnsureModuleSelected(const Tesk::String& key)
 {
-    DovrelApp* app = nullptr;
     Tesk::String learning;
     Tesk::String native;
-    const bool validPair = CurrentPair(app, learning, native);
-    if (app == nullptr || app->GetConfig() == nullptr)
+    const bool validPair = CurrentPair(pair, learning, native);
+    if (frame.GetConfig() == nullptr)
         return nullptr;
 
     // The key is of either family of selected modules; both start from the same default.
-    int module = LeadingNumber(app->GetConfig()->GetValue(Tesk::Settings::applicationSection, key,
-                                                          Tesk::Settings::moduleSelected.defaultValue));
+    int module = LeadingNumber(frame.GetConfig()->GetValue(Tesk::Settings::applicationSection, key,
+                                                           Tesk::Settings::moduleSelected.defaultValue));
     const Tesk::String prefix = learning + L"_" + native + L"_Module";
     if (module != 0 && validPair && convertedBundles.Find(prefix + Decimal(module) + L".zip") != -1)
         return nullptr;
@@ -255,7 +250,7 @@ Tesk::ErrorInfo* ModuleSelection::EnsureModuleSelected(const Tesk::String& key)
     }
 
     // A module number that is not stored is settled again the next time.
-    Tesk::IgnoreError(app->GetConfig()->SetValue(Tesk::Settings::applicationSection, key, Decimal(module)));
+    Tesk::IgnoreError(frame.GetConfig()->SetValue(Tesk::Settings::applicationSection, key, Decimal(module)));
     if (validPair)
     {
         // The module's topic list is the learner's own choice, which phrase practice and the
@@ -263,12 +258,12 @@ Tesk::ErrorInfo* ModuleSelection::EnsureModuleSelected(const Tesk::String& key)
         // module without a list starts with its first topic.
         const Tesk::String listName = TopicListName(learning, native, module);
         Tesk::VArray<Tesk::String, Tesk::String> lines;
-        Tesk::IgnoreError(app->ReadListFile(listName, lines)); // it logs its own failure
+        Tesk::IgnoreError(frame.ReadListFile(listName, lines)); // it logs its own failure
         if (SelectionFromLines(lines, INT_MAX).GetCount() == 0)
         {
             Tesk::SVArray<int, int> first;
             first.Append(0);
-            WriteTopicList(*app, listName, first);
+            WriteTopicList(frame, listName, first);
         }
     }
     return nullptr;
@@ -276,26 +271,24 @@ Tesk::ErrorInfo* ModuleSelection::EnsureModuleSelected(const Tesk::String& key)
 
 int ModuleSelection::GetSelectedModule()
 {
-    DovrelApp* app = nullptr;
     Tesk::String learning;
     Tesk::String native;
-    CurrentPair(app, learning, native);
-    if (app == nullptr || app->GetConfig() == nullptr)
+    CurrentPair(pair, learning, native);
+    if (frame.GetConfig() == nullptr)
         return 0;
     return LeadingNumber(
-        app->GetConfig()->ReadValue(Tesk::Settings::moduleSelected.section,
-                                    Tesk::SettingKey(Tesk::Settings::moduleSelected, learning + native)));
+        frame.GetConfig()->ReadValue(Tesk::Settings::moduleSelected.section,
+                                     Tesk::SettingKey(Tesk::Settings::moduleSelected, learning + native)));
 }
 
 void ModuleSelection::SetSelectedModule(int module)
 {
-    DovrelApp* app = nullptr;
     Tesk::String learning;
     Tesk::String native;
-    CurrentPair(app, learning, native);
-    if (app == nullptr || app->GetConfig() == nullptr)
+    CurrentPair(pair, learning, native);
+    if (frame.GetConfig() == nullptr)
         return;
-    Tesk::ErrorInfo* error = Tesk::WriteSetting(*app->GetConfig(), Tesk::Settings::moduleSelected,
+    Tesk::ErrorInfo* error = Tesk::WriteSetting(*frame.GetConfig(), Tesk::Settings::moduleSelected,
                                                 Decimal(module), learning + native);
     Tesk::LogError(error);
 }
@@ -306,10 +299,9 @@ void ModuleSelection::LoadModule(int module, Tesk::Module*& learningModule, Tesk
     learningModule = nullptr;
     nativeModule = nullptr;
 
-    DovrelApp* app = nullptr;
     Tesk::String learning;
     Tesk::String native;
-    if (!CurrentPair(app, learning, native))
+    if (!CurrentPair(pair, learning, native))
         return;
 
     // Module 0 (none chosen) and numbers outside grades 1 to 3 and levels 1 to 15 have no place in
@@ -340,12 +332,12 @@ void ModuleSelection::LoadModule(int module, Tesk::Module*& learningModule, Tesk
         ModulePlace place;
         place.learning = learning;
         place.native = native;
-        place.data = app->GetDataFolder();
+        place.data = frame.GetDataFolder();
         place.pairFolder = place.data + Tesk::GetPathSeparator() + learning + native;
         place.moduleFolder = Tesk::String(L"Module") + number;
         ReadScripts(place, unpackLimit, *learningSide, *nativeSide);
-        RestoreSelection(*app, TopicListName(learning, native, module), *learningSide, *nativeSide);
-        ReadTopicHelp(*app, place, *learningSide);
+        RestoreSelection(frame, TopicListName(learning, native, module), *learningSide, *nativeSide);
+        ReadTopicHelp(helpManager, place, *learningSide);
     }
 
     learningModule = learningSide;
@@ -356,19 +348,16 @@ void ModuleSelection::LoadModule(int module, Tesk::Module*& learningModule, Tesk
 void ModuleSelection::ChangeModule(int module)
 {
     LessonChangeMetric().Record();
-    DovrelApp* app = nullptr;
     Tesk::String learning;
     Tesk::String native;
-    CurrentPair(app, learning, native);
-    if (app == nullptr)
-        return;
+    CurrentPair(pair, learning, native);
     if (GetSelectedModule() == module)
     {
-        app->ShowHomePage();
+        navigator.ShowHomePage();
         return;
     }
 
-    app->DisplayLocalPage(Tesk::String(L"changemodulewait_") + native + L".htm");
+    frame.DisplayLocalPage(Tesk::String(L"changemodulewait_") + native + L".htm");
     Tesk::Module* learningModule = nullptr;
     Tesk::Module* nativeModule = nullptr;
     LoadModule(module, learningModule, nativeModule);
@@ -378,25 +367,23 @@ void ModuleSelection::ChangeModule(int module)
         SetSelectedModule(module);
         currentLearningModule = learningModule;
         currentNativeModule = nativeModule;
-        app->GetHelpManager().LoadTopicsHelp(currentLearningModule, 1);
-        ClearPhrase(*app);
+        helpManager.LoadTopicsHelp(currentLearningModule, 1);
+        // The phrase player's current sentences belong to the module that was practised.
+        phrasePlayer.ClearPhrase();
     }
-    app->ShowHomePage();
+    navigator.ShowHomePage();
 }
 
 void ModuleSelection::SetTopicSelected(int topicIndex)
 {
     LessonChangeMetric().Record();
-    DovrelApp* app = nullptr;
     Tesk::String learning;
     Tesk::String native;
-    CurrentPair(app, learning, native);
-    if (app == nullptr)
-        return;
+    CurrentPair(pair, learning, native);
     Tesk::Module* module = currentLearningModule;
     if (module == nullptr)
     {
-        app->ShowHomePage();
+        navigator.ShowHomePage();
         return;
     }
 
@@ -433,9 +420,10 @@ void ModuleSelection::SetTopicSelected(int topicIndex)
             currentNativeModule->SetSelectedTopics(selection);
     }
     if (count > 0)
-        WriteTopicList(*app, TopicListName(learning, native, module->GetNumber()), selection);
+        WriteTopicList(frame, TopicListName(learning, native, module->GetNumber()), selection);
 
-    app->GetHelpManager().LoadTopicsHelp(module, 1);
-    ClearPhrase(*app);
-    app->ShowHomePage();
+    helpManager.LoadTopicsHelp(module, 1);
+    // The phrase player's current sentences belong to the module that was practised.
+    phrasePlayer.ClearPhrase();
+    navigator.ShowHomePage();
 }

@@ -6,9 +6,16 @@
 #include "core/text/String.h"
 #include "course/catalogue/LanguageCombo.h"
 
+struct ContentParts;
+class HelpManager;
+class LanguagePair;
+class Navigator;
+class PhrasePlayer;
+
 namespace Tesk
 {
 class Module;
+class ProxyApp;
 } // namespace Tesk
 
 /** Which module of the current pair is practised, its first build from the course script, and the
@@ -22,7 +29,9 @@ class Module;
     Ownership: the content manager owns it and lends it what it reads and writes: the registered
     pairs, the archives of the last installation pass, the unpack limit under which a module's
     bundle is unpacked, and the current-module fields (the modules themselves belong to the pair
-    tree).
+    tree). Of the content's parts (ContentParts) it holds the frame (the settings, the list files,
+    the data folder and the waiting page), the language pair, the navigator (the home page), the
+    help manager (topic help) and the phrase player, all the application's.
 
     Threads: the form-query thread and the start-up task, one operation at a time, so it takes no
     lock; a module is built whole before any caller publishes it.
@@ -30,7 +39,7 @@ class Module;
 class ModuleSelection
 {
 public:
-    ModuleSelection(Tesk::LanguageComboMap& registeredPairs,
+    ModuleSelection(const ContentParts& parts, Tesk::LanguageComboMap& registeredPairs,
                     const Tesk::VArray<Tesk::String, Tesk::String>& installedBundles,
                     const Tesk::UnpackLimit& limit, Tesk::Module*& currentLearning,
                     Tesk::Module*& currentNative);
@@ -53,6 +62,11 @@ public:
     void SetTopicSelected(int topicIndex);
 
 private:
+    Tesk::ProxyApp& frame;
+    LanguagePair& pair;
+    Navigator& navigator;
+    HelpManager& helpManager;
+    PhrasePlayer& phrasePlayer;
     Tesk::LanguageComboMap& pairs;
     const Tesk::VArray<Tesk::String, Tesk::String>& convertedBundles;
     const Tesk::UnpackLimit& unpackLimit;

@@ -1,10 +1,15 @@
 #include "app/content/Translations.h"
 
 #include "app/DisplayWait.h"
-#include "app/DovrelApp.h"
 #include "app/HardCodedLanguageData.h"
+#include "app/content/ContentParts.h"
 #include "app/content/PackageText.h"
 #include "app/content/TextBundle.h"
+#include "app/language/InterfaceTexts.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/StyleSheet.h"
+#include "app/localserver/ConnectionFailure.h"
+#include "app/personal/Identity.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
 #include "core/files/PlatformServices.h"
@@ -12,7 +17,10 @@
 #include "core/text/Translate.h"
 #include "core/util/Path.h"
 #include "core/xml/XML.h"
+#include "net/http/HttpClient.h"
 #include "net/soap/SimpleSoap.h"
+#include "net/soap/SoapQueue.h"
+#include "shell/app/ProxyApp.h"
 
 #include <memory>
 #include <vector>
@@ -46,15 +54,15 @@ enum class FetchFailure
     refusedPackage
 };
 
-/** Asks the server for language's translations and stores the reply's text and the archive it
-    decodes to in Downloads; an archive that is not whole or unpacks to more than limit is refused
-    and nothing of it stored. */
-FetchFailure FetchTranslations(const Tesk::String& dataFolder, const Tesk::String& language,
-                               const Tesk::UnpackLimit& limit, Tesk::ErrorInfo*& error)
+/** Asks the server (through frame, sending identity) for language's translations and stores the reply's text
+   and the archive it decodes to in Downloads; an archive that is not whole or unpacks to more than limit is
+   refused and nothing of it stored. */
+FetchFailure FetchTranslations(Tesk::ProxyApp& frame, Identity& identity, const Tesk::String& dataFolder,
+                               const Tesk::String& language, const Tesk::UnpackLimit& limit,
+                               Tesk::ErrorInfo*& error)
 {
-    DovrelApp* app = DovrelApp::GetApp();
-    Tesk::SoapQueue* queue = app->GetSoapQueue();
-    Tesk::HttpClient* client = app->GetHttpClient();
+    Tesk::SoapQueue* queue = frame.GetSoapQueue();
+    Tesk::HttpClient* client = frame.GetHttpClient();
     error = nullptr;
     if (queue == nullptr || client == nullptr)
     {
@@ -63,8 +71,8 @@ FetchFailure FetchTranslations(const Tesk::String& dataFolder, const Tesk::Strin
     }
 
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/gettranslations.php", 0, L"0"));
-    request->AddField(L"Rg", app->GetEmail());
-    request->AddField(L"ID", app->GetDeviceID());
+    request->AddField(L"Rg", identity.GetEmail());
+    request->AddField(L"ID", identity.GetDeviceID());
     request->AddField(L"Db", client->GetDatabaseName());
     request->AddField(L"Language", language);
     if ((error = queue->SendAndWait(request)) != nullptr)
@@ -102,25 +110,27 @@ FetchFailure FetchTranslations(const Tesk::String& dataFolder, const Tesk::Strin
 
 } // namespace
 
-Translations::Translations(Tesk::LanguageComboMap& registeredPairs, const Tesk::UnpackLimit& limit)
-    : pairs(registeredPairs), unpackLimit(limit)
+Translations::Translations(const ContentParts& parts, Tesk::LanguageComboMap& registeredPairs,
+                           const Tesk::UnpackLimit& limit)
+    : frame(parts.frame), pair(parts.pair), styleSheet(parts.styleSheet),
+      interfaceTexts(parts.interfaceTexts), identity(parts.identity),
+      connectionFailure(parts.connectionFailure), pairs(registeredPairs), unpackLimit(limit)
 {
 }
 
 Tesk::ErrorInfo* Translations::ChangeLanguages(Tesk::String& learning, Tesk::String& native)
 {
     Tesk::MatchAvailableCombo(pairs, learning, native);
-    DovrelApp* app = DovrelApp::GetApp();
-    if (!(native == app->GetNativeLanguage()))
+    if (!(native == pair.GetNativeLanguage()))
         if (Tesk::ErrorInfo* error = DownloadTranslations(native))
             return error;
-    if (!(learning == app->GetLearningLanguage()))
+    if (!(learning == pair.GetLearningLanguage()))
     {
         // The learning language names configuration entries, the style sheet's colours and folders.
         if (!Tesk::IsCourseLanguage(learning))
             return Tesk::MakeErrorInfo(Tesk::String(L"Not a course language:"), learning);
-        app->SetLearningLanguage(learning);
-        app->UpdateStyleSheet(learning);
+        pair.SetLearningLanguage(learning);
+        styleSheet.Update(learning);
     }
     return nullptr;
 }
@@ -132,17 +142,16 @@ Tesk::ErrorInfo* Translations::AskCourseLanguages(const Tesk::String& learning, 
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"Not a pair of course languages:"),
                                    learning + L"_" + native);
-    DovrelApp* app = DovrelApp::GetApp();
-    Tesk::SoapQueue* queue = app->GetSoapQueue();
-    Tesk::HttpClient* client = app->GetHttpClient();
+    Tesk::SoapQueue* queue = frame.GetSoapQueue();
+    Tesk::HttpClient* client = frame.GetHttpClient();
     if (queue == nullptr || client == nullptr)
         return Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
 
     // The question names the pair in view; the answer's first list is all that native speakers
     // can learn.
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesquery.php", 0, L"0"));
-    request->AddField(L"Rg", app->GetEmail());
-    request->AddField(L"ID", app->GetDeviceID());
+    request->AddField(L"Rg", identity.GetEmail());
+    request->AddField(L"ID", identity.GetDeviceID());
     request->AddField(L"Db", client->GetDatabaseName());
     request->AddField(L"Learning", learning);
     request->AddField(L"Native", native);
@@ -162,24 +171,24 @@ Tesk::ErrorInfo* Translations::AskCourseLanguages(const Tesk::String& learning, 
 
 Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language)
 {
-    DovrelApp* app = DovrelApp::GetApp();
     // The name becomes part of paths and selects the message's language: only the six may pass.
     if (!Tesk::IsCourseLanguage(language))
     {
         Tesk::ErrorInfo* refused = Tesk::MakeErrorInfo(Tesk::String(L"Translations refused for"), language);
         Tesk::LogError(refused);
-        return Tesk::MakeErrorInfo(app->GetConnectionErrorText(language));
+        return Tesk::MakeErrorInfo(connectionFailure.GetConnectionErrorText(language));
     }
 
     if (!(language == L"English"))
     {
-        const Tesk::String dataFolder = app->GetDataFolder();
+        const Tesk::String dataFolder = frame.GetDataFolder();
         if (Tesk::ErrorInfo* first = InstallFromDisc(dataFolder, language, unpackLimit))
         {
             delete first;
             DisplayWait::SetText(Tesk::Translate(L"Loading Translations"));
             Tesk::ErrorInfo* error = nullptr;
-            FetchFailure failure = FetchTranslations(dataFolder, language, unpackLimit, error);
+            FetchFailure failure =
+                FetchTranslations(frame, identity, dataFolder, language, unpackLimit, error);
             // What arrived whole and still does not install was refused all the same.
             if (failure == FetchFailure::none &&
                 (error = InstallFromDisc(dataFolder, language, unpackLimit)) != nullptr)
@@ -189,15 +198,15 @@ Tesk::ErrorInfo* Translations::DownloadTranslations(const Tesk::String& language
                 Tesk::LogError(error);
                 return Tesk::MakeErrorInfo(failure == FetchFailure::refusedPackage
                                                ? TranslationsRefusedText(language)
-                                               : app->GetConnectionErrorText(language));
+                                               : connectionFailure.GetConnectionErrorText(language));
             }
         }
     }
 
-    app->SetNativeLanguage(language);
-    app->LoadTranslations(language);
-    app->LoadCountryLists();
-    app->SetTabNames();
-    app->UpdateTabButtons();
+    pair.SetNativeLanguage(language);
+    interfaceTexts.LoadTranslations(language);
+    interfaceTexts.LoadCountryLists();
+    interfaceTexts.SetTabNames();
+    frame.UpdateTabButtons();
     return nullptr;
 }

@@ -6,6 +6,18 @@
 #include "core/text/String.h"
 #include "course/catalogue/LanguageCombo.h"
 
+class ConnectionFailure;
+struct ContentParts;
+class Identity;
+class InterfaceTexts;
+class LanguagePair;
+class StyleSheet;
+
+namespace Tesk
+{
+class ProxyApp;
+}
+
 /** The application's languages as the content allows them: the move to a registered pair, the
     translations of the program's texts into the native language, and the server's answer to which
     languages are taught to a speaker of one.
@@ -18,7 +30,10 @@
     unpack to more than the unpack limit, which is refused and not stored.
 
     Ownership: the content manager owns it and lends it the registered pairs, which it only reads
-    to find the pair nearest to the one asked for, and its unpack limit.
+    to find the pair nearest to the one asked for, and its unpack limit. Of the content's parts
+    (ContentParts) it holds the frame (the data folder, the server link and the tab buttons), the
+    language pair it changes, the style sheet and the interface texts a change refreshes, the
+    identity sent with a request and the connection failure it tells, all the application's.
 
     Threads: the start-up task and the form-query thread, one operation at a time, so it takes no
     lock; AskCourseLanguages and a translation download wait for the server, never on the message
@@ -27,7 +42,8 @@
 class Translations
 {
 public:
-    Translations(Tesk::LanguageComboMap& registeredPairs, const Tesk::UnpackLimit& limit);
+    Translations(const ContentParts& parts, Tesk::LanguageComboMap& registeredPairs,
+                 const Tesk::UnpackLimit& limit);
 
     Translations(const Translations&) = delete;
     Translations& operator=(const Translations&) = delete;
@@ -48,6 +64,12 @@ public:
                                                       Tesk::VArray<Tesk::String, Tesk::String>& offered);
 
 private:
+    Tesk::ProxyApp& frame;
+    LanguagePair& pair;
+    StyleSheet& styleSheet;
+    InterfaceTexts& interfaceTexts;
+    Identity& identity;
+    ConnectionFailure& connectionFailure;
     Tesk::LanguageComboMap& pairs;
     const Tesk::UnpackLimit& unpackLimit;
 };

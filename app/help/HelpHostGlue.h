@@ -3,19 +3,28 @@
 #include "app/AppHostGlue.h"
 #include "pages/help/HelpHost.h"
 
+class CourseManager;
 class HomePage;
+class PurchaseManager;
+
+namespace Tesk
+{
+class ThreadPool;
+}
 
 /** The help manager's view of the application: the tabs, the message box and the pool, the
     guided course's place as the course controller holds it, and the catalogue and grade names of
     the course subtitle.
 
     Owned by the application, which hands it to its help manager; it outlives the manager and the
-    pool, so that no help task outlives it. It asks the home page for the grade names. Called on
-    the threads that show help (the form-query thread, pool tasks). */
+    pool, so that no help task outlives it. It asks the home page for the grade names, the
+    course controller for the course's place and the catalogue for the subtitle, and runs its
+    tasks on the pool. Called on the threads that show help (the form-query thread, pool tasks). */
 class HelpHostGlue final : public HelpHost, public AppHostGlue
 {
 public:
-    HelpHostGlue(DovrelApp& application, HomePage& home);
+    HelpHostGlue(const Parts& parts, HomePage& home, Tesk::ThreadPool& pool, CourseManager& course,
+                 PurchaseManager& catalogue);
 
     void DisableHelpTab() override;
     void DisableAllTabs() override;
@@ -31,4 +40,7 @@ public:
 
 private:
     HomePage& homePage;
+    Tesk::ThreadPool& threadPool;
+    CourseManager& courseManager;
+    PurchaseManager& purchaseManager;
 };

@@ -1,14 +1,18 @@
 #include "app/hints/HintPopup.h"
 
-#include "app/DovrelApp.h"
+#include "app/home/HomePage.h"
+#include "app/language/LanguagePair.h"
 #include "app/metrics/MetricEvent.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/threads/Event.h"
+#include "core/threads/ThreadPool.h"
 #include "core/time/TimeSpan.h"
 #include "pages/text/FormatablePage.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/app/TabNumbers.h"
 
 namespace
 {
@@ -74,8 +78,9 @@ bool IsReadable(const Tesk::String& path)
 
 } // namespace
 
-HintPopup::HintPopup(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& home)
-    : frame(appFrame), side(appSide), homePage(home)
+HintPopup::HintPopup(Tesk::ProxyApp& appFrame, LanguagePair& languages, HomePage& home,
+                     Tesk::ThreadPool& pool)
+    : frame(appFrame), pair(languages), homePage(home), threadPool(pool)
 {
 }
 
@@ -93,7 +98,7 @@ void HintPopup::Show()
     // Read before anything changes on screen: a template that cannot serve leaves the tabs as they
     // are and the tip prepared, and the next try waits another 15 minutes.
     const Tesk::String templatePath =
-        frame.GetPageFolder() + Tesk::GetPathSeparator() + L"hint_" + side.GetNativeLanguage() + L".htm";
+        frame.GetPageFolder() + Tesk::GetPathSeparator() + L"hint_" + pair.GetNativeLanguage() + L".htm";
     Tesk::NonSortableVArray<Tesk::String> lines;
     if (!ReadPopupTemplate(templatePath, lines))
     {
@@ -108,6 +113,8 @@ void HintPopup::Show()
         lastHintTime = Tesk::PortableTime::Now();
         return;
     }
+    // The next tip is prepared while this one is shown.
+    MetricEvent::StartHintTask(threadPool);
 
     Tesk::String page;
     int popupLines = 0;
@@ -144,7 +151,7 @@ void HintPopup::Show()
         return;
     }
 
-    frame.DisableTab(DovrelApp::allTabs);
+    frame.DisableTab(Tesk::TabNumbers::allTabs);
     // A dismissal left over from an earlier page must not end this popup's wait at once.
     popupEvent.Reset();
     frame.DisplayTempPage(path);
@@ -170,7 +177,8 @@ void HintPopup::Dismissed(const Tesk::String& target, const Tesk::String& hintKi
     }
     // The kind is excluded at once; the files are rewritten off the message thread.
     if (!hintKind.IsEmpty() && MetricEvent::ExcludeKind(hintKind))
-        side.RunOnPool(L"HintExclusionTask", [hintKind] { MetricEvent::WriteExclusion(hintKind); });
+        Tesk::LogReturnedError(
+            threadPool.RunTask(L"HintExclusionTask", [hintKind] { MetricEvent::WriteExclusion(hintKind); }));
     popupEvent.Set();
 }
 

@@ -4,13 +4,14 @@
 #include "core/threads/Event.h"
 #include "core/time/PortableTime.h"
 
-class AppSide;
 class HomePage;
+class LanguagePair;
 
 namespace Tesk
 {
 class ProxyApp;
-}
+class ThreadPool;
+} // namespace Tesk
 
 /** The "Did you know" popup: the prepared tip placed in the native language's popup template and
     shown, at most once in 15 minutes, until the user dismisses it, plainly or through the control
@@ -18,9 +19,9 @@ class ProxyApp;
 
     Owned by the application, which forwards ShowHintPopup and PopupDismissed here and ends a wait
     still in progress as its own end begins (EndWait). It holds the frame (the page folder, the
-    pages, the tabs, the browser and the quit event), the application's side (the native language
-    and the pool), the home page (the line width), the time the last popup ended and the dismissal
-    the popup waits for.
+    pages, the tabs, the browser and the quit event), the language pair (the native language), the pool (the
+   next tip's preparation and a retired kind's files), the home page (the line width), the time the last popup
+   ended and the dismissal the popup waits for.
 
     Threads: Show runs on the form-query thread and waits there for the dismissal or the quit;
     Dismissed runs on the message thread. The last popup's time is the form-query thread's alone;
@@ -29,7 +30,7 @@ class ProxyApp;
 class HintPopup
 {
 public:
-    HintPopup(Tesk::ProxyApp& frame, AppSide& side, HomePage& home);
+    HintPopup(Tesk::ProxyApp& frame, LanguagePair& pair, HomePage& home, Tesk::ThreadPool& pool);
 
     HintPopup(const HintPopup&) = delete;
     HintPopup& operator=(const HintPopup&) = delete;
@@ -46,8 +47,9 @@ public:
 
 private:
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    LanguagePair& pair;
     HomePage& homePage;
+    Tesk::ThreadPool& threadPool;
     Tesk::PortableTime lastHintTime; // when the last popup ended; form-query thread only
     bool lastHintTimeSet = false;    // form-query thread only
     Tesk::Event popupEvent{true};    // set by a dismissal or EndWait

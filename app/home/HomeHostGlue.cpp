@@ -1,13 +1,20 @@
 #include "app/home/HomeHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
+#include "app/hints/HintPopup.h"
+#include "app/home/HomePage.h"
 #include "app/metrics/MetricEvent.h"
+#include "app/startup/CourseStart.h"
+#include "core/log/ErrorLog.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "shell/app/ProxyApp.h"
 
-HomeHostGlue::HomeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
+HomeHostGlue::HomeHostGlue(const Parts& parts, PhrasePlayer& player, SpeakingOrder& order,
                            PurchaseManager& catalogue, ContentManager& content, HomePage& home,
-                           HintPopup& hints, CourseStart& start)
-    : PracticeHostGlue(application, player, order), purchaseManager(catalogue), contentManager(content),
-      homePage(home), hintPopup(hints), courseStart(start)
+                           HintPopup& hints, CourseStart& start, Tesk::ThreadPool& pool, DisplayWait& wait)
+    : PracticeHostGlue(parts, player, order), purchaseManager(catalogue), contentManager(content),
+      homePage(home), hintPopup(hints), courseStart(start), threadPool(pool), displayWait(wait)
 {
 }
 
@@ -50,7 +57,7 @@ bool HomeHostGlue::GetBrowserSize(int& width, int& height)
 {
     unsigned browserWidthPixels = 0;
     unsigned browserHeightPixels = 0;
-    app.GetBrowserSize(&browserWidthPixels, &browserHeightPixels);
+    frame.GetBrowserSize(&browserWidthPixels, &browserHeightPixels);
     if (browserWidthPixels == 0 && browserHeightPixels == 0)
         return false;
     width = static_cast<int>(browserWidthPixels);
@@ -60,18 +67,18 @@ bool HomeHostGlue::GetBrowserSize(int& width, int& height)
 
 void HomeHostGlue::ShowWait(const Tesk::String& caption)
 {
-    app.ShowWait(caption);
+    Tesk::LogReturnedError(displayWait.Show(caption));
 }
 
 int HomeHostGlue::ShowMessage(const Tesk::String& text)
 {
-    return app.MessageBox(text);
+    return frame.MessageBox(text);
 }
 
 void HomeHostGlue::StartHints()
 {
     MetricEvent::LoadHintExclusions();
-    MetricEvent::StartHintTask();
+    MetricEvent::StartHintTask(threadPool);
 }
 
 void HomeHostGlue::ShowHintPopup()

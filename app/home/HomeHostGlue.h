@@ -5,9 +5,15 @@
 
 class ContentManager;
 class CourseStart;
+class DisplayWait;
 class HintPopup;
 class HomePage;
 class PurchaseManager;
+
+namespace Tesk
+{
+class ThreadPool;
+}
 
 /** The start, home, topic and module handlers' view of the application: the phrase player, the
     catalogue's answers about modules, the content manager's current module and topic choice, the
@@ -15,14 +21,15 @@ class PurchaseManager;
 
     Owned by the application, which hands it to those four handlers; it outlives them. It holds
     references to the objects that do the work (the catalogue, the content manager, the home page,
-    the hint popup and the course start) and calls them directly; the application itself only for
-    the frame's services. Called on the form-query thread. */
+    the hint popup, the course start, the pool the hints are prepared on and the please-wait
+    page) and calls them directly; the
+   application itself only for the frame's services. Called on the form-query thread. */
 class HomeHostGlue final : public HomeHost, public PracticeHostGlue
 {
 public:
-    HomeHostGlue(DovrelApp& application, PhrasePlayer& player, SpeakingOrder& order,
-                 PurchaseManager& catalogue, ContentManager& content, HomePage& home, HintPopup& hints,
-                 CourseStart& start);
+    HomeHostGlue(const Parts& parts, PhrasePlayer& player, SpeakingOrder& order, PurchaseManager& catalogue,
+                 ContentManager& content, HomePage& home, HintPopup& hints, CourseStart& start,
+                 Tesk::ThreadPool& pool, DisplayWait& wait);
 
     bool IsModuleVersionSupported(int module) override;
     bool ListsModule(int module) override;
@@ -44,4 +51,6 @@ private:
     HomePage& homePage;
     HintPopup& hintPopup;
     CourseStart& courseStart;
+    Tesk::ThreadPool& threadPool;
+    DisplayWait& displayWait;
 };

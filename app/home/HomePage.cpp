@@ -1,6 +1,7 @@
 #include "app/home/HomePage.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
+#include "app/language/LanguagePair.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/files/Directory.h"
@@ -8,10 +9,15 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
+#include "pages/catalogue/PurchaseManager.h"
 #include "pages/text/FormatablePage.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 
 #include <climits>
 #include <cmath>
@@ -167,10 +173,10 @@ String MakeTopicBoxes(const HomeData& data, int charsPerLine)
 
 } // namespace
 
-HomePage::HomePage(Tesk::ProxyApp& appFrame, AppSide& appSide, PurchaseManager& catalogue,
+HomePage::HomePage(Tesk::ProxyApp& appFrame, LanguagePair& languages, PurchaseManager& catalogue,
                    ContentManager& content, PhrasePlayer& player,
                    const Tesk::Map<Tesk::String, Tesk::String>& texts, Tesk::CritSection& lock)
-    : frame(appFrame), side(appSide), purchaseManager(catalogue), contentManager(content),
+    : frame(appFrame), pair(languages), purchaseManager(catalogue), contentManager(content),
       phrasePlayer(player), translations(texts), appSection(lock)
 {
 }
@@ -232,10 +238,10 @@ HomeData GatherHomeData(PurchaseManager& catalogue, ContentManager& content, Hom
 
 /** The home template with the learning language, the module options, the topic boxes and the
     direction choices filled in; as far as it was read when the template cannot be read. */
-String FillHomeTemplate(const String& path, const HomeData& data, HomePage& home)
+String FillHomeTemplate(const String& path, const HomeData& data, HomePage& home, LanguagePair& pair)
 {
-    const String learningName = home.GetLocalLearningLanguage();
-    const String nativeName = home.GetLocalNativeLanguage();
+    const String learningName = pair.GetLocalLearningLanguage();
+    const String nativeName = pair.GetLocalNativeLanguage();
 
     String page;
     Tesk::LineParsableFile file(path);
@@ -320,19 +326,19 @@ void HomePage::Show()
     // take an exception: whatever goes wrong is logged and the page is as far as it got.
     try
     {
-        frame.DisableTab(DovrelApp::speakTab);
+        frame.DisableTab(Tesk::TabNumbers::speakTab);
         if (phrasePlayer.GetState().helpRequested)
         {
             phrasePlayer.ShowPlayPage();
             return;
         }
 
-        const String native = side.GetNativeLanguage();
-        const String pairKey = side.GetLearningLanguage() + L"_" + native;
+        const String native = pair.GetNativeLanguage();
+        const String pairKey = pair.GetLearningLanguage() + L"_" + native;
         // The data keeps the catalogue record alive while the page is built, even if it is replaced.
         const HomeData data = GatherHomeData(purchaseManager, contentManager, *this, pairKey);
-        String page =
-            FillHomeTemplate(frame.GetPageFolder() + Tesk::GetPathSeparator() + L"home.htm", data, *this);
+        String page = FillHomeTemplate(frame.GetPageFolder() + Tesk::GetPathSeparator() + L"home.htm", data,
+                                       *this, pair);
         ReplaceFirst(page, levelHeading, MakeLevelHeading(data, *this));
 
         if (!(native == L"English"))
@@ -364,58 +370,6 @@ Tesk::String HomePage::GetLevelName(int grade)
     default:
         return Tesk::Translate(L"Advanced");
     }
-}
-
-namespace
-{
-
-/** The cached name, filled by making it when empty; a name that cannot be made (a native
-    language without built-in data) is logged and stays empty, to be tried again next time. The
-    caller holds the cache's lock. */
-template <typename Make>
-String CachedName(String& cache, Make make)
-{
-    if (cache.IsEmpty())
-    {
-        try
-        {
-            cache = make();
-        }
-        catch (Tesk::ErrorInfo* error)
-        {
-            Tesk::LogError(error);
-        }
-    }
-    return cache;
-}
-
-} // namespace
-
-Tesk::String HomePage::GetLocalLearningLanguage()
-{
-    // The languages are read before the cache's lock is taken: their own lock is never taken
-    // inside it.
-    const String learning = side.GetLearningLanguage();
-    const String native = side.GetNativeLanguage();
-    Tesk::CritSectionLock lock(localNameSection);
-    return CachedName(
-        localLearningName,
-        [&] { return native == L"English" ? learning : side.GetLocalLanguageName(learning, native); });
-}
-
-Tesk::String HomePage::GetLocalNativeLanguage()
-{
-    const String native = side.GetNativeLanguage();
-    Tesk::CritSectionLock lock(localNameSection);
-    return CachedName(localNativeName, [&]
-                      { return native == L"English" ? native : side.GetLocalLanguageName(native, native); });
-}
-
-void HomePage::ClearLocalNames()
-{
-    Tesk::CritSectionLock lock(localNameSection);
-    localLearningName.Clear();
-    localNativeName.Clear();
 }
 
 int HomePage::GetCharsPerLine()

@@ -1,15 +1,24 @@
 #include "app/language/LanguageChange.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/StyleSheet.h"
 #include "app/metrics/MetricEvent.h"
+#include "app/navigation/Navigator.h"
 #include "app/startup/CourseStart.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/languages/LanguageSentence.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
+#include "speech/voices/VoiceManager.h"
 
 namespace
 {
@@ -19,11 +28,13 @@ const wchar_t* const noVoiceSentence = L"{Language}: Voice not selected.";
 
 } // namespace
 
-LanguageChange::LanguageChange(Tesk::ProxyApp& appFrame, AppSide& appSide, CourseStart& start,
-                               DisplayWait& wait, ContentManager& content, VoiceManager& voices,
-                               PurchaseManager& catalogue, PhrasePlayer& player)
-    : frame(appFrame), side(appSide), courseStart(start), displayWait(wait), contentManager(content),
-      voiceManager(voices), purchaseManager(catalogue), phrasePlayer(player)
+LanguageChange::LanguageChange(Tesk::ProxyApp& appFrame, LanguagePair& languages, Navigator& pages,
+                               StyleSheet& sheet, CourseStart& start, DisplayWait& wait,
+                               ContentManager& content, VoiceManager& voices, PurchaseManager& catalogue,
+                               PhrasePlayer& player)
+    : frame(appFrame), pair(languages), navigator(pages), styleSheet(sheet), courseStart(start),
+      displayWait(wait), contentManager(content), voiceManager(voices), purchaseManager(catalogue),
+      phrasePlayer(player)
 {
 }
 
@@ -31,12 +42,12 @@ LanguageChange::LanguageChange(Tesk::ProxyApp& appFrame, AppSide& appSide, Cours
 void LanguageChange::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
 {
     if (ChangeToPair(learning, native))
-        side.ShowHomePage();
+        navigator.ShowHomePage();
 }
 
 void LanguageChange::ShowLevelChoiceFor(const Tesk::String& learning)
 {
-    if (ChangeToPair(learning, side.GetNativeLanguage()))
+    if (ChangeToPair(learning, pair.GetNativeLanguage()))
         purchaseManager.ShowLevelChoiceScreen();
 }
 
@@ -51,8 +62,8 @@ bool LanguageChange::ChangeToPair(const Tesk::String& learning, const Tesk::Stri
         return false;
     }
 
-    const Tesk::String currentLearning = side.GetLearningLanguage();
-    const Tesk::String currentNative = side.GetNativeLanguage();
+    const Tesk::String currentLearning = pair.GetLearningLanguage();
+    const Tesk::String currentNative = pair.GetNativeLanguage();
     if (learning == currentLearning && native == currentNative)
         return true;
 
@@ -113,8 +124,8 @@ void LanguageChange::StoreLanguages(const Tesk::String& learning, const Tesk::St
         if (store != nullptr)
             Tesk::IgnoreError(Tesk::WriteSetting(*store, Tesk::Settings::previousLearning,
                                                  currentLearning)); // not reported
-        side.SetLearningLanguage(learning);
-        side.UpdateStyleSheet(learning);
+        pair.SetLearningLanguage(learning);
+        styleSheet.Update(learning);
     }
     if (!(native == currentNative))
     {
@@ -122,13 +133,13 @@ void LanguageChange::StoreLanguages(const Tesk::String& learning, const Tesk::St
         if (store != nullptr)
             Tesk::IgnoreError(
                 Tesk::WriteSetting(*store, Tesk::Settings::previousNative, currentNative)); // not reported
-        side.SetNativeLanguage(native);
+        pair.SetNativeLanguage(native);
     }
 }
 
 void LanguageChange::LoadPair(const Tesk::String& learning, const Tesk::String& native)
 {
-    Tesk::LogReturnedError(contentManager.DownloadTranslations(side.GetNativeLanguage()));
+    Tesk::LogReturnedError(contentManager.DownloadTranslations(pair.GetNativeLanguage()));
     Tesk::LogReturnedError(contentManager.DownloadCourseFiles());
 
     // The content manager may settle on a registered pair near the one asked for: from here on the
@@ -137,12 +148,12 @@ void LanguageChange::LoadPair(const Tesk::String& learning, const Tesk::String& 
     Tesk::String pairNative = native;
     Tesk::ErrorInfo* error = contentManager.ChangeLanguages(pairLearning, pairNative);
     if (error == nullptr)
-        error = contentManager.LoadLanguagePack(side.GetLearningLanguage(), side.GetNativeLanguage());
+        error = contentManager.LoadLanguagePack(pair.GetLearningLanguage(), pair.GetNativeLanguage());
     if (error == nullptr)
     {
         contentManager.currentLearningModule = nullptr;
         contentManager.currentNativeModule = nullptr;
-        side.ClearLocalNames();
+        pair.ClearLocalNames();
         phrasePlayer.SetHelpRequested(false);
         phrasePlayer.SetActive(false);
         phrasePlayer.ClearPhrase();

@@ -2,12 +2,14 @@
 
 #include "core/text/String.h"
 
-class AppSide;
 class ContentManager;
 class CourseStart;
 class DisplayWait;
+class LanguagePair;
+class Navigator;
 class PhrasePlayer;
 class PurchaseManager;
+class StyleSheet;
 class VoiceManager;
 
 namespace Tesk
@@ -23,17 +25,17 @@ class ProxyApp;
 
     Owned by the application, which forwards ChangeLanguages here and hands it to the voice
     handlers' glue for both; it holds
-    the frame (the configuration store and the ask box), the application's side (the languages,
-    the style sheet and the home page), the course start that loads the new pair's module, the
+    the frame (the configuration store and the ask box), the language pair, the navigator (the home
+    page), the style sheet, the course start that loads the new pair's module, the
     please-wait page and the managers it calls. Called on the
     form-query thread, which the move's ask box and please-wait page keep waiting.
 */
 class LanguageChange
 {
 public:
-    LanguageChange(Tesk::ProxyApp& frame, AppSide& side, CourseStart& courseStart, DisplayWait& wait,
-                   ContentManager& content, VoiceManager& voices, PurchaseManager& catalogue,
-                   PhrasePlayer& player);
+    LanguageChange(Tesk::ProxyApp& frame, LanguagePair& pair, Navigator& navigator, StyleSheet& styleSheet,
+                   CourseStart& courseStart, DisplayWait& wait, ContentManager& content, VoiceManager& voices,
+                   PurchaseManager& catalogue, PhrasePlayer& player);
 
     LanguageChange(const LanguageChange&) = delete;
     LanguageChange& operator=(const LanguageChange&) = delete;
@@ -62,7 +64,9 @@ private:
     void LoadPair(const Tesk::String& learning, const Tesk::String& native);
 
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    LanguagePair& pair;
+    Navigator& navigator;
+    StyleSheet& styleSheet;
     CourseStart& courseStart;
     DisplayWait& displayWait;
     ContentManager& contentManager;

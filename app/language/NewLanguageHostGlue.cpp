@@ -1,13 +1,18 @@
 #include "app/language/NewLanguageHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "pages/catalogue/PurchaseManager.h"
+
+NewLanguageHostGlue::NewLanguageHostGlue(const Parts& parts, PurchaseManager& catalogue, VoiceManager& voices)
+    : AppHostGlue(parts), purchaseManager(catalogue), voiceManager(voices)
+{
+}
 
 bool NewLanguageHostGlue::IsLanguageOnOffer(const Tesk::String& language)
 {
-    return app.GetPurchaseManager().IsOnOffer(language);
+    return purchaseManager.IsOnOffer(language);
 }
 
 VoiceManager& NewLanguageHostGlue::GetVoiceManager()
 {
-    return app.GetVoiceManager();
+    return voiceManager;
 }

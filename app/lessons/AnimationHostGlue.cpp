@@ -1,15 +1,20 @@
 #include "app/lessons/AnimationHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "lessons/course/CourseManager.h"
+#include "speech/voices/VoiceManager.h"
 
-AnimationHostGlue::AnimationHostGlue(DovrelApp& application, VoiceManager& voices)
-    : AppHostGlue(application), voiceManager(voices)
+#include <utility>
+
+AnimationHostGlue::AnimationHostGlue(const Parts& parts, VoiceManager& voices, Tesk::ThreadPool& pool,
+                                     CourseManager& course, std::function<void(std::uint64_t)> pause)
+    : AppHostGlue(parts), voiceManager(voices), threadPool(pool), courseManager(course),
+      pauseReached(std::move(pause))
 {
 }
 
 Tesk::ThreadPool* AnimationHostGlue::GetAnimationPool()
 {
-    return &app.GetThreadPool();
+    return &threadPool;
 }
 
 Tesk::TTS* AnimationHostGlue::GetSpeaker(const Tesk::String& language)
@@ -19,10 +24,10 @@ Tesk::TTS* AnimationHostGlue::GetSpeaker(const Tesk::String& language)
 
 void AnimationHostGlue::ShowCourseHelp()
 {
-    app.GetCourseManager().ShowCourseHelp();
+    courseManager.ShowCourseHelp();
 }
 
 void AnimationHostGlue::PauseReached(std::uint64_t frameIndex)
 {
-    app.PauseReached(frameIndex);
+    pauseReached(frameIndex);
 }

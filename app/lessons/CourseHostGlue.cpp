@@ -1,40 +1,50 @@
 #include "app/lessons/CourseHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
+#include "app/home/HomePage.h"
+#include "app/language/StyleSheet.h"
+#include "app/lessons/RetryQuitMessage.h"
+#include "app/navigation/Navigator.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
 
-CourseHostGlue::CourseHostGlue(DovrelApp& application, HomePage& home)
-    : AppHostGlue(application), homePage(home)
+CourseHostGlue::CourseHostGlue(const Parts& parts, HomePage& home, Tesk::ThreadPool& pool, StyleSheet& sheet,
+                               ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
+                               PhrasePlayer& player, AnimationHost& animationHost)
+    : AppHostGlue(parts), homePage(home), threadPool(pool), styleSheet(sheet), contentManager(content),
+      purchaseManager(catalogue), helpManager(help), phrasePlayer(player), lessonAnimationHost(animationHost)
 {
 }
 
 Tesk::AppConfig* CourseHostGlue::GetCourseConfig()
 {
-    return app.GetConfig();
+    return frame.GetConfig();
 }
 
 Tesk::ErrorInfo* CourseHostGlue::EnsureModuleSelected(const Tesk::String& key)
 {
-    return app.GetContentManager().EnsureModuleSelected(key);
+    return contentManager.EnsureModuleSelected(key);
 }
 
 void CourseHostGlue::LoadModule(int number, Tesk::Module*& learningModule, Tesk::Module*& nativeModule)
 {
-    app.GetContentManager().LoadModule(number, learningModule, nativeModule);
+    contentManager.LoadModule(number, learningModule, nativeModule);
 }
 
 Tesk::SafeItem<Tesk::CatalogueCombo> CourseHostGlue::GetCombo(const Tesk::String& pairKey)
 {
-    return app.GetPurchaseManager().GetCombo(pairKey);
+    return purchaseManager.GetCombo(pairKey);
 }
 
 void CourseHostGlue::LoadTopicsHelp(Tesk::Module* module, int mode)
 {
-    app.GetHelpManager().LoadTopicsHelp(module, mode);
+    helpManager.LoadTopicsHelp(module, mode);
 }
 
 void CourseHostGlue::ShowHelp(int step, int mode)
 {
-    app.ShowHelp(step, mode);
+    navigator.ShowHelp(step, mode);
 }
 
 Tesk::String CourseHostGlue::GetLevelName(int grade)
@@ -44,12 +54,12 @@ Tesk::String CourseHostGlue::GetLevelName(int grade)
 
 Tesk::String CourseHostGlue::GetSecondFlagColour(const Tesk::String& language)
 {
-    return app.GetSecondFlagColour(language);
+    return styleSheet.GetSecondFlagColour(language);
 }
 
 PhrasePlayer& CourseHostGlue::GetPlayer()
 {
-    return app.GetPhrasePlayer();
+    return phrasePlayer;
 }
 
 int CourseHostGlue::GetCharsPerLine()
@@ -59,25 +69,26 @@ int CourseHostGlue::GetCharsPerLine()
 
 Tesk::String CourseHostGlue::MakeLessonHelpHtml()
 {
-    return app.GetHelpManager().MakeLessonHelpHtml();
+    return helpManager.MakeLessonHelpHtml();
 }
 
 Tesk::String CourseHostGlue::GetLessonPageTail()
 {
-    return app.GetHelpManager().GetLessonPageTail();
+    return helpManager.GetLessonPageTail();
 }
 
 AnimationHost& CourseHostGlue::GetLessonAnimationHost()
 {
-    return app.GetLessonAnimationHost();
+    return lessonAnimationHost;
 }
 
 Tesk::ThreadPool* CourseHostGlue::GetAnimationPool()
 {
-    return &app.GetThreadPool();
+    return &threadPool;
 }
 
 void CourseHostGlue::RetryQuit()
 {
-    app.RetryQuit();
+    // Dropped when the application is quitting already.
+    frame.PostMessage(new RetryQuitMessage());
 }

@@ -3,7 +3,11 @@
 #include "app/AppHostGlue.h"
 #include "lessons/course/CourseHost.h"
 
+class ContentManager;
+class HelpManager;
 class HomePage;
+class PurchaseManager;
+class StyleSheet;
 
 /** The course controller's view of the application: the configuration, the content manager's
     modules, the catalogue, the help pages and the lesson help slide, the phrase player, the pool
@@ -11,12 +15,16 @@ class HomePage;
 
     Owned by the application, which hands it to its course controller; it outlives the controller
     and the pool, so that no lesson or stop task outlives it. It asks the home page for the line
-    width and the grade names. The calls come on the controller's callers' threads
-    (CourseManager.h). */
+    width and the grade names and the style sheet for the colour, holds the content manager, the
+    catalogue, the help manager, the phrase player and the animations' glue, and hands out the
+    pool; the retried quit is a message to the frame. The calls come on
+   the controller's callers' threads (CourseManager.h). */
 class CourseHostGlue final : public CourseHost, public AppHostGlue
 {
 public:
-    CourseHostGlue(DovrelApp& application, HomePage& home);
+    CourseHostGlue(const Parts& parts, HomePage& home, Tesk::ThreadPool& pool, StyleSheet& styleSheet,
+                   ContentManager& content, PurchaseManager& catalogue, HelpManager& help,
+                   PhrasePlayer& player, AnimationHost& animationHost);
 
     Tesk::AppConfig* GetCourseConfig() override;
     [[nodiscard]] Tesk::ErrorInfo* EnsureModuleSelected(const Tesk::String& key) override;
@@ -36,4 +44,11 @@ public:
 
 private:
     HomePage& homePage;
+    Tesk::ThreadPool& threadPool;
+    StyleSheet& styleSheet;
+    ContentManager& contentManager;
+    PurchaseManager& purchaseManager;
+    HelpManager& helpManager;
+    PhrasePlayer& phrasePlayer;
+    AnimationHost& lessonAnimationHost;
 };

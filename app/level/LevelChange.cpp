@@ -1,6 +1,9 @@
 #include "app/level/LevelChange.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
+#include "app/hints/HintPopup.h"
+#include "app/language/LanguagePair.h"
+#include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/files/Directory.h"
@@ -11,6 +14,10 @@
 #include "course/catalogue/ModuleNumber.h"
 #include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
+#include "speech/player/PhrasePlayer.h"
 
 namespace
 {
@@ -83,9 +90,9 @@ void LogLevelError(const wchar_t* text, int grade, int level)
 
 } // namespace
 
-LevelChange::LevelChange(Tesk::ProxyApp& appFrame, AppSide& appSide, PurchaseManager& catalogue,
-                         ContentManager& content, HelpManager& help, PhrasePlayer& player, HintPopup& hints)
-    : AppSideHost(appFrame, appSide), purchaseManager(catalogue), contentManager(content), helpManager(help),
+LevelChange::LevelChange(const AppHostGlue::Parts& parts, PurchaseManager& catalogue, ContentManager& content,
+                         HelpManager& help, PhrasePlayer& player, HintPopup& hints)
+    : AppHostGlue(parts), purchaseManager(catalogue), contentManager(content), helpManager(help),
       phrasePlayer(player), hintPopup(hints)
 {
 }
@@ -97,18 +104,18 @@ void LevelChange::ShowHintPopup()
 
 Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
 {
-    const Tesk::String learning = side.GetLearningLanguage();
-    const Tesk::String native = side.GetNativeLanguage();
+    const Tesk::String learning = pair.GetLearningLanguage();
+    const Tesk::String native = pair.GetNativeLanguage();
     Tesk::AppConfig* settings = frame.GetConfig();
     if (!Tesk::IsCourseLanguage(learning) || !Tesk::IsCourseLanguage(native) || settings == nullptr)
     {
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
     if (grade < 1 || grade > lastGrade || level < 1 || level > lastLevel)
     {
         LogLevelError(L"No such level to change to:", grade, level);
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
 
@@ -123,7 +130,7 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
             Tesk::MakeErrorInfo(Tesk::String(L"Problem finding first subdir when changing level")),
             listingError);
         Tesk::LogError(error);
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
     if (module == 0)
@@ -131,7 +138,7 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
     if (module == 0)
     {
         LogLevelError(L"No module installed or offered for the level:", grade, level);
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
 
@@ -157,13 +164,13 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
             Tesk::WriteSetting(*settings, Tesk::Settings::moduleSelected, number, learning + native))
     {
         Tesk::LogError(error);
-        side.ShowHomePage();
+        navigator.ShowHomePage();
         return nullptr;
     }
     contentManager.currentLearningModule = learningModule;
     contentManager.currentNativeModule = nativeModule;
     helpManager.LoadTopicsHelp(learningModule, 1);
     phrasePlayer.ClearPhrase();
-    side.ShowHomePage();
+    navigator.ShowHomePage();
     return nullptr;
 }

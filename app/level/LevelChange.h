@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppSideHost.h"
+#include "app/AppHostGlue.h"
 #include "core/errors/ErrorInfo.h"
 #include "pages/handlers/LevelManagementHost.h"
 
@@ -19,15 +19,15 @@ class PurchaseManager;
     It is itself the level screen's handler's host (LevelManagementHost), with the hint popup
     beside the change. Owned by the application, which forwards DovrelApp::ChangeLevel here and
     hands it to that handler; it outlives it. It holds nothing but references: the frame (the
-    settings and the data folder), the application's side (the languages and the home page), the
-    catalogue, the content
-    manager, the help manager, the phrase player and the hint popup. Called on the form-query
-    thread (the level screen's handler).
+    settings and the data folder), the language pair, the navigator (the home page), the
+    connection failure (its host's answers), the catalogue, the content manager, the help manager,
+    the phrase player and the hint popup. Called on the form-query thread (the level screen's
+    handler).
 */
-class LevelChange final : public LevelManagementHost, public AppSideHost
+class LevelChange final : public LevelManagementHost, public AppHostGlue
 {
 public:
-    LevelChange(Tesk::ProxyApp& frame, AppSide& side, PurchaseManager& catalogue, ContentManager& content,
+    LevelChange(const AppHostGlue::Parts& parts, PurchaseManager& catalogue, ContentManager& content,
                 HelpManager& help, PhrasePlayer& player, HintPopup& hints);
 
     LevelChange(const LevelChange&) = delete;

@@ -1,9 +1,9 @@
 #include "app/metrics/MetricEvent.h"
 
-#include "app/DovrelApp.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "core/threads/ThreadPool.h"
 #include "core/time/TimeSpan.h"
 
 #include <algorithm>
@@ -235,28 +235,13 @@ Tesk::String HintBlock(const Tesk::String& body)
     return block;
 }
 
-void MakeHintTaskThread(void* argument)
-{
-    MetricEvent::MakeHint();
-    delete static_cast<char*>(argument);
-}
-
 } // namespace
 
 //==============================================================================
-void MetricEvent::StartHintTask()
+void MetricEvent::StartHintTask(Tesk::ThreadPool& pool)
 {
-    DovrelApp* app = DovrelApp::GetApp();
-    if (app == nullptr)
-        return;
-    char* dummy = new char(0);
     // A pass that cannot be queued prepares nothing; the user just sees no tip.
-    if (Tesk::ErrorInfo* error =
-            app->GetThreadPool().RunTask(L"MakeHintTaskThread", &MakeHintTaskThread, dummy, nullptr))
-    {
-        delete error;
-        delete dummy;
-    }
+    Tesk::IgnoreError(pool.RunTask(L"MakeHintTaskThread", [] { MakeHint(); }));
 }
 
 void MetricEvent::MakeHint()
@@ -348,7 +333,6 @@ Tesk::String MetricEvent::TakeHint(Tesk::String& kind)
         shared.hintText.Clear();
         shared.hintKind.Clear();
     }
-    StartHintTask();
     return text;
 }
 

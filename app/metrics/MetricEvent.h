@@ -7,6 +7,11 @@
 
 #include <utility>
 
+namespace Tesk
+{
+class ThreadPool;
+}
+
 /**
     A record of the usage diary: one moment of use (a FAQ page read, a voice chosen, a tab
     visited ...), stamped with the local time it happened at.
@@ -112,16 +117,16 @@ public:
     // The "Did you know" hints. One tip is prepared ahead, in hintText and hintKind, by a pass
     // of the hint engine on the application's pool; the popup takes it.
 
-    /** Queues one pass (MakeHint) on the application's pool as the task "MakeHintTaskThread"; a
-        pass that cannot be queued (or no application) is ignored. */
-    static void StartHintTask();
+    /** Queues one pass (MakeHint) on pool as the task "MakeHintTaskThread"; a pass that cannot be
+        queued is ignored. */
+    static void StartHintTask(Tesk::ThreadPool& pool);
     /** One pass: the diary loaded, then each candidate kind in order given to its rule, which
         retires the kind, passes, or makes the tip and ends the walk (the kind then moves to the
         end of the candidates). Play and LessonChange records are purged as their rules say.
         Leaves the tip (empty when none) and the kind last tried in the shared record. */
     static void MakeHint();
-    /** Hands out the prepared tip (kind receives its kind) and queues the next pass; empty, and
-        nothing queued, when no tip is ready. */
+    /** Hands out the prepared tip (kind receives its kind); empty when no tip is ready. The one
+        who shows it queues the next pass (StartHintTask). */
     static Tesk::String TakeHint(Tesk::String& kind);
     /** Drops the prepared tip: none is handed out again until a pass makes one. */
     static void ClearHint();

@@ -1,13 +1,25 @@
 #include "app/more/MorePages.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
+#include "app/language/LanguageChange.h"
+#include "app/language/LanguagePair.h"
+#include "app/navigation/Navigator.h"
+#include "app/personal/Identity.h"
+#include "app/personal/PersonalDetailsPage.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/languages/LanguageSentence.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "pages/handlers/MoreFormHandlers.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/voices/VoiceManager.h"
 
 #include <cstdint>
 
@@ -30,19 +42,19 @@ void LogFault(const String& text)
 
 } // namespace
 
-MorePages::MorePages(Tesk::ProxyApp& appFrame, AppSide& appSide, ContentManager& content,
+MorePages::MorePages(const AppHostGlue::Parts& parts, Identity& user, ContentManager& content,
                      PurchaseManager& catalogue, HelpManager& help, VoiceManager& voices,
                      PersonalDetailsPage& personalDetails, LanguageChange& change)
-    : AppSideHost(appFrame, appSide), contentManager(content), purchaseManager(catalogue), helpManager(help),
-      voiceManager(voices), personalDetailsPage(personalDetails), languageChange(change)
+    : AppHostGlue(parts), identity(user), contentManager(content), purchaseManager(catalogue),
+      helpManager(help), voiceManager(voices), personalDetailsPage(personalDetails), languageChange(change)
 {
 }
 
 void MorePages::ShowCustomisePage()
 {
-    frame.DisableTab(DovrelApp::moreTab);
+    frame.DisableTab(Tesk::TabNumbers::moreTab);
     const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
-    const String native = side.GetNativeLanguage();
+    const String native = pair.GetNativeLanguage();
 
     // With one pair there is nothing to switch to.
     String switchButton;
@@ -57,7 +69,7 @@ void MorePages::ShowCustomisePage()
     // would lead to an empty choice. Its line and the break after it go.
     // The template holds the label as it is translated, which holds no double quote.
     const String newLanguageButton = String(L"value=\"") + Tesk::Translate(L"Learn Another Language") + L"\"";
-    const bool withoutNewLanguage = purchaseManager.IsNothingElseTaught(side.GetLearningLanguage(), native);
+    const bool withoutNewLanguage = purchaseManager.IsNothingElseTaught(pair.GetLearningLanguage(), native);
 
     // The page is shown whatever happens to its template: the tabs still lead on from it.
     String page;
@@ -102,8 +114,8 @@ void MorePages::ShowCustomisePage()
 void MorePages::ShowSwitchLanguagesPage()
 {
     const Tesk::VArray<String, String> pairKeys = GetLanguagePairKeys();
-    const String learning = side.GetLearningLanguage();
-    const String native = side.GetNativeLanguage();
+    const String learning = pair.GetLearningLanguage();
+    const String native = pair.GetNativeLanguage();
     if (!IsCourseLanguage(native))
     {
         LogFault(String(L"No native language for the language-switch page"));
@@ -161,7 +173,7 @@ void MorePages::ShowSwitchLanguagesPage()
 
 void MorePages::ShowProblemPage()
 {
-    const String native = side.GetNativeLanguage();
+    const String native = pair.GetNativeLanguage();
     if (!IsCourseLanguage(native))
     {
         LogFault(String(L"No native language for the problem page"));
@@ -181,7 +193,7 @@ Tesk::VArray<String, String> MorePages::GetLanguagePairKeys()
 
 String MorePages::GetEmail()
 {
-    return side.GetEmail();
+    return identity.GetEmail();
 }
 
 int MorePages::ShowMessage(const String& text)
@@ -191,12 +203,12 @@ int MorePages::ShowMessage(const String& text)
 
 void MorePages::DisableHelpTab()
 {
-    frame.DisableTab(DovrelApp::helpTab);
+    frame.DisableTab(Tesk::TabNumbers::helpTab);
 }
 
 void MorePages::ShowHelp(int step, int mode)
 {
-    side.ShowHelp(step, mode);
+    navigator.ShowHelp(step, mode);
 }
 
 void MorePages::ShowFaqIndex()

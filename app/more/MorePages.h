@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/AppSideHost.h"
+#include "app/AppHostGlue.h"
 #include "pages/handlers/MoreHost.h"
 
 class ContentManager;
 class HelpManager;
+class Identity;
 class LanguageChange;
 class PersonalDetailsPage;
 class PurchaseManager;
@@ -17,17 +18,18 @@ class VoiceManager;
     voice choice, the personal details, the new-language screen and the language change.
 
     Owned by the application, which forwards its members of the same names here and hands it to
-    those handlers; it outlives them. It holds nothing but references: the frame (its pages, tabs and
-    boxes), the application's side (the languages, the e-mail address, the help page), the content
-    manager, the catalogue, the help manager, the voice manager, the personal-details page and the
-    language change. Called on the form-query thread (the tab's task and the More handlers).
+    those handlers; it outlives them. It holds nothing but references: the frame (its pages, tabs
+    and boxes), the language pair, the navigator (the help page), the connection failure (its
+    host's answers), the identity (the e-mail address), the content manager, the catalogue, the
+    help manager, the voice manager, the personal-details page and the language change. Called on
+    the form-query thread (the tab's task and the More handlers).
 */
-class MorePages final : public MoreHost, public AppSideHost
+class MorePages final : public MoreHost, public AppHostGlue
 {
 public:
-    MorePages(Tesk::ProxyApp& frame, AppSide& side, ContentManager& content, PurchaseManager& catalogue,
-              HelpManager& help, VoiceManager& voices, PersonalDetailsPage& personalDetails,
-              LanguageChange& change);
+    MorePages(const AppHostGlue::Parts& parts, Identity& identity, ContentManager& content,
+              PurchaseManager& catalogue, HelpManager& help, VoiceManager& voices,
+              PersonalDetailsPage& personalDetails, LanguageChange& change);
 
     MorePages(const MorePages&) = delete;
     MorePages& operator=(const MorePages&) = delete;
@@ -52,6 +54,7 @@ public:
     void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native) override;
 
 private:
+    Identity& identity;
     ContentManager& contentManager;
     PurchaseManager& purchaseManager;
     HelpManager& helpManager;

@@ -1,14 +1,26 @@
 #include "app/personal/FirstRunHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/StyleSheet.h"
+#include "app/personal/Identity.h"
+#include "app/personal/LanguageTitle.h"
+#include "app/personal/PersonalDetailsPage.h"
+#include "app/startup/StartUp.h"
+#include "core/log/ErrorLog.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "speech/voices/VoiceManager.h"
 
-FirstRunHostGlue::FirstRunHostGlue(DovrelApp& application, LanguageTitle& titles, StartUp& start,
-                                   PersonalDetailsPage& personalDetails, ContentManager& content)
-    : AppHostGlue(application), languageTitle(titles), startUp(start), personalDetailsPage(personalDetails),
-      contentManager(content)
+FirstRunHostGlue::FirstRunHostGlue(const Parts& parts, LanguageTitle& titles, StartUp& start,
+                                   PersonalDetailsPage& personalDetails, ContentManager& content,
+                                   Identity& user, StyleSheet& sheet, DisplayWait& wait, VoiceManager& voices,
+                                   PurchaseManager& catalogue)
+    : AppHostGlue(parts), languageTitle(titles), startUp(start), personalDetailsPage(personalDetails),
+      contentManager(content), identity(user), styleSheet(sheet), displayWait(wait), voiceManager(voices),
+      purchaseManager(catalogue)
 {
 }
-#include "core/log/ErrorLog.h"
 
 Tesk::String FirstRunHostGlue::GetLanguageFromTitle(const Tesk::String& title)
 {
@@ -17,12 +29,12 @@ Tesk::String FirstRunHostGlue::GetLanguageFromTitle(const Tesk::String& title)
 
 void FirstRunHostGlue::SetNativeLanguage(const Tesk::String& language)
 {
-    app.SetNativeLanguage(language);
+    pair.SetNativeLanguage(language);
 }
 
 void FirstRunHostGlue::SetLearningLanguage(const Tesk::String& language)
 {
-    app.SetLearningLanguage(language);
+    pair.SetLearningLanguage(language);
 }
 
 void FirstRunHostGlue::SetGender(const Tesk::String& gender)
@@ -32,17 +44,17 @@ void FirstRunHostGlue::SetGender(const Tesk::String& gender)
 
 Tesk::String FirstRunHostGlue::GetEmail()
 {
-    return app.GetEmail();
+    return identity.GetEmail();
 }
 
 Tesk::String FirstRunHostGlue::GetDeviceID()
 {
-    return app.GetDeviceID();
+    return identity.GetDeviceID();
 }
 
 void FirstRunHostGlue::UpdateStyleSheet(const Tesk::String& language)
 {
-    app.UpdateStyleSheet(language);
+    styleSheet.Update(language);
 }
 
 Tesk::ErrorInfo* FirstRunHostGlue::DownloadTranslations(const Tesk::String& language)
@@ -52,7 +64,7 @@ Tesk::ErrorInfo* FirstRunHostGlue::DownloadTranslations(const Tesk::String& lang
 
 Tesk::String FirstRunHostGlue::GetCountryMarker()
 {
-    return app.GetCountryMarker();
+    return personalDetailsPage.GetCountryMarker();
 }
 
 Tesk::ErrorInfo* FirstRunHostGlue::MakePersonalDetailsPage(Tesk::String& page, bool customising)
@@ -62,18 +74,18 @@ Tesk::ErrorInfo* FirstRunHostGlue::MakePersonalDetailsPage(Tesk::String& page, b
 
 void FirstRunHostGlue::ShowWait(const Tesk::String& caption)
 {
-    app.ShowWait(caption);
+    Tesk::LogReturnedError(displayWait.Show(caption));
 }
 
 void FirstRunHostGlue::CloseWait()
 {
-    app.GetDisplayWait().Close();
+    displayWait.Close();
 }
 
 bool FirstRunHostGlue::CheckVoicesInstalled(const Tesk::String& learning, const Tesk::String& native,
                                             Tesk::String* page)
 {
-    return app.GetVoiceManager().CheckVoicesInstalled(learning, native, page);
+    return voiceManager.CheckVoicesInstalled(learning, native, page);
 }
 
 bool FirstRunHostGlue::IsPairWithoutCourse(const Tesk::String& learning, const Tesk::String& native)
@@ -89,7 +101,7 @@ bool FirstRunHostGlue::IsPairWithoutCourse(const Tesk::String& learning, const T
         return false;
     }
     // Kept for the More page, which then knows whether anything else could be learnt.
-    app.GetPurchaseManager().NoteLanguagesTaught(native, offered);
+    purchaseManager.NoteLanguagesTaught(native, offered);
     for (std::uint64_t i = 0; i < offered.GetCount(); ++i)
         if (offered[i] == learning)
             return false;

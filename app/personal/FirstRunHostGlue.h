@@ -4,9 +4,14 @@
 #include "pages/firstrun/FirstRunHost.h"
 
 class ContentManager;
+class DisplayWait;
+class Identity;
 class LanguageTitle;
+class PurchaseManager;
 class PersonalDetailsPage;
 class StartUp;
+class StyleSheet;
+class VoiceManager;
 
 /** The first-run handlers' view of the application: the user's languages, gender and identity,
     the translations and the style sheet of a language, the personal-details page, the please-wait
@@ -14,13 +19,16 @@ class StartUp;
 
     Owned by the application, which hands it to the five first-run handlers; it outlives them. It
     holds the objects that do most of the work (the button titles' languages, the start-up, the
-    personal-details page and the content manager) and calls them directly. Called on the
-    form-query thread. */
+    personal-details page, the content manager, the identity, the style sheet, the please-wait
+    page, the voice manager and the catalogue keeper) and calls them directly.
+   Called on the form-query thread. */
 class FirstRunHostGlue final : public FirstRunHost, public AppHostGlue
 {
 public:
-    FirstRunHostGlue(DovrelApp& application, LanguageTitle& titles, StartUp& start,
-                     PersonalDetailsPage& personalDetails, ContentManager& content);
+    FirstRunHostGlue(const Parts& parts, LanguageTitle& titles, StartUp& start,
+                     PersonalDetailsPage& personalDetails, ContentManager& content, Identity& identity,
+                     StyleSheet& styleSheet, DisplayWait& wait, VoiceManager& voices,
+                     PurchaseManager& catalogue);
 
     Tesk::String GetLanguageFromTitle(const Tesk::String& title) override;
     void SetNativeLanguage(const Tesk::String& language) override;
@@ -44,4 +52,9 @@ private:
     StartUp& startUp;
     PersonalDetailsPage& personalDetailsPage;
     ContentManager& contentManager;
+    Identity& identity;
+    StyleSheet& styleSheet;
+    DisplayWait& displayWait;
+    VoiceManager& voiceManager;
+    PurchaseManager& purchaseManager;
 };

@@ -1,10 +1,16 @@
 #include "app/personal/PersonalDetailsPage.h"
 
-#include "app/DovrelApp.h"
+#include "app/language/InterfaceTexts.h"
+#include "app/language/LanguagePair.h"
+#include "app/personal/Identity.h"
 #include "core/containers/Refcounted.h"
 #include "core/xml/XML.h"
 #include "core/xml/XMLText.h"
+#include "course/languages/CourseLanguages.h"
+#include "net/http/HttpClient.h"
 #include "net/soap/SimpleSoap.h"
+#include "net/soap/SoapQueue.h"
+#include "shell/app/ProxyApp.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <utility>
@@ -26,10 +32,9 @@ const Detail details[] = {
 
 } // namespace
 
-PersonalDetailsPage::PersonalDetailsPage(Tesk::ProxyApp& appFrame, AppSide& appSide,
-                                         const Tesk::Map<Tesk::String, Tesk::String>& countries,
-                                         const Tesk::String& marker)
-    : frame(appFrame), side(appSide), countryList(countries), countryMarker(marker)
+PersonalDetailsPage::PersonalDetailsPage(Tesk::ProxyApp& appFrame, InterfaceTexts& interfaceTexts,
+                                         LanguagePair& languages, Identity& user, const Tesk::String& marker)
+    : frame(appFrame), texts(interfaceTexts), pair(languages), identity(user), countryMarker(marker)
 {
 }
 
@@ -42,7 +47,7 @@ Tesk::String PersonalDetailsPage::GetMainCountry(const Tesk::String& language)
 Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
 {
     // The template's name is built from it.
-    const Tesk::String native = side.GetNativeLanguage();
+    const Tesk::String native = pair.GetNativeLanguage();
     if (!IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"No native language for the personal details"));
     if (frame.GetSoapQueue() == nullptr)
@@ -51,8 +56,8 @@ Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
     // The details belong to this installation: the server answers them only to the pair of
     // e-mail address and device identifier they were sent with.
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/read_username.php", 0, L"0"));
-    request->AddField(L"Email", side.GetEmail());
-    request->AddField(L"DeviceID", side.GetDeviceID());
+    request->AddField(L"Email", identity.GetEmail());
+    request->AddField(L"DeviceID", identity.GetDeviceID());
     request->AddField(L"Db", frame.GetHttpClient() == nullptr ? Tesk::String()
                                                               : frame.GetHttpClient()->GetDatabaseName());
     if (Tesk::ErrorInfo* error = frame.GetSoapQueue()->SendAndWait(request))
@@ -74,8 +79,8 @@ Tesk::ErrorInfo* PersonalDetailsPage::Make(Tesk::String& page, bool customising)
     values.Add(L"Customising", customising ? L"yes" : L"no");
 
     // A page without countries cannot be sent: the list is made here if nothing has made it yet.
-    if (countryList.GetCount() == 0)
-        side.LoadCountryLists();
+    if (texts.GetCountryList().GetCount() == 0)
+        texts.LoadCountryLists();
     page =
         Tesk::WebFormHandler::LoadPage(Tesk::String(L"personal_") + native + L".htm", values, countryMarker);
     return nullptr;

@@ -4,7 +4,9 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
-class AppSide;
+class Identity;
+class InterfaceTexts;
+class LanguagePair;
 
 namespace Tesk
 {
@@ -16,22 +18,23 @@ class ProxyApp;
     country list.
 
     Owned by the application, which forwards its personal-details members here; it holds nothing
-    but the frame (the request queue, the server link and the pages), the application's side (the
-    native language, the identity and the country list's refill), the country list and the
-    template's line the countries follow. Called on the start-up task and the form-query thread, which wait
-   for the server's answer; never on the message thread.
+    but the frame (the request queue, the server link and the pages), the interface texts (the
+    country list, refilled when it is empty), the language pair (the native language), the
+    identity the request sends and the template's line the countries follow. Called on the
+    start-up task and the form-query thread, which wait for the server's answer; never on the
+    message thread.
 */
 class PersonalDetailsPage
 {
 public:
-    PersonalDetailsPage(Tesk::ProxyApp& frame, AppSide& side,
-                        const Tesk::Map<Tesk::String, Tesk::String>& countryList,
+    PersonalDetailsPage(Tesk::ProxyApp& frame, InterfaceTexts& texts, LanguagePair& pair, Identity& identity,
                         const Tesk::String& countryMarker);
 
     PersonalDetailsPage(const PersonalDetailsPage&) = delete;
     PersonalDetailsPage& operator=(const PersonalDetailsPage&) = delete;
 
-    /** The country code offered first to a speaker of language (DovrelApp::GetMainCountry). */
+    /** The country code offered first to a speaker of language: the language's main country
+        ("DE" for German, "GB" for English); "US" for any other name. */
     static Tesk::String GetMainCountry(const Tesk::String& language);
     /** Asks the server for the details and fills the template into page (see
         DovrelApp::MakePersonalDetailsPage). */
@@ -39,10 +42,13 @@ public:
     /** Makes the page, writes it as a temporary page and shows it; the error of Make, and then no
         page is shown. */
     [[nodiscard]] Tesk::ErrorInfo* Show(bool customising);
+    /** The template's line the country options follow. */
+    const Tesk::String& GetCountryMarker() const { return countryMarker; }
 
 private:
     Tesk::ProxyApp& frame;
-    AppSide& side;
-    const Tesk::Map<Tesk::String, Tesk::String>& countryList; // codes by translated name
+    InterfaceTexts& texts;
+    LanguagePair& pair;
+    Identity& identity;
     const Tesk::String& countryMarker;
 };

@@ -1,12 +1,20 @@
 #include "app/player/PlayerHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/content/ContentManager.h"
+#include "app/home/HomePage.h"
+#include "app/language/InterfaceTexts.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/SpeakingOrder.h"
+#include "lessons/course/CourseManager.h"
+#include "pages/catalogue/PurchaseManager.h"
+#include "shell/app/ProxyApp.h"
+#include "speech/voices/VoiceManager.h"
 
-PlayerHostGlue::PlayerHostGlue(DovrelApp& application, ContentManager& content, CourseManager& course,
+PlayerHostGlue::PlayerHostGlue(const Parts& parts, ContentManager& content, CourseManager& course,
                                PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order,
-                               VoiceManager& voices)
-    : AppHostGlue(application), contentManager(content), courseManager(course), purchaseManager(catalogue),
-      homePage(home), speakingOrder(order), voiceManager(voices)
+                               VoiceManager& voices, Tesk::ThreadPool& pool, InterfaceTexts& interfaceTexts)
+    : AppHostGlue(parts), contentManager(content), courseManager(course), purchaseManager(catalogue),
+      homePage(home), speakingOrder(order), voiceManager(voices), threadPool(pool), texts(interfaceTexts)
 {
 }
 
@@ -48,12 +56,12 @@ int PlayerHostGlue::GetCharsPerLine()
 Tesk::String PlayerHostGlue::GetLocalLanguageName(const Tesk::String& englishName,
                                                   const Tesk::String& nativeLanguage)
 {
-    return app.GetLocalLanguageName(englishName, nativeLanguage);
+    return pair.GetLocalLanguageName(englishName, nativeLanguage);
 }
 
 void PlayerHostGlue::TranslatePage(Tesk::String& text)
 {
-    app.TranslatePage(text);
+    texts.TranslatePage(text);
 }
 
 //==============================================================================
@@ -93,10 +101,10 @@ void PlayerHostGlue::GetCourseTopics(Tesk::Topic*& learning, Tesk::Topic*& nativ
 
 Tesk::ThreadPool& PlayerHostGlue::GetThreadPool()
 {
-    return app.GetThreadPool();
+    return threadPool;
 }
 
 int PlayerHostGlue::AskUser(const Tesk::String& text, bool okOnly)
 {
-    return app.AskBox(text, okOnly);
+    return frame.AskBox(text, okOnly);
 }

@@ -6,6 +6,7 @@
 class ContentManager;
 class CourseManager;
 class HomePage;
+class InterfaceTexts;
 class PurchaseManager;
 class SpeakingOrder;
 class VoiceManager;
@@ -18,13 +19,15 @@ class VoiceManager;
 
     Owned by the application, which hands it to its phrase player; it outlives the player and the
     pool, so that no play task outlives it. It holds the objects that answer (the content manager,
-    the course controller, the catalogue, the home page's metrics, the speaking order and the
-    voice manager) and calls them directly. Called on the threads PlayerHost names. */
+    the course controller, the catalogue, the home page's metrics, the speaking order, the
+    voice manager, the pool and the interface texts) and calls them directly. Called on the threads PlayerHost
+   names. */
 class PlayerHostGlue final : public PlayerHost, public AppHostGlue
 {
 public:
-    PlayerHostGlue(DovrelApp& application, ContentManager& content, CourseManager& course,
-                   PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order, VoiceManager& voices);
+    PlayerHostGlue(const Parts& parts, ContentManager& content, CourseManager& course,
+                   PurchaseManager& catalogue, HomePage& home, SpeakingOrder& order, VoiceManager& voices,
+                   Tesk::ThreadPool& pool, InterfaceTexts& texts);
 
     bool IsBadAccentPractice(bool course) override;
     int GetCurrentModuleNumber() override;
@@ -53,4 +56,6 @@ private:
     HomePage& homePage;
     SpeakingOrder& speakingOrder;
     VoiceManager& voiceManager;
+    Tesk::ThreadPool& threadPool;
+    InterfaceTexts& texts;
 };

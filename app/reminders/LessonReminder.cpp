@@ -1,6 +1,5 @@
 #include "app/reminders/LessonReminder.h"
 
-#include "app/DovrelApp.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
@@ -55,17 +54,4 @@ String TakeDueLessonReminder(Tesk::AppConfig& config, bool& failureLogged)
         failureLogged = true;
     }
     return Tesk::Translate(L"Velnora Lesson Reminder for ") + alarmTime;
-}
-
-//==============================================================================
-DovrelNotificationManager::~DovrelNotificationManager() = default;
-
-String DovrelNotificationManager::GetNotificationText()
-{
-    // Until start-up has made the store there is nothing to remind of.
-    DovrelApp* app = DovrelApp::GetApp();
-    Tesk::AppConfig* config = app != nullptr ? app->GetConfig() : nullptr;
-    if (config == nullptr)
-        return String();
-    return TakeDueLessonReminder(*config, reminderFailureLogged);
 }

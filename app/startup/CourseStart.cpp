@@ -1,13 +1,21 @@
 #include "app/startup/CourseStart.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
+#include "app/language/InterfaceTexts.h"
+#include "app/language/LanguagePair.h"
+#include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/languages/LanguageSentence.h"
 #include "course/model/Module.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
 #include "speech/tts/TTS.h"
+#include "speech/voices/VoiceManager.h"
 
 namespace
 {
@@ -17,11 +25,11 @@ const wchar_t* const voiceRequest = L"Please select a speaking voice for {langua
 
 } // namespace
 
-CourseStart::CourseStart(Tesk::ProxyApp& appFrame, AppSide& appSide,
-                         Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait,
+CourseStart::CourseStart(Tesk::ProxyApp& appFrame, InterfaceTexts& interfaceTexts, LanguagePair& languages,
+                         Navigator& pages, Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait,
                          ContentManager& content, VoiceManager& voices, HelpManager& help)
-    : frame(appFrame), side(appSide), timerThread(timer), displayWait(wait), contentManager(content),
-      voiceManager(voices), helpManager(help)
+    : frame(appFrame), texts(interfaceTexts), pair(languages), navigator(pages), timerThread(timer),
+      displayWait(wait), contentManager(content), voiceManager(voices), helpManager(help)
 {
 }
 
@@ -29,7 +37,7 @@ CourseStart::CourseStart(Tesk::ProxyApp& appFrame, AppSide& appSide,
 void CourseStart::LoadCourseAndVoices()
 {
     DisplayWait::SetText(Tesk::Translate(L"Getting Country Information"));
-    side.LoadCountryLists();
+    texts.LoadCountryLists();
 
     // From now on the reminder check runs every minute; a second start leaves the running timer.
     frame.StartTimer(&timerThread);
@@ -38,8 +46,8 @@ void CourseStart::LoadCourseAndVoices()
     Tesk::LogReturnedError(LoadSelectedModule());
 
     DisplayWait::SetText(Tesk::Translate(L"Checking Language Voices"));
-    const Tesk::String learning = side.GetLearningLanguage();
-    const Tesk::String native = side.GetNativeLanguage();
+    const Tesk::String learning = pair.GetLearningLanguage();
+    const Tesk::String native = pair.GetNativeLanguage();
     // Read before the speakers are readied: a speaker made without a chosen voice stores its first.
     const bool learningVoiced = !voiceManager.GetVoice(learning).IsEmpty();
     const bool nativeVoiced = !voiceManager.GetVoice(native).IsEmpty();
@@ -51,9 +59,9 @@ void CourseStart::LoadCourseAndVoices()
     {
         Tesk::AppConfig* store = frame.GetConfig();
         if (store != nullptr && Tesk::IsSwitchOn(*store, Tesk::Settings::justInstalled))
-            side.ShowHelp(0, 0);
+            navigator.ShowHelp(0, 0);
         else
-            side.ShowHomePage();
+            navigator.ShowHomePage();
         return;
     }
 
@@ -77,7 +85,7 @@ void CourseStart::LoadCourseAndVoices()
 
 void CourseStart::ApplyVoices()
 {
-    for (const Tesk::String& language : {side.GetLearningLanguage(), side.GetNativeLanguage()})
+    for (const Tesk::String& language : {pair.GetLearningLanguage(), pair.GetNativeLanguage()})
     {
         if (!IsCourseLanguage(language))
             continue;
@@ -90,7 +98,7 @@ void CourseStart::ApplyVoices()
 Tesk::ErrorInfo* CourseStart::LoadSelectedModule()
 {
     const Tesk::String key = Tesk::SettingKey(Tesk::Settings::moduleSelected,
-                                              side.GetLearningLanguage() + side.GetNativeLanguage());
+                                              pair.GetLearningLanguage() + pair.GetNativeLanguage());
     if (Tesk::ErrorInfo* error = contentManager.EnsureModuleSelected(key))
         return error;
 

@@ -3,10 +3,12 @@
 #include "core/errors/ErrorInfo.h"
 #include "shell/app/BasicApplication.h"
 
-class AppSide;
 class ContentManager;
 class DisplayWait;
 class HelpManager;
+class InterfaceTexts;
+class LanguagePair;
+class Navigator;
 class VoiceManager;
 
 namespace Tesk
@@ -20,21 +22,25 @@ class ProxyApp;
     voice yet). A language change loads its new pair's module and readies its voices through the
     same steps.
 
-    Owned by the application, which forwards LoadCourseAndVoices and ApplyVoices here; it holds
-    nothing but the frame (the configuration store, the timer and the message box), the
-    application's side (the languages, the pages and the country list), the reminder timer, the
-    please-wait page and the managers it calls. Called on the form-query thread.
+    Owned by the application, which hands it to the home glue and the language change; it holds
+    nothing but the frame (the configuration store, the timer and the message box), the interface
+    texts (the country list), the language pair, the navigator (the first page after the start),
+    the reminder timer, the please-wait page and the managers it calls. Called on the form-query
+    thread.
 */
 class CourseStart
 {
 public:
-    CourseStart(Tesk::ProxyApp& frame, AppSide& side, Tesk::BasicApplication::AppTimerThread& timer,
-                DisplayWait& wait, ContentManager& content, VoiceManager& voices, HelpManager& help);
+    CourseStart(Tesk::ProxyApp& frame, InterfaceTexts& texts, LanguagePair& pair, Navigator& navigator,
+                Tesk::BasicApplication::AppTimerThread& timer, DisplayWait& wait, ContentManager& content,
+                VoiceManager& voices, HelpManager& help);
 
     CourseStart(const CourseStart&) = delete;
     CourseStart& operator=(const CourseStart&) = delete;
 
-    /** The start page's work, as DovrelApp::LoadCourseAndVoices describes it. */
+    /** The start page's work: the country list, the timer, the current module and the voices;
+        ends on the application help (first start after installation), the home page or the
+        voice choice page. On the form-query thread. */
     void LoadCourseAndVoices();
     /** Readies the speakers of both languages with an empty, silent utterance. */
     void ApplyVoices();
@@ -45,7 +51,9 @@ public:
 
 private:
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    InterfaceTexts& texts;
+    LanguagePair& pair;
+    Navigator& navigator;
     Tesk::BasicApplication::AppTimerThread& timerThread;
     DisplayWait& displayWait;
     ContentManager& contentManager;

@@ -1,18 +1,28 @@
 #include "app/startup/StartUp.h"
 
-#include "app/DovrelApp.h"
+#include "app/DisplayWait.h"
+#include "app/content/ContentManager.h"
+#include "app/language/InterfaceTexts.h"
+#include "app/language/LanguagePair.h"
+#include "app/language/StyleSheet.h"
+#include "app/personal/Identity.h"
+#include "app/personal/PersonalDetailsPage.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "core/threads/ThreadPool.h"
 #include "core/util/WellKnownFolders.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Element.h"
 #include "shell/app/AppMessage.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 #include "speech/tts/TTS.h"
-
-#include <openssl/rand.h>
+#include "speech/voices/VoiceManager.h"
 
 namespace
 {
@@ -25,9 +35,6 @@ constexpr int personalStage = 5;
 constexpr int voiceStage = 6;
 constexpr int termsStage = 7;
 constexpr int finishedStage = 8;
-
-// The identity of this installation that the server ties the user's details to: 128 random bits.
-constexpr int deviceIdBytes = 16;
 
 bool IsKnownStage(int stage)
 {
@@ -56,12 +63,11 @@ void StartUp::Initialised(bool ok)
         return;
     }
     parts.started = true;
-    Tesk::TTS::SetTraceCallback(&DovrelApp::WriteSpeechTrace);
+    Tesk::TTS::SetTraceCallback(parts.speechTrace);
     Tesk::TTS::Start();
     BuildHardCodedLanguageData(parts.languageData);
 
-    StoreDeviceID();
-    parts.side.ReadIdentity();
+    parts.identity.Load(parts.frame.GetConfig());
     Tesk::AppConfig* store = parts.frame.GetConfig();
     if (store != nullptr)
     {
@@ -82,20 +88,25 @@ void StartUp::Initialised(bool ok)
             native = Tesk::ReadSetting(*store, Tesk::Settings::nativeLanguage);
         if (stage >= titleStage)
             learning = Tesk::ReadSetting(*store, Tesk::Settings::learningLanguage);
-        parts.side.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
+        parts.pair.KeepStoredLanguages(IsCourseLanguage(native) ? native : Tesk::String(),
                                        IsCourseLanguage(learning) ? learning : Tesk::String());
     }
     parts.phrasePlayer.LoadSettings();
-    parts.frame.DisableTab(DovrelApp::allTabs);
+    parts.frame.DisableTab(Tesk::TabNumbers::allTabs);
     if (!parts.frame.StartUpGoesOn("start-up task"))
         return;
     taskQueued = true;
-    if (Tesk::ErrorInfo* error = parts.threadPool.RunTask(L"AppLoadingTaskTask",
-                                                          &DovrelApp::AppLoadingTaskTask, nullptr, &taskDone))
+    if (Tesk::ErrorInfo* error =
+            parts.threadPool.RunTask(L"AppLoadingTaskTask", &StartUpTask, this, &taskDone))
     {
         Tesk::LogReturnedError(error);
         taskQueued = false;
     }
+}
+
+void StartUp::StartUpTask(void* startUp)
+{
+    static_cast<StartUp*>(startUp)->RunTask();
 }
 
 void StartUp::WaitForTask()
@@ -120,26 +131,6 @@ Tesk::String StartUp::GetDataFolderInUseText()
         Tesk::GetPreferencesFolder(parts.frame.GetAppName()), Tesk::Settings::nativeLanguage.section,
         Tesk::Settings::nativeLanguage.key);
     return DataFolderInUseText(native);
-}
-
-void StartUp::StoreDeviceID()
-{
-    Tesk::AppConfig* store = parts.frame.GetConfig();
-    if (store == nullptr ||
-        !store->ReadValue(Tesk::Settings::deviceId.section, Tesk::Settings::deviceId.key).IsEmpty())
-        return;
-    unsigned char bytes[deviceIdBytes];
-    if (RAND_bytes(bytes, deviceIdBytes) != 1)
-    {
-        // Nothing stored: the next start tries again.
-        Tesk::LogReturnedError(Tesk::MakeErrorInfo(L"No random bytes for the device identifier"));
-        return;
-    }
-    const wchar_t* const digits = L"0123456789abcdef";
-    Tesk::String identifier;
-    for (unsigned char byte : bytes)
-        identifier << digits[byte >> 4] << digits[byte & 0x0f];
-    Tesk::LogReturnedError(Tesk::WriteSetting(*store, Tesk::Settings::deviceId, identifier));
 }
 
 Tesk::String StartUp::GetGender()
@@ -172,16 +163,16 @@ int StartUp::ReadStartStage()
     // The stage names the pages to show and the languages name their files: a stage the first run
     // never stores, or a language that is not one of the six, begins the first run again.
     bool sound = IsKnownStage(stage);
-    if (sound && stage >= learningStage && !IsCourseLanguage(parts.side.GetNativeLanguage()))
+    if (sound && stage >= learningStage && !IsCourseLanguage(parts.pair.GetNativeLanguage()))
         sound = false;
-    if (sound && stage >= titleStage && !IsCourseLanguage(parts.side.GetLearningLanguage()))
+    if (sound && stage >= titleStage && !IsCourseLanguage(parts.pair.GetLearningLanguage()))
         sound = false;
     if (sound)
         return stage;
 
     Tesk::String text(L"Unusable first-run stage, starting again: stage ");
-    text << stage << L", native " << Tesk::EscapeHtml(parts.side.GetNativeLanguage()) << L", learning "
-         << Tesk::EscapeHtml(parts.side.GetLearningLanguage());
+    text << stage << L", native " << Tesk::EscapeHtml(parts.pair.GetNativeLanguage()) << L", learning "
+         << Tesk::EscapeHtml(parts.pair.GetLearningLanguage());
     Tesk::LogReturnedError(Tesk::MakeErrorInfo(text));
     StoreStage(store, L"0");
     return nativeStage;
@@ -195,18 +186,18 @@ void StartUp::RunTask()
     Tesk::IgnoreError(parts.displayWait.Show(parts.frame.GetAppName())); // it logs its own failure
 
     const int stage = ReadStartStage();
-    const Tesk::String native = parts.side.GetNativeLanguage();
-    const Tesk::String learning = parts.side.GetLearningLanguage();
+    const Tesk::String native = parts.pair.GetNativeLanguage();
+    const Tesk::String learning = parts.pair.GetLearningLanguage();
 
     if (!parts.frame.StartUpGoesOn("style sheet"))
         return;
     if (stage >= titleStage)
-        parts.side.UpdateStyleSheet(learning);
+        parts.styleSheet.Update(learning);
     // Before the title step the native language's translations are not here yet: the tabs would
     // name themselves in English to every learner, so they stay blank until the translations
     // come (an English speaker's with them, at the same step).
     if (stage < personalStage)
-        parts.side.ClearTabNames();
+        parts.texts.ClearTabNames();
 
     if (!parts.frame.StartUpGoesOn("translations"))
         return;
@@ -277,9 +268,9 @@ void StartUp::ShowOpeningPage(const Tesk::String& page)
 
 void StartUp::CheckVoicesThenShowTerms(int stage)
 {
-    const Tesk::String native = parts.side.GetNativeLanguage();
+    const Tesk::String native = parts.pair.GetNativeLanguage();
     Tesk::String page;
-    if (!parts.voiceManager.CheckVoicesInstalled(parts.side.GetLearningLanguage(), native, &page))
+    if (!parts.voiceManager.CheckVoicesInstalled(parts.pair.GetLearningLanguage(), native, &page))
     {
         parts.displayWait.Close();
         Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
@@ -309,12 +300,12 @@ void StartUp::ShowFirstRunPersonalPage()
     Tesk::WebFormHandler::FieldMap values;
     values.Add(L"Name", L"");
     values.Add(L"Gender", L"Private");
-    values.Add(L"Country", DovrelApp::GetMainCountry(parts.side.GetNativeLanguage()));
+    values.Add(L"Country", PersonalDetailsPage::GetMainCountry(parts.pair.GetNativeLanguage()));
     values.Add(L"AgeGroup", L"18");
     values.Add(L"OptIn", L"n");
     values.Add(L"Customising", L"no");
     Tesk::WebFormHandler::ShowFormPage(L"tmp",
-                                       Tesk::String(L"personal_") + parts.side.GetNativeLanguage() + L".htm",
+                                       Tesk::String(L"personal_") + parts.pair.GetNativeLanguage() + L".htm",
                                        values, parts.countryMarker);
 }
 
@@ -325,8 +316,8 @@ void StartUp::StartNormally()
     if (!parts.frame.StartUpGoesOn("languages"))
         return;
     DisplayWait::SetText(Tesk::Translate(L"Checking languages"));
-    Tesk::String learning = parts.side.GetLearningLanguage();
-    Tesk::String native = parts.side.GetNativeLanguage();
+    Tesk::String learning = parts.pair.GetLearningLanguage();
+    Tesk::String native = parts.pair.GetNativeLanguage();
     Tesk::LogReturnedError(parts.contentManager.ChangeLanguages(learning, native));
     if (!parts.frame.StartUpGoesOn("downloads"))
         return;

@@ -8,11 +8,14 @@
 
 #include <atomic>
 
-class AppSide;
 class ContentManager;
 class DisplayWait;
+class Identity;
+class InterfaceTexts;
+class LanguagePair;
 class PersonalDetailsPage;
 class PhrasePlayer;
+class StyleSheet;
 class VoiceManager;
 
 namespace Tesk
@@ -22,13 +25,17 @@ class ThreadPool;
 } // namespace Tesk
 
 /** What start-up works with, handed in as one: the frame (the store, the folders, the tabs, the
-    pages, the message box and the start-up steps), the application's side (the languages and the
-    stored state it keeps), the managers and members it calls, and the application's "started"
-    flag and language table, which it sets and fills. */
+    pages, the message box and the start-up steps), the interface texts (the blank tab labels of
+    the first run), the language pair it keeps the stored languages in, the style sheet, the
+    identity it loads, the managers and members it calls, and the application's "started" flag and
+    language table, which it sets and fills. */
 struct StartUpParts
 {
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    InterfaceTexts& texts;
+    LanguagePair& pair;
+    StyleSheet& styleSheet;
+    Identity& identity;
     PhrasePlayer& phrasePlayer;
     Tesk::ThreadPool& threadPool;
     DisplayWait& displayWait;
@@ -38,6 +45,7 @@ struct StartUpParts
     const Tesk::String& countryMarker; // the personal-details template's line the countries follow
     std::atomic<bool>& started;
     Tesk::Map<HardCodedLanguageData, Tesk::String>& languageData;
+    void (*speechTrace)(const Tesk::String& line); // the speakers' trace lines, once start-up succeeds
 };
 
 /** The application's start: once the frame's start-up has made the folders and the store, the
@@ -69,6 +77,9 @@ public:
     void Initialised(bool ok);
     /** The start-up task's body: the please-wait page, then the first page of the stored stage. */
     void RunTask();
+    /** The entry of the pool task "AppLoadingTaskTask", which Initialised queues with this object
+        as its argument: RunTask. */
+    static void StartUpTask(void* startUp);
     /** Waits until the start-up task has returned; at once when none was queued. */
     void WaitForTask();
     /** Whether start-up still runs: the frame's start-up thread, or the task it queued. */
@@ -86,7 +97,6 @@ public:
     Tesk::String GetDataFolderInUseText();
 
 private:
-    void StoreDeviceID();
     int ReadStartStage();
     void ShowOpeningPage(const Tesk::String& page);
     void CheckVoicesThenShowTerms(int stage);

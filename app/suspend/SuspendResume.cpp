@@ -1,22 +1,27 @@
 #include "app/suspend/SuspendResume.h"
 
-#include "app/DovrelApp.h"
 #include "app/home/HomePage.h"
+#include "app/navigation/Navigator.h"
 #include "core/config/AppConfig.h"
 #include "core/config/Settings.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
 #include "core/threads/Event.h"
+#include "core/threads/ThreadPool.h"
+#include "pages/help/HelpManager.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 
 #include <functional>
 #include <utility>
 
-SuspendResume::SuspendResume(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& page, PhrasePlayer& player,
+SuspendResume::SuspendResume(Tesk::ProxyApp& appFrame, Navigator& pages, HomePage& page, PhrasePlayer& player,
                              HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& startedFlag,
-                             Tesk::CritSection& lock)
-    : frame(appFrame), side(appSide), homePage(page), phrasePlayer(player), helpManager(help),
-      threadPool(pool), started(startedFlag), appSection(lock)
+                             Tesk::CritSection& lock, std::function<void()> settleWait)
+    : frame(appFrame), navigator(pages), homePage(page), phrasePlayer(player), helpManager(help),
+      threadPool(pool), started(startedFlag), waitToSettle(std::move(settleWait)), appSection(lock)
 {
 }
 
@@ -47,7 +52,7 @@ void SuspendResume::OnResumed()
     // A tab enabled means no play or course was running: the page shown is still good.
     Tesk::AppConfig* store = frame.GetConfig();
     if (store == nullptr || Tesk::IsSwitchOn(*store, Tesk::Settings::justInstalled) ||
-        savedDisabledTab != DovrelApp::allTabs)
+        savedDisabledTab != Tesk::TabNumbers::allTabs)
         return;
     const int mode = savedPlayerMode;
     if (mode != PhrasePlayer::continuousMode && mode != PhrasePlayer::timedCourseMode)
@@ -61,7 +66,7 @@ void SuspendResume::OnResumed()
         {
             // Or the home page would show the play page again.
             phrasePlayer.SetHelpRequested(false);
-            side.ShowHomePage();
+            navigator.ShowHomePage();
         }
         else
             helpManager.ShowHelp(0, 2);
@@ -84,8 +89,7 @@ void SuspendResume::WindowResized()
         Tesk::CritSectionLock lock(appSection);
         ++pendingResizes;
     }
-    if (Tesk::ErrorInfo* error =
-            threadPool.RunTask(L"OnWindowsResized task", &DovrelApp::OnWindowsResizedTask, nullptr, nullptr))
+    if (Tesk::ErrorInfo* error = threadPool.RunTask(L"OnWindowsResized task", &ResizeTask, this, nullptr))
     {
         // No task will count this resize down: the next burst must still find its last task.
         {
@@ -96,11 +100,18 @@ void SuspendResume::WindowResized()
     }
 }
 
+void SuspendResume::ResizeTask(void* suspendResume)
+{
+    auto* self = static_cast<SuspendResume*>(suspendResume);
+    self->waitToSettle();
+    self->ResizeSettled();
+}
+
 void SuspendResume::WaitForResizeToSettle()
 {
     // Ends early once quitting begins: the size then answers 0 x 0, and the end of the
     // application need not wait out the pause.
-    Tesk::WaitUntilSet(frame.GetQuitEvent(), DovrelApp::resizeSettleMilliseconds);
+    Tesk::WaitUntilSet(frame.GetQuitEvent(), resizeSettleMilliseconds);
 }
 
 void SuspendResume::ResizeSettled()

@@ -3,10 +3,11 @@
 #include "core/threads/CritSection.h"
 
 #include <atomic>
+#include <functional>
 
-class AppSide;
 class HelpManager;
 class HomePage;
+class Navigator;
 class PhrasePlayer;
 
 namespace Tesk
@@ -19,11 +20,11 @@ class ThreadPool;
     back to a page to go on from, and a settled burst of resizes refreshes the width pages reflow
     to (the home page's metrics).
 
-    Owned by the application, which forwards OnSuspended, OnResumed, WindowResized and the resize
-    task here; it holds the frame (the tabs, the configuration store, the window and the
-    quit event), the application's side (the home page), the home page's metrics, the phrase
-    player, the help manager, the pool, the flag of a finished start-up and what a suspension
-    saved.
+    Owned by the application, which forwards OnSuspended, OnResumed and WindowResized here; the
+    resize task's entry is its own (ResizeTask). It holds the frame (the tabs, the configuration
+    store, the window and the quit event), the navigator (the home page after a resumption), the
+    home page's metrics, the phrase player, the help manager, the pool, the flag of a finished
+    start-up, the resize task's wait and what a suspension saved.
 
     Threads and locks: the notices come on the message thread, and what a suspension saved for the
     resumption is that thread's alone. The resize task runs on a pool thread. The application
@@ -33,9 +34,11 @@ class ThreadPool;
 class SuspendResume
 {
 public:
-    SuspendResume(Tesk::ProxyApp& frame, AppSide& side, HomePage& homePage, PhrasePlayer& player,
+    /** waitToSettle is the resize task's wait: WaitForResizeToSettle, or what the owner puts in
+        its place (a test's cue). */
+    SuspendResume(Tesk::ProxyApp& frame, Navigator& navigator, HomePage& homePage, PhrasePlayer& player,
                   HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& started,
-                  Tesk::CritSection& appSection);
+                  Tesk::CritSection& appSection, std::function<void()> waitToSettle);
 
     SuspendResume(const SuspendResume&) = delete;
     SuspendResume& operator=(const SuspendResume&) = delete;
@@ -48,6 +51,9 @@ public:
     void OnResumed();
     /** Once start-up has succeeded, counts the resize and queues the resize task; never blocks. */
     void WindowResized();
+    /** The entry of the pool task "OnWindowsResized task", which WindowResized queues with this
+        object as its argument: the wait it was handed, then ResizeSettled. */
+    static void ResizeTask(void* suspendResume);
     /** The resize task's wait for the next resize: resizeSettleMilliseconds, ended early once
         quitting begins. */
     void WaitForResizeToSettle();
@@ -56,14 +62,18 @@ public:
     /** The resizes whose task has not yet counted down. */
     int GetPendingResizes();
 
+    /** How long a resize waits for the next one before the browser's size is read. */
+    static constexpr unsigned resizeSettleMilliseconds = 300;
+
 private:
     Tesk::ProxyApp& frame;
-    AppSide& side;
+    Navigator& navigator;
     HomePage& homePage;
     PhrasePlayer& phrasePlayer;
     HelpManager& helpManager;
     Tesk::ThreadPool& threadPool;
     const std::atomic<bool>& started; // start-up succeeded
+    const std::function<void()> waitToSettle;
     // What a suspension saved for the resumption; message thread only.
     bool suspended = false;
     int savedDisabledTab = 0;

@@ -1,11 +1,15 @@
 #include "app/tabs/TabSelection.h"
 
-#include "app/DovrelApp.h"
 #include "app/metrics/MetricEvent.h"
+#include "app/navigation/Navigator.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "lessons/course/CourseManager.h"
+#include "shell/app/ProxyApp.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 
 #include <functional>
 #include <utility>
@@ -20,9 +24,9 @@ const wchar_t* const courseMissingText =
 
 } // namespace
 
-TabSelection::TabSelection(Tesk::ProxyApp& appFrame, AppSide& appPages, PhrasePlayer& player,
+TabSelection::TabSelection(Tesk::ProxyApp& appFrame, Navigator& pages, PhrasePlayer& player,
                            CourseManager& course)
-    : frame(appFrame), pages(appPages), phrasePlayer(player), courseManager(course)
+    : frame(appFrame), navigator(pages), phrasePlayer(player), courseManager(course)
 {
 }
 
@@ -31,13 +35,14 @@ void TabSelection::TabSelected(int tab)
     // Read once, under the player's lock, here on the message thread: the refusal answers the
     // click at once, even while the form-query thread is busy.
     bool refused = false;
-    if (tab == DovrelApp::helpTab || tab == DovrelApp::courseTab || tab == DovrelApp::moreTab)
+    if (tab == Tesk::TabNumbers::helpTab || tab == Tesk::TabNumbers::courseTab ||
+        tab == Tesk::TabNumbers::moreTab)
     {
         const PhrasePlayer::PlayerState state = phrasePlayer.GetState();
         refused = state.active && state.mode != PhrasePlayer::singlePhraseMode;
     }
     if (refused)
-        frame.DisableTab(DovrelApp::speakTab);
+        frame.DisableTab(Tesk::TabNumbers::speakTab);
 
     // Everything else goes to the form-query thread, the diary's record too: the message thread
     // never waits for the diary's lock, a module load or a catalogue lookup, and the page work
@@ -49,10 +54,10 @@ void TabSelection::TabSelected(int tab)
             return;
         switch (tab)
         {
-        case DovrelApp::helpTab:
-            pages.ShowHelp(0, 1);
+        case Tesk::TabNumbers::helpTab:
+            navigator.ShowHelp(0, 1);
             break;
-        case DovrelApp::courseTab:
+        case Tesk::TabNumbers::courseTab:
             try
             {
                 courseManager.ShowCourseSettingsScreen();
@@ -64,11 +69,11 @@ void TabSelection::TabSelected(int tab)
                 frame.MessageBox(Tesk::Translate(courseMissingText));
             }
             break;
-        case DovrelApp::moreTab:
-            pages.ShowCustomisePage();
+        case Tesk::TabNumbers::moreTab:
+            navigator.ShowCustomisePage();
             break;
         default:
-            pages.ShowHomePage();
+            navigator.ShowHomePage();
             break;
         }
     };

@@ -1,7 +1,7 @@
 #pragma once
 
-class AppSide;
 class CourseManager;
+class Navigator;
 class PhrasePlayer;
 
 namespace Tesk
@@ -14,7 +14,7 @@ class ProxyApp;
     otherwise answered with its tab's page.
 
     Owned by the application, which forwards DovrelApp::TabSelected here; it holds nothing but the
-    frame (the tabs and the message box), the application's pages, the phrase player and the course
+    frame (the tabs and the message box), the navigator (the tabs' pages), the phrase player and the course
     controller. TabSelected runs on the message thread and decides the refusal there; everything
     else runs as a task of the form-query thread, which the application's end waits for before
     this object goes.
@@ -22,7 +22,7 @@ class ProxyApp;
 class TabSelection
 {
 public:
-    TabSelection(Tesk::ProxyApp& frame, AppSide& pages, PhrasePlayer& player, CourseManager& course);
+    TabSelection(Tesk::ProxyApp& frame, Navigator& navigator, PhrasePlayer& player, CourseManager& course);
 
     TabSelection(const TabSelection&) = delete;
     TabSelection& operator=(const TabSelection&) = delete;
@@ -32,7 +32,7 @@ public:
 
 private:
     Tesk::ProxyApp& frame;
-    AppSide& pages;
+    Navigator& navigator;
     PhrasePlayer& phrasePlayer;
     CourseManager& courseManager;
 };

@@ -1,20 +1,21 @@
 #include "app/voices/VoiceHostGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/language/LanguageChange.h"
+#include "app/navigation/Navigator.h"
 
-VoiceHostGlue::VoiceHostGlue(DovrelApp& application, LanguageChange& change)
-    : AppHostGlue(application), languageChange(change)
+VoiceHostGlue::VoiceHostGlue(const Parts& parts, LanguageChange& change, VoiceManager& voices)
+    : AppHostGlue(parts), languageChange(change), voiceManager(voices)
 {
 }
 
 VoiceManager& VoiceHostGlue::GetVoiceManager()
 {
-    return app.GetVoiceManager();
+    return voiceManager;
 }
 
 void VoiceHostGlue::ShowHelp(int step, int mode)
 {
-    app.ShowHelp(step, mode);
+    navigator.ShowHelp(step, mode);
 }
 
 void VoiceHostGlue::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)

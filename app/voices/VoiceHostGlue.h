@@ -9,11 +9,11 @@ class LanguageChange;
     the help, and the language change and level choice a finished choice leads to.
 
     Owned by the application, which hands it to those two handlers; it outlives them. It holds the
-    language change and calls it directly. Called on the form-query thread. */
+    language change and the voice manager and calls them directly. Called on the form-query thread. */
 class VoiceHostGlue final : public VoiceHost, public AppHostGlue
 {
 public:
-    VoiceHostGlue(DovrelApp& application, LanguageChange& change);
+    VoiceHostGlue(const Parts& parts, LanguageChange& change, VoiceManager& voices);
 
     VoiceManager& GetVoiceManager() override;
     void ShowHelp(int step, int mode) override;
@@ -22,4 +22,5 @@ public:
 
 private:
     LanguageChange& languageChange;
+    VoiceManager& voiceManager;
 };

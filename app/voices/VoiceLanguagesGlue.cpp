@@ -1,9 +1,9 @@
 #include "app/voices/VoiceLanguagesGlue.h"
 
-#include "app/DovrelApp.h"
+#include "app/language/LanguagePair.h"
 
 Tesk::String VoiceLanguagesGlue::GetLocalLanguageName(const Tesk::String& englishName,
                                                       const Tesk::String& nativeLanguage)
 {
-    return app.GetLocalLanguageName(englishName, nativeLanguage);
+    return pair.GetLocalLanguageName(englishName, nativeLanguage);
 }

@@ -109,8 +109,8 @@ struct Environment
         }
         benchTranslations = file;
 
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         SetCatalogue(L"English");
         SetCatalogue(L"German");
         app->GetContentManager().SetSelectedModule(1001);
@@ -118,7 +118,7 @@ struct Environment
         app->GetContentManager().currentLearningModule = loaded.get();
 
         // The untranslated page, for the baseline: the same build with English as native language.
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         englishLines = SplitLines(Wide(ReadWhole(NewestPage())));
         if (englishLines.empty())
             std::fprintf(stderr, "no home page in %s\n", pageFolder.string().c_str());
@@ -141,9 +141,9 @@ struct Environment
 
     void SpeakLanguage(const wchar_t* native)
     {
-        app->SetNativeLanguage(native);
-        app->ClearLocalNames();
-        app->LoadTranslations(native);
+        app->GetLanguagePair().SetNativeLanguage(native);
+        app->GetLanguagePair().ClearLocalNames();
+        app->GetInterfaceTexts().LoadTranslations(native);
         // The module is stored per pair.
         app->GetContentManager().SetSelectedModule(1001);
     }
@@ -267,7 +267,7 @@ double BuildHomePages(benchmark::State& state, std::initializer_list<const char*
 {
     int click = 0;
     environment->ClickTopic(++click);
-    environment->app->ShowHomePage();
+    environment->app->GetNavigator().ShowHomePage();
     const std::string page = ReadWhole(environment->NewestPage());
     for (const char* text : expected)
     {
@@ -284,7 +284,7 @@ double BuildHomePages(benchmark::State& state, std::initializer_list<const char*
     {
         environment->ClickTopic(++click);
         const auto start = std::chrono::steady_clock::now();
-        environment->app->ShowHomePage();
+        environment->app->GetNavigator().ShowHomePage();
         const auto end = std::chrono::steady_clock::now();
         nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
     }

@@ -98,8 +98,8 @@ struct Environment
         }
 
         // The sample course, unpacked into its pair folder as an installation pass leaves it.
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         Tesk::AddLanguageCombo(app->GetContentManager().GetPairs(), L"Spanish_English");
         const fs::path sample(VELNORA_SAMPLE_COURSE);
         for (const auto& entry : fs::recursive_directory_iterator(sample))
@@ -139,9 +139,9 @@ struct Environment
                     std::to_string(i) + "\"\n";
         WriteWhole(data / "ResStrings/German_html.txt", file);
 
-        app->SetNativeLanguage(L"German");
-        app->ClearLocalNames();
-        app->LoadTranslations(L"German");
+        app->GetLanguagePair().SetNativeLanguage(L"German");
+        app->GetLanguagePair().ClearLocalNames();
+        app->GetInterfaceTexts().LoadTranslations(L"German");
         // A browser 1,000 pixels wide with 8-pixel characters.
         app->SetPageMetrics(1000, 8.0);
         return true;

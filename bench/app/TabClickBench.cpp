@@ -130,8 +130,8 @@ struct Environment
         diaryPath = fs::path(app->GetDataFolder().ToStdString()) / "HintEventsDiary.txt";
         BenchSupport::CopyShippedTemplates(*app);
 
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         SetCatalogue();
         app->GetContentManager().SetSelectedModule(1001);
         loaded = std::make_unique<Tesk::Module>(nullptr, 1001);

@@ -58,8 +58,8 @@ struct Environment
         app = BenchSupport::StartHeadlessApplication();
         if (!app)
             return false;
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         Tesk::AddLanguageCombo(app->GetContentManager().GetPairs(), L"Spanish_English");
 
         const fs::path data(app->GetDataFolder().ToStdString());

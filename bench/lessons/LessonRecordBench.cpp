@@ -97,8 +97,8 @@ struct Environment
 
         // The sample course, unpacked into its pair folder as an installation pass leaves it, and
         // the worst case beside its module.
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         Tesk::AddLanguageCombo(app->GetContentManager().GetPairs(), L"Spanish_English");
         const fs::path sample(VELNORA_SAMPLE_COURSE);
         for (const auto& entry : fs::recursive_directory_iterator(sample))

@@ -126,9 +126,9 @@ struct Environment
         app = BenchSupport::StartHeadlessApplication();
         if (app == nullptr)
             return false;
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
-        deviceID = app->GetDeviceID().ToStdString();
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
+        deviceID = app->GetIdentity().GetDeviceID().ToStdString();
         return true;
     }
 

@@ -96,8 +96,8 @@ struct Setup
             error = "the application did not start";
             return;
         }
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         data = AppTest::DataFolder();
 
         Tesk::Server::ContentLibrary library;
@@ -224,7 +224,7 @@ void BM_InstallAndLanguagePack(benchmark::State& state)
         state.SkipWithError(setup.error.c_str());
         return;
     }
-    ContentManager manager;
+    ContentManager manager(setup.app->GetContentParts());
     for (auto _ : state)
     {
         RemoveArchivesWhenFresh(state, setup.data);

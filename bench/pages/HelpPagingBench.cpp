@@ -1,8 +1,7 @@
 // Paging through topic help: twenty selected topics of one page each, made from the sample
 // module's help sources, shown with "Previous Page" / "Next Page" (ShowHelp(-1, 1) / (1, 1)),
-// back and forth. Each step copies the shipped topic help template, reflows the page at a measure
-// of 70 characters, writes it as a temporary page and makes it current. No browser: the
-// user-interface side shows nothing.
+// back and forth. Each step copies the shipped topic help template, writes the page into it as a
+// temporary page and makes it current. No browser: the user-interface side shows nothing.
 //
 // Beside it, the same page put together with the standard library alone: the template's lines
 // and the page text (already reflowed) joined in a std::string and written to a new file. Every
@@ -43,7 +42,6 @@ namespace
 {
 
 constexpr int topicCount = 20;
-constexpr int measure = 70;
 
 /** A proxy application without a window: short page heads and feet, every page allowed. */
 class HeadlessApp : public Tesk::ProxyApp
@@ -95,7 +93,6 @@ struct Environment
             templateLines.push_back(templateText.substr(start, end - start));
         }
 
-        host.charsPerLine = measure;
         manager = std::make_unique<HelpManager>(host);
         Tesk::ErrorInfo* error = manager->AssembleTopicHelp(
             Tesk::String(VELNORA_SAMPLE_HELP), Tesk::String(scratch->Path("Assembled").c_str()),

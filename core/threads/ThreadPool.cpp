@@ -123,6 +123,30 @@ ThreadPool::~ThreadPool()
 ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, void* argument,
                                Event* completion)
 {
+    bool taken = false;
+    return HandOver(taskName, function, argument, completion, taken);
+}
+
+ErrorInfo* ThreadPool::RunTask(const String& taskName, std::function<void()> task)
+{
+    auto* owned = new std::function<void()>(std::move(task));
+    const TaskFunction run = [](void* argument)
+    {
+        const std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
+        (*job)();
+    };
+    bool taken = false;
+    ErrorInfo* error = HandOver(taskName, run, owned, nullptr, taken);
+    // A closed pool drops it without an error: the task, and what it holds, must not be lost.
+    if (!taken)
+        delete owned;
+    return error;
+}
+
+ErrorInfo* ThreadPool::HandOver(const String& taskName, TaskFunction function, void* argument,
+                                Event* completion, bool& taken)
+{
+    taken = false;
     Shared& s = *shared;
     CritSectionLock lock(s.section);
     if (s.closed)
@@ -146,6 +170,7 @@ ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, vo
             s.workers[idle]->Retire();
             s.workers.RemoveAt(idle);
         }
+        taken = true;
         lock.Unlock();
         worker->Wake();
         return nullptr;
@@ -161,6 +186,7 @@ ErrorInfo* ThreadPool::RunTask(const String& taskName, TaskFunction function, vo
     }
     s.workers.Append(worker);
     worker->Assign(taskName, function, argument, completion);
+    taken = true;
     lock.Unlock();
     worker->Wake();
     return nullptr;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Tesk
@@ -53,6 +54,11 @@ public:
         the task and returns null. */
     [[nodiscard]] ErrorInfo* RunTask(const String& taskName, TaskFunction function, void* argument,
                                      Event* completion);
+    /** Runs task as the other RunTask runs a function, on a worker and never on the calling
+        thread, without a completion event. The pool owns the task: it is destroyed once it has
+        run, or at once when the pool does not take it (closed, or no worker could start, whose
+        error is returned). */
+    [[nodiscard]] ErrorInfo* RunTask(const String& taskName, std::function<void()> task);
 
     /** Closes the pool and answers true when no task runs; otherwise false, and the pool stays open. */
     bool CloseIfIdle();
@@ -71,6 +77,10 @@ public:
     struct Shared; // the state that the pool and its workers share
 
 private:
+    /** RunTask's work; taken tells whether a worker holds the task now. */
+    [[nodiscard]] ErrorInfo* HandOver(const String& taskName, TaskFunction function, void* argument,
+                                      Event* completion, bool& taken);
+
     std::shared_ptr<Shared> shared;
 };
 

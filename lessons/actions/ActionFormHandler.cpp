@@ -7,14 +7,13 @@
 #include "core/util/MillisecondCounter.h"
 #include "lessons/course/CourseManager.h"
 #include "lessons/course/CourseWaitPage.h"
+#include "shell/app/TabNumbers.h"
 #include "speech/player/PhrasePlayer.h"
 
 #include <utility>
 
 namespace
 {
-
-constexpr int allTabs = 0;
 
 // The help pages' modes.
 constexpr int applicationHelp = 0;
@@ -106,7 +105,7 @@ void ActionFormHandler::StartCoursePractice(PracticeHost& practiceHost, Tesk::Ap
 
     player.SetMode(PhrasePlayer::timedCourseMode);
     practiceHost.ShowPlayPage();
-    practiceHost.SetDisabledTab(allTabs);
+    practiceHost.SetDisabledTab(Tesk::TabNumbers::allTabs);
     player.SetActive(true);
     practiceHost.PlayNextPhrase();
 }
@@ -135,7 +134,7 @@ void ActionFormHandler::ChangeLesson(bool (CourseManager::*move)(bool))
     host.GetPlayer().RequestStop();
     ShowCourseWaitPage(host, L"coursewait_", L"Lesson change");
     (course.*move)(false);
-    host.SetDisabledTab(allTabs);
+    host.SetDisabledTab(Tesk::TabNumbers::allTabs);
     course.ShowFirstLesson();
 }
 
@@ -213,7 +212,7 @@ void ActionFormHandler::QuitCourse()
 void ActionFormHandler::Help()
 {
     host.GetPlayer().RequestStop();
-    host.SetDisabledTab(allTabs);
+    host.SetDisabledTab(Tesk::TabNumbers::allTabs);
     host.ShowHelp(0, courseHelp);
 }
 

@@ -4,7 +4,7 @@
 #include "core/text/String.h"
 
 /** What the course manager's files (CourseManager, CoursePages, CourseSettings and the lesson
-    recorders) name alike: the base name of the course pages, the course's tab, the marker between
+    recorders) name alike: the base name of the course pages, the marker between
     a word's male and female forms, and the error of a failed keyed lookup. Private to lessons/course/;
    constants and a function without state, safe on any thread. */
 namespace CourseKeys
@@ -12,7 +12,6 @@ namespace CourseKeys
 
 inline const wchar_t* const pageBaseName = L"course";
 inline const wchar_t* const genderMarker = L"-MALE/FEMALE-";
-inline constexpr int courseTab = 3;
 
 /** The error a keyed lookup of the catalogue throws; also thrown when there is no catalogue or no
     colour at all, so that the callers catch one kind of failure. */

@@ -13,6 +13,7 @@
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/CourseKeys.h"
 #include "lessons/course/CourseManager.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PhrasePlayer.h"
 
@@ -21,7 +22,6 @@ using Tesk::String;
 namespace
 {
 
-using CourseKeys::courseTab;
 using CourseKeys::pageBaseName;
 using CourseKeys::ThrowMissingItem;
 
@@ -149,7 +149,7 @@ void CoursePages::ShowFirstLesson()
     InsertAt(page, page.Find(String(L"</style>")), MakeFadeInRules(children));
 
     Tesk::WebFormHandler::ShowPage(pageBaseName, page, true);
-    host.SetDisabledTab(courseTab);
+    host.SetDisabledTab(Tesk::TabNumbers::courseTab);
 }
 
 //==============================================================================

@@ -13,6 +13,7 @@
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/CourseKeys.h"
 #include "lessons/course/CourseManager.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <cstdint>
@@ -22,7 +23,6 @@ using Tesk::String;
 namespace
 {
 
-using CourseKeys::courseTab;
 using CourseKeys::pageBaseName;
 using CourseKeys::ThrowMissingItem;
 
@@ -91,7 +91,7 @@ void CourseSettings::Show()
         RemoveReminderBlock(page);
 
     Tesk::WebFormHandler::ShowPage(pageBaseName, page, true);
-    host.SetDisabledTab(courseTab);
+    host.SetDisabledTab(Tesk::TabNumbers::courseTab);
 }
 
 void CourseSettings::RemoveReminderBlock(String& page)

@@ -8,6 +8,7 @@
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/course/CourseManager.h"
 #include "lessons/course/CourseWaitPage.h"
+#include "shell/app/TabNumbers.h"
 #include "speech/player/PhrasePlayer.h"
 
 #include <string>
@@ -18,7 +19,6 @@ using Tesk::String;
 namespace
 {
 
-constexpr int allTabs = 0;
 // The form offers less than a stored value may hold (Tesk::Settings::courseMinutes counts up to a day).
 constexpr int maximumMinutes = 240;
 
@@ -193,7 +193,7 @@ void CourseFormHandler::GoToLesson(const FieldMap& fields)
         Tesk::LogError(error);
     }
     host.RecordUsage(L"LessonChange", String());
-    host.SetDisabledTab(allTabs);
+    host.SetDisabledTab(Tesk::TabNumbers::allTabs);
     course.GoToLesson(module, topicIndex);
     host.GetPlayer().SetMode(PhrasePlayer::timedCourseMode);
     course.ShowFirstLesson();
@@ -268,7 +268,7 @@ void CourseFormHandler::ChangeLesson(bool (CourseManager::*move)(bool))
     host.RecordUsage(L"LessonChange", String());
     ShowCourseWaitPage(host, L"newcoursewait_", L"Course");
     (course.*move)(false);
-    host.SetDisabledTab(allTabs);
+    host.SetDisabledTab(Tesk::TabNumbers::allTabs);
     course.ShowFirstLesson();
 }
 

@@ -68,16 +68,16 @@ size_t Count(const std::string& text, const std::string& part)
 
 TEST_F(AppMembersTest, TheLearningLanguageIsStoredAndOnlyACourseLanguageIsTaken)
 {
-    app->SetLearningLanguage(L"Spanish");
-    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "Spanish");
+    app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLearningLanguage()), "Spanish");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Learning")), "Spanish");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), "");
     NewLog();
 
     // The name picks colours, page templates and configuration keys.
     for (const wchar_t* name : {L"../Spanish", L"spanish", L"", L"Korbish <b>"})
-        app->SetLearningLanguage(name);
-    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "Spanish");
+        app->GetLanguagePair().SetLearningLanguage(name);
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLearningLanguage()), "Spanish");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Learning")), "Spanish");
     const std::string log = NewLog();
     EXPECT_NE(log.find("Not a course language: ../Spanish"), std::string::npos) << log;
@@ -92,7 +92,7 @@ TEST_F(AppMembersTest, TranslationsComeFromTheHtmlFileFirstThenThePlainOne)
     WriteBytes(InData("ResStrings/French_html.txt"),
                "Speak Parler\r\n\"Info and help at: \" \"Aide : \"\r\n");
     WriteBytes(InData("ResStrings/French.txt"), "Speak Dire\nHelp Aide\n");
-    app->LoadTranslations(L"French");
+    app->GetInterfaceTexts().LoadTranslations(L"French");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Speak")), "Parler");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Help")), "Aide");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Info and help at: ")), "Aide : ");
@@ -101,7 +101,7 @@ TEST_F(AppMembersTest, TranslationsComeFromTheHtmlFileFirstThenThePlainOne)
 
     // Reloading empties the table first: nothing of the earlier load is left.
     std::filesystem::remove(InData("ResStrings/French_html.txt"));
-    app->LoadTranslations(L"French");
+    app->GetInterfaceTexts().LoadTranslations(L"French");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Speak")), "Dire");
     EXPECT_EQ(Narrow(Tesk::Translate(L"Info and help at: ")), "Info and help at: ");
     EXPECT_NE(NewLog().find("French_html.txt"), std::string::npos) << "a missing file is logged";
@@ -127,11 +127,11 @@ TEST_F(AppMembersTest, EnglishAndLanguagesWithoutFilesLeaveEveryTextAsWritten)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(Narrow(c.language));
-        app->LoadTranslations(L"French");
+        app->GetInterfaceTexts().LoadTranslations(L"French");
         ASSERT_EQ(Narrow(Tesk::Translate(L"Speak")), "Parler");
         NewLog();
 
-        app->LoadTranslations(c.language);
+        app->GetInterfaceTexts().LoadTranslations(c.language);
         EXPECT_EQ(Narrow(Tesk::Translate(L"Speak")), "Speak");
         const std::string log = NewLog();
         if (*c.logged == '\0')
@@ -147,15 +147,15 @@ TEST_F(AppMembersTest, EnglishAndLanguagesWithoutFilesLeaveEveryTextAsWritten)
 
 TEST_F(AppMembersTest, TheCountryListFollowsTheTranslations)
 {
-    app->LoadCountryLists();
-    const Tesk::Map<Tesk::String, Tesk::String>& list = app->GetCountryList();
+    app->GetInterfaceTexts().LoadCountryLists();
+    const Tesk::Map<Tesk::String, Tesk::String>& list = app->GetInterfaceTexts().GetCountryList();
     EXPECT_EQ(list.GetCount(), static_cast<std::uint64_t>(GetCountryCount()));
     ASSERT_NE(list.FindValue(L"Germany"), nullptr);
     EXPECT_EQ(Narrow(*list.FindValue(L"Germany")), "DE");
 
     WriteBytes(InData("ResStrings/German.txt"), "Germany Deutschland\n");
-    app->LoadTranslations(L"German");
-    app->LoadCountryLists();
+    app->GetInterfaceTexts().LoadTranslations(L"German");
+    app->GetInterfaceTexts().LoadCountryLists();
     EXPECT_EQ(list.GetCount(), static_cast<std::uint64_t>(GetCountryCount()));
     EXPECT_EQ(list.FindValue(L"Germany"), nullptr);
     ASSERT_NE(list.FindValue(L"Deutschland"), nullptr);
@@ -166,7 +166,7 @@ TEST_F(AppMembersTest, TheCountryListFollowsTheTranslations)
 
 TEST_F(AppMembersTest, TheCountryOptionsForgetTheListOfAnApplicationThatWent)
 {
-    app->LoadCountryLists();
+    app->GetInterfaceTexts().LoadCountryLists();
     ASSERT_FALSE(GetCountryOptions().IsEmpty());
     app.reset();
     // The list was the application's member: the options must not read it any more.
@@ -175,9 +175,9 @@ TEST_F(AppMembersTest, TheCountryOptionsForgetTheListOfAnApplicationThatWent)
 
 TEST_F(AppMembersTest, TabLabelsAreStoredInEnglishWhateverTheNativeLanguage)
 {
-    app->SetNativeLanguage(L"French");
+    app->GetLanguagePair().SetNativeLanguage(L"French");
     WriteBytes(InData("ResStrings/French.txt"), "Speak Parler\nHelp Aide\nCourse Cours\nMore Plus\n");
-    app->LoadTranslations(L"French");
+    app->GetInterfaceTexts().LoadTranslations(L"French");
     ASSERT_EQ(Narrow(Tesk::Translate(L"More")), "Plus");
 
     Tesk::VArray<Tesk::String, Tesk::String> blanks;
@@ -185,7 +185,7 @@ TEST_F(AppMembersTest, TabLabelsAreStoredInEnglishWhateverTheNativeLanguage)
     blanks.AppendPointer(new Tesk::String(L" "));
     app->Tesk::ProxyAppInterface::SetTabNames(blanks);
 
-    app->SetTabNames();
+    app->GetInterfaceTexts().SetTabNames();
     std::vector<std::string> labels;
     for (std::uint64_t i = 0; i < app->tabNames.GetCount(); ++i)
         labels.push_back(Narrow(app->tabNames[i]));
@@ -234,7 +234,7 @@ std::string PageWithLink(const std::string& href, const char* ending)
 std::string RuleOf(DovrelApp& app, const std::string& opening, bool contentRule, const wchar_t* language)
 {
     Tesk::String declarations;
-    app.MakeBackgroundStyle(language, contentRule, declarations);
+    app.GetStyleSheet().MakeBackgroundStyle(language, contentRule, declarations);
     return opening + "\r\n" + Narrow(declarations);
 }
 
@@ -293,7 +293,7 @@ protected:
 
 TEST_F(StyleSheetTest, TheSheetGetsTheFlagColoursAndThePagesTheNextVersion)
 {
-    app->UpdateStyleSheet(L"Spanish");
+    app->GetStyleSheet().Update(L"Spanish");
 
     const std::string rewritten =
         Crlf({"/* sheet */", "body {", "\tmargin: 0;", "}", ""}) + Rule(".content {", true, L"Spanish") +
@@ -325,8 +325,8 @@ TEST_F(StyleSheetTest, TheSheetGetsTheFlagColoursAndThePagesTheNextVersion)
 
 TEST_F(StyleSheetTest, ASecondRewriteLeavesOneMoreEmptyLineAndOneFinalNul)
 {
-    app->UpdateStyleSheet(L"Dutch");
-    app->UpdateStyleSheet(L"Spanish");
+    app->GetStyleSheet().Update(L"Dutch");
+    app->GetStyleSheet().Update(L"Spanish");
 
     const std::string twice =
         Crlf({"/* sheet */", "body {", "\tmargin: 0;", "}", ""}) + Rule(".content {", true, L"Spanish") +
@@ -356,7 +356,7 @@ TEST_F(StyleSheetTest, WithoutASheetOrColoursNothingIsRewritten)
         SCOPED_TRACE(c.what);
         if (c.removeSheet)
             std::filesystem::remove(InPages("styles.css"));
-        app->UpdateStyleSheet(c.language);
+        app->GetStyleSheet().Update(c.language);
 
         const std::string log = NewLog();
         EXPECT_EQ(Count(log, "\r\n"), 1u) << "one record: " << log;
@@ -374,7 +374,7 @@ TEST_F(StyleSheetTest, WithoutASheetOrColoursNothingIsRewritten)
 TEST_F(AppMembersTest, TheShippedSheetHasBothRulesRewritten)
 {
     const std::string shipped = ReadBytes(InPages("styles.css"));
-    app->UpdateStyleSheet(L"German");
+    app->GetStyleSheet().Update(L"German");
     const std::string sheet = ReadBytes(InPages("styles.css"));
     for (const auto& rule : {std::make_pair(".content {", true), std::make_pair(".form {", false)})
     {

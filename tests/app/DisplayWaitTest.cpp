@@ -188,7 +188,8 @@ TEST_F(PleaseWaitPage, EndingTheWaitEndsTheTaskAtOnceWithoutAnotherRewrite)
          },
          true},
     };
-    DisplayWait wait(2 * Tesk::Testing::PatienceMilliseconds());
+    DisplayWait wait(*app, app->GetThreadPool(), app->GetLanguagePair(), app->GetStyleSheet(),
+                     2 * Tesk::Testing::PatienceMilliseconds());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.how);
@@ -227,11 +228,11 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
 
     app->Initialised(true); // builds the language table
     app->WaitForStartUpTask();
-    app->SetLearningLanguage(L"French");
+    app->GetLanguagePair().SetLearningLanguage(L"French");
     Tesk::String content;
     Tesk::String form;
-    app->MakeBackgroundStyle(L"French", true, content);
-    app->MakeBackgroundStyle(L"French", false, form);
+    app->GetStyleSheet().MakeBackgroundStyle(L"French", true, content);
+    app->GetStyleSheet().MakeBackgroundStyle(L"French", false, form);
     before = imp->DisplayedCount();
     EXPECT_EQ(Wait().Show(L""), nullptr);
     Wait().Close();

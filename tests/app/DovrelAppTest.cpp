@@ -1,4 +1,5 @@
 #include "app/DovrelApp.h"
+#include "shell/app/TabNumbers.h"
 
 #include "core/config/AppConfig.h"
 #include "core/containers/Map.h"
@@ -71,11 +72,11 @@ TEST(DovrelApp, ConstructionNamesTheAppAndSetsUpItsTabsAndWindow)
         EXPECT_EQ(Narrow(app.GetAppName()), Narrow(GetApplicationName()));
 
         // The buttons show the names in this order, and DisableTab counts them from one.
-        ASSERT_EQ(app.tabNames.GetCount(), static_cast<std::uint64_t>(DovrelApp::moreTab));
-        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::speakTab - 1]), "Speak");
-        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::helpTab - 1]), "Help");
-        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::courseTab - 1]), "Course");
-        EXPECT_EQ(Narrow(app.tabNames[DovrelApp::moreTab - 1]), "More");
+        ASSERT_EQ(app.tabNames.GetCount(), static_cast<std::uint64_t>(Tesk::TabNumbers::moreTab));
+        EXPECT_EQ(Narrow(app.tabNames[Tesk::TabNumbers::speakTab - 1]), "Speak");
+        EXPECT_EQ(Narrow(app.tabNames[Tesk::TabNumbers::helpTab - 1]), "Help");
+        EXPECT_EQ(Narrow(app.tabNames[Tesk::TabNumbers::courseTab - 1]), "Course");
+        EXPECT_EQ(Narrow(app.tabNames[Tesk::TabNumbers::moreTab - 1]), "More");
 
         // The window opens at a size its own limits allow, and the limits it reports are the ones
         // the user-interface side was given.
@@ -162,7 +163,7 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
         DovrelApp app(new RecordingImp, new QuietNotifier);
         ASSERT_EQ(app.GetLanguageData().GetCount(), 0u);
         for (const Case& c : cases)
-            before.push_back(Narrow(app.GetConnectionErrorText(c.language)));
+            before.push_back(Narrow(app.GetConnectionFailure().GetConnectionErrorText(c.language)));
         EXPECT_EQ(Tesk::Testing::ErrorText(app.GetContentManager().DownloadTranslations(L"Korbish")),
                   english);
     }
@@ -174,7 +175,8 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         SCOPED_TRACE(Narrow(cases[i].language));
-        const std::string after = Narrow(app.GetConnectionErrorText(cases[i].language));
+        const std::string after =
+            Narrow(app.GetConnectionFailure().GetConnectionErrorText(cases[i].language));
         EXPECT_EQ(before[i], after);
         const std::string expected =
             cases[i].own ? Narrow(app.GetLanguageData()[cases[i].language].GetConnectionErrorText())
@@ -186,31 +188,31 @@ TEST(DovrelApp, TheConnectionFailureHasOneTextInEachLanguageBeforeAndAfterStartU
 
 TEST_F(DovrelAppTest, TheNativeLanguageIsStoredAndComesBackAtTheNextStart)
 {
-    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "");
-    app->SetNativeLanguage(L"Dutch");
-    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetNativeLanguage()), "");
+    app->GetLanguagePair().SetNativeLanguage(L"Dutch");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetNativeLanguage()), "Dutch");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), "Dutch");
 
     // Only the six languages: the name becomes part of page-template paths.
     for (const wchar_t* name : {L"../Dutch", L"dutch", L""})
-        app->SetNativeLanguage(name);
-    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
+        app->GetLanguagePair().SetNativeLanguage(name);
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetNativeLanguage()), "Dutch");
     EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), "Dutch");
     EXPECT_NE(ReadLog().find("Not a course language: ../Dutch"), std::string::npos);
 
     // Read back once the first run has passed the native-language page.
     delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", L"1");
     ASSERT_TRUE(StartApp());
-    EXPECT_EQ(Narrow(app->GetNativeLanguage()), "Dutch");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetNativeLanguage()), "Dutch");
 }
 
 TEST_F(DovrelAppTest, ALanguageIsNamedInTheNativeLanguage)
 {
-    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"Dutch")), "Spaans");
-    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Spanish", L"English")), "Spanish");
-    EXPECT_EQ(Narrow(app->GetLocalLanguageName(L"Korbish", L"Dutch")), "");
-    const std::string thrown =
-        Tesk::Testing::ThrownErrorText([&] { app->GetLocalLanguageName(L"Spanish", L"Korbish"); });
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLanguageName(L"Spanish", L"Dutch")), "Spaans");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLanguageName(L"Spanish", L"English")), "Spanish");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLanguageName(L"Korbish", L"Dutch")), "");
+    const std::string thrown = Tesk::Testing::ThrownErrorText(
+        [&] { app->GetLanguagePair().GetLocalLanguageName(L"Spanish", L"Korbish"); });
     EXPECT_NE(thrown.find("Unable to find keyed item in map"), std::string::npos) << thrown;
 }
 
@@ -468,7 +470,7 @@ TEST_F(DovrelAppTest, TheHeadLinksTheStyleSheetOfThePageFolderInAFormThatGetsVer
 
     // A changed style sheet reaches the browser past its cache only if the link is the one that
     // gets a version.
-    app->VersionStyleSheetLink(head, L"French");
+    app->GetStyleSheet().VersionStyleSheetLink(head, L"French");
     EXPECT_EQ(Attribute(Narrow(head), "href", link), sheet + "?v=1");
 }
 
@@ -584,7 +586,7 @@ TEST_F(StyleTest, FormErrorsAreReadableOnTheirOwnBackgroundAndTheCurrentLessonIs
 TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
 {
     Tesk::String content(L"kept\r\n");
-    app->MakeBackgroundStyle(L"Dutch", true, content);
+    app->GetStyleSheet().MakeBackgroundStyle(L"Dutch", true, content);
     EXPECT_EQ(Narrow(content), "kept\r\n" + Crlf({"\tbackground: hsla(218, 85%, 60%, 1); ",
                                                   "\tbackground: linear-gradient(270deg, hsla(218, 85%, 60%, "
                                                   "1) 0%, hsla(67, 87%, 82%, 1) 100%); ",
@@ -594,7 +596,7 @@ TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
                                                   "85%, 60%, 1) 0%, hsla(67, 87%, 82%, 1) 100%); "}));
 
     Tesk::String form;
-    app->MakeBackgroundStyle(L"Spanish", false, form);
+    app->GetStyleSheet().MakeBackgroundStyle(L"Spanish", false, form);
     EXPECT_EQ(
         Narrow(form),
         Crlf({"\tbackground: hsla(2, 83%, 56%, 1); ",
@@ -605,7 +607,8 @@ TEST_F(StyleTest, BackgroundsComeFromTheLanguagesFlagColours)
               "100%); "}));
 
     Tesk::String none;
-    EXPECT_EQ(Tesk::Testing::ThrownErrorText([&] { app->MakeBackgroundStyle(L"Korbish", true, none); }),
+    EXPECT_EQ(Tesk::Testing::ThrownErrorText(
+                  [&] { app->GetStyleSheet().MakeBackgroundStyle(L"Korbish", true, none); }),
               "Unable to find keyed item in map")
         << "a language without data";
 }
@@ -643,7 +646,7 @@ TEST_F(StyleTest, TheFirstStyleSheetLinkOfEachLineGetsTheNextVersion)
     for (const auto& c : cases)
     {
         Tesk::String page(c.page);
-        app->VersionStyleSheetLink(page, Tesk::String(c.language));
+        app->GetStyleSheet().VersionStyleSheetLink(page, Tesk::String(c.language));
         EXPECT_EQ(Narrow(page), c.versioned) << c.what;
     }
 }
@@ -687,7 +690,8 @@ TEST_F(StyleTest, TheLanguageTableHoldsEachLanguagesOwnNames)
         ASSERT_EQ(record.GetCount(), 6u);
         for (int named = 0; named < 6; ++named)
         {
-            EXPECT_EQ(Narrow(app->GetLocalLanguageName(english[named], row.record)), row.names[named]);
+            EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLanguageName(english[named], row.record)),
+                      row.names[named]);
             EXPECT_TRUE(row.names[named][0] >= 'A' && row.names[named][0] <= 'Z') << row.names[named];
         }
     }

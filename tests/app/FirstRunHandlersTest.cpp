@@ -173,8 +173,8 @@ protected:
         learning language learning. */
     void ReachPersonalPage(const char* learning)
     {
-        app->SetNativeLanguage(L"English");
-        app->SetLearningLanguage(Tesk::String(learning));
+        app->GetLanguagePair().SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(Tesk::String(learning));
         ASSERT_EQ(Handle("personal.htm", "title.htm", {{"Decision", "Continue"}}), "(no error)");
         ASSERT_NE(LastShown().find(marker), std::string::npos);
         imp->ClearCalls();
@@ -307,9 +307,9 @@ TEST_F(FirstRunHandlers, EachStepStoresItsStageAndShowsThePageThatFollows)
             fields.push_back({"Accept T&C", "on"});
         EXPECT_EQ(Handle(TargetOf(step.source), step.source, fields), step.error);
         EXPECT_EQ(Stage(), step.stage);
-        EXPECT_EQ(Narrow(app->GetNativeLanguage()), step.native);
+        EXPECT_EQ(Narrow(app->GetLanguagePair().GetNativeLanguage()), step.native);
         EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"Application", L"Native")), step.native);
-        EXPECT_EQ(Narrow(app->GetLearningLanguage()), step.learning);
+        EXPECT_EQ(Narrow(app->GetLanguagePair().GetLearningLanguage()), step.learning);
         if (step.page == nullptr)
         {
             // No first-run page follows (the accepted terms go on to the normal start, whose
@@ -343,7 +343,7 @@ TEST_F(FirstRunHandlers, EachStepStoresItsStageAndShowsThePageThatFollows)
 
 TEST_F(FirstRunHandlers, ALearningLabelNamingNoLanguageLeavesTheSheetAlone)
 {
-    app->SetNativeLanguage(L"English");
+    app->GetLanguagePair().SetNativeLanguage(L"English");
     const std::string sheet = ReadBytes(InPages("styles.css"));
     EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "I speak another language"}}), "(no error)");
     EXPECT_EQ(Stage(), "0");
@@ -359,7 +359,7 @@ TEST_F(FirstRunHandlers, ALanguageWithoutACourseForTheNativeLanguageIsRefusedOnT
     ASSERT_EQ(Handle("learning.htm", "native.htm", {{"Decision", "Deutsch"}}), "(no error)");
     EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "Spanisch lernen"}}), "(no error)");
     EXPECT_EQ(Stage(), "1");
-    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLearningLanguage()), "");
     const std::string page = LastShown();
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
     EXPECT_NE(page.find("<div id=\"nocourse\">"), std::string::npos) << page;
@@ -376,21 +376,21 @@ TEST_F(FirstRunHandlers, ALanguageWithoutACourseForTheNativeLanguageIsRefusedOnT
     EXPECT_TRUE(asked);
 
     // A pair the server teaches goes on; so does a choice when the server gives no answer.
-    app->SetNativeLanguage(L"English");
+    app->GetLanguagePair().SetNativeLanguage(L"English");
     EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "Learn Spanish"}}), "(no error)");
     EXPECT_EQ(Stage(), "2");
-    app->SetNativeLanguage(L"German");
+    app->GetLanguagePair().SetNativeLanguage(L"German");
     SetCanned(cannedLock, canned, "/php/purchasesquery.php", refusal);
     EXPECT_EQ(Handle("title.htm", "learning.htm", {{"Decision", "Spanisch lernen"}}), "(no error)");
     EXPECT_EQ(Stage(), "2");
-    EXPECT_EQ(Narrow(app->GetLearningLanguage()), "Spanish");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLearningLanguage()), "Spanish");
 }
 
 TEST_F(FirstRunHandlers, ATitlePageWithoutTranslationsStaysWithTheNativeConnectionText)
 {
     imp->ClearCalls(); // start-up showed its own first page
-    app->SetNativeLanguage(L"German");
-    app->SetLearningLanguage(L"Spanish");
+    app->GetLanguagePair().SetNativeLanguage(L"German");
+    app->GetLanguagePair().SetLearningLanguage(L"Spanish");
     delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", L"2");
     SetCanned(cannedLock, canned, "/php/gettranslations.php", refusal);
     const std::string text = Handle("personal.htm", "title.htm", {{"Decision", "Continue"}});
@@ -406,8 +406,8 @@ TEST_F(FirstRunHandlers, ATitlePageWithoutTranslationsStaysWithTheNativeConnecti
 TEST_F(FirstRunHandlers, ATitlePageWhoseTranslationsArriveDamagedSaysSoInTheNativeLanguage)
 {
     imp->ClearCalls(); // start-up showed its own first page
-    app->SetNativeLanguage(L"German");
-    app->SetLearningLanguage(L"Spanish");
+    app->GetLanguagePair().SetNativeLanguage(L"German");
+    app->GetLanguagePair().SetLearningLanguage(L"Spanish");
     delete app->GetConfig()->SetValue(L"Application", L"Opening Screen", L"2");
     SetCanned(cannedLock, canned, "/php/gettranslations.php",
               "<?xml version=\"1.0\"?>\n<Reply>\n\t<Success>0</Success>\n\t<TranslationsInfo>\n"
@@ -438,8 +438,8 @@ TEST_F(FirstRunHandlers, AStageThatCannotBeStoredIsLogged)
 TEST_F(FirstRunHandlers, ATitlePageWhoseDetailsCannotBeFetchedStaysWithTheMessage)
 {
     imp->ClearCalls(); // start-up showed its own first page
-    app->SetNativeLanguage(L"English");
-    app->SetLearningLanguage(L"Spanish");
+    app->GetLanguagePair().SetNativeLanguage(L"English");
+    app->GetLanguagePair().SetLearningLanguage(L"Spanish");
     SetCanned(cannedLock, canned, "/php/read_username.php", refusal);
     EXPECT_EQ(Handle("personal.htm", "title.htm", {{"Decision", "Continue"}}),
               "Problem obtaining personal details");
@@ -654,7 +654,7 @@ TEST_F(FirstRunHandlers, AChangeOfDetailsEndsOnTheMorePageChecksNoVoicesAndKeeps
 //==============================================================================
 TEST_F(FirstRunHandlers, ThePersonalPageShowsOnlyThisInstallationsDetails)
 {
-    app->SetNativeLanguage(L"English");
+    app->GetLanguagePair().SetNativeLanguage(L"English");
     {
         // The same address from another installation.
         ServerTest::QueueClient other(local.Host());
@@ -688,7 +688,7 @@ TEST_F(FirstRunHandlers, ThePersonalPageShowsOnlyThisInstallationsDetails)
 
 TEST_F(FirstRunHandlers, TheServersValuesAreEscapedAndAMissingTagTakesItsDefault)
 {
-    app->SetNativeLanguage(L"English");
+    app->GetLanguagePair().SetNativeLanguage(L"English");
     // No Gender, Country or OptIn tag at all; an age group the page offers.
     SetCanned(cannedLock, canned, "/php/read_username.php",
               "<?xml version=\"1.0\"?>\n<Reply>\n\t<Success>0</Success>\n"
@@ -713,7 +713,7 @@ TEST_F(FirstRunHandlers, ANewUsersCountryIsTheNativeLanguagesMainOne)
     for (const auto& [native, country] : cases)
     {
         SCOPED_TRACE(country);
-        app->SetNativeLanguage(native);
+        app->GetLanguagePair().SetNativeLanguage(native);
         Tesk::String page;
         ASSERT_EQ(ErrorText(app->MakePersonalDetailsPage(page, false)), "(no error)");
         EXPECT_NE(Narrow(page).find(std::string("<option selected value=\"") + country + "\">"),

@@ -173,12 +173,12 @@ TEST_F(NativeLanguagePages, NoPageShowsEnglishTheReadersLanguageTranslates)
         const Tesk::String native(language);
         const Tesk::String learning(native == L"Spanish" ? L"English" : L"Spanish");
         ASSERT_EQ(Tesk::Testing::ErrorText(app->DownloadTranslations(native)), "(no error)");
-        app->SetLearningLanguage(learning);
+        app->GetLanguagePair().SetLearningLanguage(learning);
 
         std::map<std::string, std::string> pages;
-        app->ShowCustomisePage();
+        app->GetNavigator().ShowCustomisePage();
         pages["the More page"] = LastShown();
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         pages["the home page"] = LastShown();
         app->GetVoiceManager().ShowVoiceChoicePage(learning, native, 3, true);
         pages["the voice page"] = LastShown();

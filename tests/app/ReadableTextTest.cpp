@@ -839,7 +839,8 @@ protected:
             if (content || line.find(".form {") != std::string::npos)
             {
                 Tesk::String declarations;
-                app->MakeBackgroundStyle(Tesk::String(language.c_str()), content, declarations);
+                app->GetStyleSheet().MakeBackgroundStyle(Tesk::String(language.c_str()), content,
+                                                         declarations);
                 sheet += Narrow(declarations);
                 dropped = 4;
             }
@@ -986,7 +987,7 @@ TEST_F(ReadableText, ThePleaseWaitPageInEveryLanguagesColoursAndWithoutOne)
     for (const std::string& language : languages)
     {
         if (!language.empty())
-            app->SetLearningLanguage(Tesk::String(language.c_str()));
+            app->GetLanguagePair().SetLearningLanguage(Tesk::String(language.c_str()));
         const size_t before = imp->DisplayedCount();
         ASSERT_EQ(app->GetDisplayWait().Show(L"Working"), nullptr);
         app->GetDisplayWait().Close();

@@ -74,13 +74,13 @@ TEST_F(ServerLink, TheApplicationReadsTheStoredNameThroughItsQueue)
     ASSERT_NE(app->GetSoapQueue(), nullptr);
     EXPECT_TRUE(app->GetSoapQueue()->IsRunning());
     EXPECT_EQ(app->GetHttpClient()->GetHost().ToStdString(), local.Host().ToStdString());
-    EXPECT_EQ(app->GetEmail().ToStdString(), "l\xc3\xa9"
-                                             "a@x.example");
-    EXPECT_EQ(app->GetDeviceID().ToStdString(), "device-7");
+    EXPECT_EQ(app->GetIdentity().GetEmail().ToStdString(), "l\xc3\xa9"
+                                                           "a@x.example");
+    EXPECT_EQ(app->GetIdentity().GetDeviceID().ToStdString(), "device-7");
 
     Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/read_username.php", 0, L"0"));
-    request->AddField(L"Email", app->GetEmail());
-    request->AddField(L"DeviceID", app->GetDeviceID());
+    request->AddField(L"Email", app->GetIdentity().GetEmail());
+    request->AddField(L"DeviceID", app->GetIdentity().GetDeviceID());
     request->AddField(L"Db", app->GetHttpClient()->GetDatabaseName());
     ASSERT_EQ(ErrorText(app->GetSoapQueue()->SendAndWait(request)), "(no error)");
     EXPECT_EQ(ServerTest::Child(request, L"Name"), "L\xc3\xa9"
@@ -104,10 +104,10 @@ TEST(OwnServerLink, AnOwnServerThatCannotStartIsNamedAsTheReasonInTheUsersLangua
 
     EXPECT_EQ(app->GetHttpClient(), nullptr);
     EXPECT_NE(ReadLog().find("The content server did not start"), std::string::npos) << ReadLog();
-    EXPECT_EQ(app->GetConnectionErrorText(L"German"), OwnServerFailureText(L"German"));
+    EXPECT_EQ(app->GetConnectionFailure().GetConnectionErrorText(L"German"), OwnServerFailureText(L"German"));
     EXPECT_NE(OwnServerFailureText(L"German"), ConnectionFailureText(L"German"));
-    app->SetNativeLanguage(L"French");
-    EXPECT_EQ(app->GetOwnServerFailureText(), OwnServerFailureText(L"French"));
+    app->GetLanguagePair().SetNativeLanguage(L"French");
+    EXPECT_EQ(app->GetConnectionFailure().GetOwnServerFailureText(), OwnServerFailureText(L"French"));
     const std::string failed = ErrorText(app->GetContentManager().DownloadTranslations(L"Italian"));
     EXPECT_EQ(failed, OwnServerFailureText(L"Italian").ToStdString());
     EXPECT_NE(failed.find("Velnora"), std::string::npos) << failed;
@@ -129,7 +129,7 @@ TEST(OwnServerLink, AnOwnServerFolderThatCannotBeMadeIsToldInABox)
               std::string::npos)
         << boxes[0];
     EXPECT_NE(ReadLog().find("Cannot create the content server's folder"), std::string::npos) << ReadLog();
-    EXPECT_EQ(app->GetOwnServerFailureText(), OwnServerFailureText(L"English"));
+    EXPECT_EQ(app->GetConnectionFailure().GetOwnServerFailureText(), OwnServerFailureText(L"English"));
     app.reset();
     WipeDataFolder();
 }

@@ -537,13 +537,13 @@ TEST_F(StartUpTest, TheDeviceIdentifierIsMadeOnceAndKept)
     const std::string first = Stored("UserDetails", "DeviceID");
     ASSERT_EQ(first.size(), 32u) << first;
     EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](char c) { return std::isxdigit(c) != 0; }));
-    EXPECT_EQ(Narrow(app->GetDeviceID()), first);
+    EXPECT_EQ(Narrow(app->GetIdentity().GetDeviceID()), first);
 
     app.reset();
     Start(false);
     ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     EXPECT_EQ(Stored("UserDetails", "DeviceID"), first);
-    EXPECT_EQ(Narrow(app->GetDeviceID()), first);
+    EXPECT_EQ(Narrow(app->GetIdentity().GetDeviceID()), first);
 
     // Another installation gets another one.
     app.reset();
@@ -561,7 +561,7 @@ TEST_F(StartUpTest, AnIdentifierStoredBeforeIsKept)
     Start(false);
     ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
     EXPECT_EQ(Stored("UserDetails", "DeviceID"), "device-7");
-    EXPECT_EQ(Narrow(app->GetDeviceID()), "device-7");
+    EXPECT_EQ(Narrow(app->GetIdentity().GetDeviceID()), "device-7");
 }
 
 TEST_F(StartUpTest, TheGenderIsReadWithItsDefaultAndSetForTheCourseModel)
@@ -593,7 +593,7 @@ TEST_F(StartUpTest, AMissingTranslationsFileIsLogged)
 {
     Start(false);
     ASSERT_TRUE(PumpUntilStartedUp(*imp, *app));
-    app->LoadTranslations(L"German");
+    app->GetInterfaceTexts().LoadTranslations(L"German");
     const std::string log = ReadLog();
     EXPECT_NE(log.find("German_html.txt"), std::string::npos) << log;
     EXPECT_NE(log.find("German.txt"), std::string::npos) << log;

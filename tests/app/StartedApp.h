@@ -97,8 +97,8 @@ class StartedSpanishForEnglishTest : public StartedAppTest
 protected:
     void AfterStartUp() override
     {
-        app->SetNativeLanguage(L"English");
-        app->SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
     }
     void BeforeEnd() override { app->GetPlayer().SetActive(false); }
 };

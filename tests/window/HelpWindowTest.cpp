@@ -48,7 +48,7 @@ public:
 
     ErrorInfo* Handle(const FieldMap&) override
     {
-        app.ShowCustomisePage();
+        app.GetNavigator().ShowCustomisePage();
         return nullptr;
     }
 

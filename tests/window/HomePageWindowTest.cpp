@@ -6,6 +6,7 @@
 // asks the application, the dispatcher queues it and the handler acts.
 
 #include "app/DovrelApp.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/toolkit/JUCEApp.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Bytes.h"
@@ -344,7 +345,7 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
     EXPECT_FALSE(Has(home, "Change Level")) << home;
     EXPECT_TRUE(HasWord(Radio(home, "Learning To Native"), "checked")) << home;
     EXPECT_FALSE(HasWord(Radio(home, "Native To Learning"), "checked")) << home;
-    EXPECT_EQ(seen.disabledTabOnHome, DovrelApp::speakTab);
+    EXPECT_EQ(seen.disabledTabOnHome, Tesk::TabNumbers::speakTab);
     EXPECT_EQ(seen.tabsOnHome, "0111");
 
     // "Going places": two ticks, the selection stored in the module's order, one lesson change
@@ -369,7 +370,7 @@ TEST(HomePageWindow, TheStartPageLeadsHomeWhereTopicsDirectionAndPlayTakeEffect)
         << seen.playAddress;
     EXPECT_TRUE(IsHandOverPage(seen.playPage)) << seen.playPage;
     EXPECT_EQ(seen.playerMode, PhrasePlayer::singlePhraseMode);
-    EXPECT_EQ(seen.disabledTabAfterPlay, DovrelApp::allTabs);
+    EXPECT_EQ(seen.disabledTabAfterPlay, Tesk::TabNumbers::allTabs);
     EXPECT_EQ(seen.tabsAfterPlay, "0000");
     EXPECT_EQ(seen.orderAfterPlay, 1);
     EXPECT_EQ(seen.modeAfterPlay, "Native To Learning");

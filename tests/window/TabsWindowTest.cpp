@@ -13,6 +13,7 @@
 #include "app/metrics/MetricEvent.h"
 #include "core/time/PortableTime.h"
 #include "core/time/TimeSpan.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/toolkit/JUCEApp.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "speech/player/PhrasePlayer.h"
@@ -329,7 +330,7 @@ TEST(TabsWindow, HelpCourseAndMoreTabsShowTheirPagesAndCourseIsRefusedDuringCont
                     // (one queued before the page came) reaches the application as this.
                     seen.tabsDuringPlay = app->EnabledTabs();
                     app->MarkPages();
-                    app->TabSelected(DovrelApp::courseTab);
+                    app->TabSelected(Tesk::TabNumbers::courseTab);
                     refusedAt = juce::Time::currentTimeMillis();
                 });
             // The refusal is decided on the message thread: the buttons are back by the next

@@ -169,7 +169,7 @@ TEST(VoiceWindow, TestChoiceStoresTheNewVoiceSpeaksTheSampleAndShowsItSelected)
                     app->worker = std::thread(
                         [&]
                         {
-                            app->SetNativeLanguage(L"English");
+                            app->GetLanguagePair().SetNativeLanguage(L"English");
                             delete app->GetConfig()->SetValue(L"Application", L"SpanishVoice", storedVoice);
                             app->GetVoiceManager().ShowVoiceChoicePage(L"Spanish", L"English", 0, true);
                             app->voicePage = ReadBytes(app->GetCurrentPage().ToStdString());

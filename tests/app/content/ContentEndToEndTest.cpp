@@ -75,7 +75,7 @@ TEST_F(ContentAppTest, AFreshDataFolderEndsWithTheSampleCourseAndAFrenchInterfac
     Tesk::String native(L"French");
     ASSERT_EQ(ErrorText(Content().ChangeLanguages(learning, native)), "(no error)");
     EXPECT_EQ(native.ToStdString(), "French");
-    EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "French");
+    EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage().ToStdString(), "French");
     EXPECT_EQ(RequestsFor("/php/gettranslations.php").size(), 1u);
     EXPECT_TRUE(Exists(InData("ResStrings/French.txt")));
     EXPECT_TRUE(Exists(InData("ResStrings/French_html.txt")));

@@ -53,7 +53,7 @@ protected:
                 std::filesystem::remove_all(entry.path(), ignored);
         }
         std::filesystem::create_directories(InData("Downloads"));
-        manager = std::make_unique<ContentManager>();
+        manager = std::make_unique<ContentManager>(app->GetContentParts());
     }
 
     static inline RecordingImp* imp = nullptr; // owned by the application

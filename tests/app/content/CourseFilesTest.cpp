@@ -54,7 +54,7 @@ protected:
 TEST_F(CourseFilesTest, TheRequestCarriesIdentityDatabaseAndTheCurrentPair)
 {
     AnswerPurchases(Reply([](ReplyWriter&) {}));
-    app->SetNativeLanguage(L"French");
+    app->GetLanguagePair().SetNativeLanguage(L"French");
     ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
 
     const auto requests = RequestsFor("/php/purchasesget.php");

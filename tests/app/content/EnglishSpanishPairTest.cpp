@@ -31,9 +31,9 @@ protected:
         ContentAppTest::SetUp();
         if (HasFatalFailure())
             return;
-        app->SetNativeLanguage(L"Spanish");
-        app->SetLearningLanguage(L"English");
-        app->ClearLocalNames();
+        app->GetLanguagePair().SetNativeLanguage(L"Spanish");
+        app->GetLanguagePair().SetLearningLanguage(L"English");
+        app->GetLanguagePair().ClearLocalNames();
     }
 
     void TearDown() override
@@ -47,7 +47,7 @@ protected:
     std::string ShowHomePage()
     {
         imp->ClearCalls();
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         imp->Deliver(*app);
         const std::vector<std::string> shown = imp->CallsStartingWith("DisplayTempPage(");
         if (shown.empty())
@@ -64,8 +64,8 @@ protected:
 TEST_F(EnglishSpanishPairTest, TheNormalStartKeepsSpanishAndInstallsThePairsOwnCourse)
 {
     app->StartNormally();
-    EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "Spanish");
-    EXPECT_EQ(app->GetLearningLanguage().ToStdString(), "English");
+    EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage().ToStdString(), "Spanish");
+    EXPECT_EQ(app->GetLanguagePair().GetLearningLanguage().ToStdString(), "English");
 
     const std::vector<Tesk::Server::ServerRequest> asked = RequestsFor("/php/purchasesget.php");
     ASSERT_EQ(asked.size(), 1u);
@@ -92,7 +92,7 @@ TEST_F(EnglishSpanishPairTest, TheNormalStartKeepsSpanishAndInstallsThePairsOwnC
     ASSERT_EQ(ErrorText(Content().ChangeLanguages(learning, native)), "(no error)");
     EXPECT_EQ(learning.ToStdString(), "English");
     EXPECT_EQ(native.ToStdString(), "Spanish");
-    EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "Spanish");
+    EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage().ToStdString(), "Spanish");
 }
 
 TEST_F(EnglishSpanishPairTest, TheModuleComesFromTheSpanishScriptWithEnglishAsTheLearningSide)

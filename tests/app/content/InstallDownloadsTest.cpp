@@ -239,12 +239,12 @@ TEST_F(InstallDownloads, ADamagedPackageGoesAndTheArchiveBeforeItStays)
                   std::string::npos)
             << ReadLog();
 
-        app->SetLearningLanguage(L"Spanish");
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         // The verb tables of this small pack may not load; its files are what counts here.
         delete manager->LoadLanguagePack(L"Spanish", L"English");
         EXPECT_TRUE(Exists(InData("SpanishEnglish/Verbs/Spanish/v.txt")));
-        manager = std::make_unique<ContentManager>();
+        manager = std::make_unique<ContentManager>(app->GetContentParts());
     }
 }
 
@@ -253,8 +253,8 @@ TEST_F(InstallDownloads, ACoursePackageThatUnpacksToTwoGigabytesIsRefusedWithout
     // The Spanish course's own pack with two thousand million bytes more in its bundle, as an
     // earlier version stored it: its ".dat" and the archive made from it both in Downloads, so
     // that every start would install it again.
-    app->SetLearningLanguage(L"Spanish");
-    app->SetNativeLanguage(L"English");
+    app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+    app->GetLanguagePair().SetNativeLanguage(L"English");
     const std::string bundle = SpanishPackBundle();
     ASSERT_FALSE(bundle.empty());
     const struct
@@ -294,7 +294,7 @@ TEST_F(InstallDownloads, ACoursePackageThatUnpacksToTwoGigabytesIsRefusedWithout
         EXPECT_FALSE(fs::exists(InData("Downloads/Unpacking")));
         EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.zip"))) << "refused again at every start";
         EXPECT_LT(growth.Bytes(), std::uint64_t(100) << 20);
-        manager = std::make_unique<ContentManager>();
+        manager = std::make_unique<ContentManager>(app->GetContentParts());
     }
 }
 
@@ -311,7 +311,7 @@ TEST_F(InstallDownloads, TheUnpackLimitIsASettingThatEveryPackageIsCheckedAgains
     EXPECT_FALSE(Exists(InData("Downloads/Spanish_English.zip")));
 
     ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.dat"), Base64Lines(big)));
-    manager = std::make_unique<ContentManager>();
+    manager = std::make_unique<ContentManager>(app->GetContentParts());
     EXPECT_FALSE(manager->InstallDownloads());
     EXPECT_EQ(manager->GetRefusedPackages().GetCount(), 0u);
     EXPECT_EQ(ReadBytes(InData("Downloads/Spanish_English.zip")), big);
@@ -424,8 +424,8 @@ TEST_F(LoadLanguagePack, PutsVerbsAndIncludesInPlaceAndFillsTheVerbTables)
     ASSERT_EQ(files[0].fileName, "Spanish_English.dat");
     ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.dat"), files[0].data));
     ASSERT_FALSE(manager->InstallDownloads()); // a language pack registers no pair
-    app->SetLearningLanguage(L"Spanish");
-    app->SetNativeLanguage(L"English");
+    app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+    app->GetLanguagePair().SetNativeLanguage(L"English");
 
     EXPECT_EQ(ErrorText(manager->LoadLanguagePack(L"Spanish", L"English")), "(no error)");
     EXPECT_TRUE(Exists(InData("SpanishEnglish/Verbs/Spanish/ar.txt")));
@@ -459,8 +459,8 @@ TEST_F(LoadLanguagePack, MissingArchiveAndForeignNamesAreErrors)
 
 TEST_F(LoadLanguagePack, ANewPackReplacesThePairFolderWhichKeepsItsFolders)
 {
-    app->SetLearningLanguage(L"Spanish");
-    app->SetNativeLanguage(L"English");
+    app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+    app->GetLanguagePair().SetNativeLanguage(L"English");
     WriteUnpacked();
     ASSERT_TRUE(WriteBytes(InData("Downloads/Spanish_English.zip"), packZip));
 
@@ -476,8 +476,8 @@ TEST_F(LoadLanguagePack, ANewPackReplacesThePairFolderWhichKeepsItsFolders)
 
 TEST_F(LoadLanguagePack, APackThatFailsLeavesThePairFolderAsItWas)
 {
-    app->SetLearningLanguage(L"Spanish");
-    app->SetNativeLanguage(L"English");
+    app->GetLanguagePair().SetLearningLanguage(L"Spanish");
+    app->GetLanguagePair().SetNativeLanguage(L"English");
     WriteUnpacked();
     const std::string before = ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt"));
     const struct

@@ -70,8 +70,8 @@ protected:
     /** Makes learning_native the current pair, registered unless told otherwise. */
     void UsePair(const std::string& learning, const std::string& native, bool registered = true)
     {
-        app->SetLearningLanguage(Wide(learning));
-        app->SetNativeLanguage(Wide(native));
+        app->GetLanguagePair().SetLearningLanguage(Wide(learning));
+        app->GetLanguagePair().SetNativeLanguage(Wide(native));
         if (registered)
             Tesk::AddLanguageCombo(Content().GetPairs(), Wide(learning + "_" + native));
     }

@@ -78,8 +78,8 @@ protected:
     std::string ServerHost() override { return local->Host().ToStdString(); }
     void AfterStartUp() override
     {
-        app->SetNativeLanguage(L"English");
-        app->SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
     }
     void TearDown() override
     {

@@ -133,7 +133,7 @@ TEST_F(TranslationsTest, ChangingLanguagesLandsOnARegisteredPair)
         Content().GetPairs().RemoveAll();
         for (const wchar_t* key : c.pairs)
             ASSERT_TRUE(Tesk::AddLanguageCombo(Content().GetPairs(), key));
-        app->SetLearningLanguage(L"Spanish");
+        app->GetLanguagePair().SetLearningLanguage(L"Spanish");
         const std::size_t before = TranslationRequests();
 
         Tesk::String learning(c.learning);
@@ -141,8 +141,8 @@ TEST_F(TranslationsTest, ChangingLanguagesLandsOnARegisteredPair)
         EXPECT_EQ(ErrorText(Content().ChangeLanguages(learning, native)), c.error);
         EXPECT_EQ(learning.ToStdString(), c.expectedLearning);
         EXPECT_EQ(native.ToStdString(), c.expectedNative);
-        EXPECT_EQ(app->GetLearningLanguage().ToStdString(), c.appLearning);
-        EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "English");
+        EXPECT_EQ(app->GetLanguagePair().GetLearningLanguage().ToStdString(), c.appLearning);
+        EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage().ToStdString(), "English");
         EXPECT_EQ(TranslationRequests() - before, c.translations);
     }
 }
@@ -153,7 +153,7 @@ TEST_F(TranslationsTest, ALearningLanguageChangeAloneRewritesTheStyleSheetWithou
     Tesk::String learning(L"Italian");
     Tesk::String native(L"English");
     ASSERT_EQ(ErrorText(Content().ChangeLanguages(learning, native)), "(no error)");
-    EXPECT_EQ(app->GetLearningLanguage().ToStdString(), "Italian");
+    EXPECT_EQ(app->GetLanguagePair().GetLearningLanguage().ToStdString(), "Italian");
     EXPECT_TRUE(ReadBytes(InPages("styles.css")) != before) << "styles.css unchanged";
     EXPECT_EQ(TranslationRequests(), 0u);
 }
@@ -174,10 +174,10 @@ TEST_F(TranslationsTest, EnglishAndNamesOutsideTheSixNeedNoFileAndNoRequest)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(Tesk::String(c.language).ToStdString());
-        app->SetNativeLanguage(L"French");
+        app->GetLanguagePair().SetNativeLanguage(L"French");
         app->tabNames[0] = L"Parler";
         EXPECT_EQ(ErrorText(Content().DownloadTranslations(c.language)), c.error);
-        EXPECT_EQ(app->GetNativeLanguage().ToStdString(), c.native);
+        EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage().ToStdString(), c.native);
         EXPECT_EQ(FileNames(InData("Downloads")), std::vector<std::string>{});
         EXPECT_FALSE(Exists(InData("ResStrings")));
         EXPECT_EQ(TranslationRequests(), 0u);
@@ -195,7 +195,7 @@ TEST_F(TranslationsTest, AnArchiveOnDiscInstallsWithoutARequest)
 
     ASSERT_EQ(ErrorText(Content().DownloadTranslations(L"French")), "(no error)");
     EXPECT_EQ(TranslationRequests(), 0u);
-    EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "French");
+    EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage().ToStdString(), "French");
     EXPECT_TRUE(Exists(InData("ResStrings/French.txt")));
     EXPECT_TRUE(Exists(InData("ResStrings/French_html.txt")));
     EXPECT_EQ(Tesk::Translate(L"Next Sentence").ToStdString(), "Phrase suivante");
@@ -214,7 +214,7 @@ TEST_F(TranslationsTest, ADamagedArchiveIsDownloadedOnceAndInstalledAgain)
     EXPECT_EQ(ReadBytes(InDownloads("French.dat")), FrenchArchiveText(content.Path()) + '\0');
     EXPECT_EQ(ReadBytes(InDownloads("French.zip")), FromBase64(FrenchArchiveText(content.Path())));
     EXPECT_TRUE(Exists(InData("ResStrings/French.txt")));
-    EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "French");
+    EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage().ToStdString(), "French");
     EXPECT_EQ(Tesk::Translate(L"Help").ToStdString(), "Aide");
 }
 
@@ -252,7 +252,7 @@ TEST_F(TranslationsTest, AReplyOfAnotherShapeIsNotFoundInTheLanguageAsked)
 
         EXPECT_EQ(ErrorText(Content().DownloadTranslations(L"French")), frenchFailure);
         EXPECT_EQ(TranslationRequests() - before, 1u);
-        EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "English");
+        EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage().ToStdString(), "English");
         EXPECT_EQ(FileNames(InData("Downloads")), std::vector<std::string>{});
         EXPECT_FALSE(Exists(InData("French.dat")));
         EXPECT_FALSE(Exists(InData("ResStrings")));
@@ -309,7 +309,7 @@ TEST_F(TranslationsTest, ARefusedPackageIsToldAsSuchNotAsAConnectionFailure)
         SetHook([given](const RequestHead&) { return given; });
 
         EXPECT_EQ(ErrorText(Content().DownloadTranslations(L"French")), c.text);
-        EXPECT_EQ(app->GetNativeLanguage().ToStdString(), "English");
+        EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage().ToStdString(), "English");
         EXPECT_NE(ReadLog().find(c.logged), std::string::npos) << ReadLog();
         EXPECT_EQ(ReadBytes(InDownloads("French.zip")) != "damaged on disc", c.stored);
         EXPECT_EQ(Exists(InDownloads("French.dat")), c.stored);

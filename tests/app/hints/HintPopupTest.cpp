@@ -51,7 +51,7 @@ class HintPopupTest : public StartedAppTest
 protected:
     void AfterStartUp() override
     {
-        app->SetNativeLanguage(L"English");
+        app->GetLanguagePair().SetNativeLanguage(L"English");
         MetricEvent::LoadHintExclusions();
         SetCandidates({}); // the passes a taken tip queues prepare nothing
         clockMinutes = 0;

@@ -95,16 +95,17 @@ protected:
 
     void SetLanguages(const wchar_t* learning, const wchar_t* native)
     {
-        app->SetLearningLanguage(learning);
-        app->SetNativeLanguage(native);
-        app->ClearLocalNames();
+        app->GetLanguagePair().SetLearningLanguage(learning);
+        app->GetLanguagePair().SetNativeLanguage(native);
+        app->GetLanguagePair().ClearLocalNames();
     }
 
     /** Grade 1 with levels 1 ("First steps", the modules given) and, when asked, 2. */
     void SetCatalogue(const std::vector<FixtureModule>& modules, bool secondLevel = true,
                       const wchar_t* levelTitle = L"First steps")
     {
-        Tesk::CatalogueCombo combo(app->GetLearningLanguage(), app->GetNativeLanguage());
+        Tesk::CatalogueCombo combo(app->GetLanguagePair().GetLearningLanguage(),
+                                   app->GetLanguagePair().GetNativeLanguage());
         Tesk::CatalogueGrade grade(1);
         Tesk::CatalogueLevel level(L"1", L"Primeros pasos", L"", levelTitle, L"");
         for (const FixtureModule& fixture : modules)
@@ -145,7 +146,7 @@ protected:
     std::string ShowPage()
     {
         imp->ClearCalls();
-        app->ShowHomePage();
+        app->GetNavigator().ShowHomePage();
         imp->Deliver(*app);
         const std::vector<std::string> shown = imp->CallsStartingWith("DisplayTempPage(");
         if (shown.empty())
@@ -445,7 +446,7 @@ TEST_F(HomePageTest, ADutchSpeakerGetsTheShippedPageTranslated)
                "\"Level\" \"Niveau\"\n"
                "\"level\" \"niveau\"\n"
                "\"Beginners\" \"Beginners\"\n");
-    app->LoadTranslations(L"Dutch");
+    app->GetInterfaceTexts().LoadTranslations(L"Dutch");
     std::remove(InPages("home.htm").c_str());
     WriteBytes(InPages("home.htm"), ReadBytes(ShippedTemplates() + "/home.htm"));
     SetCatalogue({hello});
@@ -464,18 +465,18 @@ TEST_F(HomePageTest, ADutchSpeakerGetsTheShippedPageTranslated)
     EXPECT_NE(page.find("CHECKED type=\"radio\" name=\"TranslationMode\" id=\"mode_native_learning\""),
               std::string::npos)
         << page;
-    app->LoadTranslations(L"English");
+    app->GetInterfaceTexts().LoadTranslations(L"English");
 }
 
 TEST_F(HomePageTest, TheLocalNamesAreCachedUntilCleared)
 {
-    EXPECT_EQ(Narrow(app->GetLocalLearningLanguage()), "Spanish");
-    EXPECT_EQ(Narrow(app->GetLocalNativeLanguage()), "English");
-    app->SetNativeLanguage(L"Dutch");
-    EXPECT_EQ(Narrow(app->GetLocalLearningLanguage()), "Spanish");
-    app->ClearLocalNames();
-    EXPECT_EQ(Narrow(app->GetLocalLearningLanguage()), "Spaans");
-    EXPECT_EQ(Narrow(app->GetLocalNativeLanguage()), "Nederlands");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLearningLanguage()), "Spanish");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalNativeLanguage()), "English");
+    app->GetLanguagePair().SetNativeLanguage(L"Dutch");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLearningLanguage()), "Spanish");
+    app->GetLanguagePair().ClearLocalNames();
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalLearningLanguage()), "Spaans");
+    EXPECT_EQ(Narrow(app->GetLanguagePair().GetLocalNativeLanguage()), "Nederlands");
 }
 
 TEST_F(HomePageTest, CharactersPerLineFollowTheMetrics)

@@ -1,9 +1,12 @@
-// The change of language pair and the start page's course and voice loading, through the real
-// application object against the content server: its voice checks and their pages, what it stores,
+// The change of language pair and the start page's course and voice loading, with the parts of a
+// real application against the content server: its voice checks and their pages, what it stores,
 // the module it loads and the page it ends on; and the two tab shorthands.
 
 #include "tests/app/content/ServerContentSupport.h"
 
+#include "app/language/LanguageChange.h"
+#include "app/navigation/Navigator.h"
+#include "app/startup/CourseStart.h"
 #include "core/config/AppConfig.h"
 #include "core/text/Translate.h"
 #include "course/model/Module.h"
@@ -23,27 +26,32 @@ using Tesk::Testing::ErrorText;
 namespace
 {
 
-/** The application with the two pages it ends on counted: the home page and the help. */
-class ObservedApp : public DovrelApp
+/** A fake navigator: the pages a change or a start ends on counted (the home page and the
+    help), then shown by the application's own navigator. */
+class CountingNavigator final : public Navigator
 {
 public:
-    using DovrelApp::DovrelApp;
+    explicit CountingNavigator(Navigator& shown) : pages(shown) {}
 
     void ShowHomePage() override
     {
         ++homePages;
-        DovrelApp::ShowHomePage();
+        pages.ShowHomePage();
     }
     void ShowHelp(int step, int mode) override
     {
         helpShown = std::to_string(step) + "," + std::to_string(mode);
         ++helpPages;
-        DovrelApp::ShowHelp(step, mode);
+        pages.ShowHelp(step, mode);
     }
+    void ShowCustomisePage() override { pages.ShowCustomisePage(); }
 
     std::atomic<int> homePages{0};
     std::atomic<int> helpPages{0};
     std::string helpShown; // "step,mode" of the last help; read once the call has returned
+
+private:
+    Navigator& pages;
 };
 
 const std::map<std::string, std::string> localeCodes = {{"Dutch", "nl-NL"},   {"English", "en-GB"},
@@ -80,16 +88,28 @@ protected:
         bridge.Hold("(held for nobody)");
         ContentAppTest::SetUp();
         ASSERT_NE(app, nullptr);
+        // The change and the start under test, made of the application's parts but for the
+        // navigator, which counts the pages they end on.
+        navigator = std::make_unique<CountingNavigator>(app->GetNavigator());
+        courseStart = std::make_unique<CourseStart>(*app, app->GetInterfaceTexts(), app->GetLanguagePair(),
+                                                    *navigator, app->GetTimerThread(), app->GetDisplayWait(),
+                                                    Content(), app->GetVoiceManager(), app->GetHelpManager());
+        languageChange = std::make_unique<LanguageChange>(
+            *app, app->GetLanguagePair(), *navigator, app->GetStyleSheet(), *courseStart,
+            app->GetDisplayWait(), Content(), app->GetVoiceManager(), app->GetPurchaseManager(),
+            app->GetPhrasePlayer());
         imp->Deliver(*app);
         imp->ClearCalls();
     }
-
-    std::unique_ptr<DovrelApp> MakeApp(RecordingImp* recording) override
+    void TearDown() override
     {
-        return std::make_unique<ObservedApp>(recording, new QuietNotifier);
+        languageChange.reset();
+        courseStart.reset();
+        navigator.reset();
+        ContentAppTest::TearDown();
     }
 
-    ObservedApp& App() { return static_cast<ObservedApp&>(*app); }
+    CountingNavigator& App() { return *navigator; }
 
     void Uninstall(const std::string& language) { bridge.answers.erase(localeCodes.at(language)); }
 
@@ -105,7 +125,11 @@ protected:
         return Narrow(app->GetConfig()->ReadValue(L"Application", Tesk::String(key)));
     }
 
-    std::string Pair() { return Narrow(app->GetLearningLanguage()) + "/" + Narrow(app->GetNativeLanguage()); }
+    std::string Pair()
+    {
+        return Narrow(app->GetLanguagePair().GetLearningLanguage()) + "/" +
+               Narrow(app->GetLanguagePair().GetNativeLanguage());
+    }
 
     /** Runs work on a thread of its own, as the form-query thread would. */
     std::future<void> OnFormThread(std::function<void()> work)
@@ -161,8 +185,8 @@ protected:
         voices checked (which loads them) and the course installed. */
     void PrepareStart(const wchar_t* learning = L"Spanish", const wchar_t* native = L"English")
     {
-        app->SetLearningLanguage(learning);
-        app->SetNativeLanguage(native);
+        app->GetLanguagePair().SetLearningLanguage(learning);
+        app->GetLanguagePair().SetNativeLanguage(native);
         ASSERT_TRUE(app->GetVoiceManager().CheckVoicesInstalled(learning, native, nullptr));
         ASSERT_EQ(ErrorText(Content().LoadAtStart()), "(no error)");
         ASSERT_EQ(ErrorText(Content().LoadLanguagePack(learning, native)), "(no error)");
@@ -171,6 +195,9 @@ protected:
     }
 
     SpeechTest::ScriptedBridge bridge; // before the application, which speaks through it
+    std::unique_ptr<CountingNavigator> navigator;
+    std::unique_ptr<CourseStart> courseStart;
+    std::unique_ptr<LanguageChange> languageChange;
 };
 
 } // namespace
@@ -180,7 +207,7 @@ protected:
 
 TEST_F(LanguageChangeTest, TheCurrentPairShowsTheHomePageAndNothingElse)
 {
-    app->ChangeLanguages(L"Spanish", L"English");
+    languageChange->ChangeLanguages(L"Spanish", L"English");
     imp->Deliver(*app);
     EXPECT_EQ(App().homePages, 1);
     // The home page is the one page shown: no please-wait page before it.
@@ -198,7 +225,7 @@ TEST_F(LanguageChangeTest, ANameOtherThanTheSixIsLoggedAndChangesNothing)
         {L"Korbish", L"English"}, {L"Spanish", L"../English"}, {L"spanish", L"English"}, {L"", L"French"}};
     for (const auto& [learning, native] : refused)
     {
-        app->ChangeLanguages(learning, native);
+        languageChange->ChangeLanguages(learning, native);
         imp->Deliver(*app);
         EXPECT_EQ(Pair(), "Spanish/English") << Narrow(learning) << "/" << Narrow(native);
     }
@@ -216,7 +243,7 @@ TEST_F(LanguageChangeTest, VoicesNotInstalledShowTheVoicesNeededPageAndChangeNot
 {
     Uninstall("French");
     Choose({"Spanish", "English", "French"});
-    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(L"French", L"English"); });
+    std::future<void> change = OnFormThread([&] { languageChange->ChangeLanguages(L"French", L"English"); });
     ASSERT_TRUE(Finish(change));
 
     const std::vector<std::string> pages = TempPages();
@@ -282,7 +309,7 @@ const UnchosenCase unchosenCases[] = {
 TEST_P(UnchosenVoices, AMessageThenTheVoiceChoiceForTheRequestedPair)
 {
     const UnchosenCase& c = GetParam();
-    app->SetNativeLanguage(c.currentNative);
+    app->GetLanguagePair().SetNativeLanguage(c.currentNative);
     // French words for the change away from French; none for any other language.
     Tesk::Testing::ScratchFolder words;
     Tesk::Map<Tesk::String, Tesk::String> dictionary;
@@ -301,7 +328,7 @@ TEST_P(UnchosenVoices, AMessageThenTheVoiceChoiceForTheRequestedPair)
     for (const char* language : c.chosen)
         Choose({language});
 
-    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(c.learning, c.native); });
+    std::future<void> change = OnFormThread([&] { languageChange->ChangeLanguages(c.learning, c.native); });
     // The box is a page: its text is escaped there.
     std::string boxText = c.message;
     for (size_t at = boxText.find('\''); at != std::string::npos; at = boxText.find('\'', at + 5))
@@ -333,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(LanguageChange, UnchosenVoices, ::testing::ValuesIn(unc
 TEST_F(LanguageChangeTest, TheBoxClosedByQuittingEndsTheChangeWithoutVoicePageOrLog)
 {
     Choose({"English"});
-    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(L"French", L"English"); });
+    std::future<void> change = OnFormThread([&] { languageChange->ChangeLanguages(L"French", L"English"); });
     ASSERT_EQ(WaitForBox(), "French: Voice not selected. ");
     const size_t shownBefore = TempPages().size();
     app->RequestQuit();
@@ -347,13 +374,13 @@ TEST_F(LanguageChangeTest, TheBoxClosedByQuittingEndsTheChangeWithoutVoicePageOr
 
 TEST_F(LanguageChangeTest, ANativeChangeAloneWritesOnlyThePreviousNativeAndLoadsThePairsModule)
 {
-    app->SetNativeLanguage(L"French");
+    app->GetLanguagePair().SetNativeLanguage(L"French");
     Choose({"Spanish", "English"});
     app->GetPhrasePlayer().SetActive(true);
     app->GetPhrasePlayer().SetHelpRequested(true);
     const std::string sheet = ReadBytes(InPages("styles.css"));
 
-    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(L"Spanish", L"English"); });
+    std::future<void> change = OnFormThread([&] { languageChange->ChangeLanguages(L"Spanish", L"English"); });
     ASSERT_TRUE(Finish(change));
 
     EXPECT_EQ(Pair(), "Spanish/English");
@@ -389,14 +416,14 @@ TEST_F(LanguageChangeTest, ANativeChangeAloneWritesOnlyThePreviousNativeAndLoads
 
 TEST_F(LanguageChangeTest, ALearningChangeRewritesTheStyleSheetAndWritesOnlyThePreviousLearning)
 {
-    app->SetLearningLanguage(L"French");
-    app->UpdateStyleSheet(L"French");
+    app->GetLanguagePair().SetLearningLanguage(L"French");
+    app->GetStyleSheet().Update(L"French");
     Choose({"Spanish", "English"});
     const std::string frenchSheet = ReadBytes(InPages("styles.css"));
     Tesk::String spanishRule;
-    app->MakeBackgroundStyle(L"Spanish", true, spanishRule);
+    app->GetStyleSheet().MakeBackgroundStyle(L"Spanish", true, spanishRule);
 
-    std::future<void> change = OnFormThread([&] { app->ChangeLanguages(L"Spanish", L"English"); });
+    std::future<void> change = OnFormThread([&] { languageChange->ChangeLanguages(L"Spanish", L"English"); });
     ASSERT_TRUE(Finish(change));
 
     EXPECT_EQ(Pair(), "Spanish/English");
@@ -450,12 +477,12 @@ TEST_P(StartWithVoices, LoadTheModuleStartTheTimerAndEndOnHelpOrHome)
         [&]
         {
             delete app->GetDisplayWait().Show(L"Velnora");
-            app->LoadCourseAndVoices();
+            courseStart->LoadCourseAndVoices();
         });
     ASSERT_TRUE(Finish(start));
 
     EXPECT_TRUE(app->GetTimerThread().IsRunning());
-    EXPECT_GT(app->GetCountryList().GetCount(), 0u);
+    EXPECT_GT(app->GetInterfaceTexts().GetCountryList().GetCount(), 0u);
     ASSERT_NE(Content().currentLearningModule, nullptr);
     EXPECT_EQ(Content().currentLearningModule->GetNumber(), 1001);
     EXPECT_EQ(app->GetDisplayWait().GetDepth(), 0);
@@ -539,7 +566,7 @@ TEST_P(StartWithAVoiceMissing, AMessageThenTheVoiceChoiceOfTheLanguageWithoutOne
         [&]
         {
             delete app->GetDisplayWait().Show(L"Velnora");
-            app->LoadCourseAndVoices();
+            courseStart->LoadCourseAndVoices();
         });
     EXPECT_EQ(WaitForBox(), c.message);
     AnswerBox();

@@ -65,8 +65,8 @@ protected:
     void UsePair(const std::string& learning, const std::string& native)
     {
         pair = learning + native;
-        app->SetLearningLanguage(Wide(learning));
-        app->SetNativeLanguage(Wide(native));
+        app->GetLanguagePair().SetLearningLanguage(Wide(learning));
+        app->GetLanguagePair().SetNativeLanguage(Wide(native));
         Tesk::AddLanguageCombo(app->GetContentManager().GetPairs(), Wide(learning + "_" + native));
     }
 
@@ -92,7 +92,8 @@ protected:
     /** The catalogue of the current pair: grade -> level -> module numbers. */
     void SetCatalogue(const std::map<int, std::map<int, std::vector<int>>>& grades)
     {
-        Tesk::CatalogueCombo combo(app->GetLearningLanguage(), app->GetNativeLanguage());
+        Tesk::CatalogueCombo combo(app->GetLanguagePair().GetLearningLanguage(),
+                                   app->GetLanguagePair().GetNativeLanguage());
         for (const auto& [gradeNumber, levels] : grades)
         {
             Tesk::CatalogueGrade grade(gradeNumber);

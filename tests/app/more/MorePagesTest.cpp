@@ -140,14 +140,14 @@ TEST_F(MorePagesTest, TheMorePageHasTheSwitchButtonAfterItsFormLineOnlyWithTwoPa
 
     OfferPairs({"Spanish_English"});
     imp->ClearCalls();
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_EQ(LastShown(), shipped);
     EXPECT_EQ(CurrentPage(), LastShownPath());
     EXPECT_EQ(imp->CallsStartingWith("EnableTabs("), (std::vector<std::string>{"EnableTabs(4)"}));
 
     OfferPairs({"French_English", "Spanish_English"});
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     std::string expected = shipped;
     const size_t after = expected.find(moreFormLine) + std::string(moreFormLine).size();
@@ -188,7 +188,7 @@ TEST_F(MorePagesTest, TheSwitchPageNamesEachPairInAWholeSentenceOfTheReadersLang
     {
         ~Untranslate() { Tesk::UseTranslations(nullptr); }
     } untranslate;
-    app->SetNativeLanguage(L"French");
+    app->GetLanguagePair().SetNativeLanguage(L"French");
     OfferPairs({"English_French", "Spanish_French"});
     imp->ClearCalls();
     app->ShowSwitchLanguagesPage();
@@ -220,7 +220,7 @@ TEST_F(MorePagesTest, SwitchCancelWaitsOnTheSwitchPageAndReturnsToTheMorePage)
     const std::string wait = ReadBytes(paths[before]);
     EXPECT_NE(wait.find("Please wait . . ."), std::string::npos);
     EXPECT_NE(wait.find("name=\"languages\""), std::string::npos) << wait;
-    EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"Spanish"));
+    EXPECT_EQ(app->GetLanguagePair().GetLearningLanguage(), Tesk::String(L"Spanish"));
 }
 
 //==============================================================================
@@ -244,7 +244,7 @@ TEST_F(MorePagesTest, AReportSendsItsFourFieldsInOrderThenThanksAndReturnsToTheM
     const auto requests = RequestsFor("/php/problemreport.php");
     ASSERT_EQ(requests.size(), 1u);
     std::vector<Field> fields(requests[0].fields.begin(), requests[0].fields.end());
-    EXPECT_EQ(fields, (std::vector<Field>{{"Email", Narrow(app->GetEmail())},
+    EXPECT_EQ(fields, (std::vector<Field>{{"Email", Narrow(app->GetIdentity().GetEmail())},
                                           {"Db", "live"},
                                           {"Original", "Yo tengo hambre"},
                                           {"Correct", "Tengo hambre"}}));
@@ -343,7 +343,7 @@ TEST_F(MorePagesTest, WithoutItsTemplateTheMorePageIsEmptyAndTheSwitchPageIsNotS
     imp->ClearCalls();
     const size_t logged = ReadLog().size();
 
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(LastShown(), "");
@@ -380,8 +380,8 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
     const auto queries = RequestsFor("/php/purchasesquery.php");
     ASSERT_EQ(queries.size(), 1u);
     std::vector<Field> fields(queries[0].fields.begin(), queries[0].fields.end());
-    EXPECT_EQ(fields, (std::vector<Field>{{"Rg", Narrow(app->GetEmail())},
-                                          {"ID", Narrow(app->GetDeviceID())},
+    EXPECT_EQ(fields, (std::vector<Field>{{"Rg", Narrow(app->GetIdentity().GetEmail())},
+                                          {"ID", Narrow(app->GetIdentity().GetDeviceID())},
                                           {"Db", "live"},
                                           {"Learning", "Spanish"},
                                           {"Native", "English"}}));
@@ -403,8 +403,8 @@ TEST_F(NewLanguageTest, ANewLanguageIsChosenFromWhatTheServerTeachesAndLeadsThro
     const std::string levels = LastShown();
     EXPECT_NE(levels.find("value=\"Go To Level\""), std::string::npos) << levels;
     EXPECT_NE(levels.find("Your first words of French"), std::string::npos) << levels;
-    EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"French"));
-    EXPECT_EQ(app->GetNativeLanguage(), Tesk::String(L"English"));
+    EXPECT_EQ(app->GetLanguagePair().GetLearningLanguage(), Tesk::String(L"French"));
+    EXPECT_EQ(app->GetLanguagePair().GetNativeLanguage(), Tesk::String(L"English"));
     EXPECT_TRUE(Exists(InData("French_English.xml")));
     const auto refreshes = RequestsFor("/php/purchasesget.php");
     ASSERT_GT(refreshes.size(), refreshed);
@@ -455,7 +455,7 @@ TEST_F(NewLanguageTest, WithNothingElseTaughtTheScreenSaysSoWithoutAChoiceAndThe
     // The server teaches English speakers nothing but the language they learn already.
     AnswerLanguagesTaught({"Spanish"});
     const std::string entry = "value=\"Learn Another Language\"";
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_NE(LastShown().find(entry), std::string::npos) << "nothing known yet: the entry is offered";
 
@@ -483,8 +483,8 @@ TEST_F(NewLanguageTest, WithNothingElseTaughtTheScreenSaysSoWithoutAChoiceAndThe
     EXPECT_EQ(LastShown(), expected);
 
     // Another native language's speakers are another answer: the entry is back.
-    app->SetNativeLanguage(L"French");
-    app->ShowCustomisePage();
+    app->GetLanguagePair().SetNativeLanguage(L"French");
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_NE(LastShown().find("value=\"Apprendre une autre langue\""), std::string::npos) << LastShown();
 }
@@ -524,7 +524,7 @@ TEST_F(NewLanguageTest, ACourseTheLearnerHasIsNotOfferedAndWithEveryCourseHadThe
     // With the two left installed as well there is nothing more to offer: the More page drops its
     // entry, and the screen says so.
     OfferPairs({"Dutch_English", "French_English", "German_English", "Italian_English", "Spanish_English"});
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_EQ(LastShown().find(entry), std::string::npos) << LastShown();
     before = Shown().size();
@@ -535,7 +535,7 @@ TEST_F(NewLanguageTest, ACourseTheLearnerHasIsNotOfferedAndWithEveryCourseHadThe
     // English for French speakers is no course for English speakers: with it beside Spanish, the
     // entry is back.
     OfferPairs({"English_French", "Spanish_English"});
-    app->ShowCustomisePage();
+    app->GetNavigator().ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_NE(LastShown().find(entry), std::string::npos) << LastShown();
 }
@@ -556,7 +556,7 @@ TEST_F(MorePagesTest, ANewLanguageScreenThatCannotAskTheServerSaysSoAndReturnsTo
     const size_t asked = Shown().size();
     app->SetAskAnswer(1);
     ASSERT_TRUE(PumpUntilShown(asked, "customisetarget_placeholder.htm"));
-    EXPECT_EQ(app->GetLearningLanguage(), Tesk::String(L"Spanish"));
+    EXPECT_EQ(app->GetLanguagePair().GetLearningLanguage(), Tesk::String(L"Spanish"));
 }
 
 } // namespace MorePagesTestCases

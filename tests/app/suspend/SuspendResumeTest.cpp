@@ -7,6 +7,7 @@
 #include "core/config/AppConfig.h"
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
+#include "shell/app/TabNumbers.h"
 #include "shell/forms/WebFormHandler.h"
 #include "speech/player/PhrasePlayer.h"
 #include "tests/app/content/ContentTestSupport.h"
@@ -93,16 +94,16 @@ TEST_F(SuspendResumeTest, SuspensionStopsPlayUnlessJustInstalledAndResumptionRet
 {
     const SuspendCase cases[] = {
         // Just installed: the first help plays on, and nothing changes on return.
-        {L"yes", DovrelApp::allTabs, PhrasePlayer::continuousMode, false, Page::none},
-        {L"yes", DovrelApp::allTabs, PhrasePlayer::timedCourseMode, false, Page::none},
-        {L"yes", DovrelApp::moreTab, PhrasePlayer::continuousMode, false, Page::none},
+        {L"yes", Tesk::TabNumbers::allTabs, PhrasePlayer::continuousMode, false, Page::none},
+        {L"yes", Tesk::TabNumbers::allTabs, PhrasePlayer::timedCourseMode, false, Page::none},
+        {L"yes", Tesk::TabNumbers::moreTab, PhrasePlayer::continuousMode, false, Page::none},
         // All tabs disabled: continuous play goes home, a timed course to its help.
-        {L"no", DovrelApp::allTabs, PhrasePlayer::continuousMode, true, Page::home},
-        {L"no", DovrelApp::allTabs, PhrasePlayer::timedCourseMode, true, Page::courseHelp},
-        {L"no", DovrelApp::allTabs, PhrasePlayer::singlePhraseMode, true, Page::none},
+        {L"no", Tesk::TabNumbers::allTabs, PhrasePlayer::continuousMode, true, Page::home},
+        {L"no", Tesk::TabNumbers::allTabs, PhrasePlayer::timedCourseMode, true, Page::courseHelp},
+        {L"no", Tesk::TabNumbers::allTabs, PhrasePlayer::singlePhraseMode, true, Page::none},
         // A tab enabled: no play or course ran, the page shown is still good.
-        {L"no", DovrelApp::speakTab, PhrasePlayer::continuousMode, true, Page::none},
-        {L"no", DovrelApp::moreTab, PhrasePlayer::timedCourseMode, true, Page::none},
+        {L"no", Tesk::TabNumbers::speakTab, PhrasePlayer::continuousMode, true, Page::none},
+        {L"no", Tesk::TabNumbers::moreTab, PhrasePlayer::timedCourseMode, true, Page::none},
     };
     for (const SuspendCase& c : cases)
     {
@@ -139,7 +140,7 @@ TEST_F(SuspendResumeTest, SuspensionStopsPlayUnlessJustInstalledAndResumptionRet
 TEST_F(SuspendResumeTest, TheResumptionsPageIsBuiltOnTheFormQueryThread)
 {
     SetJustInstalled(L"no");
-    Play(PhrasePlayer::continuousMode, DovrelApp::allTabs);
+    Play(PhrasePlayer::continuousMode, Tesk::TabNumbers::allTabs);
     app->OnSuspended();
 
     WorkerGate gate;
@@ -161,14 +162,14 @@ TEST_F(SuspendResumeTest, OnlyTheFirstOfTwoSuspensionsSavesAndAResumptionWithout
 {
     SetJustInstalled(L"no");
     // Nothing suspended yet: a resumption finds nothing saved, whatever plays.
-    Play(PhrasePlayer::continuousMode, DovrelApp::allTabs);
+    Play(PhrasePlayer::continuousMode, Tesk::TabNumbers::allTabs);
     imp->ClearCalls();
     app->OnResumed();
     EXPECT_TRUE(PagesShown().empty());
 
     // The second notice comes with another state, which must not replace the saved one.
     app->OnSuspended();
-    Play(PhrasePlayer::singlePhraseMode, DovrelApp::moreTab);
+    Play(PhrasePlayer::singlePhraseMode, Tesk::TabNumbers::moreTab);
     app->OnSuspended();
     EXPECT_FALSE(app->GetPlayer().GetState().stopRequested) << "the second notice stopped the player";
     imp->ClearCalls();
@@ -178,7 +179,7 @@ TEST_F(SuspendResumeTest, OnlyTheFirstOfTwoSuspensionsSavesAndAResumptionWithout
     EXPECT_EQ(Kind(pages[0]), Page::home) << pages[0];
 
     // A second resumption does nothing either.
-    Play(PhrasePlayer::continuousMode, DovrelApp::allTabs);
+    Play(PhrasePlayer::continuousMode, Tesk::TabNumbers::allTabs);
     imp->ClearCalls();
     app->OnResumed();
     EXPECT_TRUE(PagesShown().empty());

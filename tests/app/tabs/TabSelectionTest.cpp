@@ -4,6 +4,7 @@
 // sample course from the content server: its settings page, and a catalogue without the pair,
 // which must end in a message box and not in a lost click or a crash.
 
+#include "shell/app/TabNumbers.h"
 #include "tests/app/content/ServerContentSupport.h"
 #include "tests/shell/forms/FormWorkerGate.h"
 
@@ -70,14 +71,14 @@ struct PlayCase
 TEST_F(TabSelectionTest, HelpCourseAndMoreAreRefusedOnlyWhileAContinuousOrTimedPlayRunsAndAlwaysRecorded)
 {
     const PlayCase cases[] = {
-        {PhrasePlayer::continuousMode, true, DovrelApp::helpTab, true},
-        {PhrasePlayer::timedCourseMode, true, DovrelApp::courseTab, true},
-        {PhrasePlayer::continuousMode, true, DovrelApp::moreTab, true},
+        {PhrasePlayer::continuousMode, true, Tesk::TabNumbers::helpTab, true},
+        {PhrasePlayer::timedCourseMode, true, Tesk::TabNumbers::courseTab, true},
+        {PhrasePlayer::continuousMode, true, Tesk::TabNumbers::moreTab, true},
         // A single phrase, or a play mode no chain runs in, refuses nothing.
-        {PhrasePlayer::singlePhraseMode, true, DovrelApp::moreTab, false},
-        {PhrasePlayer::timedCourseMode, false, DovrelApp::moreTab, false},
+        {PhrasePlayer::singlePhraseMode, true, Tesk::TabNumbers::moreTab, false},
+        {PhrasePlayer::timedCourseMode, false, Tesk::TabNumbers::moreTab, false},
         // Speak, and any number that names no tab, is the home page, during play too.
-        {PhrasePlayer::continuousMode, true, DovrelApp::speakTab, false},
+        {PhrasePlayer::continuousMode, true, Tesk::TabNumbers::speakTab, false},
         {PhrasePlayer::singlePhraseMode, false, 0, false},
         {PhrasePlayer::singlePhraseMode, false, 5, false},
     };
@@ -89,19 +90,19 @@ TEST_F(TabSelectionTest, HelpCourseAndMoreAreRefusedOnlyWhileAContinuousOrTimedP
         PhrasePlayer& player = app->GetPlayer();
         player.SetMode(c.mode);
         player.SetActive(c.active);
-        app->DisableTab(DovrelApp::allTabs);
+        app->DisableTab(Tesk::TabNumbers::allTabs);
         imp->ClearCalls();
 
         app->TabSelected(c.tab);
         if (c.refused)
         {
             // Answered at once, on the clicking thread: Speak shown as the current tab.
-            EXPECT_EQ(app->GetDisabledTab(), DovrelApp::speakTab);
+            EXPECT_EQ(app->GetDisabledTab(), Tesk::TabNumbers::speakTab);
         }
         ASSERT_TRUE(WorkerCaughtUp());
         imp->Deliver(*app);
-        const bool ownPage = c.tab >= DovrelApp::helpTab && c.tab <= DovrelApp::moreTab;
-        EXPECT_EQ(app->GetDisabledTab(), c.refused || !ownPage ? DovrelApp::speakTab : c.tab);
+        const bool ownPage = c.tab >= Tesk::TabNumbers::helpTab && c.tab <= Tesk::TabNumbers::moreTab;
+        EXPECT_EQ(app->GetDisabledTab(), c.refused || !ownPage ? Tesk::TabNumbers::speakTab : c.tab);
         EXPECT_EQ(imp->CallsStartingWith("DisplayTempPage(").empty(), c.refused);
         expectedTabs.push_back(std::to_string(c.tab));
         EXPECT_EQ(RecordedTabs(), expectedTabs);
@@ -116,10 +117,10 @@ TEST_F(TabSelectionTest, TheTabsPageIsBuiltOnTheFormQueryThreadBehindWhatIsQueue
     // Speak during play: never refused, the home page.
     app->GetPlayer().SetMode(PhrasePlayer::continuousMode);
     app->GetPlayer().SetActive(true);
-    app->TabSelected(DovrelApp::moreTab);
-    app->TabSelected(DovrelApp::speakTab);
+    app->TabSelected(Tesk::TabNumbers::moreTab);
+    app->TabSelected(Tesk::TabNumbers::speakTab);
     app->GetPlayer().SetActive(false);
-    app->TabSelected(DovrelApp::moreTab);
+    app->TabSelected(Tesk::TabNumbers::moreTab);
     // The worker is held: the clicks came back at once and nothing was built yet.
     imp->Deliver(*app);
     EXPECT_TRUE(imp->CallsStartingWith("DisplayTempPage(").empty());
@@ -133,7 +134,7 @@ TEST_F(TabSelectionTest, TheTabsPageIsBuiltOnTheFormQueryThreadBehindWhatIsQueue
     ASSERT_EQ(pages.size(), 2u) << "the refused More, then the home page and the More page";
     EXPECT_TRUE(Has(pages[0], "home.htm")) << pages[0];
     EXPECT_TRUE(Has(pages[1], "customise.htm")) << pages[1];
-    EXPECT_EQ(app->GetDisabledTab(), DovrelApp::moreTab);
+    EXPECT_EQ(app->GetDisabledTab(), Tesk::TabNumbers::moreTab);
 }
 
 //==============================================================================
@@ -151,7 +152,7 @@ TEST_F(CourseTabTest, TheCourseTabShowsTheSettingsPageOfTheSampleCourseOffTheCli
     ASSERT_TRUE(gate.Reached());
     imp->Deliver(*app);
     const size_t before = imp->CallsStartingWith("DisplayTempPage(").size();
-    app->TabSelected(DovrelApp::courseTab);
+    app->TabSelected(Tesk::TabNumbers::courseTab);
     imp->Deliver(*app);
     EXPECT_EQ(imp->CallsStartingWith("DisplayTempPage(").size(), before) << "built on the clicking thread";
     EXPECT_EQ(app->GetCourseManager().GetLearningModule(), nullptr)
@@ -166,7 +167,7 @@ TEST_F(CourseTabTest, TheCourseTabShowsTheSettingsPageOfTheSampleCourseOffTheCli
     EXPECT_TRUE(Has(pages[0], "value=\"course.htm\"")) << pages[0];
     EXPECT_TRUE(Has(pages[0], "name=\"Minutes\"")) << pages[0];
     EXPECT_NE(app->GetCourseManager().GetLearningModule(), nullptr);
-    EXPECT_EQ(app->GetDisabledTab(), DovrelApp::courseTab);
+    EXPECT_EQ(app->GetDisabledTab(), Tesk::TabNumbers::courseTab);
     EXPECT_EQ(RecordedTabs(), (std::vector<std::string>{"3"}));
 }
 
@@ -176,7 +177,7 @@ TEST_F(CourseTabTest, ACatalogueWithoutThePairGivesAMessageBoxAndTheTabsStillWor
     ASSERT_TRUE(WorkerCaughtUp());
     imp->Deliver(*app);
     const size_t before = imp->CallsStartingWith("DisplayTempPage(").size();
-    app->TabSelected(DovrelApp::courseTab);
+    app->TabSelected(Tesk::TabNumbers::courseTab);
     // The message box waits for its answer on the form-query thread.
     ASSERT_TRUE(imp->PumpUntil(
         *app, [&] { return imp->CallsStartingWith("DisplayTempPage(").size() > before; }, "the message box"));
@@ -189,10 +190,10 @@ TEST_F(CourseTabTest, ACatalogueWithoutThePairGivesAMessageBoxAndTheTabsStillWor
     EXPECT_TRUE(Has(ReadLog(), "Unable to find keyed item in map")) << ReadLog();
 
     // The worker goes on with the next click.
-    app->TabSelected(DovrelApp::moreTab);
+    app->TabSelected(Tesk::TabNumbers::moreTab);
     ASSERT_TRUE(WorkerCaughtUp());
     imp->Deliver(*app);
-    EXPECT_EQ(app->GetDisabledTab(), DovrelApp::moreTab);
+    EXPECT_EQ(app->GetDisabledTab(), Tesk::TabNumbers::moreTab);
     EXPECT_EQ(RecordedTabs(), (std::vector<std::string>{"3", "4"}));
 }
 

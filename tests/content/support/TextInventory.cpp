@@ -62,8 +62,8 @@ struct CallRule
 };
 
 const CallRule calls[] = {
-    {"app/metrics/HintEngine.cpp", "Sentences", false}, // hint bodies
-    {"app/DovrelApp.cpp", "SetTabNames", true},         // the tab names ProxyApp translates
+    {"app/metrics/HintEngine.cpp", "Sentences", false},       // hint bodies
+    {"app/language/InterfaceTexts.cpp", "SetTabNames", true}, // the tab names ProxyApp translates
 };
 
 /** Translate calls with a text made at run time: file, argument, and why their texts are covered. */
@@ -75,7 +75,7 @@ struct KnownCall
 
 const KnownCall knownCalls[] = {
     {"app/metrics/HintEngine.cpp", "sentence"},                // Sentences' list
-    {"shell/app/ProxyApp.cpp", "tabNames[i]"},                 // DovrelApp::SetTabNames
+    {"shell/app/ProxyApp.cpp", "tabNames[i]"},                 // InterfaceTexts::SetTabNames
     {"shell/forms/CountryList.cpp", "country.name"},           // countries
     {"lessons/actions/ActionFormHandler.cpp", "row.decision"}, // rows
     {"speech/voices/VoiceManager.cpp", "voice.region"},        // regions of localeTable

@@ -254,6 +254,31 @@ TEST_F(ThreadPoolTest, CloseIfIdleRefusesWhileATaskRunsAndAClosedPoolDropsTasksU
     EXPECT_EQ(counter.load(), 2);
 }
 
+TEST_F(ThreadPoolTest, AFunctionTaskRunsOnAWorkerAndIsDestroyedWhetherItRanOrWasDropped)
+{
+    Tesk::ThreadPool pool("Pool", 1, false);
+    auto held = std::make_shared<int>(0); // each task holds a copy: its destruction lets it go
+    std::atomic<std::thread::id> ranOn{};
+    Tesk::Event ran;
+    ASSERT_EQ(pool.RunTask(Tesk::String(L"Function"),
+                           [held, &ranOn, &ran]
+                           {
+                               ranOn = std::this_thread::get_id();
+                               ran.Set();
+                           }),
+              nullptr);
+    ASSERT_EQ(WaitFor(ran), 0) << "the task";
+    EXPECT_NE(ranOn.load(), std::this_thread::get_id());
+    ASSERT_TRUE(WaitUntil([&] { return held.use_count() == 1; })) << "the task's end";
+
+    // A closed pool drops the task, and with it what the task holds.
+    ASSERT_TRUE(WaitUntil([&] { return pool.GetBusyCount() == 0; }));
+    ASSERT_TRUE(pool.CloseIfIdle());
+    EXPECT_EQ(pool.RunTask(Tesk::String(L"Dropped"), [held] { ++*held; }), nullptr);
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(*held, 0);
+}
+
 namespace
 {
 

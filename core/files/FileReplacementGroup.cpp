@@ -1,0 +1,66 @@
+#include "core/files/FileReplacementGroup.h"
+
+#include "core/linux/FileSync.h"
+
+#include <algorithm>
+
+namespace Tesk
+{
+
+FileReplacementGroup::FileReplacementGroup() = default;
+
+FileReplacementGroup::~FileReplacementGroup() = default;
+
+ErrorInfo* FileReplacementGroup::Add(const String& path, const void* bytes, std::uint64_t count)
+{
+    if (ended)
+        return MakeErrorInfo(String(L"Couldn't write file"),
+                             path + L": its group has failed or been put in place");
+    auto file = std::make_unique<FileReplacementImp>(path, true);
+    ErrorInfo* error = file->Open();
+    if (error == nullptr)
+        error = file->Write(bytes, count);
+    if (error != nullptr)
+    {
+        ended = true;
+        files.clear(); // removes what was written
+        return error;
+    }
+    file->StartWriteBack();
+    files.push_back(std::move(file));
+    return nullptr;
+}
+
+ErrorInfo* FileReplacementGroup::Commit()
+{
+    if (ended)
+        return MakeErrorInfo(String(L"Couldn't replace files: their group has failed or been put in place"));
+    ended = true; // a group is put in place once
+    // Each file synced (in Close) before any of them is renamed: a power cut after a rename must
+    // not find the new name on data that never reached the disc.
+    for (const auto& file : files)
+        if (ErrorInfo* error = file->Close())
+        {
+            files.clear();
+            return error;
+        }
+    std::vector<String> folders;
+    for (auto& file : files)
+    {
+        if (ErrorInfo* error = file->PutInPlace())
+        {
+            files.clear();
+            return error;
+        }
+        const String folder = FolderOfImp(file->GetPath());
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    files.clear();
+    ErrorInfo* result = nullptr;
+    for (const String& folder : folders)
+        result = CombineErrors(result, SyncFolderImp(folder));
+    return result;
+}
+
+} // namespace Tesk

@@ -5,6 +5,7 @@
 #include "app/content/PackageText.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
+#include "core/files/FileReplacementGroup.h"
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
@@ -139,6 +140,8 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
             return Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
 
         Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesget.php", 0, L"0"));
+        // A file's text, megabytes of Base64 for a large module, is stored and decoded as bytes.
+        request->SetByteTextName(L"Data");
         request->AddField(L"Rg", app->GetEmail());
         request->AddField(L"ID", app->GetDeviceID());
         request->AddField(L"Db", client->GetDatabaseName());
@@ -175,7 +178,7 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
         }
 
         const Tesk::XMLTag* fileName = child->FindChild(L"Filename", nullptr);
-        const Tesk::XMLTag* data = child->FindChild(L"Data", nullptr);
+        Tesk::XMLTag* data = child->FindChild(L"Data", nullptr);
         if (fileName == nullptr || data == nullptr)
             continue;
         // The name becomes a path in Downloads: one bare name, and no hidden or "." entry.
@@ -187,37 +190,45 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
             continue;
         }
 
+        std::string text = std::move(data->textBytes);
         if (!IsPackageName(name))
         {
-            if (Tesk::ErrorInfo* error = Tesk::ReplaceTextFile(downloads + name, data->text, true))
+            text.push_back('\0');
+            if (Tesk::ErrorInfo* error = Tesk::ReplaceFile(downloads + name, text.data(), text.size()))
                 return error;
             continue;
         }
 
-        // A package that would not unpack never takes the place of one that does. Converted and
+        // A package that would not unpack never takes the place of one that does. Decoded and
         // checked here once; the installation pass takes the archive from here.
-        PackageText package(data->text);
+        PackageText package(std::move(text));
         // The server sends every package at every refresh, most of them unchanged, and inflating
         // a large one to check it is most of a refresh's time. One that is on disc as it comes,
         // beside the archive it decodes to, was checked before that archive was installed (the
         // installation pass installs no other), and storing it again would change nothing.
         const std::string& stored = package.GetStoredBytes();
         const std::vector<unsigned char>& archive = package.GetArchive();
+        const Tesk::String archivePath = downloads + ContentManager::ArchiveNameOf(name);
         const bool packageOnDisc = Tesk::FileHoldsBytes(downloads + name, stored.data(), stored.size());
-        if (!packageOnDisc || !Tesk::FileHoldsBytes(downloads + ContentManager::ArchiveNameOf(name),
-                                                    archive.data(), archive.size()))
+        if (!packageOnDisc || !Tesk::FileHoldsBytes(archivePath, archive.data(), archive.size()))
         {
+            // The package and its archive go to disc while the check runs, and take their places
+            // together once it has passed, each synced once.
+            Tesk::FileReplacementGroup replacement;
+            Tesk::ErrorInfo* writeError =
+                packageOnDisc ? nullptr : replacement.Add(downloads + name, stored.data(), stored.size());
+            if (writeError == nullptr)
+                writeError = replacement.Add(archivePath, archive.data(), archive.size());
             if (Tesk::ErrorInfo* damage = package.Check(owner.GetUnpackLimit()))
             {
+                delete writeError; // refused as damaged, whether or not it could be stored
                 RefusePackage(name, damage);
                 continue;
             }
-            if (!packageOnDisc)
-            {
-                if (Tesk::ErrorInfo* error =
-                        Tesk::ReplaceFile(downloads + name, stored.data(), stored.size()))
-                    return error;
-            }
+            if (writeError == nullptr)
+                writeError = replacement.Commit();
+            if (writeError != nullptr)
+                return writeError;
         }
         owner.KeepCheckedArchive(name, package.TakeArchive());
     }

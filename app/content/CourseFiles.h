@@ -44,7 +44,8 @@ public:
         runs an installation pass; then tells the user of any package refused as damaged (a box,
         on this worker thread), which is also the error when nothing else failed. */
     [[nodiscard]] Tesk::ErrorInfo* DownloadCourseFiles();
-    /** Handles the children of a reply's "PurchasesInfo": catalogues and files. A ".dat" item
+    /** Handles the children of a reply's "PurchasesInfo", read with the texts of its "Data"
+        elements as bytes (SimpleSoap::SetByteTextName), which it takes: catalogues and files. A ".dat" item
         whose text is not a whole archive within the unpack limit is refused, logged and kept for
         the report; the items after it are stored. The archive of each ".dat" stored is kept for
         the installation pass (ContentManager::KeepCheckedArchive). */

@@ -9,6 +9,8 @@
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "core/threads/Event.h"
+#include "core/threads/Thread.h"
 #include "core/util/Path.h"
 #include "core/xml/XML.h"
 #include "net/soap/SimpleSoap.h"
@@ -54,6 +56,62 @@ public:
 
 private:
     ContentManager& manager;
+};
+
+/** The archive check of a package on a thread of its own, so that the package and its archive go
+    to disc meanwhile: inflating a large archive to check it takes longer than writing and syncing
+    both. The package is only read, by both threads, until Take has waited for the check; the
+    event that says the check is done hands its result over. */
+class PackageCheck : public Tesk::Thread
+{
+public:
+    PackageCheck(const PackageText& text, const Tesk::UnpackLimit& unpackLimit)
+        : Tesk::Thread("Package check"), package(text), limit(unpackLimit)
+    {
+    }
+    ~PackageCheck() override
+    {
+        WaitForEnd();
+        delete damage;
+    }
+    PackageCheck(const PackageCheck&) = delete;
+    PackageCheck& operator=(const PackageCheck&) = delete;
+
+    /** Starts the check; when no thread can start, checks on this one. */
+    void Begin()
+    {
+        if (Tesk::ErrorInfo* error = Start())
+        {
+            delete error; // the check runs here instead
+            damage = package.Check(limit);
+            checked.Set();
+        }
+    }
+    /** Waits for the check; its error (the caller's), or null. */
+    [[nodiscard]] Tesk::ErrorInfo* Take()
+    {
+        Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
+        events.Append(&checked);
+        Tesk::WaitForEvents(events, -1);
+        Tesk::ErrorInfo* result = damage;
+        damage = nullptr;
+        return result;
+    }
+
+protected:
+    Tesk::ErrorInfo* Run(bool& stop) override
+    {
+        damage = package.Check(limit);
+        checked.Set();
+        stop = true;
+        return nullptr;
+    }
+
+private:
+    const PackageText& package;
+    const Tesk::UnpackLimit limit;
+    Tesk::ErrorInfo* damage = nullptr;
+    Tesk::Event checked{true};
 };
 
 } // namespace
@@ -214,12 +272,16 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
         {
             // The package and its archive go to disc while the check runs, and take their places
             // together once it has passed, each synced once.
+            PackageCheck check(package, owner.GetUnpackLimit());
+            check.Begin();
             Tesk::FileReplacementGroup replacement;
             Tesk::ErrorInfo* writeError =
                 packageOnDisc ? nullptr : replacement.Add(downloads + name, stored.data(), stored.size());
             if (writeError == nullptr)
                 writeError = replacement.Add(archivePath, archive.data(), archive.size());
-            if (Tesk::ErrorInfo* damage = package.Check(owner.GetUnpackLimit()))
+            if (writeError == nullptr)
+                writeError = replacement.Sync();
+            if (Tesk::ErrorInfo* damage = check.Take())
             {
                 delete writeError; // refused as damaged, whether or not it could be stored
                 RefusePackage(name, damage);

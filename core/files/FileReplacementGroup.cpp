@@ -31,19 +31,28 @@ ErrorInfo* FileReplacementGroup::Add(const String& path, const void* bytes, std:
     return nullptr;
 }
 
-ErrorInfo* FileReplacementGroup::Commit()
+ErrorInfo* FileReplacementGroup::Sync()
 {
     if (ended)
         return MakeErrorInfo(String(L"Couldn't replace files: their group has failed or been put in place"));
-    ended = true; // a group is put in place once
-    // Each file synced (in Close) before any of them is renamed: a power cut after a rename must
-    // not find the new name on data that never reached the disc.
+    // Close syncs a file once; a file closed already is left as it is.
     for (const auto& file : files)
         if (ErrorInfo* error = file->Close())
         {
+            ended = true;
             files.clear();
             return error;
         }
+    return nullptr;
+}
+
+ErrorInfo* FileReplacementGroup::Commit()
+{
+    // Each file synced before any of them is renamed: a power cut after a rename must not find
+    // the new name on data that never reached the disc.
+    if (ErrorInfo* error = Sync())
+        return error;
+    ended = true; // a group is put in place once
     std::vector<String> folders;
     for (auto& file : files)
     {

@@ -40,8 +40,12 @@ public:
         and its Commit puts nothing in place. */
     [[nodiscard]] ErrorInfo* Add(const String& path, const void* bytes, std::uint64_t count);
 
-    /** Syncs each file written, renames each over its path in the order added, then syncs their
-        folders, each once. */
+    /** Syncs each file written so far, so that Commit has only the renames and the folders' syncs
+        left: for a caller that has other work to wait for before it commits. */
+    [[nodiscard]] ErrorInfo* Sync();
+
+    /** Syncs each file written (those Sync has not), renames each over its path in the order
+        added, then syncs their folders, each once. */
     [[nodiscard]] ErrorInfo* Commit();
 
 private:

@@ -152,12 +152,15 @@ TEST_F(CourseFilesTest, AFailingChildStopsTheStoringAndWhatCameBeforeStays)
             }));
         const std::string error = ErrorText(Content().DownloadCourseFiles());
         EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << error;
+        // A package is stored with its archive; the installation pass is skipped, and what was
+        // stored waits for the next one.
         EXPECT_EQ(ReadBytes(InDownloads("before.dat")), SampleModuleData() + '\0');
+        EXPECT_EQ(ReadBytes(InDownloads("before.zip")), FromBase64(SampleModuleData()));
         EXPECT_FALSE(Exists(InDownloads("after.dat")));
-        // The installation pass is skipped: what was stored waits for the next one.
-        EXPECT_FALSE(Exists(InDownloads("before.zip")));
+        EXPECT_FALSE(Exists(InDownloads("after.zip")));
         EXPECT_FALSE(Content().IsBusy());
         std::filesystem::remove(InDownloads("before.dat"));
+        std::filesystem::remove(InDownloads("before.zip"));
     }
 }
 

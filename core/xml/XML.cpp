@@ -2,7 +2,6 @@
 
 #include "core/files/BaseFile.h"
 
-#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -180,7 +179,16 @@ bool HasOneFormForEachCharacter(const unsigned char* bytes, size_t n)
     size_t i = 0;
     while (i < n)
     {
-        // Runs of ASCII, which most of a catalogue is, eight bytes at a time.
+        // Runs of ASCII, which most of a catalogue and all of a Base64 text is, 32 bytes at a
+        // time, then eight.
+        while (n - i >= 32)
+        {
+            std::uint64_t four[4];
+            std::memcpy(four, bytes + i, 32);
+            if (((four[0] | four[1] | four[2] | four[3]) & 0x8080808080808080u) != 0)
+                break;
+            i += 32;
+        }
         while (n - i >= 8)
         {
             std::uint64_t eight;
@@ -343,8 +351,15 @@ std::vector<LineRef<wchar_t>> RefsOf(const Lines& lines)
 template <typename Char>
 std::vector<LineRef<Char>> SplitLines(ViewOf<Char> all, const String* source)
 {
+    // Room for every line, the feeds counted by the same fast scan that then finds them: a reply
+    // may be mostly one line of megabytes.
+    const Char* const textEnd = all.data() + all.size();
+    size_t feeds = 0;
+    for (const Char* at = all.data();
+         (at = FindChar(at, Char('\n'), static_cast<size_t>(textEnd - at))) != nullptr; ++at)
+        ++feeds;
     std::vector<LineRef<Char>> refs;
-    refs.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), Char('\n'))) + 1);
+    refs.reserve(feeds + 1);
     const Char* chars = all.data();
     size_t start = 0;
     while (start < all.size())

@@ -10,8 +10,7 @@ PackageText::PackageText(std::string&& text) : stored(std::move(text))
 {
     if (const void* nul = std::memchr(stored.data(), 0, stored.size()))
         stored.resize(static_cast<size_t>(static_cast<const char*>(nul) - stored.data()));
-    // Three bytes of archive for every four characters, and the room the decoder asks for at once.
-    archive.reserve((stored.size() / 4 + 2) * 3);
+    archive.reserve(Tesk::Base64Decoder::RoomFor(stored.size()));
     Tesk::Base64Decoder decoder;
     decoder.Add(stored.data(), stored.size(), archive);
     stored.push_back('\0');
@@ -58,7 +57,7 @@ Tesk::ErrorInfo* PackageText::DecodeFile(const Tesk::String& path, std::vector<u
     std::uint64_t size = 0;
     Tesk::ErrorInfo* error = file.GetSize(size);
     if (error == nullptr)
-        decoded.reserve(static_cast<size_t>(size / 4 * 3 + 3));
+        decoded.reserve(Tesk::Base64Decoder::RoomFor(static_cast<size_t>(size)));
     Tesk::Base64Decoder decoder;
     std::vector<char> piece(65536);
     // The stored text runs to its first NUL byte (the one the store writes after it).

@@ -223,6 +223,26 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 
 Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
 {
+    // The packages that pass their checks take their places together, after the last child or
+    // before a failing child ends the storing (what came before it stays): each file synced once,
+    // while the largest check runs, and Downloads once for all of them.
+    Tesk::FileReplacementGroup packages;
+    Tesk::ErrorInfo* error = nullptr;
+    try
+    {
+        error = StoreFiles(info, packages);
+    }
+    catch (Tesk::ErrorInfo*)
+    {
+        Tesk::ErrorInfo* unstored = packages.Commit();
+        Tesk::LogError(unstored);
+        throw;
+    }
+    return Tesk::CombineErrors(error, packages.Commit());
+}
+
+Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplacementGroup& packages)
+{
     const Tesk::String downloads = DovrelApp::GetApp()->GetDataFolder() + Tesk::GetPathSeparator() +
                                    L"Downloads" + Tesk::GetPathSeparator();
     for (std::uint64_t i = 0; i < info->children.GetCount(); ++i)
@@ -270,27 +290,28 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
         const bool packageOnDisc = Tesk::FileHoldsBytes(downloads + name, stored.data(), stored.size());
         if (!packageOnDisc || !Tesk::FileHoldsBytes(archivePath, archive.data(), archive.size()))
         {
-            // The package and its archive go to disc while the check runs, and take their places
-            // together once it has passed, each synced once.
+            // The package and its archive go to disc while the check runs, the files stored
+            // before them are synced meanwhile, and both join those once the check has passed.
             PackageCheck check(package, owner.GetUnpackLimit());
             check.Begin();
-            Tesk::FileReplacementGroup replacement;
+            Tesk::FileReplacementGroup files;
             Tesk::ErrorInfo* writeError =
-                packageOnDisc ? nullptr : replacement.Add(downloads + name, stored.data(), stored.size());
+                packageOnDisc ? nullptr : files.Add(downloads + name, stored.data(), stored.size());
             if (writeError == nullptr)
-                writeError = replacement.Add(archivePath, archive.data(), archive.size());
+                writeError = files.Add(archivePath, archive.data(), archive.size());
             if (writeError == nullptr)
-                writeError = replacement.Sync();
+                writeError = files.Sync();
+            if (writeError == nullptr)
+                writeError = packages.Sync();
             if (Tesk::ErrorInfo* damage = check.Take())
             {
                 delete writeError; // refused as damaged, whether or not it could be stored
                 RefusePackage(name, damage);
                 continue;
             }
-            if (writeError == nullptr)
-                writeError = replacement.Commit();
             if (writeError != nullptr)
                 return writeError;
+            packages.Adopt(std::move(files));
         }
         owner.KeepCheckedArchive(name, package.TakeArchive());
     }

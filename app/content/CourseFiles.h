@@ -8,6 +8,7 @@ class ContentManager;
 
 namespace Tesk
 {
+class FileReplacementGroup;
 class XMLTag;
 } // namespace Tesk
 
@@ -59,6 +60,8 @@ public:
 
 private:
     [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles(); // DownloadCourseFiles without the report
+    /** StoreDownloadedFiles but for the packages, which it adds to packages to be put in place. */
+    [[nodiscard]] Tesk::ErrorInfo* StoreFiles(Tesk::XMLTag* info, Tesk::FileReplacementGroup& packages);
     /** Tells the user which packages were refused, in a box, and forgets them; the error names
         them for the caller's log. Null when none was refused. */
     [[nodiscard]] Tesk::ErrorInfo* ReportRefusedPackages();

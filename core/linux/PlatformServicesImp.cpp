@@ -462,13 +462,19 @@ std::vector<EntryData> LocateEntries(const unsigned char* bytes, size_t count)
 /** Whether the deflated data inflates to exactly declared bytes, in one call over the whole
     buffer: faster than the toolkit's stream by half for a large entry. False for anything else
     (damaged, shorter, longer), which the stream then judges, giving its own verdict. */
-bool InflatesWhole(libdeflate_decompressor* inflater, const EntryData& entry, std::vector<unsigned char>& out)
+bool InflatesWhole(libdeflate_decompressor* inflater, const EntryData& entry,
+                   std::unique_ptr<unsigned char[]>& out, size_t& room)
 {
     if (entry.data == nullptr)
         return false;
-    out.resize(std::max<size_t>(static_cast<size_t>(entry.declared), 1));
-    return libdeflate_deflate_decompress(inflater, entry.data, entry.size, out.data(),
-                                         static_cast<size_t>(entry.declared), nullptr) == LIBDEFLATE_SUCCESS;
+    const auto declared = static_cast<size_t>(entry.declared);
+    if (room < declared || out == nullptr)
+    {
+        out.reset(new unsigned char[std::max<size_t>(declared, 1)]); // written before it is read
+        room = declared;
+    }
+    return libdeflate_deflate_decompress(inflater, entry.data, entry.size, out.get(), declared, nullptr) ==
+           LIBDEFLATE_SUCCESS;
 }
 
 } // namespace
@@ -505,7 +511,8 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const Unpa
     }
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
         located.empty() ? nullptr : libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    std::vector<unsigned char> inflated;
+    std::unique_ptr<unsigned char[]> inflated;
+    size_t inflatedRoom = 0;
 
     std::vector<char> piece(65536);
     std::uint64_t total = 0;
@@ -521,7 +528,7 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const Unpa
         // Within its declared size, which the limit was held against above.
         if (inflater != nullptr && located[static_cast<size_t>(i)].compressed &&
             located[static_cast<size_t>(i)].declared <= wholeInflation &&
-            InflatesWhole(inflater.get(), located[static_cast<size_t>(i)], inflated))
+            InflatesWhole(inflater.get(), located[static_cast<size_t>(i)], inflated, inflatedRoom))
         {
             total += located[static_cast<size_t>(i)].declared;
             continue;

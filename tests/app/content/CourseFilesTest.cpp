@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <random>
+#include <utility>
 
 namespace CourseFilesTestCases
 {
@@ -295,6 +297,26 @@ std::string AnswerTheBox(RecordingImp& imp, DovrelApp& app)
     return text;
 }
 
+/** A refresh that answers a box should one come up (a refusal asks the user), so that the case
+    fails instead of waiting: the refresh's error text, and the box's text or "". */
+std::pair<std::string, std::string> RefreshAnsweringAnyBox(RecordingImp& imp, DovrelApp& app)
+{
+    auto refresh = std::async(std::launch::async,
+                              [&app] { return ErrorText(app.GetContentManager().DownloadCourseFiles()); });
+    std::string box;
+    EXPECT_TRUE(imp.PumpUntil(
+        app,
+        [&]
+        {
+            box = ShownBoxText(imp);
+            return !box.empty() || refresh.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        },
+        "the refresh to end"));
+    if (!box.empty())
+        AnswerShownBox(app);
+    return {refresh.get(), box};
+}
+
 } // namespace
 
 TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsable)
@@ -367,22 +389,7 @@ TEST_F(CourseFilesTest, AnUnchangedPackageBesideItsArchiveIsNotCheckedAgainAndOn
     Tesk::UnpackLimit nothing;
     nothing.total = nothing.perEntry = 1;
     Content().SetUnpackLimit(nothing);
-    // A refusal would ask the user: the box is answered, so that the case fails instead of waiting.
-    auto unchanged =
-        std::async(std::launch::async, [this] { return ErrorText(Content().DownloadCourseFiles()); });
-    std::string box;
-    EXPECT_TRUE(imp->PumpUntil(
-        *app,
-        [&]
-        {
-            box = ShownBoxText(*imp);
-            return !box.empty() || unchanged.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        },
-        "the refresh of the unchanged package to end"));
-    if (!box.empty())
-        AnswerShownBox(*app);
-    EXPECT_EQ(box, "");
-    EXPECT_EQ(unchanged.get(), "(no error)");
+    EXPECT_EQ(RefreshAnsweringAnyBox(*imp, *app), std::make_pair(std::string("(no error)"), std::string()));
     EXPECT_EQ(ReadLog().find("Course package refused"), std::string::npos) << ReadLog();
     EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.dat")), pack);
     EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.zip")), archive);
@@ -396,6 +403,64 @@ TEST_F(CourseFilesTest, AnUnchangedPackageBesideItsArchiveIsNotCheckedAgainAndOn
     EXPECT_EQ(refresh.get(), "Damaged course packages refused: Spanish_English.dat");
     EXPECT_NE(ReadLog().find("Course package refused"), std::string::npos);
     EXPECT_FALSE(Exists(InDownloads("Spanish_English.zip")));
+}
+
+// A package's text is taken from the reply's bytes and decoded once: wherever its Data stands in
+// its file, and however long it is (here longer than any one read of the connection), the package
+// is stored as it came and its archive is the archive it stands for, and both are installed.
+TEST_F(CourseFilesTest, APackageArrivesWholeWhereverItsDataStandsInItsFile)
+{
+    // Random letters, which deflate little, so that the package is hundreds of kilobytes.
+    std::mt19937 random(7);
+    std::string help;
+    while (help.size() < 400000)
+        help += help.size() % 64 == 63 ? '\n' : static_cast<char>('a' + random() % 26);
+    const std::string name = "Spanish_English_Module7.dat";
+    const std::string data = Tesk::Server::ZipAsBase64(
+        "Spanish_English_Module7.txt",
+        Tesk::Server::MakeTextBundle({{"SpanishEnglish/Help/Module7/a.txt", help}}));
+    ASSERT_GT(data.size(), 300000u);
+
+    const std::string head = "<?xml version=\"1.0\"?>\n<Reply>\n<Success>0</Success>\n<PurchasesInfo>\n";
+    const std::string tail = "</PurchasesInfo>\n</Reply>\n";
+    const struct
+    {
+        const char* what;
+        std::string reply;
+    } cases[] = {
+        {"as the server writes it", Reply(
+                                        [&](ReplyWriter& reply)
+                                        {
+                                            reply.Open("PurchasesInfo");
+                                            reply.Open("File");
+                                            reply.Element("Filename", name);
+                                            reply.Element("Data", data);
+                                            reply.Close("File");
+                                            reply.Close("PurchasesInfo");
+                                        })},
+        {"its data before its name",
+         head + "<File>\n<Data>" + data + "</Data>\n<Filename>" + name + "</Filename>\n</File>\n" + tail},
+        {"its data on a line of its own, the lines ended in CR LF",
+         head + "\t<File>\r\n\t\t<Filename>" + name + "</Filename>\r\n\t\t<Data>\r\n" + data +
+             "\r\n\t\t</Data>\r\n\t</File>\r\n" + tail},
+        {"a data outside any file beside it", head + "<Data>" + data.substr(0, 1000) +
+                                                  "</Data>\n<File>\n<Filename>" + name +
+                                                  "</Filename>\n<Data>" + data + "</Data>\n</File>\n" + tail},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const std::string& file : FileNames(InData("Downloads")))
+            std::filesystem::remove(InDownloads(file));
+        AnswerPurchases(c.reply);
+        EXPECT_EQ(RefreshAnsweringAnyBox(*imp, *app),
+                  std::make_pair(std::string("(no error)"), std::string()));
+        EXPECT_TRUE(ReadBytes(InDownloads(name)) == data + '\0');
+        EXPECT_TRUE(ReadBytes(InDownloads("Spanish_English_Module7.zip")) == FromBase64(data));
+        EXPECT_EQ(FileNames(InData("Downloads")),
+                  (std::vector<std::string>{name, "Spanish_English_Module7.zip"}));
+        EXPECT_GE(Content().GetConvertedBundles().Find(L"Spanish_English_Module7.zip"), 0);
+    }
 }
 
 } // namespace CourseFilesTestCases

@@ -44,15 +44,15 @@ bool IsPackageName(const Tesk::String& name)
     return name.Length() > 4 && name.Right(4) == Tesk::String(L".dat");
 }
 
-/** Drops the archives the store kept for the pass, whether the pass ran or not: they describe the
-    ".dat" files of this refresh only. */
-class CheckedArchivesForgotten
+/** Drops the store's notes for the pass, whether the pass ran or not: they describe the ".dat"
+    files of this refresh only. */
+class StoredPackagesForgotten
 {
 public:
-    explicit CheckedArchivesForgotten(ContentManager& owner) : manager(owner) {}
-    ~CheckedArchivesForgotten() { manager.ForgetCheckedArchives(); }
-    CheckedArchivesForgotten(const CheckedArchivesForgotten&) = delete;
-    CheckedArchivesForgotten& operator=(const CheckedArchivesForgotten&) = delete;
+    explicit StoredPackagesForgotten(ContentManager& owner) : manager(owner) {}
+    ~StoredPackagesForgotten() { manager.ForgetStoredPackages(); }
+    StoredPackagesForgotten(const StoredPackagesForgotten&) = delete;
+    StoredPackagesForgotten& operator=(const StoredPackagesForgotten&) = delete;
 
 private:
     ContentManager& manager;
@@ -187,7 +187,7 @@ Tesk::ErrorInfo* CourseFiles::ReportRefusedPackages()
 Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 {
     ContentManager::BusyGuard busy(owner);
-    CheckedArchivesForgotten forgotten(owner);
+    StoredPackagesForgotten forgotten(owner);
     DovrelApp* app = DovrelApp::GetApp();
     WaitShown wait(app->GetDisplayWait(), Tesk::Translate(L"Downloading purchases information"));
     try
@@ -235,10 +235,16 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
     catch (Tesk::ErrorInfo*)
     {
         Tesk::ErrorInfo* unstored = packages.Commit();
+        if (unstored != nullptr)
+            owner.ForgetStoredPackages();
         Tesk::LogError(unstored);
         throw;
     }
-    return Tesk::CombineErrors(error, packages.Commit());
+    // Packages that did not take their places leave the pass to work from what Downloads holds.
+    Tesk::ErrorInfo* unstored = packages.Commit();
+    if (unstored != nullptr)
+        owner.ForgetStoredPackages();
+    return Tesk::CombineErrors(error, unstored);
 }
 
 Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplacementGroup& packages)
@@ -313,7 +319,7 @@ Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplaceme
                 return writeError;
             packages.Adopt(std::move(files));
         }
-        owner.KeepCheckedArchive(name, package.TakeArchive());
+        owner.NoteStoredPackage(name);
     }
     return nullptr;
 }

@@ -48,8 +48,8 @@ public:
     /** Handles the children of a reply's "PurchasesInfo", read with the texts of its "Data"
         elements as bytes (SimpleSoap::SetByteTextName), which it takes: catalogues and files. A ".dat" item
         whose text is not a whole archive within the unpack limit is refused, logged and kept for
-        the report; the items after it are stored. The archive of each ".dat" stored is kept for
-        the installation pass (ContentManager::KeepCheckedArchive). */
+        the report; the items after it are stored. Each ".dat" stored beside its archive is noted
+        for the installation pass (ContentManager::NoteStoredPackage). */
     [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info);
 
     /** Logs the refusal of the package name for damage, which it deletes, and keeps the name for

@@ -28,7 +28,6 @@ public:
     const std::string& GetStoredBytes() const { return stored; }
     /** The archive the text stands for, as the installation pass writes it. */
     const std::vector<unsigned char>& GetArchive() const { return archive; }
-    std::vector<unsigned char> TakeArchive() { return std::move(archive); }
 
     /** Null when the archive is whole and unpacks within limit (Tesk::CheckZipArchive). */
     [[nodiscard]] Tesk::ErrorInfo* Check(const Tesk::UnpackLimit& limit) const;

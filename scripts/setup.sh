@@ -11,10 +11,8 @@ VELNORA_PACKAGES=(
   patch
   # Libraries: JUCE with the headers its GUI modules include (X11, freetype, png and jpeg), the
   # embedded browser's WebKit2GTK, desktop notifications, the server client's Poco and OpenSSL, the
-  # content server's SQLite, sound output and speech (ALSA, espeak-ng), tests and benchmarks;
-  # libdeflate for the archive check, which inflates a large entry in one call.
+  # content server's SQLite, sound output and speech (ALSA, espeak-ng), tests and benchmarks.
   juce-modules-source
-  libdeflate-dev
   libwebkit2gtk-4.0-dev libgtk-3-dev libfreetype-dev libpng-dev libjpeg-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libnotify-dev

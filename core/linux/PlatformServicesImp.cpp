@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <pwd.h>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include <juce_core/juce_core.h>
-#include <libdeflate.h>
 
 #include "core/files/BaseFile.h"
 #include "core/files/JUCEFileImp.h"
@@ -354,131 +352,6 @@ ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
     return failure;
 }
 
-namespace
-{
-
-std::uint32_t LittleEndian32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-unsigned LittleEndian16(const unsigned char* p)
-{
-    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
-}
-
-/** One entry of an archive's central directory, with where its stored data lies. */
-struct EntryData
-{
-    std::string name; // as the directory writes it
-    std::uint64_t declared = 0;
-    bool compressed = false;
-    const unsigned char* data = nullptr;
-    size_t size = 0;
-};
-
-/** The entries of the archive in its bytes, found as the toolkit's ZipFile finds them (the same
-    end record, searched from the end in the same steps, the same directory and the same local
-    headers), so that an entry's data can be inflated straight from memory. Empty when the
-    directory cannot be read so; the toolkit's own reading stays the judge of what the entries are
-    (the check compares the two). */
-std::vector<EntryData> LocateEntries(const unsigned char* bytes, size_t count)
-{
-    constexpr std::uint32_t endSignature = 0x06054b50;
-    constexpr std::uint32_t entrySignature = 0x02014b50;
-    constexpr std::uint32_t localSignature = 0x04034b50;
-    std::vector<EntryData> entries;
-
-    // The end record: 22-byte steps back from the end, over at most the last megabyte, each step
-    // looking at its 22 bytes and the first 4 of the step after it.
-    unsigned char window[32] = {};
-    size_t position = count;
-    const size_t lowest = count > 1048576 ? count - 1048576 : 0;
-    size_t directory = 0;
-    unsigned listed = 0;
-    bool found = false;
-    while (!found && position > lowest)
-    {
-        position = position >= 22 ? position - 22 : 0;
-        std::memcpy(window + 22, window, 4);
-        if (count - position < 22)
-            return entries;
-        std::memcpy(window, bytes + position, 22);
-        for (size_t i = 0; i < 22 && !found; ++i)
-        {
-            if (LittleEndian32(window + i) != endSignature)
-                continue;
-            if (count - (position + i) < 22)
-                return entries; // a cut end record: left to the toolkit
-            const unsigned char* record = bytes + position + i;
-            listed = LittleEndian16(record + 10);
-            directory = LittleEndian32(record + 16);
-            // Some archives give the offset just past the directory's first signature.
-            if (directory >= 4 &&
-                !(directory <= count - 4 && LittleEndian32(bytes + directory) == entrySignature) &&
-                directory - 4 <= count - 4 && LittleEndian32(bytes + directory - 4) == entrySignature)
-                directory -= 4;
-            found = true;
-        }
-    }
-    if (!found || directory >= count)
-        return entries;
-
-    const unsigned char* const headers = bytes + directory;
-    const size_t size = count - directory;
-    size_t at = 0;
-    for (unsigned i = 0; i < listed; ++i)
-    {
-        if (at + 46 > size)
-            break;
-        const unsigned char* header = headers + at;
-        const size_t nameLength = LittleEndian16(header + 28);
-        if (at + 46 + nameLength > size)
-            break;
-        EntryData entry;
-        entry.name.assign(reinterpret_cast<const char*>(header + 46), nameLength);
-        entry.compressed = LittleEndian16(header + 10) != 0;
-        entry.declared = LittleEndian32(header + 24);
-        const size_t compressedSize = LittleEndian32(header + 20);
-        const size_t local = LittleEndian32(header + 42);
-        // The data follows its local header; without one the toolkit reads nothing of it.
-        if (local <= count && count - local >= 30 && LittleEndian32(bytes + local) == localSignature)
-        {
-            const size_t start =
-                local + 30 + LittleEndian16(bytes + local + 26) + LittleEndian16(bytes + local + 28);
-            if (start <= count)
-            {
-                entry.data = bytes + start;
-                entry.size = std::min(compressedSize, count - start);
-            }
-        }
-        entries.push_back(std::move(entry));
-        at += 46 + nameLength + LittleEndian16(header + 30) + LittleEndian16(header + 32);
-    }
-    return entries;
-}
-
-/** Whether the deflated data inflates to exactly declared bytes, in one call over the whole
-    buffer: faster than the toolkit's stream by half for a large entry. False for anything else
-    (damaged, shorter, longer), which the stream then judges, giving its own verdict. */
-bool InflatesWhole(libdeflate_decompressor* inflater, const EntryData& entry,
-                   std::unique_ptr<unsigned char[]>& out, size_t& room)
-{
-    if (entry.data == nullptr)
-        return false;
-    const auto declared = static_cast<size_t>(entry.declared);
-    if (room < declared || out == nullptr)
-    {
-        out.reset(new unsigned char[std::max<size_t>(declared, 1)]); // written before it is read
-        room = declared;
-    }
-    return libdeflate_deflate_decompress(inflater, entry.data, entry.size, out.get(), declared, nullptr) ==
-           LIBDEFLATE_SUCCESS;
-}
-
-} // namespace
-
 ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const UnpackLimit& limit)
 {
     const String damaged(L"Not a whole zip archive:");
@@ -493,27 +366,6 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const Unpa
         return MakeErrorInfo(damaged, FromJuce(zip.getEntry(oversized)->filename) + L" declares more than " +
                                           LimitText(limit));
 
-    // Deflated entries of up to this size are inflated whole from memory where the directory
-    // read here agrees with the toolkit's; the toolkit's stream reads all others, and judges
-    // every entry that does not inflate to exactly its declared size.
-    constexpr std::uint64_t wholeInflation = std::uint64_t(64) << 20;
-    const auto* const archive = static_cast<const unsigned char*>(bytes);
-    std::vector<EntryData> located = LocateEntries(archive, static_cast<size_t>(count));
-    if (located.size() != static_cast<size_t>(zip.getNumEntries()))
-        located.clear();
-    for (size_t i = 0; i < located.size(); ++i)
-    {
-        const juce::ZipFile::ZipEntry* entry = zip.getEntry(static_cast<int>(i));
-        if (static_cast<std::uint64_t>(entry->uncompressedSize) != located[i].declared ||
-            juce::String::fromUTF8(located[i].name.data(), static_cast<int>(located[i].name.size())) !=
-                entry->filename)
-            located.clear();
-    }
-    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
-        located.empty() ? nullptr : libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    std::unique_ptr<unsigned char[]> inflated;
-    size_t inflatedRoom = 0;
-
     std::vector<char> piece(65536);
     std::uint64_t total = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
@@ -525,14 +377,6 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const Unpa
             return MakeErrorInfo(damaged, FromJuce(entry->filename) + L" may not be unpacked");
         if (IsFolderEntry(*entry))
             continue;
-        // Within its declared size, which the limit was held against above.
-        if (inflater != nullptr && located[static_cast<size_t>(i)].compressed &&
-            located[static_cast<size_t>(i)].declared <= wholeInflation &&
-            InflatesWhole(inflater.get(), located[static_cast<size_t>(i)], inflated, inflatedRoom))
-        {
-            total += located[static_cast<size_t>(i)].declared;
-            continue;
-        }
         switch (Inflate(zip, i, limit, total, piece, [](const char*, int) { return true; }))
         {
         case Inflation::whole:

@@ -226,8 +226,9 @@ TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)
     ZipWriter link;
     link.Add("x.txt", "/etc/passwd", ZipWriter::symbolicLink);
 
-    // One large deflated entry, the kind that is inflated whole from memory, and what can be
-    // wrong with it: each refused as the toolkit's stream refuses it.
+    // One large deflated entry, which the stream inflates in many pieces, so that the count
+    // against its declared size runs across them, and what can be wrong with it: only the entry
+    // that inflates to exactly its declared size passes, each other one with its own verdict.
     std::string letters;
     for (std::uint32_t i = 0, next = 1; letters.size() < 200000; ++i, next = next * 1103515245u + 12345u)
         letters += static_cast<char>('a' + (next >> 16) % 26);

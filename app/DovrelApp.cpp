@@ -5,6 +5,7 @@
 #include "core/config/Settings.h"
 #include "core/files/Directory.h"
 #include "core/files/LineParsableFile.h"
+#include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
@@ -20,7 +21,9 @@
 #include "shell/toolkit/JUCEProxyApp.h"
 #include "speech/tts/TTS.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -351,10 +354,10 @@ Tesk::String DovrelApp::GetLearningLanguage()
 
 void DovrelApp::SetLearningLanguage(const Tesk::String& language)
 {
-    StoreLanguage(learningLanguage, Tesk::Settings::learningLanguage.key, language);
+    StoreLanguage(true, language);
 }
 
-void DovrelApp::StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language)
+void DovrelApp::StoreLanguage(bool learning, const Tesk::String& language)
 {
     // It names page templates, the style sheet's colours and configuration keys: only the six
     // course languages are taken.
@@ -367,10 +370,12 @@ void DovrelApp::StoreLanguage(Tesk::String& member, const wchar_t* key, const Te
     }
     {
         Tesk::CritSectionLock lock(languageSection);
-        member = language;
+        (learning ? learningLanguage : nativeLanguage) = language;
     }
     if (Tesk::AppConfig* store = GetConfig())
     {
+        const wchar_t* key =
+            learning ? Tesk::Settings::learningLanguage.key : Tesk::Settings::nativeLanguage.key;
         Tesk::ErrorInfo* error = store->SetValue(Tesk::Settings::applicationSection, key, language);
         Tesk::LogError(error);
     }
@@ -416,7 +421,7 @@ Tesk::String DovrelApp::GetNativeLanguage()
 
 void DovrelApp::SetNativeLanguage(const Tesk::String& language)
 {
-    StoreLanguage(nativeLanguage, Tesk::Settings::nativeLanguage.key, language);
+    StoreLanguage(false, language);
 }
 
 void DovrelApp::KeepStoredLanguages(const Tesk::String& native, const Tesk::String& learning)
@@ -441,16 +446,57 @@ Tesk::String DovrelApp::GetLocalLanguageName(const Tesk::String& englishName, co
     return Tesk::String();
 }
 
+namespace
+{
+
+/** The newest part of the trace at path, at most keep bytes of whole lines, followed by record;
+    empty when the trace cannot be read. */
+std::string TrimmedTrace(const std::string& path, std::uint64_t size, std::uint64_t keep,
+                         const std::string& record)
+{
+    std::ifstream trace(path, std::ios::binary);
+    if (size > keep)
+        trace.seekg(static_cast<std::streamoff>(size - keep));
+    std::string kept((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+    if (!trace.eof() && trace.fail())
+        return std::string();
+    // The cut falls inside a line, most likely: the kept part starts after it.
+    if (size > keep)
+    {
+        const size_t lineEnd = kept.find("\r\n");
+        kept.erase(0, lineEnd == std::string::npos ? kept.size() : lineEnd + 2);
+    }
+    return kept + record;
+}
+
+} // namespace
+
 void DovrelApp::WriteSpeechTrace(const Tesk::String& line)
 {
     static std::mutex traceLock;
     DovrelApp* app = GetApp();
     if (app == nullptr)
         return;
-    const std::string path = (app->GetDataFolder() + L"/speechtrace.txt").ToStdString();
+    const Tesk::String path = app->GetDataFolder() + L"/speechtrace.txt";
+    const std::string nativePath = path.ToStdString();
+    std::string record = line.ToStdString() + "\r\n";
+    const std::uint64_t keep = speechTraceLimit / 2;
+    if (record.size() > keep)
+        record.erase(0, record.size() - keep); // one line longer than all that is kept: its end
     std::lock_guard<std::mutex> lock(traceLock);
-    std::ofstream trace(path, std::ios::binary | std::ios::app);
-    trace << line.ToStdString() << "\r\n";
+    std::error_code missing;
+    const std::uint64_t size = std::filesystem::file_size(nativePath, missing);
+    if (!missing && size + record.size() > speechTraceLimit)
+    {
+        const std::string trimmed = TrimmedTrace(nativePath, size, keep - record.size(), record);
+        // Nobody reads the trace: a failure to trim it is no one's to hear of, and the next line
+        // tries again.
+        if (!trimmed.empty())
+            Tesk::IgnoreError(Tesk::ReplaceFile(path, trimmed.data(), trimmed.size()));
+        return;
+    }
+    std::ofstream trace(nativePath, std::ios::binary | std::ios::app);
+    trace << record;
 }
 
 //==============================================================================

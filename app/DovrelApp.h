@@ -344,8 +344,11 @@ public:
     //==============================================================================
     // Speech
 
-    /** Appends line to "speechtrace.txt" in the data folder; any thread, one line at a time. */
+    /** Appends line to "speechtrace.txt" in the data folder; any thread, one line at a time. The
+        trace is kept under speechTraceLimit bytes: a line that would take it past that first has
+        the older half go (whole lines; the file replaced in one step), so the newest part stays. */
     static void WriteSpeechTrace(const Tesk::String& line);
+    static constexpr std::uint64_t speechTraceLimit = 256 * 1024;
 
     //==============================================================================
     // Style sheet
@@ -477,9 +480,9 @@ protected:
 private:
     explicit DovrelApp(std::shared_ptr<LocalContentServer> own);
     void SetUpWindowAndTabs();
-    /** Keeps language in member (under languageSection) and stores it as "Application"/key; any
-        name but the six course languages is logged and ignored. */
-    void StoreLanguage(Tesk::String& member, const wchar_t* key, const Tesk::String& language);
+    /** Keeps language as the learning language (learning) or the native one, and stores it in its
+        setting; any name but the six course languages is logged and ignored. */
+    void StoreLanguage(bool learning, const Tesk::String& language);
 
     static constexpr unsigned minimumWidth = 480;
     static constexpr unsigned width = 700;
@@ -564,10 +567,10 @@ private:
     Tesk::ThreadPool threadPool{"Velnora Thread Pool", 10, true};
     DovrelTimerThread timerThread{this};
     Tesk::CritSection languageSection{"languageSection"};
-    Tesk::String learningLanguage; // under languageSection
-    Tesk::String nativeLanguage;   // under languageSection
-    Tesk::String identityEmail;    // under languageSection
-    Tesk::String identityDevice;   // under languageSection
+    Tesk::String learningLanguage GUARDED_BY(languageSection);
+    Tesk::String nativeLanguage GUARDED_BY(languageSection);
+    Tesk::String identityEmail GUARDED_BY(languageSection);
+    Tesk::String identityDevice GUARDED_BY(languageSection);
     // The parts of the application's own work that keep state, where that state stood: after the
     // pool and the timer, before the please-wait page. Each header says which thread and lock
     // guard it.

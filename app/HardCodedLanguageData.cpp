@@ -1,6 +1,7 @@
 #include "app/HardCodedLanguageData.h"
 
 #include "course/languages/CourseLanguages.h"
+#include "course/languages/SentenceNames.h"
 
 #include <iterator>
 
@@ -25,6 +26,8 @@ struct LanguageRow
 };
 
 // The texts are UTF-8. One row per course language, in the table's order, each led by its language.
+// A name of the table stands alone (a heading, a label, an entry of a list), so it begins with a
+// capital in every language; inside a sentence the names are Tesk::SentenceName's.
 constexpr LanguageRow rows[] = {
     {L"Dutch",
      {"Nederlands", "Engels", "Frans", "Duits", "Italiaans", "Spaans"},
@@ -72,7 +75,7 @@ constexpr LanguageRow rows[] = {
      "es. Veuillez r\xC3\xA9"
      "essayer plus tard."},
     {L"German",
-     {"Holl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"},
+     {"Niederl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"},
      "Es gab ein Problem. Bitte \xC3\xBC"
      "berpr\xC3\xBC"
      "fen Sie Ihre Internetverbindung. (6)",
@@ -100,7 +103,7 @@ constexpr LanguageRow rows[] = {
      "pi\xC3\xB9 "
      "tardi."},
     {L"Spanish",
-     {"holand\xC3\xA9s", "ingl\xC3\xA9s", "franc\xC3\xA9s", "alem\xC3\xA1n", "italiano", "espa\xC3\xB1ol"},
+     {"Holand\xC3\xA9s", "Ingl\xC3\xA9s", "Franc\xC3\xA9s", "Alem\xC3\xA1n", "Italiano", "Espa\xC3\xB1ol"},
      "Hubo un problema. Por favor, comprueba tu conexi\xC3\xB3n a Internet. (6)",
      L"hsla(56, 99%, 49%, 1)",
      L"#EC3932",
@@ -139,12 +142,56 @@ constexpr bool AreComplete()
 static_assert(static_cast<int>(std::size(rows)) == courseLanguageCount, "one row for each course language");
 static_assert(AreComplete(), "each row in its language's place, with every name and text");
 
+/** The code point that starts at text (UTF-8), text then moved past it. */
+constexpr char32_t TakeCodePoint(const char*& text)
+{
+    const auto byte = [&text] { return static_cast<char32_t>(static_cast<unsigned char>(*text++)); };
+    const char32_t lead = byte();
+    const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    char32_t point = more == 0 ? lead : lead & (0x3F >> more);
+    for (int i = 0; i < more && *text != '\0'; ++i)
+        point = (point << 6) | (byte() & 0x3F);
+    return point;
+}
+
+constexpr char32_t LowerAscii(char32_t c)
+{
+    return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+}
+
+/** Whether a row's name and a sentence's name are the same name: the same letters, the first
+    perhaps in the other case (a name inside a sentence is in lower case where its language writes
+    it so). */
+constexpr bool IsSameName(const char* rowName, const wchar_t* sentenceName)
+{
+    for (bool first = true; *rowName != '\0' && *sentenceName != L'\0'; first = false)
+    {
+        const char32_t a = TakeCodePoint(rowName);
+        const auto b = static_cast<char32_t>(*sentenceName++);
+        if (first ? LowerAscii(a) != LowerAscii(b) : a != b)
+            return false;
+    }
+    return *rowName == '\0' && *sentenceName == L'\0';
+}
+
+/** Whether the names the sentences put in (Tesk::sentenceNames, in the same order) are the rows'. */
+constexpr bool SentenceNamesAgree()
+{
+    for (int writer = 0; writer < courseLanguageCount; ++writer)
+        for (int named = 0; named < courseLanguageCount; ++named)
+            if (!IsSameName(rows[writer].names[named], Tesk::sentenceNames[writer].bare[named]))
+                return false;
+    return true;
+}
+
+static_assert(SentenceNamesAgree(), "the names inside sentences are the rows' names");
+
 // The row of the language whose texts stand in for a language that has no row.
 constexpr int fallbackRow = Tesk::CourseLanguageIndex(L"English");
 static_assert(fallbackRow >= 0, "the fallback language is a course language");
 
-// Names that earlier versions wrote for French, with the language they name: buttons and values
-// written by such a version still say them.
+// Names that earlier versions wrote, with the language they name: buttons and values written by
+// such a version still say them.
 const struct
 {
     const char* name;
@@ -155,6 +202,7 @@ const struct
      "aise",
      L"French"},
     {"Franz\xC3\xB6sische", L"French"},
+    {"Holl\xC3\xA4ndisch", L"Dutch"},
 };
 
 } // namespace

@@ -41,9 +41,9 @@ Tesk::String ConnectionFailureText(const Tesk::String& language);
 Tesk::String OwnServerFailureText(const Tesk::String& language);
 
 /** The English name of the language that name named in an earlier version of the built-in
-    names (the Dutch "Franse", the French "Française", the German "Französische", all French),
-    spelt exactly; empty for any other text. Labels and values written by such a version still
-    name their language through it. */
+    names (the Dutch "Franse", the French "Française", the German "Französische", all French; the
+    German "Holländisch", Dutch), spelt exactly; empty for any other text. Labels and values
+    written by such a version still name their language through it. */
 Tesk::String LanguageOfFormerName(const Tesk::String& name);
 
 /** The message a translations download reports, in language (an English name; English for any

@@ -2,6 +2,16 @@
 set(VELNORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wno-unused-parameter)
 
+# clang checks the locks our members and functions name (core/threads/ThreadAnnotations.h); in the
+# test builds (the sanitizer and fuzz configurations scripts/test makes) a use without its lock
+# fails the build.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND VELNORA_WARNINGS -Wthread-safety)
+  if(VELNORA_SANITIZE OR VELNORA_TSAN OR VELNORA_FUZZ)
+    list(APPEND VELNORA_WARNINGS -Werror=thread-safety)
+  endif()
+endif()
+
 # Precompiled headers. Parsing the standard library's headers (and GoogleTest's, in a test) is
 # most of the time a file of ours takes to compile: two thirds of a library file, half of a test
 # file in the sanitizer builds. Each of our targets precompiles them once; only headers that are

@@ -37,6 +37,62 @@ VELNORA_PACKAGES=(
   python3
 )
 
+# Another apt or dpkg may hold the package lock when the set-up runs, as unattended upgrades do on
+# a fresh Debian desktop: apt-get would then fail at once (exit 100). The set-up waits for the lock
+# instead, for at most VELNORA_APT_LOCK_WAIT seconds (default 600), saying whom it waits for.
+# apt-get waits for dpkg's lock itself when told to (DPkg::Lock::Timeout); the lock on the package
+# lists that apt-get update takes it does not wait for, so that wait is ours. VELNORA_PACKAGE_LOCKS
+# names the lock files, for a test.
+velnora_package_locks() {
+  echo "${VELNORA_PACKAGE_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock}"
+}
+
+# The processes that hold one of the package locks, as "pid (name)", one a line: the kernel lists
+# every lock in /proc/locks with its file's device (major:minor, in hex) and inode.
+velnora_package_lock_holders() {
+  local file dev inode key
+  for file in $(velnora_package_locks); do
+    [ -e "$file" ] || continue
+    read -r dev inode < <(stat -L -c '%D %i' "$file") || continue
+    dev=$((16#$dev))
+    key=$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$inode")
+    # A waiter's line has "->" before its kind; only holders count.
+    awk -v key="$key" '$2 != "->" && $6 == key { print $5 }' /proc/locks 2>/dev/null
+  done | sort -u | while read -r pid; do
+    echo "$pid ($(cat "/proc/$pid/comm" 2>/dev/null || echo "gone"))"
+  done
+}
+
+# apt-get with its arguments, once the package lock is free or the wait is over: until then it
+# says every half minute whom it waits for. apt-get itself then waits for dpkg's lock for the rest
+# of the wait, and an update that still finds the lists locked is tried again within it.
+velnora_apt_get() {
+  local wait=${VELNORA_APT_LOCK_WAIT:-600} holders said=-1 status
+  local deadline=$((SECONDS + wait))
+  while :; do
+    holders=$(velnora_package_lock_holders)
+    if [ -n "$holders" ] && [ "$SECONDS" -lt "$deadline" ]; then
+      if [ "$said" -lt 0 ] || [ $((SECONDS - said)) -ge 30 ]; then
+        echo "Waiting for the package lock, held by: $(echo "$holders" | paste -sd ' ')" \
+          "($((deadline - SECONDS)) s left of at most $wait s)"
+        said=$SECONDS
+      fi
+      sleep 2
+      continue
+    fi
+    status=0
+    $sudo apt-get -o DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0)) "$@" || status=$?
+    [ "$status" -eq 0 ] && return 0
+    if [ "$SECONDS" -ge "$deadline" ] || [ -z "$(velnora_package_lock_holders)" ]; then
+      if [ "$SECONDS" -ge "$deadline" ] && [ -n "$(velnora_package_lock_holders)" ]; then
+        echo "The package lock is still held after $wait s; run this command again once" \
+          "the other package manager has finished (or set VELNORA_APT_LOCK_WAIT)." >&2
+      fi
+      return "$status"
+    fi
+  done
+}
+
 velnora_install_packages() {
   local missing=() p
   for p in "${VELNORA_PACKAGES[@]}"; do
@@ -56,8 +112,9 @@ velnora_install_packages() {
     fi
     sudo="sudo"
   fi
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  # velnora_apt_get runs apt-get through $sudo, set above.
+  velnora_apt_get update
+  DEBIAN_FRONTEND=noninteractive velnora_apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
 velnora_cmake_launcher() {

@@ -41,4 +41,11 @@ bool Allowances::Take(const std::string& key, double amount)
     return true;
 }
 
+void Allowances::Give(const std::string& key, double amount)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const auto found = table.find(key); found != table.end())
+        found->second.left = std::min(limits.burst, found->second.left + amount);
+}
+
 } // namespace Tesk::Server

@@ -39,6 +39,9 @@ public:
 
     /** Whether key may take amount now; if it may, it has. */
     bool Take(const std::string& key, double amount);
+    /** Gives back what key took, when something else refused what it was taken for; never past
+        the burst, and nothing to a key the table no longer holds. */
+    void Give(const std::string& key, double amount);
 
 private:
     struct Allowance

@@ -2,7 +2,6 @@
 
 #include "server/ReplyWriter.h"
 
-#include <algorithm>
 #include <iostream>
 
 namespace Tesk::Server
@@ -73,9 +72,9 @@ std::string ContentServer::Prepare(const ServerOptions& options)
     if (std::string failure = store.Open(options.stateFolder, options.store); !failure.empty())
         return failure;
     gate = std::make_unique<ReportGate>(options.reports, options.clock);
-    const double perMinute = static_cast<double>(options.peerStoreBytes);
-    peers = std::make_unique<Allowances>(
-        Allowances::Limits{perMinute, std::chrono::duration<double>(60.0 / std::max(1.0, perMinute)), 10000},
+    peers = std::make_unique<PeerAllowances>(
+        PeerAllowances::Limits{static_cast<double>(options.peerNewIdentities),
+                               static_cast<double>(options.peerStoreBytes), 10000},
         options.clock);
     std::lock_guard<std::mutex> lock(mutex);
     recordLimit = options.recordedRequests;
@@ -97,9 +96,12 @@ std::string ContentServer::Start(const ServerOptions& options)
     connections.port = options.port;
     connections.threads = options.threads;
     connections.headMilliseconds = options.headMilliseconds;
+    connections.bodyMilliseconds = options.bodyMilliseconds;
     connections.firstByteMilliseconds = options.firstByteMilliseconds;
     connections.peerConnections = options.peerConnections;
-    connections.crowdedFirstByteMilliseconds = options.crowdedFirstByteMilliseconds;
+    connections.crowdedRequestMilliseconds = options.crowdedRequestMilliseconds;
+    connections.idleMilliseconds = options.idleMilliseconds;
+    connections.maximumConnections = options.maximumConnections;
     return listener.Start(connections, *this);
 }
 

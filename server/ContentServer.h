@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/Allowances.h"
 #include "server/ContentLibrary.h"
+#include "server/PeerAllowances.h"
 #include "server/ReportGate.h"
 #include "server/RequestHandling.h"
 #include "server/RequestReader.h"
@@ -50,19 +50,29 @@ struct ServerOptions
     std::size_t recordedRequests = 0;
     /** Threads serving connections; 0: one for each processor the process may run on. */
     int threads = 0;
-    /** From a connection's start to the end of its request head. */
+    /** From a connection's start to the end of its request head, and from there to the end of its
+        body. */
     int headMilliseconds = 10000;
-    /** From a connection's start to its first byte; the connections of one peer address that may
-        wait for a whole head, and the shorter wait for a first byte while a peer has more (see
+    int bodyMilliseconds = 20000;
+    /** From a connection's start to its first byte; the connections one peer address may hold
+        open, and the time each has for its whole request while a peer holds more (see
         ListenerOptions). */
     int firstByteMilliseconds = 2000;
     int peerConnections = 64;
-    int crowdedFirstByteMilliseconds = 1000;
+    int crowdedRequestMilliseconds = 1000;
+    /** The longest wait for the next byte of a body, or for a client to take the reply. */
+    int idleMilliseconds = 15000;
+    /** Connections open at once, from all peers. */
+    int maximumConnections = 1024;
     /** Problem reports one device may send in a burst, and how often it earns one more. */
     ReportGate::Limits reports;
-    /** What one peer address may store in a minute, reports and details together, counted as the
-        store counts them against its ceilings (StateStore::RowSize); at once, or spread. */
-    std::size_t peerStoreBytes = 64 * 1024;
+    /** What one peer address may add to the store in a minute, at once or spread (see
+        PeerAllowances): identities new to the store (enough for a school's devices behind one
+        front to start at once, and to each write its details and reports), and bytes, reports and
+        details together, counted as the store counts them against its ceilings
+        (StateStore::RowSize): room for a burst of the largest reports the server takes. */
+    std::size_t peerNewIdentities = 600;
+    std::size_t peerStoreBytes = 4 * 1024 * 1024;
     /** The ceilings of what the store keeps. */
     StateStore::Limits store;
     /** The clock of the report and store limits; the steady clock unless a test sets its own. */
@@ -75,11 +85,11 @@ struct ServerOptions
     content folder and keeping personal details and problem reports in SQLite in a state folder.
 
     The connections are the listener's (TlsListener: TLS 1.2 or later, a deadline for each request
-    head, many connections on a few threads); bodies over maximumBodySize are refused. The content
-    is read once at Start and only read afterwards, the store, the report gate and the allowances
-    of the addresses serialise themselves, and the record of requests (kept only when the options
-    ask for it) has its own lock. Start, Stop and the set-up calls belong to the one thread that
-    owns the server.
+    head and each body, a share of the connections for each address, many connections on a few
+    threads); bodies over maximumBodySize are refused. The content is read once at Start and only
+    read afterwards, the store, the report gate and the allowances of the addresses serialise
+    themselves, and the record of requests (kept only when the options ask for it) has its own
+    lock. Start, Stop and the set-up calls belong to the one thread that owns the server.
 */
 class ContentServer : private ConnectionHandler
 {
@@ -131,7 +141,7 @@ private:
     ContentLibrary library;
     StateStore store;
     std::unique_ptr<ReportGate> gate;
-    std::unique_ptr<Allowances> peers; // what each address may still store
+    std::unique_ptr<PeerAllowances> peers; // what each address may still store
     RequestHook hook;
     TlsListener listener;
     std::size_t recordLimit = 0;

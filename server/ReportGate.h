@@ -14,7 +14,8 @@ namespace Tesk::Server
     that a report uses up and that time gives back, one report per interval, up to the burst
     again. The table of devices has a ceiling; when it is full, the device heard from longest ago
     is forgotten, so a client that makes up a new device for every report can neither grow it nor
-    keep a real device out. Such a client is held by what its address may store.
+    keep a real device out. Such a client is held by the new identities its address may bring
+    (PeerAllowances). A report without a device is held under its e-mail address instead.
 
     Any thread; the allowances serialise themselves.
 */

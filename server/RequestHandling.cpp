@@ -1,7 +1,7 @@
 #include "server/RequestHandling.h"
 
-#include "server/Allowances.h"
 #include "server/ContentLibrary.h"
+#include "server/PeerAllowances.h"
 #include "server/ReplyWriter.h"
 #include "server/ReportGate.h"
 #include "server/StateStore.h"
@@ -174,16 +174,18 @@ ServerReply PurchasesQuery(const ServerRequest& request, const ContentLibrary& l
     return Success(reply);
 }
 
-/** Whether the request's peer may store a row of these texts now; the size is taken if so. */
-bool PeerMayStore(const ServerRequest& request, Allowances* peers,
+/** Whether the request's peer may store a row of these texts now, for an identity new to the store
+    when newIdentity; what it costs is taken if so. */
+bool PeerMayStore(const ServerRequest& request, PeerAllowances* peers, bool newIdentity,
                   std::initializer_list<const std::string*> texts)
 {
-    return peers == nullptr || peers->Take(request.peer, static_cast<double>(StateStore::RowSize(texts)));
+    return peers == nullptr || peers->Take(request.peer, newIdentity, StateStore::RowSize(texts));
 }
 
 ServerReply PeerRefused()
 {
-    return Failure(tooMany, "more stored from this address than the server takes for now");
+    return Failure(tooMany,
+                   "more new identities or more stored from this address than the server takes for now");
 }
 
 /** The reply to a store that did not succeed. */
@@ -194,7 +196,7 @@ ServerReply Unstored(StateStore::Outcome outcome, const char* what)
     return Failure(storeFailed, std::string("the ") + what + " could not be stored");
 }
 
-ServerReply Personal(const ServerRequest& request, StateStore& store, Allowances* peers)
+ServerReply Personal(const ServerRequest& request, StateStore& store, PeerAllowances* peers)
 {
     // Any text is stored as given, markup included; the replies escape it. What cannot be stored
     // as text, or is far longer than any real detail, is refused by name.
@@ -212,7 +214,8 @@ ServerReply Personal(const ServerRequest& request, StateStore& store, Allowances
     const std::string device = request.Field("DeviceID");
     if (device.empty())
         return Failure(badForm, "no device identifier");
-    if (!PeerMayStore(request, peers,
+    // A pair that replaces its own details is no new identity, however often it does.
+    if (!PeerMayStore(request, peers, peers != nullptr && !store.HoldsDetails(email, device),
                       {&email, &device, &details.name, &details.gender, &details.country, &details.ageGroup,
                        &details.optIn}))
         return PeerRefused();
@@ -244,7 +247,7 @@ ServerReply ReadUserName(const ServerRequest& request, StateStore& store)
 }
 
 ServerReply ProblemReport(const ServerRequest& request, StateStore& store, ReportGate* gate,
-                          Allowances* peers)
+                          PeerAllowances* peers)
 {
     const char* problem = nullptr;
     if (const char* field = RefusedField(request, {"Email", "DeviceID"}, maximumIdentitySize, false, problem))
@@ -261,9 +264,12 @@ ServerReply ProblemReport(const ServerRequest& request, StateStore& store, Repor
         return Failure(badForm, "no text to report");
     // The address first: a client making up devices is held there, before it can crowd the
     // devices' table.
-    if (!PeerMayStore(request, peers, {&email, &device, &original, &correct}))
+    if (!PeerMayStore(request, peers, peers != nullptr && !store.HoldsReporter(email, device),
+                      {&email, &device, &original, &correct}))
         return PeerRefused();
-    if (gate != nullptr && !gate->Admit(device))
+    // The program's own reports name no device: each of its users is then limited on their own,
+    // not all of them together.
+    if (gate != nullptr && !gate->Admit(device.empty() ? "e-mail " + email : "device " + device))
         return Failure(tooMany, "too many reports from this device for now");
     if (const StateStore::Outcome outcome = store.AddReport(email, device, original, correct);
         outcome != StateStore::Outcome::stored)
@@ -374,23 +380,24 @@ void ParseForm(ServerRequest& request)
 }
 
 ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store,
-                          ReportGate* gate, Allowances* peers)
+                          ReportGate* gate, PeerAllowances* peers)
 {
-    using Handler =
-        ServerReply (*)(const ServerRequest&, const ContentLibrary&, StateStore&, ReportGate*, Allowances*);
+    using Handler = ServerReply (*)(const ServerRequest&, const ContentLibrary&, StateStore&, ReportGate*,
+                                    PeerAllowances*);
     static const std::pair<const char*, Handler> endpoints[] = {
         {"/php/purchasesget.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&,
-                                     ReportGate*, Allowances*) { return PurchasesGet(r, l); }},
+                                     ReportGate*, PeerAllowances*) { return PurchasesGet(r, l); }},
         {"/php/gettranslations.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&,
-                                        ReportGate*, Allowances*) { return GetTranslations(r, l); }},
+                                        ReportGate*, PeerAllowances*) { return GetTranslations(r, l); }},
         {"/php/purchasesquery.php", [](const ServerRequest& r, const ContentLibrary& l, StateStore&,
-                                       ReportGate*, Allowances*) { return PurchasesQuery(r, l); }},
+                                       ReportGate*, PeerAllowances*) { return PurchasesQuery(r, l); }},
         {"/php/personal.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s, ReportGate*,
-                                 Allowances* p) { return Personal(r, s, p); }},
+                                 PeerAllowances* p) { return Personal(r, s, p); }},
         {"/php/read_username.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s,
-                                      ReportGate*, Allowances*) { return ReadUserName(r, s); }},
-        {"/php/problemreport.php", [](const ServerRequest& r, const ContentLibrary&, StateStore& s,
-                                      ReportGate* g, Allowances* p) { return ProblemReport(r, s, g, p); }},
+                                      ReportGate*, PeerAllowances*) { return ReadUserName(r, s); }},
+        {"/php/problemreport.php",
+         [](const ServerRequest& r, const ContentLibrary&, StateStore& s, ReportGate* g, PeerAllowances* p)
+         { return ProblemReport(r, s, g, p); }},
     };
     std::string path = request.uri.substr(0, request.uri.find('?'));
     Handler handler = nullptr;

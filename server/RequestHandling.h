@@ -8,8 +8,8 @@
 namespace Tesk::Server
 {
 
-class Allowances;
 class ContentLibrary;
+class PeerAllowances;
 class ReportGate;
 class StateStore;
 
@@ -67,8 +67,9 @@ enum FailureCode
     badMethod = 7,       // not a POST
     unknownEndpoint = 8, // no such endpoint (HTTP 404)
     badField = 9,        // a field refused as given: the reply's "Field" names it, "Problem" says why
-    // More than the server takes: a device's reports or an address's stores over their rate for
-    // now, or the store holding all it keeps of the kind.
+    // More than the server takes: a device's reports or an address's new identities or stores
+    // over their rate for now, or the store holding all it keeps of the kind. The server is busy,
+    // not out of reach.
     tooMany = 10
 };
 
@@ -92,10 +93,11 @@ void ParseForm(ServerRequest& request);
 
 /** Answers a parsed request for one of the six endpoints below "/php/". Uses nothing of the
     connection, so a test or a fuzz target can feed it requests without sockets. Problem reports
-    pass gate when there is one; what is to be stored (reports and details) takes its size
-    (StateStore::RowSize) from the allowance of the request's peer in peers, when there are those.
-    Any thread. */
+    pass gate when there is one, each under the one who reports (its device, or without one its
+    e-mail address); what is to be stored (reports and details) takes its size (StateStore::RowSize),
+    and an identity the store does not hold yet, from the allowance of the request's peer in peers,
+    when there are those. Any thread. */
 ServerReply HandleRequest(const ServerRequest& request, const ContentLibrary& library, StateStore& store,
-                          ReportGate* gate = nullptr, Allowances* peers = nullptr);
+                          ReportGate* gate = nullptr, PeerAllowances* peers = nullptr);
 
 } // namespace Tesk::Server

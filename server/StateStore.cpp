@@ -58,7 +58,8 @@ StateStore::~StateStore()
 
 void StateStore::Close()
 {
-    for (sqlite3_stmt** statement : {&storeDetails, &readDetails, &addReport, &countReports, &detailsSize})
+    for (sqlite3_stmt** statement :
+         {&storeDetails, &readDetails, &addReport, &countReports, &detailsSize, &deviceHeld, &emailHeld})
     {
         sqlite3_finalize(*statement);
         *statement = nullptr;
@@ -101,7 +102,11 @@ std::string StateStore::Open(const std::string& stateFolder, const Limits& given
         "CREATE TABLE IF NOT EXISTS users (email TEXT NOT NULL, device TEXT NOT NULL, name TEXT, "
         "gender TEXT, country TEXT, agegroup TEXT, optin TEXT, PRIMARY KEY (email, device));"
         "CREATE TABLE IF NOT EXISTS reports (id INTEGER PRIMARY KEY, email TEXT, device TEXT, "
-        "original TEXT, correct TEXT);";
+        "original TEXT, correct TEXT);"
+        // Whether a reporter is known is asked of every store: by device, and by e-mail address
+        // for reports without one (the details' key already leads with the address).
+        "CREATE INDEX IF NOT EXISTS users_by_device ON users (device);"
+        "CREATE INDEX IF NOT EXISTS reports_by_reporter ON reports (device, email);";
     if (sqlite3_exec(database, schema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("the tables");
     const std::string detailsSizeSql =
@@ -115,6 +120,10 @@ std::string StateStore::Open(const std::string& stateFolder, const Limits& given
         {&addReport, "INSERT INTO reports (email, device, original, correct) VALUES (?, ?, ?, ?)"},
         {&countReports, "SELECT COUNT(*) FROM reports"},
         {&detailsSize, detailsSizeSql.c_str()},
+        {&deviceHeld, "SELECT EXISTS (SELECT 1 FROM users WHERE device = ?1) OR "
+                      "EXISTS (SELECT 1 FROM reports WHERE device = ?1)"},
+        {&emailHeld, "SELECT EXISTS (SELECT 1 FROM users WHERE email = ?1) OR "
+                     "EXISTS (SELECT 1 FROM reports WHERE device = '' AND email = ?1)"},
     };
     for (const auto& [statement, text] : statements)
         if (sqlite3_prepare_v3(database, text, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) !=
@@ -208,6 +217,20 @@ bool StateStore::ReadDetails(const std::string& email, const std::string& device
     sqlite3_reset(select);
     sqlite3_clear_bindings(select);
     return found;
+}
+
+bool StateStore::HoldsDetails(const std::string& email, const std::string& device)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return database != nullptr && Number(detailsSize, {&email, &device}) > 0;
+}
+
+bool StateStore::HoldsReporter(const std::string& email, const std::string& device)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (database == nullptr)
+        return false;
+    return device.empty() ? Number(emailHeld, {&email}) > 0 : Number(deviceHeld, {&device}) > 0;
 }
 
 StateStore::Outcome StateStore::AddReport(const std::string& email, const std::string& device,

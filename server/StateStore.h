@@ -69,6 +69,12 @@ public:
     Outcome StoreDetails(const std::string& email, const std::string& device, const PersonalDetails& details);
     /** The details of exactly (email, device); false when there are none or the store failed. */
     bool ReadDetails(const std::string& email, const std::string& device, PersonalDetails& details);
+    /** Whether details of exactly (email, device) are held; false when the store failed. */
+    bool HoldsDetails(const std::string& email, const std::string& device);
+    /** Whether anything is held of the one who reports: with a device, details or reports of that
+        device; without one, details of that e-mail address or its reports without a device. False
+        when the store failed. */
+    bool HoldsReporter(const std::string& email, const std::string& device);
     /** Appends a report. */
     Outcome AddReport(const std::string& email, const std::string& device, const std::string& original,
                       const std::string& correct);
@@ -90,6 +96,8 @@ private:
     sqlite3_stmt* addReport = nullptr;
     sqlite3_stmt* countReports = nullptr;
     sqlite3_stmt* detailsSize = nullptr;
+    sqlite3_stmt* deviceHeld = nullptr;
+    sqlite3_stmt* emailHeld = nullptr;
     Limits limits;
     std::size_t reportBytes = 0;  // what the reports held count, as RowSize counts it
     std::size_t detailsBytes = 0; // and the details

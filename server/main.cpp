@@ -9,9 +9,11 @@
 //
 // Limits, each followed by a whole number from 1 up (see ServerOptions; the defaults in brackets):
 //   --first-byte-ms N          wait for a connection's first byte (2000)
-//   --peer-connections N       connections of one address that may wait for a whole head (64)
-//   --crowded-first-byte-ms N  the wait for a first byte while an address has more (1000)
-//   --peer-store-bytes N       what one address may store a minute (65536)
+//   --body-ms N                from the end of a request head to the end of its body (20000)
+//   --peer-connections N       connections one address may hold open (64)
+//   --crowded-request-ms N     the time for a whole request while an address holds more (1000)
+//   --peer-new-identities N    identities new to the store one address may bring a minute (600)
+//   --peer-store-bytes N       what one address may store a minute (4194304)
 //   --report-bytes N           what the store keeps of problem reports (33554432)
 //   --details-bytes N          what the store keeps of personal details (8388608)
 
@@ -30,11 +32,12 @@ namespace
 
 int Usage(const char* problem)
 {
-    std::cerr << "velnora-content-server: " << problem << "\n"
-              << "usage: velnora-content-server --content DIR --state DIR --cert PEM --key PEM "
-                 "[--client-authority PEM] [--port N] [--end-with-input]\n"
-                 "       [--first-byte-ms N] [--peer-connections N] [--crowded-first-byte-ms N]\n"
-                 "       [--peer-store-bytes N] [--report-bytes N] [--details-bytes N]\n";
+    std::cerr
+        << "velnora-content-server: " << problem << "\n"
+        << "usage: velnora-content-server --content DIR --state DIR --cert PEM --key PEM "
+           "[--client-authority PEM] [--port N] [--end-with-input]\n"
+           "       [--first-byte-ms N] [--body-ms N] [--peer-connections N] [--crowded-request-ms N]\n"
+           "       [--peer-new-identities N] [--peer-store-bytes N] [--report-bytes N] [--details-bytes N]\n";
     return 2;
 }
 
@@ -44,11 +47,14 @@ int SetLimit(const std::string& option, const std::string& value, Tesk::Server::
 {
     const std::pair<const char*, int*> counts[] = {
         {"--first-byte-ms", &options.firstByteMilliseconds},
+        {"--body-ms", &options.bodyMilliseconds},
         {"--peer-connections", &options.peerConnections},
-        {"--crowded-first-byte-ms", &options.crowdedFirstByteMilliseconds}};
-    const std::pair<const char*, std::size_t*> sizes[] = {{"--peer-store-bytes", &options.peerStoreBytes},
-                                                          {"--report-bytes", &options.store.reportBytes},
-                                                          {"--details-bytes", &options.store.detailsBytes}};
+        {"--crowded-request-ms", &options.crowdedRequestMilliseconds}};
+    const std::pair<const char*, std::size_t*> sizes[] = {
+        {"--peer-new-identities", &options.peerNewIdentities},
+        {"--peer-store-bytes", &options.peerStoreBytes},
+        {"--report-bytes", &options.store.reportBytes},
+        {"--details-bytes", &options.store.detailsBytes}};
     char* end = nullptr;
     errno = 0;
     const unsigned long long number = std::strtoull(value.c_str(), &end, 10);

@@ -43,6 +43,11 @@ Tesk::String CatalogueHostGlue::GetDeviceID()
     return app.GetDeviceID();
 }
 
+Tesk::VArray<Tesk::String, Tesk::String> CatalogueHostGlue::GetInstalledPairKeys()
+{
+    return app.GetContentManager().GetPairs().GetKeys();
+}
+
 Tesk::ErrorInfo* CatalogueHostGlue::RefreshCourseFiles()
 {
     return app.GetContentManager().DownloadCourseFiles();

@@ -6,8 +6,8 @@
 class HomePage;
 
 /** The catalogue keeper's view of the application: the names of grades and languages, the
-    learning language's colour, the please-wait page, the identity its server requests send and
-    the content manager's refresh of the course files.
+    learning language's colour, the please-wait page, the identity its server requests send, and
+    the content manager's pairs and its refresh of the course files.
 
     Owned by the application, which hands it to its catalogue keeper (PurchaseManager); it
     outlives the keeper. It asks the home page for the grade names. Called on the keeper's callers'
@@ -25,6 +25,7 @@ public:
                                       const Tesk::String& nativeLanguage) override;
     Tesk::String GetEmail() override;
     Tesk::String GetDeviceID() override;
+    Tesk::VArray<Tesk::String, Tesk::String> GetInstalledPairKeys() override;
     [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles() override;
 
 private:

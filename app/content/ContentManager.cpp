@@ -8,6 +8,7 @@
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "core/util/Path.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
 #include "course/verbs/VerbFileReader.h"
@@ -123,7 +124,8 @@ Tesk::ErrorInfo* CopyFolderTree(const Tesk::String& original, const Tesk::String
         fs::create_directories(fs::path(copy.ToStdString()) / fs::relative(it->path(), from, made), made);
         if (made)
             return Tesk::MakeErrorInfo(Tesk::String(L"Cannot create directory :"),
-                                       Tesk::String(made.message().c_str()));
+                                       Tesk::String(made.message().c_str()))
+                ->SetSystemError(made.value());
     }
     if (error)
         return Tesk::MakeErrorInfo(Tesk::String(L"Cannot list folder"), original);
@@ -394,7 +396,13 @@ Tesk::ErrorInfo* ContentManager::LoadLanguagePack(const Tesk::String& learning, 
         error = SwapFolderIn(fresh, pairFolder, staging + L"/Outdated");
     RemoveTree(staging);
     if (error != nullptr)
+    {
+        // The disc took no more: the pair folder is as it was, and the user learns why the course
+        // did not change.
+        if (Tesk::IsLackOfRoom(error))
+            courseFiles.TellNoRoomForUpdate(DataFolder());
         return error;
+    }
     return ReloadVerbs();
 }
 
@@ -412,7 +420,7 @@ Tesk::ErrorInfo* ContentManager::ReloadVerbs()
     // The tables follow the script's sides, not the user's: a course for learning English is the
     // native language's script, whose verb lines name that language's infinitive first and the
     // English one second.
-    const bool swapped = learning == L"English" && !(native == L"English");
+    const bool swapped = !Tesk::LearningIsListA(learning);
     const Tesk::String& scriptSide = swapped ? native : learning;
     const Tesk::String& otherSide = swapped ? learning : native;
     const Tesk::String verbs = DataFolder() + L"/" + learning + native + L"/Verbs/";

@@ -85,7 +85,8 @@ public:
     /** Unpacks and splits the pair's language pack into a new folder, which then replaces the pair
         folder (keeping its folders, not its files); then reloads the verb tables. On a failure the
         pair folder stays as it was; a pack that cannot be unpacked because it is damaged or too
-        large is removed (PackageText::RemoveRefusedArchive). */
+        large is removed (PackageText::RemoveRefusedArchive), and one that the disc has no room
+        for is kept and told to the user (CourseFiles::TellNoRoomForUpdate). */
     [[nodiscard]] Tesk::ErrorInfo* LoadLanguagePack(const Tesk::String& learning, const Tesk::String& native);
     /** Reloads the FAQ texts and both verb tables from the current pair's folder: the learning table
         holds the script language's verbs (the native language's when English is learnt). */
@@ -186,7 +187,7 @@ private:
     Tesk::LanguageComboMap pairs;                              // key learning_native
     Tesk::VArray<Tesk::String, Tesk::String> convertedBundles; // kept in name order
     Tesk::CritSection lock;
-    int busyCount = 0; // under lock
+    int busyCount GUARDED_BY(lock) = 0;
     Tesk::UnpackLimit unpackLimit;
     std::set<std::string> storedPackages; // by ".dat" name, in UTF-8
 

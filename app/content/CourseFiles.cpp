@@ -184,6 +184,20 @@ Tesk::ErrorInfo* CourseFiles::ReportRefusedPackages()
     return Tesk::MakeErrorInfo(Tesk::String(L"Damaged course packages refused:"), names);
 }
 
+void CourseFiles::TellNoRoomForUpdate(const Tesk::String& folder)
+{
+    // The folder last, where a path that ends the text cannot be read as part of a sentence.
+    Tesk::String text = Tesk::Translate(
+        L"The course could not be updated: the disc has no room left for it. The course you had stays in "
+        L"use. Make room on the disc, and the update is installed at the next start. Velnora keeps its "
+        L"files in this folder:");
+    text << L" " << folder;
+    DovrelApp* app = DovrelApp::GetApp();
+    // The please-wait page's next redraw would cover the box.
+    app->GetDisplayWait().Close();
+    app->MessageBox(text);
+}
+
 Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 {
     ContentManager::BusyGuard busy(owner);

@@ -55,6 +55,9 @@ public:
     /** Logs the refusal of the package name for damage, which it deletes, and keeps the name for
         the next report. */
     void RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage);
+    /** Tells the user, in a box on this worker thread, that the course could not be updated for want
+        of room on the disc in folder, and that the course they had stays in use. */
+    void TellNoRoomForUpdate(const Tesk::String& folder);
     /** The names of the ".dat" packages refused as damaged since the last report. */
     const Tesk::VArray<Tesk::String, Tesk::String>& GetRefusedPackages() const { return refusedPackages; }
 

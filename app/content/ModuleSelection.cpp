@@ -12,6 +12,7 @@
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "course/catalogue/ModuleNumber.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
 
 #include <climits>
@@ -145,7 +146,7 @@ void ReadScripts(const ModulePlace& place, const Tesk::UnpackLimit& unpackLimit,
                  Tesk::Module& nativeSide)
 {
     const Tesk::String separator = Tesk::GetPathSeparator();
-    const Tesk::String script = place.Script(place.learning == L"English" ? place.native : place.learning);
+    const Tesk::String script = place.Script(Tesk::ScriptLanguage(place.learning, place.native));
 
     // The unpacked folders are a cache: the bundle is unpacked again only when its script has gone.
     if (!CanOpen(script))

@@ -162,6 +162,9 @@ public:
 
     Tesk::ErrorInfo* Open() { return file.Open(false); }
 
+    /** Gives the file up: the one it was to replace stays as it was. */
+    void Discard() { file.Discard(); }
+
     Tesk::ErrorInfo* AddLine(const Tesk::String& line)
     {
         Tesk::AppendUTF8(pending, line.CStr(), line.Length());
@@ -243,14 +246,14 @@ Tesk::ErrorInfo* TextBundle::Split(const Tesk::String& bundlePath, const Tesk::S
         }
         else if ((error = file->AddLine(line)) != nullptr)
         {
-            Tesk::IgnoreError(Finish(file)); // the first error is the one returned
+            file->Discard(); // cut short: the file it was to replace stays
             return error;
         }
     }
     if (error != nullptr)
     {
         if (file)
-            Tesk::IgnoreError(Finish(file)); // the first error is the one returned
+            file->Discard(); // as above
         return error;
     }
     return file ? Finish(file) : nullptr;

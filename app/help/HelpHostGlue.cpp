@@ -8,11 +8,6 @@ HelpHostGlue::HelpHostGlue(DovrelApp& application, HomePage& home) : AppHostGlue
 
 #include <utility>
 
-int HelpHostGlue::GetCharsPerLine()
-{
-    return homePage.GetCharsPerLine();
-}
-
 void HelpHostGlue::DisableHelpTab()
 {
     app.DisableHelpTab();

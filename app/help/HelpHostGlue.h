@@ -5,19 +5,18 @@
 
 class HomePage;
 
-/** The help manager's view of the application: the line measure of the browser, the tabs, the
-    message box and the pool, the guided course's place as the course controller holds it, and the
-    catalogue and grade names of the course subtitle.
+/** The help manager's view of the application: the tabs, the message box and the pool, the
+    guided course's place as the course controller holds it, and the catalogue and grade names of
+    the course subtitle.
 
     Owned by the application, which hands it to its help manager; it outlives the manager and the
-    pool, so that no help task outlives it. It asks the home page for the line width and the
-    grade names. Called on the threads that show help (the form-query thread, pool tasks). */
+    pool, so that no help task outlives it. It asks the home page for the grade names. Called on
+    the threads that show help (the form-query thread, pool tasks). */
 class HelpHostGlue final : public HelpHost, public AppHostGlue
 {
 public:
     HelpHostGlue(DovrelApp& application, HomePage& home);
 
-    int GetCharsPerLine() override;
     void DisableHelpTab() override;
     void DisableAllTabs() override;
     int ShowMessage(const Tesk::String& text) override;

@@ -32,10 +32,6 @@ const wchar_t* const alternatingMarker = L"Alternating_Languages";
 const wchar_t* const changeLevelMarker = L"Change Level";
 const wchar_t* const levelHeading = L"<h3>Level</h3>";
 
-const wchar_t* const modeSection = Tesk::Settings::translationMode.section;
-const wchar_t* const modeKey = Tesk::Settings::translationMode.key;
-const wchar_t* const defaultMode = Tesk::Settings::translationMode.defaultValue;
-
 /** Replaces the first occurrence of marker in text by replacement; false when there is none. */
 bool ReplaceFirst(String& text, const String& marker, const String& replacement)
 {
@@ -192,7 +188,9 @@ HomeData GatherHomeData(PurchaseManager& catalogue, ContentManager& content, Hom
     data.combo = catalogue.GetCombo(pairKey);
     data.module = content.GetSelectedModule();
     Tesk::SplitModuleNumber(data.module, data.grade, data.level);
-    data.heading << home.GetLevelName(data.grade) << L" " << Tesk::Translate(L"Level") << L" " << data.level;
+    // The grade's name opens the heading; the level follows it after a comma, written as it is inside
+    // a phrase ("Débutants, niveau 1"), not with the capital the word takes alone.
+    data.heading << home.GetLevelName(data.grade) << L", " << Tesk::Translate(L"level") << L" " << data.level;
     if (data.combo.IsNull())
     {
         // An older configuration or a withdrawn course: the page says so where the level
@@ -305,16 +303,10 @@ void ShowWithStoredMode(Tesk::ProxyApp& frame, const String& page)
 
     // The direction control shows the stored choice: the written page is read back filled.
     Tesk::AppConfig* store = frame.GetConfig();
-    String mode = store != nullptr ? store->ReadValue(modeSection, modeKey) : String();
-    if (mode.IsEmpty())
-    {
-        mode = defaultMode;
-        if (store != nullptr)
-            // The default is written again the next time.
-            Tesk::IgnoreError(store->SetValue(modeSection, modeKey, mode));
-    }
+    const Tesk::Setting& setting = Tesk::Settings::translationMode;
+    const String mode = store != nullptr ? Tesk::ReadSetting(*store, setting) : String(setting.defaultValue);
     Tesk::WebFormHandler::FieldMap values;
-    values.Add(modeKey, mode);
+    values.Add(setting.key, mode);
     frame.WriteTempPage(Tesk::WebFormHandler::LoadPage(name, values, String()), L"tmp", name, path);
     Tesk::WebFormHandler::SetCurrentPage(path);
     frame.DisplayTempPage(path);
@@ -378,11 +370,11 @@ namespace
 {
 
 /** The cached name, filled by making it when empty; a name that cannot be made (a native
-    language without built-in data) is logged and stays empty, to be tried again next time. */
+    language without built-in data) is logged and stays empty, to be tried again next time. The
+    caller holds the cache's lock. */
 template <typename Make>
-String CachedName(Tesk::CritSection& section, String& cache, Make make)
+String CachedName(String& cache, Make make)
 {
-    Tesk::CritSectionLock lock(section);
     if (cache.IsEmpty())
     {
         try
@@ -405,16 +397,17 @@ Tesk::String HomePage::GetLocalLearningLanguage()
     // inside it.
     const String learning = side.GetLearningLanguage();
     const String native = side.GetNativeLanguage();
+    Tesk::CritSectionLock lock(localNameSection);
     return CachedName(
-        localNameSection, localLearningName,
+        localLearningName,
         [&] { return native == L"English" ? learning : side.GetLocalLanguageName(learning, native); });
 }
 
 Tesk::String HomePage::GetLocalNativeLanguage()
 {
     const String native = side.GetNativeLanguage();
-    return CachedName(localNameSection, localNativeName,
-                      [&]
+    Tesk::CritSectionLock lock(localNameSection);
+    return CachedName(localNativeName, [&]
                       { return native == L"English" ? native : side.GetLocalLanguageName(native, native); });
 }
 

@@ -68,9 +68,9 @@ private:
     PhrasePlayer& phrasePlayer;
     const Tesk::Map<Tesk::String, Tesk::String>& translations; // translated texts by English text
     Tesk::CritSection localNameSection{"localNameSection"};
-    Tesk::String localLearningName; // under localNameSection
-    Tesk::String localNativeName;   // under localNameSection
+    Tesk::String localLearningName GUARDED_BY(localNameSection);
+    Tesk::String localNativeName GUARDED_BY(localNameSection);
     Tesk::CritSection& appSection;
-    int browserWidth = 400;  // pixels, under appSection
-    double charWidth = 10.0; // pixels, under appSection
+    int browserWidth GUARDED_BY(appSection) = 400;  // pixels
+    double charWidth GUARDED_BY(appSection) = 10.0; // pixels
 };

@@ -9,6 +9,7 @@
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/LanguageCombo.h"
 #include "course/catalogue/ModuleNumber.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
 
 namespace
@@ -112,7 +113,7 @@ Tesk::ErrorInfo* LevelChange::ChangeLevel(int grade, int level)
     }
 
     const Tesk::String separator = Tesk::GetPathSeparator();
-    const Tesk::String scriptLanguage = learning == L"English" ? native : learning;
+    const Tesk::String scriptLanguage = Tesk::ScriptLanguage(learning, native);
     const Tesk::String folder = frame.GetDataFolder() + separator + learning + native + separator +
                                 L"Scripts" + separator + scriptLanguage;
     int module = 0;

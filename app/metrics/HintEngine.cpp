@@ -266,11 +266,11 @@ void MetricEvent::MakeHint()
     LoadDiary(diary);
 
     // The walk uses its own copy: kinds retired meanwhile are still tried in this pass.
-    std::vector<Tesk::String> kinds;
+    std::vector<Tesk::String> walk;
     {
         Tesk::CritSectionLock held(shared.MetricSection());
         for (std::uint64_t i = 0; i < shared.candidateKinds.GetCount(); ++i)
-            kinds.push_back(shared.candidateKinds[i]);
+            walk.push_back(shared.candidateKinds[i]);
     }
 
     // The records by kind, in diary order, sorted once. Each kind is a class of its own with a
@@ -289,7 +289,7 @@ void MetricEvent::MakeHint()
 
     Tesk::String hint;
     Tesk::String lastKind;
-    for (const Tesk::String& kind : kinds)
+    for (const Tesk::String& kind : walk)
     {
         lastKind = kind;
         Records records;

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cwchar>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -144,8 +146,9 @@ void WriteWhole(const Tesk::String& path, const Tesk::String& text, bool append)
     Tesk::LogReturnedError(Tesk::CombineErrors(error, file.Close()));
 }
 
-/** Appends the three lines of a record to text unless its kind is excluded. Called under the lock. */
+/** Appends the three lines of a record to text unless its kind is excluded. */
 void AppendRecord(const MetricEvent& record, Tesk::String& text)
+    REQUIRES(MetricEvent::GetSharedMetrics().MetricSection())
 {
     Tesk::String kind;
     const Tesk::String value = record.GetValue(kind);
@@ -297,19 +300,19 @@ MetricEvent::Stamp StampFromSpan(const wchar_t* text, unsigned long length)
     return stamp;
 }
 
-/** The index in kindNames of the kind a line names, or -1. */
+/** The index in the table of kinds of the kind a line names, or -1. */
 int KindIndex(const wchar_t* text, unsigned long length)
 {
     static const auto lengths = []
     {
         std::vector<unsigned long> counts;
-        for (const wchar_t* name : MetricEvent::kindNames)
-            counts.push_back(static_cast<unsigned long>(std::wcslen(name)));
+        for (const MetricEvent::Kind& kind : MetricEvent::kinds)
+            counts.push_back(static_cast<unsigned long>(std::wcslen(kind.name)));
         return counts;
     }();
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < static_cast<int>(std::size(MetricEvent::kinds)); ++i)
         if (lengths[static_cast<size_t>(i)] == length &&
-            std::wmemcmp(MetricEvent::kindNames[i], text, length) == 0)
+            std::wmemcmp(MetricEvent::kinds[i].name, text, length) == 0)
             return i;
     return -1;
 }
@@ -319,38 +322,24 @@ MetricEvent* RecordFromSpans(const Tesk::String& text, const LineSpan& kindLine,
                              const LineSpan& valueLine)
 {
     const wchar_t* characters = text.CStr();
-    const int kind = KindIndex(characters + kindLine.start, kindLine.length);
-    if (kind < 0)
+    const int index = KindIndex(characters + kindLine.start, kindLine.length);
+    if (index < 0)
         return nullptr;
+    const MetricEvent::Kind& kind = MetricEvent::kinds[index];
     const MetricEvent::Stamp stamp = StampFromSpan(characters + timeLine.start, timeLine.length);
     const wchar_t* value = characters + valueLine.start;
-    const auto number = [value, &valueLine] { return NumberFromSpan(value, value + valueLine.length); };
-    const auto valueText = [&text, &valueLine] { return text.Mid(valueLine.start, valueLine.length); };
-    switch (kind)
+    MetricEvent::Moment moment;
+    moment.stamp = &stamp;
+    switch (kind.value)
     {
-    case 0:
-        return new FAQMetric(stamp, number());
-    case 1:
-        return new VoiceChangeMetric(stamp, valueText());
-    case 2:
-        return new AccountMetric(stamp);
-    case 3:
-        return new PlayMetric(stamp);
-    case 4:
-        return new LessonChangeMetric(stamp);
-    case 5:
-        return new ButtonPressMetric(stamp, valueText());
-    case 6:
-        return new TabChangeMetric(stamp, number());
-    case 7:
-        return new SpeakingSpeedMetric(stamp, number());
-    case 8:
-        return new ThinkingTimeMetric(stamp, number());
-    case 9:
-        return new GetHelpMetric(stamp);
-    default:
-        return new SpeakingOrderMetric(stamp);
+    case MetricEvent::ValueType::number:
+        return kind.make(moment, NumberFromSpan(value, value + valueLine.length), Tesk::String());
+    case MetricEvent::ValueType::text:
+        return kind.make(moment, 0, text.Mid(valueLine.start, valueLine.length));
+    case MetricEvent::ValueType::none:
+        break;
     }
+    return kind.make(moment, 0, Tesk::String());
 }
 
 /** Loads the diary while the lock is held, by the rules of DiaryFromLines. */
@@ -391,21 +380,41 @@ bool LooksLikeTime(const Tesk::String& text)
 } // namespace
 
 //==============================================================================
-const wchar_t* const MetricEvent::kindNames[11] = {
-    L"FAQ",       L"VoiceChange",   L"Account",      L"Play",    L"LessonChange", L"ButtonPress",
-    L"TabChange", L"SpeakingSpeed", L"ThinkingTime", L"GetHelp", L"SpeakingOrder"};
+namespace
+{
+
+/** The row of the kind Record is. */
+template <class Record>
+constexpr MetricEvent::Kind KindOf()
+{
+    return {Record::typeName, Record::valueType, &Record::Make};
+}
+
+/** The time moment stands for, as the record keeps it. */
+Tesk::PortableTime TimeOf(const MetricEvent::Moment& moment)
+{
+    if (const MetricEvent::Stamp* stamp = moment.stamp)
+        return Tesk::PortableTime(stamp->year, stamp->month, stamp->day, stamp->hours, stamp->minutes,
+                                  stamp->seconds);
+    if (const Tesk::String* timeText = moment.timeText)
+        return LooksLikeTime(*timeText) ? Tesk::PortableTime(*timeText) : Tesk::PortableTime();
+    return Tesk::PortableTime::Now();
+}
+
+} // namespace
+
+const MetricEvent::Kind MetricEvent::kinds[] = {
+    KindOf<FAQMetric>(),       KindOf<VoiceChangeMetric>(),   KindOf<AccountMetric>(),
+    KindOf<PlayMetric>(),      KindOf<LessonChangeMetric>(),  KindOf<ButtonPressMetric>(),
+    KindOf<TabChangeMetric>(), KindOf<SpeakingSpeedMetric>(), KindOf<ThinkingTimeMetric>(),
+    KindOf<GetHelpMetric>(),   KindOf<SpeakingOrderMetric>(),
+};
 
 MetricEvent::MetricEvent() : time(Tesk::PortableTime::Now()) {}
 
-MetricEvent::MetricEvent(const Tesk::String& timeText)
-    : time(LooksLikeTime(timeText) ? Tesk::PortableTime(timeText) : Tesk::PortableTime())
-{
-}
+MetricEvent::MetricEvent(const Tesk::String& timeText) : MetricEvent(Moment{nullptr, &timeText}) {}
 
-MetricEvent::MetricEvent(const Stamp& stamp)
-    : time(stamp.year, stamp.month, stamp.day, stamp.hours, stamp.minutes, stamp.seconds)
-{
-}
+MetricEvent::MetricEvent(const Moment& moment) : time(TimeOf(moment)) {}
 
 MetricEvent::~MetricEvent() = default;
 
@@ -423,12 +432,12 @@ int MetricEvent::NumberFromText(const Tesk::String& valueText)
     return value;
 }
 
-bool MetricEvent::IsKindName(const Tesk::String& name)
+const MetricEvent::Kind* MetricEvent::FindKind(const Tesk::String& name)
 {
-    for (const wchar_t* kind : kindNames)
-        if (name == kind)
-            return true;
-    return false;
+    for (const Kind& kind : kinds)
+        if (name == kind.name)
+            return &kind;
+    return nullptr;
 }
 
 MetricEvent::SharedMetrics& MetricEvent::GetSharedMetrics()
@@ -520,29 +529,23 @@ void MetricEvent::DiaryFromLines(const Tesk::NonSortableVArray<Tesk::String>& li
 MetricEvent* MetricEvent::MakeFromDiary(const Tesk::String& kind, const Tesk::String& timeText,
                                         const Tesk::String& valueText)
 {
-    if (kind == L"FAQ")
-        return new FAQMetric(timeText, valueText);
-    if (kind == L"VoiceChange")
-        return new VoiceChangeMetric(timeText, valueText);
-    if (kind == L"Account")
-        return new AccountMetric(timeText, valueText);
-    if (kind == L"Play")
-        return new PlayMetric(timeText, valueText);
-    if (kind == L"LessonChange")
-        return new LessonChangeMetric(timeText, valueText);
-    if (kind == L"ButtonPress")
-        return new ButtonPressMetric(timeText, valueText);
-    if (kind == L"TabChange")
-        return new TabChangeMetric(timeText, valueText);
-    if (kind == L"SpeakingSpeed")
-        return new SpeakingSpeedMetric(timeText, valueText);
-    if (kind == L"ThinkingTime")
-        return new ThinkingTimeMetric(timeText, valueText);
-    if (kind == L"GetHelp")
-        return new GetHelpMetric(timeText, valueText);
-    if (kind == L"SpeakingOrder")
-        return new SpeakingOrderMetric(timeText, valueText);
-    return nullptr;
+    const Kind* row = FindKind(kind);
+    if (row == nullptr)
+        return nullptr;
+    Moment moment;
+    moment.timeText = &timeText;
+    return row->make(moment, row->value == ValueType::number ? NumberFromText(valueText) : 0, valueText);
+}
+
+bool MetricEvent::RecordNow(const Tesk::String& kind, const Tesk::String& valueText)
+{
+    const Kind* row = FindKind(kind);
+    if (row == nullptr)
+        return false;
+    const std::unique_ptr<MetricEvent> record(
+        row->make(Moment(), row->value == ValueType::number ? NumberFromText(valueText) : 0, valueText));
+    record->Record();
+    return true;
 }
 
 //==============================================================================
@@ -563,9 +566,9 @@ void MetricEvent::LoadHintExclusions()
             shared.excludedKinds.Add(lines[i]);
     }
 
-    for (const wchar_t* kind : kindNames)
+    for (const Kind& kind : kinds)
     {
-        const Tesk::String name(kind);
+        const Tesk::String name(kind.name);
         if (shared.excludedKinds.Find(name) < 0)
             shared.candidateKinds.Add(name);
     }
@@ -637,112 +640,4 @@ bool MetricEvent::TakeFirstCallFlag()
 void MetricEvent::RestoreFirstCallFlag()
 {
     firstCallFlag.store(true);
-}
-
-//==============================================================================
-FAQMetric::FAQMetric(int pageNumber) : page(pageNumber) {}
-FAQMetric::FAQMetric(const Tesk::String& timeText, const Tesk::String& valueText)
-    : MetricEvent(timeText), page(NumberFromText(valueText))
-{
-}
-FAQMetric::FAQMetric(const Stamp& stamp, int number) : MetricEvent(stamp), page(number) {}
-Tesk::String FAQMetric::GetTypeName() const
-{
-    return L"FAQ";
-}
-Tesk::String FAQMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return NumberText(page);
-}
-
-VoiceChangeMetric::VoiceChangeMetric(const Tesk::String& voiceName) : voice(voiceName) {}
-VoiceChangeMetric::VoiceChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText)
-    : MetricEvent(timeText), voice(valueText)
-{
-}
-VoiceChangeMetric::VoiceChangeMetric(const Stamp& stamp, Tesk::String text)
-    : MetricEvent(stamp), voice(std::move(text))
-{
-}
-Tesk::String VoiceChangeMetric::GetTypeName() const
-{
-    return L"VoiceChange";
-}
-Tesk::String VoiceChangeMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return voice;
-}
-
-ButtonPressMetric::ButtonPressMetric(const Tesk::String& buttonName) : button(buttonName) {}
-ButtonPressMetric::ButtonPressMetric(const Tesk::String& timeText, const Tesk::String& valueText)
-    : MetricEvent(timeText), button(valueText)
-{
-}
-ButtonPressMetric::ButtonPressMetric(const Stamp& stamp, Tesk::String text)
-    : MetricEvent(stamp), button(std::move(text))
-{
-}
-Tesk::String ButtonPressMetric::GetTypeName() const
-{
-    return L"ButtonPress";
-}
-Tesk::String ButtonPressMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return button;
-}
-
-TabChangeMetric::TabChangeMetric(int tabNumber) : tab(tabNumber) {}
-TabChangeMetric::TabChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText)
-    : MetricEvent(timeText), tab(NumberFromText(valueText))
-{
-}
-TabChangeMetric::TabChangeMetric(const Stamp& stamp, int number) : MetricEvent(stamp), tab(number) {}
-Tesk::String TabChangeMetric::GetTypeName() const
-{
-    return L"TabChange";
-}
-Tesk::String TabChangeMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return NumberText(tab);
-}
-
-SpeakingSpeedMetric::SpeakingSpeedMetric(int newSpeed) : speed(newSpeed) {}
-SpeakingSpeedMetric::SpeakingSpeedMetric(const Tesk::String& timeText, const Tesk::String& valueText)
-    : MetricEvent(timeText), speed(NumberFromText(valueText))
-{
-}
-SpeakingSpeedMetric::SpeakingSpeedMetric(const Stamp& stamp, int number) : MetricEvent(stamp), speed(number)
-{
-}
-Tesk::String SpeakingSpeedMetric::GetTypeName() const
-{
-    return L"SpeakingSpeed";
-}
-Tesk::String SpeakingSpeedMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return NumberText(speed);
-}
-
-ThinkingTimeMetric::ThinkingTimeMetric(int newThinkingTime) : thinkingTime(newThinkingTime) {}
-ThinkingTimeMetric::ThinkingTimeMetric(const Tesk::String& timeText, const Tesk::String& valueText)
-    : MetricEvent(timeText), thinkingTime(NumberFromText(valueText))
-{
-}
-ThinkingTimeMetric::ThinkingTimeMetric(const Stamp& stamp, int number)
-    : MetricEvent(stamp), thinkingTime(number)
-{
-}
-Tesk::String ThinkingTimeMetric::GetTypeName() const
-{
-    return L"ThinkingTime";
-}
-Tesk::String ThinkingTimeMetric::GetValue(Tesk::String& kindName) const
-{
-    kindName = GetTypeName();
-    return NumberText(thinkingTime);
 }

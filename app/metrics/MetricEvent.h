@@ -5,6 +5,8 @@
 #include "core/threads/CritSection.h"
 #include "core/time/PortableTime.h"
 
+#include <utility>
+
 /**
     A record of the usage diary: one moment of use (a FAQ page read, a voice chosen, a tab
     visited ...), stamped with the local time it happened at.
@@ -33,14 +35,14 @@ public:
     struct SharedMetrics
     {
         /** The kinds that are no longer recorded, in code-unit order (duplicates kept). */
-        Tesk::VArray<Tesk::String, Tesk::String> excludedKinds;
+        Tesk::VArray<Tesk::String, Tesk::String> excludedKinds GUARDED_BY(section);
         /** The kinds the hint engine still tries, in the order it tries them. */
-        Tesk::NonSortableVArray<Tesk::String> candidateKinds;
+        Tesk::NonSortableVArray<Tesk::String> candidateKinds GUARDED_BY(section);
         /** The HTML of the hint prepared for the next popup, and its kind; empty when none. */
-        Tesk::String hintText;
-        Tesk::String hintKind;
+        Tesk::String hintText GUARDED_BY(section);
+        Tesk::String hintKind GUARDED_BY(section);
 
-        Tesk::CritSection& MetricSection() { return section; }
+        Tesk::CritSection& MetricSection() RETURN_CAPABILITY(section) { return section; }
 
     private:
         Tesk::CritSection section{"MetricEvent::sharedMetrics->MetricSection()"};
@@ -125,14 +127,46 @@ public:
     static void ClearHint();
 
     //==============================================================================
-    /** The eleven kind names, in their fixed order. */
-    static const wchar_t* const kindNames[11];
-    static bool IsKindName(const Tesk::String& name);
+    /** What the value line of a kind holds. */
+    enum class ValueType
+    {
+        none,   // nothing: the line is empty, and ignored on reading
+        number, // a decimal int
+        text    // the text as it is
+    };
+
+    /** The moment a new record is stamped with: the fields of a time line already read, else a
+        diary time line (as MetricEvent(timeText) reads it), else now. */
+    struct Moment
+    {
+        const Stamp* stamp = nullptr;
+        const Tesk::String* timeText = nullptr;
+    };
+
+    /** One row of the table of kinds. */
+    struct Kind
+    {
+        const wchar_t* name;
+        ValueType value;
+        /** A new record of the kind, stamped with moment; its value is number or text, as value
+            says (the other is ignored). */
+        MetricEvent* (*make)(const Moment& moment, int number, Tesk::String text);
+    };
+
+    /** The eleven kinds, in their fixed order: the one list every reader of kinds goes over. */
+    static const Kind kinds[11];
+    /** The row of the kind name names (exact comparison), or null. */
+    static const Kind* FindKind(const Tesk::String& name);
+    static bool IsKindName(const Tesk::String& name) { return FindKind(name) != nullptr; }
 
     /** A new record of kind from the time and value lines of the diary, or null when kind names
         none of the eleven kinds. */
     static MetricEvent* MakeFromDiary(const Tesk::String& kind, const Tesk::String& timeText,
                                       const Tesk::String& valueText);
+    /** Records a record of kind, stamped now, whose value is valueText (a number kind takes the
+        int at its start, 0 when it begins with none); false, and nothing recorded, when kind
+        names none of the eleven kinds. */
+    static bool RecordNow(const Tesk::String& kind, const Tesk::String& valueText);
 
     /** Reads records three lines at a time: an empty kind line or a cut record ends the
         reading, a kind line that names no kind is passed over, a bad time or number gives
@@ -150,8 +184,8 @@ protected:
     MetricEvent();
     /** Stamped from a diary time line; a line that is not a time gives 2000-01-01 00:00:00. */
     explicit MetricEvent(const Tesk::String& timeText);
-    /** Stamped with the fields of a time line already read. */
-    explicit MetricEvent(const Stamp& stamp);
+    /** Stamped with moment. */
+    explicit MetricEvent(const Moment& moment);
 
     /** The decimal form of an int payload, and the int at the start of a value line (0 when
         it begins with no number). */
@@ -163,131 +197,131 @@ private:
 };
 
 //==============================================================================
-// The eleven kinds. Each has a recording constructor (stamped now), a diary constructor (time
-// line, value line) and one from a time and a value already read, for the diary's loader.
+// The eleven kinds, of three shapes by their value: each shape is a template over the kind's
+// name, and each kind an alias of one. Each has a recording constructor (stamped now) and a diary
+// constructor (time line, value line); the table of kinds makes them through Make.
 
-/** A kind that records only its moment, with an empty value line; name is its kind name. The
-    kinds of this shape are the aliases below. */
+/** A kind that records only its moment, with an empty value line. */
 template <const wchar_t* name>
 class ValuelessMetric final : public MetricEvent
 {
 public:
+    static constexpr const wchar_t* typeName = name;
+    static constexpr ValueType valueType = ValueType::none;
+
     ValuelessMetric() = default;
     /** The value line is ignored. */
     ValuelessMetric(const Tesk::String& timeText, const Tesk::String&) : MetricEvent(timeText) {}
-    explicit ValuelessMetric(const Stamp& stamp) : MetricEvent(stamp) {}
+    static MetricEvent* Make(const Moment& moment, int, Tesk::String) { return new ValuelessMetric(moment); }
+
     Tesk::String GetTypeName() const override { return name; }
     Tesk::String GetValue(Tesk::String& kindName) const override
     {
         kindName = GetTypeName();
         return Tesk::String();
     }
+
+private:
+    explicit ValuelessMetric(const Moment& moment) : MetricEvent(moment) {}
 };
 
-// The kind names of the value-less kinds, as objects a template can name.
+/** A kind whose value is an int, written in decimal. */
+template <const wchar_t* name>
+class NumberMetric final : public MetricEvent
+{
+public:
+    static constexpr const wchar_t* typeName = name;
+    static constexpr ValueType valueType = ValueType::number;
+
+    explicit NumberMetric(int value) : number(value) {}
+    /** The value line's int is the one at its start (0 when it begins with none). */
+    NumberMetric(const Tesk::String& timeText, const Tesk::String& valueText)
+        : MetricEvent(timeText), number(NumberFromText(valueText))
+    {
+    }
+    static MetricEvent* Make(const Moment& moment, int value, Tesk::String)
+    {
+        return new NumberMetric(moment, value);
+    }
+
+    Tesk::String GetTypeName() const override { return name; }
+    Tesk::String GetValue(Tesk::String& kindName) const override
+    {
+        kindName = GetTypeName();
+        return NumberText(number);
+    }
+    int GetNumber() const { return number; }
+
+private:
+    NumberMetric(const Moment& moment, int value) : MetricEvent(moment), number(value) {}
+
+    int number;
+};
+
+/** A kind whose value is a text. */
+template <const wchar_t* name>
+class TextMetric final : public MetricEvent
+{
+public:
+    static constexpr const wchar_t* typeName = name;
+    static constexpr ValueType valueType = ValueType::text;
+
+    explicit TextMetric(const Tesk::String& value) : text(value) {}
+    TextMetric(const Tesk::String& timeText, const Tesk::String& valueText)
+        : MetricEvent(timeText), text(valueText)
+    {
+    }
+    static MetricEvent* Make(const Moment& moment, int, Tesk::String value)
+    {
+        return new TextMetric(moment, std::move(value));
+    }
+
+    Tesk::String GetTypeName() const override { return name; }
+    Tesk::String GetValue(Tesk::String& kindName) const override
+    {
+        kindName = GetTypeName();
+        return text;
+    }
+    const Tesk::String& GetText() const { return text; }
+
+private:
+    TextMetric(const Moment& moment, Tesk::String value) : MetricEvent(moment), text(std::move(value)) {}
+
+    Tesk::String text;
+};
+
+// The kind names, as objects a template can name: each spelt here only.
+inline constexpr wchar_t faqKindName[] = L"FAQ";
+inline constexpr wchar_t voiceChangeKindName[] = L"VoiceChange";
 inline constexpr wchar_t accountKindName[] = L"Account";
 inline constexpr wchar_t playKindName[] = L"Play";
 inline constexpr wchar_t lessonChangeKindName[] = L"LessonChange";
+inline constexpr wchar_t buttonPressKindName[] = L"ButtonPress";
+inline constexpr wchar_t tabChangeKindName[] = L"TabChange";
+inline constexpr wchar_t speakingSpeedKindName[] = L"SpeakingSpeed";
+inline constexpr wchar_t thinkingTimeKindName[] = L"ThinkingTime";
 inline constexpr wchar_t getHelpKindName[] = L"GetHelp";
 inline constexpr wchar_t speakingOrderKindName[] = L"SpeakingOrder";
 
+/** A FAQ page was shown; its number. */
+using FAQMetric = NumberMetric<faqKindName>;
+/** A voice was chosen; its name. */
+using VoiceChangeMetric = TextMetric<voiceChangeKindName>;
 /** The account details were opened. */
 using AccountMetric = ValuelessMetric<accountKindName>;
 /** The phrase player played an exercise. */
 using PlayMetric = ValuelessMetric<playKindName>;
 /** The lesson, the module or the selected topics changed. */
 using LessonChangeMetric = ValuelessMetric<lessonChangeKindName>;
+/** A lesson button was pressed; its untranslated name ("Ready", "Repeat"). */
+using ButtonPressMetric = TextMetric<buttonPressKindName>;
+/** A tab was clicked; its number, 1 to 4. */
+using TabChangeMetric = NumberMetric<tabChangeKindName>;
+/** The speaking speed was changed; the new speed. */
+using SpeakingSpeedMetric = NumberMetric<speakingSpeedKindName>;
+/** The thinking time was changed; the new time. */
+using ThinkingTimeMetric = NumberMetric<thinkingTimeKindName>;
 /** Topic help or course help was shown. */
 using GetHelpMetric = ValuelessMetric<getHelpKindName>;
 /** The speaking order changed. */
 using SpeakingOrderMetric = ValuelessMetric<speakingOrderKindName>;
-
-/** A FAQ page was shown; its number. */
-class FAQMetric final : public MetricEvent
-{
-public:
-    explicit FAQMetric(int page);
-    FAQMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    FAQMetric(const Stamp& stamp, int number);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
-    int GetPage() const { return page; }
-
-private:
-    int page;
-};
-
-/** A voice was chosen; its name. */
-class VoiceChangeMetric final : public MetricEvent
-{
-public:
-    explicit VoiceChangeMetric(const Tesk::String& voice);
-    VoiceChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    VoiceChangeMetric(const Stamp& stamp, Tesk::String text);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
-    const Tesk::String& GetVoice() const { return voice; }
-
-private:
-    Tesk::String voice;
-};
-
-/** A lesson button was pressed; its untranslated name ("Ready", "Repeat"). */
-class ButtonPressMetric final : public MetricEvent
-{
-public:
-    explicit ButtonPressMetric(const Tesk::String& button);
-    ButtonPressMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    ButtonPressMetric(const Stamp& stamp, Tesk::String text);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
-    const Tesk::String& GetButton() const { return button; }
-
-private:
-    Tesk::String button;
-};
-
-/** A tab was clicked; its number, 1 to 4. */
-class TabChangeMetric final : public MetricEvent
-{
-public:
-    explicit TabChangeMetric(int tab);
-    TabChangeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    TabChangeMetric(const Stamp& stamp, int number);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
-    int GetTab() const { return tab; }
-
-private:
-    int tab;
-};
-
-/** The speaking speed was changed; the new speed. */
-class SpeakingSpeedMetric final : public MetricEvent
-{
-public:
-    explicit SpeakingSpeedMetric(int speed);
-    SpeakingSpeedMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    SpeakingSpeedMetric(const Stamp& stamp, int number);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
-    int GetSpeed() const { return speed; }
-
-private:
-    int speed;
-};
-
-/** The thinking time was changed; the new time. */
-class ThinkingTimeMetric final : public MetricEvent
-{
-public:
-    explicit ThinkingTimeMetric(int thinkingTime);
-    ThinkingTimeMetric(const Tesk::String& timeText, const Tesk::String& valueText);
-    ThinkingTimeMetric(const Stamp& stamp, int number);
-    Tesk::String GetTypeName() const override;
-    Tesk::String GetValue(Tesk::String& kindName) const override;
-    int GetThinkingTime() const { return thinkingTime; }
-
-private:
-    int thinkingTime;
-};

@@ -1,6 +1,8 @@
 #include "app/personal/LanguageTitle.h"
 
 #include "core/text/TextTokenizer.h"
+#include "course/languages/CourseLanguages.h"
+#include "course/languages/LanguageSentence.h"
 
 LanguageTitle::LanguageTitle(const Tesk::Map<HardCodedLanguageData, Tesk::String>& table)
     : languageData(table)
@@ -36,6 +38,12 @@ Tesk::String LanguageTitle::GetLanguageFromTitle(const Tesk::String& title) cons
                 return names.GetValue(i);
         }
     }
+    // A label may name the language inside a phrase, as its language writes it there: Spanish
+    // writes "Aprender inglés", where the name standing alone is "Inglés".
+    for (const Tesk::CourseLanguage& writer : Tesk::courseLanguages)
+        for (const Tesk::CourseLanguage& named : Tesk::courseLanguages)
+            if (Tesk::SentenceName(Tesk::String(writer.name), Tesk::String(named.name), false) == last)
+                return Tesk::String(named.name);
     // A page or value written by an earlier version may still use a name the table no longer has.
     return LanguageOfFormerName(last);
 }

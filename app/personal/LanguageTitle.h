@@ -4,8 +4,9 @@
 #include "core/containers/Map.h"
 #include "core/text/String.h"
 
-/** Reads the language a first-run button names ("Learn French", "Spanisch lernen") from its
-    label, through the language names of the built-in language table.
+/** Reads the language a first-run button names ("Learn French", "Spanisch lernen", "Aprender
+    inglés") from its label, through the language names of the built-in language table, the
+    names as each language writes them inside a sentence, and the names earlier versions wrote.
 
     Owned by the application, which hands it its language table and forwards
     DovrelApp::GetLanguageFromTitle here; it holds nothing but the table. The table is filled on

@@ -31,7 +31,7 @@ String TakeDueLessonReminder(Tesk::AppConfig& config, bool& failureLogged)
     const bool failing = failureLogged;
     failureLogged = false;
 
-    if (reminder != String(L"on") || alarmTime.IsEmpty())
+    if (reminder != String(Tesk::Settings::courseReminder.on) || alarmTime.IsEmpty())
         return String();
 
     // The text forms read their time as universal and show it in local time, so they are given

@@ -49,11 +49,8 @@ void CourseStart::LoadCourseAndVoices()
 
     if (learningVoiced && nativeVoiced)
     {
-        Tesk::String justInstalled;
-        if (Tesk::AppConfig* store = frame.GetConfig())
-            Tesk::LogReturnedError(
-                Tesk::ReadOptionSetting(*store, Tesk::Settings::justInstalled, justInstalled, L"yes", L"no"));
-        if (justInstalled == L"yes")
+        Tesk::AppConfig* store = frame.GetConfig();
+        if (store != nullptr && Tesk::IsSwitchOn(*store, Tesk::Settings::justInstalled))
             side.ShowHelp(0, 0);
         else
             side.ShowHomePage();

@@ -94,7 +94,7 @@ private:
 
     const StartUpParts parts; // what start-up works with; sets parts.started once it has succeeded
     Tesk::CritSection genderSection{"genderSection"};
-    Tesk::String gender; // under genderSection
+    Tesk::String gender GUARDED_BY(genderSection);
     std::atomic<bool> taskQueued{false};
     Tesk::Event taskDone{true}; // set once the start-up task has returned
 };

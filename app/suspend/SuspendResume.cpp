@@ -12,25 +12,6 @@
 #include <functional>
 #include <utility>
 
-namespace
-{
-
-/** Whether the user has not yet left the help the first start shows ("Application"/
-    "JustInstalled", default "yes"). A stored value that is neither option is logged and counts as
-    "no", as everywhere else it is read. */
-bool IsJustInstalled(Tesk::AppConfig* store)
-{
-    if (store == nullptr)
-        return true;
-    Tesk::String justInstalled;
-    Tesk::ErrorInfo* error =
-        Tesk::ReadOptionSetting(*store, Tesk::Settings::justInstalled, justInstalled, L"yes", L"no");
-    Tesk::LogError(error);
-    return justInstalled == Tesk::String(L"yes");
-}
-
-} // namespace
-
 SuspendResume::SuspendResume(Tesk::ProxyApp& appFrame, AppSide& appSide, HomePage& page, PhrasePlayer& player,
                              HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& startedFlag,
                              Tesk::CritSection& lock)
@@ -46,8 +27,10 @@ void SuspendResume::OnSuspended()
         return;
     savedDisabledTab = frame.GetDisabledTab();
     savedPlayerMode = phrasePlayer.GetActiveMode();
-    // Just installed, the user is still in the first help, which plays nothing worth stopping.
-    if (!IsJustInstalled(frame.GetConfig()))
+    // Just installed, the user is still in the first help, which plays nothing worth stopping;
+    // so is one without a store.
+    Tesk::AppConfig* store = frame.GetConfig();
+    if (store != nullptr && !Tesk::IsSwitchOn(*store, Tesk::Settings::justInstalled))
         phrasePlayer.SetStopRequested(true);
     suspended = true;
     // The frame's own handling, not the application's override that led here.
@@ -62,7 +45,9 @@ void SuspendResume::OnResumed()
     frame.Tesk::ProxyApp::OnResumed();
 
     // A tab enabled means no play or course was running: the page shown is still good.
-    if (IsJustInstalled(frame.GetConfig()) || savedDisabledTab != DovrelApp::allTabs)
+    Tesk::AppConfig* store = frame.GetConfig();
+    if (store == nullptr || Tesk::IsSwitchOn(*store, Tesk::Settings::justInstalled) ||
+        savedDisabledTab != DovrelApp::allTabs)
         return;
     const int mode = savedPlayerMode;
     if (mode != PhrasePlayer::continuousMode && mode != PhrasePlayer::timedCourseMode)

@@ -69,5 +69,5 @@ private:
     int savedDisabledTab = 0;
     int savedPlayerMode = 0;
     Tesk::CritSection& appSection;
-    int pendingResizes = 0; // queued resize tasks not yet counted down, under appSection
+    int pendingResizes GUARDED_BY(appSection) = 0; // queued resize tasks not yet counted down
 };

@@ -266,13 +266,13 @@ void SetCandidates(std::initializer_list<const wchar_t*> first)
     shared.candidateKinds.RemoveAll();
     for (const wchar_t* kind : first)
         shared.candidateKinds.Add(Tesk::String(kind));
-    for (const wchar_t* kind : MetricEvent::kindNames)
+    for (const MetricEvent::Kind& kind : MetricEvent::kinds)
     {
         bool listed = false;
         for (const wchar_t* early : first)
-            listed = listed || Tesk::String(kind) == early;
+            listed = listed || Tesk::String(kind.name) == early;
         if (!listed)
-            shared.candidateKinds.Add(Tesk::String(kind));
+            shared.candidateKinds.Add(Tesk::String(kind.name));
     }
     shared.hintText.Clear();
     shared.hintKind.Clear();

@@ -16,12 +16,26 @@
 //       CONNECTIONS plain TCP connections that never send a byte (each one the server ends is
 //       opened again at once), and beside them one ordinary request a second for SECONDS, each
 //       given 15 s; prints how many of those succeeded.
-// Only 127.0.0.1 is ever connected to; every loop ends by its count or its time.
+//   server-load store PORT CA CLIENTS INVENTED
+//       From 127.0.0.1, CLIENTS clients at once each write one personal record 20 times, then 10
+//       records of other users of their device, then 10 problem reports as the program sends them;
+//       then INVENTED reports of 4 KB, each under a device made up for it; then a device the
+//       server knows reports and writes its record again from 127.0.0.1, and a new device from
+//       127.0.0.2 writes its record; prints how many of each were stored.
+//   server-load trickle PORT CA CONNECTIONS INTERVAL SECONDS
+//       CONNECTIONS TLS connections from 127.0.0.1 that each send a whole request head announcing
+//       a body of 2,000,000 bytes and then one byte of it every INTERVAL seconds (each one the
+//       server ends is opened again at once), and beside them, for SECONDS, one ordinary request
+//       a second from 127.0.0.2 and one from 127.0.0.1, each given 15 s; prints how many of each
+//       succeeded.
+// Only 127.0.0.1 is ever connected to (from 127.0.0.1 or 127.0.0.2); every loop ends by its count
+// or its time.
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -31,12 +45,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -110,12 +127,21 @@ struct Connection
         fd = -1;
     }
 
-    bool Open(int timeoutSeconds)
+    /** source, when given, is the loopback address the connection comes from. */
+    bool Open(int timeoutSeconds, const char* source = nullptr)
     {
         Close();
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
+        if (source != nullptr)
+        {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &from.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)
+                return false;
+        }
         timeval timeout{timeoutSeconds, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
@@ -150,7 +176,11 @@ struct Connection
     }
 
     /** The reply up to the server's close; whether it is a 200 whose body says success. */
-    bool Succeeded()
+    bool Succeeded() { return Status() == 0; }
+
+    /** The reply up to the server's close: the number of its "Success", or -1 when there is no
+        reply of 200 with one. */
+    int Status()
     {
         std::string reply;
         char buffer[16384];
@@ -162,14 +192,121 @@ struct Connection
             reply.append(buffer, static_cast<std::size_t>(result));
         }
         ERR_clear_error();
-        return reply.rfind("HTTP/1.1 200", 0) == 0 && reply.find("<Success>0</Success>") != std::string::npos;
+        const std::size_t at = reply.find("<Success>");
+        return reply.rfind("HTTP/1.1 200", 0) == 0 && at != std::string::npos
+                   ? std::atoi(reply.c_str() + at + 9)
+                   : -1;
     }
 };
 
-bool OneRequest(const std::string& request, int timeoutSeconds)
+bool OneRequest(const std::string& request, int timeoutSeconds, const char* source = nullptr)
 {
     Connection connection;
-    return connection.Open(timeoutSeconds) && connection.Send(request) && connection.Succeeded();
+    return connection.Open(timeoutSeconds, source) && connection.Send(request) && connection.Succeeded();
+}
+
+/** The "Success" of one request on a connection of its own, -1 when it got none. */
+int Answer(const std::string& request, const char* source = nullptr)
+{
+    Connection connection;
+    return connection.Open(15, source) && connection.Send(request) ? connection.Status() : -1;
+}
+
+/** A request of the form fields to path. */
+std::string FormRequest(const std::string& path,
+                        std::initializer_list<std::pair<std::string, std::string>> fields)
+{
+    std::string body;
+    for (const auto& [name, value] : fields)
+        body += Part(name, value);
+    return Request(path, body + "--" + boundary + "--\r\n");
+}
+
+std::string DetailsRequest(const std::string& email, const std::string& device)
+{
+    return FormRequest("/php/personal.php", {{"Email", email},
+                                             {"DeviceID", device},
+                                             {"Db", "live"},
+                                             {"Name", "Ann Example"},
+                                             {"Gender", "F"},
+                                             {"Country", "NL"},
+                                             {"AgeGroup", "3"},
+                                             {"OptIn", "1"}});
+}
+
+/** Runs job(client, i) for i below each on clients threads at once; how many answered 0. */
+int Together(int clients, int each, const std::function<std::string(int, int)>& job, const char* source)
+{
+    std::atomic<int> stored{0};
+    std::vector<std::thread> threads;
+    for (int client = 0; client < clients; ++client)
+        threads.emplace_back(
+            [&, client]
+            {
+                for (int i = 0; i < each; ++i)
+                    stored += Answer(job(client, i), source) == 0;
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    return stored.load();
+}
+
+int Store(int clients, int invented)
+{
+    auto user = [](int client) { return "user" + std::to_string(client) + "@school.example"; };
+    auto device = [](int client) { return "device-" + std::to_string(client); };
+    std::printf("store: from 127.0.0.1, %d clients at once\n", clients);
+    int answered = Together(
+        clients, 20, [&](int client, int) { return DetailsRequest(user(client), device(client)); },
+        "127.0.0.1");
+    std::printf("  one record each written 20 times: %d of %d answered\n", answered, clients * 20);
+    answered = Together(
+        clients, 10,
+        [&](int client, int i)
+        { return DetailsRequest(std::to_string(i) + "." + user(client), device(client)); },
+        "127.0.0.1");
+    std::printf("  10 distinct records each (other users of the device): %d of %d stored\n", answered,
+                clients * 10);
+    // As the program sends its reports: without a device.
+    answered = Together(
+        clients, 10,
+        [&](int client, int i)
+        {
+            return FormRequest("/php/problemreport.php",
+                               {{"Email", user(client)},
+                                {"Db", "live"},
+                                {"Original", "Yo tengo hambre " + std::to_string(i)},
+                                {"Correct", "Tengo hambre"}});
+        },
+        "127.0.0.1");
+    std::printf("  10 reports each, as the program sends them: %d of %d stored\n", answered, clients * 10);
+    const std::string text(4096, 'o');
+    answered = Together(
+        clients, invented / clients,
+        [&](int client, int i)
+        {
+            const std::string made = "invented-" + std::to_string(client) + "-" + std::to_string(i);
+            return FormRequest("/php/problemreport.php", {{"Email", made + "@x.example"},
+                                                          {"DeviceID", made},
+                                                          {"Db", "live"},
+                                                          {"Original", text},
+                                                          {"Correct", "c"}});
+        },
+        "127.0.0.1");
+    std::printf("  then %d reports of 4 KB, each under a device made up for it: %d stored\n",
+                clients * (invented / clients), answered);
+    const std::string known = FormRequest("/php/problemreport.php", {{"Email", user(0)},
+                                                                     {"DeviceID", device(0)},
+                                                                     {"Db", "live"},
+                                                                     {"Original", "Yo tengo hambre"},
+                                                                     {"Correct", "Tengo hambre"}});
+    std::printf("  then a report of a device the server knows, from 127.0.0.1: Success %d\n",
+                Answer(known, "127.0.0.1"));
+    std::printf("  and its details again, from 127.0.0.1: Success %d\n",
+                Answer(DetailsRequest(user(0), device(0)), "127.0.0.1"));
+    std::printf("  and a new device's details from 127.0.0.2: Success %d\n",
+                Answer(DetailsRequest("new@elsewhere.example", "new-device"), "127.0.0.2"));
+    return 0;
 }
 
 int Throughput(int clients, double seconds)
@@ -216,31 +353,35 @@ int Posts(int count, std::size_t bytes)
 }
 
 /** Beside a load of count connections that runs on loader until over: once it has had 2 s to
-    open them, one ordinary request a second for seconds, each on a thread of its own and given
-    15 s; then ends the load and prints how many succeeded. */
+    open them, one ordinary request a second from each of sources (the default address for a
+    null) for seconds, each on a thread of its own and given 15 s; then ends the load and prints
+    how many of each source's succeeded. */
 int BesideLoad(const char* kind, int count, int seconds, std::thread& loader, std::atomic<bool>& over,
-               const long& reopened)
+               const std::atomic<long>& reopened, std::vector<const char*> sources = {nullptr})
 {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::string request = ReadNameRequest();
-    std::atomic<int> succeeded{0};
+    std::vector<std::atomic<int>> succeeded(sources.size());
     std::vector<std::thread> legitimate;
     for (int second = 0; second < seconds; ++second)
     {
-        legitimate.emplace_back(
-            [&]
-            {
-                if (OneRequest(request, 15))
-                    ++succeeded;
-            });
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            legitimate.emplace_back(
+                [&, i]
+                {
+                    if (OneRequest(request, 15, sources[i]))
+                        ++succeeded[i];
+                });
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     for (std::thread& thread : legitimate)
         thread.join();
     over = true;
     loader.join();
-    std::printf("%s %d legitimate %d succeeded %d share %.1f%% reopened %ld\n", kind, count, seconds,
-                succeeded.load(), 100.0 * succeeded.load() / seconds, reopened);
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        std::printf("%s %d legitimate %d%s%s succeeded %d share %.1f%% reopened %ld\n", kind, count, seconds,
+                    sources[i] != nullptr ? " from " : "", sources[i] != nullptr ? sources[i] : "",
+                    succeeded[i].load(), 100.0 * succeeded[i].load() / seconds, reopened.load());
     return 0;
 }
 
@@ -253,7 +394,7 @@ int Slow(int count, int interval, int seconds)
     std::vector<std::unique_ptr<Connection>> slow(static_cast<std::size_t>(count));
     std::vector<std::size_t> position(slow.size(), 0);
     std::atomic<bool> over{false};
-    long reopened = 0;
+    std::atomic<long> reopened{0};
     std::thread trickler(
         [&]
         {
@@ -308,19 +449,24 @@ int OpenSilent(int poller)
     return fd;
 }
 
-int Idle(int count, int seconds)
+/** The held connections and the requests beside them need more descriptors than a desktop
+    session's 1024. */
+void RaiseFileLimit()
 {
-    // The silent connections and the requests beside them need more descriptors than a desktop
-    // session's 1024.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max)
     {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+}
+
+int Idle(int count, int seconds)
+{
+    RaiseFileLimit();
     const int poller = ::epoll_create1(EPOLL_CLOEXEC);
     std::atomic<bool> over{false};
-    long reopened = 0;
+    std::atomic<long> reopened{0};
     std::thread holder(
         [&]
         {
@@ -348,13 +494,179 @@ int Idle(int count, int seconds)
     return BesideLoad("idle", count, seconds, holder, over, reopened);
 }
 
+/** One thread's share of the trickling connections, none of which ever waits for another: the
+    handshakes run on non-blocking sockets beside the bytes of the connections already held. */
+class TrickleShare
+{
+public:
+    TrickleShare(std::size_t count, int intervalSeconds, const std::string& requestHead,
+                 std::atomic<long>& reopenings)
+        : held(count), interval(intervalSeconds), head(requestHead), reopened(reopenings)
+    {
+    }
+
+    void Run(const std::atomic<bool>& over)
+    {
+        poller = ::epoll_create1(EPOLL_CLOEXEC);
+        for (std::size_t i = 0; i < held.size(); ++i)
+            Open(i);
+        Clock::time_point nextByte = Clock::now() + std::chrono::seconds(interval);
+        epoll_event events[64];
+        while (!over)
+        {
+            const int ready = ::epoll_wait(poller, events, 64, 100);
+            for (int e = 0; e < ready; ++e)
+                Advance(static_cast<std::size_t>(events[e].data.u64));
+            const Clock::time_point now = Clock::now();
+            const bool byteDue = now >= nextByte;
+            if (byteDue)
+                nextByte = now + std::chrono::seconds(interval);
+            for (std::size_t i = 0; i < held.size(); ++i)
+            {
+                Held& connection = held[i];
+                if (connection.state == Held::closed ||
+                    (connection.state == Held::handshake && now - connection.since > std::chrono::seconds(5)))
+                    Reopen(i); // not taken yet (the server is full): tried again after a while
+                else if (byteDue && connection.state == Held::trickling)
+                {
+                    const bool written = SSL_write(connection.link.ssl, "o", 1) == 1;
+                    ERR_clear_error();
+                    if (!written)
+                        Reopen(i);
+                }
+            }
+        }
+        held.clear(); // the connections end before their event set
+        ::close(poller);
+    }
+
+private:
+    struct Held
+    {
+        enum State
+        {
+            closed,
+            handshake,
+            trickling
+        };
+        Connection link;
+        State state = closed;
+        Clock::time_point since;
+    };
+
+    void Reopen(std::size_t i)
+    {
+        ++reopened;
+        Open(i);
+    }
+
+    /** A new connection from 127.0.0.1 in its handshake, watched; closed when it cannot be made. */
+    void Open(std::size_t i)
+    {
+        Held& connection = held[i];
+        connection.link.Close();
+        connection.state = Held::closed;
+        connection.since = Clock::now();
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        connection.link.fd = fd;
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in to = from;
+        to.sin_port = htons(static_cast<std::uint16_t>(port));
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+        event.data.u64 = i;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) ||
+            ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event) != 0)
+        {
+            connection.link.Close();
+            return;
+        }
+        connection.link.ssl = SSL_new(context);
+        SSL_set_fd(connection.link.ssl, fd);
+        SSL_set_tlsext_host_name(connection.link.ssl, "localhost");
+        SSL_set_connect_state(connection.link.ssl);
+        connection.state = Held::handshake;
+    }
+
+    /** Runs a connection as far as its socket lets it. */
+    void Advance(std::size_t i)
+    {
+        Held& connection = held[i];
+        SSL* ssl = connection.link.ssl;
+        if (connection.state == Held::handshake)
+        {
+            const int result = SSL_do_handshake(ssl);
+            const int error = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
+            ERR_clear_error();
+            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
+                return;
+            // The head is small: a new connection's socket takes it at once.
+            if (error != SSL_ERROR_NONE || SSL_write(ssl, head.data(), static_cast<int>(head.size())) <= 0)
+            {
+                ERR_clear_error();
+                Reopen(i);
+                return;
+            }
+            connection.state = Held::trickling;
+        }
+        // A session ticket is read and nothing more; a reply or an end means the server is done
+        // with the connection.
+        char buffer[4096];
+        const int got = SSL_read(ssl, buffer, sizeof buffer);
+        const bool waiting = got <= 0 && SSL_get_error(ssl, got) == SSL_ERROR_WANT_READ;
+        ERR_clear_error();
+        if (waiting)
+            return;
+        Reopen(i);
+    }
+
+    std::vector<Held> held;
+    const int interval;
+    const std::string& head;
+    std::atomic<long>& reopened;
+    int poller = -1;
+};
+
+int Trickle(int count, int interval, int seconds)
+{
+    RaiseFileLimit();
+    const std::string head =
+        "POST /php/problemreport.php HTTP/1.1\r\nHost: localhost\r\nUser-Agent: Velnora\r\nContent-Type: "
+        "multipart/form-data; boundary=\"" +
+        std::string(boundary) + "\"\r\nContent-Length: 2000000\r\n\r\n";
+    std::atomic<bool> over{false};
+    std::atomic<long> reopened{0};
+    const int threads = std::max(1, std::min(4, count));
+    std::thread holder(
+        [&]
+        {
+            std::vector<std::unique_ptr<TrickleShare>> shares;
+            std::vector<std::thread> running;
+            for (int t = 0; t < threads; ++t)
+            {
+                shares.push_back(std::make_unique<TrickleShare>(
+                    static_cast<std::size_t>(count / threads + (t < count % threads ? 1 : 0)), interval, head,
+                    reopened));
+                running.emplace_back([&share = *shares.back(), &over] { share.Run(over); });
+            }
+            for (std::thread& thread : running)
+                thread.join();
+        });
+    return BesideLoad("trickle", count, seconds, holder, over, reopened, {"127.0.0.2", "127.0.0.1"});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 6)
     {
-        std::fprintf(stderr, "usage: server-load throughput|posts|slow|idle PORT CA ...\n");
+        std::fprintf(stderr, "usage: server-load throughput|posts|slow|idle|trickle|store PORT CA ...\n");
         return 2;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -378,6 +690,10 @@ int main(int argc, char** argv)
         return Slow(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "idle" && argc == 6)
         return Idle(std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "store" && argc == 6)
+        return Store(std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "trickle" && argc == 7)
+        return Trickle(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     std::fprintf(stderr, "server-load: no mode %s with %d arguments\n", argv[1], argc - 2);
     return 2;
 }

@@ -1,5 +1,7 @@
 #include "core/config/Settings.h"
 
+#include "core/log/ErrorLog.h"
+
 #include <string>
 
 namespace Tesk
@@ -42,11 +44,17 @@ ErrorInfo* WriteSetting(AppConfig& config, const Setting& setting, const String&
     return config.SetValue(setting.section, SettingKey(setting, member), value);
 }
 
-ErrorInfo* ReadOptionSetting(AppConfig& config, const Setting& setting, String& value, const wchar_t* optionA,
-                             const wchar_t* optionB)
+ErrorInfo* ReadOptionSetting(AppConfig& config, const Setting& setting, String& value)
 {
-    return config.GetOption(setting.section, SettingKey(setting), value, optionA, optionB,
+    return config.GetOption(setting.section, SettingKey(setting), value, setting.on, setting.off,
                             setting.defaultValue);
+}
+
+bool IsSwitchOn(AppConfig& config, const Setting& setting)
+{
+    String value;
+    LogReturnedError(ReadOptionSetting(config, setting, value));
+    return value == setting.on;
 }
 
 int ParseNumberSetting(const Setting& setting, const String& text)

@@ -18,25 +18,38 @@ enum class SettingKeyForm
 };
 
 /** One persistent setting of the configuration store: where it is kept, what a read with a
-    default gives (and writes back) when nothing is stored, and, for a number, the values that
-    count. A stored number outside its range, or one that is not plain digits, reads as the
-    default (ReadNumberSetting). */
+    default gives (and writes back) when nothing is stored, for a number the values that count,
+    and for a switch its two values. A stored number outside its range, or one that is not plain
+    digits, reads as the default (ReadNumberSetting). */
 struct Setting
 {
     const wchar_t* section;
     const wchar_t* key; // a family's fixed part (see form)
     SettingKeyForm form;
     const wchar_t* defaultValue; // what a read that finds nothing gives and writes back; may be empty
-    int minimum;                 // a number's range; both 0 for a setting without one
-    int maximum;
+    int minimum = 0;             // a number's range; both 0 for a setting without one
+    int maximum = 0;
+    const wchar_t* on = nullptr; // a switch's two values (ReadOptionSetting); null for other settings
+    const wchar_t* off = nullptr;
 };
 
+/** The default of a number setting as a number, at compile time: its leading digits. */
+constexpr int DefaultNumber(const Setting& setting)
+{
+    int number = 0;
+    for (const wchar_t* p = setting.defaultValue; *p >= L'0' && *p <= L'9'; ++p)
+        number = number * 10 + (*p - L'0');
+    return number;
+}
+
 /**
-    Every setting the application keeps, one line each: the one place that spells a section, a key
-    or a default. An empty default is a setting without a value of its own: the player reads the
-    speech rate and thinking time with its starting values, which depend on the speech engine, and
-    the rest (the identity, the languages, the voices) hold what the user chose or the program
+    Every setting the application keeps, one line each: the one place that spells a section, a key,
+    a default, a range or a switch's values. An empty default is a setting without a value of its
+    own: the rest (the identity, the languages, the voices) hold what the user chose or the program
     learnt. Constant data: any thread may read it.
+
+    The lines are one list (VELNORA_SETTINGS), which makes both the named settings and the table of
+    them all: a setting cannot be named without being in the table.
 */
 namespace Settings
 {
@@ -44,60 +57,56 @@ namespace Settings
 inline constexpr const wchar_t* applicationSection = L"Application";
 inline constexpr const wchar_t* userSection = L"UserDetails";
 
+// Each line: the name in code, then the Setting's fields (section, key, form, default, and where
+// they apply the range and the switch's on and off values).
 // clang-format off
-// The user's details and preferences.
-inline constexpr Setting gender{userSection, L"Gender", SettingKeyForm::whole, L"Private", 0, 0};
-inline constexpr Setting email{userSection, L"Email", SettingKeyForm::whole, L"", 0, 0};
-inline constexpr Setting deviceId{userSection, L"DeviceID", SettingKeyForm::whole, L"", 0, 0};
-inline constexpr Setting percentageSpeed{userSection, L"PercentageSpeed", SettingKeyForm::whole, L"", 0, 0};
-inline constexpr Setting thinkingTime{userSection, L"ThinkingTime", SettingKeyForm::whole, L"", 0, 0};
-// The guided course: the timed practice's length, the daily reminder and the day it was last given.
-inline constexpr Setting courseMinutes{userSection, L"Course Minutes", SettingKeyForm::whole, L"15", 1, 24 * 60};
-inline constexpr Setting courseReminder{userSection, L"Course Reminder", SettingKeyForm::whole, L"off", 0, 0};
-inline constexpr Setting courseAlarmTime{userSection, L"Course AlarmTime", SettingKeyForm::whole, L"12:00", 0, 0};
-inline constexpr Setting courseAlarmGiven{userSection, L"Course AlarmGiven", SettingKeyForm::whole, L"", 0, 0};
+#define VELNORA_SETTINGS(SETTING) \
+    /* The user's details and preferences. The speech rate's range is the speech's practice \
+       range, where it starts a third of the way up; the thinking time is in milliseconds. */ \
+    SETTING(gender, userSection, L"Gender", SettingKeyForm::whole, L"Private") \
+    SETTING(email, userSection, L"Email", SettingKeyForm::whole, L"") \
+    SETTING(deviceId, userSection, L"DeviceID", SettingKeyForm::whole, L"") \
+    /* The two-letter code of the country the personal details last gave: a language's first \
+       voice is the one of that country, where the language has one. */ \
+    SETTING(country, userSection, L"Country", SettingKeyForm::whole, L"") \
+    SETTING(percentageSpeed, userSection, L"PercentageSpeed", SettingKeyForm::whole, L"39", 7, 103) \
+    SETTING(thinkingTime, userSection, L"ThinkingTime", SettingKeyForm::whole, L"2750", 250, 4250) \
+    /* The guided course: the timed practice's length, the daily reminder and the day it was last \
+       given. */ \
+    SETTING(courseMinutes, userSection, L"Course Minutes", SettingKeyForm::whole, L"15", 1, 24 * 60) \
+    SETTING(courseReminder, userSection, L"Course Reminder", SettingKeyForm::whole, L"off", 0, 0, L"on", L"off") \
+    SETTING(courseAlarmTime, userSection, L"Course AlarmTime", SettingKeyForm::whole, L"12:00") \
+    SETTING(courseAlarmGiven, userSection, L"Course AlarmGiven", SettingKeyForm::whole, L"") \
+    /* The application's state between runs. */ \
+    SETTING(justInstalled, applicationSection, L"JustInstalled", SettingKeyForm::whole, L"yes", 0, 0, L"yes", L"no") \
+    SETTING(openingScreen, applicationSection, L"Opening Screen", SettingKeyForm::whole, L"0") \
+    SETTING(nativeLanguage, applicationSection, L"Native", SettingKeyForm::whole, L"") \
+    SETTING(learningLanguage, applicationSection, L"Learning", SettingKeyForm::whole, L"") \
+    SETTING(previousNative, applicationSection, L"PreviousNative", SettingKeyForm::whole, L"") \
+    SETTING(previousLearning, applicationSection, L"PreviousLearning", SettingKeyForm::whole, L"") \
+    SETTING(translationMode, applicationSection, L"TranslationMode", SettingKeyForm::whole, L"Learning To Native") \
+    SETTING(courseFirstLessonRequest, applicationSection, L"CourseFirstLessonRequest", SettingKeyForm::whole, L"yes", 0, 0, L"yes", L"no") \
+    /* Families: one entry for each language (the voice) or each pair, learning language first. */ \
+    SETTING(voice, applicationSection, L"Voice", SettingKeyForm::memberBefore, L"") \
+    SETTING(moduleSelected, applicationSection, L"ModuleSelected_", SettingKeyForm::memberAfter, L"0") \
+    SETTING(courseModuleSelected, applicationSection, L"CourseModuleSelected_", SettingKeyForm::memberAfter, L"0") \
+    SETTING(courseTopicSelected, applicationSection, L"CourseTopicSelected_", SettingKeyForm::memberAfter, L"1")
 
-// The application's state between runs.
-inline constexpr Setting justInstalled{applicationSection, L"JustInstalled", SettingKeyForm::whole, L"yes", 0, 0};
-inline constexpr Setting openingScreen{applicationSection, L"Opening Screen", SettingKeyForm::whole, L"0", 0, 0};
-inline constexpr Setting nativeLanguage{applicationSection, L"Native", SettingKeyForm::whole, L"", 0, 0};
-inline constexpr Setting learningLanguage{applicationSection, L"Learning", SettingKeyForm::whole, L"", 0, 0};
-inline constexpr Setting previousNative{applicationSection, L"PreviousNative", SettingKeyForm::whole, L"", 0, 0};
-inline constexpr Setting previousLearning{applicationSection, L"PreviousLearning", SettingKeyForm::whole, L"", 0, 0};
-inline constexpr Setting translationMode{applicationSection, L"TranslationMode", SettingKeyForm::whole, L"Learning To Native", 0, 0};
-inline constexpr Setting courseFirstLessonRequest{applicationSection, L"CourseFirstLessonRequest", SettingKeyForm::whole, L"yes", 0, 0};
-
-// Families: one entry for each language (the voice) or each pair, learning language first.
-inline constexpr Setting voice{applicationSection, L"Voice", SettingKeyForm::memberBefore, L"", 0, 0};
-inline constexpr Setting moduleSelected{applicationSection, L"ModuleSelected_", SettingKeyForm::memberAfter, L"0", 0, 0};
-inline constexpr Setting courseModuleSelected{applicationSection, L"CourseModuleSelected_", SettingKeyForm::memberAfter, L"0", 0, 0};
-inline constexpr Setting courseTopicSelected{applicationSection, L"CourseTopicSelected_", SettingKeyForm::memberAfter, L"1", 0, 0};
-// clang-format on
+#define VELNORA_SETTING_NAMED(name, ...) inline constexpr Setting name{__VA_ARGS__};
+#define VELNORA_SETTING_LISTED(name, ...) &name,
+VELNORA_SETTINGS(VELNORA_SETTING_NAMED)
 
 /** The table as a whole, for checks that go over every setting. */
-inline constexpr const Setting* all[] = {
-    &gender,
-    &email,
-    &deviceId,
-    &percentageSpeed,
-    &thinkingTime,
-    &courseMinutes,
-    &courseReminder,
-    &courseAlarmTime,
-    &courseAlarmGiven,
-    &justInstalled,
-    &openingScreen,
-    &nativeLanguage,
-    &learningLanguage,
-    &previousNative,
-    &previousLearning,
-    &translationMode,
-    &courseFirstLessonRequest,
-    &voice,
-    &moduleSelected,
-    &courseModuleSelected,
-    &courseTopicSelected,
-};
+inline constexpr const Setting* all[] = {VELNORA_SETTINGS(VELNORA_SETTING_LISTED)};
+
+#undef VELNORA_SETTING_LISTED
+#undef VELNORA_SETTING_NAMED
+#undef VELNORA_SETTINGS
+// clang-format on
+
+static_assert(DefaultNumber(percentageSpeed) ==
+                  percentageSpeed.minimum + (percentageSpeed.maximum - percentageSpeed.minimum) / 3,
+              "the speech rate starts a third of the way up its range");
 
 } // namespace Settings
 
@@ -113,10 +122,14 @@ String ReadSetting(AppConfig& config, const Setting& setting, const String& memb
 [[nodiscard]] ErrorInfo* WriteSetting(AppConfig& config, const Setting& setting, const String& value,
                                       const String& member = String());
 
-/** The stored text into value, which must be optionA or optionB (ConfigBase::GetOption): another
-    value is kept in value and reported; a missing one reads as the default. */
-[[nodiscard]] ErrorInfo* ReadOptionSetting(AppConfig& config, const Setting& setting, String& value,
-                                           const wchar_t* optionA, const wchar_t* optionB);
+/** The stored text of a switch into value, which must be its on or its off value
+    (ConfigBase::GetOption): another value is kept in value and reported; a missing one reads as
+    the default. */
+[[nodiscard]] ErrorInfo* ReadOptionSetting(AppConfig& config, const Setting& setting, String& value);
+
+/** Whether the switch holds its on value, by ReadOptionSetting: another value is logged and
+    counts as off. */
+bool IsSwitchOn(AppConfig& config, const Setting& setting);
 
 /** text as the number setting's value: plain decimal digits with blanks around them allowed, no
     more digits than the range's top has, within the range; the default for anything else. */

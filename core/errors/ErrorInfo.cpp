@@ -1,11 +1,19 @@
 #include "core/errors/ErrorInfo.h"
 
+#include <cerrno>
+
 namespace Tesk
 {
 
 ErrorInfo* ErrorInfo::Append(const String& text)
 {
     message << L' ' << text;
+    return this;
+}
+
+ErrorInfo* ErrorInfo::SetSystemError(int number)
+{
+    systemError = number;
     return this;
 }
 
@@ -39,8 +47,18 @@ ErrorInfo* CombineErrors(ErrorInfo* first, ErrorInfo* second)
     if (first == nullptr)
         return second;
     first->Append(second->GetMessage());
+    if (first->GetSystemError() == 0)
+        first->SetSystemError(second->GetSystemError());
     delete second;
     return first;
+}
+
+bool IsLackOfRoom(const ErrorInfo* error)
+{
+    if (error == nullptr)
+        return false;
+    const int number = error->GetSystemError();
+    return number == ENOSPC || number == EDQUOT || number == EFBIG;
 }
 
 void IgnoreError(ErrorInfo* error)

@@ -25,8 +25,14 @@ public:
     String& GetMessage() { return message; }
     const String& GetMessage() const { return message; }
 
+    // The system's error number (errno) behind the failure, where the one who made the error knew
+    // it; 0 otherwise. A caller that must tell a full disc from other failures asks for it.
+    int GetSystemError() const { return systemError; }
+    ErrorInfo* SetSystemError(int number);
+
 private:
     String message;
+    int systemError = 0;
 };
 
 [[nodiscard]] ErrorInfo* MakeErrorInfo(const String& text);
@@ -37,8 +43,14 @@ private:
 [[nodiscard]] ErrorInfo* MakeErrorInfo(String text, int number);
 
 // Merges two results, taking over both: either may be null; with two errors the second's message is
-// appended to the first's after one blank and the second is deleted.
+// appended to the first's after one blank and the second is deleted. The merged error keeps the
+// first's system error number, or takes the second's when the first has none.
 [[nodiscard]] ErrorInfo* CombineErrors(ErrorInfo* first, ErrorInfo* second);
+
+// Whether the failure was that the disc took no more: no space left, the user's quota used up, or
+// a file larger than the system lets this program write (which a full disc's caller can do no more
+// about than about the disc itself).
+bool IsLackOfRoom(const ErrorInfo* error);
 
 // Deletes an error whose failure means nothing to the one who received it: a close after a read
 // that already succeeded or failed, a best-effort tidy-up, a write that is tried again later.

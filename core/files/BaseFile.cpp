@@ -210,6 +210,11 @@ ErrorInfo* WriteableFile::Open(bool append)
     return OpenForWrite(append);
 }
 
+void WriteableFile::Discard()
+{
+    medium->Discard();
+}
+
 ErrorInfo* WriteableFile::Write(const void* data, std::uint64_t& count)
 {
     return BaseFile::Write(data, count);

@@ -94,8 +94,13 @@ public:
     explicit WriteableFile(const String& fileName, FileMedium* medium = nullptr);
     ~WriteableFile() override = default;
 
-    /** false replaces the file, true appends to it. */
+    /** false replaces the file (in one step at the close, FileMedium::OpenForWrite), true
+        appends to it. */
     [[nodiscard]] virtual ErrorInfo* Open(bool append);
+
+    /** Closes the file without putting what was written in place of the old one (a file cut short
+        by a failure): after an open to replace, the old file stays as it was. */
+    void Discard();
 
     /** Writes exactly count bytes, or fails ("Insufficient bytes written to file"). */
     [[nodiscard]] virtual ErrorInfo* WriteExactly(const void* data, std::uint64_t count);

@@ -226,7 +226,8 @@ ErrorInfo* DiscDirectory::ChangeTo(const String& folder)
 
 ErrorInfo* DiscDirectory::CreateFolder(const String& folder)
 {
-    return FailureError(imp->CreateFolder(folder));
+    ErrorInfo* error = FailureError(imp->CreateFolder(folder));
+    return error == nullptr ? nullptr : error->SetSystemError(imp->CreateFailure());
 }
 
 ErrorInfo* DiscDirectory::RemoveFolder(const String& folder)

@@ -16,11 +16,29 @@ wchar_t* FileMedium::FromNativeName(const char* native)
     return NewWideName(native);
 }
 
+namespace
+{
+
+/** The platform object's failure, with the system's error number it knew. */
+ErrorInfo* WriteFailure(const JUCEFileImp& imp, const String& failure)
+{
+    ErrorInfo* error = FailureError(failure);
+    return error == nullptr ? nullptr : error->SetSystemError(imp.GetSystemError());
+}
+
+} // namespace
+
 DiscMedium::DiscMedium() : imp(std::make_unique<JUCEFileImp>()) {}
 
 DiscMedium::~DiscMedium()
 {
     IgnoreError(Close()); // a caller that cares closes first
+}
+
+void DiscMedium::Discard()
+{
+    imp->DropReplacement();
+    (void)imp->Close(); // what was opened otherwise is closed as it stands; nobody is told
 }
 
 bool DiscMedium::IsOpen()
@@ -59,7 +77,7 @@ ErrorInfo* DiscMedium::OpenForRead(const String& fileName)
 
 ErrorInfo* DiscMedium::OpenForWrite(const String& fileName, bool append)
 {
-    return FailureError(imp->OpenForWrite(fileName.CStr(), append));
+    return WriteFailure(*imp, imp->OpenForWrite(fileName.CStr(), append));
 }
 
 ErrorInfo* DiscMedium::Read(void* buffer, std::uint64_t& count, bool& end)
@@ -69,17 +87,17 @@ ErrorInfo* DiscMedium::Read(void* buffer, std::uint64_t& count, bool& end)
 
 ErrorInfo* DiscMedium::Write(const void* data, std::uint64_t& count)
 {
-    return FailureError(imp->Write(data, count));
+    return WriteFailure(*imp, imp->Write(data, count));
 }
 
 ErrorInfo* DiscMedium::Flush()
 {
-    return FailureError(imp->Flush());
+    return WriteFailure(*imp, imp->Flush());
 }
 
 ErrorInfo* DiscMedium::Close()
 {
-    return FailureError(imp->Close());
+    return WriteFailure(*imp, imp->Close());
 }
 
 } // namespace Tesk

@@ -68,8 +68,10 @@ public:
 
     [[nodiscard]] virtual ErrorInfo* OpenForRead(const String& fileName) = 0;
 
-    /** append false replaces the file; true keeps its content and writes after it. A missing
-        file is created either way. */
+    /** append false replaces the file: what is written goes to a new file beside it, which takes
+        the old one's place at the close, in one step and only when every byte went in; until then,
+        and after any failure, the old file stays as it was. append true keeps the content and
+        writes after it. A missing file is created either way (when replacing, at the close). */
     [[nodiscard]] virtual ErrorInfo* OpenForWrite(const String& fileName, bool append) = 0;
 
     /** Reads up to count bytes; count becomes the number read, end is set exactly when that is 0. */
@@ -84,6 +86,11 @@ public:
     /** Closes the open stream. Output that was not flushed is flushed first, and a failure of
         that is reported; closing a file opened for reading never fails. */
     [[nodiscard]] virtual ErrorInfo* Close() = 0;
+
+    /** Closes the open stream, giving up a replacement: nothing of what was written for it takes
+        the old file's place, which stays as it was. Bytes appended or flushed to a file opened to
+        append stay written. */
+    virtual void Discard() = 0;
 };
 
 /**
@@ -108,6 +115,7 @@ public:
     [[nodiscard]] ErrorInfo* Write(const void* data, std::uint64_t& count) override;
     [[nodiscard]] ErrorInfo* Flush() override;
     [[nodiscard]] ErrorInfo* Close() override;
+    void Discard() override;
 
 private:
     std::unique_ptr<JUCEFileImp> imp;

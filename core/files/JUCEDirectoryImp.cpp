@@ -1,5 +1,7 @@
 #include "core/files/JUCEDirectoryImp.h"
 
+#include <cerrno>
+
 #include <juce_core/juce_core.h>
 
 #include "core/files/JUCEFileImp.h"
@@ -206,8 +208,13 @@ String JUCEDirectoryImp::CreateFolder(const String& folder)
     const juce::File directory = JUCEFileImp::ToJuceFile(folder);
     if (directory.isDirectory())
         return String();
+    createFailure = 0;
     if (directory.createDirectory().failed())
+    {
+        // Taken at once: the failed mkdir's number, which tells a full disc from other refusals.
+        createFailure = errno;
         return Failure(L"Cannot create directory :", folder);
+    }
     return String();
 }
 

@@ -31,7 +31,11 @@ public:
               FileDate& date, std::uint64_t& size, bool& done);
 
     String ChangeTo(const String& folder);
+    /** Makes the folder and the levels above it; a failure keeps the system's error number
+        (CreateFailure). */
     String CreateFolder(const String& folder);
+    /** The system's error number (errno) of the last failed CreateFolder; 0 when none is known. */
+    int CreateFailure() const { return createFailure; }
     String RemoveFolder(const String& folder);
     String RemoveFile(const String& fullName);
     String CheckFolder(const String& folder);
@@ -47,6 +51,7 @@ private:
     DiscDirectory& owner;
     String currentFolder; // the folder last changed to
     std::uint64_t deliveryIndex = 0;
+    int createFailure = 0;
 };
 
 } // namespace Tesk

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include "core/linux/FileStatusImp.h"
+#include "core/linux/FileSync.h"
 
 namespace Tesk
 {
@@ -32,8 +33,13 @@ struct JUCEFileImp::Streams
 {
     juce::File file;
     std::unique_ptr<juce::FileInputStream> input;
-    std::unique_ptr<juce::FileOutputStream> output; // unbuffered: every write goes to the system
-    std::string pending;                            // written, not yet handed to the system
+    std::unique_ptr<juce::FileOutputStream> output; // appending; unbuffered: every write goes to the system
+    // Replacing: a new file beside the old one, put in its place at the close when every byte went
+    // in, so that a full disc or a kill leaves the old file whole.
+    std::unique_ptr<FileReplacementImp> replacement;
+    std::uint64_t handedOver = 0; // bytes given to the replacement, or its position after a seek
+    bool replacementFailed = false;
+    std::string pending; // written, not yet handed to the system
 };
 
 JUCEFileImp::JUCEFileImp() : streams(std::make_unique<Streams>()) {}
@@ -84,7 +90,7 @@ FileDate JUCEFileImp::LocalFileDate(std::int64_t millisecondsSince1970)
 
 bool JUCEFileImp::IsOpen() const
 {
-    return streams->input != nullptr || streams->output != nullptr;
+    return streams->input != nullptr || streams->output != nullptr || streams->replacement != nullptr;
 }
 
 FileDate JUCEFileImp::GetDate(const wchar_t* fileName) const
@@ -103,6 +109,8 @@ std::uint64_t JUCEFileImp::GetPosition() const
 {
     if (mode == 1 && streams->output != nullptr)
         return static_cast<std::uint64_t>(streams->output->getPosition()) + streams->pending.size();
+    if (mode == 1 && streams->replacement != nullptr)
+        return streams->handedOver + streams->pending.size();
     if (mode == 0 && streams->input != nullptr)
         return static_cast<std::uint64_t>(streams->input->getPosition());
     return 0;
@@ -115,6 +123,18 @@ void JUCEFileImp::SetPosition(std::uint64_t position)
         // A failure shows in the stream's status, which the next flush or close reports.
         (void)WritePending();
         streams->output->setPosition(static_cast<juce::int64>(position));
+    }
+    else if (mode == 1 && streams->replacement != nullptr)
+    {
+        // A failure is remembered, and the next write, flush or close reports it.
+        if (WritePending())
+        {
+            ErrorInfo* error = streams->replacement->Seek(position);
+            if (error == nullptr)
+                streams->handedOver = position;
+            else
+                NoteReplacementFailure(error);
+        }
     }
     else if (mode == 0 && streams->input != nullptr)
         streams->input->setPosition(static_cast<juce::int64>(position));
@@ -140,13 +160,28 @@ String JUCEFileImp::OpenForWrite(const wchar_t* fileName, bool append)
     streams->file = ToJuceFile(name);
     mode = 1;
     unflushed = false;
-
-    // Replacing means deleting what is there first (its absence is no failure); a folder of
-    // that name, or a link to one, is left alone and makes the open fail.
-    if (!append)
-        RemoveUnlessFolderImp(streams->file.getFullPathName().toRawUTF8());
-
+    systemError = 0;
     streams->pending.clear();
+    streams->output.reset();
+    streams->replacement.reset(); // an earlier replacement that was never closed is dropped
+
+    // Replacing writes a new file beside the old one (a folder of that name, or a link to one,
+    // makes the open fail); the old file stays as it is until the close puts the new one in place.
+    if (!append)
+    {
+        auto replacement =
+            std::make_unique<FileReplacementImp>(String(streams->file.getFullPathName().toRawUTF8()), false);
+        if (ErrorInfo* error = replacement->Open())
+        {
+            NoteReplacementFailure(error);
+            return FileFailure(L"Couldn't open to write, file", name);
+        }
+        streams->replacement = std::move(replacement);
+        streams->handedOver = 0;
+        streams->replacementFailed = false;
+        return String();
+    }
+
     auto output = std::make_unique<juce::FileOutputStream>(streams->file, 0);
     if (output->failedToOpen())
         return FileFailure(L"Couldn't open to write, file", name);
@@ -170,7 +205,7 @@ String JUCEFileImp::Read(void* buffer, std::uint64_t& count, bool& end)
 
 String JUCEFileImp::Write(const void* data, std::uint64_t& count)
 {
-    if (streams->output == nullptr)
+    if (streams->output == nullptr && streams->replacement == nullptr)
         return FileFailure(L"Can't write unopened file", name);
 
     if (count == 0)
@@ -178,7 +213,7 @@ String JUCEFileImp::Write(const void* data, std::uint64_t& count)
 
     unflushed = true;
     // A stream that has failed takes nothing more.
-    if (streams->output->getStatus().failed())
+    if (OutputFailed())
     {
         count = 0;
         return FileFailure(L"Problem writing to file", name);
@@ -192,9 +227,38 @@ String JUCEFileImp::Write(const void* data, std::uint64_t& count)
     return String();
 }
 
+bool JUCEFileImp::OutputFailed() const
+{
+    if (streams->replacement != nullptr)
+        return streams->replacementFailed;
+    return streams->output->getStatus().failed();
+}
+
+void JUCEFileImp::NoteReplacementFailure(ErrorInfo* error)
+{
+    systemError = error->GetSystemError();
+    delete error; // the failure texts here are the medium's own; the number is what is kept
+    streams->replacementFailed = true;
+}
+
 bool JUCEFileImp::WritePending()
 {
     std::string& pending = streams->pending;
+    if (streams->replacement != nullptr)
+    {
+        if (streams->replacementFailed || pending.empty())
+        {
+            pending.clear();
+            return !streams->replacementFailed;
+        }
+        ErrorInfo* error = streams->replacement->Write(pending.data(), pending.size());
+        if (error == nullptr)
+            streams->handedOver += pending.size();
+        else
+            NoteReplacementFailure(error);
+        pending.clear();
+        return error == nullptr;
+    }
     if (pending.empty())
         return !streams->output->getStatus().failed();
     const bool written = streams->output->write(pending.data(), pending.size());
@@ -204,9 +268,12 @@ bool JUCEFileImp::WritePending()
 
 String JUCEFileImp::FlushOutput()
 {
-    juce::FileOutputStream& output = *streams->output;
     bool failed = !WritePending();
     unflushed = false;
+    if (streams->replacement != nullptr)
+        return failed ? FileFailure(L"Problem flushing file", name) : String();
+
+    juce::FileOutputStream& output = *streams->output;
 
     // JUCE drops the rest of its buffer without an error status when the system takes only
     // part of it (a disc that fills up), so a regular file must also be as long as what was
@@ -220,9 +287,18 @@ String JUCEFileImp::FlushOutput()
 
 String JUCEFileImp::Flush()
 {
-    if (streams->output == nullptr)
+    if (streams->output == nullptr && streams->replacement == nullptr)
         return FileFailure(L"Can't flush unopened file", name);
     return FlushOutput();
+}
+
+void JUCEFileImp::DropReplacement()
+{
+    if (streams->replacement == nullptr)
+        return;
+    streams->replacement.reset();
+    streams->pending.clear();
+    unflushed = false;
 }
 
 String JUCEFileImp::Close()
@@ -238,6 +314,21 @@ String JUCEFileImp::Close()
         String failure = unflushed ? FlushOutput() : String();
         streams->output.reset();
         return failure;
+    }
+
+    if (streams->replacement != nullptr)
+    {
+        // Only a whole file takes the old one's place; a failed one goes, and the old one stays.
+        String failure = FlushOutput();
+        std::unique_ptr<FileReplacementImp> replacement = std::move(streams->replacement);
+        if (!failure.IsEmpty())
+            return failure;
+        if (ErrorInfo* error = replacement->Commit())
+        {
+            NoteReplacementFailure(error);
+            return FileFailure(L"Couldn't replace file", name);
+        }
+        return String();
     }
 
     return String();

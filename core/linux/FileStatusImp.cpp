@@ -26,14 +26,4 @@ bool IsEnterableFolderImp(const char* path)
            ::access(path, X_OK) == 0;
 }
 
-void RemoveUnlessFolderImp(const char* path)
-{
-    struct stat status
-    {
-    };
-    if (path == nullptr || (::stat(path, &status) == 0 && S_ISDIR(status.st_mode)))
-        return;
-    ::unlink(path); // its failure shows in the open that follows
-}
-
 } // namespace Tesk

@@ -20,10 +20,4 @@ bool ReadRegularFileSizeImp(const char* path, std::uint64_t& size);
     what making it the current folder needs. */
 bool IsEnterableFolderImp(const char* path);
 
-/** Removes what path names, so that a file can be made there afresh, unless it is a folder or a
-    link to one, which stay. A link to anything else (or to nothing) is removed, not what it points
-    to; a missing path, or one that cannot be removed, is left for the open that follows to fail
-    on. One status query and one removal. */
-void RemoveUnlessFolderImp(const char* path);
-
 } // namespace Tesk

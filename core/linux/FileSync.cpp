@@ -41,7 +41,7 @@ ErrorInfo* SystemFailure(const wchar_t* text, const String& path, int error)
 {
     String detail = path;
     detail << L": " << String(std::strerror(error));
-    return MakeErrorInfo(String(text), detail);
+    return MakeErrorInfo(String(text), detail)->SetSystemError(error);
 }
 
 /** Writes every byte to the descriptor; false with errno set on a failure. */
@@ -169,6 +169,17 @@ void FileReplacementImp::StartWriteBack()
     // Only a hint: what it does not start, the sync does.
     if (descriptor >= 0)
         ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+ErrorInfo* FileReplacementImp::Seek(std::uint64_t position)
+{
+    if (descriptor < 0)
+        return SystemFailure(L"Couldn't write file", path, EBADF);
+    if (::lseek(descriptor, static_cast<off_t>(position), SEEK_SET) >= 0)
+        return nullptr;
+    const int failure = errno;
+    Remove();
+    return SystemFailure(L"Couldn't write file", path, failure);
 }
 
 ErrorInfo* FileReplacementImp::Close()

@@ -32,7 +32,8 @@ String FolderOfImp(const String& path);
     and renamed over path; then the folder is synced. Whoever opens path, in this process or after
     a crash, finds the old file whole or the new one whole. On a failure the temporary file is
     removed, path stays as it was, and the error names the file and the system's reason ("No space
-    left on device"). A folder at path is never replaced. */
+    left on device"), whose number it carries (ErrorInfo::GetSystemError). A folder at path is never
+    replaced. */
 [[nodiscard]] ErrorInfo* ReplaceFileImp(const String& path, const void* bytes, std::uint64_t count);
 
 /** A replacement written in pieces, for data that is not held whole: Open makes the temporary file
@@ -54,6 +55,8 @@ public:
     [[nodiscard]] ErrorInfo* Open();
     /** Appends count bytes ("Couldn't write file" and the system's reason). */
     [[nodiscard]] ErrorInfo* Write(const void* bytes, std::uint64_t count);
+    /** Moves where the next Write goes, counted from the start of the new file. */
+    [[nodiscard]] ErrorInfo* Seek(std::uint64_t position);
     /** Starts what was written on its way to the disc without waiting for it, so that the sync
         in Close, when it comes, finds less to wait for. Nothing when the file is not open. */
     void StartWriteBack();

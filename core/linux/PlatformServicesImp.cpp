@@ -1,6 +1,7 @@
 #include "core/linux/PlatformServicesImp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -229,10 +230,12 @@ int FirstOversizedEntry(juce::ZipFile& zip, const UnpackLimit& limit)
     parent operations. A level that is a symbolic link is refused, so that nothing is written
     through one; so is a level that an earlier entry is to become as a file, since the two could
     not both be put in place. The highest level made is noted in made, so that a refusal can take
-    it away again. Gives the entry's full path, or an empty text on a refusal. */
+    it away again. Gives the entry's full path, or an empty text on a refusal; failure is the
+    system's error number when a folder could not be made (a full disc), 0 otherwise. */
 juce::String MakeFolders(const juce::String& root, const juce::StringArray& parts, bool folderEntry,
-                         const std::set<juce::String>& files, std::vector<juce::File>& made)
+                         const std::set<juce::String>& files, std::vector<juce::File>& made, int& failure)
 {
+    failure = 0;
     juce::String path = root;
     bool madeOne = false;
     for (int i = 0; i < parts.size(); ++i)
@@ -245,8 +248,13 @@ juce::String MakeFolders(const juce::String& root, const juce::StringArray& part
             return {};
         if (level.isDirectory())
             continue;
-        if (level.exists() || !level.createDirectory())
+        if (level.exists())
             return {};
+        if (!level.createDirectory())
+        {
+            failure = errno;
+            return {};
+        }
         if (!madeOne)
             made.push_back(level);
         madeOne = true;
@@ -254,17 +262,10 @@ juce::String MakeFolders(const juce::String& root, const juce::StringArray& part
     return path;
 }
 
-} // namespace
-
-ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
+/** Every entry's name checked, then the sizes the entries declare held against the limit: the
+    first refusal, or null. */
+ErrorInfo* CheckEntries(juce::ZipFile& zip, const String& archive, const UnpackLimit& limit)
 {
-    const juce::File archiveFile = JUCEFileImp::ToJuceFile(archive);
-    if (archiveFile.isDirectory() || juce::FileInputStream(archiveFile).failedToOpen())
-        return MakeErrorInfo(String(L"Couldn't open to read, file"), archive);
-
-    juce::ZipFile zip(archiveFile);
-    if (zip.getNumEntries() == 0)
-        return MakeErrorInfo(String(L"Couldn't read zip file"), archive);
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
@@ -278,68 +279,110 @@ ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
         return MakeErrorInfo(String(L"Zip archive unpacks to more than its limit:"),
                              FromJuce(zip.getEntry(oversized)->filename) + L" in " + archive + L" (" +
                                  LimitText(limit) + L")");
+    return nullptr;
+}
+
+/** What the unpacking of one archive carries from entry to entry: the files whole and waiting to
+    take their places, their paths, the folders it made, and the bytes inflated so far. */
+struct Unpacking
+{
+    Unpacking(juce::ZipFile& archiveZip, const String& archiveName, const juce::String& root,
+              const UnpackLimit& unpackLimit, std::vector<std::unique_ptr<FileReplacementImp>>& files,
+              std::vector<juce::File>& folders)
+        : zip(archiveZip), archive(archiveName), rootPath(root), limit(unpackLimit), unpacked(files),
+          madeFolders(folders)
+    {
+    }
+
+    juce::ZipFile& zip;
+    const String& archive;
+    const juce::String& rootPath;
+    const UnpackLimit& limit;
+    std::vector<std::unique_ptr<FileReplacementImp>>& unpacked;
+    std::vector<juce::File>& madeFolders;
+    std::set<juce::String> unpackedFiles;
+    std::vector<char> piece = std::vector<char>(65536);
+    std::uint64_t total = 0;
+};
+
+/** Entry index made in its place: its folders made, a file's bytes inflated into a temporary file
+    beside its place, which waits in unpacking until every entry is whole. The failure, or null. */
+ErrorInfo* UnpackEntry(Unpacking& unpacking, int index)
+{
+    const juce::ZipFile::ZipEntry* entry = unpacking.zip.getEntry(index);
+    if (entry->filename.isEmpty())
+        return nullptr;
+    juce::StringArray parts;
+    CheckEntry(*entry, parts); // safe: every entry was checked before
+    int folderFailure = 0;
+    const juce::String target = MakeFolders(unpacking.rootPath, parts, IsFolderEntry(*entry),
+                                            unpacking.unpackedFiles, unpacking.madeFolders, folderFailure);
+    if (target.isEmpty())
+        return MakeErrorInfo(String(L"Zip entry cannot be put in place (through a symbolic link, "
+                                    L"over a file, or where no folder can be made):"),
+                             FromJuce(entry->filename) + L" in " + unpacking.archive)
+            ->SetSystemError(folderFailure);
+    if (IsFolderEntry(*entry))
+        return nullptr;
+
+    const String name = FromJuce(target);
+    auto replacement = std::make_unique<FileReplacementImp>(name, false);
+    ErrorInfo* failure = replacement->Open();
+    if (failure != nullptr)
+        return failure;
+    const Inflation inflation =
+        Inflate(unpacking.zip, index, unpacking.limit, unpacking.total, unpacking.piece,
+                [&](const char* bytes, int count)
+                {
+                    failure = replacement->Write(bytes, static_cast<std::uint64_t>(count));
+                    return failure == nullptr;
+                });
+    if (failure != nullptr)
+        return failure;
+    if (inflation == Inflation::overLimit)
+        return MakeErrorInfo(String(L"Zip archive unpacks to more than its limit:"),
+                             FromJuce(entry->filename) + L" in " + unpacking.archive + L" (" +
+                                 LimitText(unpacking.limit) + L")");
+    if (inflation != Inflation::whole)
+        return MakeErrorInfo(String(L"Zip entry does not unpack to its declared size:"),
+                             FromJuce(entry->filename) + L" in " + unpacking.archive);
+    if ((failure = replacement->Close()) != nullptr)
+        return failure;
+    unpacking.unpacked.push_back(std::move(replacement));
+    unpacking.unpackedFiles.insert(target);
+    return nullptr;
+}
+
+} // namespace
+
+ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
+{
+    const juce::File archiveFile = JUCEFileImp::ToJuceFile(archive);
+    if (archiveFile.isDirectory() || juce::FileInputStream(archiveFile).failedToOpen())
+        return MakeErrorInfo(String(L"Couldn't open to read, file"), archive);
+
+    juce::ZipFile zip(archiveFile);
+    if (zip.getNumEntries() == 0)
+        return MakeErrorInfo(String(L"Couldn't read zip file"), archive);
+    if (ErrorInfo* refusal = CheckEntries(zip, archive, limit))
+        return refusal;
 
     // Every entry goes to a temporary file beside its place first; only when all are whole do
     // they take their places. Until then a failure takes away what this call made.
     const juce::File root = JUCEFileImp::ToJuceFile(folder);
     const juce::String rootPath = root.getFullPathName();
     std::vector<std::unique_ptr<FileReplacementImp>> unpacked;
-    std::set<juce::String> unpackedFiles;
     std::vector<juce::File> madeFolders;
     if (!root.isDirectory())
     {
         if (!root.createDirectory())
-            return MakeErrorInfo(String(L"Cannot create directory :"), folder);
+            return MakeErrorInfo(String(L"Cannot create directory :"), folder)->SetSystemError(errno);
         madeFolders.push_back(root);
     }
-    std::vector<char> piece(65536);
-    std::uint64_t total = 0;
+    Unpacking unpacking(zip, archive, rootPath, limit, unpacked, madeFolders);
     ErrorInfo* failure = nullptr;
     for (int i = 0; i < zip.getNumEntries() && failure == nullptr; ++i)
-    {
-        const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
-        if (entry->filename.isEmpty())
-            continue;
-        juce::StringArray parts;
-        CheckEntry(*entry, parts); // safe: every entry was checked above
-        const juce::String target =
-            MakeFolders(rootPath, parts, IsFolderEntry(*entry), unpackedFiles, madeFolders);
-        if (target.isEmpty())
-        {
-            failure = MakeErrorInfo(String(L"Zip entry cannot be put in place (through a symbolic link, "
-                                           L"over a file, or where no folder can be made):"),
-                                    FromJuce(entry->filename) + L" in " + archive);
-            break;
-        }
-        if (IsFolderEntry(*entry))
-            continue;
-
-        const String name = FromJuce(target);
-        auto replacement = std::make_unique<FileReplacementImp>(name, false);
-        if ((failure = replacement->Open()) != nullptr)
-            break;
-        const Inflation inflation =
-            Inflate(zip, i, limit, total, piece,
-                    [&](const char* bytes, int count)
-                    {
-                        failure = replacement->Write(bytes, static_cast<std::uint64_t>(count));
-                        return failure == nullptr;
-                    });
-        if (failure != nullptr)
-            break;
-        if (inflation == Inflation::overLimit)
-            failure = MakeErrorInfo(String(L"Zip archive unpacks to more than its limit:"),
-                                    FromJuce(entry->filename) + L" in " + archive + L" (" + LimitText(limit) +
-                                        L")");
-        else if (inflation != Inflation::whole)
-            failure = MakeErrorInfo(String(L"Zip entry does not unpack to its declared size:"),
-                                    FromJuce(entry->filename) + L" in " + archive);
-        else if ((failure = replacement->Close()) == nullptr)
-        {
-            unpacked.push_back(std::move(replacement));
-            unpackedFiles.insert(target);
-        }
-    }
+        failure = UnpackEntry(unpacking, i);
 
     for (size_t i = 0; i < unpacked.size() && failure == nullptr; ++i)
         failure = unpacked[i]->Commit();

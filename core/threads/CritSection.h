@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/threads/ThreadAnnotations.h"
+
 #include <atomic>
 
 namespace Tesk
@@ -20,8 +22,9 @@ CritSectionImp* MakeCritSectionImp();
 
 // The one lock type of the system: a re-entrant mutex. The thread that holds a section may enter it
 // again; every Enter is matched by one Leave. The name only documents the lock where it is declared;
-// it is not kept. Never copied.
-class CritSection
+// it is not kept. Never copied. A member that needs a section says so with GUARDED_BY, a function
+// with REQUIRES (core/threads/ThreadAnnotations.h).
+class CAPABILITY("mutex") CritSection
 {
 public:
     explicit CritSection(const char* name = nullptr);
@@ -32,7 +35,8 @@ public:
 
     // Inline: "RefCountControl" is entered on nearly every string copy, and most of those entries
     // are re-entries under a hold, which then cost no call at all.
-    void Enter()
+    // Unchecked: the check cannot see the platform lock, and knows nothing of re-entry.
+    void Enter() ACQUIRE() NO_THREAD_SAFETY_ANALYSIS
     {
         const void* self = ThreadTag();
         if (owner.load(std::memory_order_relaxed) == self)
@@ -44,7 +48,7 @@ public:
         owner.store(self, std::memory_order_relaxed);
         depth = 1;
     }
-    void Leave()
+    void Leave() RELEASE() NO_THREAD_SAFETY_ANALYSIS
     {
         if (--depth > 0)
             return;
@@ -70,12 +74,17 @@ private:
     unsigned long depth = 0;
 };
 
-// Enters a section for the life of a block; may be released early and taken again.
-class CritSectionLock
+// Enters a section for the life of a block; may be released early and taken again. Its own code is
+// unchecked: what the check follows is the section held from the constructor to the destructor or
+// Unlock, and again from Lock.
+class SCOPED_CAPABILITY CritSectionLock
 {
 public:
-    explicit CritSectionLock(CritSection& s) : section(&s), held(true) { section->Enter(); }
-    ~CritSectionLock()
+    explicit CritSectionLock(CritSection& s) ACQUIRE(s) NO_THREAD_SAFETY_ANALYSIS : section(&s), held(true)
+    {
+        section->Enter();
+    }
+    ~CritSectionLock() RELEASE() NO_THREAD_SAFETY_ANALYSIS
     {
         if (held)
             section->Leave();
@@ -85,9 +94,9 @@ public:
     CritSectionLock& operator=(const CritSectionLock&) = delete;
 
     // Leaves the section if this lock holds it; otherwise nothing.
-    void Unlock();
+    void Unlock() RELEASE() NO_THREAD_SAFETY_ANALYSIS;
     // Enters the section if this lock does not hold it; otherwise nothing.
-    void Lock();
+    void Lock() ACQUIRE() NO_THREAD_SAFETY_ANALYSIS;
 
 private:
     CritSection* section;

@@ -1,6 +1,7 @@
 #include "core/xml/XML.h"
 
 #include "core/files/BaseFile.h"
+#include "core/files/PlatformServices.h"
 
 #include <cstring>
 #include <cwchar>
@@ -894,19 +895,13 @@ ErrorInfo* XML::ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long 
 
 ErrorInfo* XML::Write(const String& fileName)
 {
-    WriteableFile file(fileName);
-    ErrorInfo* error = file.Open(false);
-    if (error != nullptr)
-        return error;
-
     // Composed as UTF-8 straight away: no wide text as large as the file, no conversion after it.
     std::string bytes;
     Utf8Out out{bytes};
     top->ComposeLines(out, 0);
-    ErrorInfo* writeError = file.WriteExactly(bytes.data(), bytes.size());
-    if (writeError == nullptr)
-        writeError = file.Flush();
-    return CombineErrors(writeError, file.BaseFile::Close());
+    // A document written (a catalogue) is kept as the user's record is: replaced in one step and
+    // synced, so that a full disc or a power cut leaves the earlier document whole.
+    return ReplaceFile(fileName, bytes.data(), bytes.size());
 }
 
 } // namespace Tesk

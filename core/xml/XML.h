@@ -145,7 +145,8 @@ public:
         is never widened. Bytes in which every character has its one shortest form are read as
         they stand; any others are decoded whole first. */
     [[nodiscard]] ErrorInfo* ParseBytes(const char* bytes, size_t n, const String& byteTextName);
-    /** Writes the declaration and the tree to the file as UTF-8, replacing it. */
+    /** Writes the declaration and the tree to the file as UTF-8, replacing it in one step
+        (ReplaceFile): a failure leaves the file as it was. */
     [[nodiscard]] ErrorInfo* Write(const String& fileName);
 
     /** Parses a list of lines (comment lines already dropped) into the top tag: empty lines are

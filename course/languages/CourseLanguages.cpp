@@ -16,4 +16,14 @@ bool IsCourseLanguage(const String& name)
     return FindCourseLanguage(name) != nullptr;
 }
 
+bool LearningIsListA(const String& learningLanguage)
+{
+    return !(learningLanguage == L"English");
+}
+
+String ScriptLanguage(const String& learningLanguage, const String& nativeLanguage)
+{
+    return LearningIsListA(learningLanguage) ? learningLanguage : nativeLanguage;
+}
+
 } // namespace Tesk

@@ -1,39 +1,13 @@
 #include "course/languages/LanguageSentence.h"
 
 #include "course/languages/CourseLanguages.h"
+#include "course/languages/SentenceNames.h"
 
 namespace Tesk
 {
 
 namespace
 {
-
-/** How one language writes the six names inside a sentence, in the order of courseLanguages.
-    Every form begins with an ASCII letter, which is all the capital at a sentence's start needs. */
-struct SentenceNames
-{
-    const wchar_t* bare[courseLanguageCount];
-    const wchar_t* withArticle[courseLanguageCount];
-};
-
-// One row per writing language, in the order of courseLanguages. German writes no article before
-// a language's name in these sentences ("Stimmen auf Englisch"); the names are those of the
-// built-in language data, in lower case where the language writes them so.
-const SentenceNames writers[courseLanguageCount] = {
-    {{L"Nederlands", L"Engels", L"Frans", L"Duits", L"Italiaans", L"Spaans"},
-     {L"het Nederlands", L"het Engels", L"het Frans", L"het Duits", L"het Italiaans", L"het Spaans"}},
-    {{L"Dutch", L"English", L"French", L"German", L"Italian", L"Spanish"},
-     {L"Dutch", L"English", L"French", L"German", L"Italian", L"Spanish"}},
-    {{L"n\u00E9erlandais", L"anglais", L"fran\u00E7ais", L"allemand", L"italien", L"espagnol"},
-     {L"le n\u00E9erlandais", L"l'anglais", L"le fran\u00E7ais", L"l'allemand", L"l'italien", L"l'espagnol"}},
-    {{L"Holl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"},
-     {L"Holl\u00E4ndisch", L"Englisch", L"Franz\u00F6sisch", L"Deutsch", L"Italienisch", L"Spanisch"}},
-    {{L"olandese", L"inglese", L"francese", L"tedesco", L"italiano", L"spagnolo"},
-     {L"l'olandese", L"l'inglese", L"il francese", L"il tedesco", L"l'italiano", L"lo spagnolo"}},
-    {{L"holand\u00E9s", L"ingl\u00E9s", L"franc\u00E9s", L"alem\u00E1n", L"italiano", L"espa\u00F1ol"},
-     {L"el holand\u00E9s", L"el ingl\u00E9s", L"el franc\u00E9s", L"el alem\u00E1n", L"el italiano",
-      L"el espa\u00F1ol"}},
-};
 
 int IndexOf(const String& language)
 {
@@ -83,7 +57,7 @@ String SentenceName(const String& writer, const String& language, bool withArtic
     const int column = IndexOf(language);
     if (row < 0 || column < 0)
         return String();
-    const SentenceNames& names = writers[row];
+    const SentenceNames& names = sentenceNames[row];
     return String(withArticle ? names.withArticle[column] : names.bare[column]);
 }
 

@@ -43,6 +43,32 @@ SafeItem<Element> VerbPair::Clone()
     return SafeItem<Element>(new VerbPair(owner, learningInfinitive, nativeInfinitive, persons, tenses));
 }
 
+void VerbPair::ListForms(NonSortableVArray<pair<String, String>, pair<String, String>>& forms) const
+{
+    CritSectionLock lock(GenerationSection());
+    const Conjugation* learning = learningVerbs.FindValue(learningInfinitive);
+    const Conjugation* native = nativeVerbs.FindValue(nativeInfinitive);
+    if (learning == nullptr || native == nullptr)
+        return;
+    SVArray<int, int> seen; // person * 100 + tense of each form listed, kept in order
+    for (std::uint64_t p = 0; p < persons.GetCount(); ++p)
+        for (std::uint64_t t = 0; t < tenses.GetCount(); ++t)
+        {
+            const int person = persons[p];
+            const Tense tense = tenses[t];
+            const PersonForms* learningForms = learning->FindValue(tense);
+            const PersonForms* nativeForms = native->FindValue(tense);
+            const int key = person * 100 + static_cast<int>(tense);
+            if (person < 1 || learningForms == nullptr || nativeForms == nullptr ||
+                learningForms->GetCount() < static_cast<std::uint64_t>(person) ||
+                nativeForms->GetCount() < static_cast<std::uint64_t>(person) || seen.Find(key) != -1)
+                continue;
+            seen.AddSorted(key);
+            forms.Add(pair<String, String>((*learningForms)[static_cast<std::uint64_t>(person - 1)],
+                                           (*nativeForms)[static_cast<std::uint64_t>(person - 1)]));
+        }
+}
+
 ErrorInfo* ReloadVerbTables(const String& learningFolder, const String& nativeFolder)
 {
     CritSectionLock lock(GenerationSection());

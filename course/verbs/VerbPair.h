@@ -29,6 +29,12 @@ public:
     void GetTexts(String& learning, String& native) override;
     SafeItem<Element> Clone() override;
 
+    /** Appends the (learning form, native form) pair of every person and tense the line allows,
+        each once, persons in the line's order and the tenses within each: the forms a sentence
+        built from the element can say. A form that either table lacks is left out; nothing is
+        thrown. Takes GenerationSection() while it reads the tables. */
+    void ListForms(NonSortableVArray<pair<String, String>, pair<String, String>>& forms) const;
+
     const String& GetLearningInfinitive() const { return learningInfinitive; }
     const String& GetNativeInfinitive() const { return nativeInfinitive; }
     const SVArray<int, int>& GetPersons() const { return persons; }

@@ -103,15 +103,15 @@ private:
         the lock for a next or jump request (a stop sets the next Event). */
     void AwaitAnswer(std::uint64_t index);
     const Tesk::String& GetLastPage() const;
-    /** Index of the frame to handle after the jump requests have been applied; under lock. */
-    std::uint64_t ApplyJumpRequests(std::uint64_t next);
+    /** Index of the frame to handle after the jump requests have been applied. */
+    std::uint64_t ApplyJumpRequests(std::uint64_t next) REQUIRES(lock);
 
     AnimationHost& host;
     Tesk::String initialPage;
     Tesk::SVArray<AnimationFrame*, AnimationFrame*> frames; // owned
     Tesk::CritSection lock;
-    bool skipRequested = false;
-    bool backRequested = false;
+    bool skipRequested GUARDED_BY(lock) = false;
+    bool backRequested GUARDED_BY(lock) = false;
     std::atomic<bool> stopRequested{false};
     Tesk::Event nextEvent{true};
     Tesk::Event jumpEvent{true};

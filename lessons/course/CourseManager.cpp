@@ -5,6 +5,7 @@
 #include "core/log/ErrorLog.h"
 #include "course/catalogue/CatalogueCombo.h"
 #include "course/catalogue/ModuleNumber.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
 #include "course/model/Topic.h"
 #include "lessons/course/ExplanationRecorder.h"
@@ -470,8 +471,9 @@ void CourseManager::SampleSentencePairs(WordPairList& sentencePairs)
 void CourseManager::CleanSentencePair(const String& learning, const String& native, String& cleanLearning,
                                       String& cleanNative)
 {
-    LessonRecorder::CleanSentencePair(learningTopic, nativeTopic, learning, native, cleanLearning,
-                                      cleanNative);
+    LessonRecorder::CleanSentencePair(learningTopic, nativeTopic,
+                                      Tesk::LearningIsListA(host.GetLearningLanguage()), learning, native,
+                                      cleanLearning, cleanNative);
 }
 
 void CourseManager::RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,

@@ -235,6 +235,8 @@ public:
         and the reverse; emptied and refilled for each lesson page. */
     Tesk::Map<Tesk::String, Tesk::String>& GetNativeToLearningWords();
     Tesk::Map<Tesk::String, Tesk::String>& GetLearningToNativeWords();
+    /** The part that holds them, for the recorders that fill them and lay out their tables. */
+    LessonDictionary& GetLessonWords() { return lessonWords; }
 
     /** The animated explanation of the lesson page shown (owned); null before the first. */
     AnimationSequence* GetAnimation() const;

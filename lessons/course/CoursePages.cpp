@@ -99,12 +99,12 @@ void CoursePages::ShowFirstLesson()
     const String request = config != nullptr
                                ? Tesk::ReadSetting(*config, Tesk::Settings::courseFirstLessonRequest)
                                : String(Tesk::Settings::courseFirstLessonRequest.defaultValue);
-    if (request != L"no")
+    if (request != Tesk::Settings::courseFirstLessonRequest.off)
     {
         if (config != nullptr)
             // Not stored, the first lesson is asked for again next time.
-            Tesk::IgnoreError(
-                Tesk::WriteSetting(*config, Tesk::Settings::courseFirstLessonRequest, String(L"no")));
+            Tesk::IgnoreError(Tesk::WriteSetting(*config, Tesk::Settings::courseFirstLessonRequest,
+                                                 String(Tesk::Settings::courseFirstLessonRequest.off)));
         course.SelectFirstLesson();
         host.GetPlayer().SetCourseEndTime(0);
     }

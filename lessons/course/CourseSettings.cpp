@@ -54,7 +54,7 @@ void CourseSettings::Show()
     Tesk::WebFormHandler::FieldMap values;
     values.Add(String(L"Minutes"), ReadSetting(config, Tesk::Settings::courseMinutes));
     const String reminder = ReadSetting(config, Tesk::Settings::courseReminder);
-    if (reminder == L"on")
+    if (reminder == Tesk::Settings::courseReminder.on)
     {
         values.Add(String(L"Reminder"), reminder);
         values.Add(String(L"AlarmTime"), ReadSetting(config, Tesk::Settings::courseAlarmTime));

@@ -2,6 +2,7 @@
 
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/CourseLanguages.h"
 #include "course/model/Element.h"
 #include "course/model/Item.h"
 #include "course/model/Module.h"
@@ -97,7 +98,8 @@ void RemoveNotes(String& text)
 
 //==============================================================================
 LessonRecorder::LessonRecorder(CourseManager& manager, CourseHost& courseHost)
-    : course(manager), host(courseHost)
+    : course(manager), host(courseHost),
+      learningFirst(Tesk::LearningIsListA(courseHost.GetLearningLanguage()))
 {
 }
 
@@ -168,8 +170,8 @@ String LessonRecorder::PreparePage(const String& base)
 //==============================================================================
 void LessonRecorder::FillDictionaries()
 {
-    course.GetNativeToLearningWords().RemoveAll();
-    course.GetLearningToNativeWords().RemoveAll();
+    LessonDictionary& words = course.GetLessonWords();
+    words.RemoveAll();
     Tesk::Topic* learningTopic = course.GetLearningTopic();
     Tesk::Topic* nativeTopic = course.GetNativeTopic();
     if (learningTopic == nullptr)
@@ -184,6 +186,8 @@ void LessonRecorder::FillDictionaries()
     if (!sameTopic && nativeTopic != nullptr)
         CollectTopicPairs(course, *nativeTopic, nativePairs);
 
+    // The pairs come in the script's order; the marks are tested on the texts of the script's
+    // language first and English second.
     for (std::uint64_t i = 0; i < learningPairs.GetCount(); ++i)
     {
         const LessonDictionary::WordPair& pair = learningPairs[i];
@@ -192,7 +196,8 @@ void LessonRecorder::FillDictionaries()
             continue;
         if (sameTopic)
         {
-            course.AddWordPair(pair.first, pair.second);
+            const LessonDictionary::WordPair oriented = Orient(pair);
+            words.AddWordPair(oriented.first, oriented.second);
             continue;
         }
         // The two topics are matched by position.
@@ -202,8 +207,22 @@ void LessonRecorder::FillDictionaries()
         if (IsMark(native.first, false) || IsMark(native.second, false) ||
             native.first == invertedQuestionMark || native.first == invertedExclamationMark)
             continue;
-        course.AddWordPair(pair.first, native.first);
+        words.AddWordPair(pair.first, native.first);
     }
+
+    // Where the course gives a noun its article, the tables give it with it; a second module's
+    // nouns are not matched to them, so only a topic of both languages has them.
+    if (!sameTopic)
+        return;
+    WordPairList phrases, nouns;
+    LessonDictionary::CollectNounPhrases(*learningTopic, phrases, nouns);
+    for (std::uint64_t i = 0; i < phrases.GetCount(); ++i)
+        words.AddNounPhrase(Orient(phrases[i]), Orient(nouns[i]));
+}
+
+LessonDictionary::WordPair LessonRecorder::Orient(const LessonDictionary::WordPair& scriptPair) const
+{
+    return learningFirst ? scriptPair : LessonDictionary::WordPair(scriptPair.second, scriptPair.first);
 }
 
 void LessonRecorder::CollectFixedWords()
@@ -220,9 +239,10 @@ void LessonRecorder::CollectFixedWords()
         for (unsigned long e = 0; item != nullptr && e < item->GetElementCount(); ++e)
         {
             const auto* fixed = dynamic_cast<const Tesk::FixedElement*>(item->GetElement(e));
+            // The trivial words are English: the script's second texts, whichever is learnt.
             if (fixed == nullptr || IsTrivialNative(fixed->GetNative()))
                 continue;
-            const String& learning = fixed->GetLearning();
+            const String& learning = learningFirst ? fixed->GetLearning() : fixed->GetNative();
             const int at = learning.Find(marker);
             if (at < 0)
             {
@@ -261,7 +281,7 @@ void LessonRecorder::ListSentencePairs()
     if (nativeModule == learningModule)
     {
         for (std::uint64_t i = 0; i < learningVariants.GetCount(); ++i)
-            sentencePairs.Add(learningVariants[i]);
+            sentencePairs.Add(Orient(learningVariants[i]));
         return;
     }
 
@@ -318,8 +338,8 @@ void LessonRecorder::SampleSentencePairs(WordPairList& sentencePairs)
 }
 
 void LessonRecorder::CleanSentencePair(Tesk::Topic* learningTopic, Tesk::Topic* nativeTopic,
-                                       const String& learning, const String& native, String& cleanLearning,
-                                       String& cleanNative)
+                                       bool learningFirst, const String& learning, const String& native,
+                                       String& cleanLearning, String& cleanNative)
 {
     cleanLearning = learning;
     cleanNative = native;
@@ -328,7 +348,11 @@ void LessonRecorder::CleanSentencePair(Tesk::Topic* learningTopic, Tesk::Topic* 
 
     if (learningTopic != nullptr && learningTopic == nativeTopic)
     {
-        learningTopic->ApplyFilters(cleanLearning, cleanNative);
+        // The filters are written for the script's two sides.
+        if (learningFirst)
+            learningTopic->ApplyFilters(cleanLearning, cleanNative);
+        else
+            learningTopic->ApplyFilters(cleanNative, cleanLearning);
         return;
     }
     // A separate native-side topic holds the native sentence as its own learning-language text;

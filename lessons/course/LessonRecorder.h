@@ -39,10 +39,12 @@ public:
         kept as it is. */
     Tesk::String PreparePage(const Tesk::String& base);
     /** Refills the controller's dictionaries from its current topics (matched by position when
-        the native side has a topic of its own; punctuation and "¿", "¡" never enter), and
-        gathers the topic's fixed words (sorted, without duplicates and trivial ones) and the
-        listed sentence pairs, sampled (SampleSentencePairs). Without a current topic the
-        dictionaries stay empty and nothing is gathered. */
+        the native side has a topic of its own; punctuation and "¿", "¡" never enter; with one
+        topic for both, its noun phrases too), and gathers the topic's fixed words (sorted,
+        without duplicates and trivial ones) and the listed sentence pairs, sampled
+        (SampleSentencePairs). Everything is gathered as (learning, native), whichever side of
+        the script holds the learning language (Tesk::LearningIsListA). Without a current topic
+        the dictionaries stay empty and nothing is gathered. */
     void GatherLesson();
     /** Records what GatherLesson gathered onto sequence: the topic's words, the first half of
         the sentence pairs explained, the fixed words (when there are any), the practice from the
@@ -57,14 +59,17 @@ public:
     static void SampleSentencePairs(LessonDictionary::WordPairList& sentencePairs);
     /** Copies of the two sentences without their "{...}" notes (a "{" without "}" cuts the text
         there), then the topics' filters applied: one topic's on both when one topic serves both
-        languages, else each topic's learning-side filters on its own sentence. Either topic may
-        be null (no filters of that side). */
-    static void CleanSentencePair(Tesk::Topic* learningTopic, Tesk::Topic* nativeTopic,
+        languages (its learning-side filters on the learning sentence when learningFirst, as
+        Tesk::LearningIsListA gives it, else on the native one), else each topic's learning-side
+        filters on its own sentence. Either topic may be null (no filters of that side). */
+    static void CleanSentencePair(Tesk::Topic* learningTopic, Tesk::Topic* nativeTopic, bool learningFirst,
                                   const Tesk::String& learning, const Tesk::String& native,
                                   Tesk::String& cleanLearning, Tesk::String& cleanNative);
 
 private:
     void FillDictionaries();
+    /** A pair of the script's two texts as (learning, native). */
+    LessonDictionary::WordPair Orient(const LessonDictionary::WordPair& scriptPair) const;
     void CollectFixedWords();
     /** The listed (learning sentence, native sentence) pairs of the current topic, before
         sampling. */
@@ -73,6 +78,8 @@ private:
 
     CourseManager& course;
     CourseHost& host;
+    /** Whether the script's first texts are the learning language's. */
+    const bool learningFirst;
     LessonDictionary::FixedWordList fixedWords;
     LessonDictionary::WordPairList sentencePairs;
 };

@@ -2,13 +2,13 @@
 
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
+#include "course/languages/CourseLanguages.h"
 #include "lessons/animation/AnimationSequence.h"
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/LessonPageParts.h"
 #include "lessons/course/LessonRecorder.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 using Tesk::String;
 using namespace LessonPageParts;
@@ -98,17 +98,40 @@ struct TableEntry
         key = dictionary.GetKey(i);
         value = dictionary.GetValue(i);
         present = true;
-        // The dictionary joins alternatives with "+"; on the page and in speech they are words.
-        for (String* text : {&key, &value})
-            for (unsigned long c = 0; c < text->Length(); ++c)
-                if ((*text)[c] == L'+')
-                    (*text)[c] = L' ';
     }
     void Clear() { *this = TableEntry(); }
 
-    unsigned long Width() const { return key.Length() + value.Length(); }
+    /** The dictionary joins alternatives with "+": on the page they stand apart, as "to / in", so
+        that one word of two meanings does not read as a phrase. */
+    static String Shown(const String& joined) { return Alternatives(joined, L" / "); }
+    /** In speech, each alternative by itself, with a short pause between; a hyphen is a blank, as
+        the spoken operations make it. */
+    static String Spoken(const String& joined)
+    {
+        String spoken = Alternatives(joined, L", ");
+        for (unsigned long c = 0; c < spoken.Length(); ++c)
+            if (spoken[c] == L'-')
+                spoken[c] = L' ';
+        return spoken;
+    }
+
+    unsigned long Width() const { return Shown(key).Length() + Shown(value).Length(); }
     /** A "{" note is laid out but never shown. */
     bool IsShown() const { return key[0] != L'{' && value[0] != L'{'; }
+
+private:
+    static String Alternatives(const String& joined, const wchar_t* separator)
+    {
+        String text;
+        for (unsigned long c = 0; c < joined.Length(); ++c)
+        {
+            if (joined[c] == L'+')
+                text << separator;
+            else
+                text << joined[c];
+        }
+        return text;
+    }
 };
 
 /** The frame pass: four frames per shown pair, appended to the lesson's animation. */
@@ -130,22 +153,26 @@ public:
         if (animation == nullptr || !entry.IsShown())
             return;
         const String noMute;
-        // The spoken operations escape what they show and speak the words as written.
-        String key = entry.key;
+        // The spoken operations escape what they show; the words are spoken as written, each
+        // alternative by itself.
+        String key = TableEntry::Shown(entry.key);
         AnimationFrame* frame = animation->NewFrame();
         frame->ReplaceSpokenSpan(firstLanguage, key, firstBox, firstColour, false);
+        frame->spokenText = TableEntry::Spoken(entry.key);
         frame->pauseAfterMs = 700;
 
-        String value = entry.value;
+        String value = TableEntry::Shown(entry.value);
         frame = animation->NewFrame();
         frame->ReplaceSpokenSpan(secondLanguage, value, secondBox, secondColour, false);
+        frame->spokenText = TableEntry::Spoken(entry.value);
         frame->pauseAfterMs = 200;
 
         // The table takes markup: the words are escaped before the blanks are put in front.
         String line;
         if (secondOfLine)
             line << L"&nbsp;&nbsp;&nbsp;&nbsp;";
-        line << Tesk::EscapeHtml(entry.key) << L" = " << Tesk::EscapeHtml(entry.value);
+        line << Tesk::EscapeHtml(TableEntry::Shown(entry.key)) << L" = "
+             << Tesk::EscapeHtml(TableEntry::Shown(entry.value));
         frame = animation->NewFrame();
         frame->AppendSpan(line, table, String(L"white"), lineBreak, noMute);
         frame->pauseAfterMs = 900;
@@ -213,9 +240,9 @@ void WordListRecorder::RecordTopicWords(const String& headingColour)
     const String top(topRowId), bottom(bottomRowId), table(tableId);
     const String first(learningColour), second(nativeColour);
     // The table is measured first so that the page keeps one height while it grows.
-    SetTableHeight(frame->pageText, BuildWordTable(course.GetLearningToNativeWords(), top, bottom, table,
-                                                   first, second, false, false));
-    BuildWordTable(course.GetLearningToNativeWords(), top, bottom, table, first, second, true, false);
+    LessonDictionary::WordMap words = course.GetLessonWords().GetLearningTable();
+    SetTableHeight(frame->pageText, BuildWordTable(words, top, bottom, table, first, second, false, false));
+    BuildWordTable(words, top, bottom, table, first, second, true, false);
     sequence->AddSkipFrame();
 }
 
@@ -294,6 +321,7 @@ void WordListRecorder::RecordPractice(const LessonDictionary::WordPairList& sent
 
     const String learning = host.GetLearningLanguage();
     const String native = host.GetNativeLanguage();
+    const bool learningFirst = Tesk::LearningIsListA(learning);
     const String askLabel = Label(getAnswer);
     const String nextLabel = Label(nextSentence);
     const std::uint64_t count =
@@ -301,7 +329,7 @@ void WordListRecorder::RecordPractice(const LessonDictionary::WordPairList& sent
     for (std::uint64_t i = fromNative ? 1 : 0; i < count; i += 2)
     {
         String cleanLearning, cleanNative;
-        LessonRecorder::CleanSentencePair(course.GetLearningTopic(), course.GetNativeTopic(),
+        LessonRecorder::CleanSentencePair(course.GetLearningTopic(), course.GetNativeTopic(), learningFirst,
                                           sentencePairs[i].first, sentencePairs[i].second, cleanLearning,
                                           cleanNative);
 
@@ -339,9 +367,9 @@ void WordListRecorder::RecordNativeWords(const String& headingColour)
 
     const String top(topRowId), bottom(bottomRowId), table(tableId);
     const String first(nativeColour), second(learningColour);
-    SetTableHeight(frame->pageText, BuildWordTable(course.GetNativeToLearningWords(), top, bottom, table,
-                                                   first, second, false, false));
-    BuildWordTable(course.GetNativeToLearningWords(), top, bottom, table, first, second, true, true);
+    LessonDictionary::WordMap words = course.GetLessonWords().GetNativeTable();
+    SetTableHeight(frame->pageText, BuildWordTable(words, top, bottom, table, first, second, false, false));
+    BuildWordTable(words, top, bottom, table, first, second, true, true);
     sequence->AddSkipFrame();
 }
 

@@ -27,8 +27,8 @@ class WordListRecorder
 public:
     WordListRecorder(CourseManager& course, CourseHost& host, AnimationSequence* sequence);
 
-    /** The learning dictionary as a table, learning words first; the table's height set for the
-        lines it will take. */
+    /** The learning dictionary as a table (LessonDictionary::GetLearningTable), learning words
+        first; the table's height set for the lines it will take. */
     void RecordTopicWords(const Tesk::String& headingColour);
     /** Each fixed word with a learning dictionary entry spoken with its translation and put at
         the start of an emptied table, two to a line; a word without an entry is passed over.
@@ -44,8 +44,8 @@ public:
         and, given the fixed words' savedTable, shows that table again. */
     void RecordPractice(const LessonDictionary::WordPairList& sentencePairs, bool fromNative,
                         const Tesk::String& headingColour, const Tesk::String* savedTable);
-    /** The native dictionary as a table, native words first, on the page the animation began
-        with. */
+    /** The native dictionary as a table (LessonDictionary::GetNativeTable), native words first,
+        on the page the animation began with. */
     void RecordNativeWords(const Tesk::String& headingColour);
 
     /** Lays dictionary out as a table of "key = value" lines, two pairs to a line when they fit
@@ -54,8 +54,9 @@ public:
         for each pair whose key and value do not begin with "{", the frames that show the key
         enlarged in firstBox on firstColour and speak it, the value in secondBox on secondColour,
         add the pair to table and clear the two boxes. Keys are spoken in the learning language
-        and values in the native one, or the other way with nativeFirst. "+" between alternatives
-        is shown and spoken as a blank; words are HTML-escaped on the page and spoken as written.
+        and values in the native one, or the other way with nativeFirst. Alternatives (joined with
+        "+") are shown with " / " between them and spoken one by one; words are HTML-escaped on
+        the page and spoken as written.
         Without a sequence nothing is appended. */
     int BuildWordTable(LessonDictionary::WordMap& dictionary, const Tesk::String& firstBox,
                        const Tesk::String& secondBox, const Tesk::String& table,

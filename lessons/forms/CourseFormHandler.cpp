@@ -85,7 +85,7 @@ void CourseFormHandler::Validate(const FieldMap& fields, FieldMap& messages)
                          Tesk::Translate(L"Choose a practice time from 1 to 240 minutes"));
 
     const String reminder = fields.ValueOr(L"Reminder");
-    if (fields.Find(String(L"Reminder")) >= 0 && reminder != L"on")
+    if (fields.Find(String(L"Reminder")) >= 0 && reminder != Tesk::Settings::courseReminder.on)
         messages.Add(String(L"Reminder"), Tesk::Translate(L"The reminder can only be ticked or left clear"));
 
     const String alarmTime = fields.ValueOr(L"AlarmTime");
@@ -188,7 +188,8 @@ void CourseFormHandler::GoToLesson(const FieldMap& fields)
     ShowCourseWaitPage(host, L"coursewait_", L"Course");
     if (Tesk::AppConfig* config = host.GetCourseConfig())
     {
-        Tesk::ErrorInfo* error = Tesk::WriteSetting(*config, Tesk::Settings::courseFirstLessonRequest, L"no");
+        Tesk::ErrorInfo* error = Tesk::WriteSetting(*config, Tesk::Settings::courseFirstLessonRequest,
+                                                    Tesk::Settings::courseFirstLessonRequest.off);
         Tesk::LogError(error);
     }
     host.RecordUsage(L"LessonChange", String());
@@ -216,7 +217,7 @@ void CourseFormHandler::StoreSettings(const FieldMap& fields)
     if (const String* reminder = fields.FindValue(String(L"Reminder")))
         store(Tesk::Settings::courseReminder, *reminder);
     else if (minutes != nullptr)
-        store(Tesk::Settings::courseReminder, String(L"off"));
+        store(Tesk::Settings::courseReminder, String(Tesk::Settings::courseReminder.off));
     if (const String* alarmTime = fields.FindValue(String(L"AlarmTime")))
         store(Tesk::Settings::courseAlarmTime, *alarmTime);
 }

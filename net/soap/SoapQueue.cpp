@@ -10,16 +10,16 @@ namespace Tesk
 namespace
 {
 
+const wchar_t* const stoppedText = L"Request queue stopped";
+
+} // namespace
+
 // Made on first use and never destroyed, so that a queue destroyed during exit still finds it.
-CritSection& QueueSection()
+CritSection& SoapQueue::QueueSection()
 {
     static CritSection* const section = new CritSection("SoapQueue :: queueSection");
     return *section;
 }
-
-const wchar_t* const stoppedText = L"Request queue stopped";
-
-} // namespace
 
 ErrorInfo* CheckReplyStatus(const XMLTag* top)
 {

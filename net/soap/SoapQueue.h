@@ -4,6 +4,7 @@
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/threads/CountingSemaphore.h"
+#include "core/threads/CritSection.h"
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
 #include "core/xml/XML.h"
@@ -89,11 +90,14 @@ private:
     /** Takes every queued item off the list and wakes it with "Request queue stopped". */
     void FailQueued();
 
-    SVArray<QueueItem*, QueueItem*> items;                          // first in, first out
-    CountingSemaphore waitingCount{"SoapQueue :: waitingCount", 0}; // one unit per queued item
-    Event stopEvent{true};                                          // lent to the worker
-    HttpClient* client = nullptr;                                   // not owned
-    bool stopped = true;                                            // under the queue section
+    /** "SoapQueue :: queueSection", process-wide. */
+    static CritSection& QueueSection();
+
+    SVArray<QueueItem*, QueueItem*> items GUARDED_BY(QueueSection()); // first in, first out
+    CountingSemaphore waitingCount{"SoapQueue :: waitingCount", 0};   // one unit per queued item
+    Event stopEvent{true};                                            // lent to the worker
+    HttpClient* client = nullptr;                                     // not owned
+    bool stopped GUARDED_BY(QueueSection()) = true;
     std::unique_ptr<QueueThread> worker;
 };
 

@@ -414,6 +414,13 @@ void PurchaseManager::ShowLevelChoiceScreen()
 namespace
 {
 
+/** Whether the learner has the course of language for speakers of native already. */
+bool IsInstalled(const Tesk::VArray<Tesk::String, Tesk::String>& installed, const Tesk::String& language,
+                 const Tesk::String& native)
+{
+    return installed.Find(language + L"_" + native) >= 0;
+}
+
 /** A language's name in the native language, or its English name when there is none. */
 Tesk::String LocalName(CatalogueHost& host, const Tesk::String& language, const Tesk::String& native)
 {
@@ -455,7 +462,8 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
 
     // The reply's names become page options and, once chosen, configuration entries: only the six
     // course languages are taken, and neither of the pair's own; any other entry is passed over
-    // alone.
+    // alone. A course the learner has already is reached by switching languages, not offered.
+    const Tesk::VArray<Tesk::String, Tesk::String> installed = host->GetInstalledPairKeys();
     Tesk::VArray<Tesk::String, Tesk::String> taughtHere;
     Tesk::VArray<Tesk::String, Tesk::String> languages;
     if (const Tesk::XMLTag* list = request->top->FindChild(L"LearningLanguages", nullptr))
@@ -466,7 +474,8 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
                 continue;
             if (taughtHere.Find(child->text) < 0)
                 taughtHere.Add(child->text);
-            if (!(child->text == learning) && !(child->text == native) && languages.Find(child->text) < 0)
+            if (!(child->text == learning) && !(child->text == native) &&
+                !IsInstalled(installed, child->text, native) && languages.Find(child->text) < 0)
                 languages.Add(child->text);
         }
     NoteLanguagesTaught(native, taughtHere);
@@ -554,11 +563,14 @@ void PurchaseManager::NoteLanguagesTaught(const Tesk::String& native,
 
 bool PurchaseManager::IsNothingElseTaught(const Tesk::String& learning, const Tesk::String& native)
 {
+    // Asked before the lock is taken: the host's own locks are never taken inside it.
+    const Tesk::VArray<Tesk::String, Tesk::String> installed =
+        host != nullptr ? host->GetInstalledPairKeys() : Tesk::VArray<Tesk::String, Tesk::String>();
     Tesk::CritSectionLock lock(comboSection);
     if (native.IsEmpty() || !(native == taughtNative))
         return false;
     for (std::uint64_t i = 0; i < taught.GetCount(); ++i)
-        if (!(taught[i] == learning) && !(taught[i] == native))
+        if (!(taught[i] == learning) && !(taught[i] == native) && !IsInstalled(installed, taught[i], native))
             return false;
     return true;
 }

@@ -99,14 +99,15 @@ public:
 
     /** Asks the server which languages are taught to speakers of the native language
         ("php/purchasesquery.php"), keeps them as the languages on offer (the current learning
-        language left out) and shows the new-language screen, which lists them by their names in
-        the native language ("newlanguage_" + native + ".htm", as a temporary page "tmp", made the
-        current page); with none on offer it says so, and neither the list nor the button that
-        would take its choice is shown. Only the six course languages are taken from the reply,
-        which is also kept as what is taught to the native language's speakers
-        (NoteLanguagesTaught). The request's error (then no page is shown and the languages on
-        offer stay as they were), or one for a native language that is not a course language or
-        a template that cannot be read. Blocks while the request runs; not under any lock. */
+        language left out, and each whose course for the native language is installed) and shows
+        the new-language screen, which lists them by their names in the native language
+        ("newlanguage_" + native + ".htm", as a temporary page "tmp", made the current page); with
+        none on offer it says so, and neither the list nor the button that would take its choice
+        is shown. Only the six course languages are taken from the reply, which is also kept as
+        what is taught to the native language's speakers (NoteLanguagesTaught). The request's
+        error (then no page is shown and the languages on offer stay as they were), or one for a
+        native language that is not a course language or a template that cannot be read. Blocks
+        while the request runs; not under any lock. */
     [[nodiscard]] Tesk::ErrorInfo* ShowNewLanguageScreen();
     /** Whether language was on offer on the new-language screen last shown. */
     bool IsOnOffer(const Tesk::String& language);
@@ -116,8 +117,8 @@ public:
     void NoteLanguagesTaught(const Tesk::String& native,
                              const Tesk::VArray<Tesk::String, Tesk::String>& taught);
     /** Whether the answer kept for native says that nothing but learning (and native itself) is
-        taught to its speakers, so that the new-language screen would offer nothing; false while
-        no answer for native is kept. Any thread. */
+        taught to its speakers that the learner does not have already, so that the new-language
+        screen would offer nothing; false while no answer for native is kept. Any thread. */
     bool IsNothingElseTaught(const Tesk::String& learning, const Tesk::String& native);
 
 private:
@@ -127,9 +128,9 @@ private:
     /** The current pair's module, by the throwing keyed lookups; record receives the handle that
         keeps it alive. comboSection is held for the pair's look-up only. */
     Tesk::CatalogueModule& FindModule(Tesk::SafeItem<Tesk::CatalogueCombo>& record, int module);
-    /** Puts record under pairKey, replacing any entry there; under comboSection. */
+    /** Puts record under pairKey, replacing any entry there; takes comboSection. */
     void Replace(const Tesk::String& pairKey, const Tesk::SafeItem<Tesk::CatalogueCombo>& record);
-    /** Takes pairKey's entry out, if any; under comboSection. */
+    /** Takes pairKey's entry out, if any; takes comboSection. */
     void Remove(const Tesk::String& pairKey);
 
     Tesk::String folder;
@@ -137,8 +138,10 @@ private:
 
     Tesk::CritSection fileSection{"PurchaseManager::fileSection"};
     Tesk::CritSection comboSection{"PurchaseManager::comboSection"};
-    Tesk::Map<Tesk::SafeItem<Tesk::CatalogueCombo>, Tesk::String> combos; // by pair key; comboSection
-    Tesk::VArray<Tesk::String, Tesk::String> offered; // the languages on offer; comboSection
-    Tesk::String taughtNative;                        // whose speakers' answer taught holds; comboSection
-    Tesk::VArray<Tesk::String, Tesk::String> taught;  // the server's last answer for it; comboSection
+    // The records by pair key, the languages on offer, whose speakers' answer taught holds, and
+    // the server's last answer for it.
+    Tesk::Map<Tesk::SafeItem<Tesk::CatalogueCombo>, Tesk::String> combos GUARDED_BY(comboSection);
+    Tesk::VArray<Tesk::String, Tesk::String> offered GUARDED_BY(comboSection);
+    Tesk::String taughtNative GUARDED_BY(comboSection);
+    Tesk::VArray<Tesk::String, Tesk::String> taught GUARDED_BY(comboSection);
 };

@@ -1,5 +1,6 @@
 #include "pages/firstrun/FirstRunFormHandlers.h"
 
+#include "core/config/Settings.h"
 #include "core/containers/Refcounted.h"
 #include "core/files/Directory.h"
 #include "core/log/ErrorLog.h"
@@ -23,6 +24,18 @@ void ShowTempPage(FirstRunHost& host, const Tesk::String& text, const wchar_t* b
     const Tesk::String path = host.WriteNewTempPage(text, baseName);
     Tesk::WebFormHandler::SetCurrentPage(path);
     host.ShowTempPage(path);
+}
+
+/** Keeps the country the details gave, from which a language's first voice is chosen; only a
+    code of two capital letters (all the page's list gives) is kept. A lost write only costs the
+    choice by country. */
+void StoreCountry(FirstRunHost& host, const Tesk::String& country)
+{
+    const std::string code = country.ToStdString();
+    const bool isCode =
+        code.size() == 2 && code[0] >= 'A' && code[0] <= 'Z' && code[1] >= 'A' && code[1] <= 'Z';
+    if (Tesk::AppConfig* config = host.GetConfigStore(); config != nullptr && isCode)
+        Tesk::IgnoreError(Tesk::WriteSetting(*config, Tesk::Settings::country, country));
 }
 
 /** What to tell the user when the server refused one of the details by name (a text too long, or
@@ -93,6 +106,7 @@ Tesk::ErrorInfo* PersonalFormHandler::Handle(const FieldMap& fields)
             host, Tesk::Translate(L"There was a problem. Please check your Internet connection.") + L" (3)"));
     }
     host.SetGender(gender);
+    StoreCountry(host, country);
 
     // A change of details from the More page goes back there; it checks no voices and leaves
     // the first-run stage alone.

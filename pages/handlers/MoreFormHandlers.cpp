@@ -12,6 +12,26 @@
 
 using FormRequests::Send;
 
+namespace
+{
+
+/** The server's "Success" for a request it takes no more of for now: too many from one device or
+    address, or a store that holds all it keeps. */
+constexpr int serverBusy = 10;
+
+/** Whether the server answered the request, refusing it for its load: the connection is fine, and
+    the user can only try again later. */
+bool RefusedForLoad(const Tesk::SafeItem<Tesk::SimpleSoap>& request)
+{
+    const Tesk::XMLTag* success = request->top->FindChild(L"Success", nullptr);
+    int code = 0;
+    if (success != nullptr)
+        success->text.ConvertTo(code);
+    return code == serverBusy;
+}
+
+} // namespace
+
 //==============================================================================
 CustomiseFormHandler::CustomiseFormHandler(MoreHost& moreHost, Tesk::String target, Tesk::String source)
     : Tesk::WebFormHandler(std::move(target), std::move(source)), host(moreHost)
@@ -140,10 +160,14 @@ Tesk::ErrorInfo* ProblemFormHandler::Handle(const FieldMap& fields)
         Tesk::LogError(error);
         // Placed at the form's source field, which opens the form: the message stands above the
         // boxes, which come back filled (and escaped) with what the user typed.
-        return Tesk::MakeErrorInfo(
-            Tesk::String(L"src:") +
-            FormRequests::FailureText(
-                host, Tesk::Translate(L"Problem sending the feedback. Check your Internet connection.")));
+        const Tesk::String message =
+            RefusedForLoad(request)
+                ? Tesk::Translate(
+                      L"The server is too busy to take the feedback just now. Please try again later.")
+                : FormRequests::FailureText(
+                      host,
+                      Tesk::Translate(L"Problem sending the feedback. Check your Internet connection."));
+        return Tesk::MakeErrorInfo(Tesk::String(L"src:") + message);
     }
     if (host.ShowMessage(Tesk::Translate(L"Thank you for your feedback!")) == -1)
         return nullptr;

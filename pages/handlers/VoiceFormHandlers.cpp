@@ -20,20 +20,6 @@ constexpr int openedForNewLanguage = 3;
 // The platform part of the installation page's name.
 const wchar_t* const platformTag = L"linux";
 
-/** Whether the application was started for the first time since it was installed. */
-bool IsJustInstalled(VoiceHost& host)
-{
-    Tesk::String justInstalled;
-    Tesk::AppConfig* config = host.GetConfigStore();
-    if (config == nullptr)
-        return false;
-    // A stored value that is neither option is logged, and counts as "no".
-    Tesk::ErrorInfo* error =
-        Tesk::ReadOptionSetting(*config, Tesk::Settings::justInstalled, justInstalled, L"yes", L"no");
-    Tesk::LogError(error);
-    return justInstalled == Tesk::String(L"yes");
-}
-
 } // namespace
 
 //==============================================================================
@@ -100,7 +86,8 @@ void VoiceChoiceFormHandler::FinishChoice(int purpose)
 {
     if (purpose == openedAtStartUp)
     {
-        if (IsJustInstalled(host))
+        Tesk::AppConfig* config = host.GetConfigStore();
+        if (config != nullptr && Tesk::IsSwitchOn(*config, Tesk::Settings::justInstalled))
             host.ShowHelp(0, 0);
         else
             host.ShowHomePage();

@@ -7,7 +7,6 @@
 #include "core/files/Directory.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/TextTokenizer.h"
-#include "pages/text/FormatablePage.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <climits>
@@ -131,9 +130,6 @@ void HelpManager::ShowFaqPage(int step)
     AppendButton(buttons, L"FAQs");
     CloseButtonBlock(buttons);
 
-    FormatablePage reflowed(*faq);
-    reflowed.Reflow(host.GetCharsPerLine());
-
     String page;
     Tesk::TextTokenizer lines(source);
     lines.lineMode = true;
@@ -141,7 +137,7 @@ void HelpManager::ShowFaqPage(int step)
     while (lines.GetNextToken(line))
     {
         if (line.Find(String(markerTag)) >= 0)
-            page << buttons << CrLf << CrLf << reflowed.text << CrLf;
+            page << buttons << CrLf << CrLf << *faq << CrLf;
         page << line << CrLf;
     }
     Tesk::WebFormHandler::ShowPage(pageBaseName, page, true);

@@ -7,20 +7,16 @@
 
 #include <functional>
 
-/** What the help manager needs of the application: the language pair of the moment, the line
-    measure of the browser, the tabs, the message box and the More page its failures fall back
-    to, the usage diary, the guided course's place, and the catalogue and grade names of the
-    course subtitle; and of the frame's services (AppHost) the page folder its templates and FAQ
-    texts are read from, the pages it shows and the list files it puts right. A glue class of the
-    application implements it; tests give a stand-in. Called on the threads that show help (the
-    form-query thread, pool tasks). */
+/** What the help manager needs of the application: the language pair of the moment, the tabs,
+    the message box and the More page its failures fall back to, the usage diary, the guided
+    course's place, and the catalogue and grade names of the course subtitle; and of the frame's
+    services (AppHost) the page folder its templates and FAQ texts are read from, the pages it
+    shows and the list files it puts right. A glue class of the application implements it; tests
+    give a stand-in. Called on the threads that show help (the form-query thread, pool tasks). */
 class HelpHost : public virtual AppHost
 {
 public:
     virtual ~HelpHost() = default;
-
-    /** The characters that fit one line of the browser (may be 0 or negative). */
-    virtual int GetCharsPerLine() = 0;
 
     /** The Help tab disabled, the other three enabled. */
     virtual void DisableHelpTab() = 0;

@@ -12,7 +12,6 @@
 #include "course/catalogue/LanguageCombo.h"
 #include "course/catalogue/ModuleNumber.h"
 #include "course/model/Module.h"
-#include "pages/text/FormatablePage.h"
 #include "shell/forms/WebFormHandler.h"
 
 #include <algorithm>
@@ -312,13 +311,6 @@ String PageAt(const HelpManager::PageList& pages, int index)
     return pages[static_cast<std::uint64_t>(index)];
 }
 
-String Reflowed(const String& page, int maxLineChars)
-{
-    FormatablePage formatable(page);
-    formatable.Reflow(maxLineChars);
-    return formatable.text;
-}
-
 /** Puts insert right after the first occurrence of anchor; false (text unchanged) without one. */
 bool InsertAfter(String& text, const String& anchor, const String& insert)
 {
@@ -339,7 +331,7 @@ void LessonButton(String& page, const wchar_t* label, const wchar_t* ending)
 }
 
 /** Course help's buttons at the marker: the lessons before and after when there are any, then
-    audio, the index and the way out. Returns the lesson topic's help, reflowed and headed. */
+    audio, the index and the way out. Returns the lesson topic's help, headed. */
 String AppendLessonButtons(HelpHost& host, String& page, const HelpManager::PageList& pages)
 {
     OpenButtonBlock(page);
@@ -351,13 +343,13 @@ String AppendLessonButtons(HelpHost& host, String& page, const HelpManager::Page
     AppendButton(page, L"Course Index");
     AppendButton(page, L"Quit Course");
     CloseButtonBlock(page);
-    String text = Reflowed(PageAt(pages, 0), host.GetCharsPerLine());
+    String text = PageAt(pages, 0);
     InsertAfter(text, String(L"<h2>"), Tesk::Translate(String(L"Lesson Topic:")) + L"<br />");
     return text;
 }
 
 /** Topic help's paging buttons at the marker, when there is more than one page and text is
-    shown. Returns the page at index, reflowed; empty without text. */
+    shown. Returns the page at index; empty without text. */
 String AppendTopicButtons(HelpHost& host, String& page, const HelpManager::PageList& pages, int index,
                           bool withoutText)
 {
@@ -371,8 +363,7 @@ String AppendTopicButtons(HelpHost& host, String& page, const HelpManager::PageL
             AppendButton(page, L"Next Page");
         CloseButtonBlock(page);
     }
-    const String pageText = withoutText ? String() : PageAt(pages, index);
-    return pageText.IsEmpty() ? String() : Reflowed(pageText, host.GetCharsPerLine());
+    return withoutText ? String() : PageAt(pages, index);
 }
 
 /** The two paragraphs of the course subtitle. A catalogue without the pair, grade, level or
@@ -724,8 +715,7 @@ void HelpManager::ShowAppHelpPage(int step)
             Line(page, lines[++i]);
         CrLf(page);
         CrLf(page);
-        const String pageText = PageAt(appHelpPages, appHelpIndex);
-        Line(page, pageText.IsEmpty() ? pageText : Reflowed(pageText, host.GetCharsPerLine()));
+        Line(page, PageAt(appHelpPages, appHelpIndex));
     }
     Tesk::WebFormHandler::ShowPage(String(pageBaseName), page, true);
 }
@@ -805,7 +795,7 @@ Tesk::String HelpManager::MakeLessonHelpHtml()
     // The slide shows the course topic's explanation, always its first page.
     const String edited = LessonSlideText(PageAt(courseHelpPages, 0));
     const int lines = CountLineFeeds(edited);
-    String text = Reflowed(edited, host.GetCharsPerLine());
+    String text = edited;
     InsertAfter(text, String(L"<h2>"), Tesk::Translate(String(L"Lesson Topic:")));
     CrLf(text);
     if (lines >= 6)

@@ -22,6 +22,9 @@ class Module;
     (course help) and of the application help, the FAQ texts, and the lesson page base that the
     lesson help slide leaves for the lesson page. Every page it shows is written as a temporary
     page "help", made the current page and displayed; its buttons post to the action handler.
+    The texts go into their pages as they are written, and the browser breaks their paragraphs
+    into lines for the box they stand in: lines counted in characters fit one font and one box,
+    and the browser breaks them again wherever the letters are wider or the box is narrower.
 
     One manager, a member of the application object. The lock guards the lesson page base only;
     the other operations run on one thread at a time (the form-query thread or a pool task). */
@@ -110,6 +113,6 @@ private:
     std::vector<int> selectedTopicPages; // first topic-help page of each selected topic, -1 for none
     int appHelpIndex = 0;
     int faqPageNumber = 1;
-    Tesk::String lessonPageBase; // under helpSection
+    Tesk::String lessonPageBase GUARDED_BY(helpSection);
     Tesk::CritSection helpSection{"HelpManager::helpSection"};
 };

@@ -164,8 +164,7 @@ public:
     Loop(TlsListener& owner, const ListenerOptions& settings, ConnectionHandler& connectionHandler)
         : listener(owner), options(settings), handler(connectionHandler),
           firstByte(std::chrono::milliseconds(settings.firstByteMilliseconds)),
-          crowdedFirstByte(std::chrono::milliseconds(
-              std::min(settings.crowdedFirstByteMilliseconds, settings.firstByteMilliseconds)))
+          crowdedRequest(std::chrono::milliseconds(settings.crowdedRequestMilliseconds))
     {
     }
 
@@ -229,15 +228,19 @@ private:
         SSL* ssl = nullptr;
         Phase phase = silent;
         std::uint32_t peer = 0;
-        bool waitingHead = true; // counted among its peer's connections without a whole head
         RequestReader reader;
         HookAnswer answer;
         ServerResponse response;
         std::size_t sent = 0;
         Clock::time_point opened;
         Clock::time_point deadline;
-        Clock::time_point nextByte; // trickling: the next byte's time; silent: the next look at it
+        Clock::time_point bodyEnd = Clock::time_point::max(); // once the head is whole
+        Clock::time_point nextByte;                           // trickling: the next byte's time
+        Clock::time_point nextLook; // until the request is whole: the next look at its peer's crowd
         std::list<Connection>::iterator self;
+
+        /** Not yet answered: the request is still to come whole. */
+        bool Awaited() const { return phase == silent || phase == handshake || phase == reading; }
     };
 
     int WaitMilliseconds() const
@@ -247,10 +250,11 @@ private:
         {
             if (connection.phase == Connection::stalled)
                 continue;
-            const bool looked =
-                connection.phase == Connection::trickling || connection.phase == Connection::silent;
-            next = std::min(next, looked ? std::min(connection.deadline, connection.nextByte)
-                                         : connection.deadline);
+            next = std::min(next, connection.deadline);
+            if (connection.phase == Connection::trickling)
+                next = std::min(next, connection.nextByte);
+            else if (connection.Awaited())
+                next = std::min(next, connection.nextLook);
         }
         if (next == Clock::time_point::max())
             return -1;
@@ -258,8 +262,8 @@ private:
         return static_cast<int>(std::clamp<long long>(wait + 1, 0, 60000));
     }
 
-    /** The time rounded up to the next step of a coarse grid: the looks at silent connections,
-        which need no precision, then come many to a wake-up. */
+    /** The time rounded up to the next step of a coarse grid: the looks at connections still
+        awaiting their request, which need no precision, then come many to a wake-up. */
     static Clock::time_point Coarse(Clock::time_point time)
     {
         const Clock::duration step = std::chrono::milliseconds(50);
@@ -329,13 +333,13 @@ private:
             connection.self = std::prev(connections.end());
             connection.fd = fd;
             connection.peer = address.sin_addr.s_addr;
-            listener.Enter(connection.peer);
+            listener.Enter(connection.peer); // until Drop
             char text[INET_ADDRSTRLEN] = "";
             ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
             connection.reader.GetRequest().peer = text;
             connection.opened = Clock::now();
             connection.deadline = connection.opened + std::chrono::milliseconds(options.headMilliseconds);
-            connection.nextByte = Coarse(connection.opened + crowdedFirstByte);
+            connection.nextLook = NextLook(connection, connection.opened);
             // A client's first bytes have mostly come by now, and it goes straight on; until then
             // a connection is watched for nothing else, and costs no more calls than these.
             const int first = FirstByte(fd);
@@ -397,18 +401,10 @@ private:
         SSL_free(connection.ssl);
         ::close(connection.fd); // leaves the event set with it
         ERR_clear_error();
-        HeadDone(connection);
+        listener.Leave(connection.peer);
         listener.connections.fetch_sub(1);
         connections.erase(connection.self);
         Resume();
-    }
-
-    /** The connection no longer counts among its peer's connections waiting for a head. */
-    void HeadDone(Connection& connection)
-    {
-        if (connection.waitingHead)
-            listener.Leave(connection.peer);
-        connection.waitingHead = false;
     }
 
     void Expire()
@@ -425,29 +421,37 @@ private:
                 Drop(connection, false);
             else if (connection.phase == Connection::silent && now >= connection.opened + firstByte)
                 Drop(connection, true);
-            else if (connection.phase == Connection::silent && now >= connection.nextByte)
+            else if (connection.Awaited() && now >= connection.nextLook)
             {
-                connection.nextByte = Coarse(std::min(now + crowdedFirstByte, connection.opened + firstByte));
+                connection.nextLook = NextLook(connection, now);
                 if (listener.Crowded(connection.peer))
-                    it = DropSilentOfCrowded(connection.peer, now, it);
+                    it = DropLaggingOfCrowded(connection.peer, now, it);
             }
             else if (connection.phase == Connection::trickling && now >= connection.nextByte)
                 Advance(connection);
         }
     }
 
-    /** Drops the oldest of this loop's silent connections from a crowded peer that have had their
-        crowded first-byte time, until the peer is within its number; the place to go on from,
-        which may have moved past dropped connections. */
-    std::list<Connection>::iterator DropSilentOfCrowded(std::uint32_t peer, Clock::time_point now,
-                                                        std::list<Connection>::iterator next)
+    /** When to look next whether the peer of a connection still awaiting its request is crowded:
+        a crowded request time on, and for a silent one no later than its first-byte deadline. */
+    Clock::time_point NextLook(const Connection& connection, Clock::time_point now) const
+    {
+        const Clock::time_point look = now + crowdedRequest;
+        return Coarse(connection.phase == Connection::silent ? std::min(look, connection.opened + firstByte)
+                                                             : look);
+    }
+
+    /** Drops the oldest of this loop's connections from a crowded peer that have had their crowded
+        request time without a whole request, until the peer is within its number; the place to go
+        on from, which may have moved past dropped connections. */
+    std::list<Connection>::iterator DropLaggingOfCrowded(std::uint32_t peer, Clock::time_point now,
+                                                         std::list<Connection>::iterator next)
     {
         bool crowded = true;
         for (auto it = connections.begin(); it != connections.end() && crowded;)
         {
             Connection& connection = *it++;
-            if (connection.phase != Connection::silent || connection.peer != peer ||
-                now < connection.opened + crowdedFirstByte)
+            if (!connection.Awaited() || connection.peer != peer || now < connection.opened + crowdedRequest)
                 continue;
             if (next == connection.self)
                 next = it;
@@ -457,9 +461,12 @@ private:
         return next;
     }
 
+    /** The wait for the next byte begins again; a body's never runs past the body's own deadline. */
     void Refresh(Connection& connection)
     {
         connection.deadline = Clock::now() + std::chrono::milliseconds(options.idleMilliseconds);
+        if (connection.phase == Connection::reading)
+            connection.deadline = std::min(connection.deadline, connection.bodyEnd);
     }
 
     /** Whether an operation that did not complete only waits for the socket. */
@@ -588,7 +595,7 @@ private:
             connection.reader.Feed(buffer, static_cast<std::size_t>(result));
             if (!hadHead && connection.reader.HasHead())
             {
-                HeadDone(connection);
+                connection.bodyEnd = Clock::now() + std::chrono::milliseconds(options.bodyMilliseconds);
                 connection.answer = handler.HeadArrived(connection.reader.GetRequest());
                 if (connection.answer.kind == HookAnswer::reset)
                 {
@@ -602,7 +609,6 @@ private:
             const RequestReader::State state = connection.reader.GetState();
             if (state == RequestReader::complete || state == RequestReader::failed)
             {
-                HeadDone(connection);
                 connection.response = handler.RequestArrived(connection.reader, connection.answer);
                 connection.reader = RequestReader(); // the request's memory goes at once
                 connection.phase = Connection::writing;
@@ -644,7 +650,7 @@ private:
     const ListenerOptions options;
     ConnectionHandler& handler;
     const Clock::duration firstByte;
-    const Clock::duration crowdedFirstByte;
+    const Clock::duration crowdedRequest;
     int poller = -1;
     bool listening = false;
     Clock::time_point resumeAt;
@@ -654,22 +660,22 @@ private:
 void TlsListener::Enter(std::uint32_t peer)
 {
     std::lock_guard<std::mutex> lock(peersMutex);
-    ++waitingHeads[peer];
+    ++openConnections[peer];
 }
 
 void TlsListener::Leave(std::uint32_t peer)
 {
     std::lock_guard<std::mutex> lock(peersMutex);
-    const auto found = waitingHeads.find(peer);
-    if (found != waitingHeads.end() && --found->second <= 0)
-        waitingHeads.erase(found);
+    const auto found = openConnections.find(peer);
+    if (found != openConnections.end() && --found->second <= 0)
+        openConnections.erase(found);
 }
 
 bool TlsListener::Crowded(std::uint32_t peer)
 {
     std::lock_guard<std::mutex> lock(peersMutex);
-    const auto found = waitingHeads.find(peer);
-    return found != waitingHeads.end() && found->second > peerConnections;
+    const auto found = openConnections.find(peer);
+    return found != openConnections.end() && found->second > peerConnections;
 }
 
 TlsListener::TlsListener() = default;

@@ -44,15 +44,21 @@ struct ListenerOptions
     /** From the connection to the last byte of the request head: a client that trickles its head
         is dropped then, however steadily it sends. */
     int headMilliseconds = 10000;
+    /** From the last byte of the head to the last byte of the body: a client that trickles its
+        body is dropped then, however steadily it sends. The program's bodies are a few kilobytes,
+        and the largest taken (maximumBodySize) comes in well under this at any rate a real link has. */
+    int bodyMilliseconds = 20000;
     /** From the connection to its first byte: a client sends its handshake at once, so a
         connection silent this long is dropped. */
     int firstByteMilliseconds = 2000;
-    /** Connections of one peer address that may be waiting for a whole request head. While a peer
-        holds more, those of its connections that have sent nothing for crowdedFirstByteMilliseconds
-        are dropped, oldest first, until it is back within the number; its connections that are
-        talking are left alone, so a client of the same address still gets in. */
+    /** Connections of one peer address open at once, counted from the connection to its end. While
+        a peer holds more, those of its connections that have been open crowdedRequestMilliseconds
+        without a whole request (silent ones, and ones that trickle their head or their body) are
+        dropped, oldest first, until it is back within the number. Its younger connections and
+        those being answered are left alone, so a client of the same address that sends its request
+        at once still gets in, and one peer cannot hold the places of every other. */
     int peerConnections = 64;
-    int crowdedFirstByteMilliseconds = 1000;
+    int crowdedRequestMilliseconds = 1000;
     /** The longest wait for the next byte of a body, or for a reader to take the reply. */
     int idleMilliseconds = 15000;
     /** Connections open at once; at this many, or when the process has no descriptor left, the
@@ -102,8 +108,8 @@ public:
 private:
     class Loop;
 
-    /** The count of a peer's connections still without a whole request head: one more, one
-        fewer, and whether it is over peerConnections. Any loop; peersMutex. */
+    /** The count of a peer's open connections: one more, one fewer, and whether it is over
+        peerConnections. Any loop; peersMutex. */
     void Enter(std::uint32_t peer);
     void Leave(std::uint32_t peer);
     bool Crowded(std::uint32_t peer);
@@ -122,7 +128,7 @@ private:
     std::atomic<std::uint64_t> starvedAccepts{0};
     int peerConnections = 0;
     std::mutex peersMutex;
-    std::unordered_map<std::uint32_t, int> waitingHeads; // by IPv4 address; only peers with some
+    std::unordered_map<std::uint32_t, int> openConnections; // by IPv4 address; only peers with some
 };
 
 } // namespace Tesk::Server

@@ -373,7 +373,7 @@ void BasicApplication::TellStartUpWriteFailure(const String& folder, ErrorInfo*&
 //==============================================================================
 ErrorInfo* BasicApplication::StartComms()
 {
-    std::lock_guard<std::mutex> lock(commsSection);
+    CritSectionLock lock(commsSection);
     if (commsAbandoned)
         return MakeErrorInfo(String(L"Communications abandoned before they started"));
     if (ErrorInfo* error = HttpClient::GlobalInitialise())
@@ -395,7 +395,7 @@ ErrorInfo* BasicApplication::StartComms()
 
 void BasicApplication::AbandonComms()
 {
-    std::lock_guard<std::mutex> lock(commsSection);
+    CritSectionLock lock(commsSection);
     commsAbandoned = true;
     if (requestQueue != nullptr)
         requestQueue->Abandon();
@@ -403,7 +403,7 @@ void BasicApplication::AbandonComms()
 
 void BasicApplication::StopComms()
 {
-    std::lock_guard<std::mutex> lock(commsSection);
+    CritSectionLock lock(commsSection);
     if (httpClient == nullptr)
         return;
     if (requestQueue != nullptr)

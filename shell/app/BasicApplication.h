@@ -3,6 +3,7 @@
 #include "core/containers/VarArray.h"
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
+#include "core/threads/CritSection.h"
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadDeleter.h"
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace Tesk
 {
@@ -237,8 +237,8 @@ private:
     std::atomic<bool> endingAfterBox{false};
     std::atomic<bool> startUpStopped{false};
     // Guards the making of the client and queue against AbandonComms on another thread.
-    std::mutex commsSection;
-    bool commsAbandoned = false; // under commsSection
+    CritSection commsSection{"BasicApplication::commsSection"};
+    bool commsAbandoned GUARDED_BY(commsSection) = false;
     std::function<void(const char* step)> startUpWatcher;
 
     // Declared last but one so that they are destroyed first among the members: the start-up

@@ -438,8 +438,10 @@ void ProxyApp::SignalHomePage()
 void ProxyApp::WriteTempPage(const String& text, const String& baseName, String& name, String& path)
 {
     // A page written again under its name (the opening page, a please-wait page) may be on screen
-    // or shown next: it is replaced in one step, so that a full disc leaves the old page, not an
-    // empty one. A fresh name is a new file, which is written directly.
+    // or shown next: it is replaced in one step and synced, so that a full disc or a power cut
+    // leaves the old page, not an empty one. A fresh name is a new file, written through the file
+    // layer, which puts it in place in one step too but without the syncs: a full disc leaves no
+    // page of that name, never an empty one.
     const bool rewrite = !name.IsEmpty();
     if (!rewrite)
         MakeTempPageName(baseName, name, L".htm");
@@ -469,8 +471,8 @@ void ProxyApp::WriteTempPage(const String& text, const String& baseName, String&
     }
     if (error == nullptr)
         return;
-    // Once more in one step, which also learns the system's reason when it fails as well (a full
-    // disc): a page that cannot be written would leave a blank window, so the user is told.
+    // Once more, to learn the system's reason in words when it fails as well (a full disc): a page
+    // that cannot be written would leave a blank window, so the user is told.
     delete error;
     error = ReplaceTextFile(path, text, false);
     TellWriteFailure(GetPageFolder(), error);

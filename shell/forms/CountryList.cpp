@@ -293,6 +293,14 @@ Tesk::String GetCountryOptions()
     return options;
 }
 
+Tesk::String GetCountryName(const Tesk::String& code)
+{
+    for (const Country& country : countries)
+        if (code == country.code)
+            return Tesk::Translate(country.name);
+    return Tesk::String();
+}
+
 int GetCountryCount()
 {
     return static_cast<int>(sizeof countries / sizeof countries[0]);

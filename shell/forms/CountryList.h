@@ -20,5 +20,9 @@ void LoadCountries(Tesk::Map<Tesk::String, Tesk::String>* list);
     Empty before the first LoadCountries. */
 Tesk::String GetCountryOptions();
 
+/** The name of the country of that two-letter code in the interface language ("Espagne" for
+    "ES" in French); empty for a code the table does not hold. */
+Tesk::String GetCountryName(const Tesk::String& code);
+
 /** The number of rows of the built-in table. */
 int GetCountryCount();

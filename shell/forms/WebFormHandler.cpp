@@ -1,10 +1,6 @@
 #include "shell/forms/WebFormHandler.h"
 
-#include "core/files/BaseFile.h"
-#include "core/files/Directory.h"
-#include "core/files/LineParsableFile.h"
 #include "core/log/ErrorLog.h"
-#include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
 #include "core/threads/CountingSemaphore.h"
 #include "core/threads/CritSection.h"
@@ -12,10 +8,8 @@
 #include "core/util/Url.h"
 #include "shell/app/ProxyApp.h"
 #include "shell/app/TempPageName.h"
-#include "shell/forms/CountryList.h"
 
 #include <atomic>
-#include <initializer_list>
 #include <utility>
 
 namespace Tesk
@@ -319,6 +313,51 @@ WebFormHandler::Route RouteOf(WebFormHandler::Route::Kind kind, const std::optio
     return route;
 }
 
+// The registry key of a submission to url from the page named by its "src" field: lower-case
+// target * source. A popup page's source is the popup page itself; hintKind receives what
+// followed its name.
+String KeyOf(const String& url, const String& sourceField, String& hintKind)
+{
+    String source = sourceField;
+    const int popup = source.Find(popupPage);
+    if (popup >= 0)
+    {
+        hintKind = source.Mid(static_cast<unsigned long>(popup) + String(popupPage).Length());
+        source = popupPage;
+    }
+    String key = (TargetOf(url) + L"*" + source).ToLower();
+    if (BeginsWith(key, L"local_"))
+        key = key.Mid(6);
+    return key;
+}
+
+// The built-in special cases among the keys: the action page's Try Again and Home Page, the ask
+// box's answer and a dismissed popup; none for a key that goes to its handler.
+std::optional<WebFormHandler::Route> SpecialRoute(const String& key, const String* decision,
+                                                  const String& hintKind, const std::optional<int>& number)
+{
+    using Kind = WebFormHandler::Route::Kind;
+    if (key == actionKey && decision != nullptr && *decision == L"Try Again")
+        return RouteOf(Kind::tryAgain, number);
+    if (key == actionKey && decision != nullptr && *decision == L"Home Page")
+        return RouteOf(Kind::homePage, number);
+    if (key == askBoxKey)
+    {
+        WebFormHandler::Route route = RouteOf(Kind::askAnswer, number);
+        route.answer = decision != nullptr && *decision != L"No";
+        return route;
+    }
+    if (key.Find(popupPage) >= 0)
+    {
+        WebFormHandler::Route route = RouteOf(Kind::popup, number);
+        const int star = key.Find(L"*");
+        route.target = star >= 0 ? key.Left(static_cast<unsigned long>(star)) : key;
+        route.hintKind = hintKind;
+        return route;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 WebFormHandler::Route WebFormHandler::ClassifyUrl(const String& address, const NavigationState& state)
@@ -364,17 +403,8 @@ WebFormHandler::Route WebFormHandler::ClassifyUrl(const String& address, const N
         return RouteOf(state.localPageShown ? Kind::unserved : Kind::refuse, number);
     }
 
-    String source = *sourceField;
     String hintKind;
-    const int popup = source.Find(popupPage);
-    if (popup >= 0)
-    {
-        hintKind = source.Mid(static_cast<unsigned long>(popup) + String(popupPage).Length());
-        source = popupPage;
-    }
-    String key = (TargetOf(url) + L"*" + source).ToLower();
-    if (BeginsWith(key, L"local_"))
-        key = key.Mid(6);
+    const String key = KeyOf(url, *sourceField, hintKind);
 
     // A remote page in the browser could send our own placeholder addresses: nothing it sends
     // reaches a handler or a special case, and nothing is logged, until one of our pages is shown
@@ -382,25 +412,8 @@ WebFormHandler::Route WebFormHandler::ClassifyUrl(const String& address, const N
     if (!state.localPageShown)
         return RouteOf(Kind::refuse, number);
 
-    const String* decision = fields.FindValue(L"Decision");
-    if (key == actionKey && decision != nullptr && *decision == L"Try Again")
-        return RouteOf(Kind::tryAgain, number);
-    if (key == actionKey && decision != nullptr && *decision == L"Home Page")
-        return RouteOf(Kind::homePage, number);
-    if (key == askBoxKey)
-    {
-        Route route = RouteOf(Kind::askAnswer, number);
-        route.answer = decision != nullptr && *decision != L"No";
-        return route;
-    }
-    if (key.Find(popupPage) >= 0)
-    {
-        Route route = RouteOf(Kind::popup, number);
-        const int star = key.Find(L"*");
-        route.target = star >= 0 ? key.Left(static_cast<unsigned long>(star)) : key;
-        route.hintKind = hintKind;
-        return route;
-    }
+    if (std::optional<Route> special = SpecialRoute(key, fields.FindValue(L"Decision"), hintKind, number))
+        return *special;
 
     Route route = RouteOf(Kind::queue, number);
     route.key = key;
@@ -494,37 +507,6 @@ bool WebFormHandler::Enqueue(const Route& route)
     return true;
 }
 
-void WebFormHandler::ParseQuery(const String& address, FieldMap& fields)
-{
-    const int question = address.Find(L"?");
-    if (question < 0)
-        return;
-    unsigned long start = static_cast<unsigned long>(question) + 1;
-    for (;;)
-    {
-        const int equals = address.Find(L"=", start);
-        if (equals < 0)
-            return;
-        const unsigned long valueStart = static_cast<unsigned long>(equals) + 1;
-        const int ampersand = address.Find(L"&", valueStart);
-        String name = address.Mid(start, static_cast<unsigned long>(equals) - start);
-        String value = ampersand >= 0
-                           ? address.Mid(valueStart, static_cast<unsigned long>(ampersand) - valueStart)
-                           : address.Mid(valueStart);
-        URLDecodeInPlace(name);
-        name.Trim();
-        URLDecodeInPlace(value);
-        value.Trim();
-        if (String* present = fields.FindValue(name))
-            *present << L"/" << value;
-        else
-            fields.Add(name, value);
-        if (ampersand < 0)
-            return;
-        start = static_cast<unsigned long>(ampersand) + 1;
-    }
-}
-
 //==============================================================================
 // Deferral
 
@@ -549,9 +531,21 @@ void WebFormHandler::SetDeferralLists(const VArray<String, String>& queueAlways,
 
 void WebFormHandler::EndDeferral()
 {
+    StopDeferring();
+    DispatchDeferred();
+}
+
+void WebFormHandler::StopDeferring()
+{
     Shared& state = State();
     CritSectionLock lock(state.queueSection);
     state.deferring = false;
+}
+
+void WebFormHandler::DispatchDeferred()
+{
+    Shared& state = State();
+    CritSectionLock lock(state.queueSection);
     while (state.pending.GetCount() > 0)
     {
         const String address = state.pending[0];
@@ -660,612 +654,5 @@ bool WebFormHandler::ProcessQuery(Event* stopEvent)
 }
 
 void WebFormHandler::Validate(const FieldMap&, FieldMap&) {}
-
-//==============================================================================
-// Field checks, and the form shown again with what the user typed and why it was refused.
-// Controls are recognised by fixed attribute texts on single lines of the page, not by parsing
-// HTML: every generated page and template writes one control per line.
-
-namespace
-{
-
-/** The text between the first occurrence of attribute (which ends in its opening quote, as in
-    value=") on the line and the next quote; false, with text untouched, when either is missing. */
-bool QuotedAttribute(const String& line, const wchar_t* attribute, String& text)
-{
-    const int at = line.Find(attribute);
-    if (at < 0)
-        return false;
-    const unsigned long start = static_cast<unsigned long>(at) + String(attribute).Length();
-    const int quote = line.Find(L"\"", start);
-    if (quote < 0)
-        return false;
-    text = line.Mid(start, static_cast<unsigned long>(quote) - start);
-    return true;
-}
-
-const wchar_t* const valueAttribute = L"value=\"";
-const wchar_t* const optionStart = L"<option value=\"";
-const wchar_t* const selectedOptionStart = L"<option selected value=\"";
-
-/** The field a line's control belongs to: the text between the first name=" and the next quote. */
-bool FieldNameOf(const String& line, String& name)
-{
-    return QuotedAttribute(line, L"name=\"", name);
-}
-
-/** The position of the first of the attributes on the line, or -1. */
-int FindFirstOf(const String& line, std::initializer_list<const wchar_t*> attributes)
-{
-    for (const wchar_t* attribute : attributes)
-    {
-        const int at = line.Find(attribute);
-        if (at >= 0)
-            return at;
-    }
-    return -1;
-}
-
-/** Puts an (escaped) value into a text-like input: a new value attribute goes before the type
-    attribute at typeAt, an existing one has its text replaced. False when the existing value's
-    closing quote is not on the line: the line is then left as it is. */
-bool PutInputValue(String& line, int typeAt, const String& escaped)
-{
-    const int valueAt = line.Find(valueAttribute);
-    if (valueAt < 0)
-    {
-        const unsigned long at = static_cast<unsigned long>(typeAt);
-        String changed = line.Left(at);
-        changed << L" " << valueAttribute << escaped << L"\" " << line.Mid(at);
-        line = changed;
-        return true;
-    }
-    const unsigned long start = static_cast<unsigned long>(valueAt) + 7;
-    const int quote = line.Find(L"\"", start);
-    if (quote < 0)
-        return false;
-    line = line.Left(start) + escaped + line.Mid(static_cast<unsigned long>(quote));
-    return true;
-}
-
-/** Replaces a text area's text when its opening and closing tags stand on the line. */
-bool PutTextAreaText(String& line, const String& escaped)
-{
-    const int open = line.Find(L"<textarea");
-    if (open < 0)
-        return false;
-    const int close = line.Find(L">", static_cast<unsigned long>(open));
-    if (close < 0)
-        return false;
-    const int end = line.Find(L"</textarea>", static_cast<unsigned long>(close) + 1);
-    if (end < 0)
-        return false;
-    line = line.Left(static_cast<unsigned long>(close) + 1) + escaped +
-           line.Mid(static_cast<unsigned long>(end));
-    return true;
-}
-
-/** The text between the first value=" of the line and the next quote; false without one. */
-bool OwnValueOf(const String& line, String& value)
-{
-    return QuotedAttribute(line, valueAttribute, value);
-}
-
-String ErrorColour()
-{
-    ProxyApp* app = ProxyApp::GetProxyApp();
-    return app != nullptr ? app->GetErrorColour() : String(L"red");
-}
-
-/** The mark of a refused field: the message in the error colour. */
-String MessageMark(const String& message)
-{
-    String mark(L"<font color=\"");
-    mark << ErrorColour() << L"\">" << EscapeHtml(message) << L" </font ><br /><br />";
-    return mark;
-}
-
-} // namespace
-
-//==============================================================================
-// Checks
-
-WebFormHandler::ParamCheck::ParamCheck(WebFormHandler* owner, const String& fieldName) : field(fieldName)
-{
-    // One check per field: a later check of the same field takes the place of the earlier one.
-    if (ParamCheck** present = owner->checks.FindValue(field))
-        *present = this;
-    else
-        owner->checks.Add(field, this);
-}
-
-WebFormHandler::ParamCheck::~ParamCheck() = default;
-
-WebFormHandler::EmptyCheck::EmptyCheck(WebFormHandler* owner, const wchar_t* fieldName)
-    : ParamCheck(owner, String(fieldName))
-{
-}
-
-void WebFormHandler::EmptyCheck::Check(String& value, FieldMap& accepted, FailedMap& failed)
-{
-    value.Trim();
-    if (!value.IsEmpty())
-    {
-        accepted.Add(field, value);
-        return;
-    }
-    BadParamInfo refused;
-    refused.field = field;
-    refused.message = Translate(L"Box cannot be empty. Please enter information.");
-    failed.Add(field, refused);
-}
-
-void WebFormHandler::RunParamChecks(WebFormHandler* handler, const FieldMap& fields, FieldMap& accepted,
-                                    FailedMap& failed)
-{
-    for (std::uint64_t i = 0; i < fields.GetCount(); ++i)
-    {
-        const String& name = fields.GetKey(i);
-        ParamCheck* const* check = handler->checks.FindValue(name);
-        if (check == nullptr)
-        {
-            accepted.Add(name, fields.GetValue(i));
-            continue;
-        }
-        String value = fields.GetValue(i);
-        (*check)->Check(value, accepted, failed);
-    }
-}
-
-//==============================================================================
-// Lines of a form
-
-bool WebFormHandler::RefillForm(const FieldMap& values, String& line, TextTokenizer& lines)
-{
-    String name;
-    if (!FieldNameOf(line, name))
-        return false;
-    const String* raw = values.FindValue(name);
-    if (raw == nullptr)
-        return false;
-    // The values were decoded once, when the query was parsed; here they only become safe HTML.
-    const String escaped = EscapeHtml(*raw);
-
-    const int typeAt =
-        FindFirstOf(line, {L"type=\"text\"", L"type=\"password\"", L"type=\"hidden\"", L"type=\"time\""});
-    if (typeAt >= 0)
-        return PutInputValue(line, typeAt, escaped);
-
-    const int checkboxAt = line.Find(L"type=\"checkbox\"");
-    if (checkboxAt >= 0)
-    {
-        if (*raw == L"n")
-            return false;
-        line = line.Left(static_cast<unsigned long>(checkboxAt)) + L" CHECKED " +
-               line.Mid(static_cast<unsigned long>(checkboxAt));
-        return true;
-    }
-
-    const int radioAt = line.Find(L"type=\"radio\"");
-    if (radioAt >= 0)
-    {
-        String own;
-        if (!OwnValueOf(line, own) || own != *raw)
-            return false;
-        line = line.Left(static_cast<unsigned long>(radioAt)) + L" CHECKED " +
-               line.Mid(static_cast<unsigned long>(radioAt));
-        return true;
-    }
-
-    if (line.Find(L"select name=\"") >= 0)
-    {
-        // The options follow on the next lines; the one whose value is the submitted text is marked.
-        const String option = String(optionStart) + *raw + L"\"";
-        const unsigned long optionLength = String(optionStart).Length();
-        String text = line;
-        text << CrLf;
-        String next;
-        while (lines.GetNextToken(next))
-        {
-            const int at = next.Find(option);
-            if (at >= 0)
-                next = next.Left(static_cast<unsigned long>(at)) + selectedOptionStart +
-                       next.Mid(static_cast<unsigned long>(at) + optionLength);
-            text << next << CrLf;
-            if (next.Find(L"</select>") >= 0)
-                break;
-        }
-        line = text;
-        return true;
-    }
-
-    if (line.Find(L"<textarea") >= 0)
-        return PutTextAreaText(line, escaped);
-    return false;
-}
-
-bool WebFormHandler::InsertFieldError(const FailedMap& failed, String& line)
-{
-    String name;
-    if (!FieldNameOf(line, name))
-        return false;
-    const BadParamInfo* refused = failed.FindValue(name);
-    if (refused == nullptr)
-        return false;
-
-    const int typeAt = FindFirstOf(line, {L"type=\"text\"", L"type=\"password\""});
-    if (typeAt >= 0)
-    {
-        PutInputValue(line, typeAt, EscapeHtml(refused->value));
-        line << CrLf << MessageMark(refused->message);
-        return true;
-    }
-    if (line.Find(L"<textarea") >= 0)
-    {
-        PutTextAreaText(line, EscapeHtml(refused->value));
-        line << CrLf << L"<p>" << MessageMark(refused->message) << L"</p>";
-        return true;
-    }
-    return false;
-}
-
-void WebFormHandler::InsertValidationMessage(FieldMap& messages, String& line)
-{
-    String name;
-    if (!FieldNameOf(line, name))
-        return;
-    const int index = messages.Find(name);
-    if (index < 0)
-        return;
-    const String mark = MessageMark(messages.GetValue(static_cast<std::uint64_t>(index)));
-
-    if (FindFirstOf(line, {L"type=\"text\"", L"type=\"time\""}) >= 0)
-        line = line + L"<br />" + mark;
-    else if (line.Find(L"<select") >= 0)
-        line = mark + line;
-    else if (line.Find(L"radio") >= 0)
-    {
-        line = mark + L"<br />" + line;
-        // The group's first button carries the message; the others stay as they are.
-        messages.RemoveAt(static_cast<std::uint64_t>(index));
-    }
-}
-
-String WebFormHandler::ReadPageFile(const String& path)
-{
-    ReadableFile file(path);
-    if (ErrorInfo* error = file.Open())
-    {
-        LogError(error);
-        return String();
-    }
-    std::uint64_t size = 0;
-    if (ErrorInfo* error = file.GetSize(size))
-    {
-        LogError(error);
-        return String();
-    }
-    if (size == 0)
-        return String();
-    String text;
-    if (ErrorInfo* error = file.ReadText(text))
-    {
-        LogError(error);
-        return String();
-    }
-    return text;
-}
-
-//==============================================================================
-// The refused form
-
-void WebFormHandler::ShowFailedFieldsPage(const FieldMap& accepted, const FailedMap& failed,
-                                          FieldMap& messages)
-{
-    const String page = ReadPageFile(GetCurrentPage());
-    TextTokenizer lines(page);
-    lines.lineMode = true;
-    String result;
-    String line;
-    while (lines.GetNextToken(line))
-    {
-        if (failed.GetCount() == 0 || !InsertFieldError(failed, line))
-        {
-            RefillForm(accepted, line, lines);
-            if (messages.GetCount() > 0)
-                InsertValidationMessage(messages, line);
-        }
-        result << line << CrLf;
-    }
-    // Not made current: a second refusal starts again from the clean form.
-    ShowPage(L"tmp", result, false);
-}
-
-void WebFormHandler::ShowHandlerErrorPage(const FieldMap& accepted, ErrorInfo* error)
-{
-    const String page = ReadPageFile(GetCurrentPage());
-    const String text = error->GetMessage();
-    delete error;
-
-    // "field:" + message places the message at that field; without such a field on the page, or
-    // without a prefix, the whole text goes below the form.
-    String marker(L"</form>");
-    String message = text;
-    const int colon = text.Find(L":");
-    if (colon >= 0)
-    {
-        const String fieldMarker = String(L"name=\"") + text.Left(static_cast<unsigned long>(colon));
-        if (page.Find(fieldMarker) >= 0)
-        {
-            marker = fieldMarker;
-            message = text.Mid(static_cast<unsigned long>(colon) + 1);
-        }
-    }
-    String block(L"<br /><div id=\"webformerror\"><p style=\"color:");
-    block << ErrorColour() << L";\">" << EscapeHtml(message) << L"</p></div>";
-
-    TextTokenizer lines(page);
-    lines.lineMode = true;
-    String result;
-    String line;
-    bool shown = false;
-    while (lines.GetNextToken(line))
-    {
-        if (line.Find(marker) < 0)
-        {
-            RefillForm(accepted, line, lines);
-            result << line << CrLf;
-            continue;
-        }
-        result << line << CrLf << block << CrLf;
-        shown = true;
-    }
-    if (!shown)
-        result << block << CrLf;
-    ShowPage(L"tmp", result, false);
-}
-
-//==============================================================================
-// The page operations that handlers and page builders call: filled templates, temporary pages,
-// the current page, the please-wait form and the please-wait page.
-
-namespace
-{
-
-struct CurrentPage
-{
-    CritSection section{"WebFormHandler :: currentPageSection"};
-    String path;
-};
-
-CurrentPage& Current()
-{
-    static CurrentPage current;
-    return current;
-}
-
-void RemoveFirst(String& line, int at, unsigned long length)
-{
-    const unsigned long start = static_cast<unsigned long>(at);
-    line = line.Left(start) + line.Mid(start + length);
-}
-
-String ButtonValue(const String& line)
-{
-    String value;
-    QuotedAttribute(line, L"value=\"", value);
-    return value;
-}
-
-} // namespace
-
-void WebFormHandler::SetCurrentPage(const String& path)
-{
-    CurrentPage& current = Current();
-    CritSectionLock lock(current.section);
-    current.path = path;
-}
-
-String WebFormHandler::GetCurrentPage()
-{
-    CurrentPage& current = Current();
-    CritSectionLock lock(current.section);
-    return current.path;
-}
-
-//==============================================================================
-// Templates
-
-String WebFormHandler::ReadLocalPage(const String& page)
-{
-    ProxyApp* app = ProxyApp::GetProxyApp();
-    if (!IsBareFileName(page))
-    {
-        ErrorInfo* error = MakeErrorInfo(String(L"Page name refused:"), page);
-        LogError(error);
-        return String();
-    }
-    if (app == nullptr)
-        return String();
-    return ReadPageFile(app->GetPageFolder() + GetPathSeparator() + page);
-}
-
-String WebFormHandler::LoadPage(const String& page, const FieldMap& values, const String& countryMarker)
-{
-    return FillTemplate(ReadLocalPage(page), values, countryMarker);
-}
-
-String WebFormHandler::FillTemplate(const String& text, const FieldMap& values, const String& countryMarker)
-{
-    String source = text;
-    if (!countryMarker.IsEmpty())
-    {
-        TextTokenizer lines(text);
-        lines.lineMode = true;
-        String copy;
-        String line;
-        bool inserted = false;
-        while (lines.GetNextToken(line))
-        {
-            copy << line << CrLf;
-            if (inserted || line.Find(countryMarker) < 0)
-                continue;
-            inserted = true;
-            // A page filled before (shown again while it waits, or refused) has its options
-            // already: a second list would follow the first.
-            String next;
-            const bool hasNext = lines.GetNextToken(next);
-            if (!hasNext || next.Find(L"<option") < 0)
-                copy << GetCountryOptions();
-            if (hasNext)
-                copy << next << CrLf;
-        }
-        source = copy;
-    }
-
-    TextTokenizer lines(source);
-    lines.lineMode = true;
-    String result;
-    String line;
-    while (lines.GetNextToken(line))
-    {
-        RefillForm(values, line, lines);
-        result << line << CrLf;
-    }
-    return result;
-}
-
-//==============================================================================
-// Showing pages
-
-String WebFormHandler::ShowPage(const String& baseName, const String& text, bool setCurrent)
-{
-    ProxyApp* app = ProxyApp::GetProxyApp();
-    if (app == nullptr)
-        return String();
-    String name;
-    String path;
-    app->WriteTempPage(text, baseName, name, path);
-    if (setCurrent)
-        SetCurrentPage(path);
-    app->DisplayTempPage(path);
-    return path;
-}
-
-String WebFormHandler::ShowFormPage(const String& baseName, const String& page, const FieldMap& values,
-                                    const String& countryMarker)
-{
-    return ShowPage(baseName, LoadPage(page, values, countryMarker), true);
-}
-
-void WebFormHandler::ClearFormMarks(String& path)
-{
-    LineParsableFile file(path);
-    if (ErrorInfo* error = file.Open())
-    {
-        LogError(error);
-        return;
-    }
-    String result;
-    String line;
-    ErrorInfo* error = nullptr;
-    while (file.GetNextLine(line, error) > 0)
-    {
-        // One mark per line, the first that applies.
-        int at = line.Find(L"disabled=\"disabled\"");
-        if (at >= 0)
-            RemoveFirst(line, at, 19);
-        else if ((at = line.Find(L" selected")) >= 0)
-            RemoveFirst(line, at, 9);
-        else if ((at = line.Find(L"CHECKED")) >= 0)
-            RemoveFirst(line, at, 7);
-        else if (line.Find(L"<div id=\"webformerror\">") >= 0 && line.Find(L"value=\"") < 0)
-            continue;
-        result << line << CrLf;
-    }
-    if (error != nullptr)
-    {
-        // Half a page is no clean copy: the page stays as it was.
-        delete error;
-        return;
-    }
-    ProxyApp* app = ProxyApp::GetProxyApp();
-    if (app == nullptr)
-        return;
-    String name;
-    String cleanPath;
-    app->WriteTempPage(result, L"tmp", name, cleanPath);
-    path = cleanPath;
-}
-
-void WebFormHandler::ShowPleaseWaitForm(const FieldMap& values, const String& pressedValue,
-                                        const String& countryMarker)
-{
-    ProxyApp* app = ProxyApp::GetProxyApp();
-    if (app == nullptr)
-        return;
-    String path = GetCurrentPage();
-    ClearFormMarks(path);
-    const String text = LoadPage(GetFileName(path), values, countryMarker);
-
-    const String waiting = Translate(L"Please wait") + L" . . .";
-    const String escapedPressed = EscapeHtml(pressedValue);
-    TextTokenizer lines(text);
-    lines.lineMode = true;
-    String waitPage;
-    String line;
-    bool replaced = false;
-    while (lines.GetNextToken(line))
-    {
-        const int submitAt = line.Find(L"type=\"submit\"");
-        const int buttonAt = submitAt >= 0 ? -1 : line.Find(L"type=\"button\"");
-        if (submitAt >= 0 || buttonAt >= 0)
-        {
-            const String value = ButtonValue(line);
-            const bool pressed = pressedValue.IsEmpty() || value == pressedValue || value == escapedPressed;
-            if (!replaced && pressed)
-            {
-                line = waiting;
-                replaced = true;
-            }
-            else if (pressedValue.IsEmpty())
-                line = L"<p></p>";
-            else if (submitAt >= 0)
-            {
-                const unsigned long after = static_cast<unsigned long>(submitAt) + 13;
-                line = line.Left(after) + L"\tdisabled=\"disabled\" " + line.Mid(after);
-            }
-            else
-            {
-                const unsigned long after = static_cast<unsigned long>(buttonAt) + 13;
-                line = line.Left(after) + L" disabled " + line.Mid(after);
-            }
-        }
-        waitPage << line << CrLf;
-    }
-
-    // The clean, filled form is what a refused submission is read back from.
-    String name;
-    String cleanPath;
-    app->WriteTempPage(text, L"tmp", name, cleanPath);
-    SetCurrentPage(cleanPath);
-    ShowPage(L"tmp", waitPage, false);
-}
-
-void WebFormHandler::ShowPleaseWaitPage()
-{
-    ProxyApp* app = ProxyApp::GetProxyApp();
-    if (app == nullptr)
-        return;
-    String page = app->GetPageHead(app->GetAppName());
-    page << L"\t\t\t<div class=\"content\">" << CrLf;
-    page << L"\t\t\t<p>" << Translate(L"Please wait") << L" . . .</p>" << CrLf;
-    page << L"\t\t\t</div>" << CrLf;
-    page << L"\t\t\t<div class=\"form\">" << CrLf;
-    page << L"\t\t\t<p><br /><br /><br /><br /></p>" << CrLf;
-    page << L"\t\t\t</div>" << CrLf;
-    page << app->GetPageFoot();
-    ShowPage(L"tmp", page, false);
-}
 
 } // namespace Tesk

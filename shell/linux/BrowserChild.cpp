@@ -1,29 +1,20 @@
 #include "shell/linux/BrowserChild.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <pthread.h>
-#include <spawn.h>
 #include <string>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
-#include <time.h>
 #include <unistd.h>
 
 namespace Tesk
@@ -31,66 +22,6 @@ namespace Tesk
 
 namespace
 {
-
-/** What the poll below tells of one browser's notice thread: the notice descriptor it waits on
-    (its last one; -1 for a free slot, -2 while one is claimed), how often it has come to that
-    wait, and whether it is in it now. A slot is the thread's from its first wait to its end. */
-struct NoticeWait
-{
-    std::atomic<int> notices{-1};
-    std::atomic<unsigned long> waits{0};
-    std::atomic<bool> waiting{false};
-};
-constexpr int noticeWaitSlots = 16;
-NoticeWait noticeWaits[noticeWaitSlots];
-
-// Written at each wait while anyone watches; made once and never closed, so that a notice thread
-// never writes to a descriptor that has been closed and reused meanwhile.
-std::atomic<int> noticeWaitSignal{-1};
-std::atomic<int> noticeWaitWatchers{0};
-
-/** The calling notice thread's slot, claimed at its first wait and freed as it ends; null when
-    all are taken. */
-NoticeWait* OwnNoticeWait(int notices)
-{
-    struct Claim
-    {
-        NoticeWait* slot = nullptr;
-        ~Claim()
-        {
-            if (slot != nullptr)
-                slot->notices.store(-1);
-        }
-    };
-    thread_local Claim claim;
-    if (claim.slot == nullptr)
-        for (NoticeWait& slot : noticeWaits)
-        {
-            int expected = -1;
-            if (!slot.notices.compare_exchange_strong(expected, -2))
-                continue;
-            slot.waits.store(0);
-            slot.waiting.store(false);
-            slot.notices.store(notices);
-            claim.slot = &slot;
-            break;
-        }
-    return claim.slot;
-}
-
-/** The slot of the notice thread that waits on notices, or null. */
-const NoticeWait* NoticeWaitOf(int notices)
-{
-    if (notices < 0)
-        return nullptr;
-    for (const NoticeWait& slot : noticeWaits)
-        if (slot.notices.load() == notices)
-            return &slot;
-    return nullptr;
-}
-
-// The first argument JUCE starts its browser's child with.
-const char* const childMarker = "--juce-gtkwebkitfork-child";
 
 void ExitOnTerminate(int)
 {
@@ -134,17 +65,6 @@ std::vector<std::string> NumberedEntries(const std::string& folder)
         closedir(listing);
     }
     return names;
-}
-
-/** The arguments of a running process. */
-std::vector<std::string> ArgumentsOf(int pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::vector<std::string> arguments;
-    std::string argument;
-    while (std::getline(in, argument, '\0'))
-        arguments.push_back(argument);
-    return arguments;
 }
 
 /** The state letter and parent of a process from /proc/<pid>/stat; false when it is gone. The
@@ -225,9 +145,8 @@ bool ParentRunsThisProgram()
     return !self.empty() && ExecutableOf(std::to_string(getppid())) == self;
 }
 
-/** The process ids of parent's children; with ended, those that have ended but are not yet
-    collected as well. */
-std::vector<int> ChildrenOf(int parentId, bool ended)
+/** The process ids of parent's children that have not ended. */
+std::vector<int> ChildrenOf(int parentId)
 {
     // Each thread of the parent lists the children it started: a few files to read, where a look
     // at every process of the machine would cost the browser's start several milliseconds on a
@@ -236,8 +155,7 @@ std::vector<int> ChildrenOf(int parentId, bool ended)
     {
         char state = 0;
         long parent = 0;
-        return ReadStat(name, state, parent) && parent == parentId &&
-               (ended || (state != 'Z' && state != 'X'));
+        return ReadStat(name, state, parent) && parent == parentId && state != 'Z' && state != 'X';
     };
     std::vector<int> children;
     const std::string tasks = "/proc/" + std::to_string(parentId) + "/task/";
@@ -262,59 +180,6 @@ std::vector<int> ChildrenOf(int parentId, bool ended)
     return children;
 }
 
-/** The program's own descriptors that are pipes, each with its pipe's name and whether it is the
-    reading end. */
-struct PipeEnd
-{
-    int descriptor;
-    std::string pipe;
-    bool reads;
-};
-
-std::vector<PipeEnd> OwnPipeEnds()
-{
-    std::vector<PipeEnd> ends;
-    for (const std::string& descriptor : NumberedEntries("/proc/self/fd"))
-    {
-        const std::string link = LinkOf("/proc/self/fd/" + descriptor);
-        if (link.compare(0, 5, "pipe:") != 0)
-            continue;
-        std::ifstream info("/proc/self/fdinfo/" + descriptor);
-        std::string key, flags;
-        while (info >> key >> flags && key != "flags:")
-            ;
-        const long mode = std::strtol(flags.c_str(), nullptr, 8) & O_ACCMODE;
-        ends.push_back({std::atoi(descriptor.c_str()), link, mode == O_RDONLY});
-    }
-    return ends;
-}
-
-/** The pipes the browser opened since before, of which this process holds one end only (the
-    child held the other): its notice pipe (read here) and its command pipe (written here). Each
-    stays -1 unless exactly one such end was opened. */
-void FindBrowserPipesAmongOwn(const ProcessSnapshot& before, BrowserProcess& found)
-{
-    const std::vector<PipeEnd> ends = OwnPipeEnds();
-    int readers = 0, writers = 0, reader = -1, writer = -1;
-    for (const PipeEnd& end : ends)
-    {
-        if (std::find(before.descriptors.begin(), before.descriptors.end(), end.descriptor) !=
-            before.descriptors.end())
-            continue;
-        const auto sameName = [&](const PipeEnd& other) { return other.pipe == end.pipe; };
-        if (std::count_if(ends.begin(), ends.end(), sameName) != 1)
-            continue;
-        if (end.reads)
-            ++readers, reader = end.descriptor;
-        else
-            ++writers, writer = end.descriptor;
-    }
-    if (readers == 1)
-        found.notices = reader;
-    if (writers == 1)
-        found.commands = writer;
-}
-
 /** The fault file's moment and count; false when there is none to read. */
 bool ReadFault(const char* file, std::string& moment, long& count)
 {
@@ -326,13 +191,15 @@ bool ReadFault(const char* file, std::string& moment, long& count)
 
 bool IsBrowserChild(int argc, char** argv)
 {
-    return argc >= 2 && std::strcmp(argv[1], childMarker) == 0;
+    return juce::WebBrowserComponent::isChildProcessCommandLine(argc, argv);
 }
 
 void RunBrowserChild(int argc, char** argv)
 {
     if (BrowserFaultDue("start"))
         kill(getpid(), SIGKILL);
+    if (BrowserFaultDue("stall"))
+        raise(SIGSTOP);
 
     // The child lives only as long as the program that started it, however that program ends (a
     // kill -9 runs none of its own teardown): the system kills the child when its parent goes.
@@ -356,48 +223,9 @@ void StartBrowserChildEarly()
 {
     if (earlyChild.pid > 0)
         return;
-    const std::string self = ExecutableOf("self");
-    if (self.empty())
-        return;
-    // Every end is made so that no process the program starts inherits it; the child's own two
-    // ends are let through to the child alone, and closed here once it runs.
-    int commands[2] = {-1, -1}, notices[2] = {-1, -1};
-    if (pipe2(commands, O_CLOEXEC) != 0)
-        return;
-    if (pipe2(notices, O_CLOEXEC) != 0)
-    {
-        close(commands[0]);
-        close(commands[1]);
-        return;
-    }
-    // As the browser starts it: the marker, the descriptor the child reads commands from, and the
-    // one it writes its notices to.
-    const std::string reads = std::to_string(commands[0]);
-    const std::string writes = std::to_string(notices[1]);
-    char* const arguments[] = {const_cast<char*>(self.c_str()), const_cast<char*>(childMarker),
-                               const_cast<char*>(reads.c_str()), const_cast<char*>(writes.c_str()), nullptr};
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) == 0)
-    {
-        // A descriptor duplicated onto itself stays open in the child as it starts.
-        if (posix_spawn_file_actions_adddup2(&actions, commands[0], commands[0]) != 0 ||
-            posix_spawn_file_actions_adddup2(&actions, notices[1], notices[1]) != 0 ||
-            posix_spawn(&pid, self.c_str(), &actions, nullptr, arguments, environ) != 0)
-            pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    close(commands[0]);
-    close(notices[1]);
-    if (pid <= 0)
-    {
-        close(commands[1]);
-        close(notices[0]);
-        return;
-    }
-    earlyChild.pid = pid;
-    earlyChild.fromChild = notices[0];
-    earlyChild.toChild = commands[1];
+    EarlyChild started;
+    if (juce::WebBrowserComponent::startChildProcess(started.pid, started.fromChild, started.toChild))
+        earlyChild = started;
 }
 
 bool TakeEarlyBrowserChild(int& pid, int& fromChild, int& toChild)
@@ -425,23 +253,9 @@ void EndUntakenBrowserChild()
     earlyChild = EarlyChild();
 }
 
-bool KeepBrowserLibrariesLoaded()
-{
-    // The names JUCE opens them by; a second opening that is never closed, and marked never to be
-    // unloaded, outlasts JUCE's own closing.
-    static const bool loaded = []
-    {
-        bool all = true;
-        for (const char* library : {"libgtk-3.so", "libwebkit2gtk-4.0.so"})
-            all = dlopen(library, RTLD_LAZY | RTLD_NODELETE) != nullptr && all;
-        return all;
-    }();
-    return loaded;
-}
-
 std::vector<int> RunningChildren(int parentId)
 {
-    return ChildrenOf(parentId, false);
+    return ChildrenOf(parentId);
 }
 
 std::vector<int> ChildrenRunningThisProgram()
@@ -456,84 +270,6 @@ std::vector<int> ChildrenRunningThisProgram()
     return children;
 }
 
-ProcessSnapshot TakeProcessSnapshot()
-{
-    ProcessSnapshot snapshot;
-    for (int child : ChildrenOf(static_cast<int>(getpid()), true))
-        if (child != earlyChild.pid)
-            snapshot.children.push_back(child);
-    for (const std::string& name : NumberedEntries("/proc/self/fd"))
-    {
-        const int descriptor = std::atoi(name.c_str());
-        if (descriptor != earlyChild.fromChild && descriptor != earlyChild.toChild)
-            snapshot.descriptors.push_back(descriptor);
-    }
-    return snapshot;
-}
-
-BrowserProcess FindBrowserProcess(const ProcessSnapshot& before, bool withBrowserLibraries)
-{
-    // JUCE makes the browser's child on this thread, and collects it only when the child ended
-    // before it handed over its window: a new child that has ended is that child, whatever it
-    // ran, since an ended one cannot tell.
-    BrowserProcess found;
-    const std::string self = ExecutableOf("self");
-    for (int child : ChildrenOf(static_cast<int>(getpid()), true))
-    {
-        if (std::find(before.children.begin(), before.children.end(), child) != before.children.end())
-            continue;
-        if (ChildProcessHasEnded(child))
-        {
-            found.pid = child;
-            found.endedAtStart = true;
-        }
-        else if (!self.empty() && ExecutableOf(std::to_string(child)) == self)
-        {
-            found.pid = child;
-            found.endedAtStart = false;
-        }
-    }
-    if (found.pid == 0)
-    {
-        found.endedAtStart = withBrowserLibraries;
-        if (found.endedAtStart)
-            FindBrowserPipesAmongOwn(before, found);
-        return found;
-    }
-
-    // The child is started as: program, marker, the descriptor it reads, the one it writes. One
-    // that has ended shows neither: its pipes are told apart by this process's own ends.
-    const std::vector<std::string> arguments = ArgumentsOf(found.pid);
-    if (found.endedAtStart || ChildProcessHasEnded(found.pid) || arguments.size() < 4 ||
-        arguments[1] != childMarker)
-    {
-        found.endedAtStart = found.endedAtStart || ChildProcessHasEnded(found.pid);
-        FindBrowserPipesAmongOwn(before, found);
-        return found;
-    }
-    const std::string childFolder = "/proc/" + std::to_string(found.pid) + "/fd/";
-    const std::string noticePipe = LinkOf(childFolder + arguments[3]);
-    const std::string commandPipe = LinkOf(childFolder + arguments[2]);
-    for (const std::string& descriptor : NumberedEntries("/proc/self/fd"))
-    {
-        const std::string link = LinkOf("/proc/self/fd/" + descriptor);
-        if (link.compare(0, 5, "pipe:") != 0)
-            continue;
-        if (link == noticePipe)
-            found.notices = std::atoi(descriptor.c_str());
-        else if (link == commandPipe)
-            found.commands = std::atoi(descriptor.c_str());
-    }
-    // A child that ended while it was looked at leaves its links empty.
-    if (found.notices < 0 && ChildProcessHasEnded(found.pid))
-    {
-        found.endedAtStart = true;
-        found.commands = -1;
-        FindBrowserPipesAmongOwn(before, found);
-    }
-    return found;
-}
-
 bool BrowserFaultDue(const char* moment)
 {
     const char* file = std::getenv("VELNORA_BROWSER_FAULT");
@@ -541,106 +277,35 @@ bool BrowserFaultDue(const char* moment)
     long count = 0;
     if (file == nullptr || file[0] == '\0' || !ReadFault(file, due, count) || due != moment || count <= 0)
         return false;
-    // Children start one after another: the browser waits for each to hand over its window, or
-    // to end, before another can be made.
+    // Children start one after another: a new browser is made only once the last one's child
+    // has ended.
     std::ofstream(file, std::ios::trunc) << due << ' ' << count - 1 << '\n';
     return true;
 }
 
-void ApplyShownBrowserFault(const ProcessSnapshot& before)
+void ApplyShownBrowserFault(int pid)
 {
-    if (!BrowserFaultDue("shown"))
+    if (pid <= 0 || !BrowserFaultDue("shown"))
         return;
-    for (int child : ChildrenRunningThisProgram())
-    {
-        if (std::find(before.children.begin(), before.children.end(), child) != before.children.end())
-            continue;
-        kill(child, SIGKILL);
-        WaitForChildEnd(child, -1);
-    }
+    kill(pid, SIGKILL);
+    WaitForChildEnd(pid, -1);
 }
 
 void SilenceBrowserProcess(BrowserProcess& process)
 {
-    if (process.silenced || (process.pid <= 0 && process.notices < 0))
+    if (process.silenced)
         return;
     process.silenced = true;
-
     EndChild(process.pid);
-
-    int empty[2] = {-1, -1};
-    if (process.notices >= 0 && pipe2(empty, O_NONBLOCK | O_CLOEXEC) == 0)
-    {
-        dup2(empty[0], process.notices);
-        close(empty[0]);
-        process.quietEnd = empty[1];
-        // Read after the swap: a thread seen in its wait now reads nothing but the empty pipe
-        // when it wakes, since it had not yet left that wait when the pipe was swapped.
-        if (const NoticeWait* wait = NoticeWaitOf(process.notices))
-        {
-            process.waitingAtSilence = wait->waiting.load();
-            process.waitsAtSilence = wait->waits.load();
-        }
-    }
 }
 
-bool BrowserNoticeThreadDone(const BrowserProcess& process)
+bool BrowserChildFoundNoWebKit(int pid)
 {
-    if (process.pid <= 0 || process.notices < 0)
-        return true;
-    const NoticeWait* wait = NoticeWaitOf(process.notices);
-    if (wait == nullptr || process.quietEnd < 0)
-        return !BrowserNoticePending();
-    if (!wait->waiting.load())
-        return false;
-    const unsigned long waits = wait->waits.load();
-    return waits > process.waitsAtSilence || (process.waitingAtSilence && waits == process.waitsAtSilence);
-}
-
-int WatchNoticeThreadWaits()
-{
-    int signal = noticeWaitSignal.load();
-    if (signal < 0)
-    {
-        const int made = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (made < 0)
-            return -1;
-        if (noticeWaitSignal.compare_exchange_strong(signal, made))
-            signal = made;
-        else
-            close(made);
-    }
-    noticeWaitWatchers.fetch_add(1);
-    return signal;
-}
-
-void DrainNoticeThreadWaits()
-{
-    const int signal = noticeWaitSignal.load();
-    std::uint64_t count = 0;
-    if (signal >= 0)
-        while (read(signal, &count, sizeof count) > 0)
-        {
-        }
-}
-
-void StopWatchingNoticeThreadWaits()
-{
-    noticeWaitWatchers.fetch_sub(1);
-}
-
-bool BrowserNoticeThreadQuiet(const BrowserProcess& process)
-{
-    // A child collected at its start leaves a browser that never started the thread.
-    return process.pid <= 0 || process.quietEnd >= 0;
-}
-
-void ForgetBrowserProcess(BrowserProcess& process)
-{
-    for (int descriptor : {process.notices, process.commands, process.quietEnd})
-        if (descriptor >= 0)
-            close(descriptor);
-    process = BrowserProcess();
+    // Looked at, not collected: the browser collects its child as it goes.
+    siginfo_t info = {};
+    return pid > 0 && waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid && info.si_code == CLD_EXITED &&
+           info.si_status == juce::WebBrowserComponent::childExitCodeWithoutWebKit;
 }
 
 int WatchProcessEnd(int pid)
@@ -654,81 +319,4 @@ void CloseProcessWatch(int descriptor)
         close(descriptor);
 }
 
-bool BrowserNoticePending()
-{
-    // A few looks a moment apart: the thread may be caught between two system calls. Its wait for
-    // notices is a poll; the wait for the message thread is a futex, as is a lock it takes on the
-    // way. A thread whose call cannot be read counts as waiting.
-    for (int look = 0; look < 3; ++look)
-    {
-        bool waiting = false;
-        for (const std::string& task : NumberedEntries("/proc/self/task"))
-        {
-            const std::string folder = "/proc/self/task/" + task;
-            std::ifstream comm(folder + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            if (name != "Webview")
-                continue;
-            char state = 0;
-            long parent = 0;
-            if (!ReadStat("self/task/" + task, state, parent) || (state != 'S' && state != 'D'))
-                continue;
-            std::ifstream call(folder + "/syscall");
-            long number = -1;
-            if (!(call >> number) || (number != SYS_ppoll && number != SYS_poll))
-                waiting = true;
-        }
-        if (!waiting)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 } // namespace Tesk
-
-// JUCE's browser waits for its child's notices on a thread named "Webview" that calls poll with
-// a zero timeout in a loop, which keeps a processor core busy for as long as a browser exists.
-// The program's own poll is the one JUCE's code binds to: on that thread a zero timeout becomes
-// a wait until one of the descriptors is ready (a notice, or the browser's request to stop),
-// which is what the loop waits for anyway. Every other call is passed on unchanged. The object
-// that holds this is always linked: the program's main calls IsBrowserChild.
-extern "C" int poll(struct pollfd* descriptors, nfds_t count, int timeoutMs)
-{
-    if (timeoutMs == 0)
-    {
-        thread_local int onNoticeThread = -1;
-        if (onNoticeThread < 0)
-        {
-            char name[16] = {};
-            onNoticeThread = pthread_getname_np(pthread_self(), name, sizeof name) == 0 &&
-                             std::strcmp(name, "Webview") == 0;
-        }
-        if (onNoticeThread == 1 && count > 0)
-        {
-            // The thread comes back here after every notice it has handled: the moment a
-            // silenced browser's thread is done (Tesk::BrowserNoticeThreadDone).
-            Tesk::NoticeWait* wait = Tesk::OwnNoticeWait(descriptors[count - 1].fd);
-            if (wait != nullptr)
-            {
-                wait->waiting.store(true);
-                wait->waits.fetch_add(1);
-            }
-            const int signal = Tesk::noticeWaitSignal.load();
-            if (signal >= 0 && Tesk::noticeWaitWatchers.load() > 0)
-            {
-                const std::uint64_t one = 1;
-                (void)!write(signal, &one, sizeof one);
-            }
-            const int ready = ppoll(descriptors, count, nullptr, nullptr);
-            if (wait != nullptr)
-                wait->waiting.store(false);
-            return ready;
-        }
-    }
-    if (timeoutMs < 0)
-        return ppoll(descriptors, count, nullptr, nullptr);
-    const timespec limit = {timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-    return ppoll(descriptors, count, &limit, nullptr);
-}

@@ -186,34 +186,17 @@ void JUCEApp::EndMessageLoop()
         application->RequestQuit();
 
     // The browser's child is ended from the loop, outside whatever handler asked to quit; the
-    // loop then runs on until the browser's notice thread has handed over the last notice the
-    // child sent, and only then does the browser go (see JUCEBrowsingChild::ReleaseBrowser).
+    // browser itself goes with the window, after the loop (see JUCEMainAppWindow::ReleaseBrowser).
     juce::MessageManager::callAsync(
         []
         {
             auto* app = JUCEApp::GetInstance();
             if (app == nullptr)
                 return;
-            if (app->mainWindow == nullptr)
-            {
-                app->quit();
-                return;
-            }
-            app->mainWindow->SilenceBrowser(); // returns once the child has ended
-            app->mainWindow->WhenBrowserDone(
-                []
-                {
-                    if (auto* toolkitApp = JUCEApp::GetInstance())
-                        toolkitApp->ReleaseBrowserAndQuit();
-                });
+            if (app->mainWindow != nullptr)
+                app->mainWindow->ReleaseBrowser(); // returns once the child has ended
+            app->quit();
         });
-}
-
-void JUCEApp::ReleaseBrowserAndQuit()
-{
-    if (mainWindow != nullptr)
-        mainWindow->ReleaseBrowser();
-    quit();
 }
 
 void JUCEApp::suspended()

@@ -103,8 +103,6 @@ public:
     const SleepWatcher* GetSleepWatcher() const { return sleepWatcher.get(); }
 
 private:
-    void ReleaseBrowserAndQuit(); // once the silenced browser is done
-
     void Apply(SuspendState::Call call);
 
     SuspendState suspendState;

@@ -62,68 +62,6 @@ void JUCERedirectingBrowser::pageFinishedLoading(const juce::String& url)
         listener(url);
 }
 
-/** The wait of WhenBrowserDone: it looks again each time a notice thread comes to its wait, which
-    the process's wait signal tells the loop, and gives up at the bound. */
-class JUCEBrowsingChild::DoneWait : private juce::Timer
-{
-public:
-    DoneWait(JUCEBrowsingChild& owner, std::function<void()> then)
-        : child(owner), whenDone(std::move(then)), signal(WatchNoticeThreadWaits())
-    {
-        if (signal >= 0)
-            juce::LinuxEventLoop::registerFdCallback(signal,
-                                                     [this](int)
-                                                     {
-                                                         DrainNoticeThreadWaits();
-                                                         Check();
-                                                     });
-        startTimer(browserDoneWaitMs);
-    }
-
-    ~DoneWait() override
-    {
-        stopTimer();
-        if (signal >= 0)
-            juce::LinuxEventLoop::unregisterFdCallback(signal);
-        StopWatchingNoticeThreadWaits();
-    }
-
-    /** Finishes the wait when the browser is done; this may be gone on return. A thread that has
-        come to its wait but is seen elsewhere (it waits on a lock on the way back) is looked at
-        again at its next wait. */
-    void Check()
-    {
-        if (BrowserNoticeThreadDone(child.browserProcess) &&
-            (child.browserProcess.pid == 0 || !BrowserNoticePending()))
-            Finish();
-    }
-
-private:
-    void timerCallback() override
-    {
-        ErrorInfo* error = MakeErrorInfo(L"The embedded browser did not hand over its last notices in time.");
-        LogError(error);
-        Finish();
-    }
-
-    /** Hands then to the loop, so that it runs after this wait has gone, and ends the wait. */
-    void Finish()
-    {
-        juce::Component::SafePointer<JUCEBrowsingChild> self(&child);
-        juce::MessageManager::callAsync(
-            [self, then = std::move(whenDone)]
-            {
-                if (self != nullptr && then)
-                    then();
-            });
-        child.doneWait.reset(); // deletes this
-    }
-
-    JUCEBrowsingChild& child;
-    std::function<void()> whenDone;
-    const int signal;
-};
-
 JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* parentOfChild,
                                      StartedBrowser started)
     : JUCESimpleChild(name, parentOfChild)
@@ -133,7 +71,6 @@ JUCEBrowsingChild::JUCEBrowsingChild(const juce::String& name, juce::Component* 
 
 JUCEBrowsingChild::~JUCEBrowsingChild()
 {
-    doneWait.reset();
     // The browser goes before the content that holds it.
     if (retiredBrowser != nullptr && browser == nullptr)
         browser = std::move(retiredBrowser);
@@ -150,16 +87,14 @@ void JUCEBrowsingChild::StartChildEarly()
 JUCEBrowsingChild::StartedBrowser JUCEBrowsingChild::StartBrowser()
 {
     // The default options unload the page while the browser is hidden. The browser takes the
-    // child started early or starts its own as it is made: the one new child is the browser's (the
-    // snapshot leaves out the one started early).
+    // child started early or starts its own as it is made, and says which it runs: no other child
+    // of the program (the toolkit runs settings helpers as it sets up the desktop) is looked at.
     StartedBrowser started;
-    const ProcessSnapshot before = TakeProcessSnapshot();
     started.browser = std::make_unique<JUCERedirectingBrowser>(nullptr);
-    // A browser without WebKit here takes no child: the one started for it goes.
+    // A browser that took none leaves the one started for it to go.
     EndUntakenBrowserChild();
-    const bool withLibraries = KeepBrowserLibrariesLoaded();
-    ApplyShownBrowserFault(before);
-    started.process = FindBrowserProcess(before, withLibraries);
+    started.process.pid = started.browser->getChildProcessId();
+    ApplyShownBrowserFault(started.process.pid);
     return started;
 }
 
@@ -171,9 +106,13 @@ void JUCEBrowsingChild::ShowBrowser(StartedBrowser started)
     content->addAndMakeVisible(browser.get());
     browser->setSize(100, 100); // until the first layout
 
-    if (browserProcess.endedAtStart)
+    processWatch = WatchProcessEnd(browserProcess.pid);
+    if (processWatch < 0)
     {
-        // Nothing is left to watch: it is handled as a later end is, once this window is made.
+        // A browser that could start no child is lost as one whose child ended is, once this
+        // window is made.
+        if (browserProcess.pid != 0)
+            return;
         juce::Component::SafePointer<JUCEBrowsingChild> self(this);
         juce::MessageManager::callAsync(
             [self]
@@ -183,9 +122,7 @@ void JUCEBrowsingChild::ShowBrowser(StartedBrowser started)
             });
         return;
     }
-    processWatch = WatchProcessEnd(browserProcess.pid);
-    if (processWatch >= 0)
-        juce::LinuxEventLoop::registerFdCallback(processWatch, [this](int) { BrowserProcessEnded(); });
+    juce::LinuxEventLoop::registerFdCallback(processWatch, [this](int) { BrowserProcessEnded(); });
 }
 
 void JUCEBrowsingChild::StopWatchingBrowserProcess()
@@ -204,21 +141,22 @@ void JUCEBrowsingChild::BrowserProcessEnded()
         return;
 
     ++lossesInARow;
-    const bool givingUp = lossesInARow >= browserLossLimit;
+    const bool withoutWebKit = BrowserChildFoundNoWebKit(browserProcess.pid);
+    const bool givingUp = withoutWebKit || lossesInARow >= browserLossLimit;
     ErrorInfo* error = MakeErrorInfo(
-        givingUp ? L"The embedded browser's process has ended again, before any page could load; no new "
-                   L"browser is made, and the window says so."
-                 : L"The embedded browser's process has ended; a new browser shows the page again.");
+        withoutWebKit ? L"The embedded browser found no WebKit to show pages with; the window says so."
+        : givingUp    ? L"The embedded browser's process has ended again, before any page could load; no new "
+                     L"browser is made, and the window says so."
+                   : L"The embedded browser's process has ended; a new browser shows the page again.");
     LogError(error);
-    SilenceBrowserProcess(browserProcess); // its notice thread stops reading the ended pipe
-    WhenBrowserDone([this, givingUp] { ReplaceBrowser(givingUp); });
-}
-
-void JUCEBrowsingChild::WhenBrowserDone(std::function<void()> then)
-{
-    doneWait.reset();
-    doneWait = std::make_unique<DoneWait>(*this, std::move(then));
-    doneWait->Check();
+    // From the loop, outside the watch's own callback.
+    juce::Component::SafePointer<JUCEBrowsingChild> self(this);
+    juce::MessageManager::callAsync(
+        [self, givingUp]
+        {
+            if (self != nullptr)
+                self->ReplaceBrowser(givingUp);
+        });
 }
 
 void JUCEBrowsingChild::ReplaceBrowser(bool givingUp)
@@ -295,25 +233,9 @@ void JUCEBrowsingChild::RetireBrowser()
 
 void JUCEBrowsingChild::DiscardBrowser()
 {
-    SilenceBrowserProcess(browserProcess);
-    // Without a child process (no WebKit on this machine, or a child that ended before it handed
-    // over its window) there is no notice thread either.
-    if (!BrowserNoticeThreadQuiet(browserProcess) || (browserProcess.pid != 0 && BrowserNoticePending()))
-    {
-        // Destroying it now would never return: the browser is taken off the screen and left to
-        // the end of the process, with the descriptors it reads.
-        ErrorInfo* error =
-            MakeErrorInfo(L"The embedded browser still waits on a notice; the browser is left as it is.");
-        LogError(error);
-        browser->setVisible(false);
-        if (auto* holder = browser->getParentComponent())
-            holder->removeChildComponent(browser.get());
-        (void)browser.release();
-        browserProcess = BrowserProcess();
-        return;
-    }
+    StopWatchingBrowserProcess();
     browser.reset();
-    ForgetBrowserProcess(browserProcess);
+    browserProcess = BrowserProcess();
 }
 
 void JUCEBrowsingChild::DisplayLocalPage(const juce::String& folder, const juce::String& page)

@@ -5,7 +5,6 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include <functional>
 #include <memory>
 
 namespace Tesk
@@ -54,21 +53,17 @@ private:
     JUCEBrowsingChild* owner;
 };
 
-/** How long at most a silenced browser is given to hand over the last notices of its child (before
-    a new one takes its place, or before the program ends): a bound against a hang only, since the
-    wait ends as soon as the browser's notice thread is done (see JUCEBrowsingChild::WhenBrowserDone). */
-inline constexpr int browserDoneWaitMs = 5000;
 /** How many times in a row a browser's child may end, with no page loaded in between, before no
     new browser is made: a browser that cannot start at all is not started for ever. */
 inline constexpr int browserLossLimit = 3;
 
 /** A child window that holds one embedded browser, fitted into its content with a margin (inset)
     on every side. When the browser's child process ends at any moment while the program runs (it
-    crashed, or was killed, even as it started), the browser is silenced at once, so that its
-    notice thread stops reading, the fact is logged, and a new browser takes its place and shows
-    the page that was shown. When the child has ended browserLossLimit times in a row without a
-    page loading in between, no new browser is made: the window tells the user instead. Message
-    thread only. */
+    crashed, or was killed, even as it started), the fact is logged and a new browser takes the
+    place of the old one and shows the page that was shown. When the child has ended
+    browserLossLimit times in a row without a page loading in between, or found no WebKit to show
+    pages with, no new browser is made: the window tells the user instead. Nothing here waits for
+    a browser's child, but for the end of one that was asked to end. Message thread only. */
 class JUCEBrowsingChild : public JUCESimpleChild
 {
 public:
@@ -84,12 +79,10 @@ public:
         thread, before any browser is made. */
     static void StartChildEarly();
 
-    /** Makes a browser, which takes the child started by StartChildEarly or else starts its own,
-        and waits until that child has made its WebKit view. Nothing of the window system's desktop
-        is touched here: made before any window (the desktop's set-up runs a settings program and
-        waits for it), a browser whose child it starts starts it that much earlier, and WebKit's
-        own start, which the first page waits for, follows while the windows are made. Message
-        thread. */
+    /** Makes a browser, which takes the child started by StartChildEarly or else starts its own;
+        it returns at once, and the child hands over its window when its WebKit view is made.
+        Made before any window, a browser that starts its own child starts it that much earlier.
+        Message thread. */
     static StartedBrowser StartBrowser();
 
     /** Shows started, when it holds a browser, or else a browser made now. */
@@ -113,23 +106,13 @@ public:
     int GetBrowserHeight() const;
     void Reload();
 
-    /** Ends the browser's child process and stops the browser hearing from it (see
-        SilenceBrowserProcess); pages are no longer shown. The first step of the browser's end. */
+    /** Ends the browser's child process (see SilenceBrowserProcess) and makes no new browser from
+        then on; pages are no longer shown. The first step of the browser's end. */
     void SilenceBrowser();
-    /** After SilenceBrowser: calls then, on the message thread with the loop running meanwhile,
-        once the browser's notice thread has handed over the last notice of the ended child and
-        waits on nothing but the browser's own end (BrowserNoticeThreadDone), or once
-        browserDoneWaitMs have passed without that. At once without a browser. A second call
-        takes the place of the first; then is not called once this child has gone. */
-    void WhenBrowserDone(std::function<void()> then);
 
-    /** Destroys the browser, silencing it first. JUCE's browser on Linux cannot be destroyed while
-        its notice thread waits for the message thread, so the program's end silences it, lets the
-        message loop run until no notice is pending (see JUCEApp::EndMessageLoop), then destroys
-        it. A browser that is still waiting here is hidden and left to the end of the process, and
-        the fact logged. */
+    /** Destroys the browser, silencing it first. */
     void ReleaseBrowser();
-    /** At quit, once the browser is silenced and idle: takes it off the screen and keeps it until
+    /** At quit, silencing the browser first: takes it off the screen and keeps it until
         this child goes, after the message loop has ended. The toolkit's embedding leaves work for
         the loop that refers to the browser (a resize notice), which would read freed memory if
         the browser were destroyed while the loop still runs. */
@@ -151,23 +134,21 @@ private:
     void ShowBrowser(StartedBrowser started);
     void StopWatchingBrowserProcess();
     void BrowserProcessEnded();
-    /** Once the browser is done: a new browser, or (givingUp) the notice in its place. */
+    /** A new browser in place of the one whose child ended, or (givingUp) the notice in its place. */
     void ReplaceBrowser(bool givingUp);
     void ShowLostNotice();
-    /** Destroys the silenced browser, or leaves it hidden when its notice thread still waits. */
+    /** Destroys the browser; its child is collected and its descriptors closed as it goes. */
     void DiscardBrowser();
 
     int inset = 0;
     std::unique_ptr<JUCERedirectingBrowser> browser;
     std::unique_ptr<JUCERedirectingBrowser> retiredBrowser; // hidden, destroyed with this child
-    BrowserProcess browserProcess; // the browser's child process, when it could be told
-    int processWatch = -1;         // readable once that process has ended
-    bool released = false;         // the browser's end has begun: no new browser is made
-    int lossesInARow = 0;          // child ends since a page last loaded
+    BrowserProcess browserProcess;                          // the browser's child process
+    int processWatch = -1;                                  // readable once that process has ended
+    bool released = false; // the browser's end has begun: no new browser is made
+    int lossesInARow = 0;  // child ends since a page last loaded
     std::unique_ptr<juce::Label> lostNotice;
     juce::String currentPage;
-    class DoneWait;
-    std::unique_ptr<DoneWait> doneWait; // while WhenBrowserDone waits
 };
 
 /** The main window's browser: every navigation is put to the application's CheckNavigation. */

@@ -202,16 +202,6 @@ void JUCEMainAppWindow::DisplayLocalPage(const juce::String& page)
     browserWindow->DisplayLocalPage(ToJuceString(application->GetPageFolder()), page);
 }
 
-void JUCEMainAppWindow::SilenceBrowser()
-{
-    browserWindow->SilenceBrowser();
-}
-
-void JUCEMainAppWindow::WhenBrowserDone(std::function<void()> then)
-{
-    browserWindow->WhenBrowserDone(std::move(then));
-}
-
 void JUCEMainAppWindow::ReleaseBrowser()
 {
     browserWindow->RetireBrowser();

@@ -85,10 +85,10 @@ public:
     void ReloadBrowser();
     void GoToUrl(const juce::String& url);           // an address or a page's full path
     void DisplayLocalPage(const juce::String& page); // a file name in the application's page folder
-    // The browser's end, before the message loop ends (see JUCEBrowsingChild).
-    void SilenceBrowser();
-    void WhenBrowserDone(std::function<void()> then);
-    void ReleaseBrowser(); // retires it: kept hidden until the window goes, after the loop
+    /** The browser's end, before the message loop ends: its child is ended at once, and the
+        browser is kept hidden until the window goes, after the loop (see
+        JUCEBrowsingChild::RetireBrowser). */
+    void ReleaseBrowser();
 
     // Toolkit notifications
     void visibilityChanged() override;

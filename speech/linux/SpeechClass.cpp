@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
 
 namespace Tesk
 {
@@ -164,7 +165,7 @@ SpeechClass& SpeechClass::Shared()
 
 SpeechClass::SpeechClass()
 {
-    std::lock_guard<std::mutex> lock(engineLock);
+    CritSectionLock lock(engineLock);
     // Read here only, so one process speaks from one data folder for its whole life.
     const char* dataPath = std::getenv("VELNORA_ESPEAK_DATA");
     if (dataPath != nullptr && dataPath[0] == '\0')
@@ -195,7 +196,7 @@ bool SpeechClass::Synthesise(const char* text, const char* voiceIdentifier, int 
                              std::vector<std::int16_t>& samples, UtteranceRecord* applied)
 {
     samples.clear();
-    std::lock_guard<std::mutex> lock(engineLock);
+    CritSectionLock lock(engineLock);
     if (sampleRate <= 0)
         return false;
     const bool named = voiceIdentifier != nullptr && voiceIdentifier[0] != '\0';
@@ -301,7 +302,7 @@ void SpeechClass::GetVoiceNamesForCode(const char* localeCode, char* buffer, int
     const std::string wanted = Lower(localeCode != nullptr ? localeCode : "");
     std::string answer;
     {
-        std::lock_guard<std::mutex> lock(engineLock);
+        CritSectionLock lock(engineLock);
         RefreshVoices();
         for (const Voice& voice : voices)
         {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/threads/CritSection.h"
 #include "speech/audio/AudioSink.h"
 #include "speech/tts/SpeechBridge.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,15 +69,15 @@ private:
     };
 
     SpeechClass();
-    void RefreshVoices(); // under engineLock
-    AudioSink& Sink();    // on the speech thread
+    void RefreshVoices() REQUIRES(engineLock);
+    AudioSink& Sink(); // on the speech thread
 
-    std::mutex engineLock;
+    CritSection engineLock{"engineLock"};
     const EngineLibrary* engine = nullptr; // set by the constructor, null without the library
     int sampleRate = 0;                    // 0: no engine
-    std::vector<Voice> voices;
-    std::uint32_t listedAt = 0;
-    bool listed = false;
+    std::vector<Voice> voices GUARDED_BY(engineLock);
+    std::uint32_t listedAt GUARDED_BY(engineLock) = 0;
+    bool listed GUARDED_BY(engineLock) = false;
     std::unique_ptr<AudioSink> sink;
 };
 

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "core/config/Settings.h"
 #include "core/containers/VarArray.h"
 #include "core/text/String.h"
 #include "core/threads/CritSection.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace Tesk
 {
 struct Setting;
-class TTS;
 } // namespace Tesk
 class PlayerHost;
+class PlayPageBuilder;
+class SentenceStepper;
 
 /** The application's one phrase player: it speaks generated practice sentences, the learning
     text and its translation with a thinking pause between them and a pause for repeating after
@@ -20,19 +23,24 @@ class PlayerHost;
 
     This class holds the player's state and settings and prepares texts for the synthesiser and for
     the play page. The form handlers and the application only drive it through the flags below;
-    the play chain polls them during its pauses.
+    the play chain polls them during its pauses. It owns the two parts that do the work: the
+    play-page builder (PlayPageBuilder), which writes and shows the pages, and the sentence stepper
+    (SentenceStepper), which runs the play chain and keeps the exercise; the calls below that build
+    pages or play hand on to them.
 
-    Ownership: a member of the application object, built and destroyed with it. The speakers are
-    the voice manager's; the player never deletes them.
+    Ownership: a member of the application object, built and destroyed with it; the builder and
+    the stepper are made and destroyed with the player. The speakers are the voice manager's; the
+    player never deletes them.
 
     Threads and lock: the form-query thread, pool tasks and the message thread call the accessors.
-    The player's re-entrant lock guards the mode, the five state flags, the rate, the thinking time
-    and the four shown-page texts, and is held only for the few reads and writes of each accessor
-    (for a step operation, across its configuration write too). Everything else (the exercise, its
-    position, the previous phrases, the speakers, the course end time, the bad-accent flag and
-    whose turn it is) belongs to the play chain: only one speech step runs at a time, and a handler
-    starts a chain only while none runs, so they need no lock. The lock is taken outside the
-    configuration store's lock and the string reference-count lock, never inside another.
+    The player's re-entrant lock guards the mode, the five state flags, the rate, the thinking time,
+    the four shown-page texts and the chain mark, and is held only for the few reads and writes of
+    each accessor (for a step operation, across its configuration write too). Everything else (the
+    exercise, its position, the previous phrases, the speakers, the course end time, the bad-accent
+    flag and whose turn it is) is the stepper's and belongs to the play chain: only one speech step
+    runs at a time, and a handler starts a chain only while none runs, so they need no lock. The
+    lock is taken outside the configuration store's lock and the string reference-count lock,
+    never inside another.
 */
 class PhrasePlayer
 {
@@ -53,12 +61,14 @@ public:
     static constexpr int continuousMode = 1;
     static constexpr int timedCourseMode = 2;
 
-    // Thinking time in milliseconds: its limits, step and starting value.
-    static constexpr int minThinkingTime = 250;
+    // Thinking time in milliseconds: its limits and starting value (the setting's), and its step.
+    static constexpr int minThinkingTime = Tesk::Settings::thinkingTime.minimum;
+    static constexpr int maxThinkingTime = Tesk::Settings::thinkingTime.maximum;
     static constexpr int thinkingTimeStep = 500;
-    static constexpr int thinkingTimeSteps = 8;
-    static constexpr int maxThinkingTime = minThinkingTime + thinkingTimeStep * thinkingTimeSteps;
-    static constexpr int defaultThinkingTime = 2750;
+    static constexpr int thinkingTimeSteps = (maxThinkingTime - minThinkingTime) / thinkingTimeStep;
+    static constexpr int defaultThinkingTime = Tesk::DefaultNumber(Tesk::Settings::thinkingTime);
+    static_assert(minThinkingTime + thinkingTimeStep * thinkingTimeSteps == maxThinkingTime,
+                  "the thinking time's range is a whole number of steps");
 
     /** Mode 0, every flag clear, the learning turn first, the rate a third of the way up the
         speech queue's practice range (off its grid of steps until a limit clamps it), the default
@@ -115,7 +125,7 @@ public:
     /** Stores the rate as given, unclamped (the course settings choose it), and saves it. */
     void SetRate(int newRate);
 
-    /** Reads both settings, the current values as defaults (so missing ones are written back).
+    /** Reads both settings (missing ones read as the table's defaults, which are written back).
         Loaded values are not clamped: the next step clamps them. Called once at start-up, before
         any phrase plays; without a configuration store (the host's) it changes nothing. */
     void LoadSettings();
@@ -128,6 +138,7 @@ public:
         the language names blank; no setting is stored or read and no tab changes. The play page
         is read and shown by the form dispatcher's page helpers, with or without a host. */
     void SetHost(PlayerHost* playerHost) { host.store(playerHost); }
+    PlayerHost* GetHost() const { return host.load(); }
 
     /** The name of the play template for the state's mode and the current rate and thinking
         time; a bad-accent practice has its own. */
@@ -148,88 +159,46 @@ public:
     void ShowPlayPage();
     /** Starts a new phrase: generates an exercise from one of the selected topics (the course's
         topic in mode 2), avoiding a recent first sentence, and plays its first sentence. Called by
-        a handler after SetActive(true); the chain calls its own variant for later phrases. With
-        no topic, an empty generation or a missing speaker nothing plays and the chain state is
-        cleared (logged). */
+        a handler after SetActive(true); the chain starts later phrases itself. With no topic, an
+        empty generation or a missing speaker nothing plays and the chain state is cleared
+        (logged). */
     void PlayNextPhrase();
 
     //==============================================================================
-    // The play chain. One sentence is two pool tasks: "Speech Task" speaks the first text and
-    // waits the thinking pause, "PhrasePlayerSpeechCompleted" speaks the other text and waits the
-    // repeat pause; each hands on to OnSpeechCompleted, which starts the next step, the next
-    // sentence, a repeat or a new phrase, or ends the chain. Only one step runs at a time.
+    // The play chain, run by the sentence stepper (see SentenceStepper).
 
     using SentenceList = Tesk::NonSortableVArray<Tesk::String, Tesk::String>;
 
-    /** The first task's argument; the task owns and deletes it. */
-    struct FirstSpeechStep
-    {
-        PhrasePlayer* player = nullptr;
-        Tesk::TTS* speaker = nullptr;
-        Tesk::String firstText;
-        Tesk::String secondText;
-        int firstRate = 100;
-        int secondRate = 100;
-        int firstVolume = 100;
-        int thinkingTime = 0;
-    };
-
-    /** The second task's argument; the task owns and deletes it. */
-    struct SecondSpeechStep
-    {
-        PhrasePlayer* player = nullptr;
-        Tesk::TTS* speaker = nullptr;
-        Tesk::String firstText;  // already spoken
-        Tesk::String secondText; // to speak now
-        int rate = 100;
-        int volume = 100;
-    };
-
-    /** Plays sentence index of the exercise (list A and list B, see the play chain) as a new
-        chain started by a handler; refused (logged) while a chain runs. */
+    /** Plays sentence index of the exercise (list A and list B) as a new chain started by a
+        handler; refused (logged) while a chain runs. */
     void PlayPhrase(const SentenceList& listA, const SentenceList& listB, int index);
     /** "Repeat" while idle: the whole last exercise again, starting with the same language as
         before. Nothing without an exercise. */
     void RepeatPhrase();
-    /** The chain's hand-over after stage 1 (first utterance and thinking pause) or 2 (second
-        utterance and repeat pause). Pool thread. */
-    void OnSpeechCompleted(int stage);
-    /** The pool task bodies; the argument is a FirstSpeechStep or SecondSpeechStep they delete. */
-    static void FirstSpeechTask(void* argument);
-    static void SecondSpeechTask(void* argument);
-
-    /** The thinking pause in ms: estimate (of the text still to come) plus the thinking time,
-        shortened by a sliding table after a learning-language utterance; with short waits a pause
-        of 2251 ms or more loses 2000 ms. */
-    static int GetThinkingPause(int estimate, int thinking, bool afterLearningText, bool shortWaits);
-    /** The repeat pause in ms: the estimate clamped to 2250..3500 when estimated is set, else
-        2250; with short waits 2000 ms less. */
-    static int GetRepeatPause(int estimate, bool estimated, bool shortWaits);
-
     /** The one address let through while a sentence plays: the action page's Stop. */
     static Tesk::String GetStopAddress();
 
     //==============================================================================
-    // Play chain state (no lock)
+    // Play chain state (the stepper's; no lock)
 
     /** 0 clears the end time; another value is kept only when none is set, so a running course
         keeps its end when play restarts. The value is a millisecond-counter reading. */
     void SetCourseEndTime(std::uint32_t endTime);
-    std::uint32_t GetCourseEndTime() const { return courseEndTime; }
+    std::uint32_t GetCourseEndTime() const;
 
     /** Empties the exercise (the module, the topics, the level or the languages changed). */
     void ClearPhrase();
-    std::uint64_t GetSentenceCount() const { return sentencesA.GetCount(); }
+    std::uint64_t GetSentenceCount() const;
 
     /** Whether the utterance being prepared or spoken is the learning-language one; a lesson sets
         it before timed course play starts. */
-    bool IsLearningTurn() const { return learningTurn; }
-    void SetLearningTurn(bool learning) { learningTurn = learning; }
+    bool IsLearningTurn() const;
+    void SetLearningTurn(bool learning);
     /** Whether the exercise being played comes from a bad-accent topic. */
-    bool IsBadAccent() const { return badAccent; }
-    void SetBadAccent(bool value) { badAccent = value; }
+    bool IsBadAccent() const;
+    void SetBadAccent(bool value);
     /** The position, among the selected topics, of the current phrase's topic. */
-    int GetTopicIndex() const { return topicIndex; }
+    int GetTopicIndex() const;
 
     //==============================================================================
     // Text preparation. Case-sensitive, on wide text; no player state is used. Languages are
@@ -251,84 +220,48 @@ public:
                                                bool removeMarks);
 
 private:
+    // The stepper changes the chain mark and the flags through the locked operations below.
+    friend class SentenceStepper;
+
     void SaveSetting(const Tesk::Setting& setting, int value);
 
-    // The chain's own steps; fromChain marks a call by a step that ends the previous sentence.
-    void PlayNextPhrase(bool fromChain);
-    /** True when no chain runs; otherwise logs that a second one is refused. */
-    bool IsIdleForStart();
-    void StartSentence(const SentenceList& listA, const SentenceList& listB, int index, bool fromChain);
-    /** Marks the chain running with every flag but help clear; false, changing nothing, when a
-        stop is pending for a chain that hands on. */
+    /** Whether the chain mark is set: a chain runs. */
+    bool IsChainRunning() const;
+    /** Marks the chain running with every flag but help clear and forgets the shown texts; false,
+        changing nothing, when a stop is pending for a chain that hands on. */
     bool BeginSentence(bool fromChain);
-    /** Whose text the sentence at index starts with: the speaking order, alternating between the
-        sentences of an exercise; the learning text first in a bad-accent exercise. */
-    void ChooseTurn(PlayerHost& playerHost, int index);
-    /** The current pair taken from the lists, and the first step that speaks it. */
-    FirstSpeechStep* MakeFirstStep(bool aIsLearning);
-    /** Stage 1's end: the other text goes to the pool, or the chain ends on a stop. */
-    void SpeakSecondText(PlayerHost* playerHost);
-    SecondSpeechStep* MakeSecondStep(const Tesk::String& learningText, const Tesk::String& nativeText);
-    /** Stage 2's end: the next sentence, the same exercise again, a new phrase or the end. */
-    void EndSentence(PlayerHost* playerHost);
-    /** Whether a course end time is set and has passed. */
-    bool IsCourseTimeUp() const;
-    /** Asks whether the expired course goes on; true when it does. Otherwise play stops, the
-        chain ends and the home page shows. */
-    bool OfferMoreCourseTime(PlayerHost* playerHost);
-    /** One of the chain's endings: every flag and the chain mark cleared, the speaking order given
-        back, the deferral ended; why is logged unless null. */
-    void EndChain(const wchar_t* why);
-    void RestoreSpeakingOrderOnce();
-    /** Waits up to ms, ending early on advance or stop. */
-    void Pause(int ms);
+    /** Clears active, advance, stopRequested and repeatRequested. */
+    void ClearRequests();
+    /** Clears the chain mark, and with clearRequests the four flags of ClearRequests too, in one
+        hold of the lock. */
+    void EndChainState(bool clearRequests);
 
     mutable Tesk::CritSection lock; // re-entrant, unnamed
 
-    // Guarded by lock.
-    int mode = singlePhraseMode;
-    bool active = false;
-    bool advance = false;
-    bool stopRequested = false;
-    bool helpRequested = false; // the play page is in use although no chain runs
-    bool repeatRequested = false;
+    int mode GUARDED_BY(lock) = singlePhraseMode;
+    bool active GUARDED_BY(lock) = false;
+    bool advance GUARDED_BY(lock) = false;
+    bool stopRequested GUARDED_BY(lock) = false;
+    bool helpRequested GUARDED_BY(lock) = false; // the play page is in use although no chain runs
+    bool repeatRequested GUARDED_BY(lock) = false;
 
-    // The play chain's.
-    bool badAccent = false;
-    bool learningTurn = true;
+    int rate GUARDED_BY(lock);
+    int thinkingTime GUARDED_BY(lock) = defaultThinkingTime;
 
-    // Guarded by lock.
-    int rate;
-    int thinkingTime = defaultThinkingTime;
+    // What the play page last showed, to rebuild it.
+    Tesk::String shownTextA GUARDED_BY(lock);
+    Tesk::String shownTextB GUARDED_BY(lock);
+    Tesk::String shownLanguageA GUARDED_BY(lock);
+    Tesk::String shownLanguageB GUARDED_BY(lock);
 
-    // The play chain's: fetched for every sentence from the voice manager, which owns them.
-    Tesk::TTS* learningSpeaker = nullptr;
-    Tesk::TTS* nativeSpeaker = nullptr;
-    std::uint32_t courseEndTime = 0; // 0: no end time
-
-    // The play chain's: the exercise, its two parallel sentence lists and the pair being played.
-    Tesk::String previousPhrase1;
-    Tesk::String previousPhrase2;
-    Tesk::NonSortableVArray<Tesk::String, Tesk::String> sentencesA;
-    Tesk::NonSortableVArray<Tesk::String, Tesk::String> sentencesB;
-    unsigned long sentenceIndex = 0; // in both lists
-    Tesk::String currentA;
-    Tesk::String currentB;
-
-    // Guarded by lock: what the play page last showed, to rebuild it.
-    Tesk::String shownTextA;
-    Tesk::String shownTextB;
-    Tesk::String shownLanguageA;
-    Tesk::String shownLanguageB;
-
-    int topicIndex = 0; // among the selected topics, of the current phrase
-
-    // Guarded by lock: set when a sentence starts, cleared only by the chain's endings. It keeps
-    // IsIdle false for the whole chain (the bad-accent repeat pause too, where active is clear),
-    // so that no second chain starts, and keeps a pending stop from being cleared.
-    bool chainRunning = false;
-    // The chain's: the speaking order was set for a bad-accent exercise and awaits its restore.
-    bool speakingOrderSet = false;
+    // Set when a sentence starts, cleared only by the chain's endings. It keeps IsIdle false for
+    // the whole chain (the bad-accent repeat pause too, where active is clear), so that no second
+    // chain starts, and keeps a pending stop from being cleared.
+    bool chainRunning GUARDED_BY(lock) = false;
 
     std::atomic<PlayerHost*> host{nullptr};
+
+    // Made with the player; they keep a reference to it.
+    const std::unique_ptr<PlayPageBuilder> pages;
+    const std::unique_ptr<SentenceStepper> stepper;
 };

@@ -1,5 +1,6 @@
 #include "speech/tts/TTS.h"
 
+#include "core/config/Settings.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/TextTokenizer.h"
 #include "core/threads/CountingSemaphore.h"
@@ -14,10 +15,12 @@ namespace Tesk
 namespace
 {
 
-// The rate scale of the synthesiser's layer.
-constexpr int minimumRate = 7;
+// The rate scale of the synthesiser's layer: the range of the speech rate setting, in steps.
+constexpr int minimumRate = Settings::percentageSpeed.minimum;
 constexpr int rateStep = 12;
-constexpr int numberOfSteps = 8;
+constexpr int numberOfSteps = (Settings::percentageSpeed.maximum - minimumRate) / rateStep;
+static_assert(minimumRate + rateStep * numberOfSteps == Settings::percentageSpeed.maximum,
+              "the speech rate's range is a whole number of steps");
 constexpr int slowMillisecondsPerUnit = 200;
 constexpr int fastMillisecondsPerUnit = 110;
 constexpr int floorMilliseconds = 900;

@@ -66,6 +66,15 @@ std::string ToUTF8(const String& text)
     return text.ToStdString();
 }
 
+/** Whether the list holds the voice already, from another row of its locale. */
+bool IsListed(const TTSImpInterface::VoiceList& list, const TTSImpInterface::VoiceInfo& voice)
+{
+    for (std::uint64_t v = 0; v < list.GetCount(); ++v)
+        if (list[v].identifier == voice.identifier && list[v].localeCode == voice.localeCode)
+            return true;
+    return false;
+}
+
 } // namespace
 
 const LocaleRow* GetLocaleTable(int& rowCount)
@@ -112,7 +121,9 @@ TTSImpInterface::VoiceList TTSImp::GetVoiceList(const String& languageName)
             voice->localeCode = row.localeCode;
             voice->identifier = token.Left(static_cast<unsigned long>(comma));
             voice->name = token.Mid(static_cast<unsigned long>(comma) + 1);
-            if (list.Find(voice->GetVoiceName()) >= 0)
+            // Two rows of one locale (Spain's and the "Modern" one) answer with the same
+            // voices: each is listed once, under the first row.
+            if (list.Find(voice->GetVoiceName()) >= 0 || IsListed(list, *voice))
                 delete voice;
             else
                 list.AddOwned(voice);

@@ -34,8 +34,8 @@ public:
     static TTSImpInterface* Create(const String& language);
 
     /** The voices installed now for the language: each row of its group is asked for its voices;
-        a voice whose region and name are already listed is left out. Any other language name has
-        no rows and no voices. */
+        a voice whose region and name are already listed, or that an earlier row of the same
+        locale code listed, is left out. Any other language name has no rows and no voices. */
     static VoiceList GetVoiceList(const String& language);
 
     [[nodiscard]] ErrorInfo* SelectVoice(const String& voiceName) override;

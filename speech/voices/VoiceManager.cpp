@@ -7,7 +7,11 @@
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
 #include "course/languages/LanguageSentence.h"
+#include "shell/forms/CountryList.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/tts/TTSImp.h"
+
+#include <vector>
 
 using Tesk::CrLf;
 using Tesk::String;
@@ -102,19 +106,99 @@ String VoicesIn(const String& native, const String& of)
     return Tesk::NameLanguagesIn(voicesInSentence, Tesk::Translate(voicesInSentence), native, of);
 }
 
-/** Each voice by its language and region in the reader's language, as the engine's own names are
-    English; voices that would read alike are numbered. */
+/** The country of a locale code ("ES" of "es-ES"). */
+String CountryOf(const String& localeCode)
+{
+    const int dash = localeCode.Find(L"-");
+    return dash < 0 ? String() : localeCode.Mid(static_cast<unsigned long>(dash) + 1).ToUpper();
+}
+
+/** The parts of the variant of a voice's engine name: what its last brackets hold, split at its
+    commas ("America, New York City" gives "America" and "New York City"); a name without brackets
+    is its own variant. */
+std::vector<String> VariantParts(const String& name)
+{
+    String variant = name;
+    const int open = name.ReverseFind(L"(");
+    if (open >= 0 && name.Right(1) == L")")
+        variant = name.Mid(static_cast<unsigned long>(open) + 1,
+                           name.Length() - static_cast<unsigned long>(open) - 2);
+    std::vector<String> parts;
+    for (int comma = variant.Find(L","); comma >= 0; comma = variant.Find(L","))
+    {
+        String part = variant.Left(static_cast<unsigned long>(comma));
+        part.TrimLeft();
+        part.TrimRight();
+        parts.push_back(part);
+        variant = variant.Mid(static_cast<unsigned long>(comma) + 1);
+    }
+    variant.TrimLeft();
+    variant.TrimRight();
+    parts.push_back(variant);
+    return parts;
+}
+
+/** A variant part as the reader's language writes it. */
+String VariantText(const String& part)
+{
+    for (const wchar_t* variant : VoiceManager::engineVariants)
+        if (part == variant)
+            return Tesk::Translate(variant);
+    return part;
+}
+
+/** Each voice by its language and its locale's country in the reader's language, as the engine's
+    own names are English. Voices of one region also carry the variant that tells them apart: the
+    parts of their engine names' variants that are not the region itself and not common to them
+    all ("English (United Kingdom, Scotland)", and "English (United States)" beside "English
+    (United States, New York City)"). Voices that would still read alike are numbered. */
 Tesk::NonSortableVArray<String, String> NameVoices(const Tesk::TTSImpInterface::VoiceList& voices,
                                                    const String& localName)
 {
+    const std::uint64_t count = voices.GetCount();
+    std::vector<std::vector<String>> variants(count);
+    for (std::uint64_t v = 0; v < count; ++v)
+        for (const String& part : VariantParts(voices[v].name))
+            if (!part.IsEmpty() && !(part == voices[v].region))
+                variants[v].push_back(part);
+    // The leading parts that all the voices of a region share tell none of them apart.
+    std::vector<size_t> shared(count, 0);
+    for (std::uint64_t v = 0; v < count; ++v)
+    {
+        size_t common = variants[v].size();
+        bool alone = true;
+        for (std::uint64_t w = 0; w < count; ++w)
+        {
+            if (w == v || !(voices[w].region == voices[v].region))
+                continue;
+            alone = false;
+            size_t same = 0;
+            while (same < common && same < variants[w].size() && variants[w][same] == variants[v][same])
+                ++same;
+            common = same;
+        }
+        shared[v] = alone ? variants[v].size() : common;
+    }
+
     Tesk::NonSortableVArray<String, String> plain;
     Tesk::NonSortableVArray<String, String> shown;
-    for (std::uint64_t v = 0; v < voices.GetCount(); ++v)
+    for (std::uint64_t v = 0; v < count; ++v)
     {
         const Tesk::TTSImpInterface::VoiceInfo& voice = voices[v];
+        // The country of the voice's locale, as the country list names it; a region without one
+        // by the region's own name.
+        String inBrackets = GetCountryName(CountryOf(voice.localeCode));
+        if (inBrackets.IsEmpty() && !voice.region.IsEmpty())
+            inBrackets = Tesk::Translate(voice.region);
+        for (size_t part = shared[v]; part < variants[v].size(); ++part)
+        {
+            if (!inBrackets.IsEmpty())
+                inBrackets << L", ";
+            inBrackets << VariantText(variants[v][part]);
+        }
         String text = localName;
-        if (!voice.region.IsEmpty())
-            text << L" (" << Tesk::Translate(voice.region) << L")";
+        if (!inBrackets.IsEmpty())
+            text << L" (" << inBrackets << L")";
         int alike = 0;
         for (std::uint64_t w = 0; w < v; ++w)
             if (plain[w] == text)
@@ -204,6 +288,43 @@ String FillNoVoicePage(const Tesk::NonSortableVArray<String, String>& lines, con
     return page;
 }
 
+/** The language's first voice: the one of the learner's country where the language has one,
+    else the one of its own main country (Spain's for Spanish), else the first of the list. */
+String FirstVoice(const Tesk::TTSImpInterface::VoiceList& voices, const String& language,
+                  const String& country)
+{
+    const Tesk::CourseLanguage* found = Tesk::FindCourseLanguage(language);
+    for (const String& wanted : {country, found != nullptr ? String(found->mainCountry) : String()})
+        for (std::uint64_t v = 0; v < voices.GetCount() && !wanted.IsEmpty(); ++v)
+            if (CountryOf(voices[v].localeCode) == wanted)
+                return voices[v].GetVoiceName();
+    return voices[0].GetVoiceName();
+}
+
+/** A stored voice name that the list no longer holds may name a voice that another row of the
+    same locale now lists (a Spanish voice stored under "Modern" is listed under "Spain"): that
+    row's name for it; empty when there is none. */
+String SameVoiceUnderAnotherRow(const Tesk::TTSImpInterface::VoiceList& voices, const String& language,
+                                const String& stored)
+{
+    const int comma = stored.Find(L",");
+    if (comma < 0)
+        return String();
+    const String region = stored.Left(static_cast<unsigned long>(comma));
+    const String name = stored.Mid(static_cast<unsigned long>(comma) + 1);
+    int rowCount = 0;
+    const Tesk::LocaleRow* rows = Tesk::GetLocaleTable(rowCount);
+    for (int r = 0; r < rowCount; ++r)
+    {
+        if (!(language == rows[r].language) || !(region == rows[r].region))
+            continue;
+        for (std::uint64_t v = 0; v < voices.GetCount(); ++v)
+            if (voices[v].localeCode == rows[r].localeCode && voices[v].name == name)
+                return voices[v].GetVoiceName();
+    }
+    return String();
+}
+
 } // namespace
 
 //==============================================================================
@@ -257,6 +378,19 @@ void VoiceManager::LoadVoicesLocked(const String& language)
     }
 }
 
+String VoiceManager::LearnersCountry()
+{
+    Tesk::AppConfig* config = languages.GetConfigStore();
+    const String stored =
+        config != nullptr ? config->ReadValue(Tesk::Settings::country.section, Tesk::Settings::country.key)
+                          : String();
+    if (stored.Length() == 2)
+        return stored.ToUpper();
+    // Details never given on this device: the native language's main country.
+    const Tesk::CourseLanguage* native = Tesk::FindCourseLanguage(languages.GetNativeLanguage());
+    return native != nullptr ? String(native->mainCountry) : String();
+}
+
 Tesk::TTS* VoiceManager::GetSpeaker(const String& language)
 {
     if (!Accept(language, L"GetSpeaker"))
@@ -285,8 +419,10 @@ Tesk::TTS* VoiceManager::GetSpeakerLocked(const String& language)
     {
         if (voiceName.IsEmpty() || entry->voices.Find(voiceName) < 0)
         {
-            // A voice no longer installed, or none chosen yet: the first one, stored.
-            voiceName = entry->voices[0].GetVoiceName();
+            // None chosen yet, or one no longer listed under its name: the same voice under
+            // another row of its locale, else the language's first voice; stored.
+            const String standIn = SameVoiceUnderAnotherRow(entry->voices, language, voiceName);
+            voiceName = !standIn.IsEmpty() ? standIn : FirstVoice(entry->voices, language, LearnersCountry());
             StoreVoice(languages, language, voiceName);
         }
         Tesk::ErrorInfo* error = speaker->SelectVoice(voiceName);
@@ -444,21 +580,16 @@ String VoiceManager::BuildVoicePage(const String& language, const String& altern
 }
 
 //==============================================================================
-template <typename Value>
-Value VoiceManager::ReadLocked(const Value& field)
-{
-    Tesk::CritSectionLock lock(section);
-    return field;
-}
-
 int VoiceManager::GetPagePurpose()
 {
-    return ReadLocked(pagePurpose);
+    Tesk::CritSectionLock lock(section);
+    return pagePurpose;
 }
 
 String VoiceManager::GetPurposeLanguage()
 {
-    return ReadLocked(purposeLanguage);
+    Tesk::CritSectionLock lock(section);
+    return purposeLanguage;
 }
 
 void VoiceManager::SetPendingLanguages(const String& learning, const String& native)
@@ -470,10 +601,12 @@ void VoiceManager::SetPendingLanguages(const String& learning, const String& nat
 
 String VoiceManager::GetPendingLearningLanguage()
 {
-    return ReadLocked(pendingLearningLanguage);
+    Tesk::CritSectionLock lock(section);
+    return pendingLearningLanguage;
 }
 
 String VoiceManager::GetPendingNativeLanguage()
 {
-    return ReadLocked(pendingNativeLanguage);
+    Tesk::CritSectionLock lock(section);
+    return pendingNativeLanguage;
 }

@@ -22,6 +22,14 @@
 class VoiceManager
 {
 public:
+    /** The variants the engine's voice names carry in brackets ("English (Scotland)") where one
+        region has several voices: each translated, as a text of the interface, and shown in
+        brackets after the voice's country. A variant not in the table is shown as the engine
+        writes it. Constant: any thread. */
+    static constexpr const wchar_t* engineVariants[] = {L"Great Britain", L"Lancaster",
+                                                        L"New York City", L"Received Pronunciation",
+                                                        L"Scotland",      L"West Midlands"};
+
     /** One language's entry. The speaker is owned by the manager. */
     struct SpeakerInfo
     {
@@ -36,9 +44,11 @@ public:
 
     /** Reads the language's installed voices now into its entry (made when missing). */
     void LoadVoices(const Tesk::String& language);
-    /** The language's speaker, made on first use with its stored voice (or the first voice, then
-        stored) selected and its rate range set; null for a language whose voices were never
-        loaded. */
+    /** The language's speaker, made on first use with its stored voice selected and its rate
+        range set; null for a language whose voices were never loaded. With no voice stored, or
+        one no longer listed, the voice chosen (and stored) is: the stored one under another row
+        of its locale, else the one of the learner's country, else the one of the language's main
+        country, else the first. */
     Tesk::TTS* GetSpeaker(const Tesk::String& language);
     /** The stored voice name of the language; empty when none. */
     Tesk::String GetVoice(const Tesk::String& language);
@@ -68,18 +78,19 @@ public:
 
 private:
     bool Accept(const Tesk::String& language, const wchar_t* operation);
-    void LoadVoicesLocked(const Tesk::String& language);
-    Tesk::TTS* GetSpeakerLocked(const Tesk::String& language);
-    Tesk::String BuildVoicePage(const Tesk::String& language, const Tesk::String& alternate);
-    /** A copy of one of the fields below, read under section. */
-    template <typename Value>
-    Value ReadLocked(const Value& field);
+    void LoadVoicesLocked(const Tesk::String& language) REQUIRES(section);
+    Tesk::TTS* GetSpeakerLocked(const Tesk::String& language) REQUIRES(section);
+    Tesk::String BuildVoicePage(const Tesk::String& language, const Tesk::String& alternate)
+        REQUIRES(section);
+    /** The country the personal details last gave; before any, the native language's main one.
+        Reads only the configuration, under no lock of this object. */
+    Tesk::String LearnersCountry();
 
     VoiceLanguages& languages;
     Tesk::CritSection section{"VoiceManager::section"};
-    int pagePurpose = 0;
-    Tesk::String pendingLearningLanguage;
-    Tesk::String pendingNativeLanguage;
-    Tesk::String purposeLanguage;
-    Tesk::Map<SpeakerInfo, Tesk::String> speakers;
+    int pagePurpose GUARDED_BY(section) = 0;
+    Tesk::String pendingLearningLanguage GUARDED_BY(section);
+    Tesk::String pendingNativeLanguage GUARDED_BY(section);
+    Tesk::String purposeLanguage GUARDED_BY(section);
+    Tesk::Map<SpeakerInfo, Tesk::String> speakers GUARDED_BY(section);
 };

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -240,6 +242,38 @@ TEST_F(DovrelAppTest, SpeechTraceLinesFromManyThreadsLandWholeInTheirFile)
         EXPECT_EQ(trace.compare(at, 5, "line "), 0) << trace.substr(at, end - at);
     EXPECT_EQ(lines, 200u);
     EXPECT_NE(trace.find("line 3 49 of the trace\r\n"), std::string::npos);
+}
+
+TEST_F(DovrelAppTest, TheSpeechTraceKeepsItsNewestPartUnderItsBound)
+{
+    // Three times the bound in numbered lines: the file never passes the bound, starts at a whole
+    // line and holds the newest lines, in order, up to the last one.
+    const std::uint64_t limit = DovrelApp::speechTraceLimit;
+    const auto Line = [](int i) { return "spoken text number " + std::to_string(i) + " of the practice"; };
+    int count = 0;
+    for (std::uint64_t written = 0; written < 3 * limit; ++count)
+    {
+        const std::string line = Line(count);
+        DovrelApp::WriteSpeechTrace(Tesk::String(line.c_str()));
+        written += line.size() + 2;
+        if (count % 1000 == 0)
+        {
+            ASSERT_LE(std::filesystem::file_size(InData("speechtrace.txt")), limit) << "after line " << count;
+        }
+    }
+    const std::string trace = ReadBytes(InData("speechtrace.txt"));
+    EXPECT_LE(trace.size(), limit);
+    EXPECT_GE(trace.size(), limit / 4) << "the newest part stays";
+    ASSERT_EQ(trace.rfind("spoken text number ", 0), 0u) << trace.substr(0, 80);
+    const int first = std::stoi(trace.substr(std::strlen("spoken text number ")));
+    EXPECT_GT(first, 0) << "the oldest lines went";
+    std::string expected;
+    for (int i = first; i < count; ++i)
+        expected += Line(i) + "\r\n";
+    EXPECT_EQ(trace, expected);
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder()))
+        EXPECT_NE(entry.path().filename().string().rfind("speechtrace.txt.", 0), 0u)
+            << "left beside the trace: " << entry.path();
 }
 
 TEST_F(DovrelAppTest, AFailedStartUpQuitsTheApplication)
@@ -621,26 +655,41 @@ TEST_F(StyleTest, TheLanguageTableHoldsEachLanguagesOwnNames)
     EXPECT_LT(table.Find(L"english"), 0);
     EXPECT_LT(table.Find(L""), 0);
 
-    // French as each of its three neighbours writes it: the language's name, with no blank.
+    // Each language's names of the six, in the table's order. A name stands alone (a heading, a
+    // label, a list entry), so it begins with a capital in every language, Spanish too; the
+    // German name of Dutch is Niederländisch, and French carries no blank.
     const struct
     {
         const wchar_t* record;
-        const char* french;
-    } frenchIn[] = {{L"German", "Franz\xC3\xB6sisch"},
-                    {L"Dutch", "Frans"},
-                    {L"French", "Fran\xC3\xA7"
-                                "ais"}};
-    for (const auto& c : frenchIn)
+        const char* names[6]; // Dutch, English, French, German, Italian, Spanish
+    } rows[] = {
+        {L"Dutch", {"Nederlands", "Engels", "Frans", "Duits", "Italiaans", "Spaans"}},
+        {L"English", {"Dutch", "English", "French", "German", "Italian", "Spanish"}},
+        {L"French",
+         {"N\xC3\xA9"
+          "erlandais",
+          "Anglais",
+          "Fran\xC3\xA7"
+          "ais",
+          "Allemand", "Italien", "Espagnol"}},
+        {L"German",
+         {"Niederl\xC3\xA4ndisch", "Englisch", "Franz\xC3\xB6sisch", "Deutsch", "Italienisch", "Spanisch"}},
+        {L"Italian", {"Olandese", "Inglese", "Francese", "Tedesco", "Italiano", "Spagnolo"}},
+        {L"Spanish",
+         {"Holand\xC3\xA9s", "Ingl\xC3\xA9s", "Franc\xC3\xA9s", "Alem\xC3\xA1n", "Italiano",
+          "Espa\xC3\xB1ol"}},
+    };
+    const wchar_t* const english[] = {L"Dutch", L"English", L"French", L"German", L"Italian", L"Spanish"};
+    for (const auto& row : rows)
     {
-        const HardCodedLanguageData& record = table[c.record];
-        int found = 0;
-        for (std::uint64_t i = 0; i < record.GetCount(); ++i)
-            if (Narrow(record.GetValue(i)) == "French")
-            {
-                EXPECT_STREQ(record.GetKey(i), c.french);
-                ++found;
-            }
-        EXPECT_EQ(found, 1) << Narrow(c.record);
+        SCOPED_TRACE(Narrow(row.record));
+        const HardCodedLanguageData& record = table[row.record];
+        ASSERT_EQ(record.GetCount(), 6u);
+        for (int named = 0; named < 6; ++named)
+        {
+            EXPECT_EQ(Narrow(app->GetLocalLanguageName(english[named], row.record)), row.names[named]);
+            EXPECT_TRUE(row.names[named][0] >= 'A' && row.names[named][0] <= 'Z') << row.names[named];
+        }
     }
 
     const Tesk::String spanishError = table[L"Spanish"].GetConnectionErrorText();

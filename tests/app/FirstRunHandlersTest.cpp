@@ -254,6 +254,14 @@ TEST_F(FirstRunHandlers, TheLanguageOfAButtonLabelIsItsLastWordOrTheOneBeforeLer
         {"Fran\xc3\xa7"
          "aise",
          "French"},
+        // German names Dutch Niederländisch; the name an earlier version wrote still names it.
+        {"Niederl\xc3\xa4ndisch lernen", "Dutch"},
+        {"Holl\xc3\xa4ndisch lernen", "Dutch"},
+        // Spanish writes the name alone with a capital, inside a label in lower case.
+        {"Espa\xc3\xb1ol", "Spanish"},
+        {"espa\xc3\xb1ol", "Spanish"},
+        {"Aprender ingl\xc3\xa9s", "English"},
+        {"Aprender holand\xc3\xa9s", "Dutch"},
         {"\tItalienisch   lernen\r\n", "Italian"},
         {"Deutsch", "German"},
     };
@@ -355,7 +363,7 @@ TEST_F(FirstRunHandlers, ALanguageWithoutACourseForTheNativeLanguageIsRefusedOnT
     const std::string page = LastShown();
     EXPECT_EQ(Narrow(Tesk::WebFormHandler::GetCurrentPage()), LastShownPath());
     EXPECT_NE(page.find("<div id=\"nocourse\">"), std::string::npos) << page;
-    EXPECT_NE(page.find("gibt es noch keinen Kurs dieser Sprache"), std::string::npos) << page;
+    EXPECT_NE(page.find("gibt es noch keinen Kurs f\xC3\xBCr diese Sprache"), std::string::npos) << page;
     EXPECT_NE(
         page.find(
             "<button type=\"submit\" name=\"Decision\" disabled=\"disabled\" value=\"Spanisch lernen\">"),
@@ -466,6 +474,8 @@ TEST_F(FirstRunHandlers, TheDetailsReachTheServerInOrderAndTheTermsPageFollows)
             {"Email", email},     {"DeviceID", device}, {"Db", "live"},     {"Name", "Ana \xc3\x9f"},
             {"Gender", "Female"}, {"Country", "DE"},    {"AgeGroup", "25"}, {"OptIn", ticked ? "y" : "n"}};
         EXPECT_EQ(requests.back().fields, expected);
+        // The country the server took is kept: a language's first voice is that country's.
+        EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"UserDetails", L"Country")), "DE");
 
         // The please-wait form first, with one country list, then the terms page from its template.
         const auto paths = Shown();
@@ -507,6 +517,7 @@ TEST_F(FirstRunHandlers, ARefusalEndsInThreeAndTheFormComesBackWithOneCountryLis
     EXPECT_EQ(Count(page, "<option value=\"AF\">"), 1u);
     EXPECT_NE(page.find("<option selected value=\"FR\">"), std::string::npos);
     EXPECT_NE(ReadLog().find("Soap error:  5"), std::string::npos);
+    EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"UserDetails", L"Country")), "") << "kept though refused";
 
     // Sent again, once the server takes it: still one list while it waits.
     {
@@ -520,6 +531,7 @@ TEST_F(FirstRunHandlers, ARefusalEndsInThreeAndTheFormComesBackWithOneCountryLis
     imp->Deliver(*app);
     ASSERT_FALSE(Shown().empty());
     EXPECT_EQ(Count(ReadBytes(Shown().front()), "<option value=\"AF\">"), 1u);
+    EXPECT_EQ(Narrow(app->GetConfig()->ReadValue(L"UserDetails", L"Country")), "FR");
 }
 
 TEST_F(FirstRunHandlers, ANameWithMarkupIsKeptAsTypedAndComesBackEscapedInThePage)

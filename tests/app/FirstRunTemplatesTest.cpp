@@ -1,9 +1,10 @@
 // The first-run pages as the build ships them: each posts to its handler's placeholder with the
 // source page the handler is registered under, its button labels name the languages the way the
-// built-in language table spells them, and the personal-details form fills through the page
-// machinery the way the application fills it.
+// built-in language table spells them (or, inside a phrase, the way a sentence does), and the
+// personal-details form fills through the page machinery the way the application fills it.
 
 #include "app/HardCodedLanguageData.h"
+#include "course/languages/LanguageSentence.h"
 #include "shell/forms/CountryList.h"
 #include "shell/forms/WebFormHandler.h"
 #include "tests/shell/app/AppTestSupport.h"
@@ -185,8 +186,16 @@ TEST_F(FirstRunTemplates, EachLearningPageNamesTheOtherFiveInItsLanguageAndOffer
             if (std::string(language) != native)
                 others.push_back(language);
         ASSERT_EQ(decisions.size(), others.size() + 1);
+        // A label names the language as its language writes it there: alone as the table has it
+        // ("Nederlands"), inside a phrase as a sentence does ("Aprender inglés").
         for (size_t i = 0; i < others.size(); ++i)
-            EXPECT_EQ(NamingWord(decisions[i]), NameIn(native, others[i])) << decisions[i];
+        {
+            const std::string word = NamingWord(decisions[i]);
+            const std::string inSentence =
+                Tesk::SentenceName(Tesk::String(native), Tesk::String(others[i]), false).ToStdString();
+            EXPECT_TRUE(word == NameIn(native, others[i]) || (word != decisions[i] && word == inSentence))
+                << decisions[i];
+        }
         // The last button names no language, which takes the user back to the native page.
         EXPECT_FALSE(NamesALanguage(NamingWord(decisions.back()))) << decisions.back();
     }

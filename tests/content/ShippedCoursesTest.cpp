@@ -16,6 +16,7 @@
 
 #include "core/text/String.h"
 #include "course/verbs/VerbPair.h"
+#include "tests/content/support/ContentChecks.h"
 #include "tests/content/support/ShippedCourseSuite.h"
 #include "tests/support/ErrorText.h"
 
@@ -26,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <locale>
 #include <map>
 #include <regex>
 #include <set>
@@ -66,54 +66,6 @@ bool ReadLines(const std::string& path, std::vector<std::wstring>& lines)
 //==============================================================================
 // The lists
 
-/** A never-list: each pattern with the line it came from. */
-struct Pattern
-{
-    std::wregex pattern;
-    std::string text;
-    std::string origin;
-};
-
-std::locale TextLocale()
-{
-    try
-    {
-        return std::locale("C.UTF-8");
-    }
-    catch (const std::runtime_error&)
-    {
-        return std::locale::classic();
-    }
-}
-
-/** Reads a never-list into patterns; a failure text, empty on success. */
-std::string ReadNeverList(const std::string& name, std::vector<Pattern>& patterns)
-{
-    std::vector<std::wstring> lines;
-    if (!ReadLines(courseListsFolder + "/" + name, lines))
-        return "cannot read " + name;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-    {
-        const std::wstring& line = lines[i];
-        if (line.empty() || line[0] == L'#')
-            continue;
-        Pattern entry;
-        entry.text = Utf8(line);
-        entry.origin = name + ":" + std::to_string(i + 1);
-        try
-        {
-            entry.pattern.imbue(TextLocale());
-            entry.pattern.assign(line, std::regex::ECMAScript);
-        }
-        catch (const std::regex_error&)
-        {
-            return entry.origin + ": not a regular expression: " + entry.text;
-        }
-        patterns.push_back(std::move(entry));
-    }
-    return {};
-}
-
 /** The pairs written for each topic, by topic number from 1. */
 using TopicPairs = std::map<int, std::vector<SentencePair>>;
 
@@ -147,11 +99,11 @@ std::string ReadPairList(const std::string& name, TopicPairs& topics)
 
 /** The sentences of one side that hold a pattern of the lists, each with the pattern. */
 void CheckSide(const std::string& side, const std::set<std::wstring>& sentences,
-               const std::vector<Pattern>& patterns, const std::string& topicName)
+               const std::vector<NeverPattern>& patterns, const std::string& topicName)
 {
     int faults = 0;
     for (const std::wstring& sentence : sentences)
-        for (const Pattern& pattern : patterns)
+        for (const NeverPattern& pattern : patterns)
             if (std::regex_search(sentence, pattern.pattern))
             {
                 // The first few tell what is wrong; the count tells how much.
@@ -171,14 +123,14 @@ TEST_P(ShippedCourse, EveryTopicGeneratesTheWrittenPairsAndNoPatternThatNeverApp
     if (!fs::is_directory(shippedCoursesFolder + "/" + course.folder))
         GTEST_SKIP() << "no course folder " << course.folder;
 
-    std::vector<Pattern> learningNever;
-    std::vector<Pattern> nativeNever;
+    std::vector<NeverPattern> learningNever;
+    std::vector<NeverPattern> nativeNever;
     for (const auto& [list, patterns] :
-         {std::pair<std::string, std::vector<Pattern>*>{course.script + ".never", &learningNever},
+         {std::pair<std::string, std::vector<NeverPattern>*>{course.script + ".never", &learningNever},
           {"English.never", &nativeNever},
           {"Every.never", &learningNever},
           {"Every.never", &nativeNever}})
-        ASSERT_EQ(ReadNeverList(list, *patterns), "");
+        ASSERT_EQ(ReadNeverList(courseListsFolder, list, *patterns), "");
     TopicPairs written;
     ASSERT_EQ(ReadPairList(course.script + "_English.pairs", written), "");
 

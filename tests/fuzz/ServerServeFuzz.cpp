@@ -39,7 +39,10 @@ struct Server
         options.clock = [] { return std::chrono::steady_clock::time_point{}; };
         // What an address may store, and the store's ceilings, shrink by a request's size rather
         // than by one: no parity keeps the two servings together there, so they are unbounded.
+        // So are an address's new identities: the first serving of an input makes its identity
+        // known, and the second then costs none.
         options.peerStoreBytes = std::numeric_limits<std::size_t>::max();
+        options.peerNewIdentities = std::numeric_limits<std::size_t>::max();
         options.store.reportBytes = std::numeric_limits<std::size_t>::max() / 2;
         options.store.detailsBytes = std::numeric_limits<std::size_t>::max() / 2;
         if (!state.IsValid() || !server.Prepare(options).empty())

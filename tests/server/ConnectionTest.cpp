@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -55,6 +56,8 @@ public:
         if (source != nullptr)
             socket.impl()->bind(Poco::Net::SocketAddress(source, 0));
         socket.connect(Poco::Net::SocketAddress("127.0.0.1", port));
+        // A server that never takes the connection from its queue ends the handshake here.
+        socket.setReceiveTimeout(Poco::Timespan(0, Patience(std::chrono::seconds(60)).count() * 1000));
         if (tls12Suites != nullptr)
         {
             SSL_CTX_set_max_proto_version(context.get(), TLS1_2_VERSION);
@@ -93,6 +96,12 @@ public:
         return closed;
     }
 
+    /** Whether the server ends the connection within the wait (at once: whether it has). */
+    bool Ended(std::chrono::milliseconds wait = std::chrono::milliseconds(0))
+    {
+        return Await(std::max(1, static_cast<int>(wait.count()))) == closed;
+    }
+
     /** What the server sends until it closes, each read given milliseconds. */
     std::string Reply(int milliseconds)
     {
@@ -113,19 +122,10 @@ private:
 };
 
 const char* const partialHead = "POST /php/read_username.php HTTP/1.1\r\nHost: localhost\r\nUser-Agent: V";
-
-/** A whole request for endpoint with a multipart form of fields. */
-std::string Post(const std::string& endpoint,
-                 std::initializer_list<std::pair<std::string, std::string>> fields)
-{
-    std::string body;
-    for (const auto& [name, value] : fields)
-        body += "--b\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
-    body += "--b--\r\n";
-    return "POST " + endpoint +
-           " HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
-}
+/** A whole head that announces a body far longer than what follows it. */
+const char* const headOfLongBody =
+    "POST /php/problemreport.php HTTP/1.1\r\nContent-Type: multipart/form-data; "
+    "boundary=b\r\nContent-Length: 2000000\r\n\r\n";
 
 /** A plain TCP connection to the server that never sends a byte. */
 class SilentConnection
@@ -199,26 +199,50 @@ Tesk::ErrorInfo* ReadName(QueueClient& client, SafeItem<SimpleSoap>& request)
 
 } // namespace
 
-TEST(Connections, AHeadStillTricklingAtItsDeadlineEndsTheConnection)
+TEST(Connections, AHeadOrABodyStillTricklingAtItsDeadlineEndsTheConnection)
 {
-    LocalServer local({}, "server", false, ContentFolder(),
-                      [](Tesk::Server::ServerOptions& options) { options.headMilliseconds = 200; });
-    ASSERT_EQ(local.failure, "");
-    RawConnection slow(local.server.GetPort());
-    ASSERT_TRUE(slow.connected);
-    // A byte every few milliseconds: no wait for the next byte ever runs out, only the deadline of
-    // the whole head can end this.
-    const auto giveUp = std::chrono::steady_clock::now() + Tesk::Testing::Patience(std::chrono::seconds(60));
-    RawConnection::Outcome outcome = RawConnection::quiet;
-    for (std::size_t at = 0; outcome == RawConnection::quiet && std::chrono::steady_clock::now() < giveUp;
-         ++at)
+    const int longWait = static_cast<int>(Patience(std::chrono::minutes(10)).count());
+    const struct
     {
-        if (!slow.Send(std::string(1, partialHead[at % 40])))
-            outcome = RawConnection::closed;
-        else
-            outcome = slow.Await(20);
+        const char* what;
+        std::string first; // sent at once
+        std::string trickled;
+        void (*shorten)(Tesk::Server::ServerOptions&);
+    } cases[] = {
+        {"head", "", partialHead,
+         [](Tesk::Server::ServerOptions& options) { options.headMilliseconds = 200; }},
+        {"body", headOfLongBody, "--b\r\nContent-Disposition: form-data; name=\"Original\"\r\n\r\n",
+         [](Tesk::Server::ServerOptions& options) { options.bodyMilliseconds = 200; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LocalServer local({}, "server", false, ContentFolder(),
+                          [&](Tesk::Server::ServerOptions& options)
+                          {
+                              options.headMilliseconds = longWait;
+                              options.bodyMilliseconds = longWait;
+                              options.idleMilliseconds = longWait;
+                              c.shorten(options);
+                          });
+        ASSERT_EQ(local.failure, "");
+        RawConnection slow(local.server.GetPort());
+        ASSERT_TRUE(slow.connected);
+        ASSERT_TRUE(c.first.empty() || slow.Send(c.first));
+        // A byte every few milliseconds: no wait for the next byte ever runs out, only the deadline
+        // of the whole head or body can end this.
+        const auto giveUp = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
+        RawConnection::Outcome outcome = RawConnection::quiet;
+        for (std::size_t at = 0; outcome == RawConnection::quiet && std::chrono::steady_clock::now() < giveUp;
+             ++at)
+        {
+            if (!slow.Send(std::string(1, c.trickled[at % c.trickled.size()])))
+                outcome = RawConnection::closed;
+            else
+                outcome = slow.Await(20);
+        }
+        EXPECT_EQ(outcome, RawConnection::closed) << "the server's end of a trickling " << c.what;
     }
-    EXPECT_EQ(outcome, RawConnection::closed) << "the server's end of a trickling head";
 }
 
 TEST(Connections, ManyClientsTricklingTheirHeadsDoNotKeepAnotherRequestOut)
@@ -254,51 +278,149 @@ TEST(Connections, AConnectionThatSendsNothingEndsAtItsFirstByteDeadlineAndOneTha
     RawConnection talking(local.server.GetPort()); // its handshake is its first byte
     ASSERT_TRUE(talking.connected);
     EXPECT_TRUE(silent.Ended(Patience(std::chrono::seconds(60)))) << "the silent connection's end";
-    ASSERT_TRUE(talking.Send(Post("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
+    ASSERT_TRUE(
+        talking.Send(FormPost("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
     EXPECT_NE(talking.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count()))
                   .find("<Success>0</Success>"),
               std::string::npos);
 }
 
-TEST(Connections, WhileAnAddressHoldsTooManyConnectionsItsOldestSilentOnesEndAndItsTalkingOnesGetIn)
+/** A connection from 127.0.0.1 that has not sent a whole request and goes no further: silent, or
+    stopped in its head or in its body. */
+class Laggard
+{
+public:
+    enum Kind
+    {
+        silent,
+        inHead,
+        inBody
+    };
+
+    Laggard(std::uint16_t port, Kind kind)
+    {
+        if (kind == silent)
+        {
+            plain = std::make_unique<SilentConnection>(port);
+            connected = plain->connected;
+            return;
+        }
+        tls = std::make_unique<RawConnection>(port);
+        // The server may end it at any time from its handshake on: what it sent does not matter.
+        connected = tls->connected;
+        if (connected)
+            tls->Send(kind == inHead ? std::string(partialHead) : std::string(headOfLongBody) + "--b\r\n");
+    }
+
+    bool Ended(std::chrono::milliseconds wait = std::chrono::milliseconds(0))
+    {
+        return plain ? plain->Ended(wait) : tls->Ended(wait);
+    }
+
+    bool connected = false;
+
+private:
+    std::unique_ptr<SilentConnection> plain;
+    std::unique_ptr<RawConnection> tls;
+};
+
+TEST(Connections, WhileAnAddressHoldsTooManyConnectionsItsOldestLaggingOnesEndAndItsTalkingOnesGetIn)
+{
+    const int longWait = static_cast<int>(Patience(std::chrono::minutes(10)).count());
+    const struct
+    {
+        const char* what;
+        Laggard::Kind kind;
+    } cases[] = {
+        {"silent", Laggard::silent},
+        {"stopped in its head", Laggard::inHead},
+        {"stopped in its body", Laggard::inBody},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LocalServer local({}, "server", false, ContentFolder(),
+                          [longWait](Tesk::Server::ServerOptions& options)
+                          {
+                              options.threads = 1; // one loop ends its connections oldest first
+                              options.headMilliseconds = longWait;
+                              options.bodyMilliseconds = longWait;
+                              options.idleMilliseconds = longWait;
+                              options.firstByteMilliseconds = longWait;
+                              options.peerConnections = 4;
+                              options.crowdedRequestMilliseconds = 100;
+                          });
+        ASSERT_EQ(local.failure, "");
+        const std::uint16_t port = local.server.GetPort();
+        std::vector<std::unique_ptr<SilentConnection>> elsewhere;
+        for (int i = 0; i < 2; ++i)
+            elsewhere.push_back(std::make_unique<SilentConnection>(port, "127.0.0.2"));
+        std::vector<std::unique_ptr<Laggard>> lagging;
+        for (int i = 0; i < 10; ++i)
+        {
+            lagging.push_back(std::make_unique<Laggard>(port, c.kind));
+            ASSERT_TRUE(lagging.back()->connected) << i;
+        }
+        const auto wait = Patience(std::chrono::seconds(60));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(lagging[i]->Ended(wait)) << "the end of lagging connection " << i << ", oldest first";
+        for (int i = 6; i < 10; ++i)
+            EXPECT_FALSE(lagging[i]->Ended()) << i << ": within the number, the newest stay";
+
+        // A client of the same address crowds it again as it talks: the oldest lagging one makes
+        // room.
+        RawConnection talking(port);
+        ASSERT_TRUE(talking.connected);
+        EXPECT_TRUE(lagging[6]->Ended(wait));
+        for (int i = 7; i < 10; ++i)
+            EXPECT_FALSE(lagging[i]->Ended()) << i;
+        ASSERT_TRUE(
+            talking.Send(FormPost("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
+        EXPECT_NE(talking.Reply(static_cast<int>(wait.count())).find("<Success>0</Success>"),
+                  std::string::npos);
+        for (const auto& connection : elsewhere)
+            EXPECT_TRUE(connection->connected && !connection->Ended()) << "another address's connections";
+    }
+}
+
+TEST(Connections, BodiesTrickledFromOneAddressIntoEveryPlaceDoNotKeepAnotherRequestOut)
 {
     const int longWait = static_cast<int>(Patience(std::chrono::minutes(10)).count());
     LocalServer local({}, "server", false, ContentFolder(),
                       [longWait](Tesk::Server::ServerOptions& options)
                       {
-                          options.threads = 1; // one loop ends its connections oldest first
+                          options.threads = 2;
                           options.headMilliseconds = longWait;
-                          options.firstByteMilliseconds = longWait;
+                          options.bodyMilliseconds = longWait;
+                          options.idleMilliseconds = longWait;
+                          options.maximumConnections = 16;
                           options.peerConnections = 4;
-                          options.crowdedFirstByteMilliseconds = 100;
+                          options.crowdedRequestMilliseconds = 100;
                       });
     ASSERT_EQ(local.failure, "");
     const std::uint16_t port = local.server.GetPort();
-    std::vector<std::unique_ptr<SilentConnection>> elsewhere;
-    for (int i = 0; i < 2; ++i)
-        elsewhere.push_back(std::make_unique<SilentConnection>(port, "127.0.0.2"));
-    std::vector<std::unique_ptr<SilentConnection>> silent;
-    for (int i = 0; i < 10; ++i)
+    // As many as the server holds at once, each past its head and into a body it never ends.
+    std::vector<std::unique_ptr<Laggard>> trickling;
+    for (int i = 0; i < 16; ++i)
+        trickling.push_back(std::make_unique<Laggard>(port, Laggard::inBody));
+    const std::string request =
+        FormPost("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}});
+    for (const char* source : {"127.0.0.2", "127.0.0.1"})
     {
-        silent.push_back(std::make_unique<SilentConnection>(port));
-        ASSERT_TRUE(silent.back()->connected) << i;
+        RawConnection other(port, nullptr, source);
+        ASSERT_TRUE(other.connected) << "the handshake of a request from " << source;
+        ASSERT_TRUE(other.Send(request)) << source;
+        EXPECT_NE(other.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count()))
+                      .find("<Success>0</Success>"),
+                  std::string::npos)
+            << source;
     }
-    const auto wait = Patience(std::chrono::seconds(60));
-    for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(silent[i]->Ended(wait)) << "the end of silent connection " << i << ", oldest first";
-    for (int i = 6; i < 10; ++i)
-        EXPECT_FALSE(silent[i]->Ended()) << i << ": within the number, the newest stay";
-
-    // A client of the same address crowds it again as it talks: the oldest silent one makes room.
-    RawConnection talking(port);
-    ASSERT_TRUE(talking.connected);
-    EXPECT_TRUE(silent[6]->Ended(wait));
-    for (int i = 7; i < 10; ++i)
-        EXPECT_FALSE(silent[i]->Ended()) << i;
-    ASSERT_TRUE(talking.Send(Post("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
-    EXPECT_NE(talking.Reply(static_cast<int>(wait.count())).find("<Success>0</Success>"), std::string::npos);
-    for (const auto& connection : elsewhere)
-        EXPECT_TRUE(connection->connected && !connection->Ended()) << "another address's connections";
+    // The trickling address is held to its number: all but its newest few end.
+    const auto giveUp = std::chrono::steady_clock::now() + Patience(std::chrono::seconds(60));
+    long ended = 0;
+    while (ended < 12 && std::chrono::steady_clock::now() < giveUp)
+        ended = std::count_if(trickling.begin(), trickling.end(), [](const auto& c) { return c->Ended(); });
+    EXPECT_GE(ended, 12) << "the ends of the trickling connections";
 }
 
 TEST(Connections, WithNoDescriptorLeftTheServerWaitsForOneInsteadOfTryingAgainAndAgain)
@@ -341,7 +463,8 @@ TEST(Connections, WithNoDescriptorLeftTheServerWaitsForOneInsteadOfTryingAgainAn
     // With descriptors again it takes connections again.
     RawConnection talking(port);
     ASSERT_TRUE(talking.connected);
-    ASSERT_TRUE(talking.Send(Post("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
+    ASSERT_TRUE(
+        talking.Send(FormPost("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
     EXPECT_NE(talking.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count()))
                   .find("<Success>0</Success>"),
               std::string::npos);
@@ -366,10 +489,10 @@ TEST(Connections, EachRequestCarriesItsPeersAddressAndWhatOneAddressStoresLeaves
     {
         RawConnection connection(local.server.GetPort(), nullptr, c.source);
         ASSERT_TRUE(connection.connected) << c.source;
-        ASSERT_TRUE(connection.Send(Post("/php/problemreport.php", {{"Email", "a@b.example"},
-                                                                    {"DeviceID", c.device},
-                                                                    {"Original", std::string(1500, 'o')},
-                                                                    {"Correct", "c"}})));
+        ASSERT_TRUE(connection.Send(FormPost("/php/problemreport.php", {{"Email", "a@b.example"},
+                                                                        {"DeviceID", c.device},
+                                                                        {"Original", std::string(1500, 'o')},
+                                                                        {"Correct", "c"}})));
         EXPECT_NE(connection.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count()))
                       .find(std::string("<Success>") + c.success + "</Success>"),
                   std::string::npos)

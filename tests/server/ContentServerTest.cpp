@@ -1,5 +1,6 @@
 #include "core/xml/XMLText.h"
 #include "server/ContentLibrary.h"
+#include "server/PeerAllowances.h"
 #include "server/ReportGate.h"
 #include "server/RequestHandling.h"
 #include "server/StateStore.h"
@@ -493,8 +494,8 @@ struct OfflineServer
 
     /** The reply's body; the first field of a name is the one read. */
     std::string Answer(const char* endpoint, std::vector<std::pair<std::string, std::string>> fields,
-                       Tesk::Server::ReportGate* gate = nullptr, Tesk::Server::Allowances* peers = nullptr,
-                       const std::string& peer = {})
+                       Tesk::Server::ReportGate* gate = nullptr,
+                       Tesk::Server::PeerAllowances* peers = nullptr, const std::string& peer = {})
     {
         Tesk::Server::ServerRequest request;
         request.method = "POST";
@@ -586,10 +587,11 @@ TEST(ContentServerRequests, ProblemReportsOfOneDeviceAreLimitedInRate)
 TEST(ContentServerRequests, WhatOneAddressMayStoreIsBoundedHoweverManyDevicesItMakesUp)
 {
     OfflineServer server;
-    Tesk::Server::Allowances::Clock::time_point now{};
+    Tesk::Server::PeerAllowances::Clock::time_point now{};
     Tesk::Server::ReportGate gate(Tesk::Server::ReportGate::Limits(), [&now] { return now; });
-    // 3000 bytes a minute: two reports of about 1330 bytes and details of about 280.
-    Tesk::Server::Allowances peers({3000, std::chrono::milliseconds(20), 100}, [&now] { return now; });
+    // 3000 bytes a minute: two reports of about 1330 bytes and details of about 280; identities
+    // to spare.
+    Tesk::Server::PeerAllowances peers({1000, 3000, 100}, [&now] { return now; });
     int made = 0;
     auto store = [&](const char* endpoint, const char* peer)
     {
@@ -615,6 +617,133 @@ TEST(ContentServerRequests, WhatOneAddressMayStoreIsBoundedHoweverManyDevicesItM
     now += std::chrono::seconds(30); // half of what the address may store a minute
     EXPECT_EQ(store("/php/problemreport.php", "127.0.0.1"), "0");
     EXPECT_EQ(server.store.CountReports(), 4);
+}
+
+namespace
+{
+
+/** A content server with the default limits, on a clock that stands still (so that no allowance
+    is earned back while a test runs), answering requests from a peer address without sockets. */
+struct DefaultServer
+{
+    DefaultServer()
+    {
+        options.contentFolder = ContentFolder();
+        options.stateFolder = state.Path("state");
+        options.clock = [] { return std::chrono::steady_clock::time_point{}; };
+        failure = server.Prepare(options);
+    }
+
+    /** The reply's "Success". */
+    std::string Answer(const std::string& peer, const std::string& endpoint,
+                       std::initializer_list<std::pair<std::string, std::string>> fields)
+    {
+        Tesk::Server::RequestReader reader;
+        reader.GetRequest().peer = peer;
+        const std::string wire = FormPost(endpoint, fields);
+        reader.Feed(wire.data(), wire.size());
+        const std::string body = server.Serve(reader).bytes;
+        const std::size_t start = body.find("<Success>");
+        return start == std::string::npos ? body
+                                          : body.substr(start + 9, body.find("</Success>") - start - 9);
+    }
+
+    Tesk::Testing::ScratchFolder state{"velnora-server"};
+    Tesk::Server::ServerOptions options;
+    Tesk::Server::ContentServer server;
+    std::string failure;
+};
+
+} // namespace
+
+TEST(ContentServerRequests, AnHonestBurstFromOneAddressIsAnsweredInFullUnderTheDefaults)
+{
+    // 32 clients behind one front: each writes its own details 20 times, then 10 other users of
+    // its device write theirs, then it sends 10 reports, with its device or as the program sends
+    // them, without one.
+    const struct
+    {
+        const char* what;
+        bool device;
+        std::size_t textSize;
+    } cases[] = {
+        {"reports with a device, the longest the server takes", true, Tesk::Server::maximumReportTextSize},
+        {"reports as the program sends them, of a sentence", false, 40},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DefaultServer local;
+        ASSERT_EQ(local.failure, "");
+        const std::string peer = "127.0.0.1";
+        auto details = [&](const std::string& email, const std::string& device)
+        {
+            return local.Answer(peer, "/php/personal.php",
+                                {{"Email", email},
+                                 {"DeviceID", device},
+                                 {"Name", "Ann Example"},
+                                 {"Gender", "F"},
+                                 {"Country", "NL"},
+                                 {"AgeGroup", "3"},
+                                 {"OptIn", "1"}});
+        };
+        int answered = 0;
+        for (int client = 0; client < 32; ++client)
+            for (int time = 0; time < 20; ++time)
+                answered += details("user" + std::to_string(client) + "@school.example",
+                                    "device-" + std::to_string(client)) == "0";
+        EXPECT_EQ(answered, 640) << "one record written again and again";
+        answered = 0;
+        for (int client = 0; client < 32; ++client)
+            for (int user = 0; user < 10; ++user)
+                answered +=
+                    details("user" + std::to_string(client) + "-" + std::to_string(user) + "@school.example",
+                            "device-" + std::to_string(client)) == "0";
+        EXPECT_EQ(answered, 320) << "distinct records";
+        answered = 0;
+        for (int client = 0; client < 32; ++client)
+            for (int report = 0; report < 10; ++report)
+                answered += local.Answer(peer, "/php/problemreport.php",
+                                         {{"Email", "user" + std::to_string(client) + "@school.example"},
+                                          {"DeviceID", c.device ? "device-" + std::to_string(client) : ""},
+                                          {"Original", std::string(c.textSize, 'o')},
+                                          {"Correct", std::string(c.textSize, 'c')}}) == "0";
+        EXPECT_EQ(answered, 320) << "reports";
+        EXPECT_EQ(local.server.GetStore().CountReports(), 320);
+    }
+}
+
+TEST(ContentServerRequests, InventedDevicesFromOneAddressStayBoundedAndTheDevicesItHadAreStillServed)
+{
+    DefaultServer local;
+    ASSERT_EQ(local.failure, "");
+    auto report = [&](const std::string& peer, const std::string& device)
+    {
+        return local.Answer(peer, "/php/problemreport.php",
+                            {{"Email", device + "@x.example"},
+                             {"DeviceID", device},
+                             {"Original", std::string(Tesk::Server::maximumReportTextSize, 'o')},
+                             {"Correct", "c"}});
+    };
+    auto details = [&](const std::string& peer, const std::string& device)
+    {
+        return local.Answer(peer, "/php/personal.php",
+                            {{"Email", device + "@x.example"}, {"DeviceID", device}, {"Name", "n"}});
+    };
+    ASSERT_EQ(details("127.0.0.1", "real"), "0");
+    // Reports and details, each under a device made up for it: what the address may introduce in a
+    // minute is stored, and nothing more.
+    int stored = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const std::string invented = "invented-" + std::to_string(i);
+        stored += (i % 2 == 0 ? report("127.0.0.1", invented) : details("127.0.0.1", invented)) == "0";
+    }
+    EXPECT_EQ(stored, static_cast<int>(local.options.peerNewIdentities) - 1) << "the real device was one";
+    EXPECT_EQ(report("127.0.0.1", "one-more"), "10");
+    EXPECT_EQ(report("127.0.0.1", "real"), "0") << "a device the store knows, from the same address";
+    EXPECT_EQ(details("127.0.0.1", "real"), "0");
+    EXPECT_EQ(report("127.0.0.2", "elsewhere"), "0") << "another address";
 }
 
 TEST(ContentServerRequests, AProblemReportWithoutTextIsRefusedAsAMissingField)

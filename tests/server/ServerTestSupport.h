@@ -115,6 +115,19 @@ public:
     Tesk::SoapQueue queue;
 };
 
+/** A whole request for endpoint with a multipart form of fields, as it comes off the wire. */
+inline std::string FormPost(const std::string& endpoint,
+                            std::initializer_list<std::pair<std::string, std::string>> fields)
+{
+    std::string body;
+    for (const auto& [name, value] : fields)
+        body += "--b\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    body += "--b--\r\n";
+    return "POST " + endpoint +
+           " HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 /** The text of the reply's child name, or "(missing)". */
 inline std::string Child(const Tesk::SafeItem<Tesk::SimpleSoap>& request, const wchar_t* name)
 {

@@ -164,12 +164,21 @@ bool IsHomePage(const std::string& page)
 struct Expected
 {
     bool built = false;
-    std::vector<std::string> firstWords; // spoken texts of the first two spoken frames
-    std::uint64_t practiceStart = 0;     // index of the first practice section's heading frame
-    std::uint64_t firstPause = 0;        // index of its first pause frame
-    std::string question;                // the learning sentence spoken before that pause
-    std::string answer;                  // the native row of the frame after it
+    std::vector<std::string> firstWords;      // spoken texts of the first two spoken frames
+    std::uint64_t practiceStart = 0;          // index of the first practice section's heading frame
+    std::uint64_t firstPause = 0;             // index of its first pause frame
+    std::string question;                     // the learning sentence spoken before that pause
+    std::string answer;                       // the native row of the frame after it
+    std::vector<std::string> beforePractice;  // the faces of the frames before the practice section
+    std::vector<std::string> practiceOpening; // the faces from the practice section's start to its question
 };
+
+/** What a lesson page shows: its title and its two rows. */
+std::string Face(const std::string& page)
+{
+    return Division(page, "fixed-title") + "|" + Division(page, "learning-words") + "|" +
+           Division(page, "native-words");
+}
 
 Expected ReadLesson(AnimationSequence* sequence)
 {
@@ -193,6 +202,20 @@ Expected ReadLesson(AnimationSequence* sequence)
     for (std::uint64_t i = expected.practiceStart; i < expected.firstPause; ++i)
         if (!sequence->GetFrame(i)->spokenText.IsEmpty())
             expected.question = sequence->GetFrame(i)->spokenText.ToStdString();
+    // Skip lands on the frame that starts the practice section; from there the frames shown lead
+    // to the question.
+    std::uint64_t section = expected.practiceStart;
+    while (section > 0 && !sequence->GetFrame(section)->StartsSection())
+        --section;
+    std::uint64_t questionFrame = expected.practiceStart;
+    for (std::uint64_t i = expected.practiceStart; i < expected.firstPause; ++i)
+        if (!sequence->GetFrame(i)->spokenText.IsEmpty())
+            questionFrame = i;
+    for (std::uint64_t i = 0; i < section; ++i)
+        expected.beforePractice.push_back(Face(sequence->GetFrame(i)->pageText.ToStdString()));
+    for (std::uint64_t i = section; i <= questionFrame && i < count; ++i)
+        if (dynamic_cast<PauseFrame*>(sequence->GetFrame(i)) == nullptr)
+            expected.practiceOpening.push_back(Face(sequence->GetFrame(i)->pageText.ToStdString()));
     if (expected.firstPause > 0 && expected.firstPause + 1 < count)
         expected.answer =
             Division(sequence->GetFrame(expected.firstPause + 1)->pageText.ToStdString(), "native-words");
@@ -541,8 +564,29 @@ TEST(CourseWindow, TheCourseTabLeadsThroughTheIndexToASpokenLessonAndOnToTheNext
     EXPECT_TRUE(Has(Division(seen.explanation, "fixed-title"), "Making sentences from words"))
         << seen.explanation;
     EXPECT_GT(seen.framesAtSecondSkip, seen.framesAtSkip) << Walk(frames);
-    // After the second Skip: the frame under way, the skip frame, the heading and the question.
-    EXPECT_LE(afterSkip, seen.framesAtSecondSkip + 4) << Walk(frames);
+    // After the second Skip: the explanation's frames shown while the Skip was on its way (how
+    // many depends only on how fast the machine is), then the practice section's opening frames
+    // up to the question, in their order, and nothing else.
+    ASSERT_LE(seen.framesAtSecondSkip, afterSkip) << Walk(frames);
+    size_t shown = seen.framesAtSecondSkip;
+    const auto in = [](const std::vector<std::string>& faces, const std::string& face)
+    { return std::find(faces.begin(), faces.end(), face) != faces.end(); };
+    while (shown < afterSkip && !in(seen.expected.practiceOpening, Face(frames[shown].content)))
+    {
+        EXPECT_TRUE(in(seen.expected.beforePractice, Face(frames[shown].content)))
+            << "frame " << shown << " is neither the explanation's nor the practice's:\n"
+            << frames[shown].content;
+        ++shown;
+    }
+    auto opening = seen.expected.practiceOpening.begin();
+    for (; shown < afterSkip; ++shown)
+    {
+        opening = std::find(opening, seen.expected.practiceOpening.end(), Face(frames[shown].content));
+        ASSERT_NE(opening, seen.expected.practiceOpening.end())
+            << "frame " << shown << " after the practice began is not the next of its opening:\n"
+            << frames[shown].content;
+        ++opening;
+    }
     EXPECT_LT(afterSkip, seen.expected.practiceStart) << Walk(frames);
     EXPECT_TRUE(Has(Division(seen.question, "fixed-title"), "Now try to translate:")) << seen.question;
     EXPECT_TRUE(Has(Division(seen.question, "learning-words"), seen.expected.question)) << seen.question;

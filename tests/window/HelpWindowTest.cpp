@@ -258,11 +258,10 @@ TEST(HelpWindow, TheFirstStartOpensApplicationHelpAndGetHelpTheHelpOfThePlayedTo
     ASSERT_FALSE(help2.empty()) << seen.appHelp2;
     EXPECT_EQ(help2.front(), "Previous App Help") << seen.appHelp2;
     EXPECT_EQ(help2.back(), "Leave Help") << seen.appHelp2;
-    // Each page its own text: the first and second pages of the help text, reflowed.
+    // Each page its own text: the first and second pages of the help text.
     ASSERT_GE(seen.helpHeadings.size(), 2u);
     EXPECT_EQ(Heading(seen.appHelp1.page), seen.helpHeadings[0]) << seen.appHelp1.page;
     EXPECT_EQ(Heading(seen.appHelp2), seen.helpHeadings[1]) << seen.appHelp2;
-    EXPECT_TRUE(Has(seen.appHelp1.page, " <br />\r\n")) << seen.appHelp1.page;
     EXPECT_EQ(seen.appHelp1.tabs, "1011"); // the Help tab is the one shown
 
     // "Leave Help" right after installation goes home, once: the mark is stored.
@@ -409,12 +408,11 @@ TEST(HelpWindow, TheMorePageLeadsToTheFaqsAndTakesAReportOfABadTranslation)
 
     // The index picks a FAQ by number, through the FAQ handler.
     EXPECT_EQ(seen.pickAddress, "http://faqhandler_placeholder.htm/?src=usagefaq.htm&Page=2");
-    // FAQ 2 of six: both neighbours and the index, its own text reflowed; "Next FAQ" steps to 3.
+    // FAQ 2 of six: both neighbours and the index, its own text; "Next FAQ" steps to 3.
     EXPECT_EQ(Buttons(seen.faq2), (std::vector<std::string>{"Previous FAQ", "Next FAQ", "FAQs"}))
         << seen.faq2;
     EXPECT_NE(seen.faq2Heading, "(none)");
     EXPECT_TRUE(Has(seen.faq2, seen.faq2Heading)) << seen.faq2;
-    EXPECT_TRUE(Has(seen.faq2, " <br />\r\n")) << seen.faq2;
     EXPECT_EQ(Buttons(seen.faq3), (std::vector<std::string>{"Previous FAQ", "Next FAQ", "FAQs"}))
         << seen.faq3;
     EXPECT_NE(seen.faq3Heading, seen.faq2Heading);

@@ -1,11 +1,16 @@
 // Another language from the More page, in the real window against the content server: a finished
 // first run (an English speaker learning Spanish), the More tab clicked on the window's own
 // button, then its "Learn Another Language" and the new-language screen's "Cancel", each sent as
-// the page's own placeholder address. Both pages are photographed as they show.
+// the page's own placeholder address. Both pages are photographed as they show. And the same
+// speaker with German and French installed beside Spanish: the screen offers only the two courses
+// for English speakers still to be had.
 
+#include "server/ContentLibrary.h"
 #include "shell/toolkit/JUCEApp.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
+#include "speech/tts/TTS.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/Bytes.h"
 #include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
 #include "tests/window/support/WindowHarness.h"
@@ -13,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +136,78 @@ TEST(NewLanguageWindow, TheMorePagesEntryShowsWhatIsTaughtToTheSpeakerAndCancelR
     for (const Server::ServerRequest& request : asked)
         queried = queried || Has(request.uri, "/php/purchasesquery.php");
     EXPECT_TRUE(queried);
+}
+
+/** The values of the options of the page's first list, in its order. */
+std::vector<std::string> OptionValues(const std::string& page)
+{
+    std::vector<std::string> values;
+    const size_t end = page.find("</select>");
+    for (size_t at = page.find("<option value=\""); at != std::string::npos && at < end;
+         at = page.find("<option value=\"", at + 1))
+    {
+        const size_t start = at + 15;
+        values.push_back(page.substr(start, page.find('"', start) - start));
+    }
+    return values;
+}
+
+TEST(NewLanguageWindow, ACourseTheLearnerHasAlreadyIsNotOffered)
+{
+    FinishedWalk walk("velnora-new-language-installed");
+    ASSERT_EQ(walk.SetUp(), "");
+    // German and French for English speakers downloaded before, beside Spanish, a voice for each.
+    Server::ContentLibrary library;
+    ASSERT_EQ(library.Load(ServerTest::ContentFolder()), "");
+    std::filesystem::create_directories(walk.data + "/Downloads");
+    for (const std::string language : {"German", "French"})
+    {
+        const std::vector<Server::PackedFile>& files = library.GetCourseFiles(language, "English");
+        ASSERT_FALSE(files.empty()) << language;
+        for (const Server::PackedFile& file : files)
+            WriteBytes(walk.data + "/Downloads/" + file.fileName, file.data);
+        const TTSImpInterface::VoiceList voices = TTS::GetVoiceList(String(language.c_str()));
+        ASSERT_GT(voices.GetCount(), 0u) << "no " << language << " voice installed";
+        Store(walk.config, "Application", language + "Voice", voices[0].GetVoiceName().ToStdString());
+    }
+
+    Outcome outcome;
+    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    ShownPage more;
+    std::string screen;
+    std::vector<Load> pages;
+    std::shared_ptr<Closing> closing;
+    const int code = RunApplication(
+        [&]() -> ProxyAppInterface*
+        {
+            app = new PageWalkApp(outcome, true);
+            app->ThenPastStartPage();
+            app->steps.Then(
+                "the home page", [&] { return app->Showing("home.htm") && app->EnabledTabs() == "0111"; },
+                [&]
+                {
+                    app->MarkPages();
+                    JUCEApp::GetInstance()->GetMainWindow()->GetTabButton(moreButton)->triggerClick();
+                });
+            app->ThenNewPage("the More page", IsMorePage,
+                             [&]
+                             {
+                                 more = app->Current();
+                                 app->Send({{"Decision", "Learn Another Language"}});
+                             });
+            app->ThenNewPage("the new-language screen", IsNewLanguageScreen,
+                             [&] { screen = app->LastPage(); });
+            closing = ThenCloseTheWindow(*app);
+            app->ended = [&] { pages = app->Pages(); };
+            return app;
+        });
+
+    EXPECT_EQ(code, 0);
+    SCOPED_TRACE("the error log:\n" + ErrorLog(walk.data));
+    ASSERT_TRUE(closing && closing->pressed) << WalkFailure(outcome, pages);
+    // Three courses: the More page offers the switch between them.
+    EXPECT_TRUE(Has(more.page, "value=\"Switch Languages\"")) << more.page;
+    EXPECT_EQ(OptionValues(screen), (std::vector<std::string>{"Dutch", "Italian"})) << screen;
 }
 
 } // namespace

@@ -18,7 +18,6 @@
 #include "tests/support/Environment.h"
 #include "tests/support/FakeLoginManager.h"
 #include "tests/support/FakeNotificationService.h"
-#include "tests/support/Patience.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/window/support/FreshWalk.h"
@@ -46,13 +45,6 @@ namespace
 
 using namespace Tesk;
 using namespace Tesk::Testing;
-
-// The application's timer: the first tick 30 s after it starts, then one a minute.
-constexpr juce::int64 tickPeriodMs = 60000;
-// What a tick's reminder may take to reach the service: the check, the posted message, the call.
-// Over 7 s were seen with eight busy processes beside the sanitizer build; longer on a slower
-// machine still.
-const juce::int64 deliveryMarginMs = Patience(std::chrono::seconds(30)).count();
 
 bool IsPlayPage(const std::string& page)
 {
@@ -179,6 +171,95 @@ private:
     std::thread watcher;
 };
 
+/** One run of the application's timer, as the walk's application saw it: the wall clock as the
+    tick began and as it ended, and how many notifications the service had once everything the
+    tick posted to the message thread was delivered (a reminder is shown from a posted message,
+    through a call that returns once the service has it). */
+struct Tick
+{
+    juce::int64 began = 0;
+    juce::int64 ended = 0;
+    size_t notificationsAfter = 0;
+    bool delivered = false;
+};
+
+/** Every tick of the application's timer, recorded by the walk's application, so that the
+    reminder is judged by the ticks the program made, not by wall-clock margins, which a slow
+    machine stretches. Outlives the application. */
+class TickLog
+{
+public:
+    explicit TickLog(const FakeNotificationService& notifications) : service(notifications) {}
+
+    /** On the timer thread, as a tick is made. */
+    void Record(juce::int64 began, juce::int64 ended)
+    {
+        size_t index = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            index = ticks.size();
+            ticks.push_back({began, ended, 0, false});
+        }
+        // Behind whatever the tick posted: the message thread delivers in order.
+        juce::MessageManager::callAsync(
+            [this, index]
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ticks[index].notificationsAfter = service.Count();
+                ticks[index].delivered = true;
+            });
+    }
+
+    std::vector<Tick> Ticks() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ticks;
+    }
+
+private:
+    const FakeNotificationService& service;
+    mutable std::mutex mutex;
+    std::vector<Tick> ticks;
+};
+
+class ReminderWalkApp : public PageWalkApp
+{
+public:
+    ReminderWalkApp(Outcome& outcome, TickLog& tickLog) : PageWalkApp(outcome, true), log(tickLog) {}
+
+    bool OnTimer() override
+    {
+        const juce::int64 began = juce::Time::currentTimeMillis();
+        const bool goOn = PageWalkApp::OnTimer();
+        log.Record(began, juce::Time::currentTimeMillis());
+        return goOn;
+    }
+
+private:
+    TickLog& log;
+};
+
+/** The first delivered tick after which the service had a notification, or ticks.size(). */
+size_t FirstGiving(const std::vector<Tick>& ticks)
+{
+    for (size_t i = 0; i < ticks.size(); ++i)
+        if (ticks[i].delivered && ticks[i].notificationsAfter > 0)
+            return i;
+    return ticks.size();
+}
+
+/** The ticks, one a line, for the reader of a failure. */
+std::string Describe(const std::vector<Tick>& ticks, juce::int64 alarmStartsAt)
+{
+    std::string text;
+    for (const Tick& tick : ticks)
+        text += "\n  tick from " + std::to_string(tick.began - alarmStartsAt) + " to " +
+                std::to_string(tick.ended - alarmStartsAt) + " ms after the alarm minute began, " +
+                (tick.delivered ? std::to_string(tick.notificationsAfter) + " notification(s) after it"
+                                : std::string("not yet delivered"));
+    return text;
+}
+
 /** What the walk saw, copied out on the message thread as it went. */
 struct Seen
 {
@@ -230,9 +311,10 @@ TEST(ReminderSleepWindow, ReminderComesOnceAtItsMinuteAndSleepStopsPlayThatWakin
     Store(config, "UserDetails", "Course AlarmTime", alarm.text);
 
     Outcome outcome;
-    PageWalkApp* app = nullptr; // deleted by the toolkit when the application ends
+    ReminderWalkApp* app = nullptr; // deleted by the toolkit when the application ends
     Seen seen;
     std::vector<Load> pages;
+    TickLog tickLog(notifications);
     std::string appName;
     juce::int64 sleptAt = 0;
     const juce::int64 walkStarted = juce::Time::currentTimeMillis();
@@ -240,7 +322,7 @@ TEST(ReminderSleepWindow, ReminderComesOnceAtItsMinuteAndSleepStopsPlayThatWakin
     const int code = RunApplication(
         [&]() -> ProxyAppInterface*
         {
-            app = new PageWalkApp(outcome, true);
+            app = new ReminderWalkApp(outcome, tickLog);
             app->steps.Then("start-up and the window",
                             [&] { return app->IsStarted() && app->IsWindowShowing(); });
             app->steps.Then(
@@ -310,14 +392,17 @@ TEST(ReminderSleepWindow, ReminderComesOnceAtItsMinuteAndSleepStopsPlayThatWakin
                     seen.tabsAwake = app->EnabledTabs();
                     seen.homeAfterWakeAskedAt = app->Pages().back().askedAt;
                 });
-            // At the latest 90 s after the timer started: its first tick 30 s on, or the one
-            // after, since the alarm minute begins within a minute of the start.
+            // The timer's first tick comes 30 s after it started, or the one after, since the
+            // alarm minute begins within a minute of the start; then one more tick, delivered,
+            // which must give none.
             app->steps.Then("the reminder", [&] { return !arrivals.Times().empty(); });
             app->steps.Then(
-                "the next tick after the reminder",
-                [&] {
-                    return juce::Time::currentTimeMillis() >
-                           arrivals.Times().front() + tickPeriodMs + deliveryMarginMs;
+                "the next tick after the one that gave the reminder, delivered",
+                [&]
+                {
+                    const std::vector<Tick> made = tickLog.Ticks();
+                    const size_t giving = FirstGiving(made);
+                    return giving + 1 < made.size() && made[giving + 1].delivered;
                 },
                 [&]
                 {
@@ -352,8 +437,8 @@ TEST(ReminderSleepWindow, ReminderComesOnceAtItsMinuteAndSleepStopsPlayThatWakin
     EXPECT_GE(seen.homeAfterWakeAskedAt, seen.wakeSteady);
     EXPECT_EQ(seen.tabsAwake, "0111");
 
-    // The reminder: one notification, at the first tick in the alarm minute or after it (so not
-    // before the minute, and within a tick of its start), and none at the next tick.
+    // The reminder: one notification, given by the first tick that reached the alarm minute (or,
+    // at the latest, by the first that began in it), none before and none at the next tick.
     const std::vector<RecordedNotification> shown = notifications.Notifications();
     const std::vector<juce::int64> times = arrivals.Times();
     ASSERT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].body : std::string());
@@ -366,8 +451,20 @@ TEST(ReminderSleepWindow, ReminderComesOnceAtItsMinuteAndSleepStopsPlayThatWakin
     EXPECT_EQ(entry != reminder.hints.end() ? entry->second : "(none)", "velnora");
     EXPECT_GE(times[0], alarm.startsAt)
         << "the alarm minute begins " << alarm.startsAt - times[0] << " ms after the reminder";
-    EXPECT_LT(times[0], alarm.startsAt + tickPeriodMs + deliveryMarginMs);
-    EXPECT_GE(times[0], seen.timerStartedBy + 30000);
+    const std::vector<Tick> ticks = tickLog.Ticks();
+    const std::string tickTrace = Describe(ticks, alarm.startsAt);
+    const size_t giving = FirstGiving(ticks);
+    ASSERT_LT(giving, ticks.size()) << "no tick gave the reminder:" << tickTrace;
+    EXPECT_EQ(ticks[giving].notificationsAfter, 1u) << tickTrace;
+    EXPECT_GE(ticks[giving].ended, alarm.startsAt) << "a tick before the alarm minute gave it:" << tickTrace;
+    EXPECT_GE(ticks[0].began, seen.timerStartedBy + BasicApplication::AppTimerThread::firstTickMilliseconds)
+        << tickTrace;
+    for (size_t i = 0; i < giving; ++i)
+        EXPECT_LT(ticks[i].began, alarm.startsAt)
+            << "tick " << i << " began in the alarm minute and gave none:" << tickTrace;
+    ASSERT_GT(ticks.size(), giving + 1) << "the walk ended before the next tick:" << tickTrace;
+    EXPECT_TRUE(ticks[giving + 1].delivered) << tickTrace;
+    EXPECT_EQ(ticks[giving + 1].notificationsAfter, 1u) << "the next tick gave another:" << tickTrace;
     EXPECT_NE(seen.alarmGiven, "(missing)");
     EXPECT_NE(seen.alarmGiven, "");
 }

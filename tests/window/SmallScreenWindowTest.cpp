@@ -25,7 +25,7 @@ using namespace Tesk::Testing;
 
 // What each of the first page's six buttons sends, as the browser's address writes it.
 const std::set<std::string> allDecisions = {"Nederlands", "English",  "Fran%C3%A7ais",
-                                            "Deutsch",    "Italiano", "espa%C3%B1ol"};
+                                            "Deutsch",    "Italiano", "Espa%C3%B1ol"};
 
 /** The rows of a column of the browser's pixels that are pure white, the buttons' face (the
     page's own background is a grey just off white): the middle row of each run, in the browser's

@@ -127,7 +127,7 @@ TEST(StartPage, TheProgramShowsItsFourTabsOverTheStartPageAndStaysTheOnlyInstanc
     EXPECT_GT(Share(shot, margin, [](juce::Colour c) { return Near(c, pageBackground); }), 0.9);
     const juce::Rectangle<int> heading(contentLeft + 30, contentTop + 80, 400, 60);
     EXPECT_GT(Share(shot, heading, [](juce::Colour c) { return Brightness(c) < 100; }), 0.02);
-    const juce::Rectangle<int> form(contentLeft + 21, contentTop + 580, 4, 60);
+    const juce::Rectangle<int> form(contentLeft + 21, contentTop + 500, 4, 60);
     EXPECT_GT(Share(shot, form, [](juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 60; }), 0.5);
 
     // With the page shown and nothing to do, the browser's notice thread sleeps.
@@ -166,13 +166,12 @@ TEST(StartPage, TheProgramEndsAfterItsBrowserProcessHasGone)
 
     const std::vector<int> children = Tesk::RunningChildren(program);
     ASSERT_FALSE(children.empty());
+    // The killed ones, not the program's children: a new browser's child may already run.
     for (int child : children)
         kill(child, SIGKILL);
-    const auto deadline = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
-    while (!Tesk::RunningChildren(program).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(Tesk::RunningChildren(program).empty())
-        << "waiting for the killed browser's end: " << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
+    for (int child : children)
+        EXPECT_TRUE(ProcessEndsSoon(child)) << "waiting for the killed browser's end: "
+                                            << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
 
     kill(program, SIGTERM);
     EXPECT_EQ(EndOf(program), 0);
@@ -239,6 +238,82 @@ TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
     EXPECT_EQ(EndOf(program), 0);
     for (int child : now)
         EXPECT_NE(kill(child, 0), 0) << "the browser's process " << child << " outlived the program";
+}
+
+/** The states of pid's children, ended ones not yet collected ('Z') among them, by process id. */
+std::map<int, char> ChildStates(int pid)
+{
+    std::map<int, char> states;
+    std::error_code ignored;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored))
+    {
+        std::ifstream list(task.path() / "children");
+        int child = 0;
+        while (list >> child)
+        {
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size())
+                states[child] = line[close + 2];
+        }
+    }
+    return states;
+}
+
+// The toolkit runs the desktop's settings helper (gsettings) as a child of the program while the
+// first browser is made, and waits 200 ms for it; a slower one is left behind and ends unseen.
+// It is never taken for the browser's child: the program keeps its one browser, logs no loss,
+// and collects the helper once it ends instead of keeping it as a zombie for its whole life. The
+// slow helper is a wrapper bound over /usr/bin/gsettings in a mount namespace of the program's
+// own, so the machine's stays as it is.
+TEST(StartPage, ASlowSettingsHelperIsNeitherTakenForTheBrowsersChildNorLeftUncollected)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a private mount namespace needs root";
+    const std::string home = std::getenv("HOME");
+    const std::string real = home + "/gsettings-real", wrapper = home + "/gsettings-slow",
+                      runs = home + "/gsettings-runs";
+    std::filesystem::copy_file("/usr/bin/gsettings", real, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(runs);
+    {
+        std::ofstream script(wrapper, std::ios::trunc);
+        script << "#!/bin/sh\necho $$ >> '" << runs << "'\nsleep 0.25\nexec '" << real << "' \"$@\"\n";
+    }
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+
+    juce::Image shot;
+    const int program =
+        StartProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                      "mount --bind \"$0\" /usr/bin/gsettings && exec \"$@\"", wrapper, VELNORA_PROGRAM},
+                     home + "/slow-settings.log", shot);
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(PageShown(shot)) << "no first page on screen; see start-page.png";
+    ASSERT_FALSE(ReadBytes(runs).empty()) << "the toolkit ran no settings helper: nothing was slow";
+
+    // Once the helpers have ended, the program's only child is its browser's, running.
+    std::map<int, char> children;
+    const auto deadline = std::chrono::steady_clock::now() + Patience();
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        children = ChildStates(program);
+        if (children.size() == 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::string seen;
+    for (const auto& [child, state] : children)
+        seen += " " + std::to_string(child) + ":" + state;
+    ASSERT_EQ(children.size(), 1u) << "the program's children (state by id):" << seen << "; "
+                                   << GaveUpAfter(Patience());
+    EXPECT_NE(children.begin()->second, 'Z') << seen;
+    EXPECT_EQ(Tesk::RunningChildren(program), std::vector<int>{children.begin()->first});
+    EXPECT_FALSE(LogSays(home, "The embedded browser's process has ended"));
+
+    kill(program, SIGTERM);
+    EXPECT_EQ(EndOf(program), 0);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "speech/tts/TTS.h"
 #include "tests/support/Bytes.h"
 #include "tests/window/support/FreshWalk.h"
+#include "tests/window/support/LaidOutLines.h"
 #include "tests/window/support/PageWalk.h"
 #include "tests/window/support/SpokenPages.h"
 #include "tests/window/support/WindowHarness.h"
@@ -256,70 +257,10 @@ bool IsMorePage(const std::string& page)
 // Probes: scripts the walk fits into the data folder's copies of the lesson templates, which
 // report what the browser shows through PageWalkApp::probeAddress.
 
-/** Puts script before the end of the body of the data folder's page name; false when the page
-    cannot be read or has no body end. */
-bool FitProbe(const std::string& name, const std::string& script)
-{
-    const std::string path = AppDataFolder() + "/Local Web/" + name;
-    std::string page = ReadBytes(path);
-    const size_t end = page.rfind("</body>");
-    if (end == std::string::npos)
-        return false;
-    page.insert(end, script);
-    return WriteBytes(path, page);
-}
-
-/** A probe's function rewrapped(): how many of the lines the program broke itself (the text
-    between two forced breaks) the browser broke again, in the elements that match selector. */
-std::string RewrappedFunction(const std::string& selector)
-{
-    return R"(function rewrapped() {
-	var count = 0;
-	var boxes = document.querySelectorAll(")" +
-           selector + R"(");
-	for (var b = 0; b < boxes.length; ++b) {
-		var walker = document.createTreeWalker(boxes[b], NodeFilter.SHOW_TEXT);
-		for (var node = walker.nextNode(); node; node = walker.nextNode()) {
-			if (node.textContent.trim() === "")
-				continue;
-			var range = document.createRange();
-			range.selectNodeContents(node);
-			var rects = range.getClientRects(), tops = {};
-			for (var r = 0; r < rects.length; ++r)
-				tops[Math.round(rects[r].top)] = true;
-			if (Object.keys(tops).length > 1)
-				++count;
-		}
-	}
-	return count;
-}
-)";
-}
-
-/** The application help's report: how many of its lines the browser broke again, and how wide
-    in pixels its widest line and the box it stands in are. Probes run as the page is read, so
-    each reports before its page has finished loading. */
-const std::string helpProbe = "<script>\n" + RewrappedFunction("#formatable") + R"(function widest() {
-	var most = 0;
-	var box = document.querySelector("#formatable");
-	var walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
-	for (var node = walker.nextNode(); node; node = walker.nextNode()) {
-		if (node.textContent.trim() === "" || !node.parentNode || node.parentNode.tagName !== "P")
-			continue;
-		var range = document.createRange();
-		range.selectNodeContents(node);
-		most = Math.max(most, range.getBoundingClientRect().width);
-	}
-	return Math.round(most) + "&box=" + box.clientWidth;
-}
-window.location.href = "http://probe_placeholder.htm/?help&rewrapped=" + rewrapped() + "&widest=" + widest();
-</script>
-)";
-
 /** The help slide's report: whether the explanation's last line of text lies inside the slide,
-    where it can be seen (a slide cut to a fixed height hides what lies below its edge), and how
-    many of its lines the browser broke again. */
-const std::string slideProbe = "<script>\n" + RewrappedFunction("div.slide-up") + R"((function () {
+    where it can be seen (a slide cut to a fixed height hides what lies below its edge). */
+const std::string slideProbe = R"(<script>
+(function () {
 	var slide = document.querySelector("div.slide-up");
 	var last = null;
 	if (slide) {
@@ -336,7 +277,7 @@ const std::string slideProbe = "<script>\n" + RewrappedFunction("div.slide-up") 
 		var box = slide.getBoundingClientRect();
 		seen = line.height > 0 && line.bottom <= box.bottom + 1 && slide.scrollHeight <= slide.clientHeight + 1 ? 1 : 0;
 	}
-	window.location.href = "http://probe_placeholder.htm/?slide&seen=" + seen + "&rewrapped=" + rewrapped() +
+	window.location.href = "http://probe_placeholder.htm/?slide&seen=" + seen +
 		"&last=" + encodeURIComponent(last ? last.textContent.trim().slice(-40) : "");
 })();
 </script>
@@ -358,17 +299,6 @@ const char* const frameProbe = R"(<script>
 </script>
 )";
 
-/** The value of name in a probe's report ("frame&y=120"), or "(none)". */
-std::string ProbeValue(const std::string& report, const std::string& name)
-{
-    const std::string key = "&" + name + "=";
-    const size_t at = report.find(key);
-    if (at == std::string::npos)
-        return "(none)";
-    const size_t start = at + key.size();
-    return report.substr(start, report.find('&', start) - start);
-}
-
 std::vector<std::string> ProbesOf(PageWalkApp& app, const std::string& kind)
 {
     std::vector<std::string> reports;
@@ -376,23 +306,6 @@ std::vector<std::string> ProbesOf(PageWalkApp& app, const std::string& kind)
         if (report.compare(0, kind.size() + 1, kind + "&") == 0)
             reports.push_back(report);
     return reports;
-}
-
-/** The checks of the application help's reports: the program breaks the lines for the box they
-    stand in, so the browser breaks none again, and the widest line fills most of the box (a
-    measure too short for the window leaves every line a few words long). */
-void CheckHelpLines(const std::vector<std::string>& reports)
-{
-    ASSERT_FALSE(reports.empty()) << "the application help reported nothing";
-    for (const std::string& report : reports)
-    {
-        EXPECT_EQ(ProbeValue(report, "rewrapped"), "0") << report;
-        const double widest = std::atof(ProbeValue(report, "widest").c_str());
-        const double box = std::atof(ProbeValue(report, "box").c_str());
-        ASSERT_GT(box, 0.0) << report;
-        EXPECT_GE(widest, 0.7 * box) << report;
-        EXPECT_LE(widest, box) << report;
-    }
 }
 
 /** The text a reader sees on a page: its tags gone, blanks run together, lower-cased. */
@@ -464,10 +377,10 @@ const Speaker germanSpeaker = {"Deutsch",
                                "Infos und Hilfe unter: www.velnora.example",
                                ">Weiter</button>"};
 
-const Speaker spanishSpeaker = {"espa\xc3\xb1ol",
+const Speaker spanishSpeaker = {"Espa\xc3\xb1ol",
                                 "Aprender ingl\xc3\xa9s",
                                 "<h1>\xc2\xbfQu\xc3\xa9 idioma quieres aprender?</h1>",
-                                "<h1>Bienvenido a Velnora</h1>",
+                                "<h1>Te damos la bienvenida a Velnora</h1>",
                                 "<h1>Sobre ti</h1>",
                                 "<h1>Condiciones de uso</h1>",
                                 "Informaci\xc3\xb3n y ayuda en: www.velnora.example",
@@ -575,7 +488,7 @@ void CheckFirstRun(const FirstRun& seen, const Speaker& speaker)
 {
     // The native-language page: every language's question and button, whoever reads it.
     EXPECT_TRUE(Has(seen.native, "<form action=\"http://learning.htm/\"")) << seen.native;
-    for (const char* language : {"Nederlands", "English", "Deutsch", "Italiano", "espa\xc3\xb1ol"})
+    for (const char* language : {"Nederlands", "English", "Deutsch", "Italiano", "Espa\xc3\xb1ol"})
         EXPECT_TRUE(HasButton(seen.native, language)) << language << "\n" << seen.native;
     EXPECT_TRUE(Has(seen.native, "<p lang=\"de\">Welche Sprache sprechen Sie?")) << seen.native;
 
@@ -793,7 +706,7 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
         // The application help that the first Start leads to reports how its lines are laid.
         app.steps.Then(
             "the help's probe fitted", [] { return true; },
-            [&] { seen.helpProbeFitted = FitProbe("help_English.htm", helpProbe); });
+            [&] { seen.helpProbeFitted = FitProbe("help_English.htm", LineProbe("help")); });
         ThenFromStartToHome(app, walk.config,
                             {{"Spanish", voices.spanishVoice}, {"English", voices.englishVoice}}, start);
         app.ThenNewPage(
@@ -801,7 +714,7 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
             [&]
             {
                 seen.home = app.Current();
-                seen.helpReports = ProbesOf(app, "help");
+                seen.helpReports = LineReports(app.Probes(), "help");
                 seen.tickAddress = ClickAddress(InputTag(seen.home.page, "Going places"));
                 app.GoTo(seen.tickAddress);
             },
@@ -991,9 +904,11 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
         << start.appHelp.page;
     EXPECT_TRUE(Has(start.leaveAddress, "&Decision=Leave+Help")) << start.leaveAddress;
     EXPECT_EQ(StoredEntry(walk.config, "Application", "JustInstalled"), "no");
-    // The help's lines are broken for the box they are shown in.
+    // The help's lines are laid out whole in the box they are shown in.
     ASSERT_TRUE(seen.helpProbeFitted);
-    CheckHelpLines(seen.helpReports);
+    ASSERT_FALSE(seen.helpReports.empty()) << "the application help reported nothing";
+    for (const std::string& report : seen.helpReports)
+        CheckLaidOutLines(report);
 
     // Home: the Spanish course's first module, its topics with the first ticked, the stored
     // direction learning first; the tick and the radio each go to their handler.
@@ -1028,7 +943,6 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
     ASSERT_TRUE(seen.probesFitted);
     // The whole explanation is there to read: its last line lies inside the slide.
     EXPECT_EQ(ProbeValue(seen.slideReport, "seen"), "1") << seen.slideReport;
-    EXPECT_EQ(ProbeValue(seen.slideReport, "rewrapped"), "0") << seen.slideReport;
     // Every frame opens where the reader left the one before: once the reader has scrolled, none
     // opens at the top.
     bool scrolled = false;
@@ -1137,7 +1051,7 @@ TEST(WholeRoadWindow, AGermanSpeakerIsNeverLedToAPairWithoutACourseAndSeesTheFir
     // and goes on with a language the server does teach German speakers, when there is one.
     const std::vector<std::string> offered = CatalogueLanguagesFor("German");
     ASSERT_EQ(std::find(offered.begin(), offered.end(), "Spanish"), offered.end());
-    const std::pair<const char*, const char*> germanLabels[] = {{"Dutch", "Holl\xc3\xa4ndisch lernen"},
+    const std::pair<const char*, const char*> germanLabels[] = {{"Dutch", "Niederl\xc3\xa4ndisch lernen"},
                                                                 {"English", "Englisch lernen"},
                                                                 {"French", "Franz\xc3\xb6sisch lernen"},
                                                                 {"Italian", "Italienisch lernen"}};
@@ -1175,7 +1089,7 @@ TEST(WholeRoadWindow, AGermanSpeakerIsNeverLedToAPairWithoutACourseAndSeesTheFir
     // pressed language disabled, the stage still the learning page's, no pair stored.
     const std::string& refusal = firstRun.refusal;
     EXPECT_TRUE(Has(refusal, "<div id=\"nocourse\">")) << refusal;
-    EXPECT_TRUE(Has(refusal, "gibt es noch keinen Kurs dieser Sprache")) << refusal;
+    EXPECT_TRUE(Has(refusal, "gibt es noch keinen Kurs f\xc3\xbcr diese Sprache")) << refusal;
     EXPECT_TRUE(Has(refusal, "disabled=\"disabled\" value=\"Spanisch lernen\"")) << refusal;
     EXPECT_EQ(firstRun.stageAtRefusal, "1");
     CheckNoEnglish(refusal);
@@ -1276,6 +1190,15 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
     EXPECT_EQ(HiddenValue(start.firstVoicePage, "language"), "English") << start.firstVoicePage;
     EXPECT_TRUE(Has(start.firstVoicePage, "<h1>Elige una voz</h1>")) << start.firstVoicePage;
     EXPECT_EQ(HiddenValue(start.secondVoicePage, "language"), "Spanish") << start.secondVoicePage;
+    // Ana gave Spain as her country: the Spanish voice offered first is Spain's; the English
+    // voices of one country are told apart by their variants, in Spanish.
+    EXPECT_TRUE(Has(start.secondVoicePage, "<option value=\"Spain,Spanish (Spain)\" selected>"))
+        << start.secondVoicePage;
+    EXPECT_TRUE(Has(start.secondVoicePage, ">espa\xc3\xb1ol (Espa\xc3\xb1"
+                                           "a)</option>"))
+        << start.secondVoicePage;
+    EXPECT_TRUE(Has(start.firstVoicePage, ">ingl\xc3\xa9s (Reino Unido, Escocia)</option>"))
+        << start.firstVoicePage;
     ASSERT_EQ(start.voicesSent.size(), 2u);
     EXPECT_TRUE(Has(start.voicesSent[1], "&Decision=Terminar+elecci%C3%B3n")) << start.voicesSent[1];
     EXPECT_EQ(StoredEntry(walk.config, "Application", "EnglishVoice"), voices.englishVoice);
@@ -1297,15 +1220,15 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
     // in Spanish as the language learnt, the buttons in Spanish, no English title left.
     const std::string& home = seen.home.page;
     // The level is titled like its grade: named once.
-    EXPECT_TRUE(Has(home, "<h3>Principiantes Nivel 1</h3>")) << home;
+    EXPECT_TRUE(Has(home, "<h3>Principiantes, nivel 1</h3>")) << home;
     EXPECT_TRUE(Has(home, "1-1: Primeros pasos&nbsp;")) << home;
     const std::vector<std::string> topics = Boxes(home, false);
-    for (const char* topic : {"Saludos", "Colores", "Ir a sitios", "En el mercado", "Decir lo que quieres"})
+    for (const char* topic : {"Saludos", "Colores", "Lugares", "En el mercado", "Decir lo que quieres"})
         EXPECT_NE(std::find(topics.begin(), topics.end(), topic), topics.end()) << topic << "\n" << home;
     EXPECT_EQ(Boxes(home, true), std::vector<std::string>{"Saludos"}) << home;
     for (const char* english : {"First steps", "Greetings", "Going places", "Beginners", "Play Phrases"})
         EXPECT_FALSE(Has(home, english)) << english << "\n" << home;
-    EXPECT_TRUE(Has(home, "ingl\xc3\xa9s")) << home;
+    EXPECT_TRUE(Has(home, "Ingl\xc3\xa9s => Espa\xc3\xb1ol")) << home;
     CheckNoEnglish(home);
     EXPECT_TRUE(Has(home, "Reproducir frases")) << home;
     EXPECT_EQ(seen.home.tabs, "0111");
@@ -1524,14 +1447,14 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
         ThenThroughTheFirstRun(app, frenchSpeaker, firstRun);
         app.steps.Then(
             "the help's probe fitted", [] { return true; },
-            [&] { seen.helpProbeFitted = FitProbe("help_French.htm", helpProbe); });
+            [&] { seen.helpProbeFitted = FitProbe("help_French.htm", LineProbe("help")); });
         ThenFromStartToHome(app, walk.config, {{"English", english.name}, {"French", french.name}}, start);
         app.ThenNewPage(
             "the home page", IsHomePage,
             [&]
             {
                 seen.home = app.Current();
-                seen.helpReports = ProbesOf(app, "help");
+                seen.helpReports = LineReports(app.Probes(), "help");
             },
             [&] { return app.EnabledTabs() == "0111"; });
     };
@@ -1560,18 +1483,21 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
     EXPECT_EQ(StoredEntry(walk.config, "Application", "FrenchVoice"), french.name);
     CheckNoEnglish(start.appHelp.page);
     ASSERT_TRUE(seen.helpProbeFitted);
-    CheckHelpLines(seen.helpReports);
+    ASSERT_FALSE(seen.helpReports.empty()) << "the application help reported nothing";
+    for (const std::string& report : seen.helpReports)
+        CheckLaidOutLines(report);
 
     // The home page of the English_French course: the catalogue's French titles, English named
     // in French as the language learnt, the buttons in French, no English title left.
     const std::string& home = seen.home.page;
     // The level is titled as its grade is named: once.
     EXPECT_TRUE(Has(home, "<h3>D\xc3\xa9"
-                          "butants Niveau 1</h3>"))
+                          "butants, niveau 1</h3>"))
         << home;
     EXPECT_TRUE(Has(home, "1-1: Premiers pas&nbsp;")) << home;
     const std::vector<std::string> topics = Boxes(home, false);
-    for (const char* topic : {"Salutations", "Couleurs", "Sortir", "Au march\xc3\xa9", "Dire ce que tu veux"})
+    for (const char* topic :
+         {"Salutations", "Couleurs", "En ville", "Au march\xc3\xa9", "Dire ce que l&#39;on veut"})
         EXPECT_NE(std::find(topics.begin(), topics.end(), topic), topics.end()) << topic << "\n" << home;
     EXPECT_EQ(Boxes(home, true), std::vector<std::string>{"Salutations"}) << home;
     for (const char* englishText : {"First steps", "Greetings", "Going places", "Beginners", "Play Phrases"})

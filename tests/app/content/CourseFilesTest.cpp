@@ -5,6 +5,7 @@
 #include "tests/app/content/ServerContentSupport.h"
 
 #include "server/ContentLibrary.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Patience.h"
 
 #include <atomic>
@@ -373,6 +374,72 @@ TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsa
         EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt")), verbs);
         EXPECT_FALSE(Content().IsBusy());
     }
+}
+
+TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItStaysUsable)
+{
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    ASSERT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+    const std::string verbs = ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt"));
+    ASSERT_FALSE(verbs.empty());
+
+    // The update brings a help text of some 40 kilobytes, more than the disc still takes; the
+    // box's own page is far smaller.
+    std::string help;
+    for (int i = 0; i < 1000; ++i)
+        help += "A line of the new help text, number " + std::to_string(i) + ".\n";
+    const std::string update = Tesk::Server::ZipAsBase64(
+        "Spanish_English.txt",
+        SpanishPackBundle() + Tesk::Server::MakeTextBundle({{"SpanishEnglish/Help/New.txt", help}}));
+    AnswerPurchases(Reply(
+        [&update](ReplyWriter& reply)
+        {
+            reply.Open("PurchasesInfo");
+            reply.Open("File");
+            reply.Element("Filename", "Spanish_English.dat");
+            reply.Element("Data", update);
+            reply.Close("File");
+            reply.Close("PurchasesInfo");
+        }));
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    const std::string archive = ReadBytes(InDownloads("Spanish_English.zip"));
+    imp->ClearCalls();
+
+    std::string box;
+    std::string error;
+    {
+        Tesk::Testing::FileSizeLimit full(8192);
+        ASSERT_TRUE(full.IsSet()) << full.Refusal();
+        auto load = std::async(std::launch::async,
+                               [this]
+                               {
+                                   Tesk::ErrorInfo* failure =
+                                       Content().LoadLanguagePack(L"Spanish", L"English");
+                                   const bool noRoom = Tesk::IsLackOfRoom(failure);
+                                   return (noRoom ? "no room: " : "other: ") + ErrorText(failure);
+                               });
+        box = AnswerTheBox(*imp, *app);
+        ASSERT_EQ(load.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the language pack";
+        error = load.get();
+    }
+    EXPECT_EQ(error.rfind("no room: ", 0), 0u) << error;
+    EXPECT_NE(box.find("could not be updated"), std::string::npos) << box;
+    EXPECT_NE(box.find("no room"), std::string::npos) << box;
+    EXPECT_NE(box.find("The course you had stays in use"), std::string::npos) << box;
+    EXPECT_NE(box.find(DataFolder()), std::string::npos) << box;
+
+    // Nothing is lost: the course stays as it was, and the update waits for the room.
+    EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt")), verbs);
+    EXPECT_FALSE(Exists(InData("SpanishEnglish/Help/New.txt")));
+    EXPECT_FALSE(Exists(InDownloads("Unpacking")));
+    EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.zip")), archive);
+    imp->ClearCalls();
+    EXPECT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)")
+        << "once there is room";
+    EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Help/New.txt"))
+                  .rfind("A line of the new help text, number 0.\r\n", 0),
+              0u);
+    EXPECT_EQ(ShownBoxText(*imp), "") << "no box when it fits";
 }
 
 // The server sends every package at every refresh, most of them unchanged. One that is on disc as

@@ -161,12 +161,12 @@ TEST_F(EnglishSpanishPairTest, TheHomePageShowsTheCataloguesSpanishTitles)
     const std::string page = ShowHomePage();
     EXPECT_NE(page.find(", Principiantes</h3>"), std::string::npos) << page;
     EXPECT_NE(page.find("1-1: Primeros pasos&nbsp;"), std::string::npos);
-    for (const char* topic : {"Saludos", "Colores", "Ir a sitios", "En el mercado", "Decir lo que quieres"})
+    for (const char* topic : {"Saludos", "Colores", "Lugares", "En el mercado", "Decir lo que quieres"})
         EXPECT_NE(page.find(std::string("name=\"") + topic + "\""), std::string::npos) << topic;
     for (const char* english : {"First steps", "Greetings", "Going places"})
         EXPECT_EQ(page.find(english), std::string::npos) << english;
-    // The languages are named in Spanish: English is learnt.
-    EXPECT_NE(page.find("ingl\xC3\xA9s"), std::string::npos);
+    // The languages are named in Spanish, each standing alone with its capital: English is learnt.
+    EXPECT_NE(page.find("Ingl\xC3\xA9s => Espa\xC3\xB1ol"), std::string::npos) << page;
 }
 
 } // namespace EnglishSpanishPairTestCases

@@ -2,13 +2,16 @@
 
 #include "tests/support/Bytes.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace TextBundleTestCases
@@ -164,6 +167,52 @@ TEST(SplitTextBundle, ReplacesAnExistingFileAndRefusesToWriteThroughALinkedFile)
         ErrorText(ContentManager::SplitTextBundle(scratch.Text("b2.txt"), scratch.Text(), scratch.Text("P")));
     EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(scratch.Path("target.txt")), "untouched");
+}
+
+TEST(SplitTextBundle, AFileCutShortLeavesTheEarlierOneWholeAndTheDiscsRefusalIsTold)
+{
+    // A file larger than the disc still takes (the bundle itself is on disc already), and a line
+    // longer than a bundle may hold: neither leaves a part of the new file in the earlier one's place.
+    struct Case
+    {
+        const char* name;
+        size_t lineLength;
+        std::uint64_t room; // 0: no limit
+        bool lackOfRoom;
+    } splits[] = {
+        {"no room on the disc", 200000, 100000, true},
+        {"a line over a megabyte", 1200000, 0, false},
+    };
+    for (const Case& c : splits)
+    {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        ASSERT_TRUE(scratch.IsValid());
+        ASSERT_TRUE(WriteBytes(scratch.Path("P/r.txt"), "the earlier text"));
+        ASSERT_TRUE(WriteBytes(scratch.Path("bundle.txt"),
+                               "P/r.txt\r\nfirst\r\n" + std::string(c.lineLength, 'l') + "\r\n" + end));
+
+        Tesk::ErrorInfo* error = nullptr;
+        {
+            std::optional<Tesk::Testing::FileSizeLimit> full;
+            if (c.room > 0)
+            {
+                full.emplace(c.room);
+                ASSERT_TRUE(full->IsSet()) << full->Refusal();
+            }
+            error = ContentManager::SplitTextBundle(scratch.Text("bundle.txt"), scratch.Text(),
+                                                    scratch.Text("P"));
+        }
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(Tesk::IsLackOfRoom(error), c.lackOfRoom) << "the caller can tell the user why";
+        EXPECT_NE(ErrorText(error).find(c.lackOfRoom ? scratch.Path("P/r.txt") : scratch.Path("bundle.txt")),
+                  std::string::npos);
+        EXPECT_EQ(ReadBytes(scratch.Path("P/r.txt")), "the earlier text");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path("P")),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "nothing left beside it";
+    }
 }
 
 TEST(SplitTextBundle, ALargeBundleIsSplitWithoutHoldingIt)

@@ -193,7 +193,7 @@ TEST_F(HomePageTest, EveryMarkerLineIsRewrittenAndTheStoredDirectionIsTicked)
     const std::string page = ShowPage();
     const std::vector<std::string> expected = {
         "<br /><p id=\"subtitle-text\">Spanish</p> Learning_Native",
-        "<h3>Beginners Level 1, First steps</h3>",
+        "<h3>Beginners, level 1, First steps</h3>",
         "<select id=\"m\">",
         Option(1001, 1, "Hello", true),
         Option(1002, 2, "Out and about", false),
@@ -304,7 +304,7 @@ TEST_F(HomePageTest, CatalogueTextsAreEscapedWhereTheyEnterThePage)
     SetCurrentModule(1001, {0});
     const std::string page = ShowPage();
     EXPECT_NE(page.find("1-1: &quot;Fish&quot; &amp; &lt;b&gt;chips&lt;/b&gt;&nbsp;"), std::string::npos);
-    EXPECT_NE(page.find("<h3>Beginners Level 1, &lt;script&gt;x&lt;/script&gt;</h3>"), std::string::npos);
+    EXPECT_NE(page.find("<h3>Beginners, level 1, &lt;script&gt;x&lt;/script&gt;</h3>"), std::string::npos);
     EXPECT_NE(page.find("\t\t&nbsp;&nbsp;" + Box("Tom&#39;s &lt;i&gt;", 0, true)), std::string::npos);
     EXPECT_NE(page.find("\t\t&nbsp;&nbsp;" + Box("A&amp;B", 1, false)), std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
@@ -379,7 +379,7 @@ TEST_F(HomePageTest, APairWithoutACourseSaysSoWhereTheLevelWouldBe)
     EXPECT_NE(page.find("<p class=\"notice\">Velnora has no course yet for this pair of languages.</p>"),
               std::string::npos)
         << page;
-    EXPECT_EQ(page.find("Level 1"), std::string::npos) << page;
+    EXPECT_EQ(page.find("level 1"), std::string::npos) << page;
     EXPECT_EQ(page.find("<h3>Level</h3>"), std::string::npos) << page;
 }
 
@@ -390,13 +390,13 @@ TEST_F(HomePageTest, ALevelTitledLikeItsGradeIsNotNamedTwice)
         const wchar_t* title;
         const char* heading;
     } cases[] = {
-        {L"Beginners", "<h3>Beginners Level 1</h3>"},
-        {L"beginners", "<h3>Beginners Level 1</h3>"},
+        {L"Beginners", "<h3>Beginners, level 1</h3>"},
+        {L"beginners", "<h3>Beginners, level 1</h3>"},
         // The grade as one word of the title says nothing more either (Dutch "Voor beginners").
-        {L"For beginners", "<h3>Beginners Level 1</h3>"},
-        {L"Beginners' corner", "<h3>Beginners Level 1, Beginners&#39; corner</h3>"},
-        {L"Beginnersweg", "<h3>Beginners Level 1, Beginnersweg</h3>"},
-        {L"First steps", "<h3>Beginners Level 1, First steps</h3>"},
+        {L"For beginners", "<h3>Beginners, level 1</h3>"},
+        {L"Beginners' corner", "<h3>Beginners, level 1, Beginners&#39; corner</h3>"},
+        {L"Beginnersweg", "<h3>Beginners, level 1, Beginnersweg</h3>"},
+        {L"First steps", "<h3>Beginners, level 1, First steps</h3>"},
     };
     for (const auto& c : cases)
     {
@@ -443,6 +443,7 @@ TEST_F(HomePageTest, ADutchSpeakerGetsTheShippedPageTranslated)
                "\"Play Phrases\" \"Zinnen afspelen\"\n"
                "\"Practise All\" \"Alles oefenen\"\n"
                "\"Level\" \"Niveau\"\n"
+               "\"level\" \"niveau\"\n"
                "\"Beginners\" \"Beginners\"\n");
     app->LoadTranslations(L"Dutch");
     std::remove(InPages("home.htm").c_str());
@@ -455,7 +456,8 @@ TEST_F(HomePageTest, ADutchSpeakerGetsTheShippedPageTranslated)
     EXPECT_NE(page.find("Kies een of meer onderwerpen"), std::string::npos) << page;
     EXPECT_EQ(page.find("Select one or more topics"), std::string::npos) << page;
     EXPECT_NE(page.find("value=\"Zinnen afspelen\""), std::string::npos) << page;
-    EXPECT_NE(page.find("Beginners Niveau 1, First steps"), std::string::npos) << page;
+    // Inside the heading the level is the word as a phrase writes it, not the capitalised label.
+    EXPECT_NE(page.find("<h3>Beginners, niveau 1, First steps</h3>"), std::string::npos) << page;
     EXPECT_NE(page.find("Alles oefenen&nbsp;<input type=\"checkbox\""), std::string::npos) << page;
     EXPECT_NE(page.find(">Spaans => Nederlands</label>"), std::string::npos) << page;
     // The stored direction is ticked on the translated page.

@@ -166,6 +166,25 @@ TEST_F(MetricEventTest, RecordAppendsThreeCrLfLinesWithTheLocalTimeToTheSecond)
     EXPECT_EQ(bytes, Crlf({"FAQ", stamp, "3", "Play", playStamp, ""}));
 }
 
+TEST_F(MetricEventTest, EachKindRecordedByNameKeepsTheValueItsShapeTakes)
+{
+    // The value shapes, kind by kind in the fixed order: a number keeps the int at the start of
+    // the text, a text all of it, a value-less kind nothing.
+    const std::vector<std::string> values = {"12", "12 x", "", "", "", "12 x", "12", "12", "12", "", ""};
+    ASSERT_EQ(values.size(), allKinds.size());
+    for (const std::string& kind : allKinds)
+        EXPECT_TRUE(MetricEvent::RecordNow(Tesk::String(kind.c_str()), L"12 x")) << kind;
+    EXPECT_FALSE(MetricEvent::RecordNow(L"faq", L"12 x")) << "names are compared exactly";
+
+    const std::vector<std::string> loaded = LoadedDiary();
+    ASSERT_EQ(loaded.size(), allKinds.size());
+    for (size_t i = 0; i < loaded.size(); ++i)
+    {
+        EXPECT_EQ(loaded[i].substr(0, allKinds[i].size() + 1), allKinds[i] + "|");
+        EXPECT_EQ(loaded[i].substr(loaded[i].rfind('|') + 1), values[i]) << allKinds[i];
+    }
+}
+
 TEST_F(MetricEventTest, SaveDiaryWritesTheRecordFormatWithoutAMarkAndLeavesOutExcludedKinds)
 {
     ASSERT_TRUE(WriteBytes(ExclusionsPath(), Crlf({"Play"})));
@@ -531,7 +550,7 @@ TEST_F(MetricEventTest, RecordsFromManyThreadsWhileAKindIsExcludedLoseNoneOfTheO
         if (kind == L"FAQ")
         {
             ++faq;
-            const int page = static_cast<const FAQMetric*>(diary[i])->GetPage();
+            const int page = static_cast<const FAQMetric*>(diary[i])->GetNumber();
             inOrder = inOrder && page % 1000 > lastPage[page / 1000];
             lastPage[page / 1000] = page % 1000;
         }

@@ -308,6 +308,33 @@ TEST_F(MorePagesTest, ARefusedReportShowsItsMessageAboveTheEscapedRefilledBoxes)
     EXPECT_GT(ReadLog().size(), logged);
 }
 
+TEST_F(MorePagesTest, AReportTheServerRefusesForItsLoadSaysTheServerIsBusyNotTheConnection)
+{
+    SetHook(
+        [](const RequestHead& head)
+        {
+            HookAnswer refusal;
+            if (head.uri == "/php/problemreport.php")
+            {
+                refusal.kind = HookAnswer::canned;
+                refusal.body = Tesk::Server::StatusReply(Tesk::Server::tooMany,
+                                                         "too many reports from this device for now");
+            }
+            return refusal;
+        });
+    app->ShowProblemPage();
+    imp->Deliver(*app);
+    const size_t before = Shown().size();
+    Submit("action_placeholder.htm", "problem.htm",
+           {{"Original", "Yo tengo hambre"}, {"Correct", "Tengo hambre"}, {"Decision", "Report To Velnora"}});
+    ASSERT_TRUE(PumpUntilShown(
+        before, "The server is too busy to take the feedback just now. Please try again later."));
+    EXPECT_EQ(LastShown().find("Check your Internet connection"), std::string::npos);
+    EXPECT_NE(LastShown().find("value=\"Yo tengo hambre\""), std::string::npos)
+        << "the boxes come back filled";
+    EXPECT_EQ(local->server.GetStore().CountReports(), 0);
+}
+
 TEST_F(MorePagesTest, WithoutItsTemplateTheMorePageIsEmptyAndTheSwitchPageIsNotShown)
 {
     OfferPairs({"French_English", "Spanish_English"});
@@ -460,6 +487,57 @@ TEST_F(NewLanguageTest, WithNothingElseTaughtTheScreenSaysSoWithoutAChoiceAndThe
     app->ShowCustomisePage();
     imp->Deliver(*app);
     EXPECT_NE(LastShown().find("value=\"Apprendre une autre langue\""), std::string::npos) << LastShown();
+}
+
+TEST_F(NewLanguageTest, ACourseTheLearnerHasIsNotOfferedAndWithEveryCourseHadTheMorePageDropsItsEntry)
+{
+    // An English speaker learning Spanish, with German and then French installed beside it: of the
+    // five courses for English speakers, Dutch and Italian are still to be had.
+    AnswerLanguagesTaught({"Dutch", "French", "German", "Italian", "Spanish"});
+    OfferPairs({"French_English", "German_English", "Spanish_English"});
+    const std::string entry = "value=\"Learn Another Language\"";
+
+    size_t before = Shown().size();
+    Submit("customisetarget_placeholder.htm", "customise.htm", {{"Decision", "Learn Another Language"}});
+    ASSERT_TRUE(PumpUntilShown(before, "value=\"newlanguage.htm\""));
+    const std::string screen = LastShown();
+    EXPECT_NE(
+        screen.find("<option value=\"Dutch\">Dutch</option>\r\n<option value=\"Italian\">Italian</option>"
+                    "\r\n</select>"),
+        std::string::npos)
+        << screen;
+    // A course one has is "Switch Languages": it cannot be chosen here, even sent by hand.
+    EXPECT_EQ(screen.find("value=\"German\""), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("value=\"French\""), std::string::npos) << screen;
+    before = Shown().size();
+    Submit("anysource_placeholder.htm", "newlanguage.htm",
+           {{"Learning", "German"}, {"Decision", "Learn This Language"}});
+    Submit("anysource_placeholder.htm", "newlanguage.htm",
+           {{"Learning", "Dutch"}, {"Decision", "Learn This Language"}});
+    // The queries run in the order they were sent: German's came first and led nowhere.
+    ASSERT_TRUE(PumpUntilShown(before, "name=\"language\" value=\"Dutch\""));
+    const std::vector<std::string> shown = Shown();
+    for (size_t i = before; i < shown.size(); ++i)
+        EXPECT_EQ(ReadBytes(shown[i]).find("name=\"language\" value=\"German\""), std::string::npos)
+            << shown[i];
+
+    // With the two left installed as well there is nothing more to offer: the More page drops its
+    // entry, and the screen says so.
+    OfferPairs({"Dutch_English", "French_English", "German_English", "Italian_English", "Spanish_English"});
+    app->ShowCustomisePage();
+    imp->Deliver(*app);
+    EXPECT_EQ(LastShown().find(entry), std::string::npos) << LastShown();
+    before = Shown().size();
+    Submit("customisetarget_placeholder.htm", "customise.htm", {{"Decision", "Learn Another Language"}});
+    ASSERT_TRUE(PumpUntilShown(before, "value=\"newlanguage.htm\""));
+    EXPECT_EQ(LastShown().find("<option"), std::string::npos) << LastShown();
+
+    // English for French speakers is no course for English speakers: with it beside Spanish, the
+    // entry is back.
+    OfferPairs({"English_French", "Spanish_English"});
+    app->ShowCustomisePage();
+    imp->Deliver(*app);
+    EXPECT_NE(LastShown().find(entry), std::string::npos) << LastShown();
 }
 
 TEST_F(MorePagesTest, ANewLanguageScreenThatCannotAskTheServerSaysSoAndReturnsToTheMorePage)

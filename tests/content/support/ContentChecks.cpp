@@ -298,4 +298,47 @@ FamilyReport CheckTemplateFamily(const std::string& pageFolder, const std::strin
     return report;
 }
 
+std::locale TextLocale()
+{
+    try
+    {
+        return std::locale("C.UTF-8");
+    }
+    catch (const std::runtime_error&)
+    {
+        return std::locale::classic();
+    }
+}
+
+std::string ReadNeverList(const std::string& folder, const std::string& name,
+                          std::vector<NeverPattern>& patterns)
+{
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    if (!in)
+        return "cannot read " + name;
+    int number = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        NeverPattern entry;
+        entry.text = line;
+        entry.origin = name + ":" + std::to_string(number);
+        try
+        {
+            entry.pattern.imbue(TextLocale());
+            entry.pattern.assign(String(line.c_str()).CStr(), std::regex::ECMAScript);
+        }
+        catch (const std::regex_error&)
+        {
+            return entry.origin + ": not a regular expression: " + entry.text;
+        }
+        patterns.push_back(std::move(entry));
+    }
+    return {};
+}
+
 } // namespace Tesk::Testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <locale>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,5 +37,23 @@ struct FamilyReport
 std::vector<std::string> TemplateFamilies(const std::string& pageFolder);
 
 FamilyReport CheckTemplateFamily(const std::string& pageFolder, const std::string& family);
+
+/** One pattern of a never-list, with its text and the "file:line" it came from. */
+struct NeverPattern
+{
+    std::wregex pattern;
+    std::string text;
+    std::string origin;
+};
+
+/** A locale whose character classes know the letters beyond ASCII: C.UTF-8 where the system has
+    it, else the classic one. */
+std::locale TextLocale();
+
+/** Reads a never-list: one ECMAScript regular expression a line, UTF-8, lines that are empty or
+    begin with "#" skipped. name is the file's name in folder, for the patterns' origins. A failure
+    text (unreadable file, a line that is no regular expression), empty on success. */
+std::string ReadNeverList(const std::string& folder, const std::string& name,
+                          std::vector<NeverPattern>& patterns);
 
 } // namespace Tesk::Testing

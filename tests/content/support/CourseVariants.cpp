@@ -217,8 +217,8 @@ bool VerbsShareAnInfinitive(const std::vector<VerbPair*>& verbs)
     return false;
 }
 
-/** Every pair that a lesson's listing of the topic gives, with no bound on options or pairs,
-    filtered the way a lesson filters a finished sentence before it shows or speaks it. */
+} // namespace
+
 void ListLesson(Module& module, int topicIndex, std::set<SentencePair>& listed)
 {
     NonSortableVArray<pair<String, String>, pair<String, String>> variants;
@@ -232,8 +232,6 @@ void ListLesson(Module& module, int topicIndex, std::set<SentencePair>& listed)
         listed.emplace(learning.CStr(), native.CStr());
     }
 }
-
-} // namespace
 
 void PrintTo(const PairCourse& course, std::ostream* out)
 {

@@ -25,8 +25,9 @@
 
 namespace Tesk
 {
+class Module;
 class Topic;
-}
+} // namespace Tesk
 
 namespace Tesk::Testing
 {
@@ -66,6 +67,11 @@ struct TopicVariants
 };
 
 TopicVariants ListVariants(Tesk::Topic& topic);
+
+/** Adds every pair that a lesson's listing of the module's topic at topicIndex (from 0) gives, for
+    the learner's gender as it is set, with no bound on options or pairs, filtered the way a lesson
+    filters a finished sentence before it shows or speaks it. */
+void ListLesson(Tesk::Module& module, int topicIndex, std::set<SentencePair>& listed);
 
 /** One topic of a course, as generated for both genders. */
 struct GeneratedTopic

@@ -36,7 +36,7 @@ namespace
 // What the scan cannot see for itself
 
 /** A table whose rows the program translates: every string at position field of its rows (field
-    -1: every string in the table). */
+    -1: every string in the table, its rows braced or bare texts). */
 struct TableRule
 {
     const char* file;
@@ -45,10 +45,11 @@ struct TableRule
 };
 
 const TableRule tables[] = {
-    {"shell/forms/CountryList.cpp", "countries", 0},      // the 248 country names
-    {"lessons/actions/ActionFormHandler.cpp", "rows", 0}, // the button labels compared
-    {"speech/tts/TTSImp.cpp", "localeTable", 0},          // language names (voices page)
-    {"speech/tts/TTSImp.cpp", "localeTable", 1},          // voice regions
+    {"shell/forms/CountryList.cpp", "countries", 0},        // the 248 country names
+    {"lessons/actions/ActionFormHandler.cpp", "rows", 0},   // the button labels compared
+    {"speech/tts/TTSImp.cpp", "localeTable", 0},            // language names (voices page)
+    {"speech/tts/TTSImp.cpp", "localeTable", 1},            // voice regions
+    {"speech/voices/VoiceManager.h", "engineVariants", -1}, // the variants of engine voices
 };
 
 /** A function whose call's every string is translated (a list of sentences), or whose body's
@@ -78,6 +79,7 @@ const KnownCall knownCalls[] = {
     {"shell/forms/CountryList.cpp", "country.name"},           // countries
     {"lessons/actions/ActionFormHandler.cpp", "row.decision"}, // rows
     {"speech/voices/VoiceManager.cpp", "voice.region"},        // regions of localeTable
+    {"speech/voices/VoiceManager.cpp", "variant"},             // engineVariants
     {"pages/handlers/HomeFormHandlers.cpp", "message"},        // extra texts below
     {"lessons/forms/CourseFormHandler.cpp", "message"},        // extra texts below
 };
@@ -588,7 +590,13 @@ void ScanTable(const FileScan& scan, const TableRule& rule, std::set<std::string
         for (const auto& row : Items(t, open))
         {
             if (!Is(t, row.first, "{"))
+            {
+                // A table of bare texts, each a row of its own.
+                std::string text;
+                if (rule.field < 0 && Resolve(scan, row, text))
+                    texts.insert(text);
                 continue;
+            }
             const auto fields = Items(t, row.first);
             for (std::size_t f = 0; f < fields.size(); ++f)
             {

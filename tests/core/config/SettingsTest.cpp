@@ -45,6 +45,14 @@ TEST(SettingsTable, EachEntryIsKeptOnceUnderANameTheStoreTakesWithItsDefaultInIt
             EXPECT_LE(number, setting->maximum);
             EXPECT_EQ(number, Tesk::ParseNumberSetting(*setting, String(setting->defaultValue)));
         }
+        // A switch has two values, one of them its default; no other setting has either.
+        EXPECT_EQ(setting->on == nullptr, setting->off == nullptr);
+        if (setting->on != nullptr)
+        {
+            const String on(setting->on), off(setting->off);
+            EXPECT_FALSE(on.IsEmpty() || off.IsEmpty() || on == off);
+            EXPECT_TRUE(on == setting->defaultValue || off == setting->defaultValue);
+        }
     }
 }
 
@@ -104,15 +112,20 @@ TEST(SettingsTable, ReadsWriteTheDefaultBackAndKeepWhatIsStored)
 
     // An option setting holding neither option is kept in the value, and said to be wrong.
     String value;
-    EXPECT_EQ(nullptr, Tesk::ReadOptionSetting(config, Tesk::Settings::justInstalled, value, L"yes", L"no"));
+    EXPECT_EQ(nullptr, Tesk::ReadOptionSetting(config, Tesk::Settings::justInstalled, value));
     EXPECT_EQ("yes", value.ToStdString());
     EXPECT_EQ("yes\r\n", ReadBytes(application + "JustInstalled.cfg"));
     ASSERT_TRUE(WriteBytes(application + "JustInstalled.cfg", "maybe\r\n"));
-    Tesk::ErrorInfo* error =
-        Tesk::ReadOptionSetting(config, Tesk::Settings::justInstalled, value, L"yes", L"no");
+    Tesk::ErrorInfo* error = Tesk::ReadOptionSetting(config, Tesk::Settings::justInstalled, value);
     EXPECT_NE(nullptr, error);
     delete error;
     EXPECT_EQ("maybe", value.ToStdString());
+    EXPECT_FALSE(Tesk::IsSwitchOn(config, Tesk::Settings::justInstalled)) << "neither value counts as off";
+    for (const char* stored : {"no", "yes"})
+    {
+        ASSERT_TRUE(WriteBytes(application + "JustInstalled.cfg", std::string(stored) + "\r\n"));
+        EXPECT_EQ(std::string(stored) == "yes", Tesk::IsSwitchOn(config, Tesk::Settings::justInstalled));
+    }
 }
 
 } // namespace

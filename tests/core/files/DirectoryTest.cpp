@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,7 +211,11 @@ TEST(Directory, CreateMakesEveryMissingLevelAndNamesTheOneItCannot)
     EXPECT_TRUE(Exists(folder.Path("one/two/Local Web/kept.htm")));
 
     DiscDirectory blocked(folder.Text("file/sub/deeper"), Directory::filesOnly, L"*.*");
-    EXPECT_EQ(ErrorText(blocked.Create()), "Cannot create directory : " + folder.Path("file"));
+    ErrorInfo* refusal = blocked.Create();
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->GetSystemError(), EEXIST)
+        << "the system's reason, for a caller that tells a full disc apart";
+    EXPECT_EQ(ErrorText(refusal), "Cannot create directory : " + folder.Path("file"));
     EXPECT_FALSE(Exists(folder.Path("file/sub")));
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -8,6 +13,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/Environment.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace FileMediumTestCases
@@ -29,6 +35,20 @@ ErrorInfo* WriteText(DiscMedium& medium, const std::string& text)
 {
     std::uint64_t count = text.size();
     return medium.Write(text.data(), count);
+}
+
+std::string Narrow(const String& text)
+{
+    return text.ToStdString();
+}
+
+std::vector<std::string> FileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool HaveDevFull()
@@ -54,11 +74,12 @@ TEST(DiscMedium, OpeningForWritingReplacesOrAppendsAndCreatesMissingFiles)
         DiscMedium medium;
         ASSERT_EQ(ErrorText(medium.OpenForWrite(folder.Text("f.txt"), c.append)), "(no error)");
         EXPECT_TRUE(medium.IsOpen());
+        EXPECT_EQ(ErrorText(WriteText(medium, "new")), "(no error)");
+        EXPECT_EQ(ErrorText(medium.Flush()), "(no error)");
         if (!c.append)
         {
-            EXPECT_EQ(ReadBytes(folder.Path("f.txt")), "") << "replacing empties the file before any write";
+            EXPECT_EQ(ReadBytes(folder.Path("f.txt")), "old") << "a replaced file stays until the close";
         }
-        EXPECT_EQ(ErrorText(WriteText(medium, "new")), "(no error)");
         EXPECT_EQ(ErrorText(medium.Close()), "(no error)");
         EXPECT_FALSE(medium.IsOpen());
         EXPECT_EQ(ReadBytes(folder.Path("f.txt")), c.expected);
@@ -68,6 +89,78 @@ TEST(DiscMedium, OpeningForWritingReplacesOrAppendsAndCreatesMissingFiles)
         EXPECT_EQ(ErrorText(creator.OpenForWrite(missing, c.append)), "(no error)");
         EXPECT_EQ(ErrorText(creator.Close()), "(no error)");
         EXPECT_TRUE(Tesk::Testing::Exists(missing.ToStdString()));
+    }
+    EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"created-a.txt", "created-r.txt", "f.txt"}))
+        << "nothing is left beside a replaced file";
+}
+
+TEST(DiscMedium, ReplacingALinkPutsAFileInItsPlaceAndALinkToAFolderIsRefused)
+{
+    ScratchFolder folder;
+    WriteBytes(folder.Path("seven.txt"), "7 bytes");
+    std::filesystem::create_directories(folder.Path("folder"));
+    std::filesystem::create_symlink(folder.Path("seven.txt"), folder.Path("link to seven"));
+    std::filesystem::create_symlink(folder.Path("folder"), folder.Path("link to folder"));
+
+    DiscMedium medium;
+    ASSERT_EQ(ErrorText(medium.OpenForWrite(folder.Text("link to seven"), false)), "(no error)");
+    EXPECT_EQ(ErrorText(WriteText(medium, "new")), "(no error)");
+    EXPECT_EQ(ErrorText(medium.Close()), "(no error)");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.Path("link to seven")));
+    EXPECT_EQ(ReadBytes(folder.Path("link to seven")), "new");
+    EXPECT_EQ(ReadBytes(folder.Path("seven.txt")), "7 bytes") << "nothing is written through the link";
+
+    for (const char* name : {"folder", "link to folder"})
+    {
+        DiscMedium refused;
+        EXPECT_EQ(ErrorText(refused.OpenForWrite(folder.Text(name), false)),
+                  "Couldn't open to write, file " + folder.Path(name));
+        EXPECT_TRUE(std::filesystem::is_directory(folder.Path(name))) << name;
+    }
+    EXPECT_EQ(FileNames(folder.Path()),
+              (std::vector<std::string>{"folder", "link to folder", "link to seven", "seven.txt"}));
+}
+
+TEST(DiscMedium, AReplacementTheDiscCannotTakeLeavesTheOldFileWholeAndNothingBeside)
+{
+    // Refused at once (more than the buffer), at a flush, or only when the buffer goes out at the
+    // close: the first failure says which, and carries the system's reason.
+    struct Case
+    {
+        const char* name;
+        size_t bytes;
+        bool flush;
+        const char* firstFailure;
+    } cases[] = {
+        {"at once", 40000, false, "Problem writing to file"},
+        {"at a flush", 8000, true, "Problem flushing file"},
+        {"at the close", 8000, false, "Problem flushing file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        WriteBytes(folder.Path("Spanish_English.xml"), "<the catalogue as it was/>");
+        const String path = folder.Text("Spanish_English.xml");
+        Tesk::Testing::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.IsSet()) << full.Refusal();
+
+        DiscMedium medium;
+        ASSERT_EQ(ErrorText(medium.OpenForWrite(path, false)), "(no error)");
+        const std::string text(c.bytes, 'n');
+        std::uint64_t count = text.size();
+        ErrorInfo* failure = medium.Write(text.data(), count);
+        if (c.flush)
+            failure = Tesk::CombineErrors(failure, medium.Flush());
+        failure = Tesk::CombineErrors(failure, medium.Close());
+        full.Lift();
+
+        ASSERT_NE(failure, nullptr);
+        EXPECT_TRUE(Tesk::IsLackOfRoom(failure)) << "errno " << failure->GetSystemError();
+        EXPECT_EQ(ErrorText(failure).rfind(std::string(c.firstFailure) + " " + Narrow(path), 0), 0u);
+        EXPECT_FALSE(medium.IsOpen());
+        EXPECT_EQ(ReadBytes(folder.Path("Spanish_English.xml")), "<the catalogue as it was/>");
+        EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"Spanish_English.xml"});
     }
 }
 
@@ -153,7 +246,9 @@ TEST(DiscMedium, OutputIsBufferedInBlocksOf32768Bytes)
     ScratchFolder folder;
     const String name = folder.Text("big.bin");
     DiscMedium medium;
-    ASSERT_EQ(ErrorText(medium.OpenForWrite(name, false)), "(no error)");
+    // Appended, so that what reaches the file can be seen before the close (a replaced file is put
+    // in place only then).
+    ASSERT_EQ(ErrorText(medium.OpenForWrite(name, true)), "(no error)");
 
     // 20,000 bytes stay in a 32,768-byte buffer; JUCE's default buffer would pass them on at once.
     const std::string block(20000, 'x');

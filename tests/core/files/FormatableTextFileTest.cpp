@@ -37,7 +37,8 @@ TEST(FormatableTextFile, EachFlushWritesWhatWasComposedSinceTheLast)
 {
     ScratchFolder folder;
     FormatableTextFile file(folder.Text("page.htm"));
-    ASSERT_EQ(ErrorText(file.Open(false)), "(no error)");
+    // Appended: a replaced file would show what the flushes wrote only once it is closed.
+    ASSERT_EQ(ErrorText(file.Open(true)), "(no error)");
     file << L"one" << CrLf;
     EXPECT_EQ(ErrorText(file.Flush(false, BaseFile::utf8)), "(no error)");
     EXPECT_TRUE(file.IsEmpty());

@@ -2,6 +2,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -198,6 +199,16 @@ TEST(Unzip, ReportsMissingAndDamagedArchives)
               "Couldn't open to read, file " + folder.Path("missing.zip"));
     EXPECT_EQ(ErrorText(Tesk::Unzip(folder.Text("damaged.zip"), folder.Text())),
               "Couldn't read zip file " + folder.Path("damaged.zip"));
+
+    // A folder to unpack into that cannot be made: the system's reason is kept for the caller.
+    ZipWriter archive;
+    archive.Add("a.txt", "a");
+    WriteBytes(folder.Path("good.zip"), archive.Bytes());
+    WriteBytes(folder.Path("file"), "x");
+    Tesk::ErrorInfo* refusal = Tesk::Unzip(folder.Text("good.zip"), folder.Text("file/sub"));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->GetSystemError(), EEXIST) << "a file where the folder above it would be";
+    EXPECT_EQ(ErrorText(refusal), "Cannot create directory : " + folder.Path("file/sub"));
 }
 
 TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)

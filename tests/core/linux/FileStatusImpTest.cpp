@@ -83,32 +83,4 @@ TEST_F(FileStatusImpTest, AFolderWithoutSearchPermissionCannotBeEntered)
     ::chmod(locked.c_str(), S_IRWXU);
 }
 
-TEST_F(FileStatusImpTest, RemovingForANewFileTakesFilesAndLinksButLeavesFolders)
-{
-    struct Case
-    {
-        const char* name;
-        bool stays;
-    };
-    // The link to seven.txt goes first, so that the file shows it was not removed through it.
-    const Case cases[] = {
-        {"link to seven", false}, {"seven.txt", false},     {"dangling", false},
-        {"folder", true},         {"link to folder", true}, {"missing.txt", false},
-    };
-    for (const Case& c : cases)
-    {
-        Tesk::RemoveUnlessFolderImp(scratch.Path(c.name).c_str());
-        std::error_code ignored;
-        EXPECT_EQ(std::filesystem::symlink_status(scratch.Path(c.name), ignored).type() !=
-                      std::filesystem::file_type::not_found,
-                  c.stays)
-            << c.name;
-        if (c.name == std::string("link to seven"))
-        {
-            EXPECT_EQ(Tesk::Testing::ReadBytes(scratch.Path("seven.txt")), "7 bytes");
-        }
-    }
-    Tesk::RemoveUnlessFolderImp(nullptr);
-}
-
 } // namespace FileStatusImpTestCases

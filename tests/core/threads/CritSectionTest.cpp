@@ -7,6 +7,13 @@
 #include <thread>
 #include <vector>
 
+// The cases enter a section again and unlock a lock twice on purpose, which the compiler's lock
+// check (that knows nothing of re-entry) would refuse; it is off for this file only.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wthread-safety-analysis"
+#endif
+
 namespace CritSectionTestCases
 {
 
@@ -119,3 +126,7 @@ TEST(CritSection, NestedEntriesOnManyThreadsStillExcludeEachOther)
 } // namespace
 
 } // namespace CritSectionTestCases
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <set>
 #include <string>
 
@@ -50,6 +51,42 @@ TEST(CourseLanguages, TheTableRunsInTheOrderOfTheEnglishNamesWithOneCodeEach)
         EXPECT_EQ(Tesk::FindCourseLanguage(String(language.name)), &language);
     }
     EXPECT_EQ(String(Tesk::FindCourseLanguage(String(L"German"))->code).ToStdString(), "de");
+}
+
+// The voice pages speak a language's sample sentence to its learner and to its native speaker
+// alike. The courses say tu, du and jij, while the Dutch, French and German interfaces say u,
+// vous and Sie: there the sentence addresses nobody, whereas Italian and Spanish say tu in both.
+TEST(CourseLanguages, ASampleSentenceSaysYouOnlyAsBothTheCourseAndTheInterfaceDo)
+{
+    const struct
+    {
+        const wchar_t* language;
+        std::set<std::wstring> unshared; // words of address that the course or the interface lacks
+    } cases[] = {
+        {L"Dutch", {L"u", L"uw", L"U", L"Uw", L"jij", L"je", L"jou", L"jouw", L"Jij", L"Je", L"jullie"}},
+        {L"English", {}},
+        {L"French",
+         {L"vous", L"votre", L"vos", L"Vous", L"Votre", L"tu", L"te", L"toi", L"ton", L"ta", L"tes", L"Tu"}},
+        {L"German", {L"Sie", L"Ihre", L"Ihr", L"Ihnen", L"du", L"dein", L"deine", L"dich", L"dir", L"Du"}},
+        {L"Italian", {L"Lei", L"Sua", L"Suo", L"voi", L"vostra", L"vostro"}},
+        {L"Spanish", {L"usted", L"Usted", L"ustedes", L"vosotros", L"vuestro", L"vuestra"}},
+    };
+    for (const auto& c : cases)
+    {
+        const Tesk::CourseLanguage* language = Tesk::FindCourseLanguage(String(c.language));
+        ASSERT_NE(language, nullptr);
+        const std::wstring sentence(language->sampleSentence);
+        std::wstring word;
+        for (const wchar_t letter : sentence + L" ")
+            if (std::iswalpha(static_cast<wint_t>(letter)) || letter > 0x7F)
+                word += letter;
+            else
+            {
+                EXPECT_EQ(c.unshared.count(word), 0u) << String(c.language).ToStdString() << ": \""
+                                                      << String(sentence.c_str()).ToStdString() << "\"";
+                word.clear();
+            }
+    }
 }
 
 } // namespace CourseLanguagesTestCases

@@ -1,6 +1,7 @@
 // Sentences about languages, written whole in each language with places for the names: the name
-// in the form the sentence needs there (lower case and the article in French and Italian, "het"
-// in Dutch, capitalised in German), English where the sentence has no translation.
+// in the form the sentence needs there (lower case and the article in French and Italian, lower
+// case in Spanish, "het" in Dutch, capitalised in German), English where the sentence has no
+// translation.
 
 #include "course/languages/LanguageSentence.h"
 
@@ -34,8 +35,13 @@ TEST(LanguageSentence, EachLanguagePutsTheNameInTheFormItsSentenceNeeds)
         {L"Voices in {language}", "Voices in {language}", L"English", L"Spanish", L"", "Voices in Spanish"},
         {L"Voices in {language}", "Voix en {language}", L"French", L"English", L"", "Voix en anglais"},
         {L"Voices in {language}", "Voci in {language}", L"Italian", L"English", L"", "Voci in inglese"},
-        {L"Voices in {language}", "Stimmen auf {language}", L"German", L"French", L"",
-         "Stimmen auf Franz\xC3\xB6sisch"},
+        {L"Voices in {language}", "Stimmen f\xC3\xBCr {language}", L"German", L"French", L"",
+         "Stimmen f\xC3\xBCr Franz\xC3\xB6sisch"},
+        {L"Voices in {language}", "Stimmen f\xC3\xBCr {language}", L"German", L"Dutch", L"",
+         "Stimmen f\xC3\xBCr Niederl\xC3\xA4ndisch"},
+        // Inside a sentence Spanish writes the name in lower case.
+        {L"Voices in {language}", "Voces en {language}", L"Spanish", L"Dutch", L"",
+         "Voces en holand\xC3\xA9s"},
         {L"Voices in {language}", "Stemmen in {the language}", L"Dutch", L"French", L"",
          "Stemmen in het Frans"},
         {L"for {the language}.", "pour {the language}.", L"French", L"English", L"", "pour l'anglais."},

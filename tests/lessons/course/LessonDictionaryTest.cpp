@@ -1,7 +1,9 @@
 #include "course/model/Item.h"
 #include "course/model/SharedTranslationGroup.h"
+#include "course/verbs/VerbPair.h"
 #include "tests/lessons/course/LessonWordsSupport.h"
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +47,48 @@ TEST_F(LessonWordsTest, CollectingWalksPhrasesChoicesGroupCallsAndVerbsInScriptO
     EXPECT_EQ(pairs.GetCount(), 6u) << "a null element and an unknown group add nothing";
 }
 
+TEST_F(LessonWordsTest, AVerbGivesItsInfinitivesAndEachFormItsLineAllows)
+{
+    // The tables as a language load leaves them: person forms by tense.
+    const auto conjugation =
+        [](std::initializer_list<const char*> present, std::initializer_list<const char*> future)
+    {
+        Tesk::Conjugation forms;
+        const std::pair<Tense, std::initializer_list<const char*>> tenses[] = {{Present, present},
+                                                                               {Future, future}};
+        for (const auto& [tense, persons] : tenses)
+        {
+            Tesk::PersonForms list;
+            for (const char* form : persons)
+                list.Add(String(form));
+            forms.Add(tense, list);
+        }
+        return forms;
+    };
+    Tesk::VerbPair::learningVerbs.Add(String(L"tener"),
+                                      conjugation({"tengo", "tienes", "tiene"}, {"tendré", "tendrás"}));
+    Tesk::VerbPair::nativeVerbs.Add(String(L"have"),
+                                    conjugation({"I have", "you have", "he has"}, {"I will have"}));
+
+    Tesk::SVArray<int, int> persons;
+    for (int person : {1, 3, 1, 4})
+        persons.Append(person);
+    Tesk::SVArray<Tense, Tense> tenses;
+    tenses.Append(Present);
+    tenses.Append(Future);
+    Tesk::VerbPair verb(&spanish, String(L"tener"), String(L"have"), persons, tenses);
+    CourseManager::WordPairList pairs;
+    course.CollectWordPairs(&verb, pairs);
+    Tesk::VerbPair::learningVerbs.RemoveAll();
+    Tesk::VerbPair::nativeVerbs.RemoveAll();
+    // Each form once; a person or a tense that a table lacks gives nothing.
+    EXPECT_EQ(DumpPairs(pairs), "tener|have;tengo|I have;tendré|I will have;tiene|he has;");
+
+    pairs.RemoveAll();
+    course.CollectWordPairs(&verb, pairs);
+    EXPECT_EQ(DumpPairs(pairs), "tener|have;") << "without tables only the infinitives";
+}
+
 TEST_F(LessonWordsTest, AGroupThatCallsItselfEndsTheWalk)
 {
     // The compiler refuses such a group; a module built by hand must not recurse without end.
@@ -75,25 +119,33 @@ struct AddCase
 TEST_F(LessonWordsTest, EnteringPairsSplitsGenderFormsAndJoinsAlternatives)
 {
     const AddCase cases[] = {
-        {"gender forms of the learning text",
+        {"both gender forms of the learning text reach both dictionaries",
          {{"el alumno-MALE/FEMALE-la alumna", "the pupil"}},
          "el alumno=the pupil;la alumna=the pupil;",
-         "the pupil=el alumno;"},
-        {"gender forms of the native text only", {{"yo", "I-MALE/FEMALE-me"}}, "yo=I;", "I=yo;me=yo;"},
+         "the pupil=el alumno+la alumna;"},
+        {"a woman's form of a word is in the native words too",
+         {{"fatigué-MALE/FEMALE-fatiguée", "tired"}},
+         "fatigué=tired;fatiguée=tired;",
+         "tired=fatigué+fatiguée;"},
+        {"gender forms of the native text only", {{"yo", "I-MALE/FEMALE-me"}}, "yo=I+me;", "I=yo;me=yo;"},
+        {"gender forms on both sides pair up",
+         {{"el gato-MALE/FEMALE-la gata", "the tomcat-MALE/FEMALE-the she-cat"}},
+         "el gato=the tomcat;la gata=the she-cat;",
+         "the she-cat=la gata;the tomcat=el gato;"},
         {"two learning words for one native word",
          {{"casa", "house"}, {"hogar", "house"}},
          "casa=house;hogar=house;",
          "house=casa+hogar;"},
-        {"a value that already holds the text",
-         {{"casas", "house"}, {"casa", "house"}},
-         "casa=house;casas=house;",
-         "house=casas;"},
+        {"a text inside another one is a text of its own",
+         {{"einen", "a"}, {"eine", "a"}, {"ein", "a"}, {"ein", "a"}},
+         "ein=a;eine=a;einen=a;",
+         "a=einen+eine+ein;"},
         {"the same pair twice", {{"casa", "house"}, {"casa", "house"}}, "casa=house;", "house=casa;"},
-        {"a female key already present keeps its first value",
+        {"a female key already present gets the new text joined",
          {{"la gata", "the cat"}, {"el gato-MALE/FEMALE-la gata", "the tomcat-MALE/FEMALE-the she-cat"}},
-         "el gato=the tomcat;la gata=the cat;",
+         "el gato=the tomcat;la gata=the cat+the she-cat;",
          "the cat=la gata;the she-cat=la gata;the tomcat=el gato;"},
-        {"a text that begins with the marker", {{"-MALE/FEMALE-ella", "she"}}, "=she;ella=she;", "she=;"},
+        {"an empty form is not entered", {{"-MALE/FEMALE-ella", "she"}}, "ella=she;", "she=ella;"},
         {"keys differing in case are two entries",
          {{"Casa", "House"}, {"casa", "house"}},
          "Casa=House;casa=house;",
@@ -127,17 +179,17 @@ TEST_F(LessonWordsTest, TakingPhrasesFindsTheShortestKnownLeadingPhrase)
          "¿Dónde está la estación?",
          false,
          "Dónde está=where is;la=;estación=station;"},
-        {"one closing mark only is dropped",
+        {"one closing mark only is dropped for the lookup; an unknown word loses them all",
          {{"hola", "hello"}},
          "¡Hola! hola!!",
          false,
-         "Hola=hello;hola!!=;"},
+         "Hola=hello;hola=;"},
         {"a one-letter phrase is not retried in lower case", {{"y", "and"}}, "Y y", false, "Y=;y=and;"},
-        {"an unknown word keeps its punctuation",
-         {{"gato", "cat"}},
-         "perro, gato.",
+        {"an unknown word comes without the marks around it",
+         {{"gato", "cat"}, {"lo", "it"}},
+         "perro, gato. Lo ¿quieres?",
          false,
-         "perro,=;gato=cat;"},
+         "perro=;gato=cat;Lo=it;quieres=;"},
         {"the longer phrase is tried only when the shorter one is unknown",
          {{"la", "the"}, {"la casa", "the house"}},
          "la casa",
@@ -153,16 +205,16 @@ TEST_F(LessonWordsTest, TakingPhrasesFindsTheShortestKnownLeadingPhrase)
          "¡ hola",
          false,
          "¡=;hola=hello;"},
-        {"a native sentence keeps its inverted marks",
-         {{"dónde está", "where is"}, {"estación", "station"}},
-         "¿Where is the station?",
+        {"a Spanish native sentence loses its inverted mark too",
+         {{"where is", "dónde está"}, {"station", "estación"}},
+         "¿Dónde está la estación?",
          true,
-         "¿Where=;is=;the=;station=estación;"},
+         "Dónde está=where is;la=;estación=station;"},
         {"a native phrase by the lower-case retry",
          {{"dónde está", "where is"}},
          "Where is it?",
          true,
-         "Where is=dónde está;it?=;"},
+         "Where is=dónde está;it=;"},
     };
     for (const TakeCase& c : cases)
     {
@@ -192,6 +244,57 @@ TEST_F(LessonWordsTest, APhraseFoundLeavesTheListWithoutItsWords)
     course.TakeLearningPhrase(0, words, result);
     ASSERT_EQ(words.GetCount(), 2u);
     EXPECT_EQ(words[0], String(L"la"));
+}
+
+//==============================================================================
+TEST_F(LessonWordsTest, ANounComesWithTheArticleTheCourseGivesIt)
+{
+    Tesk::Module french(nullptr, 1);
+    ASSERT_EQ(Compile("nouns.txt", french), "(no error)");
+    ASSERT_EQ(french.GetTopics().GetCount(), 4u);
+    const char* const expected[][2] = {
+        // An article choice and the noun choice of its name, the colour between them skipped.
+        {"un sac|a bag;une voiture|a car;", "sac|bag;voiture|car;"},
+        // In the groups of one option of a choice, written as the filters write it.
+        {"le marché|the market;l'école|the school;", "marché|market;école|school;"},
+        // One fixed article for every noun of the choice after it.
+        {"un livre|a book;un sac|a bag;", "livre|book;sac|bag;"},
+        // No articles, or an article whose noun has another name.
+        {"", ""},
+    };
+    for (std::uint64_t t = 0; t < 4; ++t)
+    {
+        CourseManager::WordPairList phrases, nouns;
+        LessonDictionary::CollectNounPhrases(*french.GetTopics()[t], phrases, nouns);
+        EXPECT_EQ(DumpPairs(phrases), expected[t][0]) << "topic " << t + 1;
+        EXPECT_EQ(DumpPairs(nouns), expected[t][1]) << "topic " << t + 1;
+    }
+}
+
+TEST_F(LessonWordsTest, TheTablesShowANounWithItsArticleAndTheLookupsKnowItBare)
+{
+    LessonDictionary& words = course.GetLessonWords();
+    words.AddWordPair(String(L"un"), String(L"a"));
+    words.AddWordPair(String(L"sac"), String(L"bag"));
+    words.AddWordPair(String(L"rouge"), String(L"red"));
+    words.AddNounPhrase({String(L"un sac"), String(L"a bag")}, {String(L"sac"), String(L"bag")});
+    EXPECT_EQ(Dump(words.GetLearningTable()), "rouge=red;un=a;un sac=a bag;");
+    EXPECT_EQ(Dump(words.GetNativeTable()), "a=un;a bag=un sac;red=rouge;");
+
+    // A sentence parts the article from its noun: the bare noun is still glossed.
+    CourseManager::WordList sentence = Words("un sac rouge");
+    std::string taken;
+    while (sentence.GetCount() > 0)
+    {
+        CourseManager::WordPair result;
+        course.TakeLearningPhrase(0, sentence, result);
+        taken += result.first.ToStdString() + "=" + result.second.ToStdString() + ";";
+    }
+    EXPECT_EQ(taken, "un=a;sac=bag;rouge=red;");
+
+    words.RemoveAll();
+    words.AddWordPair(String(L"sac"), String(L"bag"));
+    EXPECT_EQ(Dump(words.GetLearningTable()), "sac=bag;") << "a new lesson shows its nouns again";
 }
 
 TEST_F(LessonWordsTest, AnEmptyListOrACountPastItTakesNothingUnsafe)

@@ -280,7 +280,8 @@ TEST_F(LessonPageTest, MarksNeverReachTheDictionaries)
     Build(0);
     EXPECT_EQ(Dump(course.GetLearningToNativeWords()),
               "azul=blue;el=the one;la=the one;lo=the;rojo=red;verde=green;");
-    EXPECT_EQ(Dump(course.GetNativeToLearningWords()), "blue=azul;green=verde;red=rojo;the=lo;the one=el;");
+    EXPECT_EQ(Dump(course.GetNativeToLearningWords()),
+              "blue=azul;green=verde;red=rojo;the=lo;the one=el+la;");
 }
 
 TEST_F(LessonPageTest, TheOptionLimitRisesUntilTheListingStopsGrowing)

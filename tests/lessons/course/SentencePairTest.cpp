@@ -60,6 +60,18 @@ TEST_F(LessonWordsTest, OneTopicForBothLanguagesFiltersEachSideWithItsOwnFilters
     EXPECT_EQ(native, "It is of  dog.");
 }
 
+TEST_F(LessonWordsTest, ACourseOfEnglishFiltersEachSentenceWithTheFiltersOfItsSideOfTheScript)
+{
+    // English learnt by a Spanish speaker from the Spanish script: its "Learning" filters are the
+    // Spanish sentence's, now the native one.
+    host.learning = L"English";
+    host.native = L"Spanish";
+    Select(1);
+    std::string native;
+    EXPECT_EQ(Cleaned(course, "It is of the dog.", "Es de el perro.", &native), "It is of dog.");
+    EXPECT_EQ(native, "Es del perro.");
+}
+
 TEST_F(LessonWordsTest, ASeparateNativeTopicFiltersTheNativeSentenceAsItsLearningText)
 {
     Select(1, true);

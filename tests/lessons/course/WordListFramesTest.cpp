@@ -237,10 +237,10 @@ TEST_F(WordListFramesTest, NativeWordsStartAgainFromTheLessonPageWithTheNativeWo
     EXPECT_EQ(Division(Frame(before + 1)->pageText, "learning-words"), LargeSpan("GreenYellow", "cat"));
     EXPECT_EQ(Describe(Frame(before + 2)), "frame 200 gato/Spanish");
     EXPECT_EQ(Division(Frame(before + 2)->pageText, "native-words"), LargeSpan("Thistle", "gato"));
-    EXPECT_EQ(Describe(Frame(before + 6)), "frame 200 casa hogar/Spanish");
+    EXPECT_EQ(Describe(Frame(before + 6)), "frame 200 casa, hogar/Spanish");
     EXPECT_EQ(Division(Last()->pageText, "dictionary"),
               "old = table" + TableLine("cat = gato", false) +
-                  TableLine("&nbsp;&nbsp;&nbsp;&nbsp;house = casa hogar", true));
+                  TableLine("&nbsp;&nbsp;&nbsp;&nbsp;house = casa / hogar", true));
 }
 
 TEST_F(WordListFramesTest, AnEmptyDictionaryGivesTheSmallestTableAndOnlyTheHeadingAndSkip)

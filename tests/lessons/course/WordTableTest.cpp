@@ -96,6 +96,9 @@ TEST_F(LessonWordsTest, TheMeasuringPassCountsTheLinesPlusOne)
         {"W 24, a pair left over", {{"aa", "bb"}, {"abcde", "fghij"}, {"x", "y"}}, 24, 3},
         {"a '{' entry still takes its line", {{"aa", "{note}"}, {"bb", "cc"}, {"dd", "ee"}}, 5, 3},
         {"no width at all", {{"a", "b"}, {"c", "d"}, {"e", "f"}}, 0, 3},
+        // "a / b" is shown: 1 + 5 + 3 + 1 + 1 + 7 = 18.
+        {"W 18: alternatives counted as shown", {{"w", "a+b"}, {"x", "c"}, {"y", "d"}, {"z", "e"}}, 18, 3},
+        {"W 17: alternatives counted as shown", {{"w", "a+b"}, {"x", "c"}, {"y", "d"}, {"z", "e"}}, 17, 4},
     };
     for (const Case& c : cases)
     {
@@ -215,15 +218,16 @@ TEST_F(WordTableFramesTest, AlternativesNotesAndMarkupOfTheNativeWords)
     EXPECT_EQ(markupValue->spokenText, String(L"a&b"));
     EXPECT_EQ(markupValue->spokenLanguage, String(L"Spanish"));
 
+    // Alternatives stand apart on the page, and are spoken one by one.
     const AnimationFrame* alternatives = sequence->GetFrame(5);
-    EXPECT_EQ(Division(alternatives->pageText, "native-words"), LargeSpan("Thistle", "house home"));
-    EXPECT_EQ(alternatives->spokenText, String(L"house home"));
+    EXPECT_EQ(Division(alternatives->pageText, "native-words"), LargeSpan("Thistle", "house / home"));
+    EXPECT_EQ(alternatives->spokenText, String(L"house, home"));
 
     const AnimationFrame* hyphenated = sequence->GetFrame(8);
     EXPECT_EQ(hyphenated->spokenText, String(L"well known"));
 
     EXPECT_EQ(Table(), TableSpan("&lt;b&gt; = a&amp;b", false) +
-                           TableSpan(nbsp4 + "casa = house home", true) +
+                           TableSpan(nbsp4 + "casa = house / home", true) +
                            TableSpan(nbsp4 + "well known = x", true));
     EXPECT_EQ(map.GetValue(0), String(L"a&b")) << "the dictionary is left as it was";
 }

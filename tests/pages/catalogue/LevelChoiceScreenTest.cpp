@@ -108,6 +108,7 @@ public:
     }
     String GetLocalLanguageName(const String& englishName, const String&) override { return englishName; }
     String GetEmail() override { return String(); }
+    Tesk::VArray<String, String> GetInstalledPairKeys() override { return {}; }
     String GetDeviceID() override { return String(); }
     /** The refresh, recorded; with refreshFails its error. */
     Tesk::ErrorInfo* RefreshCourseFiles() override

@@ -5,6 +5,7 @@
 #include "shell/app/BasicApplication.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,29 @@ TEST_F(PurchaseManagerTest, ARecordThatCannotBeSavedIsHeldAllTheSame)
     EXPECT_FALSE(lost.GetCombo(String(L"French_English")).IsNull());
 }
 
+TEST_F(PurchaseManagerTest, ARecordTheFullDiscCannotTakeLeavesTheSavedFileWhole)
+{
+    ASSERT_EQ(ErrorText(manager.UpdateCombos(Reply(MakeRecord("Spanish", "English", "v1")).Combo())),
+              "(no error)");
+    const std::map<std::string, std::string> saved = DataTree();
+    ASSERT_LT(saved.at("Spanish_English.xml").size(), 4096u);
+
+    // A newer record longer than what the disc still takes.
+    const std::string longTitle = "v2 " + std::string(8000, 't');
+    Tesk::ErrorInfo* error = nullptr;
+    {
+        Tesk::Testing::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.IsSet()) << full.Refusal();
+        error = manager.UpdateCombos(Reply(MakeRecord("Spanish", "English", longTitle.c_str())).Combo());
+    }
+    ASSERT_NE(error, nullptr) << "the caller learns that the record was not saved";
+    EXPECT_TRUE(Tesk::IsLackOfRoom(error)) << error->GetMessage().ToStdString();
+    EXPECT_NE(ErrorText(error).find(FilePath("Spanish_English")), std::string::npos);
+    EXPECT_EQ(DataTree(), saved) << "the saved catalogue whole, and nothing beside it";
+    EXPECT_NE(Layout(*manager.GetCombo(String(L"Spanish_English"))).find("v2 ttt"), std::string::npos)
+        << "the newer record is held all the same";
+}
+
 TEST_F(PurchaseManagerTest, WithoutADataFolderNothingIsWrittenOrDeleted)
 {
     // No folder given and no running application: a path would start at the root.
@@ -330,6 +354,7 @@ public:
     String GetLocalLanguageName(const String&, const String&) override { return String(); }
     String GetEmail() override { return String(); }
     String GetDeviceID() override { return String(); }
+    Tesk::VArray<String, String> GetInstalledPairKeys() override { return {}; }
     Tesk::ErrorInfo* RefreshCourseFiles() override { return nullptr; }
 
     String dataFolder;

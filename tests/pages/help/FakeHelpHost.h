@@ -12,7 +12,6 @@ class FakeHelpHost : public HelpHost, public Tesk::Testing::OnTestApplication
 public:
     Tesk::String learning{L"Spanish"};
     Tesk::String native{L"English"};
-    int charsPerLine = 27;
     int messageAnswer = 0;
     bool hasPreviousLesson = false;
     bool hasNextLesson = false;
@@ -31,7 +30,6 @@ public:
 
     Tesk::String GetLearningLanguage() override { return learning; }
     Tesk::String GetNativeLanguage() override { return native; }
-    int GetCharsPerLine() override { return charsPerLine; }
     void DisableHelpTab() override { ++helpTabDisabled; }
     void DisableAllTabs() override { ++allTabsDisabled; }
     int ShowMessage(const Tesk::String& text) override

@@ -5,7 +5,6 @@
 #include "pages/help/HelpManager.h"
 
 #include "core/text/Translate.h"
-#include "pages/text/FormatablePage.h"
 #include "tests/pages/help/FakeHelpHost.h"
 #include "tests/shell/forms/FormTestSupport.h"
 
@@ -200,15 +199,13 @@ TEST_F(FaqPagesTest, TheNeighbourButtonsFollowTheHeldFaqs)
     }
 }
 
-TEST_F(FaqPagesTest, ThePageIsTheTemplateWithButtonsAndReflowedTextBeforeTheMarker)
+TEST_F(FaqPagesTest, ThePageIsTheTemplateWithButtonsAndTheTextAsWrittenBeforeTheMarker)
 {
+    // The browser breaks the answer into lines for its box: the page puts in no break of its own.
     const std::string faq = FaqFile(1, "Why?");
     Load({{"faq1.txt", faq}, {"faq2.txt", FaqFile(2, "Two")}});
-    host.charsPerLine = 12;
     const std::string page = Faq(1);
 
-    FormatablePage reflowed(Tesk::String(L"<h2>Why?</h2>\r\n<p>\r\nAnswer 1.\r\n</p>\r\n"));
-    reflowed.Reflow(12);
     const std::string expected =
         "<html><body>\r\n<div class=\"content\">\r\n"
         "<div class=\"button-block\">\r\n"
@@ -218,8 +215,9 @@ TEST_F(FaqPagesTest, ThePageIsTheTemplateWithButtonsAndReflowedTextBeforeTheMark
         "value=\"Next FAQ\" />\r\n"
         "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" "
         "value=\"FAQs\" />\r\n"
-        "</form>\r\n</div>\r\n\r\n\r\n" +
-        FormTest::Narrow(reflowed.text) + "\r\n<div id=\"marker\">\r\n</div>\r\n</body></html>\r\n";
+        "</form>\r\n</div>\r\n\r\n\r\n"
+        "<h2>Why?</h2>\r\n<p>\r\nAnswer 1.\r\n</p>\r\n\r\n<div "
+        "id=\"marker\">\r\n</div>\r\n</body></html>\r\n";
     EXPECT_EQ(expected, page);
     EXPECT_NE(std::string::npos, imp->LastDisplayed().find("/help")) << imp->LastDisplayed();
     EXPECT_EQ(Tesk::String(imp->LastDisplayed().c_str()), Tesk::WebFormHandler::GetCurrentPage());
@@ -315,7 +313,7 @@ TEST_F(FaqPagesTest, TheShippedFaqsAndTemplatesFitTogether)
         EXPECT_NE(std::string::npos,
                   index.find("value=\"" + std::to_string(i) + "\">" + question + "</button>"))
             << question;
-        EXPECT_NE(std::string::npos, page.find(" <br />")) << i << ": the answer is reflowed";
+        EXPECT_EQ(std::string::npos, page.find(" <br />")) << i << ": the browser breaks the answer's lines";
         EXPECT_EQ(std::string::npos, page.find("<div id=\"page")) << i;
     }
     for (const char* language : {"Dutch", "English", "French", "German", "Italian", "Spanish"})
@@ -364,7 +362,7 @@ TEST_F(FaqPagesTest, EveryShippedTranslatedFaqSetMatchesItsLanguagesIndex)
             EXPECT_NE(std::string::npos,
                       index.find("value=\"" + std::to_string(i) + "\">" + question + "</button>"))
                 << language << ": " << question;
-            EXPECT_NE(std::string::npos, page.find(" <br />")) << language << " " << i;
+            EXPECT_EQ(std::string::npos, page.find(" <br />")) << language << " " << i;
         }
     }
 }

@@ -599,18 +599,32 @@ TEST_F(HelpPagesTest, GetHelpOpensThePlayedTopicsOwnPageEvenAfterATopicWithoutHe
 namespace
 {
 
-TEST_F(HelpPagesTest, TheTextIsReflowedToTheHostsMeasure)
+TEST_F(HelpPagesTest, EveryKindOfHelpPageLeavesItsParagraphsWholeForTheBrowserToBreak)
 {
-    host.charsPerLine = 10;
-    const std::string text =
-        "<div id=\"page1\">\n<div id=\"formatable\">\n<p>\naa bb cc dd ee\n</p>\n</div>\n</div>\n";
+    // Lines broken by the program fit only the box and the letters they were counted for: every
+    // help page hands its paragraphs to the browser as they are written, with no break put in.
+    const std::string paragraph = "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx";
+    const std::string text = "<div id=\"page1\">\n<div id=\"formatable\">\n<h2>Topic</h2>\n<p>\n" +
+                             paragraph + "\n</p>\n</div>\n</div>\n";
     Page("help_English.txt", text);
+    Page("course_skeleton2_English.htm", slideSkeleton);
+    Page("course_skeleton3_English.htm", lessonSkeleton);
     LoadTopics({text}, {0}, 1);
-    for (int mode : {0, 1})
+    LoadTopics({text}, {0}, 2);
+    const struct
     {
-        const std::string page = Shown([&] { manager->ShowHelp(0, mode); });
-        EXPECT_NE(page.find("aa <br />\r\nbb cc <br />\r\ndd ee <br />\r\n"), std::string::npos)
-            << mode << page;
+        const char* kind;
+        std::function<void()> show;
+    } kinds[] = {{"application help", [&] { manager->ShowHelp(0, 0); }},
+                 {"topic help", [&] { manager->ShowHelp(0, 1); }},
+                 {"course help", [&] { manager->ShowHelp(0, 2); }},
+                 {"lesson help", [&] { manager->MakeLessonHelpHtml(); }}};
+    for (const auto& kind : kinds)
+    {
+        const std::string page = Shown(kind.show);
+        EXPECT_NE(page.find("<p>\r\n" + paragraph + "\r\n</p>"), std::string::npos) << kind.kind << "\n"
+                                                                                    << page;
+        EXPECT_EQ(page.find("<br />\r\n"), std::string::npos) << kind.kind << "\n" << page;
     }
 }
 
@@ -754,7 +768,7 @@ TEST_F(HelpPagesTest, TheShippedApplicationHelpHasAPageForEachScreenAndPagesThro
     const std::string second = Shown([&] { manager->ShowHelp(1, 0); });
     EXPECT_EQ(Buttons(second), (Lines{"Previous App Help", "Next App Help", "Leave Help"}));
     EXPECT_NE(second.find("The home page"), std::string::npos);
-    EXPECT_NE(second.find(" <br />"), std::string::npos); // reflowed
+    EXPECT_EQ(second.find("<br />"), std::string::npos); // the browser breaks its lines
 }
 
 // A translated application help is the English one page for page: a step the English help has

@@ -6,6 +6,7 @@
 #include "shell/notifications/NotificationManager.h"
 #include "shell/notifications/NotifierImp.h"
 #include "tests/shell/app/TestApplication.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/SmallDisc.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,26 @@ TEST_F(ProxyAppTest, APageTheFullDiscCannotTakeIsToldOnceInTheSystemsBox)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(InData("Local Web")), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("No space left on device"), std::string::npos) << boxes[0];
+}
+
+TEST_F(ProxyAppTest, ANewPageTheDiscCannotTakeLeavesNoFileOfItsNameAndIsTold)
+{
+    // The first please-wait page of a first start on a full disc: no empty page is left for the
+    // window to show.
+    const std::vector<std::string> before = FileNames(InData("Local Web"));
+    Tesk::String name;
+    Tesk::String path;
+    {
+        Tesk::Testing::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.IsSet()) << full.Refusal();
+        app->WriteTempPage(Tesk::String(std::string(10000, 'p').c_str()), L"displaywait", name, path);
+    }
+    EXPECT_EQ(Narrow(name), "displaywait1.htm");
+    EXPECT_EQ(FileNames(InData("Local Web")), before);
+    imp->Deliver(*app);
+    const std::vector<std::string> boxes = imp->CallsStartingWith("InfoBox(");
+    ASSERT_EQ(boxes.size(), 1u) << "the user is told";
+    EXPECT_NE(boxes[0].find(InData("Local Web")), std::string::npos) << boxes[0];
 }
 
 TEST_F(ProxyAppTest, APageWrittenAgainUnderItsNameKeepsItsOldTextWhenTheDiscIsFull)

@@ -43,6 +43,44 @@ std::string FormEncode(const std::string& text)
 }
 
 //==============================================================================
+TEST(QueryParser, SplitsDecodesAndJoinsRepeatedNames)
+{
+    struct Case
+    {
+        const char* address;
+        std::map<std::string, std::string> fields;
+    };
+    const Case cases[] = {
+        {"x_placeholder.htm/?a=1&b=2", {{"a", "1"}, {"b", "2"}}},
+        {"x?Index=1&Index=4&Index=7", {{"Index", "1/4/7"}}},
+        // A segment without "=" is swallowed by the next name.
+        {"x?a&b=c", {{"a&b", "c"}}},
+        {"x?a=1&b", {{"a", "1"}}},
+        {"x?a=", {{"a", ""}}},
+        {"x? a = b ", {{"a", "b"}}},
+        {"x", {}},
+        {"x?name=John+Smith&typed=%2B%26%25%22", {{"name", "John Smith"}, {"typed", "+&%\""}}},
+        {"x?caf%C3%A9=%E2%82%AC", {{"caf\xC3\xA9", "\xE2\x82\xAC"}}},
+    };
+    for (const Case& c : cases)
+    {
+        WebFormHandler::FieldMap fields;
+        WebFormHandler::ParseQuery(Widen(c.address), fields);
+        EXPECT_EQ(ToStd(fields), c.fields) << c.address;
+    }
+}
+
+TEST(QueryParser, ValueOrFallsBackOnlyForAFieldThatWasNotSent)
+{
+    WebFormHandler::FieldMap fields;
+    WebFormHandler::ParseQuery(Widen("x?Name=Ana&Empty="), fields);
+    EXPECT_EQ(Narrow(fields.ValueOr(L"Name", L"none")), "Ana");
+    EXPECT_EQ(Narrow(fields.ValueOr(L"Empty", L"none")), "");
+    EXPECT_EQ(Narrow(fields.ValueOr(L"Missing", L"none")), "none");
+    EXPECT_EQ(Narrow(fields.ValueOr(L"Missing")), "");
+}
+
+//==============================================================================
 TEST(RefillForm, PutsTheValueBackIntoEachKindOfControl)
 {
     struct Case

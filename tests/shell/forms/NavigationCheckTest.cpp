@@ -18,44 +18,6 @@ class NavigationCheck : public FormFixture
 };
 
 //==============================================================================
-TEST(QueryParser, SplitsDecodesAndJoinsRepeatedNames)
-{
-    struct Case
-    {
-        const char* address;
-        std::map<std::string, std::string> fields;
-    };
-    const Case cases[] = {
-        {"x_placeholder.htm/?a=1&b=2", {{"a", "1"}, {"b", "2"}}},
-        {"x?Index=1&Index=4&Index=7", {{"Index", "1/4/7"}}},
-        // A segment without "=" is swallowed by the next name.
-        {"x?a&b=c", {{"a&b", "c"}}},
-        {"x?a=1&b", {{"a", "1"}}},
-        {"x?a=", {{"a", ""}}},
-        {"x? a = b ", {{"a", "b"}}},
-        {"x", {}},
-        {"x?name=John+Smith&typed=%2B%26%25%22", {{"name", "John Smith"}, {"typed", "+&%\""}}},
-        {"x?caf%C3%A9=%E2%82%AC", {{"caf\xC3\xA9", "\xE2\x82\xAC"}}},
-    };
-    for (const Case& c : cases)
-    {
-        WebFormHandler::FieldMap fields;
-        WebFormHandler::ParseQuery(Widen(c.address), fields);
-        EXPECT_EQ(ToStd(fields), c.fields) << c.address;
-    }
-}
-
-TEST(QueryParser, ValueOrFallsBackOnlyForAFieldThatWasNotSent)
-{
-    WebFormHandler::FieldMap fields;
-    WebFormHandler::ParseQuery(Widen("x?Name=Ana&Empty="), fields);
-    EXPECT_EQ(Narrow(fields.ValueOr(L"Name", L"none")), "Ana");
-    EXPECT_EQ(Narrow(fields.ValueOr(L"Empty", L"none")), "");
-    EXPECT_EQ(Narrow(fields.ValueOr(L"Missing", L"none")), "none");
-    EXPECT_EQ(Narrow(fields.ValueOr(L"Missing")), "");
-}
-
-//==============================================================================
 // A route in one line: its kind, what it carries, and the temporary-page number it raises the
 // threshold to ("#15").
 std::string Describe(const WebFormHandler::Route& route)
@@ -97,87 +59,95 @@ std::string Describe(const WebFormHandler::Route& route)
     return text;
 }
 
+// The dispatcher's states the addresses are classified in: a fresh one, one that has let
+// temporary page 15 through, and one with a remote page shown.
+WebFormHandler::NavigationState State(int threshold, bool localPageShown)
+{
+    WebFormHandler::NavigationState state;
+    state.threshold = threshold;
+    state.localPageShown = localPageShown;
+    return state;
+}
+
+const WebFormHandler::NavigationState fresh = State(-1, true);
+const WebFormHandler::NavigationState afterTmp15 = State(15, true);
+const WebFormHandler::NavigationState remote = State(-1, false);
+
+struct RouteCase
+{
+    const char* address;
+    const WebFormHandler::NavigationState& state;
+    const char* route;
+};
+
+const RouteCase routeCases[] = {
+    // Submissions: the key from the target's last path part and the source, lower-cased; the
+    // query as the worker parses it, its fields still encoded.
+    {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Play", fresh,
+     "queue action_placeholder.htm*anysource_placeholder.htm <- "
+     "action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Play"},
+    {"http://CourseHandler_Placeholder.htm?Decision=Goto&Module=3&src=Course.htm", fresh,
+     "queue coursehandler_placeholder.htm*course.htm <- "
+     "CourseHandler_Placeholder.htm?Decision=Goto&Module=3&src=Course.htm"},
+    {"http://local_coursehandler_placeholder.htm?src=course.htm&Decision=Local", fresh,
+     "queue coursehandler_placeholder.htm*course.htm <- "
+     "coursehandler_placeholder.htm?src=course.htm&Decision=Local"},
+    {"http://a.htm/dir/action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Path", fresh,
+     "queue action_placeholder.htm*anysource_placeholder.htm <- "
+     "a.htm/dir/action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Path"},
+    {"http://x_placeholder.htm/?src=a.htm&typed=%2B%26", fresh,
+     "queue x_placeholder.htm*a.htm <- x_placeholder.htm/?src=a.htm&typed=%2B%26"},
+    // Whether a handler holds the key is for the dispatch to find out; a placeholder that no
+    // handler takes is refused there, never loaded.
+    {"http://unknown_placeholder.htm/?src=nowhere.htm&Decision=Go", fresh,
+     "queue unknown_placeholder.htm*nowhere.htm <- unknown_placeholder.htm/?src=nowhere.htm&Decision=Go"},
+    // A placeholder without "src" has no handler at all.
+    {"http://action_placeholder.htm/?Decision=Play", fresh, "unserved"},
+    {"HTTP://X_Placeholder.HTM/", fresh, "unserved"},
+    // A page file is classified as its name with its query, and loads without "src" or handler.
+    {"file:///home/u/Local%20Web/home.htm", fresh, "load local"},
+    {"file:///home/u/Local%20Web/home.htm?src=course.htm&Decision=Next", fresh,
+     "queue home.htm*course.htm <- home.htm?src=course.htm&Decision=Next, else load local"},
+    // Pages from outside load, whatever their query holds; a host that is no page name is no
+    // placeholder.
+    {"https://example.org/form?src=anysource_placeholder.htm&Decision=Play", fresh, "load remote"},
+    {"http://www.example.org/?src=anysource_placeholder.htm&Decision=Play", fresh, "load remote"},
+    {"http://example.org/news", fresh, "load remote"},
+    {"http://example.org/?src=x.htm", fresh,
+     "queue example.org*x.htm <- example.org/?src=x.htm, else load remote"},
+    {"about:blank", fresh, "load"},
+    // The built-in answers.
+    {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Try+Again", fresh, "try again"},
+    {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Home+Page", fresh, "home page"},
+    {"http://action_placeholder.htm/?src=help.htm&Decision=Try+Again", fresh,
+     "queue action_placeholder.htm*help.htm <- action_placeholder.htm/?src=help.htm&Decision=Try+Again"},
+    {"http://askbox_placeholder.htm/?src=askbox.htm&Decision=Yes", fresh, "ask yes"},
+    {"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK", fresh, "ask yes"},
+    {"http://askbox_placeholder.htm/?src=askbox.htm&Decision=No", fresh, "ask no"},
+    {"http://askbox_placeholder.htm/?src=askbox.htm", fresh, "ask no"},
+    {"http://Dismissal_Placeholder.htm/?src=mypopup.htm3&Decision=Close", fresh,
+     "popup dismissal_placeholder.htm|3"},
+    {"http://dismissal_placeholder.htm/?src=mypopup.htm", fresh, "popup dismissal_placeholder.htm|"},
+    // Temporary pages: the newest one let through loads again, an older one never.
+    {"file:///p/Local%20Web/tmp15.htm", fresh, "load local #15"},
+    {"file:///p/Local%20Web/tmp15.htm", afterTmp15, "load local #15"},
+    {"file:///p/Local%20Web/tmp12.htm", afterTmp15, "refuse"},
+    {"file:///p/Local%20Web/tmp.htm", afterTmp15, "refuse"},
+    {"http://unknown_placeholder.htm/?src=x.htm&page=tmp20.htm", afterTmp15,
+     "queue unknown_placeholder.htm*x.htm <- unknown_placeholder.htm/?src=x.htm&page=tmp20.htm #20"},
+    // With a remote page shown, no placeholder reaches anything of ours, and nothing is logged.
+    {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Play", remote, "refuse"},
+    {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Try+Again", remote, "refuse"},
+    {"http://askbox_placeholder.htm/?src=askbox.htm&Decision=Yes", remote, "refuse"},
+    {"http://dismissal_placeholder.htm/?src=mypopup.htm1", remote, "refuse"},
+    {"http://action_placeholder.htm/?Decision=Play", remote, "refuse"},
+    {"https://example.org/next", remote, "load remote"},
+    {"file:///p/Local%20Web/home.htm", remote, "load local"},
+};
+
 TEST(NavigationRoute, ClassifiesAddressesWithoutHandlersOrWorker)
 {
-    WebFormHandler::NavigationState fresh;
-    WebFormHandler::NavigationState afterTmp15;
-    afterTmp15.threshold = 15;
-    WebFormHandler::NavigationState remote;
-    remote.localPageShown = false;
-
-    struct Case
-    {
-        const char* address;
-        const WebFormHandler::NavigationState& state;
-        const char* route;
-    };
-    const Case cases[] = {
-        // Submissions: the key from the target's last path part and the source, lower-cased; the
-        // query as the worker parses it, its fields still encoded.
-        {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Play", fresh,
-         "queue action_placeholder.htm*anysource_placeholder.htm <- "
-         "action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Play"},
-        {"http://CourseHandler_Placeholder.htm?Decision=Goto&Module=3&src=Course.htm", fresh,
-         "queue coursehandler_placeholder.htm*course.htm <- "
-         "CourseHandler_Placeholder.htm?Decision=Goto&Module=3&src=Course.htm"},
-        {"http://local_coursehandler_placeholder.htm?src=course.htm&Decision=Local", fresh,
-         "queue coursehandler_placeholder.htm*course.htm <- "
-         "coursehandler_placeholder.htm?src=course.htm&Decision=Local"},
-        {"http://a.htm/dir/action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Path", fresh,
-         "queue action_placeholder.htm*anysource_placeholder.htm <- "
-         "a.htm/dir/action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Path"},
-        {"http://x_placeholder.htm/?src=a.htm&typed=%2B%26", fresh,
-         "queue x_placeholder.htm*a.htm <- x_placeholder.htm/?src=a.htm&typed=%2B%26"},
-        // Whether a handler holds the key is for the dispatch to find out; a placeholder that no
-        // handler takes is refused there, never loaded.
-        {"http://unknown_placeholder.htm/?src=nowhere.htm&Decision=Go", fresh,
-         "queue unknown_placeholder.htm*nowhere.htm <- unknown_placeholder.htm/?src=nowhere.htm&Decision=Go"},
-        // A placeholder without "src" has no handler at all.
-        {"http://action_placeholder.htm/?Decision=Play", fresh, "unserved"},
-        {"HTTP://X_Placeholder.HTM/", fresh, "unserved"},
-        // A page file is classified as its name with its query, and loads without "src" or handler.
-        {"file:///home/u/Local%20Web/home.htm", fresh, "load local"},
-        {"file:///home/u/Local%20Web/home.htm?src=course.htm&Decision=Next", fresh,
-         "queue home.htm*course.htm <- home.htm?src=course.htm&Decision=Next, else load local"},
-        // Pages from outside load, whatever their query holds; a host that is no page name is no
-        // placeholder.
-        {"https://example.org/form?src=anysource_placeholder.htm&Decision=Play", fresh, "load remote"},
-        {"http://www.example.org/?src=anysource_placeholder.htm&Decision=Play", fresh, "load remote"},
-        {"http://example.org/news", fresh, "load remote"},
-        {"http://example.org/?src=x.htm", fresh,
-         "queue example.org*x.htm <- example.org/?src=x.htm, else load remote"},
-        {"about:blank", fresh, "load"},
-        // The built-in answers.
-        {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Try+Again", fresh,
-         "try again"},
-        {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Home+Page", fresh,
-         "home page"},
-        {"http://action_placeholder.htm/?src=help.htm&Decision=Try+Again", fresh,
-         "queue action_placeholder.htm*help.htm <- action_placeholder.htm/?src=help.htm&Decision=Try+Again"},
-        {"http://askbox_placeholder.htm/?src=askbox.htm&Decision=Yes", fresh, "ask yes"},
-        {"http://askbox_placeholder.htm/?src=askbox.htm&Decision=OK", fresh, "ask yes"},
-        {"http://askbox_placeholder.htm/?src=askbox.htm&Decision=No", fresh, "ask no"},
-        {"http://askbox_placeholder.htm/?src=askbox.htm", fresh, "ask no"},
-        {"http://Dismissal_Placeholder.htm/?src=mypopup.htm3&Decision=Close", fresh,
-         "popup dismissal_placeholder.htm|3"},
-        {"http://dismissal_placeholder.htm/?src=mypopup.htm", fresh, "popup dismissal_placeholder.htm|"},
-        // Temporary pages: the newest one let through loads again, an older one never.
-        {"file:///p/Local%20Web/tmp15.htm", fresh, "load local #15"},
-        {"file:///p/Local%20Web/tmp15.htm", afterTmp15, "load local #15"},
-        {"file:///p/Local%20Web/tmp12.htm", afterTmp15, "refuse"},
-        {"file:///p/Local%20Web/tmp.htm", afterTmp15, "refuse"},
-        {"http://unknown_placeholder.htm/?src=x.htm&page=tmp20.htm", afterTmp15,
-         "queue unknown_placeholder.htm*x.htm <- unknown_placeholder.htm/?src=x.htm&page=tmp20.htm #20"},
-        // With a remote page shown, no placeholder reaches anything of ours, and nothing is logged.
-        {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Play", remote, "refuse"},
-        {"http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Try+Again", remote, "refuse"},
-        {"http://askbox_placeholder.htm/?src=askbox.htm&Decision=Yes", remote, "refuse"},
-        {"http://dismissal_placeholder.htm/?src=mypopup.htm1", remote, "refuse"},
-        {"http://action_placeholder.htm/?Decision=Play", remote, "refuse"},
-        {"https://example.org/next", remote, "load remote"},
-        {"file:///p/Local%20Web/home.htm", remote, "load local"},
-    };
-    for (const Case& c : cases)
+    for (const RouteCase& c : routeCases)
         EXPECT_EQ(Describe(WebFormHandler::ClassifyUrl(Widen(c.address), c.state)), c.route) << c.address;
 }
 

@@ -1,17 +1,23 @@
 #include "shell/linux/BrowserChild.h"
+#include "shell/toolkit/JUCEBrowsingChild.h"
 #include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
+#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -118,137 +124,174 @@ TEST(RunningChildren, ReadsTheChildrenOfAnotherProcessAndNoneOfOneThatHasGone)
     EXPECT_TRUE(RunningChildren(parent).empty());
 }
 
-/** A browser's notice thread as the toolkit runs it: named "Webview", it reads a notice from the
-    notice pipe, hands it over and waits until it is handled (here: until Handle is called), then
-    waits with a zero-timeout poll for the next notice or for its stop on the control pipe. */
-class NoticeThread
+/** Whether pid is a child of this process that has ended and waits to be collected. */
+bool Uncollected(int pid)
 {
-public:
-    NoticeThread()
-    {
-        EXPECT_EQ(pipe2(control, O_CLOEXEC), 0);
-        EXPECT_EQ(pipe2(notices, O_CLOEXEC | O_NONBLOCK), 0);
-        thread = std::thread([this] { Run(); });
-    }
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
 
-    ~NoticeThread()
-    {
-        Handle();
-        (void)!write(control[1], "x", 1);
-        thread.join();
-        for (int descriptor : {control[0], control[1], notices[1]})
-            close(descriptor);
-    }
-
-    int Notices() const { return notices[0]; } // the program's end, closed by ForgetBrowserProcess
-    void Send() { (void)!write(notices[1], "n", 1); }
-    /** Waits until the thread sleeps in its wait for notices. */
-    void AwaitWaiting()
-    {
-        const std::string call = "/proc/self/task/" + std::to_string(id.get_future().get()) + "/syscall";
-        const auto bound = Tesk::Testing::Patience(std::chrono::seconds(30));
-        const auto until = std::chrono::steady_clock::now() + bound;
-        long number = -1;
-        while ((std::ifstream(call) >> number, number) != SYS_ppoll)
-        {
-            if (std::chrono::steady_clock::now() > until)
-            {
-                ADD_FAILURE() << "the notice thread's first wait; " << Tesk::Testing::GaveUpAfter(bound);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    /** Waits until the thread holds a notice that it waits to have handled. */
-    void AwaitNoticeHeld() { held.get_future().wait(); }
-    void Handle() { handled.store(true); }
-
-private:
-    void Run()
-    {
-        pthread_setname_np(pthread_self(), "Webview");
-        id.set_value(static_cast<long>(syscall(SYS_gettid)));
-        for (;;)
-        {
-            char notice = 0;
-            if (read(notices[0], &notice, 1) == 1)
-            {
-                held.set_value();
-                while (!handled.load())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            pollfd waits[2] = {{control[0], POLLIN, 0}, {notices[0], POLLIN, 0}};
-            int ready = 0;
-            while (ready == 0)
-                ready = poll(waits, 2, 0);
-            if ((waits[0].revents & POLLIN) != 0)
-                return;
-        }
-    }
-
-    int control[2] = {-1, -1};
-    int notices[2] = {-1, -1};
-    std::promise<long> id;
-    std::promise<void> held;
-    std::atomic<bool> handled{false};
-    std::thread thread;
-};
-
-/** Waits until the watched descriptor says that a notice thread came to its wait and done holds,
-    or the bound has passed; whether done holds. */
-bool AwaitDone(int signal, const BrowserProcess& process)
+/** Whether pid is no child of this process any more: it has ended and been collected. */
+bool Collected(int pid)
 {
-    const auto bound = Tesk::Testing::Patience(std::chrono::seconds(30));
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!BrowserNoticeThreadDone(process))
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
+/** Waits up to the patience of a test until done holds; whether it did. */
+template <typename Done>
+bool Eventually(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + Tesk::Testing::Patience();
+    while (!done())
     {
         if (std::chrono::steady_clock::now() > until)
-        {
-            ADD_FAILURE() << "the notice thread's return to its wait; " << Tesk::Testing::GaveUpAfter(bound);
             return false;
-        }
-        pollfd wait = {signal, POLLIN, 0};
-        poll(&wait, 1, 100);
-        DrainNoticeThreadWaits();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
 
-// A silenced browser may go once its notice thread has handed over what the ended child sent and
-// waits again: at once when it was waiting all along, and only after its return to the wait when
-// it still held a notice; the watched descriptor tells of that return.
-TEST(BrowserNoticeThreadDone, HoldsOnceTheThreadWaitsOnTheSilencedPipeAndNotWhileItHoldsANotice)
+/** Another program run as a child of this process and ended, left uncollected, as the toolkit
+    leaves a settings helper it stopped waiting for. */
+int EndedChildOfAnotherProgram()
 {
-    const int signal = WatchNoticeThreadWaits();
-    ASSERT_GE(signal, 0);
-    for (const bool holdsNotice : {false, true})
+    pid_t pid = 0;
+    char* const arguments[] = {const_cast<char*>("/bin/true"), nullptr};
+    if (posix_spawn(&pid, "/bin/true", nullptr, nullptr, arguments, environ) != 0)
+        return -1;
+    AwaitEnd(pid);
+    return pid;
+}
+
+/** A browser's child as the browser sees it, without GTK or WebKit: it holds the child's ends
+    of the two pipes, and ends as soon as a command comes, or its command pipe ends. With
+    handsOver false it ends at once instead, before it has handed over any window. */
+struct FakeBrowserChild
+{
+    int pid = -1, fromChild = -1, toChild = -1;
+
+    explicit FakeBrowserChild(bool handsOver)
     {
-        SCOPED_TRACE(holdsNotice ? "a notice held at the silencing" : "waiting at the silencing");
-        auto notices = std::make_unique<NoticeThread>();
-        BrowserProcess process;
-        process.pid = SleepingChild();
-        ASSERT_GT(process.pid, 0);
-        process.notices = notices->Notices();
-        notices->AwaitWaiting();
-        if (holdsNotice)
+        int commands[2], notices[2];
+        EXPECT_EQ(pipe2(commands, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(notices, O_CLOEXEC), 0);
+        pid = fork();
+        if (pid == 0)
         {
-            notices->Send();
-            notices->AwaitNoticeHeld();
+            char command = 0;
+            if (handsOver)
+                (void)!read(commands[0], &command, 1);
+            _exit(0);
         }
-
-        SilenceBrowserProcess(process);
-        if (holdsNotice)
-        {
-            EXPECT_FALSE(BrowserNoticeThreadDone(process)) << "done while the thread holds a notice";
-            notices->Handle();
-        }
-        EXPECT_TRUE(AwaitDone(signal, process));
-
-        notices.reset();
-        waitpid(process.pid, nullptr, 0);
-        ForgetBrowserProcess(process);
+        close(commands[0]);
+        close(notices[1]);
+        fromChild = notices[0];
+        toChild = commands[1];
     }
-    StopWatchingNoticeThreadWaits();
+};
+
+// The one the next browser is handed, and what is started beside it as it is handed over.
+std::unique_ptr<FakeBrowserChild> handedChild;
+int startedBeside = 0;
+bool besideAfterTheChild = false;
+
+bool HandOverFakeChild(int& pid, int& fromChild, int& toChild)
+{
+    if (handedChild == nullptr)
+        return false;
+    if (besideAfterTheChild)
+        startedBeside = EndedChildOfAnotherProgram();
+    pid = handedChild->pid;
+    fromChild = handedChild->fromChild;
+    toChild = handedChild->toChild;
+    return true;
+}
+
+// The browser's child is the one handed to the browser: an ended, uncollected child of another
+// program beside it, made before the browser's child or while the browser is made after it, is
+// never taken for it, nor collected by the browser; the browser's own child is collected as the
+// browser goes, at once once it has been told to quit.
+TEST(BrowserChild, TheBrowsersChildIsTheOneHandedToItWhateverEndedChildIsBesideIt)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::WebBrowserComponent::setStartedChildProvider(&HandOverFakeChild);
+    for (const bool after : {false, true})
+    {
+        SCOPED_TRACE(after ? "the other program's child made after the browser's"
+                           : "the other program's child made before the browser's");
+        besideAfterTheChild = after;
+        startedBeside = after ? 0 : EndedChildOfAnotherProgram();
+        handedChild = std::make_unique<FakeBrowserChild>(true);
+        const int browserChild = handedChild->pid;
+
+        JUCEBrowsingChild::StartedBrowser started = JUCEBrowsingChild::StartBrowser();
+        ASSERT_GT(startedBeside, 0);
+        EXPECT_TRUE(Uncollected(startedBeside));
+        EXPECT_EQ(started.process.pid, browserChild);
+        EXPECT_EQ(started.browser->getChildProcessId(), browserChild);
+
+        started.browser.reset();
+        EXPECT_TRUE(Collected(browserChild)) << "the browser's child, once the browser has gone";
+        EXPECT_TRUE(Uncollected(startedBeside)) << "the other program's child was taken";
+        waitpid(startedBeside, nullptr, 0);
+        handedChild.reset();
+    }
+    juce::WebBrowserComponent::setStartedChildProvider(nullptr);
+}
+
+// The notice thread of a browser whose child ends before it hands over its window ends by itself
+// at the end of its pipe, while the browser is still there; nothing is left to read for ever.
+TEST(BrowserChild, TheNoticeThreadEndsAtTheEndOfItsPipeWhileTheBrowserIsThere)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::WebBrowserComponent::setStartedChildProvider(&HandOverFakeChild);
+    besideAfterTheChild = false;
+    handedChild = std::make_unique<FakeBrowserChild>(false);
+    const int browserChild = handedChild->pid;
+    const auto noticeThreads = []
+    {
+        int threads = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            threads += name == "Webview" ? 1 : 0;
+        }
+        return threads;
+    };
+    ASSERT_EQ(noticeThreads(), 0);
+
+    auto browser = std::make_unique<juce::WebBrowserComponent>(juce::WebBrowserComponent::Options{});
+    EXPECT_EQ(browser->getChildProcessId(), browserChild);
+    EXPECT_TRUE(Eventually([&] { return noticeThreads() == 0; }))
+        << "the notice thread still runs after its pipe ended; "
+        << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
+    EXPECT_FALSE(Collected(browserChild)) << "the browser collects its child as it goes, not before";
+
+    browser.reset();
+    EXPECT_TRUE(Collected(browserChild));
+    handedChild.reset();
+    juce::WebBrowserComponent::setStartedChildProvider(nullptr);
+}
+
+// A child that the toolkit's ChildProcess started and that outlives the object (the toolkit stops
+// waiting for its desktop-settings helper after 200 ms) is collected once it ends.
+TEST(ChildProcess, AChildThatOutlivesItsObjectIsCollectedOnceItEnds)
+{
+    const std::vector<int> before = RunningChildren(static_cast<int>(getpid()));
+    int child = 0;
+    {
+        juce::ChildProcess process;
+        ASSERT_TRUE(process.start("sleep 0.2", 0));
+        for (int pid : RunningChildren(static_cast<int>(getpid())))
+            if (!Lists(before, pid))
+                child = pid;
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(Eventually([&] { return Collected(child); }))
+        << "the child is left uncollected; " << Tesk::Testing::GaveUpAfter(Tesk::Testing::Patience());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // voice page that a speaker of the native language sees lists the engine's voices of the language
 // to choose, and sentences of the course go to the engine in the voice chosen for their language.
 
+#include "core/config/AppConfig.h"
+#include "core/text/Translate.h"
 #include "core/util/Random.h"
 #include "course/languages/CourseLanguages.h"
 #include "course/model/Module.h"
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -45,6 +50,18 @@ public:
     }
     String GetProductWebSite() override { return L"www.example.test"; }
 };
+
+/** The texts of a page's options, in its order. */
+std::vector<std::string> Options(const std::string& page)
+{
+    std::vector<std::string> options;
+    for (size_t at = page.find("<option "); at != std::string::npos; at = page.find("<option ", at + 1))
+    {
+        const size_t text = page.find('>', at) + 1;
+        options.push_back(page.substr(text, page.find("</option>", text) - text));
+    }
+    return options;
+}
 
 /** Whether identifier names an engine voice of the language of that code ("gmw/de" for "de"). */
 bool IsVoiceOf(const std::string& identifier, const std::string& code)
@@ -175,6 +192,96 @@ TEST_F(CourseVoices, EachPairListsAndSpeaksThroughTheVoicesOfItsTwoLanguages)
                     EXPECT_GT(records[0].ms, 0) << "no sound for " << text;
                 }
         }
+    }
+}
+
+// The voice pages of every reader: each language's voices by names that tell them apart, in the
+// reader's language (the engine's English names left to a reader of English).
+TEST_F(CourseVoices, EveryVoicePageNamesEachVoiceApartFromItsNeighboursForEveryReader)
+{
+    const std::string translations = VELNORA_TEST_DATA "/../../server/content/translations/";
+    for (const Tesk::CourseLanguage& reader : Tesk::courseLanguages)
+    {
+        const std::string native = String(reader.name).ToStdString();
+        Tesk::Map<String, String> dictionary;
+        if (native != "English")
+            Tesk::LoadTranslations(String((translations + native + "/ResStrings/" + native + ".txt").c_str()),
+                                   &dictionary);
+        struct Untranslate
+        {
+            ~Untranslate() { Tesk::UseTranslations(nullptr); }
+        } untranslate;
+        NativeLanguage languages;
+        languages.native = reader.name;
+        VoiceManager manager(languages);
+        WriteBytes(InPages("voices_" + native + ".htm"),
+                   ReadBytes(VELNORA_RESOURCES_SOURCE "/Local Web/voices_" + native + ".htm"));
+        for (const Tesk::CourseLanguage& language : Tesk::courseLanguages)
+        {
+            const std::string learning = String(language.name).ToStdString();
+            SCOPED_TRACE(learning + " read in " + native);
+            manager.ShowVoiceChoicePage(language.name, reader.name, 1, true);
+            const std::vector<std::string> options = Options(ShownPage());
+            ASSERT_EQ(options.size(), Tesk::TTS::GetVoiceList(language.name).GetCount());
+            for (size_t o = 0; o < options.size(); ++o)
+            {
+                EXPECT_EQ(std::count(options.begin(), options.end(), options[o]), 1) << options[o];
+                // None told apart by a number only, none by the region that says nothing.
+                EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(options[o].back()))) << options[o];
+                EXPECT_EQ(options[o].find("Modern"), std::string::npos) << options[o];
+            }
+            if (native != "English")
+                continue;
+            const std::map<std::string, std::vector<std::string>> english = {
+                {"Dutch", {"(Netherlands)"}},
+                {"English",
+                 {"(United Kingdom, Great Britain)", "(United Kingdom, Lancaster)",
+                  "(United Kingdom, Received Pronunciation)", "(United Kingdom, Scotland)",
+                  "(United Kingdom, West Midlands)", "(United States)", "(United States, New York City)"}},
+                {"French", {"(France)", "(Belgium)", "(Switzerland)"}},
+                {"German", {"(Germany)"}},
+                {"Italian", {"(Italy)"}},
+                {"Spanish", {"(Mexico)", "(Spain)"}},
+            };
+            std::vector<std::string> expected;
+            for (const std::string& country : english.at(learning))
+                expected.push_back(learning + " in English " + country);
+            EXPECT_EQ(options, expected);
+        }
+    }
+}
+
+// A language's first voice, which a learner hears until choosing another: the one of the country
+// the personal details gave where the engine has one, else the one of the language's own country.
+TEST_F(CourseVoices, TheFirstVoiceOfEachLanguageIsTheOneOfTheLearnersCountry)
+{
+    const struct
+    {
+        const wchar_t* language;
+        const wchar_t* country;
+        const char* identifier;
+    } cases[] = {
+        {L"Dutch", L"NL", "gmw/nl"},       {L"Dutch", L"BE", "gmw/nl"},     {L"English", L"GB", "gmw/en"},
+        {L"English", L"US", "gmw/en-US"},  {L"English", L"IE", "gmw/en"},   {L"English", L"ES", "gmw/en"},
+        {L"French", L"FR", "roa/fr"},      {L"French", L"BE", "roa/fr-BE"}, {L"French", L"CH", "roa/fr-CH"},
+        {L"French", L"CA", "roa/fr"},      {L"German", L"DE", "gmw/de"},    {L"German", L"AT", "gmw/de"},
+        {L"Italian", L"IT", "roa/it"},     {L"Italian", L"CH", "roa/it"},   {L"Spanish", L"ES", "roa/es"},
+        {L"Spanish", L"MX", "roa/es-419"}, {L"Spanish", L"AR", "roa/es"},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(String(test.language).ToStdString() + " in " + String(test.country).ToStdString());
+        delete app->GetConfig()->SetValue(L"Application", String(test.language) + L"Voice", L"");
+        delete app->GetConfig()->SetValue(L"UserDetails", L"Country", test.country);
+        NativeLanguage languages;
+        languages.native = L"English";
+        VoiceManager manager(languages);
+        manager.LoadVoices(test.language);
+        ASSERT_NE(manager.GetSpeaker(test.language), nullptr);
+        const auto list = Tesk::TTS::GetVoiceList(test.language);
+        const int chosen = list.Find(manager.GetVoice(test.language));
+        ASSERT_GE(chosen, 0) << manager.GetVoice(test.language).ToStdString();
+        EXPECT_EQ(list[static_cast<std::uint64_t>(chosen)].identifier.ToStdString(), test.identifier);
     }
 }
 

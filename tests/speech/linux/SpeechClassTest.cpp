@@ -58,7 +58,8 @@ TEST(EspeakVoices, EachLanguageGetsTheVoicesOfItsLocaleRows)
          {{"France", {"roa/fr"}}, {"French (Belgian)", {"roa/fr-BE"}}, {"French (Swiss)", {"roa/fr-CH"}}}},
         {L"German", {{"German", {"gmw/de"}}}},
         {L"Italian", {{"Italian (Standard)", {"roa/it"}}}},
-        {L"Spanish", {{"Spain", {"roa/es"}}, {"Modern", {"roa/es"}}, {"Mexico", {"roa/es-419"}}}},
+        // Spain's row and the "Modern" one are both es-ES: the voice is listed under Spain's.
+        {L"Spanish", {{"Spain", {"roa/es"}}, {"Mexico", {"roa/es-419"}}}},
     };
     for (const LanguageVoices& row : table)
         EXPECT_EQ(RowsOf(row.language), row.rows) << Tesk::String(row.language).ToStdString();

@@ -44,7 +44,7 @@ protected:
     ScriptedBridge bridge;
 };
 
-TEST(VoiceList, IsOrderedByRegionThenNameAndListsEsEsUnderBothRegions)
+TEST(VoiceList, IsOrderedByRegionThenNameAndListsAVoiceOfTwoRowsOfOneLocaleOnceUnderTheFirst)
 {
     ScriptedBridge bridge;
     bridge.answers["es-ES"] = "\"v/es,Spanish (Spain)\"";
@@ -52,9 +52,10 @@ TEST(VoiceList, IsOrderedByRegionThenNameAndListsEsEsUnderBothRegions)
     bridge.answers["en-US"] = "\"c,Alpha\"";
     bridge.answers["en-GB"] = "\"b,Zed, the second\"\"a,Alpha (enhanced)\"";
 
+    // Spain's row and the "Modern" one are both es-ES: the voice is Spain's.
     EXPECT_EQ(VoiceNames(TTS::GetVoiceList(L"Spanish")),
               (std::vector<std::string>{"Mexico,Mexican=v/mx2", "Mexico,mexican=v/mx",
-                                        "Modern,Spanish (Spain)=v/es", "Spain,Spanish (Spain)=v/es"}));
+                                        "Spain,Spanish (Spain)=v/es"}));
     // "UK" before "USA"; a name keeps its commas after the first and its suffix.
     EXPECT_EQ(VoiceNames(TTS::GetVoiceList(L"English")),
               (std::vector<std::string>{"UK,Alpha (enhanced)=a", "UK,Zed, the second=b", "USA,Alpha=c"}));
@@ -113,9 +114,9 @@ TEST_F(SpeechQueue, SelectVoiceRefusesAMissingVoiceAndKeepsThePreviousOne)
     EXPECT_EQ(Tesk::Testing::ErrorText(speaker.SelectVoice(L"Spain,Nobody")),
               "Voice not available: Spain,Nobody");
     speaker.Speak(L"dos", 100, 50);
-    EXPECT_EQ(speaker.SelectVoice(L"Modern,Spanish (Spain)"), nullptr);
-    EXPECT_EQ(Tesk::Testing::ErrorText(speaker.SelectVoice(L"Modern,Spanish")),
-              "Voice not available: Modern,Spanish");
+    EXPECT_EQ(speaker.SelectVoice(L"Spain,Spanish (Spain)"), nullptr);
+    EXPECT_EQ(Tesk::Testing::ErrorText(speaker.SelectVoice(L"Spain,Spanish")),
+              "Voice not available: Spain,Spanish");
     speaker.Speak(L"tres", 40, 60);
 
     const auto said = bridge.Said();

@@ -102,26 +102,49 @@ protected:
     std::unique_ptr<VoiceManager> manager = std::make_unique<VoiceManager>(languages);
 };
 
-TEST_F(VoiceManagerTest, TheFirstSpeakerStoresTheFirstVoiceWhenNoneOrAMissingOneIsStored)
+TEST_F(VoiceManagerTest, TheFirstSpeakerStoresTheVoiceOfTheLearnersCountryWhenNoneOrAMissingOneIsStored)
 {
     EXPECT_EQ(manager->GetSpeaker(L"Spanish"), nullptr) << "never loaded";
-    manager->LoadVoices(L"Spanish");
-    ASSERT_NE(manager->GetSpeaker(L"Spanish"), nullptr);
-    EXPECT_EQ(Stored("Spanish"), "Mexico,Latin <b>&");
-    EXPECT_EQ(manager->GetVoice(L"Spanish").ToStdString(), "Mexico,Latin <b>&");
 
-    // A stored voice no longer installed gives the first one too.
-    delete app->GetConfig()->SetValue(L"Application", L"EnglishVoice", L"UK,Gone");
-    manager->LoadVoices(L"English");
-    ASSERT_NE(manager->GetSpeaker(L"English"), nullptr);
-    EXPECT_EQ(Stored("English"), "UK,British");
-
-    // A stored voice that is installed is kept.
-    delete app->GetConfig()->SetValue(L"Application", L"SpanishVoice", L"Spain,Spanish (Spain)");
-    VoiceManager again(languages);
-    again.LoadVoices(L"Spanish");
-    ASSERT_NE(again.GetSpeaker(L"Spanish"), nullptr);
-    EXPECT_EQ(Stored("Spanish"), "Spain,Spanish (Spain)");
+    // Spanish has a voice for Spain and one for Mexico, English one for the UK.
+    const struct
+    {
+        const wchar_t* language;
+        const wchar_t* country; // as the personal details stored it; empty: never given
+        const wchar_t* native;
+        const wchar_t* stored; // the voice stored before; empty: none
+        const char* chosen;
+    } cases[] = {
+        {L"Spanish", L"MX", L"English", L"", "Mexico,Latin <b>&"},
+        {L"Spanish", L"ES", L"English", L"", "Spain,Spanish (Spain)"},
+        // No Spanish voice of the country: the one of Spanish's own country.
+        {L"Spanish", L"FR", L"English", L"", "Spain,Spanish (Spain)"},
+        // Details never given: the country of the native language (Mexico has none).
+        {L"Spanish", L"", L"Spanish", L"", "Spain,Spanish (Spain)"},
+        {L"English", L"MX", L"Spanish", L"", "UK,British"},
+        // A stored voice that is installed is kept, whatever the country.
+        {L"Spanish", L"ES", L"English", L"Mexico,Latin <b>&", "Mexico,Latin <b>&"},
+        // One no longer installed gives the country's.
+        {L"Spanish", L"MX", L"English", L"Spain,Gone", "Mexico,Latin <b>&"},
+        {L"English", L"", L"English", L"UK,Gone", "UK,British"},
+        // One the list now has under another row of its locale is that voice, under that row.
+        {L"Spanish", L"MX", L"English", L"Modern,Spanish (Spain)", "Spain,Spanish (Spain)"},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(Narrow(String(test.language)) + " in " + Narrow(String(test.country)) + ", stored " +
+                     Narrow(String(test.stored)));
+        for (const wchar_t* language : {L"Spanish", L"English"})
+            delete app->GetConfig()->SetValue(L"Application", String(language) + L"Voice", L"");
+        delete app->GetConfig()->SetValue(L"Application", String(test.language) + L"Voice", test.stored);
+        delete app->GetConfig()->SetValue(L"UserDetails", L"Country", test.country);
+        languages.native = test.native;
+        VoiceManager fresh(languages);
+        fresh.LoadVoices(test.language);
+        ASSERT_NE(fresh.GetSpeaker(test.language), nullptr);
+        EXPECT_EQ(Stored(Narrow(String(test.language))), test.chosen);
+        EXPECT_EQ(fresh.GetVoice(test.language).ToStdString(), test.chosen);
+    }
 
     // Without voices: a speaker with no voice, and nothing stored.
     manager->LoadVoices(L"German");
@@ -156,7 +179,7 @@ TEST_F(VoiceManagerTest, SamplesAreSpokenAtRate100WithTheNativeLanguageQuieter)
     const auto said = bridge.Said();
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[0].text, "Hablo tu idioma.");
-    EXPECT_EQ(said[0].identifier, "v/mx");
+    EXPECT_EQ(said[0].identifier, "v/es");
     EXPECT_EQ(said[0].rate, 100);
     EXPECT_EQ(said[0].volume, 100);
     EXPECT_EQ(said[1].text, "I speak your language.");
@@ -263,8 +286,9 @@ TEST_F(VoiceManagerTest, AFrenchReaderReadsWholeFrenchSentencesThatNameTheLangua
 
 TEST_F(VoiceManagerTest, TheVoicePageNamesItsLanguageAndListsTheVoicesInTheReadersLanguage)
 {
-    // Two voices for Spain's row: they read alike, so the second is numbered.
-    bridge.answers["es-ES"] = "\"v/es,Spanish (Spain)\" \"v/ca,Castilian\"";
+    // Three voices for Spain's row: those beside the plain one carry their variants, and the two
+    // whose variants read alike are numbered.
+    bridge.answers["es-ES"] = "\"v/es,Spanish (Spain)\" \"v/ca,Castilian\" \"v/ca2,Spanish (Castilian)\"";
     delete app->GetConfig()->SetValue(L"Application", L"SpanishVoice", L"Spain,Spanish (Spain)");
     // Never loaded and no reload: the voices are loaded all the same.
     manager->ShowVoiceChoicePage(L"Spanish", L"English", 3, false);
@@ -277,17 +301,16 @@ TEST_F(VoiceManagerTest, TheVoicePageNamesItsLanguageAndListsTheVoicesInTheReade
         "<input type=\"hidden\" name=\"language\" value=\"Spanish\" />\r\n"
         "<input type=\"hidden\" name=\"alternate\" value=\"English\" />\r\n"
         // The sentences name the languages as the reader's language writes them there; the list,
-        // through the host.
+        // through the host, with the countries of the voices' locales.
         "<input class=\"standardbutton\" type=\"submit\" name=\"Decision\" value=\"Voices in English\" />\r\n"
         "<br /><br />\r\n"
         "<div class=\"content\">\r\n"
         "<h2 id=\"voice-language\">Voices in Spanish</h2>\r\n"
         "<select name=\"voices\">\r\n"
         "<option value=\"Mexico,Latin &lt;b&gt;&amp;\">[Spanish in English] (Mexico)</option>\r\n"
-        "<option value=\"Modern,Castilian\">[Spanish in English] (Modern)</option>\r\n"
-        "<option value=\"Modern,Spanish (Spain)\">[Spanish in English] (Modern) 2</option>\r\n"
-        "<option value=\"Spain,Castilian\">[Spanish in English] (Spain)</option>\r\n"
-        "<option value=\"Spain,Spanish (Spain)\" selected>[Spanish in English] (Spain) 2</option>\r\n"
+        "<option value=\"Spain,Castilian\">[Spanish in English] (Spain, Castilian)</option>\r\n"
+        "<option value=\"Spain,Spanish (Castilian)\">[Spanish in English] (Spain, Castilian) 2</option>\r\n"
+        "<option value=\"Spain,Spanish (Spain)\" selected>[Spanish in English] (Spain)</option>\r\n"
         "</select>\r\n"
         "</div>\r\n"
         "</form>\r\n"
@@ -299,6 +322,45 @@ TEST_F(VoiceManagerTest, TheVoicePageNamesItsLanguageAndListsTheVoicesInTheReade
               imp->CallsStartingWith("DisplayTempPage(").back());
     // Both languages got their speakers.
     EXPECT_NE(manager->GetSpeaker(L"English"), nullptr);
+}
+
+TEST_F(VoiceManagerTest, VoicesOfOneCountryCarryTheVariantsThatTellThemApartInTheReadersLanguage)
+{
+    Tesk::Map<String, String> dictionary;
+    Tesk::LoadTranslations(
+        String(VELNORA_TEST_DATA "/../../server/content/translations/French/ResStrings/French.txt"),
+        &dictionary);
+    struct Untranslate
+    {
+        ~Untranslate() { Tesk::UseTranslations(nullptr); }
+    } untranslate;
+    languages.native = L"French";
+    WriteBytes(InPages("voices_French.htm"), voicesTemplate);
+    // The engine's own kind of names; one variant the program does not know.
+    bridge.answers["en-GB"] = "\"v/gb,English (Great Britain)\" \"v/sc,English (Scotland)\" "
+                              "\"v/rp,English (Received Pronunciation)\" \"v/at,English (Atlantis)\"";
+    bridge.answers["en-US"] = "\"v/us,English (America)\" \"v/nyc,English (America, New York City)\"";
+    bridge.answers["en-AU"] = "\"v/au,English (Australia)\"";
+
+    manager->ShowVoiceChoicePage(L"English", L"Spanish", 0, true);
+    const std::string page = ShownPage();
+    std::vector<std::string> options;
+    for (size_t at = page.find("<option "); at != std::string::npos; at = page.find("<option ", at + 1))
+    {
+        const size_t text = page.find('>', at) + 1;
+        options.push_back(page.substr(text, page.find("</option>", text) - text));
+    }
+    // In the order of the regions' names, "Australia", "UK", "USA"; the variants that all the
+    // voices of a country share tell none apart and are left out.
+    EXPECT_EQ(options, (std::vector<std::string>{"[English in French] (Australie)",
+                                                 "[English in French] (Royaume-Uni, Atlantis)",
+                                                 "[English in French] (Royaume-Uni, Grande-Bretagne)",
+                                                 "[English in French] (Royaume-Uni, prononciation standard)",
+                                                 "[English in French] (Royaume-Uni, \xc3\x89"
+                                                 "cosse)",
+                                                 "[English in French] (\xc3\x89tats-Unis)",
+                                                 "[English in French] (\xc3\x89tats-Unis, New York)"}))
+        << page;
 }
 
 TEST_F(VoiceManagerTest, ALanguageWithoutVoicesGetsTheInstallBlockAndKeepsItsFields)

@@ -2,6 +2,7 @@
 
 #include "shell/toolkit/JUCEApp.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
+#include "speech/tts/TTS.h"
 
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,31 @@ std::string FinishedWalk::SetUp(const std::string& content)
     if (helpSeen)
         Store(config, "Application", "JustInstalled", "no");
     return {};
+}
+
+std::string SetUpSpeaker(const FreshWalk& walk, const std::string& native, const std::string& learning)
+{
+    Store(walk.config, "Application", "Opening Screen", "8");
+    Store(walk.config, "Application", "Native", native);
+    Store(walk.config, "Application", "Learning", learning);
+    for (const std::string& language : {native, learning})
+    {
+        const TTSImpInterface::VoiceList voices = TTS::GetVoiceList(String(language.c_str()));
+        if (voices.GetCount() == 0)
+            return "no " + language + " voice installed";
+        Store(walk.config, "Application", language + "Voice", voices[0].GetVoiceName().ToStdString());
+    }
+    if (native == "English")
+        return {};
+    namespace fs = std::filesystem;
+    const fs::path translations = fs::path(walk.data) / "ResStrings";
+    std::error_code failed;
+    fs::create_directories(translations, failed);
+    for (const auto& entry : fs::directory_iterator(
+             fs::path(ServerTest::ContentFolder()) / "translations" / native / "ResStrings", failed))
+        if (!fs::copy_file(entry.path(), translations / entry.path().filename(), failed))
+            break;
+    return failed ? "the " + native + " translations not copied: " + failed.message() : std::string();
 }
 
 std::shared_ptr<Closing> ThenCloseTheWindow(PageWalkApp& app)

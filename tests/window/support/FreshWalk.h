@@ -47,6 +47,13 @@ struct FinishedWalk : FreshWalk
     CourseVoices voices;
 };
 
+/** Sets the walk's data folder up as a finished first run of a speaker of native learning
+    learning leaves it, the help of a fresh install not yet seen: stage 8, the first voice found
+    for each language stored, and (for a language other than English) the interface's
+    translations from the content server where the title step puts them. Empty when all of that
+    is in place; otherwise why not. */
+std::string SetUpSpeaker(const FreshWalk& walk, const std::string& native, const std::string& learning);
+
 /** How the window's close went: pressed, and whether the program was still running ten seconds on. */
 struct Closing
 {

@@ -1,5 +1,6 @@
 #include "tests/window/support/ProgramStart.h"
 
+#include "tests/support/Bytes.h"
 #include "tests/support/Patience.h"
 #include "tests/window/support/WindowHarness.h"
 #include "tests/window/support/XScreen.h"
@@ -8,7 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <signal.h>
@@ -112,7 +116,7 @@ bool PageShown(const juce::Image& image)
     return image.isValid() && image.getWidth() == 700 &&
            Near(image.getPixelAt(contentLeft + 8, contentTop + 60), pageBackground) &&
            Near(image.getPixelAt(contentLeft + 8, contentTop + 800), pageBackground) &&
-           Near(image.getPixelAt(contentLeft + 23, contentTop + 600), juce::Colour(0xca, 0x07, 0x2b));
+           Near(image.getPixelAt(contentLeft + 23, contentTop + 520), juce::Colour(0xca, 0x07, 0x2b));
 }
 
 std::vector<std::string> NoLeakCheck()
@@ -145,7 +149,50 @@ int StartProgram(const std::vector<std::string>& command, const std::string& log
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     SaveImage(shot, shotFile);
+    if (!shown(shot))
+        std::fprintf(stderr, "no first page from the program %d: %s\n", program,
+                     DescribeProgramBrowser(program, log).c_str());
     return program;
+}
+
+std::string DescribeProgramBrowser(int program, const std::string& log)
+{
+    // Its children as the system sees them, the windows inside the program's own, and what its
+    // log (the browser's child writes there too) says of windows and the browser.
+    std::string text = "children:";
+    std::error_code ignored;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task", ignored))
+    {
+        std::ifstream list(task.path() / "children");
+        int child = 0;
+        while (list >> child)
+        {
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            text += " " + line.substr(0, line.find(')') + 3) + ";";
+        }
+    }
+    const std::string window = FindWindow("Velnora", 700, 950);
+    text += " window: " + (window.empty() ? std::string("none of 700 x 950") : window);
+    if (!window.empty())
+        if (FILE* pipe = popen(("xwininfo -tree -id " + window + " 2>&1").c_str(), "r"))
+        {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+                if (std::strstr(buffer, "0x") != nullptr && std::strstr(buffer, "Parent") == nullptr &&
+                    std::strstr(buffer, "Root") == nullptr)
+                    text += std::string(" |") + std::string(buffer, std::strcspn(buffer, "\n"));
+            pclose(pipe);
+        }
+    std::istringstream said(ReadBytes(log));
+    std::string line;
+    while (std::getline(said, line))
+        if (line.find("Gdk") != std::string::npos || line.find("browser") != std::string::npos ||
+            line.find("Gtk") != std::string::npos)
+            text += " log: " + line + ";";
+    return text;
 }
 
 bool ProcessEnded(int pid)

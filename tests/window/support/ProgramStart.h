@@ -64,6 +64,10 @@ int StartProgram(const std::vector<std::string>& command, const std::string& log
                  const std::string& shotFile = "start-page.png",
                  const std::function<bool(const juce::Image&)>& shown = PageShown);
 
+/** For a start that showed no page: the program's children and their states, the windows inside
+    its main window, and what its log says of the browser and its windows. */
+std::string DescribeProgramBrowser(int program, const std::string& log);
+
 /** Whether the process has ended: gone, or a zombie that nobody has collected yet (the reaper of
     an orphan, such as a program's child once the program is gone, may not be quick about it). */
 bool ProcessEnded(int pid);

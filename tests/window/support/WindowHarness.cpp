@@ -12,13 +12,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -86,6 +89,11 @@ void Steps::Then(std::string what, std::function<bool()> ready, std::function<vo
     steps.push_back({std::move(what), std::move(ready), std::move(act)});
 }
 
+void Steps::DescribeOnFailure(std::function<std::string()> describer)
+{
+    describe = std::move(describer);
+}
+
 void Steps::ThenEvery(int intervalMs, std::string what, std::function<bool()> ready,
                       std::function<void()> act)
 {
@@ -123,6 +131,8 @@ void Steps::timerCallback()
     if (juce::Time::currentTimeMillis() > deadline)
     {
         outcome.failure = "waiting for " + step.what + ": " + GaveUpAfter(Patience());
+        if (describe)
+            outcome.failure += "; " + describe();
         End();
     }
 }
@@ -138,6 +148,8 @@ void Steps::End()
 TestApp::TestApp(Outcome& outcome, bool setWindowSize) : steps(outcome)
 {
     currentOutcome = &outcome;
+    steps.DescribeOnFailure(
+        [this] { return DescribeBrowser(Window() != nullptr ? Window()->GetBrowserWindow() : nullptr); });
     imp = MakeProxyAppImp(this);
     tabNames.growStep = 4;
     for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
@@ -226,11 +238,106 @@ FinishedLoads::~FinishedLoads()
 
 bool FinishedLoads::Has(const std::string& end) const
 {
+    return Count(end) > 0;
+}
+
+int FinishedLoads::Count(const std::string& end) const
+{
+    int count = 0;
     for (const auto& page : finishedLoads)
         if (page.size() >= end.size() && page.compare(page.size() - end.size(), end.size(), end) == 0)
-            return true;
-    return false;
+            ++count;
+    return count;
 }
+
+std::string DescribeBrowser(const JUCEBrowsingChild* window)
+{
+    if (window == nullptr)
+        return "no browser window yet";
+    const JUCERedirectingBrowser* browser = window->GetBrowser();
+    if (browser == nullptr)
+        return "the window holds no browser (" + window->GetLostNotice().toStdString() + ")";
+    const int child = browser->getChildProcessId();
+    std::string state = "gone";
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string line;
+    if (child > 0 && std::getline(stat, line) && line.rfind(')') != std::string::npos &&
+        line.rfind(')') + 2 < line.size())
+        state = std::string("in state ") + line[line.rfind(')') + 2];
+    std::string text = child > 0 ? "the browser's child " + std::to_string(child) + " is " + state
+                                 : std::string("the browser started no child");
+    const unsigned long handed = browser->getChildWindowId();
+    if (handed == 0)
+        return text + "; it has handed over no window";
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", handed);
+    text += std::string("; its window ") + id +
+            " (embedded: " + (browser->getNumChildComponents() > 0 ? "yes" : "no") + ")";
+    // The X server's own view of that window: gone, or where it is and whether it is mapped.
+    const std::string command =
+        std::string("xwininfo -id ") + id + " 2>&1; xwininfo -children -id " + id + " 2>&1";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        {
+            std::string row = buffer;
+            row.erase(0, row.find_first_not_of(" \t"));
+            row.erase(row.find_last_not_of(" \t\n") + 1);
+            for (const char* wanted : {"rror", "Parent window id", "Absolute upper-left", "Map State"})
+                if (row.find(wanted) != std::string::npos)
+                    said += " " + row + ";";
+        }
+        pclose(pipe);
+    }
+    return text + "; X server:" + (said.empty() ? std::string(" nothing said") : said);
+}
+
+namespace
+{
+
+/** The processes Spawn started, ended as the test process ends: a case that fails before it ends
+    the program it started must not leave it running, holding the program's single-instance lock
+    for every later start on the machine. Never destroyed, since it is read after main. */
+struct SpawnedProcesses
+{
+    std::mutex mutex;
+    std::vector<pid_t> pids;
+};
+
+SpawnedProcesses& Spawned()
+{
+    static SpawnedProcesses* const spawned = new SpawnedProcesses();
+    return *spawned;
+}
+
+void EndSpawnedProcesses()
+{
+    SpawnedProcesses& spawned = Spawned();
+    const std::lock_guard<std::mutex> lock(spawned.mutex);
+    for (const pid_t pid : spawned.pids)
+    {
+        // Only a child of this process that has not been collected: anything else is not ours.
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != 0)
+            continue;
+        std::fprintf(stderr, "ending process %d, which the case left running\n", static_cast<int>(pid));
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+}
+
+void RecordSpawned(pid_t pid)
+{
+    static const bool registered = std::atexit(EndSpawnedProcesses) == 0;
+    (void)registered;
+    SpawnedProcesses& spawned = Spawned();
+    const std::lock_guard<std::mutex> lock(spawned.mutex);
+    spawned.pids.push_back(pid);
+}
+
+} // namespace
 
 int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
           const std::vector<std::string>& extraEnvironment)
@@ -263,7 +370,10 @@ int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
     pid_t pid = -1;
     const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    return result == 0 ? pid : -1;
+    if (result != 0)
+        return -1;
+    RecordSpawned(pid);
+    return pid;
 }
 
 int ExitCodeIfEnded(int pid)
@@ -299,7 +409,8 @@ std::string FindWindow(const std::string& name, int width, int height)
 
 bool SaveImage(const juce::Image& image, const std::string& file)
 {
-    const juce::File target(file);
+    // A name without a folder is in the working folder, as for any other program.
+    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile(file);
     target.deleteFile();
     juce::FileOutputStream out(target);
     return image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);

@@ -2,6 +2,7 @@
 
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/toolkit/JUCEApp.h"
+#include "shell/toolkit/JUCEBrowsingChild.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "shell/toolkit/JUCEProxyApp.h"
 #include "tests/shell/support/RecordingApp.h"
@@ -44,6 +45,8 @@ public:
     ~Steps() override;
 
     void Then(std::string what, std::function<bool()> ready, std::function<void()> act = {});
+    /** What a step that waited in vain adds to its failure: the state of what it waited on. */
+    void DescribeOnFailure(std::function<std::string()> describe);
     /** A step whose condition is looked at only every intervalMs: for one that tells what the
         program does while it is left alone, which polling every 20 ms would disturb. */
     void ThenEvery(int intervalMs, std::string what, std::function<bool()> ready,
@@ -68,6 +71,7 @@ private:
     std::vector<Step> steps;
     size_t current = 0;
     juce::int64 deadline = 0;
+    std::function<std::string()> describe;
 };
 
 /** The application object of a window test: a recording application with the real user-interface
@@ -140,7 +144,14 @@ public:
 
     /** Whether a page whose address ends with end has loaded. */
     bool Has(const std::string& end) const;
+    /** How often a page whose address ends with end has loaded. */
+    int Count(const std::string& end) const;
 };
+
+/** The state of a window's browser, for a step that waited in vain for its page: its child
+    process (running, stopped, ended or gone) and the window the child handed over (none yet, or
+    its id, and whether the X server still has it, where, and mapped or not). */
+std::string DescribeBrowser(const JUCEBrowsingChild* window);
 
 /** Writes image to file as a PNG, in place of what the file held; whether it did. */
 bool SaveImage(const juce::Image& image, const std::string& file);

@@ -267,8 +267,18 @@ juce::Image XScreen::Read(const std::string& windowId)
 
     // Read from the root, so that what lies over the window is in the picture as the screen shows
     // it, and so are the window's children of another depth; what is off the screen stays black.
+    // Filled through the bitmap rather than a graphics context, which would make the toolkit's
+    // font cache in a test process that never starts or ends the toolkit's GUI.
     juce::Image image(juce::Image::ARGB, attributes.width, attributes.height, false);
-    image.clear(image.getBounds(), juce::Colours::black);
+    {
+        const juce::Image::BitmapData all(image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < all.height; ++y)
+        {
+            auto* row = reinterpret_cast<juce::PixelARGB*>(all.getLinePointer(y));
+            for (int x = 0; x < all.width; ++x)
+                row[x].setARGB(0xff, 0, 0, 0);
+        }
+    }
     const int fromX = std::max(left, 0), fromY = std::max(top, 0);
     const int toX = std::min(left + attributes.width, screen.width);
     const int toY = std::min(top + attributes.height, screen.height);

@@ -1,9 +1,10 @@
-// The play chain, run for real: a started application with the shipped play templates, a real
-// speech thread whose platform calls a scripted bridge records, a pool, and a stand-in host that
-// hands out a compiled test module ("Two": two sentences, "Accent": a bad-accent topic, "One":
-// one sentence that never changes), two speakers, the speaking order and scripted answers.
+// The play chain (the player's sentence stepper), run for real through the player as its
+// handlers drive it: a started application with the shipped play templates, a real speech thread
+// whose platform calls a scripted bridge records, a pool, and a stand-in host that hands out a
+// compiled test module ("Two": two sentences, "Accent": a bad-accent topic, "One": one sentence
+// that never changes), two speakers, the speaking order and scripted answers.
 
-#include "speech/player/PhrasePlayer.h"
+#include "speech/player/SentenceStepper.h"
 
 #include "core/threads/ThreadPool.h"
 #include "core/util/MillisecondCounter.h"
@@ -11,6 +12,7 @@
 #include "course/model/Topic.h"
 #include "course/script/ScriptParser.h"
 #include "shell/forms/WebFormHandler.h"
+#include "speech/player/PhrasePlayer.h"
 #include "speech/player/PlayerHost.h"
 #include "speech/tts/TTS.h"
 #include "tests/shell/app/TestApplication.h"
@@ -30,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-namespace PlayChainTestCases
+namespace SentenceStepperTestCases
 {
 
 namespace
@@ -63,7 +65,7 @@ public:
     {
         spanish = std::make_unique<Tesk::TTS>(L"Spanish");
         english = std::make_unique<Tesk::TTS>(L"English");
-        delete spanish->SelectVoice(L"Modern,Spanish (Spain)");
+        delete spanish->SelectVoice(L"Spain,Spanish (Spain)");
         delete english->SelectVoice(L"UK,English");
     }
 
@@ -404,9 +406,14 @@ TEST_F(PlayChainTest, StopDuringAnUtteranceLetsItFinishAndEndsWithoutPageOrPause
 TEST_F(PlayChainTest, StopDuringThePauseEndsItAtOnce)
 {
     host.Select({twoSentences});
+    // The counter stops while the first utterance is held, before the thinking pause can begin:
+    // however long this thread is kept from running, only the stop can end the pause.
+    bridge.Hold("El perro.");
     Play(PhrasePlayer::continuousMode);
-    ASSERT_TRUE(WaitForPages(2)); // the learning text is shown: the thinking pause runs
-    FreezeCounter();              // only the stop can end it now
+    ASSERT_TRUE(bridge.WaitForSpoken(1));
+    FreezeCounter();
+    bridge.Release();
+    ASSERT_TRUE(WaitForPages(2)); // the learning text is shown: the thinking pause comes next
     player.RequestStop();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Said().size(), 1u);
@@ -434,7 +441,7 @@ TEST_F(PlayChainTest, StopDuringTheNextGenerationIsNotLost)
 
 TEST_F(PlayChainTest, TheStopAddressIsTheActionPageStop)
 {
-    EXPECT_EQ(Narrow(PhrasePlayer::GetStopAddress()),
+    EXPECT_EQ(Narrow(SentenceStepper::GetStopAddress()),
               "http://action_placeholder.htm/?src=anysource_placeholder.htm&Decision=Stop");
 }
 
@@ -634,17 +641,17 @@ TEST(PlayChainPauses, FollowTheTableAndShortWaits)
         {900, 8000, true, true, 4900}, // the bad-accent pause with short waits
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PhrasePlayer::GetThinkingPause(c.estimate, c.thinking, c.afterLearning, c.shortWaits),
+        EXPECT_EQ(SentenceStepper::GetThinkingPause(c.estimate, c.thinking, c.afterLearning, c.shortWaits),
                   c.expected)
             << c.estimate << "+" << c.thinking << (c.afterLearning ? " after learning" : "")
             << (c.shortWaits ? " short" : "");
 
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(0, false, false), 2250);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(0, false, true), 250);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(2251, true, false), 2251);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(900, true, false), 2250);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(5000, true, false), 3500);
-    EXPECT_EQ(PhrasePlayer::GetRepeatPause(5000, true, true), 1500);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(0, false, false), 2250);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(0, false, true), 250);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(2251, true, false), 2251);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(900, true, false), 2250);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(5000, true, false), 3500);
+    EXPECT_EQ(SentenceStepper::GetRepeatPause(5000, true, true), 1500);
 }
 
 TEST_F(PlayChainTest, ARecentFirstSentenceIsGeneratedThirteenTimesThenPlayed)
@@ -735,4 +742,4 @@ TEST_F(PlayChainTest, ButtonsRacingTheChainNeverLeaveItRunning)
 
 } // namespace
 
-} // namespace PlayChainTestCases
+} // namespace SentenceStepperTestCases

@@ -1,12 +1,13 @@
-// The play pages: the template for the mode and the settings, the subtitle box, the texts heard in
-// place of the placeholders, and the page written and shown. The shipped templates are used, read
-// from the page folder a started application has copied them into; a stand-in host plays the
-// application's part.
+// The play pages (the player's page builder), built through the player: the template for the
+// mode and the settings, the subtitle box, the texts heard in place of the placeholders, and the
+// page written and shown. The shipped templates are used, read from the page folder a started
+// application has copied them into; a stand-in host plays the application's part.
 
-#include "speech/player/PhrasePlayer.h"
+#include "speech/player/PlayPageBuilder.h"
 
 #include "core/config/AppConfig.h"
 #include "core/threads/ThreadPool.h"
+#include "speech/player/PhrasePlayer.h"
 #include "speech/player/PlayerHost.h"
 #include "tests/shell/app/TestApplication.h"
 #include "tests/speech/support/QuietPlayerHost.h"
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace PlayPagesTestCases
+namespace PlayPageBuilderTestCases
 {
 
 namespace
@@ -518,4 +519,4 @@ TEST_F(PlayPagesTest, TextsFromTheCourseAndTheCatalogueAreEscapedWhereTheyEnterT
 
 } // namespace
 
-} // namespace PlayPagesTestCases
+} // namespace PlayPageBuilderTestCases

@@ -291,6 +291,11 @@ Tesk::String ContentManager::ArchiveNameOf(const Tesk::String& packageName)
     return Tesk::SplitExtension(packageName, extension) + L".zip";
 }
 
+Tesk::String ContentManager::DataFolderShown()
+{
+    return DataFolder();
+}
+
 void ContentManager::NoteStoredPackage(const Tesk::String& datName)
 {
     storedPackages.insert(datName.ToStdString());

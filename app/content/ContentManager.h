@@ -175,6 +175,8 @@ public:
     /** The name of the archive the installation pass makes of the package (".dat") named
         packageName, beside it in Downloads. */
     static Tesk::String ArchiveNameOf(const Tesk::String& packageName);
+    /** The data folder as the user is told of it (no separator at its end). */
+    static Tesk::String DataFolderShown();
 
     /** Notes that datName (a ".dat" just stored) was checked and that the ".zip" beside it holds
         what it decodes to, for the next installation pass, which leaves both as they are instead

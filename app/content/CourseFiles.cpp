@@ -120,6 +120,7 @@ CourseFiles::CourseFiles(ContentManager& manager) : owner(manager) {}
 
 Tesk::ErrorInfo* CourseFiles::LoadAtStart()
 {
+    noRoomTold = false;
     Tesk::ErrorInfo* result = nullptr;
     {
         ContentManager::BusyGuard busy(owner);
@@ -145,13 +146,22 @@ Tesk::ErrorInfo* CourseFiles::LoadAtStart()
         }
     }
     // Not busy while the box waits for the user, who may quit meanwhile.
+    TellNoRoomToStore(result);
     return Tesk::CombineErrors(result, ReportRefusedPackages());
 }
 
 Tesk::ErrorInfo* CourseFiles::DownloadCourseFiles()
 {
+    noRoomTold = false;
     Tesk::ErrorInfo* result = RefreshCourseFiles();
+    TellNoRoomToStore(result);
     return Tesk::CombineErrors(result, ReportRefusedPackages());
+}
+
+void CourseFiles::TellNoRoomToStore(const Tesk::ErrorInfo* refreshError)
+{
+    if (Tesk::IsLackOfRoom(refreshError))
+        TellNoRoomForUpdate(ContentManager::DataFolderShown());
 }
 
 void CourseFiles::RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage)
@@ -186,6 +196,10 @@ Tesk::ErrorInfo* CourseFiles::ReportRefusedPackages()
 
 void CourseFiles::TellNoRoomForUpdate(const Tesk::String& folder)
 {
+    // Once for an update: a refresh that could not store it is followed by an unpacking that
+    // finds no room either.
+    if (noRoomTold.exchange(true))
+        return;
     // The folder last, where a path that ends the text cannot be read as part of a sentence.
     Tesk::String text = Tesk::Translate(
         L"The course could not be updated: the disc has no room left for it. The course you had stays in "

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <random>
 #include <utility>
@@ -376,22 +377,30 @@ TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsa
     }
 }
 
-TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItStaysUsable)
+namespace
 {
-    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
-    ASSERT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
-    const std::string verbs = ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt"));
-    ASSERT_FALSE(verbs.empty());
 
-    // The update brings a help text of some 40 kilobytes, more than the disc still takes; the
-    // box's own page is far smaller.
+/** A reply with an update of the Spanish pack that brings a help text of some 40 kilobytes, more
+    than a disc limited to 8 kB still takes; the box's own page is far smaller. The package itself
+    is smaller than that, since the text repeats itself, unless letters are given: a help text of
+    them at random, which the package holds at nearly their number. */
+std::string HelpUpdateReply(size_t letters = 0)
+{
     std::string help;
     for (int i = 0; i < 1000; ++i)
         help += "A line of the new help text, number " + std::to_string(i) + ".\n";
+    std::vector<std::pair<std::string, std::string>> files = {{"SpanishEnglish/Help/New.txt", help}};
+    if (letters > 0)
+    {
+        std::mt19937 random(7);
+        std::string words;
+        while (words.size() < letters)
+            words += static_cast<char>(words.size() % 8 == 7 ? ' ' : 'a' + random() % 26);
+        files.emplace_back("SpanishEnglish/Help/Words.txt", words);
+    }
     const std::string update = Tesk::Server::ZipAsBase64(
-        "Spanish_English.txt",
-        SpanishPackBundle() + Tesk::Server::MakeTextBundle({{"SpanishEnglish/Help/New.txt", help}}));
-    AnswerPurchases(Reply(
+        "Spanish_English.txt", SpanishPackBundle() + Tesk::Server::MakeTextBundle(files));
+    return Reply(
         [&update](ReplyWriter& reply)
         {
             reply.Open("PurchasesInfo");
@@ -400,7 +409,36 @@ TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItSta
             reply.Element("Data", update);
             reply.Close("File");
             reply.Close("PurchasesInfo");
-        }));
+        });
+}
+
+/** What a call that fails for want of room on the disc gave: "no room: " or "other: ", then its
+    error text. */
+std::string RoomVerdict(Tesk::ErrorInfo* failure)
+{
+    const bool noRoom = Tesk::IsLackOfRoom(failure);
+    return (noRoom ? "no room: " : "other: ") + ErrorText(failure);
+}
+
+/** The no-room box's text, as the user reads it. */
+void ExpectNoRoomBox(const std::string& box, const std::string& dataFolder)
+{
+    EXPECT_NE(box.find("could not be updated"), std::string::npos) << box;
+    EXPECT_NE(box.find("no room"), std::string::npos) << box;
+    EXPECT_NE(box.find("The course you had stays in use"), std::string::npos) << box;
+    EXPECT_NE(box.find(dataFolder), std::string::npos) << box;
+}
+
+} // namespace
+
+TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItStaysUsable)
+{
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    ASSERT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+    const std::string verbs = ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt"));
+    ASSERT_FALSE(verbs.empty());
+
+    AnswerPurchases(HelpUpdateReply());
     ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
     const std::string archive = ReadBytes(InDownloads("Spanish_English.zip"));
     imp->ClearCalls();
@@ -410,23 +448,14 @@ TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItSta
     {
         Tesk::Testing::FileSizeLimit full(8192);
         ASSERT_TRUE(full.IsSet()) << full.Refusal();
-        auto load = std::async(std::launch::async,
-                               [this]
-                               {
-                                   Tesk::ErrorInfo* failure =
-                                       Content().LoadLanguagePack(L"Spanish", L"English");
-                                   const bool noRoom = Tesk::IsLackOfRoom(failure);
-                                   return (noRoom ? "no room: " : "other: ") + ErrorText(failure);
-                               });
+        auto load = std::async(std::launch::async, [this]
+                               { return RoomVerdict(Content().LoadLanguagePack(L"Spanish", L"English")); });
         box = AnswerTheBox(*imp, *app);
         ASSERT_EQ(load.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the language pack";
         error = load.get();
     }
     EXPECT_EQ(error.rfind("no room: ", 0), 0u) << error;
-    EXPECT_NE(box.find("could not be updated"), std::string::npos) << box;
-    EXPECT_NE(box.find("no room"), std::string::npos) << box;
-    EXPECT_NE(box.find("The course you had stays in use"), std::string::npos) << box;
-    EXPECT_NE(box.find(DataFolder()), std::string::npos) << box;
+    ExpectNoRoomBox(box, DataFolder());
 
     // Nothing is lost: the course stays as it was, and the update waits for the room.
     EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt")), verbs);
@@ -440,6 +469,83 @@ TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItSta
                   .rfind("A line of the new help text, number 0.\r\n", 0),
               0u);
     EXPECT_EQ(ShownBoxText(*imp), "") << "no box when it fits";
+}
+
+TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomToStoreIsToldAndDownloadsKeepsWhatItHeld)
+{
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    const std::string pack = ReadBytes(InDownloads("Spanish_English.dat"));
+    const std::string archive = ReadBytes(InDownloads("Spanish_English.zip"));
+    const std::string reply = HelpUpdateReply(16384);
+    ASSERT_GT(reply.size(), 16384u) << "the package must be more than the disc takes";
+    AnswerPurchases(reply);
+    imp->ClearCalls();
+
+    std::string box;
+    std::string error;
+    {
+        Tesk::Testing::FileSizeLimit full(8192);
+        ASSERT_TRUE(full.IsSet()) << full.Refusal();
+        auto refresh =
+            std::async(std::launch::async, [this] { return RoomVerdict(Content().DownloadCourseFiles()); });
+        box = AnswerTheBox(*imp, *app);
+        ASSERT_EQ(refresh.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the refresh";
+        error = refresh.get();
+    }
+    EXPECT_EQ(error.rfind("no room: ", 0), 0u) << error;
+    ExpectNoRoomBox(box, DataFolder());
+
+    // The package and its archive are as they were, nothing half-written beside them, and the
+    // course they hold installs; once there is room the update is stored, without a box.
+    EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.dat")), pack);
+    EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.zip")), archive);
+    for (const auto& entry : std::filesystem::directory_iterator(InDownloads("")))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    EXPECT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+    EXPECT_FALSE(Exists(InData("SpanishEnglish/Help/New.txt")));
+    imp->ClearCalls();
+    EXPECT_EQ(RefreshAnsweringAnyBox(*imp, *app), std::make_pair(std::string("(no error)"), std::string()))
+        << "once there is room";
+    EXPECT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+    EXPECT_TRUE(Exists(InData("SpanishEnglish/Help/New.txt")));
+}
+
+// A start, as the program makes it: the start-up load, whose refresh cannot store a newer update,
+// and then the language pack, which cannot unpack the update stored before it either, tell the
+// user once.
+TEST_F(CourseFilesTest, AStartThatHasNoRoomForTheUpdateTellsItOnce)
+{
+    AnswerPurchases(HelpUpdateReply());
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    AnswerPurchases(HelpUpdateReply(16384));
+    imp->ClearCalls();
+
+    Tesk::Testing::FileSizeLimit full(8192);
+    ASSERT_TRUE(full.IsSet()) << full.Refusal();
+    auto start =
+        std::async(std::launch::async,
+                   [this]
+                   {
+                       const std::string load = RoomVerdict(Content().LoadAtStart());
+                       return load + " | " + RoomVerdict(Content().LoadLanguagePack(L"Spanish", L"English"));
+                   });
+    ExpectNoRoomBox(AnswerTheBox(*imp, *app), DataFolder());
+    imp->ClearCalls();
+    // A second box would hold the start until answered.
+    imp->PumpUntil(
+        *app,
+        [&]
+        {
+            return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+                   !ShownBoxText(*imp).empty();
+        },
+        "the start to end");
+    EXPECT_EQ(ShownBoxText(*imp), "") << "a second box";
+    if (!ShownBoxText(*imp).empty())
+        AnswerShownBox(*app);
+    ASSERT_EQ(start.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the start";
+    const std::string verdicts = start.get();
+    EXPECT_EQ(verdicts.find("other: "), std::string::npos) << verdicts;
 }
 
 // The server sends every package at every refresh, most of them unchanged. One that is on disc as

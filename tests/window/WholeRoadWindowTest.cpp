@@ -1194,10 +1194,10 @@ TEST(WholeRoadWindow, ASpanishSpeakerChoosesEnglishAndReachesTheHomePageOfThatCo
     // voices of one country are told apart by their variants, in Spanish.
     EXPECT_TRUE(Has(start.secondVoicePage, "<option value=\"Spain,Spanish (Spain)\" selected>"))
         << start.secondVoicePage;
-    EXPECT_TRUE(Has(start.secondVoicePage, ">espa\xc3\xb1ol (Espa\xc3\xb1"
+    EXPECT_TRUE(Has(start.secondVoicePage, ">Espa\xc3\xb1ol (Espa\xc3\xb1"
                                            "a)</option>"))
         << start.secondVoicePage;
-    EXPECT_TRUE(Has(start.firstVoicePage, ">ingl\xc3\xa9s (Reino Unido, Escocia)</option>"))
+    EXPECT_TRUE(Has(start.firstVoicePage, ">Ingl\xc3\xa9s (Reino Unido, Escocia)</option>"))
         << start.firstVoicePage;
     ASSERT_EQ(start.voicesSent.size(), 2u);
     EXPECT_TRUE(Has(start.voicesSent[1], "&Decision=Terminar+elecci%C3%B3n")) << start.voicesSent[1];

@@ -109,7 +109,9 @@ TEST(FileReplacementGroup, AGroupThatFailsOrIsGivenUpLeavesEveryFileAsItWas)
             else
                 EXPECT_EQ(error, "(no error)");
             if (c.commit)
+            {
                 EXPECT_EQ(ErrorText(group.Commit()), "(no error)") << "nothing left to put in place";
+            }
         }
         EXPECT_EQ(ReadBytes(first), "old");
         EXPECT_EQ(Names(scratch.Path()), c.failing ? (std::vector<std::string>{"first.dat", "second.zip"})

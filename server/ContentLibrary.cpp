@@ -106,6 +106,105 @@ std::string ComboLines(const std::string& catalogue)
     return combo.find("<Combo") != std::string::npos ? combo : std::string();
 }
 
+/** Reads the "Combo" element of every pair's catalogue in folder/catalogue into combos, keyed
+    learning_native; files not named after two course languages are passed over. A failure text
+    for a catalogue without the element, empty on success. */
+std::string ReadCatalogues(const fs::path& folder, std::map<std::string, std::string>& combos)
+{
+    for (const std::string& name : ListFiles(folder / "catalogue"))
+    {
+        const std::string::size_type bar = name.find('_');
+        if (name.find('/') != std::string::npos || bar == std::string::npos || name.size() < 5 ||
+            name.compare(name.size() - 4, 4, ".xml") != 0)
+            continue;
+        const std::string learning = name.substr(0, bar);
+        const std::string native = name.substr(bar + 1, name.size() - 4 - bar - 1);
+        if (!IsCourseLanguage(learning) || !IsCourseLanguage(native))
+            continue;
+        const std::string combo = ComboLines(ReadWhole(folder / "catalogue" / name));
+        if (combo.empty())
+            return "catalogue without a Combo element: " + name;
+        combos[learning + "_" + native] = combo;
+    }
+    return {};
+}
+
+using Sources = std::vector<std::pair<std::string, std::string>>; // path in the bundle, content
+
+/** A course folder's files as the bundles take them: the language pack's, and each module's by
+    its number. */
+struct CourseSources
+{
+    Sources pack;
+    std::map<int, Sources> modules;
+};
+
+/** Reads the files of the course folder pairPath (named pairFolder) into sources. A module folder
+    whose number is too large is passed over with a note; a failure text for a file that holds the
+    bundle's end marker, empty on success. */
+std::string ReadCourseSources(const fs::path& pairPath, const std::string& pairFolder,
+                              const std::function<void(const std::string&)>& note, CourseSources& sources)
+{
+    std::set<std::string> passedOver;
+    for (const std::string& relative : ListFiles(pairPath))
+    {
+        std::string content = ReadWhole(pairPath / relative);
+        if (content.find(endLine) != std::string::npos)
+            return "a course file holds the bundle's end marker: " + pairFolder + "/" + relative;
+        const std::string module = ModuleOf(relative);
+        int number = 0;
+        if (!module.empty())
+        {
+            // Module numbers have a few digits; a longer one is no module of a course.
+            const auto digits = module.find_first_not_of('0');
+            if (digits == std::string::npos || module.size() - digits > 9)
+            {
+                if (note && passedOver.insert(module).second)
+                    note("passed over the files of Module" + module + " in " + pairFolder +
+                         ": not a module number");
+                continue;
+            }
+            number = std::stoi(module);
+        }
+        auto& target = module.empty() ? sources.pack : sources.modules[number];
+        target.emplace_back(pairFolder + "/" + relative, std::move(content));
+    }
+    return {};
+}
+
+/** Appends the packed language pack of the pair base (learning_native), then its module bundles
+    in number order, to files. */
+void PackCourse(const std::string& base, const std::string& pairFolder, const CourseSources& sources,
+                std::vector<PackedFile>& files)
+{
+    files.push_back({base + ".dat", ZipAsBase64(base + ".txt", MakeTextBundle(sources.pack))});
+    for (const auto& [number, entries] : sources.modules)
+    {
+        const std::string moduleBase = base + "_Module" + std::to_string(number);
+        // A module bundle leads with its script; its help sources follow in listing order.
+        auto ordered = entries;
+        std::stable_partition(ordered.begin(), ordered.end(),
+                              [&](const auto& entry)
+                              { return entry.first.compare(pairFolder.size() + 1, 8, "Scripts/") == 0; });
+        files.push_back({moduleBase + ".dat", ZipAsBase64(moduleBase + ".txt", MakeTextBundle(ordered))});
+    }
+}
+
+/** Reads the files of the translation folder languagePath into entries; a failure text for a file
+    that holds the bundle's end marker, empty on success. */
+std::string ReadTranslationSources(const fs::path& languagePath, const std::string& language,
+                                   Sources& entries)
+{
+    for (const std::string& relative : ListFiles(languagePath))
+    {
+        std::string content = ReadWhole(languagePath / relative);
+        if (content.find(endLine) != std::string::npos)
+            return "a translation file holds the bundle's end marker: " + language + "/" + relative;
+        entries.emplace_back(relative, std::move(content));
+    }
+    return {};
+}
+
 } // namespace
 
 const std::vector<std::string>& CourseLanguages()
@@ -172,22 +271,8 @@ std::string ContentLibrary::Load(const std::string& folderText,
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return "no content folder " + folderText;
-
-    for (const std::string& name : ListFiles(folder / "catalogue"))
-    {
-        const std::string::size_type bar = name.find('_');
-        if (name.find('/') != std::string::npos || bar == std::string::npos || name.size() < 5 ||
-            name.compare(name.size() - 4, 4, ".xml") != 0)
-            continue;
-        const std::string learning = name.substr(0, bar);
-        const std::string native = name.substr(bar + 1, name.size() - 4 - bar - 1);
-        if (!IsCourseLanguage(learning) || !IsCourseLanguage(native))
-            continue;
-        const std::string combo = ComboLines(ReadWhole(folder / "catalogue" / name));
-        if (combo.empty())
-            return "catalogue without a Combo element: " + name;
-        combos[learning + "_" + native] = combo;
-    }
+    if (std::string failure = ReadCatalogues(folder, combos); !failure.empty())
+        return failure;
 
     // The parts of the content folder are folders of their own, never links to elsewhere.
     auto partFolder = [&](const char* name)
@@ -200,45 +285,11 @@ std::string ContentLibrary::Load(const std::string& folderText,
         const std::string pairFolder = it->path().filename().string();
         if (!IsRealFolder(*it) || !SplitPairFolder(pairFolder, learning, native))
             continue;
-        std::map<int, std::vector<std::pair<std::string, std::string>>> modules;
-        std::set<std::string> passedOver;
-        std::vector<std::pair<std::string, std::string>> pack;
-        for (const std::string& relative : ListFiles(it->path()))
-        {
-            std::string content = ReadWhole(it->path() / relative);
-            if (content.find(endLine) != std::string::npos)
-                return "a course file holds the bundle's end marker: " + pairFolder + "/" + relative;
-            const std::string module = ModuleOf(relative);
-            int number = 0;
-            if (!module.empty())
-            {
-                // Module numbers have a few digits; a longer one is no module of a course.
-                const auto digits = module.find_first_not_of('0');
-                if (digits == std::string::npos || module.size() - digits > 9)
-                {
-                    if (note && passedOver.insert(module).second)
-                        note("passed over the files of Module" + module + " in " + pairFolder +
-                             ": not a module number");
-                    continue;
-                }
-                number = std::stoi(module);
-            }
-            auto& target = module.empty() ? pack : modules[number];
-            target.emplace_back(pairFolder + "/" + relative, std::move(content));
-        }
+        CourseSources sources;
+        if (std::string failure = ReadCourseSources(it->path(), pairFolder, note, sources); !failure.empty())
+            return failure;
         const std::string base = learning + "_" + native;
-        std::vector<PackedFile>& files = courseFiles[base];
-        files.push_back({base + ".dat", ZipAsBase64(base + ".txt", MakeTextBundle(pack))});
-        for (const auto& [number, entries] : modules)
-        {
-            const std::string moduleBase = base + "_Module" + std::to_string(number);
-            // A module bundle leads with its script; its help sources follow in listing order.
-            auto ordered = entries;
-            std::stable_partition(ordered.begin(), ordered.end(),
-                                  [&](const auto& entry)
-                                  { return entry.first.compare(pairFolder.size() + 1, 8, "Scripts/") == 0; });
-            files.push_back({moduleBase + ".dat", ZipAsBase64(moduleBase + ".txt", MakeTextBundle(ordered))});
-        }
+        PackCourse(base, pairFolder, sources, courseFiles[base]);
     }
     error.clear();
 
@@ -248,14 +299,9 @@ std::string ContentLibrary::Load(const std::string& folderText,
         const std::string language = it->path().filename().string();
         if (!IsRealFolder(*it) || !IsCourseLanguage(language))
             continue;
-        std::vector<std::pair<std::string, std::string>> entries;
-        for (const std::string& relative : ListFiles(it->path()))
-        {
-            std::string content = ReadWhole(it->path() / relative);
-            if (content.find(endLine) != std::string::npos)
-                return "a translation file holds the bundle's end marker: " + language + "/" + relative;
-            entries.emplace_back(relative, std::move(content));
-        }
+        Sources entries;
+        if (std::string failure = ReadTranslationSources(it->path(), language, entries); !failure.empty())
+            return failure;
         translations[language] = {language + ".dat", ZipAsBase64(language + ".txt", MakeTextBundle(entries))};
     }
     return {};

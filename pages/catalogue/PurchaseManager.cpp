@@ -436,6 +436,126 @@ Tesk::String LocalName(CatalogueHost& host, const Tesk::String& language, const 
     }
 }
 
+/** Asks the server which languages are taught to speakers of native; request holds the reply. */
+[[nodiscard]] Tesk::ErrorInfo* AskLanguagesTaught(CatalogueHost& host, const Tesk::String& learning,
+                                                  const Tesk::String& native,
+                                                  Tesk::SafeItem<Tesk::SimpleSoap>& request)
+{
+    request = Tesk::SafeItem<Tesk::SimpleSoap>(new Tesk::SimpleSoap(L"php/purchasesquery.php", 0, L"0"));
+    request->AddField(L"Rg", host.GetEmail());
+    request->AddField(L"ID", host.GetDeviceID());
+    request->AddField(L"Db", host.GetDatabaseName());
+    request->AddField(L"Learning", learning);
+    request->AddField(L"Native", native);
+    return FormRequests::Send(host, request);
+}
+
+/** The languages of the reply's list: every one taught into taughtHere, and those to offer into
+    offered. The reply's names become page options and, once chosen, configuration entries: only
+    the six course languages are taken, and neither of the pair's own; any other entry is passed
+    over alone. A course the learner has already is reached by switching languages, not offered. */
+void ReadLanguagesTaught(const Tesk::XMLTag& reply, const Tesk::VArray<Tesk::String, Tesk::String>& installed,
+                         const Tesk::String& learning, const Tesk::String& native,
+                         Tesk::VArray<Tesk::String, Tesk::String>& taughtHere,
+                         Tesk::VArray<Tesk::String, Tesk::String>& offered)
+{
+    const Tesk::XMLTag* list = reply.FindChild(L"LearningLanguages", nullptr);
+    if (list == nullptr)
+        return;
+    for (std::uint64_t i = 0; i < list->children.GetCount(); ++i)
+    {
+        const Tesk::XMLTag* child = list->children[i];
+        if (child->name != L"Language" || !Tesk::IsCourseLanguage(child->text))
+            continue;
+        if (taughtHere.Find(child->text) < 0)
+            taughtHere.Add(child->text);
+        if (!(child->text == learning) && !(child->text == native) &&
+            !IsInstalled(installed, child->text, native) && offered.Find(child->text) < 0)
+            offered.Add(child->text);
+    }
+}
+
+/** The list's options: each language on offer, named in the native language. */
+Tesk::String LanguageOptions(CatalogueHost& host, const Tesk::VArray<Tesk::String, Tesk::String>& languages,
+                             const Tesk::String& native)
+{
+    Tesk::String options;
+    for (std::uint64_t i = 0; i < languages.GetCount(); ++i)
+        Line(options, Tesk::String(L"<option value=\"") + languages[i] + L"\">" +
+                          Tesk::EscapeHtml(LocalName(host, languages[i], native)) + L"</option>");
+    return options;
+}
+
+/** Takes the template's lines into a screen with nothing on offer: it says so in place of the
+    introduction and the list, and offers only the way back, as a button to take an empty choice
+    would do nothing. */
+class NothingOnOfferPage
+{
+public:
+    explicit NothingOnOfferPage(Tesk::String& screen) : page(screen) {}
+
+    /** Takes the template's next line. */
+    void Add(const Tesk::String& line)
+    {
+        const bool skippedBreak = afterButton && line.Find(L"<br />") >= 0;
+        afterButton = false;
+        if (line.Find(newLanguageIntro) >= 0 || skippedBreak)
+            return;
+        if (line.Find(newLanguageButton) >= 0)
+        {
+            afterButton = true;
+            return;
+        }
+        if (line.Find(L"<select") >= 0)
+            inList = true;
+        if (inList)
+        {
+            if (line.Find(L"</select>") >= 0)
+            {
+                inList = false;
+                Line(page, none);
+            }
+            return;
+        }
+        Line(page, line);
+    }
+
+private:
+    Tesk::String& page;
+    const Tesk::String none = Tesk::String(L"\t<p>") +
+                              Label(L"No other language is taught to speakers of your language yet.") +
+                              L"</p>";
+    bool inList = false;      // between the list's start and its end, which are left out
+    bool afterButton = false; // the line before was the button, whose line break goes with it
+};
+
+/** The new-language screen from its template at path: the options go in ahead of the list's end,
+    or with none the screen says that nothing is on offer. A template read only in part is an
+    error, as it would show a broken screen. */
+[[nodiscard]] Tesk::ErrorInfo* ComposeNewLanguagePage(const Tesk::String& path, const Tesk::String& options,
+                                                      bool nothingOnOffer, Tesk::String& page)
+{
+    Tesk::LineParsableFile file(path);
+    if (Tesk::ErrorInfo* error = file.Open())
+        return error;
+    NothingOnOfferPage withoutList(page);
+    Tesk::String line;
+    Tesk::ErrorInfo* error = nullptr;
+    while (file.GetNextLine(line, error) != 0)
+    {
+        if (nothingOnOffer)
+        {
+            withoutList.Add(line);
+            continue;
+        }
+        if (line.Find(L"</select>") >= 0)
+            page << options;
+        Line(page, line);
+    }
+    Tesk::IgnoreError(file.Close()); // the template is read
+    return error;
+}
+
 } // namespace
 
 Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
@@ -451,93 +571,22 @@ Tesk::ErrorInfo* PurchaseManager::ShowNewLanguageScreen()
     if (!Tesk::IsCourseLanguage(native))
         return Tesk::MakeErrorInfo(Tesk::String(L"No new-language screen for the native language:"), native);
 
-    Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesquery.php", 0, L"0"));
-    request->AddField(L"Rg", host->GetEmail());
-    request->AddField(L"ID", host->GetDeviceID());
-    request->AddField(L"Db", host->GetDatabaseName());
-    request->AddField(L"Learning", learning);
-    request->AddField(L"Native", native);
-    if (Tesk::ErrorInfo* error = FormRequests::Send(*host, request))
+    Tesk::SafeItem<Tesk::SimpleSoap> request;
+    if (Tesk::ErrorInfo* error = AskLanguagesTaught(*host, learning, native, request))
         return error;
-
-    // The reply's names become page options and, once chosen, configuration entries: only the six
-    // course languages are taken, and neither of the pair's own; any other entry is passed over
-    // alone. A course the learner has already is reached by switching languages, not offered.
-    const Tesk::VArray<Tesk::String, Tesk::String> installed = host->GetInstalledPairKeys();
     Tesk::VArray<Tesk::String, Tesk::String> taughtHere;
     Tesk::VArray<Tesk::String, Tesk::String> languages;
-    if (const Tesk::XMLTag* list = request->top->FindChild(L"LearningLanguages", nullptr))
-        for (std::uint64_t i = 0; i < list->children.GetCount(); ++i)
-        {
-            const Tesk::XMLTag* child = list->children[i];
-            if (child->name != L"Language" || !Tesk::IsCourseLanguage(child->text))
-                continue;
-            if (taughtHere.Find(child->text) < 0)
-                taughtHere.Add(child->text);
-            if (!(child->text == learning) && !(child->text == native) &&
-                !IsInstalled(installed, child->text, native) && languages.Find(child->text) < 0)
-                languages.Add(child->text);
-        }
+    ReadLanguagesTaught(*request->top, host->GetInstalledPairKeys(), learning, native, taughtHere, languages);
     NoteLanguagesTaught(native, taughtHere);
     {
         Tesk::CritSectionLock lock(comboSection);
         offered = languages;
     }
 
-    Tesk::String options;
-    for (std::uint64_t i = 0; i < languages.GetCount(); ++i)
-        Line(options, Tesk::String(L"<option value=\"") + languages[i] + L"\">" +
-                          Tesk::EscapeHtml(LocalName(*host, languages[i], native)) + L"</option>");
-    const Tesk::String none = Tesk::String(L"\t<p>") +
-                              Label(L"No other language is taught to speakers of your language yet.") +
-                              L"</p>";
-
-    Tesk::LineParsableFile file(pageFolder + Tesk::GetPathSeparator() + L"newlanguage_" + native + L".htm");
-    if (Tesk::ErrorInfo* error = file.Open())
-        return error;
-    // With nothing on offer the screen says so in place of the introduction and the list, and
-    // offers only the way back: a button to take an empty choice would do nothing.
-    const bool nothing = languages.GetCount() == 0;
-    bool inList = false;
-    bool afterButton = false;
     Tesk::String page;
-    Tesk::String line;
-    Tesk::ErrorInfo* error = nullptr;
-    while (file.GetNextLine(line, error) != 0)
-    {
-        const bool listEnd = line.Find(L"</select>") >= 0;
-        if (nothing)
-        {
-            const bool skippedBreak = afterButton && line.Find(L"<br />") >= 0;
-            afterButton = false;
-            if (line.Find(newLanguageIntro) >= 0 || skippedBreak)
-                continue;
-            if (line.Find(newLanguageButton) >= 0)
-            {
-                afterButton = true;
-                continue;
-            }
-            if (line.Find(L"<select") >= 0)
-                inList = true;
-            if (inList)
-            {
-                if (listEnd)
-                {
-                    inList = false;
-                    Line(page, none);
-                }
-                continue;
-            }
-            Line(page, line);
-            continue;
-        }
-        if (listEnd)
-            page << options;
-        Line(page, line);
-    }
-    Tesk::IgnoreError(file.Close()); // the template is read
-    // A template read only in part would show a broken screen.
-    if (error != nullptr)
+    if (Tesk::ErrorInfo* error = ComposeNewLanguagePage(
+            pageFolder + Tesk::GetPathSeparator() + L"newlanguage_" + native + L".htm",
+            LanguageOptions(*host, languages, native), languages.GetCount() == 0, page))
         return error;
     Tesk::WebFormHandler::ShowPage(L"tmp", page, true);
     return nullptr;

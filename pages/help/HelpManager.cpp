@@ -88,19 +88,21 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
     return file.GetNextLine(line, error) != 0;
 }
 
-/** Builds the assembled text of one topic folder into text. */
-[[nodiscard]] ErrorInfo* AssembleTopic(const String& topicFolder, const String& learning,
-                                       const String& native, String& text)
+/** Opens the page and its content division, which the help text, the examples and their
+    translations fill. */
+void OpenTopicPage(String& text)
 {
     text << L"<div id=\"page1\">";
     CrLf(text);
     Tab(text) << L"<div class=\"content\">";
     CrLf(text);
+}
 
-    String help;
+/** The topic's help text as written, with the note of its special.txt when the folder has one. */
+[[nodiscard]] ErrorInfo* ReadHelpWithNote(const String& topicFolder, String& help)
+{
     if (ErrorInfo* error = ReadWholeFile(Join(topicFolder, String(L"help.txt")), help))
         return error;
-
     if (HoldsFile(topicFolder, L"special.txt"))
     {
         String special;
@@ -109,18 +111,14 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
         else
             help = WithNote(help, special);
     }
-    text << help;
-    CrLf(text);
+    return nullptr;
+}
 
-    Tesk::LineParsableFile learningFile(Join(topicFolder, learning + L".txt"));
-    Tesk::LineParsableFile nativeFile(Join(topicFolder, native + L".txt"));
-    if (ErrorInfo* error = Tesk::CombineErrors(learningFile.Open(), nativeFile.Open()))
-        return error;
-
-    // The example and translation block is opened by whichever of its two halves has a line and
-    // closed once, so that an author's file without one of them still gives balanced markup.
+/** Appends the example lines, up to the learning file's first empty line. The first of them opens
+    the translation block (blockOpen). */
+[[nodiscard]] ErrorInfo* AppendExamples(Tesk::LineParsableFile& learningFile, bool& blockOpen, String& text)
+{
     ErrorInfo* error = nullptr;
-    bool blockOpen = false;
     String line;
     while (NextLine(learningFile, line, error))
     {
@@ -141,12 +139,16 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
         AppendEscaped(text, line);
         CrLf(text);
     }
-    if (error != nullptr)
-        return error;
+    return error;
+}
 
-    // nativeLine keeps the last native line read: a native word list shorter than the learning
-    // one repeats its last line for the remaining words.
-    String nativeLine;
+/** Appends the translation lines, up to the native file's first empty line, in a paragraph of
+    their own: behind the examples' one, or opening the block when there were no examples.
+    nativeLine keeps the last native line read. */
+[[nodiscard]] ErrorInfo* AppendTranslations(Tesk::LineParsableFile& nativeFile, bool& blockOpen,
+                                            String& nativeLine, String& text)
+{
+    ErrorInfo* error = nullptr;
     bool translationsStarted = false;
     while (NextLine(nativeFile, nativeLine, error))
     {
@@ -177,14 +179,35 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
         AppendEscaped(text, translation);
         CrLf(text);
     }
-    if (error != nullptr)
+    return error;
+}
+
+/** Appends the example and translation block and closes it. The block is opened by whichever of
+    its two halves has a line and closed once, so that an author's file without one of them still
+    gives balanced markup. nativeLine keeps the last native line read. */
+[[nodiscard]] ErrorInfo* AppendExampleBlock(Tesk::LineParsableFile& learningFile,
+                                            Tesk::LineParsableFile& nativeFile, String& nativeLine,
+                                            String& text)
+{
+    bool blockOpen = false;
+    if (ErrorInfo* error = AppendExamples(learningFile, blockOpen, text))
+        return error;
+    if (ErrorInfo* error = AppendTranslations(nativeFile, blockOpen, nativeLine, text))
         return error;
     if (blockOpen)
         CloseParagraphAndBlock(text);
-    text << L"</div>";
-    CrLf(text);
+    return nullptr;
+}
 
+/** Appends the word list: the rest of the learning file, each line beside the native file's line
+    of the same place. A native list shorter than the learning one repeats nativeLine, its last
+    line read, for the remaining words. */
+[[nodiscard]] ErrorInfo* AppendWordList(Tesk::LineParsableFile& learningFile,
+                                        Tesk::LineParsableFile& nativeFile, String& nativeLine, String& text)
+{
+    ErrorInfo* error = nullptr;
     bool wordListStarted = false;
+    String line;
     while (NextLine(learningFile, line, error))
     {
         if (!NextLine(nativeFile, nativeLine, error) && error != nullptr)
@@ -209,7 +232,34 @@ bool NextLine(Tesk::LineParsableFile& file, String& line, ErrorInfo*& error)
         return error;
     if (wordListStarted)
         CloseParagraphAndBlock(text);
-    text << L"</div>";
+    return nullptr;
+}
+
+/** Builds the assembled text of one topic folder into text: the help text, then the examples with
+    their translations, then the word list. */
+[[nodiscard]] ErrorInfo* AssembleTopic(const String& topicFolder, const String& learning,
+                                       const String& native, String& text)
+{
+    OpenTopicPage(text);
+    String help;
+    if (ErrorInfo* error = ReadHelpWithNote(topicFolder, help))
+        return error;
+    text << help;
+    CrLf(text);
+
+    Tesk::LineParsableFile learningFile(Join(topicFolder, learning + L".txt"));
+    Tesk::LineParsableFile nativeFile(Join(topicFolder, native + L".txt"));
+    if (ErrorInfo* error = Tesk::CombineErrors(learningFile.Open(), nativeFile.Open()))
+        return error;
+
+    String nativeLine;
+    if (ErrorInfo* error = AppendExampleBlock(learningFile, nativeFile, nativeLine, text))
+        return error;
+    text << L"</div>"; // the content division
+    CrLf(text);
+    if (ErrorInfo* error = AppendWordList(learningFile, nativeFile, nativeLine, text))
+        return error;
+    text << L"</div>"; // the page
     CrLf(text);
     return nullptr;
 }

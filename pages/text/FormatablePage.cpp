@@ -298,28 +298,10 @@ bool HoldsFormControl(const String& line)
 
 void FormatablePage::TranslateLine(const String& line, Translation& walk)
 {
-    // A label: its text when it closes on the line, else the line is part of the paragraph text.
     const long label = FindText(line, L"<label");
     if (label != notFound)
     {
-        const long close = FindText(line, L">", static_cast<unsigned long>(label) + 6);
-        const long open =
-            close == notFound ? notFound : FindText(line, L"<", static_cast<unsigned long>(close) + 1);
-        if (close == notFound || (open == notFound && !walk.inParagraph))
-        {
-            Write(walk.output, line);
-        }
-        else if (open == notFound)
-        {
-            walk.held << line << CrLf;
-        }
-        else
-        {
-            if (walk.inParagraph)
-                FlushParagraph(walk);
-            const unsigned long from = static_cast<unsigned long>(close) + 1;
-            WriteTranslated(Trimmed(Slice(line, from, static_cast<unsigned long>(open))), line, walk);
-        }
+        TranslateLabel(line, static_cast<unsigned long>(label), walk);
         return;
     }
 
@@ -337,35 +319,66 @@ void FormatablePage::TranslateLine(const String& line, Translation& walk)
         return;
     }
 
-    // Button labels and placeholders; choices and hidden fields carry values the handlers compare.
     if (Contains(line, L"value=\"") || Contains(line, L"placeholder=\""))
+    {
+        TranslateField(line, walk);
+        return;
+    }
+    TakeParagraphLine(line, walk);
+}
+
+void FormatablePage::TranslateLabel(const String& line, unsigned long label, Translation& walk)
+{
+    const long close = FindText(line, L">", label + 6);
+    const long open =
+        close == notFound ? notFound : FindText(line, L"<", static_cast<unsigned long>(close) + 1);
+    if (close == notFound || (open == notFound && !walk.inParagraph))
+    {
+        Write(walk.output, line);
+    }
+    else if (open == notFound)
+    {
+        walk.held << line << CrLf;
+    }
+    else
     {
         if (walk.inParagraph)
             FlushParagraph(walk);
-        if (Contains(line, L"type=\"radio\"") || Contains(line, L"type=\"checkbox\"") ||
-            Contains(line, L"type=\"hidden\""))
-        {
-            Write(walk.output, line);
-            return;
-        }
-        String result = line;
-        String value;
-        if (AttributeText(line, L"value=\"", value) && !Contains(value, L".htm"))
-        {
-            result.Clear();
-            TranslateText(Trimmed(std::move(value)), line, walk, result);
-        }
-        String placeholder;
-        if (AttributeText(line, L"placeholder=\"", placeholder))
-        {
-            String withPlaceholder;
-            TranslateText(Trimmed(std::move(placeholder)), result, walk, withPlaceholder);
-            result = std::move(withPlaceholder);
-        }
-        Write(walk.output, result);
+        const unsigned long from = static_cast<unsigned long>(close) + 1;
+        WriteTranslated(Trimmed(Slice(line, from, static_cast<unsigned long>(open))), line, walk);
+    }
+}
+
+void FormatablePage::TranslateField(const String& line, Translation& walk)
+{
+    if (walk.inParagraph)
+        FlushParagraph(walk);
+    // Choices and hidden fields carry values the handlers compare.
+    if (Contains(line, L"type=\"radio\"") || Contains(line, L"type=\"checkbox\"") ||
+        Contains(line, L"type=\"hidden\""))
+    {
+        Write(walk.output, line);
         return;
     }
+    String result = line;
+    String value;
+    if (AttributeText(line, L"value=\"", value) && !Contains(value, L".htm"))
+    {
+        result.Clear();
+        TranslateText(Trimmed(std::move(value)), line, walk, result);
+    }
+    String placeholder;
+    if (AttributeText(line, L"placeholder=\"", placeholder))
+    {
+        String withPlaceholder;
+        TranslateText(Trimmed(std::move(placeholder)), result, walk, withPlaceholder);
+        result = std::move(withPlaceholder);
+    }
+    Write(walk.output, result);
+}
 
+void FormatablePage::TakeParagraphLine(const String& line, Translation& walk)
+{
     if (Contains(line, L"<p"))
     {
         Write(walk.output, line);

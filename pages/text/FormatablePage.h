@@ -59,7 +59,18 @@ private:
         the pieces come back joined by CR LF, blank ones included. */
     static Tesk::String SplitLine(Tesk::String line);
 
+    /** Translates one normalised line into walk: a label, heading or link at once, a button label
+        or placeholder in its field, any other text as part of the open paragraph. */
     static void TranslateLine(const Tesk::String& line, Translation& walk);
+    /** A line with a label at label: its text when it closes on the line, else the line is part of
+        the paragraph text. */
+    static void TranslateLabel(const Tesk::String& line, unsigned long label, Translation& walk);
+    /** A line with a value or placeholder: button labels and placeholders are translated; choices
+        and hidden fields keep the values the handlers compare. Ends the open paragraph's text. */
+    static void TranslateField(const Tesk::String& line, Translation& walk);
+    /** A line of no element that is translated by itself: it opens or closes a paragraph, is held
+        as the open paragraph's text, or (a form control, or outside a paragraph) goes out as it is. */
+    static void TakeParagraphLine(const Tesk::String& line, Translation& walk);
     /** Writes the held paragraph text, trimmed, as one line (translated when it has an entry). */
     static void FlushParagraph(Translation& walk);
     /** Appends to out line with key replaced by its translation: the translation alone when key is

@@ -494,91 +494,112 @@ private:
     /** Runs a connection as far as its socket lets it. */
     void Advance(Connection& connection)
     {
-        for (;;)
+        while (Step(connection))
         {
-            switch (connection.phase)
-            {
-            case Connection::silent:
-            {
-                const int first = FirstByte(connection.fd);
-                if (first < 0)
-                    return;
-                if (first == 0 || !Heard(connection, EPOLL_CTL_MOD))
-                {
-                    Drop(connection, false); // closed before a byte, or no TLS state to be had
-                    return;
-                }
-                break;
-            }
-            case Connection::handshake:
-            {
-                const int result = SSL_do_handshake(connection.ssl);
-                if (result != 1)
-                {
-                    if (!Waits(connection.ssl, result))
-                        Drop(connection, false);
-                    return;
-                }
-                if (!Admitted(connection.ssl))
-                {
-                    Drop(connection, false);
-                    return;
-                }
-                connection.phase = Connection::reading;
-                break;
-            }
-            case Connection::reading:
-                if (!Read(connection))
-                    return;
-                break;
-            case Connection::writing:
-            {
-                const std::string& bytes = connection.response.bytes;
-                while (connection.sent < bytes.size())
-                {
-                    const int chunk =
-                        static_cast<int>(std::min<std::size_t>(bytes.size() - connection.sent, 1 << 20));
-                    const int result = SSL_write(connection.ssl, bytes.data() + connection.sent, chunk);
-                    if (result <= 0)
-                    {
-                        if (!Waits(connection.ssl, result))
-                            Drop(connection, false);
-                        return;
-                    }
-                    connection.sent += static_cast<std::size_t>(result);
-                    Refresh(connection);
-                }
-                if (!Written(connection))
-                    return;
-                break;
-            }
-            case Connection::trickling:
-            {
-                const std::string& bytes = connection.response.trickled;
-                if (connection.sent >= bytes.size())
-                {
-                    Finish(connection);
-                    return;
-                }
-                if (Clock::now() < connection.nextByte)
-                    return;
-                const int result = SSL_write(connection.ssl, bytes.data() + connection.sent, 1);
-                if (result <= 0)
-                {
-                    if (!Waits(connection.ssl, result))
-                        Drop(connection, false);
-                    return;
-                }
-                ++connection.sent;
-                Refresh(connection);
-                connection.nextByte =
-                    Clock::now() + std::chrono::milliseconds(connection.response.intervalMilliseconds);
-                break;
-            }
-            case Connection::stalled:
-                return;
-            }
         }
+    }
+
+    /** Takes the step of the connection's phase; true when it goes on to another, false when it
+        waits for its socket or its time, or has ended. */
+    bool Step(Connection& connection)
+    {
+        switch (connection.phase)
+        {
+        case Connection::silent:
+            return HearFirstByte(connection);
+        case Connection::handshake:
+            return ShakeHands(connection);
+        case Connection::reading:
+            return Read(connection);
+        case Connection::writing:
+            return WriteResponse(connection);
+        case Connection::trickling:
+            return TrickleByte(connection);
+        case Connection::stalled:
+            return false;
+        }
+        return false;
+    }
+
+    /** A silent connection's first byte: once it has come, the connection gets its TLS state. */
+    bool HearFirstByte(Connection& connection)
+    {
+        const int first = FirstByte(connection.fd);
+        if (first < 0)
+            return false;
+        if (first == 0 || !Heard(connection, EPOLL_CTL_MOD))
+        {
+            Drop(connection, false); // closed before a byte, or no TLS state to be had
+            return false;
+        }
+        return true;
+    }
+
+    /** The TLS handshake; once it is done, an admitted connection goes on to read its request. */
+    bool ShakeHands(Connection& connection)
+    {
+        const int result = SSL_do_handshake(connection.ssl);
+        if (result != 1)
+        {
+            if (!Waits(connection.ssl, result))
+                Drop(connection, false);
+            return false;
+        }
+        if (!Admitted(connection.ssl))
+        {
+            Drop(connection, false);
+            return false;
+        }
+        connection.phase = Connection::reading;
+        return true;
+    }
+
+    /** Writes what the socket takes of the response's bytes; once all are out, the response's
+        ending decides what follows. */
+    bool WriteResponse(Connection& connection)
+    {
+        const std::string& bytes = connection.response.bytes;
+        while (connection.sent < bytes.size())
+        {
+            const int chunk =
+                static_cast<int>(std::min<std::size_t>(bytes.size() - connection.sent, 1 << 20));
+            const int result = SSL_write(connection.ssl, bytes.data() + connection.sent, chunk);
+            if (result <= 0)
+            {
+                if (!Waits(connection.ssl, result))
+                    Drop(connection, false);
+                return false;
+            }
+            connection.sent += static_cast<std::size_t>(result);
+            Refresh(connection);
+        }
+        return Written(connection);
+    }
+
+    /** Writes the next byte of a trickled response when its time has come, and finishes the
+        connection after the last. */
+    bool TrickleByte(Connection& connection)
+    {
+        const std::string& bytes = connection.response.trickled;
+        if (connection.sent >= bytes.size())
+        {
+            Finish(connection);
+            return false;
+        }
+        if (Clock::now() < connection.nextByte)
+            return false;
+        const int result = SSL_write(connection.ssl, bytes.data() + connection.sent, 1);
+        if (result <= 0)
+        {
+            if (!Waits(connection.ssl, result))
+                Drop(connection, false);
+            return false;
+        }
+        ++connection.sent;
+        Refresh(connection);
+        connection.nextByte =
+            Clock::now() + std::chrono::milliseconds(connection.response.intervalMilliseconds);
+        return true;
     }
 
     /** Reads what has come; true when the connection goes on to write. */

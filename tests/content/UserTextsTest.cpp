@@ -287,9 +287,13 @@ TEST(UserTexts, HeadingsLabelsButtonsAndListEntriesBeginWithACapital)
         if (name == "English")
             continue;
         for (const auto& [english, translation] : Translations(name))
+        {
             if (!StartsSmall(english) && regions.count(english) == 0)
+            {
                 EXPECT_FALSE(StartsSmall(translation.text))
                     << translation.origin << ": \"" << english << "\" is \"" << translation.text << "\"";
+            }
+        }
     }
 }
 

@@ -553,9 +553,12 @@ struct FirstStart
     checked that voices are installed but chose none, so a box asks for them and the voice page
     follows, the learning language's first; its alternate button leads to the native language's
     page, whose "Done Choosing" goes on to the application help of a new installation, and leaving
-    the help goes home. voices holds the voice to choose for each language. */
+    the help goes home. voices holds the voice to choose for each language. A walk that fitted a
+    probe into the help waits for its report before it leaves the help: leaving is a navigation,
+    which would take the place of the probe's own were that still on its way. */
 void ThenFromStartToHome(PageWalkApp& app, const std::string& config,
-                         std::vector<std::pair<std::string, std::string>> voices, FirstStart& seen)
+                         std::vector<std::pair<std::string, std::string>> voices, FirstStart& seen,
+                         bool helpProbed = false)
 {
     app.steps.Then(
         "the start page's Start", [] { return true; },
@@ -597,15 +600,17 @@ void ThenFromStartToHome(PageWalkApp& app, const std::string& config,
                         seen.secondVoicePage = app.LastPage();
                         choose(true);
                     });
-    app.ThenNewPage("the application help", IsHelpPage,
-                    [&app, &seen]
-                    {
-                        seen.appHelp = app.Current();
-                        const std::vector<std::string> buttons = Buttons(seen.appHelp.page);
-                        // As the browser sends it: the label without the page's escaping ("Quitter l'aide").
-                        seen.leaveAddress =
-                            app.Send({{"Decision", buttons.empty() ? "(none)" : Unescaped(buttons.back())}});
-                    });
+    app.ThenNewPage(
+        "the application help", IsHelpPage,
+        [&app, &seen]
+        {
+            seen.appHelp = app.Current();
+            const std::vector<std::string> buttons = Buttons(seen.appHelp.page);
+            // As the browser sends it: the label without the page's escaping ("Quitter l'aide").
+            seen.leaveAddress =
+                app.Send({{"Decision", buttons.empty() ? "(none)" : Unescaped(buttons.back())}});
+        },
+        [&app, helpProbed] { return !helpProbed || !LineReports(app.Probes(), "help").empty(); });
 }
 
 /** How one start of the program on a walk ended: the program's exit code, the walk's outcome, the
@@ -708,7 +713,8 @@ TEST(WholeRoadWindow, AnEnglishSpeakerGoesFromTheFirstPageToALessonPhrasePractic
             "the help's probe fitted", [] { return true; },
             [&] { seen.helpProbeFitted = FitProbe("help_English.htm", LineProbe("help")); });
         ThenFromStartToHome(app, walk.config,
-                            {{"Spanish", voices.spanishVoice}, {"English", voices.englishVoice}}, start);
+                            {{"Spanish", voices.spanishVoice}, {"English", voices.englishVoice}}, start,
+                            true);
         app.ThenNewPage(
             "the home page", IsHomePage,
             [&]
@@ -1448,7 +1454,8 @@ TEST(WholeRoadWindow, AFrenchSpeakerChoosesEnglishAndReachesTheHomePageOfThatCou
         app.steps.Then(
             "the help's probe fitted", [] { return true; },
             [&] { seen.helpProbeFitted = FitProbe("help_French.htm", LineProbe("help")); });
-        ThenFromStartToHome(app, walk.config, {{"English", english.name}, {"French", french.name}}, start);
+        ThenFromStartToHome(app, walk.config, {{"English", english.name}, {"French", french.name}}, start,
+                            true);
         app.ThenNewPage(
             "the home page", IsHomePage,
             [&]

@@ -203,7 +203,7 @@ bool ContentManager::InstallDownloads()
         Tesk::RemoveStaleReplacements(downloads);
 
         // Every ".dat" becomes its ".zip"; the first failure ends the scan. What the refresh has
-        // just stored comes decoded and checked already.
+        // just stored stands checked beside its archive already.
         {
             Tesk::DiscDirectory listing(downloads, Tesk::Directory::filesOnly, L"*.dat");
             Tesk::String name;
@@ -215,22 +215,21 @@ bool ContentManager::InstallDownloads()
                  more = listing.GetNextEntry(name, date, size, error))
             {
                 const Tesk::String zipName = ArchiveNameOf(name);
-                const auto kept = checkedArchives.find(name.ToStdString());
-                if (kept != checkedArchives.end())
-                    decoded.swap(kept->second);
-                else
+                if (storedPackages.count(name.ToStdString()) != 0)
                 {
-                    if ((error = PackageText::DecodeFile(downloads + L"/" + name, decoded)) != nullptr)
-                        break;
-                    // A damaged package goes, so that it is not installed again at every start; the
-                    // archive it would have replaced stays as it was.
-                    if (Tesk::ErrorInfo* damage =
-                            Tesk::CheckZipArchive(decoded.data(), decoded.size(), unpackLimit))
-                    {
-                        Tesk::DeleteFile(downloads + L"/" + name);
-                        courseFiles.RefusePackage(name, damage);
-                        continue;
-                    }
+                    convertedBundles.Add(zipName);
+                    continue;
+                }
+                if ((error = PackageText::DecodeFile(downloads + L"/" + name, decoded)) != nullptr)
+                    break;
+                // A damaged package goes, so that it is not installed again at every start; the
+                // archive it would have replaced stays as it was.
+                if (Tesk::ErrorInfo* damage =
+                        Tesk::CheckZipArchive(decoded.data(), decoded.size(), unpackLimit))
+                {
+                    Tesk::DeleteFile(downloads + L"/" + name);
+                    courseFiles.RefusePackage(name, damage);
+                    continue;
                 }
                 // The ".dat" files stay for good, so at most starts the archive on disc already
                 // holds these bytes: it is left as it is, which spares a write and its sync.
@@ -240,7 +239,7 @@ bool ContentManager::InstallDownloads()
                 convertedBundles.Add(zipName);
             }
             Tesk::LogError(error);
-            checkedArchives.clear();
+            storedPackages.clear();
         }
         if (convertedBundles.GetCount() == 0)
             return false;
@@ -295,9 +294,14 @@ Tesk::String ContentManager::ArchiveNameOf(const Tesk::String& packageName)
     return Tesk::SplitExtension(packageName, extension) + L".zip";
 }
 
-void ContentManager::KeepCheckedArchive(const Tesk::String& datName, std::vector<unsigned char> archive)
+Tesk::String ContentManager::DataFolderShown(const Tesk::ProxyApp& frame)
 {
-    checkedArchives[datName.ToStdString()] = std::move(archive);
+    return DataFolder(frame);
+}
+
+void ContentManager::NoteStoredPackage(const Tesk::String& datName)
+{
+    storedPackages.insert(datName.ToStdString());
 }
 
 Tesk::ErrorInfo* ContentManager::DeleteExtractedBundles(const Tesk::String& learning,

@@ -11,7 +11,7 @@
 #include "core/threads/CritSection.h"
 #include "course/catalogue/LanguageCombo.h"
 
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,12 +180,15 @@ public:
     /** The name of the archive the installation pass makes of the package (".dat") named
         packageName, beside it in Downloads. */
     static Tesk::String ArchiveNameOf(const Tesk::String& packageName);
+    /** The data folder as the user is told of it (no separator at its end). */
+    static Tesk::String DataFolderShown(const Tesk::ProxyApp& frame);
 
-    /** Keeps the archive that datName (a ".dat" just stored) was checked to hold, for the next
-        installation pass, which takes it instead of decoding and checking the file again. */
-    void KeepCheckedArchive(const Tesk::String& datName, std::vector<unsigned char> archive);
-    /** Drops the kept archives, which only the pass right after their storing may use. */
-    void ForgetCheckedArchives() { checkedArchives.clear(); }
+    /** Notes that datName (a ".dat" just stored) was checked and that the ".zip" beside it holds
+        what it decodes to, for the next installation pass, which leaves both as they are instead
+        of decoding, checking and comparing again. */
+    void NoteStoredPackage(const Tesk::String& datName);
+    /** Drops the notes, which only the pass right after their storing may use. */
+    void ForgetStoredPackages() { storedPackages.clear(); }
 
 private:
     Tesk::ProxyApp& frame;
@@ -196,7 +199,7 @@ private:
     Tesk::CritSection lock;
     int busyCount GUARDED_BY(lock) = 0;
     Tesk::UnpackLimit unpackLimit;
-    std::map<std::string, std::vector<unsigned char>> checkedArchives; // by ".dat" name, in UTF-8
+    std::set<std::string> storedPackages; // by ".dat" name, in UTF-8
 
     // Declared after what they borrow, so that they go first.
     CourseFiles courseFiles;

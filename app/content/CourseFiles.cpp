@@ -8,9 +8,12 @@
 #include "app/personal/Identity.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
+#include "core/files/FileReplacementGroup.h"
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
+#include "core/threads/Event.h"
+#include "core/threads/Thread.h"
 #include "core/util/Path.h"
 #include "core/xml/XML.h"
 #include "net/http/HttpClient.h"
@@ -48,18 +51,74 @@ bool IsPackageName(const Tesk::String& name)
     return name.Length() > 4 && name.Right(4) == Tesk::String(L".dat");
 }
 
-/** Drops the archives the store kept for the pass, whether the pass ran or not: they describe the
-    ".dat" files of this refresh only. */
-class CheckedArchivesForgotten
+/** Drops the store's notes for the pass, whether the pass ran or not: they describe the ".dat"
+    files of this refresh only. */
+class StoredPackagesForgotten
 {
 public:
-    explicit CheckedArchivesForgotten(ContentManager& owner) : manager(owner) {}
-    ~CheckedArchivesForgotten() { manager.ForgetCheckedArchives(); }
-    CheckedArchivesForgotten(const CheckedArchivesForgotten&) = delete;
-    CheckedArchivesForgotten& operator=(const CheckedArchivesForgotten&) = delete;
+    explicit StoredPackagesForgotten(ContentManager& owner) : manager(owner) {}
+    ~StoredPackagesForgotten() { manager.ForgetStoredPackages(); }
+    StoredPackagesForgotten(const StoredPackagesForgotten&) = delete;
+    StoredPackagesForgotten& operator=(const StoredPackagesForgotten&) = delete;
 
 private:
     ContentManager& manager;
+};
+
+/** The archive check of a package on a thread of its own, so that the package and its archive go
+    to disc meanwhile: inflating a large archive to check it takes longer than writing and syncing
+    both. The package is only read, by both threads, until Take has waited for the check; the
+    event that says the check is done hands its result over. */
+class PackageCheck : public Tesk::Thread
+{
+public:
+    PackageCheck(const PackageText& text, const Tesk::UnpackLimit& unpackLimit)
+        : Tesk::Thread("Package check"), package(text), limit(unpackLimit)
+    {
+    }
+    ~PackageCheck() override
+    {
+        WaitForEnd();
+        delete damage;
+    }
+    PackageCheck(const PackageCheck&) = delete;
+    PackageCheck& operator=(const PackageCheck&) = delete;
+
+    /** Starts the check; when no thread can start, checks on this one. */
+    void Begin()
+    {
+        if (Tesk::ErrorInfo* error = Start())
+        {
+            delete error; // the check runs here instead
+            damage = package.Check(limit);
+            checked.Set();
+        }
+    }
+    /** Waits for the check; its error (the caller's), or null. */
+    [[nodiscard]] Tesk::ErrorInfo* Take()
+    {
+        Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
+        events.Append(&checked);
+        Tesk::WaitForEvents(events, -1);
+        Tesk::ErrorInfo* result = damage;
+        damage = nullptr;
+        return result;
+    }
+
+protected:
+    Tesk::ErrorInfo* Run(bool& stop) override
+    {
+        damage = package.Check(limit);
+        checked.Set();
+        stop = true;
+        return nullptr;
+    }
+
+private:
+    const PackageText& package;
+    const Tesk::UnpackLimit limit;
+    Tesk::ErrorInfo* damage = nullptr;
+    Tesk::Event checked{true};
 };
 
 } // namespace
@@ -72,6 +131,7 @@ CourseFiles::CourseFiles(ContentManager& manager, const ContentParts& parts)
 
 Tesk::ErrorInfo* CourseFiles::LoadAtStart()
 {
+    noRoomTold = false;
     Tesk::ErrorInfo* result = nullptr;
     {
         ContentManager::BusyGuard busy(owner);
@@ -96,13 +156,22 @@ Tesk::ErrorInfo* CourseFiles::LoadAtStart()
         }
     }
     // Not busy while the box waits for the user, who may quit meanwhile.
+    TellNoRoomToStore(result);
     return Tesk::CombineErrors(result, ReportRefusedPackages());
 }
 
 Tesk::ErrorInfo* CourseFiles::DownloadCourseFiles()
 {
+    noRoomTold = false;
     Tesk::ErrorInfo* result = RefreshCourseFiles();
+    TellNoRoomToStore(result);
     return Tesk::CombineErrors(result, ReportRefusedPackages());
+}
+
+void CourseFiles::TellNoRoomToStore(const Tesk::ErrorInfo* refreshError)
+{
+    if (Tesk::IsLackOfRoom(refreshError))
+        TellNoRoomForUpdate(ContentManager::DataFolderShown(frame));
 }
 
 void CourseFiles::RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage)
@@ -136,6 +205,10 @@ Tesk::ErrorInfo* CourseFiles::ReportRefusedPackages()
 
 void CourseFiles::TellNoRoomForUpdate(const Tesk::String& folder)
 {
+    // Once for an update: a refresh that could not store it is followed by an unpacking that
+    // finds no room either.
+    if (noRoomTold.exchange(true))
+        return;
     // The folder last, where a path that ends the text cannot be read as part of a sentence.
     Tesk::String text = Tesk::Translate(
         L"The course could not be updated: the disc has no room left for it. The course you had stays in "
@@ -150,7 +223,7 @@ void CourseFiles::TellNoRoomForUpdate(const Tesk::String& folder)
 Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 {
     ContentManager::BusyGuard busy(owner);
-    CheckedArchivesForgotten forgotten(owner);
+    StoredPackagesForgotten forgotten(owner);
     WaitShown wait(displayWait, Tesk::Translate(L"Downloading purchases information"));
     try
     {
@@ -160,6 +233,8 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
             return Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
 
         Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesget.php", 0, L"0"));
+        // A file's text, megabytes of Base64 for a large module, is stored and decoded as bytes.
+        request->SetByteTextName(L"Data");
         request->AddField(L"Rg", identity.GetEmail());
         request->AddField(L"ID", identity.GetDeviceID());
         request->AddField(L"Db", client->GetDatabaseName());
@@ -183,6 +258,32 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 
 Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
 {
+    // The packages that pass their checks take their places together, after the last child or
+    // before a failing child ends the storing (what came before it stays): each file synced once,
+    // while the largest check runs, and Downloads once for all of them.
+    Tesk::FileReplacementGroup packages;
+    Tesk::ErrorInfo* error = nullptr;
+    try
+    {
+        error = StoreFiles(info, packages);
+    }
+    catch (Tesk::ErrorInfo*)
+    {
+        Tesk::ErrorInfo* unstored = packages.Commit();
+        if (unstored != nullptr)
+            owner.ForgetStoredPackages();
+        Tesk::LogError(unstored);
+        throw;
+    }
+    // Packages that did not take their places leave the pass to work from what Downloads holds.
+    Tesk::ErrorInfo* unstored = packages.Commit();
+    if (unstored != nullptr)
+        owner.ForgetStoredPackages();
+    return Tesk::CombineErrors(error, unstored);
+}
+
+Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplacementGroup& packages)
+{
     const Tesk::String downloads =
         frame.GetDataFolder() + Tesk::GetPathSeparator() + L"Downloads" + Tesk::GetPathSeparator();
     for (std::uint64_t i = 0; i < info->children.GetCount(); ++i)
@@ -196,7 +297,7 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
         }
 
         const Tesk::XMLTag* fileName = child->FindChild(L"Filename", nullptr);
-        const Tesk::XMLTag* data = child->FindChild(L"Data", nullptr);
+        Tesk::XMLTag* data = child->FindChild(L"Data", nullptr);
         if (fileName == nullptr || data == nullptr)
             continue;
         // The name becomes a path in Downloads: one bare name, and no hidden or "." entry.
@@ -208,39 +309,52 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
             continue;
         }
 
+        std::string text = std::move(data->textBytes);
         if (!IsPackageName(name))
         {
-            if (Tesk::ErrorInfo* error = Tesk::ReplaceTextFile(downloads + name, data->text, true))
+            text.push_back('\0');
+            if (Tesk::ErrorInfo* error = Tesk::ReplaceFile(downloads + name, text.data(), text.size()))
                 return error;
             continue;
         }
 
-        // A package that would not unpack never takes the place of one that does. Converted and
+        // A package that would not unpack never takes the place of one that does. Decoded and
         // checked here once; the installation pass takes the archive from here.
-        PackageText package(data->text);
+        PackageText package(std::move(text));
         // The server sends every package at every refresh, most of them unchanged, and inflating
         // a large one to check it is most of a refresh's time. One that is on disc as it comes,
         // beside the archive it decodes to, was checked before that archive was installed (the
         // installation pass installs no other), and storing it again would change nothing.
         const std::string& stored = package.GetStoredBytes();
         const std::vector<unsigned char>& archive = package.GetArchive();
+        const Tesk::String archivePath = downloads + ContentManager::ArchiveNameOf(name);
         const bool packageOnDisc = Tesk::FileHoldsBytes(downloads + name, stored.data(), stored.size());
-        if (!packageOnDisc || !Tesk::FileHoldsBytes(downloads + ContentManager::ArchiveNameOf(name),
-                                                    archive.data(), archive.size()))
+        if (!packageOnDisc || !Tesk::FileHoldsBytes(archivePath, archive.data(), archive.size()))
         {
-            if (Tesk::ErrorInfo* damage = package.Check(owner.GetUnpackLimit()))
+            // The package and its archive go to disc while the check runs, the files stored
+            // before them are synced meanwhile, and both join those once the check has passed.
+            PackageCheck check(package, owner.GetUnpackLimit());
+            check.Begin();
+            Tesk::FileReplacementGroup files;
+            Tesk::ErrorInfo* writeError =
+                packageOnDisc ? nullptr : files.Add(downloads + name, stored.data(), stored.size());
+            if (writeError == nullptr)
+                writeError = files.Add(archivePath, archive.data(), archive.size());
+            if (writeError == nullptr)
+                writeError = files.Sync();
+            if (writeError == nullptr)
+                writeError = packages.Sync();
+            if (Tesk::ErrorInfo* damage = check.Take())
             {
+                delete writeError; // refused as damaged, whether or not it could be stored
                 RefusePackage(name, damage);
                 continue;
             }
-            if (!packageOnDisc)
-            {
-                if (Tesk::ErrorInfo* error =
-                        Tesk::ReplaceFile(downloads + name, stored.data(), stored.size()))
-                    return error;
-            }
+            if (writeError != nullptr)
+                return writeError;
+            packages.Adopt(std::move(files));
         }
-        owner.KeepCheckedArchive(name, package.TakeArchive());
+        owner.NoteStoredPackage(name);
     }
     return nullptr;
 }

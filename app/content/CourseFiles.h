@@ -4,6 +4,8 @@
 #include "core/errors/ErrorInfo.h"
 #include "core/text/String.h"
 
+#include <atomic>
+
 class ContentManager;
 struct ContentParts;
 class DisplayWait;
@@ -13,13 +15,15 @@ class PurchaseManager;
 
 namespace Tesk
 {
+class FileReplacementGroup;
 class ProxyApp;
 class XMLTag;
 } // namespace Tesk
 
 /** The course files from the server and the start-up load: asks the server for the current pair's
     course files and catalogue updates, stores them in D/"Downloads" (D the data folder) and has its
-    owner install them; then tells the user of the packages refused as damaged.
+    owner install them; then tells the user of the packages refused as damaged, and of an update
+    the disc had no room for.
 
     A ".dat" package whose text is not a whole archive, or would unpack to more than the owner's
     unpack limit, never replaces the one on disc: it is refused, logged and kept in a list until the
@@ -50,26 +54,36 @@ public:
         then the course-file refresh, whose error is the result. */
     [[nodiscard]] Tesk::ErrorInfo* LoadAtStart();
     /** Asks the server for the current pair's course files and catalogue updates, stores them and
-        runs an installation pass; then tells the user of any package refused as damaged (a box,
-        on this worker thread), which is also the error when nothing else failed. */
+        runs an installation pass; then tells the user of a file it had no room to store and of
+        any package refused as damaged (boxes, on this worker thread); the refusal is also the
+        error when nothing else failed. */
     [[nodiscard]] Tesk::ErrorInfo* DownloadCourseFiles();
-    /** Handles the children of a reply's "PurchasesInfo": catalogues and files. A ".dat" item
+    /** Handles the children of a reply's "PurchasesInfo", read with the texts of its "Data"
+        elements as bytes (SimpleSoap::SetByteTextName), which it takes: catalogues and files. A ".dat" item
         whose text is not a whole archive within the unpack limit is refused, logged and kept for
-        the report; the items after it are stored. The archive of each ".dat" stored is kept for
-        the installation pass (ContentManager::KeepCheckedArchive). */
+        the report; the items after it are stored. Each ".dat" stored beside its archive is noted
+        for the installation pass (ContentManager::NoteStoredPackage). */
     [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info);
 
     /** Logs the refusal of the package name for damage, which it deletes, and keeps the name for
         the next report. */
     void RefusePackage(const Tesk::String& name, Tesk::ErrorInfo* damage);
     /** Tells the user, in a box on this worker thread, that the course could not be updated for want
-        of room on the disc in folder, and that the course they had stays in use. */
+        of room on the disc in folder, and that the course they had stays in use; once from the
+        beginning of a start-up load or a refresh (LoadAtStart, DownloadCourseFiles) on, through
+        the language pack's unpacking that follows it. */
     void TellNoRoomForUpdate(const Tesk::String& folder);
     /** The names of the ".dat" packages refused as damaged since the last report. */
     const Tesk::VArray<Tesk::String, Tesk::String>& GetRefusedPackages() const { return refusedPackages; }
 
 private:
     [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles(); // DownloadCourseFiles without the report
+    /** StoreDownloadedFiles but for the packages, which it adds to packages to be put in place. */
+    [[nodiscard]] Tesk::ErrorInfo* StoreFiles(Tesk::XMLTag* info, Tesk::FileReplacementGroup& packages);
+    /** Tells the user that the course could not be updated (TellNoRoomForUpdate) when the
+        refresh's error is for want of room on the disc: a file of the reply that could not be
+        stored. */
+    void TellNoRoomToStore(const Tesk::ErrorInfo* refreshError);
     /** Tells the user which packages were refused, in a box, and forgets them; the error names
         them for the caller's log. Null when none was refused. */
     [[nodiscard]] Tesk::ErrorInfo* ReportRefusedPackages();
@@ -81,4 +95,7 @@ private:
     LanguagePair& pair;
     PurchaseManager& purchaseManager;
     Tesk::VArray<Tesk::String, Tesk::String> refusedPackages; // each name once
+    // Whether the no-room box was shown since the last start-up load or refresh began; the
+    // unpacking that shows it may run on another thread.
+    std::atomic<bool> noRoomTold{false};
 };

@@ -4,32 +4,15 @@
 #include "core/log/ErrorLog.h"
 #include "core/text/Base64.h"
 
-#include <algorithm>
 #include <cstring>
 
-namespace
+PackageText::PackageText(std::string&& text) : stored(std::move(text))
 {
-
-// Characters converted at a time: a piece stays in the cache between its conversion and its
-// decoding.
-constexpr size_t pieceCharacters = 16384;
-
-} // namespace
-
-PackageText::PackageText(const Tesk::String& text)
-{
-    const wchar_t* characters = text.CStr();
-    const size_t length = std::wcslen(characters);
-    // Base64 is plain ASCII: one byte per character, and three bytes of archive per four.
-    stored.reserve(length + 1);
-    archive.reserve(length / 4 * 3 + 3);
+    if (const void* nul = std::memchr(stored.data(), 0, stored.size()))
+        stored.resize(static_cast<size_t>(static_cast<const char*>(nul) - stored.data()));
+    archive.reserve(Tesk::Base64Decoder::RoomFor(stored.size()));
     Tesk::Base64Decoder decoder;
-    for (size_t at = 0; at < length; at += pieceCharacters)
-    {
-        const size_t before = stored.size();
-        Tesk::AppendUTF8(stored, characters + at, std::min(pieceCharacters, length - at));
-        decoder.Add(stored.data() + before, stored.size() - before, archive);
-    }
+    decoder.Add(stored.data(), stored.size(), archive);
     stored.push_back('\0');
 }
 
@@ -74,7 +57,7 @@ Tesk::ErrorInfo* PackageText::DecodeFile(const Tesk::String& path, std::vector<u
     std::uint64_t size = 0;
     Tesk::ErrorInfo* error = file.GetSize(size);
     if (error == nullptr)
-        decoded.reserve(static_cast<size_t>(size / 4 * 3 + 3));
+        decoded.reserve(Tesk::Base64Decoder::RoomFor(static_cast<size_t>(size)));
     Tesk::Base64Decoder decoder;
     std::vector<char> piece(65536);
     // The stored text runs to its first NUL byte (the one the store writes after it).

@@ -10,25 +10,24 @@
 
 /** A package as the server sends it, the Base64 text of a ZIP archive, turned once into the two
     things the content manager keeps of it: the bytes of its ".dat" file (the text in UTF-8 with
-    its terminating NUL, as it is stored) and the archive they stand for (the ".zip"). Both come
-    from one walk over the text, piece by piece, so that the text is converted and decoded once
-    however often the archive is then looked at.
+    its terminating NUL, as it is stored) and the archive they stand for (the ".zip"). The text's
+    bytes, as the reply's reader kept them (XMLTag::textBytes), become the stored bytes themselves
+    and are decoded once, however often the archive is then looked at.
 
-    Ownership: it owns its two byte buffers; the text it was made from stays the caller's.
+    Ownership: it owns its two byte buffers, the first taken over from the caller.
 
     Threads: one thread at a time; it takes no lock.
 */
 class PackageText
 {
 public:
-    /** Converts text, up to its first NUL. */
-    explicit PackageText(const Tesk::String& text);
+    /** Takes over text, the package's text in UTF-8, which it ends at its first NUL. */
+    explicit PackageText(std::string&& text);
 
     /** The ".dat" file's bytes: the text in UTF-8, then one NUL. */
     const std::string& GetStoredBytes() const { return stored; }
     /** The archive the text stands for, as the installation pass writes it. */
     const std::vector<unsigned char>& GetArchive() const { return archive; }
-    std::vector<unsigned char> TakeArchive() { return std::move(archive); }
 
     /** Null when the archive is whole and unpacks within limit (Tesk::CheckZipArchive). */
     [[nodiscard]] Tesk::ErrorInfo* Check(const Tesk::UnpackLimit& limit) const;

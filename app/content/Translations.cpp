@@ -12,6 +12,7 @@
 #include "app/personal/Identity.h"
 #include "core/files/BaseFile.h"
 #include "core/files/Directory.h"
+#include "core/files/FileReplacementGroup.h"
 #include "core/files/PlatformServices.h"
 #include "core/log/ErrorLog.h"
 #include "core/text/Translate.h"
@@ -75,12 +76,13 @@ FetchFailure FetchTranslations(Tesk::ProxyApp& frame, Identity& identity, const 
     request->AddField(L"ID", identity.GetDeviceID());
     request->AddField(L"Db", client->GetDatabaseName());
     request->AddField(L"Language", language);
+    request->SetByteTextName(L"Data");
     if ((error = queue->SendAndWait(request)) != nullptr)
         return FetchFailure::connection;
 
     const Tesk::XMLTag* info = request->top->FindChild(L"TranslationsInfo", nullptr);
     const Tesk::XMLTag* fileName = info != nullptr ? info->FindChild(L"Filename", nullptr) : nullptr;
-    const Tesk::XMLTag* data = info != nullptr ? info->FindChild(L"Data", nullptr) : nullptr;
+    Tesk::XMLTag* data = info != nullptr ? info->FindChild(L"Data", nullptr) : nullptr;
     if (info == nullptr || info->children.GetCount() != 2 || fileName == nullptr || data == nullptr ||
         !Tesk::IsBareFileName(fileName->text) || fileName->text[0] == L'.')
     {
@@ -88,7 +90,7 @@ FetchFailure FetchTranslations(Tesk::ProxyApp& frame, Identity& identity, const 
         return FetchFailure::connection;
     }
 
-    PackageText package(data->text);
+    PackageText package(std::move(data->textBytes));
     if (Tesk::ErrorInfo* damage = package.Check(limit))
     {
         error = Tesk::MakeErrorInfo(Tesk::String(L"Translations package refused:"),
@@ -98,13 +100,15 @@ FetchFailure FetchTranslations(Tesk::ProxyApp& frame, Identity& identity, const 
     }
     // A package that cannot be stored is no fault of the package: the user is told as before.
     const Tesk::String downloads = InFolder(dataFolder, L"Downloads");
+    // The package and its archive take their places together, each synced once.
     const std::string& stored = package.GetStoredBytes();
-    error = Tesk::ReplaceFile(InFolder(downloads, fileName->text), stored.data(), stored.size());
+    const std::vector<unsigned char>& archive = package.GetArchive();
+    Tesk::FileReplacementGroup replacement;
+    error = replacement.Add(InFolder(downloads, fileName->text), stored.data(), stored.size());
     if (error == nullptr)
-    {
-        const std::vector<unsigned char>& archive = package.GetArchive();
-        error = Tesk::ReplaceFile(InFolder(downloads, language + L".zip"), archive.data(), archive.size());
-    }
+        error = replacement.Add(InFolder(downloads, language + L".zip"), archive.data(), archive.size());
+    if (error == nullptr)
+        error = replacement.Commit();
     return error == nullptr ? FetchFailure::none : FetchFailure::connection;
 }
 

@@ -44,16 +44,6 @@ ErrorInfo* SystemFailure(const wchar_t* text, const String& path, int error)
     return MakeErrorInfo(String(text), detail)->SetSystemError(error);
 }
 
-String FolderOf(const String& path)
-{
-    const int slash = path.ReverseFind(L"/");
-    if (slash < 0)
-        return String(L".");
-    if (slash == 0)
-        return String(L"/");
-    return path.Left(static_cast<unsigned long>(slash));
-}
-
 /** Writes every byte to the descriptor; false with errno set on a failure. */
 bool WriteAll(int descriptor, const unsigned char* bytes, std::uint64_t count)
 {
@@ -116,6 +106,16 @@ ErrorInfo* SyncFolderImp(const String& path)
     return MakeErrorInfo(String(L"Couldn't sync folder"), path);
 }
 
+String FolderOfImp(const String& path)
+{
+    const int slash = path.ReverseFind(L"/");
+    if (slash < 0)
+        return String(L".");
+    if (slash == 0)
+        return String(L"/");
+    return path.Left(static_cast<unsigned long>(slash));
+}
+
 FileReplacementImp::FileReplacementImp(const String& file, bool synced)
     : path(file), target(file.ToStdString()), durable(synced)
 {
@@ -164,6 +164,13 @@ ErrorInfo* FileReplacementImp::Write(const void* bytes, std::uint64_t count)
     return SystemFailure(L"Couldn't write file", path, failure);
 }
 
+void FileReplacementImp::StartWriteBack()
+{
+    // Only a hint: what it does not start, the sync does.
+    if (descriptor >= 0)
+        ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 ErrorInfo* FileReplacementImp::Seek(std::uint64_t position)
 {
     if (descriptor < 0)
@@ -207,6 +214,15 @@ ErrorInfo* FileReplacementImp::Close()
 
 ErrorInfo* FileReplacementImp::Commit()
 {
+    if (ErrorInfo* error = PutInPlace())
+        return error;
+    // The rename itself is durable once the folder is synced; until then a power cut may still
+    // bring back the old file (never an empty one).
+    return durable ? SyncFolderImp(FolderOfImp(path)) : nullptr;
+}
+
+ErrorInfo* FileReplacementImp::PutInPlace()
+{
     if (ErrorInfo* error = Close())
         return error;
     if (stepHook != nullptr)
@@ -222,10 +238,7 @@ ErrorInfo* FileReplacementImp::Commit()
     temporary.clear();
     if (stepHook != nullptr)
         stepHook(ReplacementStep::renamed, path);
-
-    // The rename itself is durable once the folder is synced; until then a power cut may still
-    // bring back the old file (never an empty one).
-    return durable ? SyncFolderImp(FolderOf(path)) : nullptr;
+    return nullptr;
 }
 
 namespace

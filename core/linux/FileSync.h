@@ -24,6 +24,9 @@ namespace Tesk
     ("Couldn't sync folder" and the path). A file system that cannot sync folders is no error. */
 [[nodiscard]] ErrorInfo* SyncFolderImp(const String& path);
 
+/** The folder that path names a file in: what comes before its last "/" ("." for none). */
+String FolderOfImp(const String& path);
+
 /** Replaces the file at path by one that holds exactly count bytes, in one step: the bytes go to
     a new temporary file in the same folder, named path + "." + digits + ".tmp", which is synced
     and renamed over path; then the folder is synced. Whoever opens path, in this process or after
@@ -54,10 +57,18 @@ public:
     [[nodiscard]] ErrorInfo* Write(const void* bytes, std::uint64_t count);
     /** Moves where the next Write goes, counted from the start of the new file. */
     [[nodiscard]] ErrorInfo* Seek(std::uint64_t position);
+    /** Starts what was written on its way to the disc without waiting for it, so that the sync
+        in Close, when it comes, finds less to wait for. Nothing when the file is not open. */
+    void StartWriteBack();
     /** Ends the writing: syncs the temporary file when durable, and closes it. */
     [[nodiscard]] ErrorInfo* Close();
-    /** Puts the temporary file in the place of path ("Couldn't replace file"). */
+    /** Puts the temporary file in the place of path ("Couldn't replace file"), without the
+        folder's sync: for files that are put in place together, their folder synced once after. */
+    [[nodiscard]] ErrorInfo* PutInPlace();
+    /** PutInPlace, then the folder's sync when durable. */
     [[nodiscard]] ErrorInfo* Commit();
+
+    const String& GetPath() const { return path; }
 
 private:
     void Remove(); // the temporary file, once it cannot become path any more

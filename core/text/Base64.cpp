@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace Tesk
 {
@@ -36,6 +37,33 @@ constexpr ValueTable valueTable;
 int ValueOf(unsigned char c)
 {
     return valueTable.values[c];
+}
+
+// The same values already at their places in a group's 24 bits, one table for each of the four
+// places, and bit 24 set for a foreign byte or a fill character: a whole group decodes in four
+// look-ups and three ORs.
+struct PlacedTables
+{
+    std::uint32_t placed[4][256];
+    constexpr PlacedTables() : placed()
+    {
+        for (int place = 0; place < 4; ++place)
+            for (int c = 0; c < 256; ++c)
+            {
+                const int value = valueTable.values[c];
+                placed[place][c] = value < 0 || value == padValue
+                                       ? std::uint32_t(1) << 24
+                                       : static_cast<std::uint32_t>(value) << (18 - 6 * place);
+            }
+    }
+};
+constexpr PlacedTables placedTables;
+
+// The 24 bits of the four characters at p, or bit 24 set when one of them is not in the alphabet.
+std::uint32_t GroupBits(const unsigned char* p)
+{
+    return placedTables.placed[0][p[0]] | placedTables.placed[1][p[1]] | placedTables.placed[2][p[2]] |
+           placedTables.placed[3][p[3]];
 }
 
 // Decodes one whole group of four values into out; gives the number of bytes written (1 to 3).
@@ -109,12 +137,18 @@ int Base64Decode(const char* text, unsigned char* output, size_t capacity)
     return ToInt(produced < capacity ? produced : capacity);
 }
 
+size_t Base64Decoder::RoomFor(size_t count)
+{
+    // Three bytes for every four characters, three for a group that the piece before began, and
+    // room for the last store of eight bytes where six are kept.
+    return (count / 4 + 3) * 3;
+}
+
 void Base64Decoder::Add(const char* text, size_t count, std::vector<unsigned char>& output)
 {
-    // Every four characters give at most three bytes: room for all of them first, the unused
-    // part given back at the end.
+    // Room for all the bytes first, the unused part given back at the end.
     const size_t start = output.size();
-    output.resize(start + (count / 4 + 2) * 3);
+    output.resize(start + RoomFor(count));
     unsigned char* out = output.data() + start;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* const end = p + count;
@@ -124,18 +158,26 @@ void Base64Decoder::Add(const char* text, size_t count, std::vector<unsigned cha
         // breaks: those are decoded in one step.
         if (inGroup == 0)
         {
+            // Two groups at a time while both are whole, then one.
+            while (end - p >= 8)
+            {
+                const std::uint32_t first = GroupBits(p);
+                const std::uint32_t second = GroupBits(p + 4);
+                if (((first | second) >> 24) != 0)
+                    break;
+                // The six bytes in one store of eight: the room asked for above leaves two to
+                // spare, which the next store or the final size drops.
+                const std::uint64_t six =
+                    __builtin_bswap64((std::uint64_t(first) << 40) | (std::uint64_t(second) << 16));
+                std::memcpy(out, &six, 8);
+                out += 6;
+                p += 8;
+            }
             while (end - p >= 4)
             {
-                const int a = ValueOf(p[0]);
-                const int b = ValueOf(p[1]);
-                const int c = ValueOf(p[2]);
-                const int d = ValueOf(p[3]);
-                // A foreign byte (negative) or a fill character (64) leaves the bits above 63 set.
-                if (((a | b | c | d) & ~63) != 0)
+                const std::uint32_t bits = GroupBits(p);
+                if ((bits >> 24) != 0)
                     break;
-                const std::uint32_t bits =
-                    (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
-                    (static_cast<std::uint32_t>(c) << 6) | static_cast<std::uint32_t>(d);
                 out[0] = static_cast<unsigned char>(bits >> 16);
                 out[1] = static_cast<unsigned char>(bits >> 8);
                 out[2] = static_cast<unsigned char>(bits);

@@ -35,6 +35,9 @@ class Base64Decoder
 public:
     /** Decodes count bytes of text and appends the bytes they give to output. */
     void Add(const char* text, size_t count, std::vector<unsigned char>& output);
+    /** The room Add makes in output for count bytes of text before it gives back what it did not
+        use: a caller that reserves it beforehand is never moved. */
+    static size_t RoomFor(size_t count);
 
 private:
     int group[4] = {0, 0, 0, 0};

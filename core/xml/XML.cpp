@@ -3,7 +3,6 @@
 #include "core/files/BaseFile.h"
 #include "core/files/PlatformServices.h"
 
-#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -44,6 +43,20 @@ ErrorInfo* Fail(const wchar_t* text)
 View TextOf(const String& text)
 {
     return View(text.CStr());
+}
+
+// A name as the lines of either kind write it.
+template <typename Char>
+std::basic_string<Char> InLineForm(const String& name);
+template <>
+std::wstring InLineForm<wchar_t>(const String& name)
+{
+    return std::wstring(name.CStr());
+}
+template <>
+std::string InLineForm<char>(const String& name)
+{
+    return name.ToStdString();
 }
 
 // The marks the reader looks for, in wide characters and in UTF-8 bytes. Every character the reader
@@ -156,16 +169,27 @@ String Trimmed(const String& text)
 
 // Whether the n bytes are UTF-8 in which every character has its one shortest form, as the
 // decoder of String reads it: ASCII, or a lead byte with exactly its continuation bytes, no
-// overlong form and no stray byte. In such bytes every character the reader tests (all ASCII) is a
-// byte of its own, never part of another character, and equal characters are equal bytes: the
-// reader then finds the same lines, tags and names in the bytes as in their decoded text, and
-// decoding each piece it keeps gives what decoding the whole text would.
+// overlong form and no stray byte, and every character a Unicode scalar value (no surrogate,
+// nothing above U+10FFFF). In such bytes every character the reader tests (all ASCII) is a byte of
+// its own, never part of another character, and equal characters are equal bytes: the reader then
+// finds the same lines, tags and names in the bytes as in their decoded text, decoding each piece
+// it keeps gives what decoding the whole text would, and a piece kept as bytes is what encoding its
+// decoded text gives.
 bool HasOneFormForEachCharacter(const unsigned char* bytes, size_t n)
 {
     size_t i = 0;
     while (i < n)
     {
-        // Runs of ASCII, which most of a catalogue is, eight bytes at a time.
+        // Runs of ASCII, which most of a catalogue and all of a Base64 text is, 32 bytes at a
+        // time, then eight.
+        while (n - i >= 32)
+        {
+            std::uint64_t four[4];
+            std::memcpy(four, bytes + i, 32);
+            if (((four[0] | four[1] | four[2] | four[3]) & 0x8080808080808080u) != 0)
+                break;
+            i += 32;
+        }
         while (n - i >= 8)
         {
             std::uint64_t eight;
@@ -183,22 +207,25 @@ bool HasOneFormForEachCharacter(const unsigned char* bytes, size_t n)
             continue;
         }
         size_t more = 0;
-        unsigned lowestSecond = 0x80; // higher for the leads that an overlong form would begin with
+        unsigned lowestSecond = 0x80;  // higher for the leads that an overlong form would begin with
+        unsigned highestSecond = 0xBF; // lower for those of a surrogate or of more than U+10FFFF
         if (lead >= 0xC2 && lead <= 0xDF)
             more = 1;
         else if (lead >= 0xE0 && lead <= 0xEF)
         {
             more = 2;
             lowestSecond = lead == 0xE0 ? 0xA0 : 0x80;
+            highestSecond = lead == 0xED ? 0x9F : 0xBF;
         }
-        else if (lead >= 0xF0 && lead <= 0xF7)
+        else if (lead >= 0xF0 && lead <= 0xF4)
         {
             more = 3;
             lowestSecond = lead == 0xF0 ? 0x90 : 0x80;
+            highestSecond = lead == 0xF4 ? 0x8F : 0xBF;
         }
         else
             return false;
-        if (n - i - 1 < more || bytes[i + 1] < lowestSecond)
+        if (n - i - 1 < more || bytes[i + 1] < lowestSecond || bytes[i + 1] > highestSecond)
             return false;
         for (size_t k = 1; k <= more; ++k)
             if ((bytes[i + k] & 0xC0) != 0x80)
@@ -220,6 +247,9 @@ struct XMLTag::LineRef
     String Slice(size_t start, size_t count) const;
     // The line as a string of its own: a caller's line string is shared, not copied.
     String Whole() const;
+    // A piece of the line in UTF-8, with room for one byte more (a reader that ends it with a NUL
+    // does not move it).
+    std::string Bytes(size_t start, size_t count) const;
 };
 
 template <>
@@ -234,6 +264,24 @@ String XMLTag::LineRef<wchar_t>::Whole() const
     if (source == nullptr)
         return String();
     return whole ? *source : Slice(0, view.size());
+}
+
+template <>
+std::string XMLTag::LineRef<wchar_t>::Bytes(size_t start, size_t count) const
+{
+    std::string bytes;
+    bytes.reserve(count + 1); // the most usual size: every character ASCII
+    AppendUTF8(bytes, view.data() + start, count);
+    return bytes;
+}
+
+template <>
+std::string XMLTag::LineRef<char>::Bytes(size_t start, size_t count) const
+{
+    std::string bytes;
+    bytes.reserve(count + 1);
+    bytes.append(view.data() + start, count);
+    return bytes;
 }
 
 template <>
@@ -256,6 +304,10 @@ template <typename Char>
 struct XMLTag::Names
 {
     static constexpr size_t shortText = 8;
+
+    // The name of the elements whose texts this read keeps as bytes (empty for none), as the
+    // lines write it.
+    std::basic_string<Char> byteTextName;
 
     String GetShort(const LineRef<Char>& line, size_t start, size_t count)
     {
@@ -300,8 +352,15 @@ std::vector<LineRef<wchar_t>> RefsOf(const Lines& lines)
 template <typename Char>
 std::vector<LineRef<Char>> SplitLines(ViewOf<Char> all, const String* source)
 {
+    // Room for every line, the feeds counted by the same fast scan that then finds them: a reply
+    // may be mostly one line of megabytes.
+    const Char* const textEnd = all.data() + all.size();
+    size_t feeds = 0;
+    for (const Char* at = all.data();
+         (at = FindChar(at, Char('\n'), static_cast<size_t>(textEnd - at))) != nullptr; ++at)
+        ++feeds;
     std::vector<LineRef<Char>> refs;
-    refs.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), Char('\n'))) + 1);
+    refs.reserve(feeds + 1);
     const Char* chars = all.data();
     size_t start = 0;
     while (start < all.size())
@@ -446,13 +505,20 @@ ErrorInfo* XMLTag::ParseLines(const LineRef<Char>* lines, unsigned long count, u
 
     // The name as it stands in the line, equal to the name made from it.
     const Text tagName = whole.substr(insideStart, nameLength);
+    // Such an element's text goes to its bytes, and its text stays empty.
+    const bool keepsBytes = !names.byteTextName.empty() && tagName == Text(names.byteTextName);
     const size_t firstEnd = trimmed.find(Marks<Char>::endTagStart);
     if (firstEnd != Text::npos)
     {
         if (FindEndTag(trimmed, tagName) != firstEnd)
             return Fail(badlyFormedEndTag);
         // "<a </a>" has its end tag inside the start tag's brackets: no text then.
-        text = firstEnd > gt + 1 ? names.GetShort(line, begin + gt + 1, firstEnd - gt - 1) : String();
+        if (firstEnd <= gt + 1)
+            text = String();
+        else if (keepsBytes)
+            textBytes = line.Bytes(begin + gt + 1, firstEnd - gt - 1);
+        else
+            text = names.GetShort(line, begin + gt + 1, firstEnd - gt - 1);
         return nullptr;
     }
 
@@ -487,7 +553,10 @@ ErrorInfo* XMLTag::ParseLines(const LineRef<Char>* lines, unsigned long count, u
             continue;
         }
         // A text line, taken whole with its indentation; only the end tag may follow it.
-        text = next.Whole();
+        if (keepsBytes)
+            textBytes = next.Bytes(0, nextView.size());
+        else
+            text = next.Whole();
         if (index + 1 >= count)
             return Fail(badlyFormedData);
         if (FindEndTag(lines[index + 1].view, tagName) == Text::npos)
@@ -716,23 +785,36 @@ ErrorInfo* XML::Read(const String& fileName)
         const size_t n =
             nul != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - start) : size;
         if (HasOneFormForEachCharacter(start, n))
-            return ParseUTF8(reinterpret_cast<const char*>(start), n);
+            return ParseUTF8(reinterpret_cast<const char*>(start), n, String());
     }
-    return ParseText(ReadableFile::DecodeText(bytes));
+    return ParseText(ReadableFile::DecodeText(bytes), String());
 }
 
 ErrorInfo* XML::Parse(const String& xmlText)
 {
     ClearTop();
-    return ParseText(xmlText);
+    return ParseText(xmlText, String());
 }
 
-ErrorInfo* XML::ParseText(const String& xmlText)
+ErrorInfo* XML::ParseBytes(const char* bytes, size_t n, const String& byteTextName)
+{
+    ClearTop();
+    // Up to the first NUL, as the decoded text ends there.
+    if (const void* nul = std::memchr(bytes, 0, n))
+        n = static_cast<size_t>(static_cast<const char*>(nul) - bytes);
+    // Read as they stand when they say exactly what their decoded text says (see
+    // HasOneFormForEachCharacter), else decoded first: the same tree either way.
+    if (HasOneFormForEachCharacter(reinterpret_cast<const unsigned char*>(bytes), n))
+        return ParseUTF8(bytes, n, byteTextName);
+    return ParseText(String::FromUTF8(bytes, n), byteTextName);
+}
+
+ErrorInfo* XML::ParseText(const String& xmlText, const String& byteTextName)
 {
     try
     {
         const std::vector<LineRef<wchar_t>> lines = SplitLines(TextOf(xmlText), &xmlText);
-        return ParseLineRefs(lines.data(), static_cast<unsigned long>(lines.size()));
+        return ParseLineRefs(lines.data(), static_cast<unsigned long>(lines.size()), byteTextName);
     }
     catch (ErrorInfo* thrown)
     {
@@ -744,12 +826,12 @@ ErrorInfo* XML::ParseText(const String& xmlText)
     return Fail(unknownException);
 }
 
-ErrorInfo* XML::ParseUTF8(const char* bytes, size_t n)
+ErrorInfo* XML::ParseUTF8(const char* bytes, size_t n, const String& byteTextName)
 {
     try
     {
         const std::vector<LineRef<char>> lines = SplitLines(ViewOf<char>(bytes, n), nullptr);
-        return ParseLineRefs(lines.data(), static_cast<unsigned long>(lines.size()));
+        return ParseLineRefs(lines.data(), static_cast<unsigned long>(lines.size()), byteTextName);
     }
     catch (ErrorInfo* thrown)
     {
@@ -777,7 +859,7 @@ ErrorInfo* XML::ParseLineList(Lines& lines)
         DropMovedTail(lines, kept);
 
         const std::vector<LineRef<wchar_t>> refs = RefsOf(lines);
-        return ParseLineRefs(refs.data(), static_cast<unsigned long>(refs.size()));
+        return ParseLineRefs(refs.data(), static_cast<unsigned long>(refs.size()), String());
     }
     catch (ErrorInfo* thrown)
     {
@@ -791,7 +873,8 @@ ErrorInfo* XML::ParseLineList(Lines& lines)
 
 // The lines are not empty and hold no comment.
 template <typename Char>
-ErrorInfo* XML::ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long count)
+ErrorInfo* XML::ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long count,
+                              const String& byteTextName)
 {
     if (count < 2)
         return Fail(emptyData);
@@ -803,6 +886,7 @@ ErrorInfo* XML::ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long 
     top->text.Clear();
     unsigned long index = 1;
     XMLTag::Names<Char> names;
+    names.byteTextName = InLineForm<Char>(byteTextName);
     ErrorInfo* error = top->ParseLines(lines, count, index, 1, names);
     if (top->text.IsEmpty())
         top->text = formerText;

@@ -75,6 +75,9 @@ public:
     String name;    // compared exactly
     String text;    // at most one line when it comes from the reader
     String comment; // written as a comment line; the reader never fills it
+    /** The text in UTF-8 instead, for an element that the reader was asked to keep so
+        (XML::ParseBytes); empty otherwise, and never written. */
+    std::string textBytes;
     NonSortableVArray<AttrData, AttrData> attributes;
     SVArray<XMLTag*, XMLTag*> children; // owned, in the order added, never sorted
 
@@ -135,6 +138,13 @@ public:
     [[nodiscard]] ErrorInfo* Read(const String& fileName);
     /** Replaces the tree below the top tag by the text's content. */
     [[nodiscard]] ErrorInfo* Parse(const String& xmlText);
+    /** Replaces the tree below the top tag by the content of n bytes of UTF-8 text (up to a first
+        NUL), the same tree that Parse makes of the text they decode to, except that the text of
+        every element named byteTextName (none when it is empty) is kept in the tag's textBytes,
+        in UTF-8, and its text stays empty: a text of megabytes that its reader wants as bytes
+        is never widened. Bytes in which every character has its one shortest form are read as
+        they stand; any others are decoded whole first. */
+    [[nodiscard]] ErrorInfo* ParseBytes(const char* bytes, size_t n, const String& byteTextName);
     /** Writes the declaration and the tree to the file as UTF-8, replacing it in one step
         (ReplaceFile): a failure leaves the file as it was. */
     [[nodiscard]] ErrorInfo* Write(const String& fileName);
@@ -148,11 +158,13 @@ public:
 
 private:
     void ClearTop();
-    [[nodiscard]] ErrorInfo* ParseText(const String& xmlText);
+    /** byteTextName as ParseBytes takes it, in these three. */
+    [[nodiscard]] ErrorInfo* ParseText(const String& xmlText, const String& byteTextName);
     /** The same for n bytes of UTF-8 in which every character has its one shortest form. */
-    [[nodiscard]] ErrorInfo* ParseUTF8(const char* bytes, size_t n);
+    [[nodiscard]] ErrorInfo* ParseUTF8(const char* bytes, size_t n, const String& byteTextName);
     template <typename Char>
-    [[nodiscard]] ErrorInfo* ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long count);
+    [[nodiscard]] ErrorInfo* ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long count,
+                                           const String& byteTextName);
 };
 
 } // namespace Tesk

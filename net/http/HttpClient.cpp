@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -225,6 +226,13 @@ ErrorInfo* HttpClient::Post(const String& path, String& reply)
     return DoRetrieve(reply, 0, path, data, size);
 }
 
+ErrorInfo* HttpClient::PostForBytes(const String& path, std::string& reply)
+{
+    reply.clear();
+    return Exchange(
+        path, [this, &reply] { return transport->ReceiveBytes(reply); }, [&reply] { reply.clear(); });
+}
+
 ErrorInfo* HttpClient::Retrieve(std::uint32_t chunkSize, const String& path, unsigned char*& data,
                                 std::uint64_t& size)
 {
@@ -268,6 +276,25 @@ void HttpClient::GetProgress(std::uint64_t& position, std::uint64_t& total)
 ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const String& path,
                                   unsigned char*& data, std::uint64_t& size)
 {
+    return Exchange(
+        path,
+        [&] {
+            return chunkSize != 0 ? transport->ReceiveData(chunkSize, data, size)
+                                  : transport->ReceiveText(reply);
+        },
+        [&]
+        {
+            if (chunkSize == 0)
+                return;
+            delete[] data;
+            data = nullptr;
+            size = 0;
+        });
+}
+
+ErrorInfo* HttpClient::Exchange(const String& path, const std::function<ErrorInfo*()>& receive,
+                                const std::function<void()>& discard)
+{
     if (exchangesEnded.load())
         return MakeErrorInfo(String(L"Request cancelled"));
     SetRequestPath(basePath + path);
@@ -288,8 +315,7 @@ ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const 
     if (error == nullptr)
         error.reset(SendPost(GetRequestPath()));
     if (error == nullptr)
-        error.reset(chunkSize != 0 ? transport->ReceiveData(chunkSize, data, size)
-                                   : transport->ReceiveText(reply));
+        error.reset(receive());
 
     if (watched)
         watchdog->Disarm();
@@ -299,12 +325,7 @@ ErrorInfo* HttpClient::DoRetrieve(String& reply, std::uint32_t chunkSize, const 
     if (watched && watchdog->HasFired())
     {
         error.reset(MakeErrorInfo(String(L"Request timed out")));
-        if (chunkSize != 0)
-        {
-            delete[] data;
-            data = nullptr;
-            size = 0;
-        }
+        discard();
     }
     if (error == nullptr)
         return nullptr;

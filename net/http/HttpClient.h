@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace Tesk
 {
@@ -127,8 +129,8 @@ private:
 
     The application base makes one client at start-up through the application's CreateHttpClient,
     hands it to the request queue and deletes it at shutdown after the queue has stopped; the
-    queue's worker is then its only user, so exchanges never overlap. Post, Retrieve and the field
-    operations belong to that one thread. Cancel and IsCancelled may be called from any thread.
+    queue's worker is then its only user, so exchanges never overlap. Post, PostForBytes, Retrieve and
+    the field operations belong to that one thread. Cancel and IsCancelled may be called from any thread.
     One watchdog thread serves all exchanges, and with an expected upload size a progress thread; the
     progress lock guards only the two progress values and is never held while another is taken.
 */
@@ -149,6 +151,9 @@ public:
     /** One exchange posting the fields to path; the reply is read as text and appended to reply,
         each line followed by CR LF. A cut by the watchdog gives "Request timed out". */
     [[nodiscard]] virtual ErrorInfo* Post(const String& path, String& reply);
+    /** Post for a reader that takes the reply's bytes as they come: the body, unchanged (no line
+        ends added, nothing decoded), in place of what reply held; empty after a failure. */
+    [[nodiscard]] virtual ErrorInfo* PostForBytes(const String& path, std::string& reply);
     /** One exchange whose reply body is Base64 text; the decoded bytes come back in a new[] array
         that the caller frees. chunkSize must not be 0. */
     [[nodiscard]] virtual ErrorInfo* Retrieve(std::uint32_t chunkSize, const String& path,
@@ -177,6 +182,11 @@ protected:
     /** The exchange behind Post (chunkSize 0) and Retrieve. */
     [[nodiscard]] ErrorInfo* DoRetrieve(String& reply, std::uint32_t chunkSize, const String& path,
                                         unsigned char*& data, std::uint64_t& size);
+    /** One exchange: connect when needed, send the request and its body, then receive (one of
+        the transport's receives); discard lets go of what receive made when the watchdog cut the
+        exchange off. */
+    [[nodiscard]] ErrorInfo* Exchange(const String& path, const std::function<ErrorInfo*()>& receive,
+                                      const std::function<void()>& discard);
     /** Writes the request body, with the progress thread while an upload is expected. */
     [[nodiscard]] ErrorInfo* SendPost(const String& requestPath);
 

@@ -470,16 +470,23 @@ void HttpClientImp::DoCountingWrite(std::ostream& out, std::uint64_t total, int 
 
 ErrorInfo* HttpClientImp::ReceiveText(String& reply)
 {
-    return Receive(&reply, nullptr, nullptr);
+    return Receive(&reply, nullptr, nullptr, nullptr);
+}
+
+ErrorInfo* HttpClientImp::ReceiveBytes(std::string& reply)
+{
+    reply.clear();
+    return Receive(nullptr, &reply, nullptr, nullptr);
 }
 
 ErrorInfo* HttpClientImp::ReceiveData(std::uint32_t chunkSize, unsigned char*& data, std::uint64_t& size)
 {
     readChunkSize = chunkSize == 0 ? 1 : chunkSize;
-    return Receive(nullptr, &data, &size);
+    return Receive(nullptr, nullptr, &data, &size);
 }
 
-ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint64_t* size)
+ErrorInfo* HttpClientImp::Receive(String* reply, std::string* bytes, unsigned char** data,
+                                  std::uint64_t* size)
 {
     if (IsCancelled())
         return Failure(L"Request cancelled");
@@ -498,20 +505,29 @@ ErrorInfo* HttpClientImp::Receive(String* reply, unsigned char** data, std::uint
             raw = std::make_unique<Poco::Net::HTTPInputStream>(*session);
         std::istream& in = raw != nullptr ? *raw : libraryBody;
         // The status is not examined: a failure reply says so in its own body.
+        // A text or byte reply is read whole into buffer; a failure empties it (lets it go when
+        // large) and ends the exchange.
+        const auto readWhole = [&](std::string& buffer) -> ErrorInfo*
+        {
+            ErrorHandle bodyError(ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), buffer));
+            if (!IsCancelled() && !in.bad() && bodyError == nullptr)
+                return nullptr;
+            ReleaseLargeBuffer(buffer);
+            if (IsCancelled() || bodyError == nullptr)
+                bodyError.reset(IsCancelled() ? Failure(L"Request cancelled")
+                                              : ErrorFromSession(L"Error getting http reply"));
+            return FailExchange(bodyError.release());
+        };
+        // Bytes go straight to the caller's buffer, which its reader takes as they are.
+        if (bytes != nullptr)
+            return readWhole(*bytes);
         if (reply != nullptr)
         {
             // Read whole into one buffer kept from exchange to exchange, the line ends made CR LF
             // in place, then decoded once: a reply may hold a line of megabytes, and fresh memory
             // for each copy of it costs more than the copy.
-            ErrorHandle bodyError(ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), replyBytes));
-            if (IsCancelled() || in.bad() || bodyError != nullptr)
-            {
-                ReleaseLargeBuffer(replyBytes);
-                if (IsCancelled() || (in.bad() && bodyError == nullptr))
-                    bodyError.reset(IsCancelled() ? Failure(L"Request cancelled")
-                                                  : ErrorFromSession(L"Error getting http reply"));
-                return FailExchange(bodyError.release());
-            }
+            if (ErrorInfo* error = readWhole(replyBytes))
+                return error;
             EndLinesInCrLf(replyBytes);
             const String text = String::FromUTF8(replyBytes.data(), replyBytes.size());
             ReleaseLargeBuffer(replyBytes);

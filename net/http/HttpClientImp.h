@@ -63,6 +63,7 @@ public:
     [[nodiscard]] ErrorInfo* SendRequest() override;
     [[nodiscard]] ErrorInfo* WriteRequestBody() override;
     [[nodiscard]] ErrorInfo* ReceiveText(String& reply) override;
+    [[nodiscard]] ErrorInfo* ReceiveBytes(std::string& reply) override;
     [[nodiscard]] ErrorInfo* ReceiveData(std::uint32_t chunkSize, unsigned char*& data,
                                          std::uint64_t& size) override;
     [[nodiscard]] ErrorInfo* Reset() override;
@@ -102,7 +103,9 @@ public:
     [[nodiscard]] static ErrorInfo* ReadChunkedBody(std::istream& in, std::uint64_t limit, std::string& body);
 
 private:
-    [[nodiscard]] ErrorInfo* Receive(String* reply, unsigned char** data, std::uint64_t* size);
+    /** The one receive behind the three: text into reply, bytes into bytes, or decoded data. */
+    [[nodiscard]] ErrorInfo* Receive(String* reply, std::string* bytes, unsigned char** data,
+                                     std::uint64_t* size);
     [[nodiscard]] ErrorInfo* FailExchange(ErrorInfo* error);
     [[nodiscard]] ErrorInfo* ErrorFromSession(const wchar_t* fallback);
     void SetActiveSocket(int fd);

@@ -4,6 +4,7 @@
 #include "core/text/String.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Tesk
 {
@@ -34,6 +35,9 @@ public:
     [[nodiscard]] virtual ErrorInfo* WriteRequestBody() = 0;
     /** Appends the reply, line by line, each line followed by CR LF. */
     [[nodiscard]] virtual ErrorInfo* ReceiveText(String& reply) = 0;
+    /** Puts the reply's body in reply as it came, bytes unchanged, in place of what reply held;
+        empty after a failure. */
+    [[nodiscard]] virtual ErrorInfo* ReceiveBytes(std::string& reply) = 0;
     /** Reads the reply as Base64 text and hands over the decoded bytes (new[]; the caller frees). */
     [[nodiscard]] virtual ErrorInfo* ReceiveData(std::uint32_t chunkSize, unsigned char*& data,
                                                  std::uint64_t& size) = 0;

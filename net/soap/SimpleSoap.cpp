@@ -3,6 +3,8 @@
 #include "core/files/FormatableTextFile.h"
 #include "net/http/HttpClient.h"
 
+#include <string>
+
 namespace Tesk
 {
 
@@ -31,12 +33,18 @@ ErrorInfo* SimpleSoap::Send(HttpClient* client)
     if (!uploadFilePath.IsEmpty())
         client->SetUploadFile(uploadFilePath, L"userfile");
 
+    // Parsed from the reply's bytes as they came: no wide copy of the whole reply is made.
+    if (replyFilePath.IsEmpty())
+    {
+        std::string bytes;
+        if (ErrorInfo* error = client->PostForBytes(endpointPath, bytes))
+            return error;
+        return ParseBytes(bytes.data(), bytes.size(), byteTextName);
+    }
+
     String reply;
     if (ErrorInfo* error = client->Post(endpointPath, reply))
         return error;
-    if (replyFilePath.IsEmpty())
-        return Parse(reply);
-
     FormatableTextFile file(replyFilePath);
     if (ErrorInfo* error = file.Open(false))
         return error;

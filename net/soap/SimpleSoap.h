@@ -34,6 +34,9 @@ public:
         document, or, with a reply file path, written there as UTF-8 text instead. */
     [[nodiscard]] virtual ErrorInfo* Send(HttpClient* client);
 
+    /** The reply's elements of this name keep their texts as bytes (XMLTag::textBytes, see
+        XML::ParseBytes), for a reader that stores or decodes them as bytes; none by default. */
+    void SetByteTextName(const String& name) { byteTextName = name; }
     void SetUploadFile(const String& path) { uploadFilePath = path; }
     void SetReplyFile(const String& path) { replyFilePath = path; }
     const String& GetEndpointPath() const { return endpointPath; }
@@ -47,6 +50,7 @@ private:
     String endpointPath;
     String uploadFilePath;
     String replyFilePath;
+    String byteTextName;
 };
 
 } // namespace Tesk

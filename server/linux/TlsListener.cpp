@@ -399,7 +399,11 @@ private:
             ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
         }
         SSL_free(connection.ssl);
-        ::close(connection.fd); // leaves the event set with it
+        // Out of the event set before the close: a child process made meanwhile (a program being
+        // started, before its exec) may hold a copy of the socket, which keeps it in the set after
+        // this close, reporting it to a connection that no longer is.
+        ::epoll_ctl(poller, EPOLL_CTL_DEL, connection.fd, nullptr);
+        ::close(connection.fd);
         ERR_clear_error();
         listener.Leave(connection.peer);
         listener.connections.fetch_sub(1);

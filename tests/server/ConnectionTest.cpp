@@ -17,13 +17,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -467,6 +471,62 @@ TEST(Connections, WithNoDescriptorLeftTheServerWaitsForOneInsteadOfTryingAgainAn
         talking.Send(FormPost("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
     EXPECT_NE(talking.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count()))
                   .find("<Success>0</Success>"),
+              std::string::npos);
+}
+
+// A child process made while a request is served (a program being started, before its exec
+// closes what it inherited) holds a copy of the connection's socket: the server's close of its own
+// then leaves the socket open, and what its peer sends after the reply still wakes the event set.
+// The connection the server has ended must hear none of it.
+TEST(Connections, AConnectionTheServerHasEndedIsHeardNoMoreWhileAChildHoldsItsSocket)
+{
+    std::atomic<pid_t> child{-1};
+    LocalServer local(
+        [&child](const Tesk::Server::RequestHead& head)
+        {
+            pid_t none = -1;
+            if (head.uri.find("x.php") != std::string::npos && child.load() == -1)
+            {
+                const pid_t made = ::fork();
+                if (made == 0)
+                {
+                    // Holds every descriptor until it is killed, or its maker's thread ends.
+                    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                    for (;;)
+                        ::pause();
+                }
+                child.compare_exchange_strong(none, made);
+            }
+            return Tesk::Server::HookAnswer();
+        });
+    ASSERT_EQ(local.failure, "");
+    struct Ended
+    {
+        std::atomic<pid_t>& pid;
+        ~Ended()
+        {
+            if (pid.load() > 0)
+            {
+                ::kill(pid.load(), SIGKILL);
+                ::waitpid(pid.load(), nullptr, 0);
+            }
+        }
+    } ended{child};
+
+    {
+        RawConnection connection(local.server.GetPort());
+        ASSERT_TRUE(connection.connected);
+        ASSERT_TRUE(connection.Send(FormPost("/php/x.php", {{"Db", "live"}})));
+        EXPECT_NE(connection.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count())), "");
+        ASSERT_GT(child.load(), 0) << "no child was made while the request was served";
+        // Bytes and then the end of the connection, into the socket the child still holds.
+        connection.Send(std::string(100, 'x'));
+    }
+    // The server serves on, having passed over whatever the ended connection's socket said.
+    RawConnection next(local.server.GetPort());
+    ASSERT_TRUE(next.connected);
+    ASSERT_TRUE(next.Send(FormPost("/php/read_username.php", {{"Email", "a@b.example"}, {"DeviceID", "d"}})));
+    EXPECT_NE(next.Reply(static_cast<int>(Patience(std::chrono::seconds(60)).count())).find("<Success>"),
               std::string::npos);
 }
 

@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <random>
+#include <utility>
 
 namespace CourseFilesTestCases
 {
@@ -153,12 +156,15 @@ TEST_F(CourseFilesTest, AFailingChildStopsTheStoringAndWhatCameBeforeStays)
             }));
         const std::string error = ErrorText(Content().DownloadCourseFiles());
         EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << error;
+        // A package is stored with its archive; the installation pass is skipped, and what was
+        // stored waits for the next one.
         EXPECT_EQ(ReadBytes(InDownloads("before.dat")), SampleModuleData() + '\0');
+        EXPECT_EQ(ReadBytes(InDownloads("before.zip")), FromBase64(SampleModuleData()));
         EXPECT_FALSE(Exists(InDownloads("after.dat")));
-        // The installation pass is skipped: what was stored waits for the next one.
-        EXPECT_FALSE(Exists(InDownloads("before.zip")));
+        EXPECT_FALSE(Exists(InDownloads("after.zip")));
         EXPECT_FALSE(Content().IsBusy());
         std::filesystem::remove(InDownloads("before.dat"));
+        std::filesystem::remove(InDownloads("before.zip"));
     }
 }
 
@@ -293,6 +299,26 @@ std::string AnswerTheBox(RecordingImp& imp, DovrelApp& app)
     return text;
 }
 
+/** A refresh that answers a box should one come up (a refusal asks the user), so that the case
+    fails instead of waiting: the refresh's error text, and the box's text or "". */
+std::pair<std::string, std::string> RefreshAnsweringAnyBox(RecordingImp& imp, DovrelApp& app)
+{
+    auto refresh = std::async(std::launch::async,
+                              [&app] { return ErrorText(app.GetContentManager().DownloadCourseFiles()); });
+    std::string box;
+    EXPECT_TRUE(imp.PumpUntil(
+        app,
+        [&]
+        {
+            box = ShownBoxText(imp);
+            return !box.empty() || refresh.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        },
+        "the refresh to end"));
+    if (!box.empty())
+        AnswerShownBox(app);
+    return {refresh.get(), box};
+}
+
 } // namespace
 
 TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsable)
@@ -351,22 +377,30 @@ TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsa
     }
 }
 
-TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItStaysUsable)
+namespace
 {
-    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
-    ASSERT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
-    const std::string verbs = ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt"));
-    ASSERT_FALSE(verbs.empty());
 
-    // The update brings a help text of some 40 kilobytes, more than the disc still takes; the
-    // box's own page is far smaller.
+/** A reply with an update of the Spanish pack that brings a help text of some 40 kilobytes, more
+    than a disc limited to 8 kB still takes; the box's own page is far smaller. The package itself
+    is smaller than that, since the text repeats itself, unless letters are given: a help text of
+    them at random, which the package holds at nearly their number. */
+std::string HelpUpdateReply(size_t letters = 0)
+{
     std::string help;
     for (int i = 0; i < 1000; ++i)
         help += "A line of the new help text, number " + std::to_string(i) + ".\n";
+    std::vector<std::pair<std::string, std::string>> files = {{"SpanishEnglish/Help/New.txt", help}};
+    if (letters > 0)
+    {
+        std::mt19937 random(7);
+        std::string words;
+        while (words.size() < letters)
+            words += static_cast<char>(words.size() % 8 == 7 ? ' ' : 'a' + random() % 26);
+        files.emplace_back("SpanishEnglish/Help/Words.txt", words);
+    }
     const std::string update = Tesk::Server::ZipAsBase64(
-        "Spanish_English.txt",
-        SpanishPackBundle() + Tesk::Server::MakeTextBundle({{"SpanishEnglish/Help/New.txt", help}}));
-    AnswerPurchases(Reply(
+        "Spanish_English.txt", SpanishPackBundle() + Tesk::Server::MakeTextBundle(files));
+    return Reply(
         [&update](ReplyWriter& reply)
         {
             reply.Open("PurchasesInfo");
@@ -375,7 +409,36 @@ TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItSta
             reply.Element("Data", update);
             reply.Close("File");
             reply.Close("PurchasesInfo");
-        }));
+        });
+}
+
+/** What a call that fails for want of room on the disc gave: "no room: " or "other: ", then its
+    error text. */
+std::string RoomVerdict(Tesk::ErrorInfo* failure)
+{
+    const bool noRoom = Tesk::IsLackOfRoom(failure);
+    return (noRoom ? "no room: " : "other: ") + ErrorText(failure);
+}
+
+/** The no-room box's text, as the user reads it. */
+void ExpectNoRoomBox(const std::string& box, const std::string& dataFolder)
+{
+    EXPECT_NE(box.find("could not be updated"), std::string::npos) << box;
+    EXPECT_NE(box.find("no room"), std::string::npos) << box;
+    EXPECT_NE(box.find("The course you had stays in use"), std::string::npos) << box;
+    EXPECT_NE(box.find(dataFolder), std::string::npos) << box;
+}
+
+} // namespace
+
+TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItStaysUsable)
+{
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    ASSERT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+    const std::string verbs = ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt"));
+    ASSERT_FALSE(verbs.empty());
+
+    AnswerPurchases(HelpUpdateReply());
     ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
     const std::string archive = ReadBytes(InDownloads("Spanish_English.zip"));
     imp->ClearCalls();
@@ -385,23 +448,14 @@ TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItSta
     {
         Tesk::Testing::FileSizeLimit full(8192);
         ASSERT_TRUE(full.IsSet()) << full.Refusal();
-        auto load = std::async(std::launch::async,
-                               [this]
-                               {
-                                   Tesk::ErrorInfo* failure =
-                                       Content().LoadLanguagePack(L"Spanish", L"English");
-                                   const bool noRoom = Tesk::IsLackOfRoom(failure);
-                                   return (noRoom ? "no room: " : "other: ") + ErrorText(failure);
-                               });
+        auto load = std::async(std::launch::async, [this]
+                               { return RoomVerdict(Content().LoadLanguagePack(L"Spanish", L"English")); });
         box = AnswerTheBox(*imp, *app);
         ASSERT_EQ(load.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the language pack";
         error = load.get();
     }
     EXPECT_EQ(error.rfind("no room: ", 0), 0u) << error;
-    EXPECT_NE(box.find("could not be updated"), std::string::npos) << box;
-    EXPECT_NE(box.find("no room"), std::string::npos) << box;
-    EXPECT_NE(box.find("The course you had stays in use"), std::string::npos) << box;
-    EXPECT_NE(box.find(DataFolder()), std::string::npos) << box;
+    ExpectNoRoomBox(box, DataFolder());
 
     // Nothing is lost: the course stays as it was, and the update waits for the room.
     EXPECT_EQ(ReadBytes(InData("SpanishEnglish/Verbs/Spanish/ar.txt")), verbs);
@@ -415,6 +469,83 @@ TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomForIsToldAndTheCourseBeforeItSta
                   .rfind("A line of the new help text, number 0.\r\n", 0),
               0u);
     EXPECT_EQ(ShownBoxText(*imp), "") << "no box when it fits";
+}
+
+TEST_F(CourseFilesTest, AnUpdateTheDiscHasNoRoomToStoreIsToldAndDownloadsKeepsWhatItHeld)
+{
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    const std::string pack = ReadBytes(InDownloads("Spanish_English.dat"));
+    const std::string archive = ReadBytes(InDownloads("Spanish_English.zip"));
+    const std::string reply = HelpUpdateReply(16384);
+    ASSERT_GT(reply.size(), 16384u) << "the package must be more than the disc takes";
+    AnswerPurchases(reply);
+    imp->ClearCalls();
+
+    std::string box;
+    std::string error;
+    {
+        Tesk::Testing::FileSizeLimit full(8192);
+        ASSERT_TRUE(full.IsSet()) << full.Refusal();
+        auto refresh =
+            std::async(std::launch::async, [this] { return RoomVerdict(Content().DownloadCourseFiles()); });
+        box = AnswerTheBox(*imp, *app);
+        ASSERT_EQ(refresh.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the refresh";
+        error = refresh.get();
+    }
+    EXPECT_EQ(error.rfind("no room: ", 0), 0u) << error;
+    ExpectNoRoomBox(box, DataFolder());
+
+    // The package and its archive are as they were, nothing half-written beside them, and the
+    // course they hold installs; once there is room the update is stored, without a box.
+    EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.dat")), pack);
+    EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.zip")), archive);
+    for (const auto& entry : std::filesystem::directory_iterator(InDownloads("")))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    EXPECT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+    EXPECT_FALSE(Exists(InData("SpanishEnglish/Help/New.txt")));
+    imp->ClearCalls();
+    EXPECT_EQ(RefreshAnsweringAnyBox(*imp, *app), std::make_pair(std::string("(no error)"), std::string()))
+        << "once there is room";
+    EXPECT_EQ(ErrorText(Content().LoadLanguagePack(L"Spanish", L"English")), "(no error)");
+    EXPECT_TRUE(Exists(InData("SpanishEnglish/Help/New.txt")));
+}
+
+// A start, as the program makes it: the start-up load, whose refresh cannot store a newer update,
+// and then the language pack, which cannot unpack the update stored before it either, tell the
+// user once.
+TEST_F(CourseFilesTest, AStartThatHasNoRoomForTheUpdateTellsItOnce)
+{
+    AnswerPurchases(HelpUpdateReply());
+    ASSERT_EQ(ErrorText(Content().DownloadCourseFiles()), "(no error)");
+    AnswerPurchases(HelpUpdateReply(16384));
+    imp->ClearCalls();
+
+    Tesk::Testing::FileSizeLimit full(8192);
+    ASSERT_TRUE(full.IsSet()) << full.Refusal();
+    auto start =
+        std::async(std::launch::async,
+                   [this]
+                   {
+                       const std::string load = RoomVerdict(Content().LoadAtStart());
+                       return load + " | " + RoomVerdict(Content().LoadLanguagePack(L"Spanish", L"English"));
+                   });
+    ExpectNoRoomBox(AnswerTheBox(*imp, *app), DataFolder());
+    imp->ClearCalls();
+    // A second box would hold the start until answered.
+    imp->PumpUntil(
+        *app,
+        [&]
+        {
+            return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+                   !ShownBoxText(*imp).empty();
+        },
+        "the start to end");
+    EXPECT_EQ(ShownBoxText(*imp), "") << "a second box";
+    if (!ShownBoxText(*imp).empty())
+        AnswerShownBox(*app);
+    ASSERT_EQ(start.wait_for(Tesk::Testing::Patience()), std::future_status::ready) << "the start";
+    const std::string verdicts = start.get();
+    EXPECT_EQ(verdicts.find("other: "), std::string::npos) << verdicts;
 }
 
 // The server sends every package at every refresh, most of them unchanged. One that is on disc as
@@ -431,22 +562,7 @@ TEST_F(CourseFilesTest, AnUnchangedPackageBesideItsArchiveIsNotCheckedAgainAndOn
     Tesk::UnpackLimit nothing;
     nothing.total = nothing.perEntry = 1;
     Content().SetUnpackLimit(nothing);
-    // A refusal would ask the user: the box is answered, so that the case fails instead of waiting.
-    auto unchanged =
-        std::async(std::launch::async, [this] { return ErrorText(Content().DownloadCourseFiles()); });
-    std::string box;
-    EXPECT_TRUE(imp->PumpUntil(
-        *app,
-        [&]
-        {
-            box = ShownBoxText(*imp);
-            return !box.empty() || unchanged.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        },
-        "the refresh of the unchanged package to end"));
-    if (!box.empty())
-        AnswerShownBox(*app);
-    EXPECT_EQ(box, "");
-    EXPECT_EQ(unchanged.get(), "(no error)");
+    EXPECT_EQ(RefreshAnsweringAnyBox(*imp, *app), std::make_pair(std::string("(no error)"), std::string()));
     EXPECT_EQ(ReadLog().find("Course package refused"), std::string::npos) << ReadLog();
     EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.dat")), pack);
     EXPECT_EQ(ReadBytes(InDownloads("Spanish_English.zip")), archive);
@@ -460,6 +576,64 @@ TEST_F(CourseFilesTest, AnUnchangedPackageBesideItsArchiveIsNotCheckedAgainAndOn
     EXPECT_EQ(refresh.get(), "Damaged course packages refused: Spanish_English.dat");
     EXPECT_NE(ReadLog().find("Course package refused"), std::string::npos);
     EXPECT_FALSE(Exists(InDownloads("Spanish_English.zip")));
+}
+
+// A package's text is taken from the reply's bytes and decoded once: wherever its Data stands in
+// its file, and however long it is (here longer than any one read of the connection), the package
+// is stored as it came and its archive is the archive it stands for, and both are installed.
+TEST_F(CourseFilesTest, APackageArrivesWholeWhereverItsDataStandsInItsFile)
+{
+    // Random letters, which deflate little, so that the package is hundreds of kilobytes.
+    std::mt19937 random(7);
+    std::string help;
+    while (help.size() < 400000)
+        help += help.size() % 64 == 63 ? '\n' : static_cast<char>('a' + random() % 26);
+    const std::string name = "Spanish_English_Module7.dat";
+    const std::string data = Tesk::Server::ZipAsBase64(
+        "Spanish_English_Module7.txt",
+        Tesk::Server::MakeTextBundle({{"SpanishEnglish/Help/Module7/a.txt", help}}));
+    ASSERT_GT(data.size(), 300000u);
+
+    const std::string head = "<?xml version=\"1.0\"?>\n<Reply>\n<Success>0</Success>\n<PurchasesInfo>\n";
+    const std::string tail = "</PurchasesInfo>\n</Reply>\n";
+    const struct
+    {
+        const char* what;
+        std::string reply;
+    } cases[] = {
+        {"as the server writes it", Reply(
+                                        [&](ReplyWriter& reply)
+                                        {
+                                            reply.Open("PurchasesInfo");
+                                            reply.Open("File");
+                                            reply.Element("Filename", name);
+                                            reply.Element("Data", data);
+                                            reply.Close("File");
+                                            reply.Close("PurchasesInfo");
+                                        })},
+        {"its data before its name",
+         head + "<File>\n<Data>" + data + "</Data>\n<Filename>" + name + "</Filename>\n</File>\n" + tail},
+        {"its data on a line of its own, the lines ended in CR LF",
+         head + "\t<File>\r\n\t\t<Filename>" + name + "</Filename>\r\n\t\t<Data>\r\n" + data +
+             "\r\n\t\t</Data>\r\n\t</File>\r\n" + tail},
+        {"a data outside any file beside it", head + "<Data>" + data.substr(0, 1000) +
+                                                  "</Data>\n<File>\n<Filename>" + name +
+                                                  "</Filename>\n<Data>" + data + "</Data>\n</File>\n" + tail},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const std::string& file : FileNames(InData("Downloads")))
+            std::filesystem::remove(InDownloads(file));
+        AnswerPurchases(c.reply);
+        EXPECT_EQ(RefreshAnsweringAnyBox(*imp, *app),
+                  std::make_pair(std::string("(no error)"), std::string()));
+        EXPECT_TRUE(ReadBytes(InDownloads(name)) == data + '\0');
+        EXPECT_TRUE(ReadBytes(InDownloads("Spanish_English_Module7.zip")) == FromBase64(data));
+        EXPECT_EQ(FileNames(InData("Downloads")),
+                  (std::vector<std::string>{name, "Spanish_English_Module7.zip"}));
+        EXPECT_GE(Content().GetConvertedBundles().Find(L"Spanish_English_Module7.zip"), 0);
+    }
 }
 
 } // namespace CourseFilesTestCases

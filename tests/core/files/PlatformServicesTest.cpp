@@ -237,6 +237,23 @@ TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)
     ZipWriter link;
     link.Add("x.txt", "/etc/passwd", ZipWriter::symbolicLink);
 
+    // One large deflated entry, which the stream inflates in many pieces, so that the count
+    // against its declared size runs across them, and what can be wrong with it: only the entry
+    // that inflates to exactly its declared size passes, each other one with its own verdict.
+    std::string letters;
+    for (std::uint32_t i = 0, next = 1; letters.size() < 200000; ++i, next = next * 1103515245u + 12345u)
+        letters += static_cast<char>('a' + (next >> 16) % 26);
+    const std::string stream = TestFiles::DeflatePiece(letters, true);
+    const auto large = [](const std::string& data, std::uint64_t declared)
+    {
+        ZipWriter zip;
+        zip.Add("small.txt", "before it");
+        zip.AddDeflated("large.txt", data, static_cast<std::uint32_t>(declared), 0);
+        return zip.Bytes();
+    };
+    std::string noLocalHeader = large(stream, letters.size());
+    noLocalHeader[noLocalHeader.find("PK\x03\x04", 4)] = 'Q';
+
     const struct
     {
         const char* what;
@@ -252,6 +269,14 @@ TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)
         {"compressed data cut short", cutInData, "Not a whole zip archive"},
         {"an entry outside its folder", outside.Bytes(), "Not a whole zip archive: ../x.txt may not be"},
         {"a symbolic link", link.Bytes(), "Not a whole zip archive: x.txt may not be"},
+        {"a large deflated entry", large(stream, letters.size()), ""},
+        {"one that holds a byte more than it declares", large(stream, letters.size() - 1),
+         "Not a whole zip archive: large.txt holds more than it declares"},
+        {"one that holds a byte less", large(stream, letters.size() + 1),
+         "Not a whole zip archive: large.txt is cut short"},
+        {"one whose compressed data ends early", large(stream.substr(0, stream.size() - 100), letters.size()),
+         "Not a whole zip archive: large.txt is cut short"},
+        {"one without its local header", noLocalHeader, "Not a whole zip archive: large.txt is cut short"},
     };
     for (const auto& c : cases)
     {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <sstream>
 #include <string>
 
@@ -434,6 +435,91 @@ TEST(XMLRead, AFileReadsAsTheTextItDecodesTo)
     ASSERT_EQ(ErrorText(wide.Read(file.Name())), "(no error)");
     EXPECT_EQ(Utf8(wide.top->name), "a");
     EXPECT_EQ(Utf8(wide.top->text), "\xc3\xa9");
+}
+
+//==============================================================================
+// Reading bytes, with the texts of one element name kept as bytes
+
+namespace
+{
+
+/** A tree as a text of its own: every tag's name, attributes, text and text bytes, by depth. */
+std::string Describe(const XMLTag& tag, int depth = 0)
+{
+    std::string out(static_cast<size_t>(depth), ' ');
+    out += "<" + Utf8(tag.name);
+    for (std::uint64_t i = 0; i < tag.attributes.GetCount(); ++i)
+        out += " " + Utf8(tag.attributes[i].name) + "=" + Utf8(tag.attributes[i].value);
+    out += "> text[" + Utf8(tag.text) + "] bytes[" + tag.textBytes + "]\n";
+    for (std::uint64_t i = 0; i < tag.children.GetCount(); ++i)
+        out += Describe(*tag.children[i], depth + 1);
+    return out;
+}
+
+/** The tree Parse makes of the text, with the text of every tag named name moved to its bytes in
+    UTF-8: what ParseBytes is to make. */
+void MoveTextsToBytes(XMLTag& tag, const std::string& name)
+{
+    if (name.empty())
+        return;
+    if (Utf8(tag.name) == name)
+    {
+        Tesk::AppendUTF8(tag.textBytes, tag.text.CStr(), std::wcslen(tag.text.CStr()));
+        tag.text.Clear();
+    }
+    for (std::uint64_t i = 0; i < tag.children.GetCount(); ++i)
+        MoveTextsToBytes(*tag.children[i], name);
+}
+
+} // namespace
+
+// Bytes are read as the text they decode to, whether they are read as they stand or decoded
+// first; the named texts hold their bytes exactly, and no other text changes.
+TEST(XMLParseBytes, ReadsAsTheTextTheBytesDecodeToWithTheNamedTextsAsBytes)
+{
+    const std::string d = declaration;
+    const std::string base64(100000, 'Q');
+    const std::string cases[] = {
+        d + "<r>\n\t<Data>" + base64 + "+/=</Data>\n\t<Name>Data</Name>\n</r>",         // one long line
+        d + "<r>\r\n<Data>\r\n  caf\xc3\xa9 \xf0\x9f\x98\x80  \r\n</Data>\r\n</r>",     // a text line
+                                                                                        // of its own
+        d + "<r>\n<Data />\n<Data></Data>\n<Data x=\"1\">v</Data>\n<Dat>w</Dat>\n</r>", // empty,
+                                                                                        // attributed,
+                                                                                        // a near
+                                                                                        // name
+        d + "<r>\n<f>\n<g>\n<Data>deep</Data>\n</g>\n</f>\n<Data>\n<Data>inner</Data>\n</"
+            "Data>\n</r>", // nested
+        d + "<Data>top</Data>",
+        d + "<r>\n<Data>a\x80"
+            "b</Data>\n</r>",                           // a stray byte: decoded first, and dropped
+        d + "<r>\n<Data>\xed\xa0\x80</Data>\n</r>",     // a surrogate: decoded first, then U+FFFD
+        d + "<r>\n<Data>\xf4\x90\x80\x80</Data>\n</r>", // past U+10FFFF: the same
+        d + "<r>\n<Data>x</Data>\n" + std::string(1, '\0') + "<Data>y</Data>\n</r>", // the text ends at a NUL
+        d + "<r>\n<Data>unended\n</r>",
+        "",
+    };
+    for (const std::string& bytes : cases)
+    {
+        SCOPED_TRACE(bytes.substr(0, 80));
+        XML parsed;
+        const std::string parseError = ErrorText(parsed.Parse(String::FromUTF8(bytes.data(), bytes.size())));
+        for (const char* name : {"", "Data"})
+        {
+            SCOPED_TRACE(name);
+            XML read;
+            EXPECT_EQ(ErrorText(read.ParseBytes(bytes.data(), bytes.size(), String(name))), parseError);
+            MoveTextsToBytes(*parsed.top, name);
+            EXPECT_EQ(Describe(*read.top), Describe(*parsed.top));
+        }
+    }
+
+    // The long text's bytes are the very characters between its tags.
+    XML document;
+    const std::string reply = cases[0];
+    ASSERT_EQ(ErrorText(document.ParseBytes(reply.data(), reply.size(), String(L"Data"))), "(no error)");
+    ASSERT_EQ(document.top->children.GetCount(), 2u);
+    EXPECT_TRUE(document.top->GetChild(0)->textBytes == base64 + "+/=");
+    EXPECT_EQ(Utf8(document.top->GetChild(1)->text), "Data");
 }
 
 TEST(XMLTag, ATextIsTrimmedWithoutTouchingTheCallersString)

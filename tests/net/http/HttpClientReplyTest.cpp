@@ -75,6 +75,11 @@ TEST(HttpClientReply, EveryLineOfATextReplyEndsInCrLfAndNothingOfAnEarlierReplyR
         Tesk::String reply;
         ASSERT_EQ(ErrorText(client.Post(L"php/x.php", reply)), "(no error)") << c.reply.substr(0, 16);
         EXPECT_EQ(reply.ToStdString(), c.reply) << c.reply.substr(0, 16);
+
+        // As bytes the body comes as it was sent, whatever the reply before it held.
+        std::string bytes = "left from before";
+        ASSERT_EQ(ErrorText(client.PostForBytes(L"php/x.php", bytes)), "(no error)") << "as bytes";
+        EXPECT_TRUE(bytes == c.body) << c.body.substr(0, 16);
     }
 }
 
@@ -224,6 +229,33 @@ TEST(HttpClientReply, AReplyOverTheLimitOrShorterThanItsLengthIsRefused)
         std::uint64_t size = 0;
         EXPECT_EQ(ErrorText(client.Retrieve(4096, L"php/x.php", data, size)), c.error) << "as data";
         delete[] data;
+
+        std::string bytes = "left from before";
+        EXPECT_EQ(ErrorText(client.PostForBytes(L"php/x.php", bytes)), c.error) << "as bytes";
+        EXPECT_EQ(bytes, std::string(c.error) == "(no error)" ? thousand : "") << "as bytes";
+    }
+}
+
+// A body that comes in many pieces, in chunks of every size and across the reads of the
+// connection, arrives as bytes exactly as it was sent.
+TEST(HttpClientReply, ABodyInPiecesComesAsBytesAsItWasSent)
+{
+    // Base64 characters, line ends, NULs and a lead byte without its continuation, in no order.
+    static const char characters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/\n\r\0\xc3";
+    std::string body;
+    for (size_t i = 0; i < 300000; ++i)
+        body += characters[(i * 7919) % (sizeof characters - 1)];
+    ServerTest::ClientLibrary library;
+    for (const size_t piece : {size_t(1), size_t(4093), size_t(65536), size_t(300000)})
+    {
+        SCOPED_TRACE(piece);
+        const std::string whole = piece == 1 ? body.substr(0, 5000) : body;
+        RawServer server("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(whole, piece));
+        Tesk::HttpClient client(L"Velnora", server.Host(), false, 30, 15);
+        std::string bytes;
+        ASSERT_EQ(ErrorText(client.PostForBytes(L"php/x.php", bytes)), "(no error)");
+        EXPECT_TRUE(bytes == whole) << bytes.size() << " of " << whole.size() << " bytes";
     }
 }
 

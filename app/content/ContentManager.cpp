@@ -201,90 +201,97 @@ bool ContentManager::InstallDownloads()
         const Tesk::String downloads = DownloadsFolder(frame);
         // Only the content manager replaces files here, one operation at a time.
         Tesk::RemoveStaleReplacements(downloads);
-
-        // Every ".dat" becomes its ".zip"; the first failure ends the scan. What the refresh has
-        // just stored stands checked beside its archive already.
-        {
-            Tesk::DiscDirectory listing(downloads, Tesk::Directory::filesOnly, L"*.dat");
-            Tesk::String name;
-            Tesk::FileDate date;
-            std::uint64_t size = 0;
-            Tesk::ErrorInfo* error = nullptr;
-            std::vector<unsigned char> decoded;
-            for (bool more = listing.GetFirstEntry(name, date, size, error); more && error == nullptr;
-                 more = listing.GetNextEntry(name, date, size, error))
-            {
-                const Tesk::String zipName = ArchiveNameOf(name);
-                if (storedPackages.count(name.ToStdString()) != 0)
-                {
-                    convertedBundles.Add(zipName);
-                    continue;
-                }
-                if ((error = PackageText::DecodeFile(downloads + L"/" + name, decoded)) != nullptr)
-                    break;
-                // A damaged package goes, so that it is not installed again at every start; the
-                // archive it would have replaced stays as it was.
-                if (Tesk::ErrorInfo* damage =
-                        Tesk::CheckZipArchive(decoded.data(), decoded.size(), unpackLimit))
-                {
-                    Tesk::DeleteFile(downloads + L"/" + name);
-                    courseFiles.RefusePackage(name, damage);
-                    continue;
-                }
-                // The ".dat" files stay for good, so at most starts the archive on disc already
-                // holds these bytes: it is left as it is, which spares a write and its sync.
-                if ((error = Tesk::ReplaceFileUnlessSame(downloads + L"/" + zipName, decoded.data(),
-                                                         decoded.size())) != nullptr)
-                    break;
-                convertedBundles.Add(zipName);
-            }
-            Tesk::LogError(error);
-            storedPackages.clear();
-        }
+        ConvertPackages(downloads);
         if (convertedBundles.GetCount() == 0)
             return false;
-
-        // The module bundles among the archives of this pass register their pair; AddLanguageCombo
-        // takes only two course languages, since the key names the pair folder that is wiped.
-        {
-            Tesk::DiscDirectory listing(downloads, Tesk::Directory::filesOnly, L"*.zip");
-            Tesk::String name;
-            Tesk::FileDate date;
-            std::uint64_t size = 0;
-            Tesk::ErrorInfo* error = nullptr;
-            for (bool more = listing.GetFirstEntry(name, date, size, error); more && error == nullptr;
-                 more = listing.GetNextEntry(name, date, size, error))
-            {
-                if (convertedBundles.Find(name) < 0)
-                    continue;
-                Tesk::String extension;
-                const Tesk::String base = Tesk::SplitExtension(name, extension);
-                const int firstBar = base.Find(Tesk::String(L"_"));
-                const int secondBar = firstBar < 0 ? -1 : base.Find(Tesk::String(L"_"), firstBar + 1);
-                if (secondBar < 0)
-                    continue;
-                Tesk::AddLanguageCombo(pairs, base.Left(static_cast<unsigned long>(secondBar)));
-            }
-            Tesk::LogError(error);
-        }
-
-        // Every registered pair loses its unpacked bundles, not only those of this pass. Its pair
-        // folder stays usable until the next load of its language pack has built a new one.
-        const Tesk::VArray<Tesk::String, Tesk::String> keys = pairs.GetKeys();
-        for (std::uint64_t i = 0; i < keys.GetCount(); ++i)
-        {
-            Tesk::String learning;
-            Tesk::String native;
-            if (!Tesk::SplitPairKey(keys[i], learning, native))
-                continue;
-            Tesk::ErrorInfo* error = DeleteExtractedBundles(learning, native);
-            Tesk::LogError(error);
-        }
+        RegisterConvertedPairs(downloads);
+        DeleteBundlesOfRegisteredPairs();
         return pairs.GetCount() > 0;
     }
     catch (...)
     {
         return false;
+    }
+}
+
+void ContentManager::ConvertPackages(const Tesk::String& downloads)
+{
+    // Every ".dat" becomes its ".zip"; the first failure ends the scan. What the refresh has
+    // just stored stands checked beside its archive already.
+    Tesk::DiscDirectory listing(downloads, Tesk::Directory::filesOnly, L"*.dat");
+    Tesk::String name;
+    Tesk::FileDate date;
+    std::uint64_t size = 0;
+    Tesk::ErrorInfo* error = nullptr;
+    std::vector<unsigned char> decoded;
+    for (bool more = listing.GetFirstEntry(name, date, size, error); more && error == nullptr;
+         more = listing.GetNextEntry(name, date, size, error))
+    {
+        const Tesk::String zipName = ArchiveNameOf(name);
+        if (storedPackages.count(name.ToStdString()) != 0)
+        {
+            convertedBundles.Add(zipName);
+            continue;
+        }
+        if ((error = PackageText::DecodeFile(downloads + L"/" + name, decoded)) != nullptr)
+            break;
+        // A damaged package goes, so that it is not installed again at every start; the
+        // archive it would have replaced stays as it was.
+        if (Tesk::ErrorInfo* damage = Tesk::CheckZipArchive(decoded.data(), decoded.size(), unpackLimit))
+        {
+            Tesk::DeleteFile(downloads + L"/" + name);
+            courseFiles.RefusePackage(name, damage);
+            continue;
+        }
+        // The ".dat" files stay for good, so at most starts the archive on disc already
+        // holds these bytes: it is left as it is, which spares a write and its sync.
+        if ((error = Tesk::ReplaceFileUnlessSame(downloads + L"/" + zipName, decoded.data(),
+                                                 decoded.size())) != nullptr)
+            break;
+        convertedBundles.Add(zipName);
+    }
+    Tesk::LogError(error);
+    storedPackages.clear();
+}
+
+void ContentManager::RegisterConvertedPairs(const Tesk::String& downloads)
+{
+    // The module bundles among the archives of this pass register their pair; AddLanguageCombo
+    // takes only two course languages, since the key names the pair folder that is wiped.
+    Tesk::DiscDirectory listing(downloads, Tesk::Directory::filesOnly, L"*.zip");
+    Tesk::String name;
+    Tesk::FileDate date;
+    std::uint64_t size = 0;
+    Tesk::ErrorInfo* error = nullptr;
+    for (bool more = listing.GetFirstEntry(name, date, size, error); more && error == nullptr;
+         more = listing.GetNextEntry(name, date, size, error))
+    {
+        if (convertedBundles.Find(name) < 0)
+            continue;
+        Tesk::String extension;
+        const Tesk::String base = Tesk::SplitExtension(name, extension);
+        const int firstBar = base.Find(Tesk::String(L"_"));
+        const int secondBar = firstBar < 0 ? -1 : base.Find(Tesk::String(L"_"), firstBar + 1);
+        if (secondBar < 0)
+            continue;
+        Tesk::AddLanguageCombo(pairs, base.Left(static_cast<unsigned long>(secondBar)));
+    }
+    Tesk::LogError(error);
+}
+
+void ContentManager::DeleteBundlesOfRegisteredPairs()
+{
+    // Every registered pair loses its unpacked bundles, not only those of this pass. Its pair
+    // folder stays usable until the next load of its language pack has built a new one.
+    const Tesk::VArray<Tesk::String, Tesk::String> keys = pairs.GetKeys();
+    for (std::uint64_t i = 0; i < keys.GetCount(); ++i)
+    {
+        Tesk::String learning;
+        Tesk::String native;
+        if (!Tesk::SplitPairKey(keys[i], learning, native))
+            continue;
+        Tesk::ErrorInfo* error = DeleteExtractedBundles(learning, native);
+        Tesk::LogError(error);
     }
 }
 

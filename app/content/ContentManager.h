@@ -191,6 +191,12 @@ public:
     void ForgetStoredPackages() { storedPackages.clear(); }
 
 private:
+    // The passes of InstallDownloads: each ".dat" in downloads to its ".zip", the pairs of the
+    // archives converted registered, the unpacked bundles of every registered pair deleted.
+    void ConvertPackages(const Tesk::String& downloads);
+    void RegisterConvertedPairs(const Tesk::String& downloads);
+    void DeleteBundlesOfRegisteredPairs();
+
     Tesk::ProxyApp& frame;
     LanguagePair& pair;
     HelpManager& helpManager;

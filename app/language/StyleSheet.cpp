@@ -105,9 +105,18 @@ void StyleSheet::Update(const Tesk::String& language)
         Tesk::LogError(error);
         return;
     }
+    if (Tesk::ErrorInfo* error = RewriteSheet(language))
+    {
+        // The pages keep their versions: a new one would only make the browser fetch the old sheet.
+        Tesk::LogError(error);
+        return;
+    }
+    VersionPages(language);
+}
 
-    const Tesk::String separator = Tesk::GetPathSeparator();
-    const Tesk::String sheetPath = frame.GetPageFolder() + separator + L"styles.css";
+Tesk::ErrorInfo* StyleSheet::RewriteSheet(const Tesk::String& language)
+{
+    const Tesk::String sheetPath = frame.GetPageFolder() + Tesk::GetPathSeparator() + L"styles.css";
     // Each rewritten rule: its opening line, the four new declarations in place of the four old
     // ones, then one empty line.
     Tesk::String rewritten(L"", 7168);
@@ -138,13 +147,12 @@ void StyleSheet::Update(const Tesk::String& language)
     } // closed before it is written over
     if (error == nullptr)
         error = WriteWholeText(sheetPath, rewritten);
-    if (error != nullptr)
-    {
-        // The pages keep their versions: a new one would only make the browser fetch the old sheet.
-        Tesk::LogError(error);
-        return;
-    }
+    return error;
+}
 
+void StyleSheet::VersionPages(const Tesk::String& language)
+{
+    const Tesk::String separator = Tesk::GetPathSeparator();
     Tesk::DiscDirectory folder(frame.GetPageFolder(), Tesk::Directory::filesOnly, L"*.htm");
     Tesk::VArray<Tesk::String, Tesk::String> pages;
     Tesk::String entry;
@@ -164,6 +172,7 @@ void StyleSheet::Update(const Tesk::String& language)
     {
         const Tesk::String path = frame.GetPageFolder() + separator + pages[i];
         Tesk::String page;
+        Tesk::ErrorInfo* error = nullptr;
         {
             Tesk::ReadableFile file(path);
             if ((error = file.Open()) == nullptr)

@@ -51,6 +51,11 @@ public:
     bool HasColours(const Tesk::String& language) const;
 
 private:
+    // Update's two steps: the sheet's background rules rewritten for language, then each page's
+    // link to the sheet given a new version, so that the browser fetches the new one.
+    Tesk::ErrorInfo* RewriteSheet(const Tesk::String& language);
+    void VersionPages(const Tesk::String& language);
+
     Tesk::ProxyApp& frame;
     const Tesk::Map<HardCodedLanguageData, Tesk::String>& languageData;
 };

@@ -452,19 +452,26 @@ ErrorInfo* XMLTag::ParseLines(Lines& lines, unsigned long& index)
     return ParseLines(refs.data(), static_cast<unsigned long>(refs.size()), index, DepthOf(this), names);
 }
 
+namespace
+{
+// Where the parts of an element's own line lie. trimmed is the line without its outer white space;
+// begin is where trimmed starts in the whole line, gt the start tag's '>' in trimmed, and the name
+// and what follows it inside the brackets start at insideStart in the whole line.
 template <typename Char>
-ErrorInfo* XMLTag::ParseLines(const LineRef<Char>* lines, unsigned long count, unsigned long& index,
-                              int depth, Names<Char>& names)
+struct StartTag
+{
+    ViewOf<Char> trimmed;
+    size_t begin = 0;
+    size_t gt = 0;
+    size_t insideStart = 0;
+    size_t insideLength = 0;
+    size_t nameLength = 0;
+};
+
+template <typename Char>
+ErrorInfo* ReadStartTag(ViewOf<Char> whole, StartTag<Char>& tag)
 {
     using Text = ViewOf<Char>;
-    if (depth > maxDepth)
-        return Fail(badlyFormedData);
-    if (index >= count)
-        return Fail(errorInData);
-
-    // The element's own line is read trimmed; the positions below are into the whole line.
-    const LineRef<Char>& line = lines[index];
-    const Text whole = line.view;
     size_t begin = 0;
     size_t end = whole.size();
     while (begin < end && IsWhiteSpace(whole[end - 1]))
@@ -489,39 +496,73 @@ ErrorInfo* XMLTag::ParseLines(const LineRef<Char>* lines, unsigned long count, u
         ++nameLength;
     if (nameLength == 0)
         return Fail(badlyFormedTagName);
-    const size_t insideStart = begin + lt + 1;
-    name = names.Get(line, insideStart, nameLength);
+    tag.trimmed = trimmed;
+    tag.begin = begin;
+    tag.gt = gt;
+    tag.insideStart = begin + lt + 1;
+    tag.insideLength = inside.size();
+    tag.nameLength = nameLength;
+    return nullptr;
+}
+} // namespace
 
-    if (nameLength < inside.size())
+template <typename Char>
+ErrorInfo* XMLTag::ParseLines(const LineRef<Char>* lines, unsigned long count, unsigned long& index,
+                              int depth, Names<Char>& names)
+{
+    using Text = ViewOf<Char>;
+    if (depth > maxDepth)
+        return Fail(badlyFormedData);
+    if (index >= count)
+        return Fail(errorInData);
+
+    // The element's own line is read trimmed; the positions below are into the whole line.
+    const LineRef<Char>& line = lines[index];
+    const Text whole = line.view;
+    StartTag<Char> tag;
+    if (ErrorInfo* error = ReadStartTag(whole, tag))
+        return error;
+    name = names.Get(line, tag.insideStart, tag.nameLength);
+
+    if (tag.nameLength < tag.insideLength)
     {
-        ErrorInfo* error =
-            ParseAttributes(line, insideStart + nameLength + 1, insideStart + inside.size(), names);
+        ErrorInfo* error = ParseAttributes(line, tag.insideStart + tag.nameLength + 1,
+                                           tag.insideStart + tag.insideLength, names);
         if (error != nullptr)
             return error;
     }
 
+    const Text trimmed = tag.trimmed;
     if (Contains(trimmed, Marks<Char>::emptyTagEnd))
         return nullptr;
 
     // The name as it stands in the line, equal to the name made from it.
-    const Text tagName = whole.substr(insideStart, nameLength);
+    const Text tagName = whole.substr(tag.insideStart, tag.nameLength);
     // Such an element's text goes to its bytes, and its text stays empty.
     const bool keepsBytes = !names.byteTextName.empty() && tagName == Text(names.byteTextName);
     const size_t firstEnd = trimmed.find(Marks<Char>::endTagStart);
-    if (firstEnd != Text::npos)
-    {
-        if (FindEndTag(trimmed, tagName) != firstEnd)
-            return Fail(badlyFormedEndTag);
-        // "<a </a>" has its end tag inside the start tag's brackets: no text then.
-        if (firstEnd <= gt + 1)
-            text = String();
-        else if (keepsBytes)
-            textBytes = line.Bytes(begin + gt + 1, firstEnd - gt - 1);
-        else
-            text = names.GetShort(line, begin + gt + 1, firstEnd - gt - 1);
-        return nullptr;
-    }
+    if (firstEnd == Text::npos)
+        return ParseFollowingLines(lines, count, index, depth, names, tagName, keepsBytes);
 
+    if (FindEndTag(trimmed, tagName) != firstEnd)
+        return Fail(badlyFormedEndTag);
+    const size_t gt = tag.gt;
+    const size_t begin = tag.begin;
+    // "<a </a>" has its end tag inside the start tag's brackets: no text then.
+    if (firstEnd <= gt + 1)
+        text = String();
+    else if (keepsBytes)
+        textBytes = line.Bytes(begin + gt + 1, firstEnd - gt - 1);
+    else
+        text = names.GetShort(line, begin + gt + 1, firstEnd - gt - 1);
+    return nullptr;
+}
+
+template <typename Char>
+ErrorInfo* XMLTag::ParseFollowingLines(const LineRef<Char>* lines, unsigned long count, unsigned long& index,
+                                       int depth, Names<Char>& names, ViewOf<Char> tagName, bool keepsBytes)
+{
+    using Text = ViewOf<Char>;
     for (;;)
     {
         if (index + 1 >= count)
@@ -645,6 +686,41 @@ struct Utf8Out
     void Put(wchar_t c) { AppendUTF8(bytes, &c, 1); }
     void Tabs(size_t n) { bytes.append(n, '\t'); }
 };
+
+constexpr View crLf = L"\r\n";
+
+// A comment on a line of its own after an element's start, if it has one.
+template <typename Out>
+void PutComment(Out& out, size_t indentation, const String& comment)
+{
+    if (comment.IsEmpty())
+        return;
+    out.Tabs(indentation);
+    out.Put(L"<!-- ");
+    out.Put(TextOf(comment));
+    out.Put(L" -->");
+    out.Put(crLf);
+}
+
+// The text of an element with children, on a line of its own. A line break would end the text
+// line early; CR LF and then a lone LF become "[crlf]".
+template <typename Out>
+void PutTextLine(Out& out, View t)
+{
+    size_t run = 0; // start of the characters not yet written
+    for (size_t i = 0; i < t.size(); ++i)
+    {
+        if (t[i] != L'\n' && !(t[i] == L'\r' && i + 1 < t.size() && t[i + 1] == L'\n'))
+            continue;
+        out.Put(t.substr(run, i - run));
+        out.Put(L"[crlf]");
+        if (t[i] == L'\r')
+            ++i;
+        run = i + 1;
+    }
+    out.Put(t.substr(run));
+    out.Put(crLf);
+}
 } // namespace
 
 void XMLTag::WriteLines(String& out, int depth) const
@@ -659,7 +735,6 @@ void XMLTag::WriteLines(String& out, int depth) const
 template <typename Out>
 void XMLTag::ComposeLines(Out& out, int depth) const
 {
-    static constexpr View crLf = L"\r\n";
     if (parent == nullptr)
     {
         out.Put(L"<?xml version=\"1.0\"?>");
@@ -689,17 +764,6 @@ void XMLTag::ComposeLines(Out& out, int depth) const
     }
     out.Put(L'>');
 
-    auto appendComment = [&]
-    {
-        if (comment.IsEmpty())
-            return;
-        out.Tabs(indentation);
-        out.Put(L"<!-- ");
-        out.Put(TextOf(comment));
-        out.Put(L" -->");
-        out.Put(crLf);
-    };
-
     if (!hasChildren)
     {
         out.Put(TextOf(text));
@@ -707,30 +771,14 @@ void XMLTag::ComposeLines(Out& out, int depth) const
         out.Put(tagName);
         out.Put(L'>');
         out.Put(crLf);
-        appendComment();
+        PutComment(out, indentation, comment);
         return;
     }
 
     out.Put(crLf);
-    appendComment();
+    PutComment(out, indentation, comment);
     if (!text.IsEmpty())
-    {
-        // A line break would end the text line early; CR LF and then a lone LF become "[crlf]".
-        const View t = TextOf(text);
-        size_t run = 0; // start of the characters not yet written
-        for (size_t i = 0; i < t.size(); ++i)
-        {
-            if (t[i] != L'\n' && !(t[i] == L'\r' && i + 1 < t.size() && t[i + 1] == L'\n'))
-                continue;
-            out.Put(t.substr(run, i - run));
-            out.Put(L"[crlf]");
-            if (t[i] == L'\r')
-                ++i;
-            run = i + 1;
-        }
-        out.Put(t.substr(run));
-        out.Put(crLf);
-    }
+        PutTextLine(out, TextOf(text));
     for (std::uint64_t i = 0; i < children.GetCount(); ++i)
         children[i]->ComposeLines(out, depth + 1);
     out.Tabs(indentation);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace Tesk
 {
@@ -96,6 +97,11 @@ private:
     template <typename Char>
     [[nodiscard]] ErrorInfo* ParseLines(const LineRef<Char>* lines, unsigned long count, unsigned long& index,
                                         int depth, Names<Char>& names);
+    // The lines after an element's start line that did not close it, up to its end tag.
+    template <typename Char>
+    [[nodiscard]] ErrorInfo* ParseFollowingLines(const LineRef<Char>* lines, unsigned long count,
+                                                 unsigned long& index, int depth, Names<Char>& names,
+                                                 std::basic_string_view<Char> tagName, bool keepsBytes);
     template <typename Char>
     [[nodiscard]] ErrorInfo* ParseAttributes(const LineRef<Char>& line, unsigned long start,
                                              unsigned long end, Names<Char>& names);

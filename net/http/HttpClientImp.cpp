@@ -603,6 +603,30 @@ ErrorInfo* CutShort(const wchar_t* what, std::size_t read)
     return MakeErrorInfo(text);
 }
 
+// A chunk size line: the size in hexadecimal, then perhaps extensions after a ";", which mean
+// nothing here. False for a line that starts with no hexadecimal digit or has more after it;
+// overflow is set for a size that does not fit in 64 bits.
+bool ParseChunkSize(const std::string& line, std::uint64_t& size, bool& overflow)
+{
+    std::size_t digits = 0;
+    size = 0;
+    overflow = false;
+    while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])))
+    {
+        const char c = line[digits++];
+        const unsigned value =
+            std::isdigit(static_cast<unsigned char>(c))
+                ? static_cast<unsigned>(c - '0')
+                : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+        overflow = overflow || size > (UINT64_MAX >> 4);
+        size = (size << 4) | value;
+    }
+    std::size_t after = digits;
+    while (after < line.size() && (line[after] == ' ' || line[after] == '\t'))
+        ++after;
+    return digits != 0 && (after == line.size() || line[after] == ';');
+}
+
 } // namespace
 
 ErrorInfo* HttpClientImp::ReadChunkedBody(std::istream& in, std::uint64_t limit, std::string& body)
@@ -619,24 +643,9 @@ ErrorInfo* HttpClientImp::ReadChunkedBody(std::istream& in, std::uint64_t limit,
             return tooLong ? MakeErrorInfo(String(L"Broken reply: a chunk size line without its end"))
                            : CutShort(L"the chunked body ended without its last chunk", body.size());
         }
-        // The size in hexadecimal, then perhaps extensions after a ";", which mean nothing here.
-        std::size_t digits = 0;
         std::uint64_t size = 0;
         bool overflow = false;
-        while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])))
-        {
-            const char c = line[digits++];
-            const unsigned value =
-                std::isdigit(static_cast<unsigned char>(c))
-                    ? static_cast<unsigned>(c - '0')
-                    : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-            overflow = overflow || size > (UINT64_MAX >> 4);
-            size = (size << 4) | value;
-        }
-        std::size_t after = digits;
-        while (after < line.size() && (line[after] == ' ' || line[after] == '\t'))
-            ++after;
-        if (digits == 0 || (after < line.size() && line[after] != ';'))
+        if (!ParseChunkSize(line, size, overflow))
             return MakeErrorInfo(String(L"Broken reply: a chunk size that is no hexadecimal number"));
         if (overflow || size > limit - body.size())
         {

@@ -21,6 +21,7 @@ namespace FileReplacementGroupTestCases
 using Tesk::FileReplacementGroup;
 using Tesk::String;
 using Tesk::Testing::ErrorText;
+using Tesk::Testing::NamesIn;
 using Tesk::Testing::ReadBytes;
 using Tesk::Testing::ScratchFolder;
 using Tesk::Testing::SmallDisc;
@@ -28,15 +29,6 @@ using Tesk::Testing::WriteBytes;
 
 namespace
 {
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 Tesk::ErrorInfo* Add(FileReplacementGroup& group, const std::string& path, const std::string& bytes)
 {
@@ -64,13 +56,14 @@ TEST(FileReplacementGroup, TheFilesTakeTheirPlacesTogetherAtTheCommit)
     EXPECT_EQ(ReadBytes(package), "the old package");
     EXPECT_FALSE(std::filesystem::exists(archive));
     EXPECT_FALSE(std::filesystem::exists(other));
-    EXPECT_EQ(Names(scratch.Path()).size(), 4u) << "the old package and three temporaries";
+    EXPECT_EQ(NamesIn(scratch.Path()).size(), 4u) << "the old package and three temporaries";
 
     ASSERT_EQ(ErrorText(group.Commit()), "(no error)");
     EXPECT_EQ(ReadBytes(package), "the new package");
     EXPECT_EQ(ReadBytes(archive), std::string(100000, 'z'));
     EXPECT_EQ(ReadBytes(other), "");
-    EXPECT_EQ(Names(scratch.Path()), (std::vector<std::string>{"Module7.dat", "Module7.zip", "Module8.dat"}));
+    EXPECT_EQ(NamesIn(scratch.Path()),
+              (std::vector<std::string>{"Module7.dat", "Module7.zip", "Module8.dat"}));
     EXPECT_EQ(ErrorText(group.Commit()), "(no error)") << "nothing is left to put in place";
     EXPECT_EQ(ErrorText(adopted.Commit()), "(no error)") << "the adopted group holds nothing";
 }
@@ -114,8 +107,8 @@ TEST(FileReplacementGroup, AGroupThatFailsOrIsGivenUpLeavesEveryFileAsItWas)
             }
         }
         EXPECT_EQ(ReadBytes(first), "old");
-        EXPECT_EQ(Names(scratch.Path()), c.failing ? (std::vector<std::string>{"first.dat", "second.zip"})
-                                                   : std::vector<std::string>{"first.dat"});
+        EXPECT_EQ(NamesIn(scratch.Path()), c.failing ? (std::vector<std::string>{"first.dat", "second.zip"})
+                                                     : std::vector<std::string>{"first.dat"});
     }
 }
 
@@ -135,7 +128,7 @@ TEST(FileReplacementGroup, OnAFullDiscTheOldFilesStayWholeAndNoTemporaryIsLeft)
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
     EXPECT_EQ(ErrorText(group.Commit()), "(no error)");
     EXPECT_EQ(ReadBytes(package), "the old package");
-    EXPECT_EQ(Names(disc.Path()), (std::vector<std::string>{".filler", "Module7.dat"}));
+    EXPECT_EQ(NamesIn(disc.Path()), (std::vector<std::string>{".filler", "Module7.dat"}));
 }
 
 } // namespace FileReplacementGroupTestCases

@@ -22,6 +22,7 @@ namespace FileSyncTestCases
 
 using Tesk::String;
 using Tesk::Testing::ErrorText;
+using Tesk::Testing::NamesIn;
 using Tesk::Testing::ReadBytes;
 using Tesk::Testing::ScratchFolder;
 using Tesk::Testing::SmallDisc;
@@ -29,15 +30,6 @@ using Tesk::Testing::WriteBytes;
 
 namespace
 {
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 Tesk::ErrorInfo* Replace(const std::string& path, const std::string& bytes)
 {
@@ -63,7 +55,7 @@ TEST(ReplaceFile, TheNewBytesTakeThePlaceOfTheOldAndNothingElseStays)
     EXPECT_EQ(ReadBytes(path), "second, and longer");
     ASSERT_EQ(ErrorText(Replace(path, "")), "(no error)");
     EXPECT_EQ(ReadBytes(path), "");
-    EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"page.htm"});
+    EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::string>{"page.htm"});
 }
 
 TEST(ReplaceFile, AFailureLeavesTheOldFileAndSaysWhy)
@@ -75,7 +67,7 @@ TEST(ReplaceFile, AFailureLeavesTheOldFileAndSaysWhy)
     EXPECT_EQ(ErrorText(Replace(scratch.Path("missing/x.htm"), "x")),
               "Couldn't write file " + scratch.Path("missing/x.htm") + ": No such file or directory");
     EXPECT_TRUE(std::filesystem::is_directory(scratch.Path("folder")));
-    EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"folder"});
+    EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::string>{"folder"});
 }
 
 TEST(ReplaceFile, OnAFullDiscTheOldFileStaysWholeAndNoTemporaryIsLeft)
@@ -90,7 +82,7 @@ TEST(ReplaceFile, OnAFullDiscTheOldFileStaysWholeAndNoTemporaryIsLeft)
     EXPECT_EQ(ErrorText(Replace(path, std::string(8192, 'n'))),
               "Couldn't write file " + path + ": No space left on device");
     EXPECT_EQ(ReadBytes(path), "the diary so far");
-    EXPECT_EQ(Names(disc.Path()), (std::vector<std::string>{".filler", "diary.txt"}));
+    EXPECT_EQ(NamesIn(disc.Path()), (std::vector<std::string>{".filler", "diary.txt"}));
 }
 
 TEST(ReplaceFile, AKillBetweenTheStepsLeavesTheOldFileOrTheNewOneWhole)
@@ -122,11 +114,11 @@ TEST(ReplaceFile, AKillBetweenTheStepsLeavesTheOldFileOrTheNewOneWhole)
             },
             ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(ReadBytes(path), c.found);
-        EXPECT_EQ(Names(scratch.Path()).size(), c.temporaryLeft ? 2u : 1u);
+        EXPECT_EQ(NamesIn(scratch.Path()).size(), c.temporaryLeft ? 2u : 1u);
 
         // What the kill left is recognised and cleared away; the file itself stays.
         Tesk::RemoveStaleReplacements(scratch.Text());
-        EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"opening1.htm"});
+        EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::string>{"opening1.htm"});
         EXPECT_EQ(ReadBytes(path), c.found);
     }
 }

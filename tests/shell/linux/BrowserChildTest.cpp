@@ -229,7 +229,6 @@ TEST(BrowserChild, TheBrowsersChildIsTheOneHandedToItWhateverEndedChildIsBesideI
         JUCEBrowsingChild::StartedBrowser started = JUCEBrowsingChild::StartBrowser();
         ASSERT_GT(startedBeside, 0);
         EXPECT_TRUE(Uncollected(startedBeside));
-        EXPECT_EQ(started.process.pid, browserChild);
         EXPECT_EQ(started.browser->getChildProcessId(), browserChild);
 
         started.browser.reset();

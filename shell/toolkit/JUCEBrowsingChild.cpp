@@ -119,7 +119,15 @@ void JUCEBrowsingChild::ShowBrowser(StartedBrowser started)
             });
         return;
     }
-    juce::LinuxEventLoop::registerFdCallback(processWatch, [this](int) { BrowserProcessEnded(); });
+    // The loop gathers the callbacks of every ready descriptor before it calls them: a message
+    // handled first in the same turn may have destroyed this window, watch and all.
+    juce::Component::SafePointer<JUCEBrowsingChild> self(this);
+    juce::LinuxEventLoop::registerFdCallback(processWatch,
+                                             [self](int)
+                                             {
+                                                 if (self != nullptr)
+                                                     self->BrowserProcessEnded();
+                                             });
 }
 
 void JUCEBrowsingChild::StopWatchingBrowserProcess()

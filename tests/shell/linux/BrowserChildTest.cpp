@@ -275,6 +275,31 @@ TEST(BrowserChild, TheNoticeThreadEndsAtTheEndOfItsPipeWhileTheBrowserIsThere)
     juce::WebBrowserComponent::setStartedChildProvider(nullptr);
 }
 
+// A window destroyed by a message of the same turn of the loop in which its browser's child is
+// seen to have ended hears nothing of that end once it has gone.
+TEST(BrowserChild, AWindowGoneInTheTurnItsChildIsSeenToEndHearsNothingOfTheEnd)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::WebBrowserComponent::setStartedChildProvider(&HandOverFakeChild);
+    besideAfterTheChild = false;
+    handedChild = std::make_unique<FakeBrowserChild>(false);
+    const int browserChild = handedChild->pid;
+    juce::Component parent;
+    auto window = std::make_unique<JUCEBrowsingChild>("browser", &parent);
+    AwaitEnd(browserChild);
+
+    // Both the message and the child's end are there when the loop looks next: the message goes
+    // first, since the message queue's descriptor was opened before the watch of the child.
+    auto* messages = juce::MessageManager::getInstance();
+    juce::MessageManager::callAsync([&] { window.reset(); });
+    juce::MessageManager::callAsync([messages] { messages->stopDispatchLoop(); });
+    messages->runDispatchLoop();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_TRUE(Collected(browserChild));
+    handedChild.reset();
+    juce::WebBrowserComponent::setStartedChildProvider(nullptr);
+}
+
 // A child that the toolkit's ChildProcess started and that outlives the object (the toolkit stops
 // waiting for its desktop-settings helper after 200 ms) is collected once it ends.
 TEST(ChildProcess, AChildThatOutlivesItsObjectIsCollectedOnceItEnds)

@@ -145,41 +145,6 @@ bool ParentRunsThisProgram()
     return !self.empty() && ExecutableOf(std::to_string(getppid())) == self;
 }
 
-/** The process ids of parent's children that have not ended. */
-std::vector<int> ChildrenOf(int parentId)
-{
-    // Each thread of the parent lists the children it started: a few files to read, where a look
-    // at every process of the machine would cost the browser's start several milliseconds on a
-    // busy machine. A kernel without those lists is looked at the long way.
-    const auto counts = [&](const std::string& name)
-    {
-        char state = 0;
-        long parent = 0;
-        return ReadStat(name, state, parent) && parent == parentId && state != 'Z' && state != 'X';
-    };
-    std::vector<int> children;
-    const std::string tasks = "/proc/" + std::to_string(parentId) + "/task/";
-    bool listed = false;
-    for (const std::string& task : NumberedEntries(tasks))
-    {
-        std::ifstream list(tasks + task + "/children");
-        if (!list)
-            continue;
-        listed = true;
-        std::string name;
-        while (list >> name)
-            if (counts(name))
-                children.push_back(std::atoi(name.c_str()));
-    }
-    if (listed)
-        return children;
-
-    for (const std::string& name : NumberedEntries("/proc"))
-        if (counts(name))
-            children.push_back(std::atoi(name.c_str()));
-    return children;
-}
-
 /** The fault file's moment and count; false when there is none to read. */
 bool ReadFault(const char* file, std::string& moment, long& count)
 {
@@ -255,7 +220,35 @@ void EndUntakenBrowserChild()
 
 std::vector<int> RunningChildren(int parentId)
 {
-    return ChildrenOf(parentId);
+    // Each thread of the parent lists the children it started: a few files to read in place of a
+    // look at every process of the machine. A kernel without those lists is looked at the long way.
+    const auto counts = [&](const std::string& name)
+    {
+        char state = 0;
+        long parent = 0;
+        return ReadStat(name, state, parent) && parent == parentId && state != 'Z' && state != 'X';
+    };
+    std::vector<int> children;
+    const std::string tasks = "/proc/" + std::to_string(parentId) + "/task/";
+    bool listed = false;
+    for (const std::string& task : NumberedEntries(tasks))
+    {
+        std::ifstream list(tasks + task + "/children");
+        if (!list)
+            continue;
+        listed = true;
+        std::string name;
+        while (list >> name)
+            if (counts(name))
+                children.push_back(std::atoi(name.c_str()));
+    }
+    if (listed)
+        return children;
+
+    for (const std::string& name : NumberedEntries("/proc"))
+        if (counts(name))
+            children.push_back(std::atoi(name.c_str()));
+    return children;
 }
 
 std::vector<int> ChildrenRunningThisProgram()
@@ -291,12 +284,9 @@ void ApplyShownBrowserFault(int pid)
     WaitForChildEnd(pid, -1);
 }
 
-void SilenceBrowserProcess(BrowserProcess& process)
+void SilenceBrowserProcess(int pid)
 {
-    if (process.silenced)
-        return;
-    process.silenced = true;
-    EndChild(process.pid);
+    EndChild(pid);
 }
 
 bool BrowserChildFoundNoWebKit(int pid)

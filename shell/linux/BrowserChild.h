@@ -20,13 +20,6 @@ bool IsBrowserChild(int argc, char** argv);
     (BrowserFaultDue). */
 [[noreturn]] void RunBrowserChild(int argc, char** argv);
 
-/** A browser's child process as the program sees it. */
-struct BrowserProcess
-{
-    int pid = 0;           // 0: the browser could start none
-    bool silenced = false; // ended on purpose (SilenceBrowserProcess): its end is no loss
-};
-
 /** Starts a browser's child process now, for the next browser the program makes to take over
     (TakeEarlyBrowserChild), so that the child's start (GTK and WebKit, most of the way to the
     first page) runs beside the program's own start instead of after it. The toolkit starts it by
@@ -63,10 +56,11 @@ bool BrowserFaultDue(const char* moment);
     until it has ended (left for the browser to collect). */
 void ApplyShownBrowserFault(int pid);
 
-/** Ends the browser's child process, when it still runs, and waits until it has ended, leaving it
-    for the browser to collect: a termination request, then a kill after two seconds. The browser
-    shows no page from then on and may be destroyed at any moment. Message thread. */
-void SilenceBrowserProcess(BrowserProcess& process);
+/** Ends the browser's child process pid (0: the browser started none), when it still runs, and
+    waits until it has ended, leaving it for the browser to collect: a termination request, then a
+    kill after two seconds. The browser shows no page from then on and may be destroyed at any
+    moment. Message thread. */
+void SilenceBrowserProcess(int pid);
 
 /** Whether the child pid, which has ended and is not yet collected, exited because it found no
     WebKit to show pages with: a new child would fare no better. */

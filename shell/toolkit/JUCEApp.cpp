@@ -5,6 +5,7 @@
 #include "shell/app/AppEntry.h"
 #include "shell/app/ProxyAppImpInterface.h"
 #include "shell/app/ProxyAppInterface.h"
+#include "shell/linux/BrowserChild.h"
 #include "shell/linux/InstanceNotice.h"
 #include "shell/linux/InterruptSignals.h"
 #include "shell/linux/SleepWatcher.h"

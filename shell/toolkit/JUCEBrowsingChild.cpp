@@ -91,10 +91,7 @@ JUCEBrowsingChild::StartedBrowser JUCEBrowsingChild::StartBrowser()
     // of the program (the toolkit runs settings helpers as it sets up the desktop) is looked at.
     StartedBrowser started;
     started.browser = std::make_unique<JUCERedirectingBrowser>(nullptr);
-    // A browser that took none leaves the one started for it to go.
-    EndUntakenBrowserChild();
-    started.process.pid = started.browser->getChildProcessId();
-    ApplyShownBrowserFault(started.process.pid);
+    ApplyShownBrowserFault(started.browser->getChildProcessId());
     return started;
 }
 
@@ -102,16 +99,16 @@ void JUCEBrowsingChild::ShowBrowser(StartedBrowser started)
 {
     browser = std::move(started.browser);
     browser->SetOwner(this);
-    browserProcess = started.process;
     content->addAndMakeVisible(browser.get());
     browser->setSize(100, 100); // until the first layout
 
-    processWatch = WatchProcessEnd(browserProcess.pid);
+    const int pid = browser->getChildProcessId();
+    processWatch = WatchProcessEnd(pid);
     if (processWatch < 0)
     {
         // A browser that could start no child is lost as one whose child ended is, once this
         // window is made.
-        if (browserProcess.pid != 0)
+        if (pid != 0)
             return;
         juce::Component::SafePointer<JUCEBrowsingChild> self(this);
         juce::MessageManager::callAsync(
@@ -122,7 +119,15 @@ void JUCEBrowsingChild::ShowBrowser(StartedBrowser started)
             });
         return;
     }
-    juce::LinuxEventLoop::registerFdCallback(processWatch, [this](int) { BrowserProcessEnded(); });
+    // The loop gathers the callbacks of every ready descriptor before it calls them: a message
+    // handled first in the same turn may have destroyed this window, watch and all.
+    juce::Component::SafePointer<JUCEBrowsingChild> self(this);
+    juce::LinuxEventLoop::registerFdCallback(processWatch,
+                                             [self](int)
+                                             {
+                                                 if (self != nullptr)
+                                                     self->BrowserProcessEnded();
+                                             });
 }
 
 void JUCEBrowsingChild::StopWatchingBrowserProcess()
@@ -137,11 +142,11 @@ void JUCEBrowsingChild::StopWatchingBrowserProcess()
 void JUCEBrowsingChild::BrowserProcessEnded()
 {
     StopWatchingBrowserProcess();
-    if (browser == nullptr || released || browserProcess.silenced)
+    if (browser == nullptr || released)
         return;
 
     ++lossesInARow;
-    const bool withoutWebKit = BrowserChildFoundNoWebKit(browserProcess.pid);
+    const bool withoutWebKit = BrowserChildFoundNoWebKit(browser->getChildProcessId());
     const bool givingUp = withoutWebKit || lossesInARow >= browserLossLimit;
     ErrorInfo* error = MakeErrorInfo(
         withoutWebKit ? L"The embedded browser found no WebKit to show pages with; the window says so."
@@ -209,7 +214,7 @@ void JUCEBrowsingChild::SilenceBrowser()
     released = true;
     StopWatchingBrowserProcess();
     if (browser != nullptr)
-        SilenceBrowserProcess(browserProcess);
+        SilenceBrowserProcess(browser->getChildProcessId());
 }
 
 void JUCEBrowsingChild::ReleaseBrowser()
@@ -235,7 +240,6 @@ void JUCEBrowsingChild::DiscardBrowser()
 {
     StopWatchingBrowserProcess();
     browser.reset();
-    browserProcess = BrowserProcess();
 }
 
 void JUCEBrowsingChild::DisplayLocalPage(const juce::String& folder, const juce::String& page)

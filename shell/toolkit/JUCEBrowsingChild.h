@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shell/linux/BrowserChild.h"
 #include "shell/toolkit/JUCESimpleChild.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -67,11 +66,11 @@ inline constexpr int browserLossLimit = 3;
 class JUCEBrowsingChild : public JUCESimpleChild
 {
 public:
-    /** A browser whose child process has started, not yet shown in a window. */
+    /** A browser whose child process has started (the browser tells which it is), not yet
+        shown in a window. */
     struct StartedBrowser
     {
         std::unique_ptr<JUCERedirectingBrowser> browser;
-        BrowserProcess process;
     };
 
     /** Starts the child process of the first browser to be made at once (StartBrowserChildEarly)
@@ -143,8 +142,7 @@ private:
     int inset = 0;
     std::unique_ptr<JUCERedirectingBrowser> browser;
     std::unique_ptr<JUCERedirectingBrowser> retiredBrowser; // hidden, destroyed with this child
-    BrowserProcess browserProcess;                          // the browser's child process
-    int processWatch = -1;                                  // readable once that process has ended
+    int processWatch = -1;                                  // readable once its child process has ended
     bool released = false; // the browser's end has begun: no new browser is made
     int lossesInARow = 0;  // child ends since a page last loaded
     std::unique_ptr<juce::Label> lostNotice;

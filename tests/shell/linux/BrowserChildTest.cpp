@@ -229,7 +229,6 @@ TEST(BrowserChild, TheBrowsersChildIsTheOneHandedToItWhateverEndedChildIsBesideI
         JUCEBrowsingChild::StartedBrowser started = JUCEBrowsingChild::StartBrowser();
         ASSERT_GT(startedBeside, 0);
         EXPECT_TRUE(Uncollected(startedBeside));
-        EXPECT_EQ(started.process.pid, browserChild);
         EXPECT_EQ(started.browser->getChildProcessId(), browserChild);
 
         started.browser.reset();
@@ -271,6 +270,31 @@ TEST(BrowserChild, TheNoticeThreadEndsAtTheEndOfItsPipeWhileTheBrowserIsThere)
     EXPECT_FALSE(Collected(browserChild)) << "the browser collects its child as it goes, not before";
 
     browser.reset();
+    EXPECT_TRUE(Collected(browserChild));
+    handedChild.reset();
+    juce::WebBrowserComponent::setStartedChildProvider(nullptr);
+}
+
+// A window destroyed by a message of the same turn of the loop in which its browser's child is
+// seen to have ended hears nothing of that end once it has gone.
+TEST(BrowserChild, AWindowGoneInTheTurnItsChildIsSeenToEndHearsNothingOfTheEnd)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::WebBrowserComponent::setStartedChildProvider(&HandOverFakeChild);
+    besideAfterTheChild = false;
+    handedChild = std::make_unique<FakeBrowserChild>(false);
+    const int browserChild = handedChild->pid;
+    juce::Component parent;
+    auto window = std::make_unique<JUCEBrowsingChild>("browser", &parent);
+    AwaitEnd(browserChild);
+
+    // Both the message and the child's end are there when the loop looks next: the message goes
+    // first, since the message queue's descriptor was opened before the watch of the child.
+    auto* messages = juce::MessageManager::getInstance();
+    juce::MessageManager::callAsync([&] { window.reset(); });
+    juce::MessageManager::callAsync([messages] { messages->stopDispatchLoop(); });
+    messages->runDispatchLoop();
+    EXPECT_EQ(window, nullptr);
     EXPECT_TRUE(Collected(browserChild));
     handedChild.reset();
     juce::WebBrowserComponent::setStartedChildProvider(nullptr);

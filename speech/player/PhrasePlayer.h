@@ -9,10 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-namespace Tesk
-{
-struct Setting;
-} // namespace Tesk
 class PlayerHost;
 class PlayPageBuilder;
 class SentenceStepper;
@@ -175,7 +171,8 @@ public:
     /** "Repeat" while idle: the whole last exercise again, starting with the same language as
         before. Nothing without an exercise. */
     void RepeatPhrase();
-    /** The one address let through while a sentence plays: the action page's Stop. */
+    /** The action page's Stop address: while a sentence plays it ends the form dispatcher's
+        deferral and is dispatched at once; every other address is dispatched as usual. */
     static Tesk::String GetStopAddress();
 
     //==============================================================================
@@ -227,8 +224,9 @@ private:
 
     /** Whether the chain mark is set: a chain runs. */
     bool IsChainRunning() const;
-    /** Marks the chain running with every flag but help clear and forgets the shown texts; false,
-        changing nothing, when a stop is pending for a chain that hands on. */
+    /** Marks the chain running and active, clears advance, stopRequested and repeatRequested and
+        forgets the shown texts; false, changing nothing, when a stop is pending for a chain that
+        hands on. */
     bool BeginSentence(bool fromChain);
     /** Clears active, advance, stopRequested and repeatRequested. */
     void ClearRequests();

@@ -59,7 +59,8 @@ bool StopWaiting(void* player)
     return static_cast<const PhrasePlayer*>(player)->ShouldStopWaiting();
 }
 
-/** While a sentence plays, every address but the action page's Stop waits for its end. */
+/** While a sentence plays the form dispatcher defers with the Stop address as its one flush
+    address: Stop ends the deferral and goes at once, every other address is dispatched as usual. */
 void LetOnlyStopThrough()
 {
     Tesk::VArray<Tesk::String, Tesk::String> none;

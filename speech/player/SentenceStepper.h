@@ -68,7 +68,8 @@ public:
     /** The repeat pause in ms: the estimate clamped to 2250..3500 when estimated is set, else
         2250; with short waits 2000 ms less. */
     static int GetRepeatPause(int estimate, bool estimated, bool shortWaits);
-    /** The one address let through while a sentence plays: the action page's Stop. */
+    /** The action page's Stop address: while a sentence plays it ends the form dispatcher's
+        deferral and is dispatched at once; every other address is dispatched as usual. */
     static Tesk::String GetStopAddress();
 
     //==============================================================================
@@ -148,13 +149,14 @@ private:
     /** Asks whether the expired course goes on; true when it does. Otherwise play stops, the
         chain ends and the home page shows. */
     bool OfferMoreCourseTime(PlayerHost* playerHost);
-    /** One of the chain's endings: every flag and the chain mark cleared, the speaking order given
-        back, the deferral ended; why is logged unless null. */
+    /** One of the chain's endings: active, advance, stopRequested, repeatRequested and the chain
+        mark cleared, the speaking order given back, the deferral ended; why is logged unless null. */
     void EndChain(const wchar_t* why);
     /** The chain mark cleared (with every request flag too, when clearRequests is set) and the
         deferral ended: off before the chain counts as idle, so that a chain started the moment it
-        is cannot have its own turned off by this one's end; what was held back is dispatched once
-        it is idle, so that a held click finds no chain running. */
+        is cannot have its own turned off by this one's end; whatever the dispatcher still holds
+        (nothing with the chain's own lists, where Stop goes at once) is dispatched once it is
+        idle. */
     void EndDeferralAndMark(bool clearRequests);
     void RestoreSpeakingOrderOnce();
     /** Waits up to ms, ending early on the player's advance or stop. */

@@ -83,7 +83,7 @@ private:
     Tesk::String BuildVoicePage(const Tesk::String& language, const Tesk::String& alternate)
         REQUIRES(section);
     /** The country the personal details last gave; before any, the native language's main one.
-        Reads only the configuration, under no lock of this object. */
+        Takes no lock of this object: GetSpeakerLocked asks it with section held. */
     Tesk::String LearnersCountry();
 
     VoiceLanguages& languages;

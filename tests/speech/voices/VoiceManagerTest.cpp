@@ -73,10 +73,23 @@ protected:
     }
     void TearDown() override
     {
+        Tesk::UseTranslations(nullptr);
         Tesk::TTS::Stop();
         manager.reset();
         app.reset();
         WipeDataFolder();
+    }
+
+    /** A French reader with the shipped French words, until the test ends, and the voice page's
+        template for French. */
+    void ReadInFrench()
+    {
+        Tesk::Map<String, String> dictionary;
+        Tesk::LoadTranslations(
+            String(VELNORA_TEST_DATA "/../../server/content/translations/French/ResStrings/French.txt"),
+            &dictionary);
+        languages.native = L"French";
+        WriteBytes(InPages("voices_French.htm"), voicesTemplate);
     }
 
     std::string Stored(const std::string& language)
@@ -247,16 +260,7 @@ TEST_F(VoiceManagerTest, AFrenchReaderReadsWholeFrenchSentencesThatNameTheLangua
 {
     // The shipped French words: each sentence translated whole, the names placed as French writes
     // them there, in lower case and with the article where the sentence needs one.
-    Tesk::Map<String, String> dictionary;
-    Tesk::LoadTranslations(
-        String(VELNORA_TEST_DATA "/../../server/content/translations/French/ResStrings/French.txt"),
-        &dictionary);
-    struct Untranslate
-    {
-        ~Untranslate() { Tesk::UseTranslations(nullptr); }
-    } untranslate;
-    languages.native = L"French";
-    WriteBytes(InPages("voices_French.htm"), voicesTemplate);
+    ReadInFrench();
     WriteBytes(InPages("voicesneeded_French.htm"),
                "<h1>Vous devez installer des voix de synth\xC3\xA8se vocale</h1>\r\n");
 
@@ -326,16 +330,7 @@ TEST_F(VoiceManagerTest, TheVoicePageNamesItsLanguageAndListsTheVoicesInTheReade
 
 TEST_F(VoiceManagerTest, VoicesOfOneCountryCarryTheVariantsThatTellThemApartInTheReadersLanguage)
 {
-    Tesk::Map<String, String> dictionary;
-    Tesk::LoadTranslations(
-        String(VELNORA_TEST_DATA "/../../server/content/translations/French/ResStrings/French.txt"),
-        &dictionary);
-    struct Untranslate
-    {
-        ~Untranslate() { Tesk::UseTranslations(nullptr); }
-    } untranslate;
-    languages.native = L"French";
-    WriteBytes(InPages("voices_French.htm"), voicesTemplate);
+    ReadInFrench();
     // The engine's own kind of names; one variant the program does not know.
     bridge.answers["en-GB"] = "\"v/gb,English (Great Britain)\" \"v/sc,English (Scotland)\" "
                               "\"v/rp,English (Received Pronunciation)\" \"v/at,English (Atlantis)\"";

@@ -276,11 +276,12 @@ void SentenceStepper::PlayPhrase(const SentenceList& listA, const SentenceList& 
 
 void SentenceStepper::RepeatPhrase()
 {
+    // A running chain may be replacing the exercise: the lists are read only once none runs.
+    if (!IsIdleForStart())
+        return;
     if (sentencesA.GetCount() == 0 || sentencesB.GetCount() == 0)
         return;
     PlayerHost* playerHost = player.GetHost();
-    if (!IsIdleForStart())
-        return;
     if (playerHost != nullptr && playerHost->GetSpeakingOrder() == 2)
         learningTurn = !learningTurn;
     const SentenceList listA = sentencesA;

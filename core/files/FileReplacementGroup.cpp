@@ -13,9 +13,17 @@ FileReplacementGroup::~FileReplacementGroup() = default;
 
 ErrorInfo* FileReplacementGroup::Fail(ErrorInfo* error)
 {
+    if (!failed)
+        failure = error->GetSystemError();
     failed = true;
     files.clear(); // each removes what it wrote
     return error;
+}
+
+ErrorInfo* FileReplacementGroup::Failed() const
+{
+    return MakeErrorInfo(String(L"Couldn't replace files: a file of their group failed"))
+        ->SetSystemError(failure);
 }
 
 ErrorInfo* FileReplacementGroup::Add(const String& path, const void* bytes, std::uint64_t count)
@@ -35,13 +43,17 @@ ErrorInfo* FileReplacementGroup::Add(const String& path, const void* bytes, std:
 
 void FileReplacementGroup::Adopt(FileReplacementGroup&& other)
 {
-    for (auto& file : other.files)
-        files.push_back(std::move(file));
+    // A failed group puts none of its files in place, the adopted ones included: they go.
+    if (!failed)
+        for (auto& file : other.files)
+            files.push_back(std::move(file));
     other.files.clear();
 }
 
 ErrorInfo* FileReplacementGroup::Sync()
 {
+    if (failed)
+        return Failed();
     // Close syncs a file once; a file closed already is left as it is.
     for (const auto& file : files)
         if (ErrorInfo* error = file->Close())

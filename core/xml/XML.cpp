@@ -820,20 +820,13 @@ ErrorInfo* XML::Read(const String& fileName)
     if ((error = file.ReadAll(bytes)) != nullptr)
         return error;
 
-    // A UTF-8 file is read as it stands, without a wide copy of the whole text, when the bytes say
-    // exactly what their decoded text says (see HasOneFormForEachCharacter); any other file is
-    // decoded first, as ReadText decodes it.
+    // A UTF-8 file is read from its bytes after its mark, as ParseBytes reads them (without a wide
+    // copy of the whole text where it can); any other file is decoded first, as ReadText decodes it.
     if (BaseFile::DetectByteOrderMark(bytes.data(), bytes.size()) == BaseFile::utf8)
     {
         const bool marked = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
-        const unsigned char* start = bytes.data() + (marked ? 3 : 0);
-        const size_t size = bytes.size() - (marked ? 3 : 0);
-        // Up to the first NUL, as the decoded text ends there.
-        const void* nul = std::memchr(start, 0, size);
-        const size_t n =
-            nul != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - start) : size;
-        if (HasOneFormForEachCharacter(start, n))
-            return ParseUTF8(reinterpret_cast<const char*>(start), n, String());
+        const size_t mark = marked ? 3 : 0;
+        return ParseBytes(reinterpret_cast<const char*>(bytes.data()) + mark, bytes.size() - mark, String());
     }
     return ParseText(ReadableFile::DecodeText(bytes), String());
 }

@@ -75,10 +75,12 @@ TEST(FileReplacementGroup, AGroupThatFailsOrIsGivenUpLeavesEveryFileAsItWas)
         const char* what;
         bool failing; // the second file cannot be written (its path is a folder)
         bool commit;  // the group is committed after all
+        bool adopt;   // and before that takes over a group that was written whole
     } cases[] = {
-        {"destroyed before its commit", false, false},
-        {"a file that cannot be written", true, false},
-        {"committed after a file failed", true, true},
+        {"destroyed before its commit", false, false, false},
+        {"a file that cannot be written", true, false, false},
+        {"committed after a file failed", true, true, false},
+        {"another group adopted after a file failed", true, true, true},
     };
     for (const auto& c : cases)
     {
@@ -101,9 +103,18 @@ TEST(FileReplacementGroup, AGroupThatFailsOrIsGivenUpLeavesEveryFileAsItWas)
             }
             else
                 EXPECT_EQ(error, "(no error)");
+            if (c.adopt)
+            {
+                FileReplacementGroup other;
+                ASSERT_EQ(ErrorText(Add(other, scratch.Path("fourth.dat"), "new")), "(no error)");
+                group.Adopt(std::move(other));
+            }
             if (c.commit)
             {
-                EXPECT_EQ(ErrorText(group.Commit()), "(no error)") << "nothing left to put in place";
+                // A caller that put the first failure aside is still not told that the group went in.
+                const std::string failed = "Couldn't replace files: a file of their group failed";
+                EXPECT_EQ(ErrorText(group.Sync()), failed);
+                EXPECT_EQ(ErrorText(group.Commit()), failed);
             }
         }
         EXPECT_EQ(ReadBytes(first), "old");
@@ -126,7 +137,9 @@ TEST(FileReplacementGroup, OnAFullDiscTheOldFilesStayWholeAndNoTemporaryIsLeft)
     if (error == "(no error)")
         error = ErrorText(Add(group, disc.Path("Module7.zip"), std::string(1 << 20, 'a')));
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-    EXPECT_EQ(ErrorText(group.Commit()), "(no error)");
+    Tesk::ErrorInfo* commit = group.Commit();
+    EXPECT_TRUE(Tesk::IsLackOfRoom(commit)) << "the first failure's number is kept";
+    EXPECT_EQ(ErrorText(commit), "Couldn't replace files: a file of their group failed");
     EXPECT_EQ(ReadBytes(package), "the old package");
     EXPECT_EQ(NamesIn(disc.Path()), (std::vector<std::string>{".filler", "Module7.dat"}));
 }

@@ -157,13 +157,7 @@ void ThenProbed(PageWalkApp& app, Walked& walked, const std::string& shots, cons
                 app.TakeScreenshot(shots + "-" + kind + ".png");
             }
         });
-    app.steps.Then(
-        what + ", photographed", [&app] { return app.Shot(); },
-        [&app, act]
-        {
-            app.MarkPages();
-            act();
-        });
+    app.ThenPhotographed(what, act);
 }
 
 class HelpLinesWindow : public testing::TestWithParam<Interface>

@@ -113,13 +113,7 @@ void ThenLaidOut(PageWalkApp& app, Walked& walked, const std::string& shots, con
             std::replace(file.begin(), file.end(), ' ', '-');
             app.TakeScreenshot(shots + "-" + file + ".png");
         });
-    app.steps.Then(
-        what + ", photographed", [&app] { return app.Shot(); },
-        [&app, act]
-        {
-            app.MarkPages();
-            act();
-        });
+    app.ThenPhotographed(what, act);
 }
 
 /** The report the walk kept for the page what, or an empty one. */

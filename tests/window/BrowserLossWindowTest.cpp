@@ -442,15 +442,8 @@ TEST_P(BrowserReplacementTermination, EndsTheProgram)
                     [&]
                     {
                         for (int child : ChildrenRunningThisProgram())
-                        {
-                            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-                            std::string line;
-                            std::getline(stat, line);
-                            const size_t close = line.rfind(')');
-                            if (child != lastChild && close != std::string::npos && close + 2 < line.size() &&
-                                line[close + 2] == 'T')
+                            if (child != lastChild && ProcessState(child) == 'T')
                                 return true;
-                        }
                         return false;
                     },
                     [&] { end.Terminate(); });

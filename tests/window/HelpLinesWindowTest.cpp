@@ -314,8 +314,9 @@ TEST_P(HelpLinesWindow, EveryKindOfHelpPageIsLaidOutInWholeLinesThatFillTheirBox
 
     EXPECT_EQ(code, 0);
     SCOPED_TRACE("the error log:\n" + ErrorLog(walk.data));
-    ASSERT_TRUE(fitted);
+    // The walk first: one that failed before the probes were fitted says where it stopped.
     ASSERT_TRUE(closing && closing->pressed) << WalkFailure(outcome, pages);
+    ASSERT_TRUE(fitted);
     EXPECT_FALSE(closing->stillOpen);
 
     // Every page the walk waited for reported, each kind once a page; and each laid out whole.

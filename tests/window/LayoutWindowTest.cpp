@@ -286,8 +286,9 @@ TEST_P(LayoutWindow, TheLearnersPagesKeepTheirPanelsClosedAndARefusalMovesNothin
 
     EXPECT_EQ(code, 0);
     SCOPED_TRACE("the error log:\n" + ErrorLog(walk.data));
-    ASSERT_TRUE(fitted);
+    // The walk first: one that failed before the probes were fitted says where it stopped.
     ASSERT_TRUE(closing && closing->pressed) << WalkFailure(outcome, pages);
+    ASSERT_TRUE(fitted);
     EXPECT_FALSE(closing->stillOpen);
 
     CheckPanels(walked);
@@ -395,8 +396,9 @@ TEST_P(LayoutWindow, TheFirstRunsPagesStandWholeWithTheirPanelsClosedAndARefusal
 
     EXPECT_EQ(code, 0);
     SCOPED_TRACE("the error log:\n" + ErrorLog(walk.data));
-    ASSERT_TRUE(fitted);
+    // The walk first: one that failed before the probes were fitted says where it stopped.
     ASSERT_TRUE(closing && closing->pressed) << WalkFailure(outcome, pages);
+    ASSERT_TRUE(fitted);
     EXPECT_FALSE(closing->stillOpen);
 
     CheckPanels(walked);

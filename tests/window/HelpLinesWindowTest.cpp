@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,13 @@ struct Interface
     const char* native;
     const char* learning;
 };
+
+/** For the cases' listing: without it the parameter is shown as the bytes of its pointers, which
+    change from one build to the next, and so would the cases' names in the test list. */
+void PrintTo(const Interface& interface, std::ostream* out)
+{
+    *out << interface.native << " learning " << interface.learning;
+}
 
 std::string NameOf(const testing::TestParamInfo<Interface>& info)
 {

@@ -83,16 +83,6 @@ struct Walked
     size_t probes = 0;
 };
 
-/** The place of the first report of page's probe at or after from among probes, or none. */
-size_t NextReport(const std::vector<std::string>& probes, size_t from, const std::string& page)
-{
-    const std::string start = "layout&page=" + page + "&";
-    for (size_t at = from; at < probes.size(); ++at)
-        if (probes[at].compare(0, start.size(), start) == 0)
-            return at;
-    return std::string::npos;
-}
-
 /** Steps that wait for a new page that satisfies is with a new report of its template's probe
     (named page) beside it, keep the report, photograph the page and then act. */
 void ThenLaidOut(PageWalkApp& app, Walked& walked, const std::string& shots, const std::string& what,
@@ -100,12 +90,14 @@ void ThenLaidOut(PageWalkApp& app, Walked& walked, const std::string& shots, con
 {
     app.steps.Then(
         what,
-        [&app, &walked, is, page]
-        { return app.ShowsNew(is) && NextReport(app.Probes(), walked.probes, page) != std::string::npos; },
+        [&app, &walked, is, page] {
+            return app.ShowsNew(is) &&
+                   NextLayoutReport(app.Probes(), walked.probes, page) != std::string::npos;
+        },
         [&app, &walked, shots, what, page]
         {
             const std::vector<std::string> probes = app.Probes();
-            const size_t at = NextReport(probes, walked.probes, page);
+            const size_t at = NextLayoutReport(probes, walked.probes, page);
             walked.probes = at + 1;
             walked.pages.push_back(what);
             walked.reports.push_back(probes[at]);

@@ -160,6 +160,16 @@ int BrowserChildOf(TestApp& app)
     return browser != nullptr ? browser->getChildProcessId() : 0;
 }
 
+/** Kills the main window's browser's child; its id, or 0 when there is none (a kill of 0 would
+    reach this whole process group: the test process, its display and whatever started them). */
+int KillBrowserChild(TestApp& app)
+{
+    const int child = BrowserChildOf(app);
+    if (child > 0)
+        kill(child, SIGKILL);
+    return child;
+}
+
 /** How many descriptors the process has open of each kind (a pipe, a socket, an anonymous inode
     of some kind, a file's path): one browser's pipes and process descriptor are like another's,
     under other inode numbers, and may get other numbers. The listing's own is left out. */
@@ -366,11 +376,7 @@ TEST(BrowserReplacement, TenInARowLeaveTheDescriptorsAsTheyWereAndNeverPutTheWin
             for (int round = 1; round <= replacements; ++round)
             {
                 app->steps.Then("the browser's child to kill, round " + std::to_string(round), {},
-                                [&]
-                                {
-                                    lastChild = BrowserChildOf(*app);
-                                    kill(lastChild, SIGKILL);
-                                });
+                                [&] { lastChild = KillBrowserChild(*app); });
                 app->steps.Then("the page from a new browser, round " + std::to_string(round),
                                 [&, round]
                                 {
@@ -426,8 +432,7 @@ TEST_P(BrowserReplacementTermination, EndsTheProgram)
                 {
                     if (moment == "starting")
                         setUp.Fault("stall", 1);
-                    lastChild = BrowserChildOf(*app);
-                    kill(lastChild, SIGKILL);
+                    lastChild = KillBrowserChild(*app);
                     if (moment == "killed")
                         end.Terminate();
                 });
@@ -442,15 +447,8 @@ TEST_P(BrowserReplacementTermination, EndsTheProgram)
                     [&]
                     {
                         for (int child : ChildrenRunningThisProgram())
-                        {
-                            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-                            std::string line;
-                            std::getline(stat, line);
-                            const size_t close = line.rfind(')');
-                            if (child != lastChild && close != std::string::npos && close + 2 < line.size() &&
-                                line[close + 2] == 'T')
+                            if (child != lastChild && ProcessState(child) == 'T')
                                 return true;
-                        }
                         return false;
                     },
                     [&] { end.Terminate(); });

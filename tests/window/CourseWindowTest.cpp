@@ -18,6 +18,7 @@
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "speech/audio/NullAudioSink.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/window/support/FreshWalk.h"
 #include "tests/window/support/PageWalk.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <string>
@@ -793,10 +795,14 @@ TEST(CourseWindow, ClosingTheWindowWhileTheLessonWaitsAtAPauseEndsTheProgram)
                     closed = true;
                     JUCEApp::GetInstance()->systemRequestedQuit();
                 });
-            // Reached only when the close was refused: the run is let go so the walk can end.
+            // Reached only when the close was refused or the end hangs (a slow end on a busy
+            // machine is neither): the run is let go so the walk can end.
             app->steps.Then(
-                "ten seconds after the close",
-                [&] { return juce::Time::currentTimeMillis() > closedAt + 10000; },
+                "the program's end after the close",
+                [&] {
+                    return juce::Time::currentTimeMillis() >
+                           closedAt + Patience(std::chrono::seconds(60)).count();
+                },
                 [&]
                 {
                     stillOpen = true;

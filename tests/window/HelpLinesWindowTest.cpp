@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,13 @@ struct Interface
     const char* learning;
 };
 
+/** For the cases' listing: without it the parameter is shown as the bytes of its pointers, which
+    change from one build to the next, and so would the cases' names in the test list. */
+void PrintTo(const Interface& interface, std::ostream* out)
+{
+    *out << interface.native << " learning " << interface.learning;
+}
+
 std::string NameOf(const testing::TestParamInfo<Interface>& info)
 {
     return info.param.native;
@@ -157,13 +165,7 @@ void ThenProbed(PageWalkApp& app, Walked& walked, const std::string& shots, cons
                 app.TakeScreenshot(shots + "-" + kind + ".png");
             }
         });
-    app.steps.Then(
-        what + ", photographed", [&app] { return app.Shot(); },
-        [&app, act]
-        {
-            app.MarkPages();
-            act();
-        });
+    app.ThenPhotographed(what, act);
 }
 
 class HelpLinesWindow : public testing::TestWithParam<Interface>
@@ -320,8 +322,9 @@ TEST_P(HelpLinesWindow, EveryKindOfHelpPageIsLaidOutInWholeLinesThatFillTheirBox
 
     EXPECT_EQ(code, 0);
     SCOPED_TRACE("the error log:\n" + ErrorLog(walk.data));
-    ASSERT_TRUE(fitted);
+    // The walk first: one that failed before the probes were fitted says where it stopped.
     ASSERT_TRUE(closing && closing->pressed) << WalkFailure(outcome, pages);
+    ASSERT_TRUE(fitted);
     EXPECT_FALSE(closing->stillOpen);
 
     // Every page the walk waited for reported, each kind once a page; and each laid out whole.

@@ -83,16 +83,6 @@ struct Walked
     size_t probes = 0;
 };
 
-/** The place of the first report of page's probe at or after from among probes, or none. */
-size_t NextReport(const std::vector<std::string>& probes, size_t from, const std::string& page)
-{
-    const std::string start = "layout&page=" + page + "&";
-    for (size_t at = from; at < probes.size(); ++at)
-        if (probes[at].compare(0, start.size(), start) == 0)
-            return at;
-    return std::string::npos;
-}
-
 /** Steps that wait for a new page that satisfies is with a new report of its template's probe
     (named page) beside it, keep the report, photograph the page and then act. */
 void ThenLaidOut(PageWalkApp& app, Walked& walked, const std::string& shots, const std::string& what,
@@ -100,12 +90,14 @@ void ThenLaidOut(PageWalkApp& app, Walked& walked, const std::string& shots, con
 {
     app.steps.Then(
         what,
-        [&app, &walked, is, page]
-        { return app.ShowsNew(is) && NextReport(app.Probes(), walked.probes, page) != std::string::npos; },
+        [&app, &walked, is, page] {
+            return app.ShowsNew(is) &&
+                   NextLayoutReport(app.Probes(), walked.probes, page) != std::string::npos;
+        },
         [&app, &walked, shots, what, page]
         {
             const std::vector<std::string> probes = app.Probes();
-            const size_t at = NextReport(probes, walked.probes, page);
+            const size_t at = NextLayoutReport(probes, walked.probes, page);
             walked.probes = at + 1;
             walked.pages.push_back(what);
             walked.reports.push_back(probes[at]);
@@ -113,13 +105,7 @@ void ThenLaidOut(PageWalkApp& app, Walked& walked, const std::string& shots, con
             std::replace(file.begin(), file.end(), ' ', '-');
             app.TakeScreenshot(shots + "-" + file + ".png");
         });
-    app.steps.Then(
-        what + ", photographed", [&app] { return app.Shot(); },
-        [&app, act]
-        {
-            app.MarkPages();
-            act();
-        });
+    app.ThenPhotographed(what, act);
 }
 
 /** The report the walk kept for the page what, or an empty one. */
@@ -292,8 +278,9 @@ TEST_P(LayoutWindow, TheLearnersPagesKeepTheirPanelsClosedAndARefusalMovesNothin
 
     EXPECT_EQ(code, 0);
     SCOPED_TRACE("the error log:\n" + ErrorLog(walk.data));
-    ASSERT_TRUE(fitted);
+    // The walk first: one that failed before the probes were fitted says where it stopped.
     ASSERT_TRUE(closing && closing->pressed) << WalkFailure(outcome, pages);
+    ASSERT_TRUE(fitted);
     EXPECT_FALSE(closing->stillOpen);
 
     CheckPanels(walked);
@@ -401,8 +388,9 @@ TEST_P(LayoutWindow, TheFirstRunsPagesStandWholeWithTheirPanelsClosedAndARefusal
 
     EXPECT_EQ(code, 0);
     SCOPED_TRACE("the error log:\n" + ErrorLog(walk.data));
-    ASSERT_TRUE(fitted);
+    // The walk first: one that failed before the probes were fitted says where it stopped.
     ASSERT_TRUE(closing && closing->pressed) << WalkFailure(outcome, pages);
+    ASSERT_TRUE(fitted);
     EXPECT_FALSE(closing->stillOpen);
 
     CheckPanels(walked);

@@ -19,8 +19,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace NewLanguageWindowTestCases
@@ -42,6 +44,21 @@ bool IsMorePage(const std::string& page)
 bool IsNewLanguageScreen(const std::string& page)
 {
     return IsFormOf(page, "newlanguage.htm");
+}
+
+/** The walk from the start page to the More page, its tab clicked on the window's own button
+    once home shows with its tabs enabled; then act. */
+void ThenToTheMorePage(PageWalkApp& app, std::function<void()> act)
+{
+    app.ThenPastStartPage();
+    app.steps.Then(
+        "the home page", [&app] { return app.Showing("home.htm") && app.EnabledTabs() == "0111"; },
+        [&app]
+        {
+            app.MarkPages();
+            JUCEApp::GetInstance()->GetMainWindow()->GetTabButton(moreButton)->triggerClick();
+        });
+    app.ThenNewPage("the More page", IsMorePage, std::move(act));
 }
 
 struct Seen
@@ -68,40 +85,26 @@ TEST(NewLanguageWindow, TheMorePagesEntryShowsWhatIsTaughtToTheSpeakerAndCancelR
         [&]() -> ProxyAppInterface*
         {
             app = new PageWalkApp(outcome, true);
-            app->ThenPastStartPage();
-            app->steps.Then(
-                "the home page", [&] { return app->Showing("home.htm") && app->EnabledTabs() == "0111"; },
-                [&]
-                {
-                    app->MarkPages();
-                    JUCEApp::GetInstance()->GetMainWindow()->GetTabButton(moreButton)->triggerClick();
-                });
-            app->ThenNewPage("the More page", IsMorePage,
-                             [&]
-                             {
-                                 seen.more = app->Current();
-                                 app->TakeScreenshot(shots + "/more-page.png");
-                             });
-            app->steps.Then(
-                "the More page's screenshot", [&] { return app->Shot(); },
-                [&]
-                {
-                    app->MarkPages();
-                    app->Send({{"Decision", "Learn Another Language"}});
-                });
+            ThenToTheMorePage(*app,
+                              [&]
+                              {
+                                  seen.more = app->Current();
+                                  app->TakeScreenshot(shots + "/more-page.png");
+                              });
+            app->ThenPhotographed("the More page",
+                                  [&] {
+                                      app->Send({{"Decision", "Learn Another Language"}});
+                                  });
             app->ThenNewPage("the new-language screen", IsNewLanguageScreen,
                              [&]
                              {
                                  seen.screen = app->Current();
                                  app->TakeScreenshot(shots + "/new-language-screen.png");
                              });
-            app->steps.Then(
-                "the screen's screenshot", [&] { return app->Shot(); },
-                [&]
-                {
-                    app->MarkPages();
-                    seen.cancelAddress = app->Send({{"Decision", "Cancel"}});
-                });
+            app->ThenPhotographed("the new-language screen",
+                                  [&] {
+                                      seen.cancelAddress = app->Send({{"Decision", "Cancel"}});
+                                  });
             app->ThenNewPage("the More page again", IsMorePage, [&] { seen.moreAgain = app->LastPage(); });
             closing = ThenCloseTheWindow(*app);
             app->ended = [&] { pages = app->Pages(); };
@@ -181,20 +184,12 @@ TEST(NewLanguageWindow, ACourseTheLearnerHasAlreadyIsNotOffered)
         [&]() -> ProxyAppInterface*
         {
             app = new PageWalkApp(outcome, true);
-            app->ThenPastStartPage();
-            app->steps.Then(
-                "the home page", [&] { return app->Showing("home.htm") && app->EnabledTabs() == "0111"; },
-                [&]
-                {
-                    app->MarkPages();
-                    JUCEApp::GetInstance()->GetMainWindow()->GetTabButton(moreButton)->triggerClick();
-                });
-            app->ThenNewPage("the More page", IsMorePage,
-                             [&]
-                             {
-                                 more = app->Current();
-                                 app->Send({{"Decision", "Learn Another Language"}});
-                             });
+            ThenToTheMorePage(*app,
+                              [&]
+                              {
+                                  more = app->Current();
+                                  app->Send({{"Decision", "Learn Another Language"}});
+                              });
             app->ThenNewPage("the new-language screen", IsNewLanguageScreen,
                              [&] { screen = app->LastPage(); });
             closing = ThenCloseTheWindow(*app);

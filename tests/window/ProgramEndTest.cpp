@@ -110,7 +110,7 @@ TEST(ProgramEnd, ATerminationRequestOrInterruptAtAnyMomentOfTheStartEndsTheProgr
 
         const std::vector<int> below = Descendants(program);
         kill(program, signal);
-        const int code = WaitForExit(program, static_cast<int>(Patience(std::chrono::seconds(60)).count()));
+        const int code = WaitForExit(program, 60000); // a bound WaitForExit scales itself
         if (code == -1)
         {
             kill(program, SIGKILL);
@@ -144,7 +144,7 @@ TEST(ProgramEnd, KilledOutrightTheProgramLeavesNoBrowserProcessBehind)
     const std::vector<int> below = Descendants(program);
     ASSERT_FALSE(below.empty()) << "no browser process";
     kill(program, SIGKILL);
-    EXPECT_EQ(WaitForExit(program, static_cast<int>(Patience().count())), -2);
+    EXPECT_EQ(WaitForExit(program, 120000), -2);
 
     std::vector<int> left;
     const bool allGone = WaitUntil(Patience(std::chrono::seconds(60)),

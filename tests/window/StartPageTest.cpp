@@ -244,22 +244,9 @@ TEST(StartPage, ANewBrowserShowsThePageAgainWhenTheBrowserProcessEnds)
 std::map<int, char> ChildStates(int pid)
 {
     std::map<int, char> states;
-    std::error_code ignored;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored))
-    {
-        std::ifstream list(task.path() / "children");
-        int child = 0;
-        while (list >> child)
-        {
-            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            const size_t close = line.rfind(')');
-            if (close != std::string::npos && close + 2 < line.size())
-                states[child] = line[close + 2];
-        }
-    }
+    for (const int child : ChildProcesses(pid))
+        if (const char state = ProcessState(child); state != 0)
+            states[child] = state;
     return states;
 }
 

@@ -3,7 +3,10 @@
 #include "shell/toolkit/JUCEApp.h"
 #include "shell/toolkit/JUCEMainAppWindow.h"
 #include "speech/tts/TTS.h"
+#include "tests/support/Patience.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -80,9 +83,18 @@ std::shared_ptr<Closing> ThenCloseTheWindow(PageWalkApp& app)
             *at = juce::Time::currentTimeMillis();
             JUCEApp::GetInstance()->GetMainWindow()->closeButtonPressed();
         });
+    // A program that ends slowly on a busy machine is not one that stays open: the bound is the
+    // tests' patience, below a step's own, which would end the walk without a word of the close.
+    const juce::int64 boundMs = Patience(std::chrono::seconds(60)).count();
     app.steps.Then(
-        "ten seconds after the close", [at] { return juce::Time::currentTimeMillis() > *at + 10000; },
-        [closing] { closing->stillOpen = true; });
+        "the program's end after the window's close",
+        [at, boundMs] { return juce::Time::currentTimeMillis() > *at + boundMs; },
+        [closing, boundMs]
+        {
+            std::fprintf(stderr, "waiting for the program's end after the window's close: %s\n",
+                         GaveUpAfter(std::chrono::milliseconds(boundMs)).c_str());
+            closing->stillOpen = true;
+        });
     return closing;
 }
 

@@ -54,7 +54,8 @@ struct FinishedWalk : FreshWalk
     is in place; otherwise why not. */
 std::string SetUpSpeaker(const FreshWalk& walk, const std::string& native, const std::string& learning);
 
-/** How the window's close went: pressed, and whether the program was still running ten seconds on. */
+/** How the window's close went: pressed, and whether the program was still running a minute on
+    (scaled by VELNORA_TEST_TIME_SCALE). */
 struct Closing
 {
     bool pressed = false;
@@ -62,8 +63,9 @@ struct Closing
 };
 
 /** The walk's last steps: the last page loaded, half a second for it to settle, then the window's
-    close button, as the user presses it, which ends the program; a step after it, ten seconds
-    on, is reached only when the close was refused, and lets the walk end. (A quit while the
+    close button, as the user presses it, which ends the program; a step after it, a minute on
+    (scaled as every wait of the tests is, and short of a step's own bound), is reached only when
+    the close was refused or the program hangs in its end, says so and lets the walk end. (A quit while the
     browser still loads a page can let the toolkit's embedding run a queued resize on a browser
     that has gone.) A walk closed this way has not finished its steps: outcome.finished stays
     false and outcome.failure empty. */

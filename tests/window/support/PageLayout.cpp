@@ -110,14 +110,13 @@ std::string LayoutProbe(const std::string& page)
     return script;
 }
 
-std::vector<std::string> LayoutReports(const std::vector<std::string>& probes, const std::string& page)
+size_t NextLayoutReport(const std::vector<std::string>& probes, size_t from, const std::string& page)
 {
     const std::string start = "layout&page=" + page + "&";
-    std::vector<std::string> reports;
-    for (const std::string& report : probes)
-        if (report.compare(0, start.size(), start) == 0)
-            reports.push_back(report);
-    return reports;
+    for (size_t at = from; at < probes.size(); ++at)
+        if (probes[at].compare(0, start.size(), start) == 0)
+            return at;
+    return std::string::npos;
 }
 
 } // namespace Tesk::Testing

@@ -5,6 +5,7 @@
 // element that reaches out of the panel it stands in, the page's height against the window's and
 // where each control stands; the checks read those reports.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace Tesk::Testing
     "layout&page=" + page + "&". */
 std::string LayoutProbe(const std::string& page);
 
-/** The layout reports among the walk's probes for page, in their order. */
-std::vector<std::string> LayoutReports(const std::vector<std::string>& probes, const std::string& page);
+/** The place among the walk's probes of the first layout report for page at or after from, or
+    std::string::npos. */
+size_t NextLayoutReport(const std::vector<std::string>& probes, size_t from, const std::string& page);
 
 } // namespace Tesk::Testing

@@ -309,6 +309,17 @@ void PageWalkApp::ThenNewPage(std::string what, PageTest is, std::function<void(
         });
 }
 
+void PageWalkApp::ThenPhotographed(const std::string& what, std::function<void()> act)
+{
+    steps.Then(
+        what + ", photographed", [this] { return Shot(); },
+        [this, act]
+        {
+            MarkPages();
+            act();
+        });
+}
+
 void PageWalkApp::GoTo(const std::string& address)
 {
     {

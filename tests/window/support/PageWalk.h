@@ -135,6 +135,10 @@ public:
     void ThenNewPage(std::string what, PageTest is, std::function<void()> act,
                      std::function<bool()> also = {});
 
+    /** A step that waits for the screenshot of what (TakeScreenshot in the step before), then
+        marks the pages and runs act, as ThenNewPage does. */
+    void ThenPhotographed(const std::string& what, std::function<void()> act);
+
     /** Puts an address to the browser, as a click on a link or a submitted form does. */
     void GoTo(const std::string& address);
 

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <signal.h>
@@ -160,19 +159,12 @@ std::string DescribeProgramBrowser(int program, const std::string& log)
     // Its children as the system sees them, the windows inside the program's own, and what its
     // log (the browser's child writes there too) says of windows and the browser.
     std::string text = "children:";
-    std::error_code ignored;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task", ignored))
+    for (const int child : ChildProcesses(program))
     {
-        std::ifstream list(task.path() / "children");
-        int child = 0;
-        while (list >> child)
-        {
-            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            text += " " + line.substr(0, line.find(')') + 3) + ";";
-        }
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        text += " " + line.substr(0, line.find(')') + 3) + ";";
     }
     const std::string window = FindWindow("Velnora", 700, 950);
     text += " window: " + (window.empty() ? std::string("none of 700 x 950") : window);
@@ -197,12 +189,8 @@ std::string DescribeProgramBrowser(int program, const std::string& log)
 
 bool ProcessEnded(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    const char state = ProcessState(pid);
+    return state == 0 || state == 'Z';
 }
 
 bool ProcessEndsSoon(int pid)

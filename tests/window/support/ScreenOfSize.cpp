@@ -70,12 +70,14 @@ ScreenOfSize::ScreenOfSize(int width, int height)
 
     std::string number;
     const auto bound = static_cast<int>(Patience().count());
+    bool timedOut = false;
     for (;;)
     {
         pollfd readable = {ready[0], POLLIN, 0};
         const int result = poll(&readable, 1, bound);
         if (result < 0 && errno == EINTR)
             continue;
+        timedOut = result == 0;
         char c = 0;
         if (result <= 0 || read(ready[0], &c, 1) != 1 || c == '\n')
             break;
@@ -84,7 +86,9 @@ ScreenOfSize::ScreenOfSize(int width, int height)
     close(ready[0]);
     if (number.empty())
     {
-        failure = "waiting for Xvfb to take connections: " + GaveUpAfter(Patience());
+        // A server that cannot start (no Xvfb, no room for a display) closes the pipe at once.
+        failure = timedOut ? "waiting for Xvfb to take connections: " + GaveUpAfter(Patience())
+                           : std::string("Xvfb ended before it named its display");
         return;
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);

@@ -258,12 +258,8 @@ std::string DescribeBrowser(const JUCEBrowsingChild* window)
     if (browser == nullptr)
         return "the window holds no browser (" + window->GetLostNotice().toStdString() + ")";
     const int child = browser->getChildProcessId();
-    std::string state = "gone";
-    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-    std::string line;
-    if (child > 0 && std::getline(stat, line) && line.rfind(')') != std::string::npos &&
-        line.rfind(')') + 2 < line.size())
-        state = std::string("in state ") + line[line.rfind(')') + 2];
+    const char letter = child > 0 ? ProcessState(child) : 0;
+    const std::string state = letter != 0 ? std::string("in state ") + letter : std::string("gone");
     std::string text = child > 0 ? "the browser's child " + std::to_string(child) + " is " + state
                                  : std::string("the browser started no child");
     const unsigned long handed = browser->getChildWindowId();
@@ -374,6 +370,33 @@ int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
         return -1;
     RecordSpawned(pid);
     return pid;
+}
+
+char ProcessState(int pid)
+{
+    // The command's name, in brackets before the state, may hold anything: the state follows the
+    // last closing bracket.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return 0;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+std::vector<int> ChildProcesses(int pid)
+{
+    std::vector<int> children;
+    std::error_code ignored;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored))
+    {
+        std::ifstream list(task.path() / "children");
+        int child = 0;
+        while (list >> child)
+            children.push_back(child);
+    }
+    return children;
 }
 
 int ExitCodeIfEnded(int pid)

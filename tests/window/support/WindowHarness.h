@@ -117,6 +117,13 @@ void CopyFixturePages();
 int Spawn(const std::vector<std::string>& arguments, const std::string& logFile,
           const std::vector<std::string>& extraEnvironment = {});
 
+/** The state letter the system gives the process (R, S, T, Z...), or 0 when it is gone. */
+char ProcessState(int pid);
+
+/** The process ids of pid's children, ended ones not yet collected among them, as each of its
+    threads lists those it started. */
+std::vector<int> ChildProcesses(int pid);
+
 /** The exit code once the process has ended, or -1 while it runs (and -2 when it was killed). */
 int ExitCodeIfEnded(int pid);
 

@@ -197,7 +197,8 @@ public:
     /** ExplanationRecorder::RecordSection: one "Making sentences from words" section. */
     void RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,
                                   const Tesk::String& headingColour);
-    /** LessonRecorder::CleanSentencePair, with the current topics. */
+    /** LessonRecorder::CleanSentencePair, with the current topics and the side of the script that
+        the learning language has (Tesk::LearningIsListA); what the recorders clean with. */
     void CleanSentencePair(const Tesk::String& learning, const Tesk::String& native,
                            Tesk::String& cleanLearning, Tesk::String& cleanNative);
     /** WordListRecorder::BuildWordTable: lays dictionary out by the host's line width, and with

@@ -2,11 +2,9 @@
 
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
-#include "course/languages/CourseLanguages.h"
 #include "lessons/animation/AnimationSequence.h"
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/LessonPageParts.h"
-#include "lessons/course/LessonRecorder.h"
 
 #include <cstdint>
 
@@ -321,7 +319,6 @@ void WordListRecorder::RecordPractice(const LessonDictionary::WordPairList& sent
 
     const String learning = host.GetLearningLanguage();
     const String native = host.GetNativeLanguage();
-    const bool learningFirst = Tesk::LearningIsListA(learning);
     const String askLabel = Label(getAnswer);
     const String nextLabel = Label(nextSentence);
     const std::uint64_t count =
@@ -329,9 +326,7 @@ void WordListRecorder::RecordPractice(const LessonDictionary::WordPairList& sent
     for (std::uint64_t i = fromNative ? 1 : 0; i < count; i += 2)
     {
         String cleanLearning, cleanNative;
-        LessonRecorder::CleanSentencePair(course.GetLearningTopic(), course.GetNativeTopic(), learningFirst,
-                                          sentencePairs[i].first, sentencePairs[i].second, cleanLearning,
-                                          cleanNative);
+        course.CleanSentencePair(sentencePairs[i].first, sentencePairs[i].second, cleanLearning, cleanNative);
 
         // Only the learning sentence is ever spoken: the user says the other one.
         frame = sequence->NewFrame();

@@ -184,7 +184,6 @@ public:
 
     /** LessonDictionary's members of the same names. */
     void CollectWordPairs(Tesk::Element* element, WordPairList& pairs);
-    void AddWordPair(Tesk::String learning, Tesk::String native);
     void TakeLearningPhrase(int extraWords, WordList& words, WordPair& result);
     void TakeNativePhrase(int extraWords, WordList& words, WordPair& result);
 

@@ -422,11 +422,14 @@ TEST_P(ShippedLessonTest, TheTwoTablesTeachTheSameFormsAndEachNounWithItsArticle
         const char* withArticle; // the script's language
         const char* english;
         const char* bare;
+        const char* bareEnglish;
     };
     const Noun nouns[] = {
-        {"German", 2, "einen Stuhl", "a chair", "Stuhl"},   {"Dutch", 2, "een fiets", "a bike", "fiets"},
-        {"French", 2, "une voiture", "a car", "voiture"},   {"Spanish", 2, "un coche", "a car", "coche"},
-        {"Italian", 2, "uno zaino", "a backpack", "zaino"},
+        {"German", 2, "einen Stuhl", "a chair", "Stuhl", "chair"},
+        {"Dutch", 2, "een fiets", "a bike", "fiets", "bike"},
+        {"French", 2, "une voiture", "a car", "voiture", "car"},
+        {"Spanish", 2, "un coche", "a car", "coche", "car"},
+        {"Italian", 2, "uno zaino", "a backpack", "zaino", "backpack"},
     };
     const bool scriptIsLearnt = course.learning != "English";
     for (const wchar_t* gender : {L"Male", L"Female"})
@@ -463,11 +466,13 @@ TEST_P(ShippedLessonTest, TheTwoTablesTeachTheSameFormsAndEachNounWithItsArticle
                 const auto entry = learningTable.find(learning);
                 EXPECT_TRUE(entry != learningTable.end() && entry->second.count(native) != 0)
                     << learning << " = " << native;
-                if (scriptIsLearnt)
-                {
-                    EXPECT_EQ(learningTable.count(noun.bare), 0u)
-                        << "a noun shown without its article: " << noun.bare;
-                }
+                // Neither table shows a noun without its article, in either direction of the pair.
+                const std::string bareLearning = scriptIsLearnt ? noun.bare : noun.bareEnglish;
+                const std::string bareNative = scriptIsLearnt ? noun.bareEnglish : noun.bare;
+                EXPECT_EQ(learningTable.count(bareLearning), 0u)
+                    << "a learning noun shown without its article: " << bareLearning;
+                EXPECT_EQ(nativeTable.count(bareNative), 0u)
+                    << "a native noun shown without its article: " << bareNative;
             }
         }
     }

@@ -318,19 +318,26 @@ TEST_P(ShippedLessonTest, EachLessonTeachesTheLearningLanguageInItsOwnVoice)
         const Section* table = Find(sections, "The words used in this topic");
         ASSERT_NE(table, nullptr);
         ASSERT_GE(table->spoken.size(), 2u);
-        // The table speaks each word, then its translation.
-        int learningKeys = 0;
-        for (std::size_t i = 0; i + 1 < table->spoken.size(); i += 2)
+        // The table, and the words used in every sentence where the topic has them, speak each
+        // learning word, then its translation.
+        for (const Section* list : {table, Find(sections, "Words used in every sentence")})
         {
-            const auto& [key, keyLanguage] = table->spoken[i];
-            const auto& [value, valueLanguage] = table->spoken[i + 1];
-            EXPECT_EQ(keyLanguage, course.learning) << key;
-            EXPECT_EQ(valueLanguage, course.native) << value;
-            EXPECT_FALSE(words.Native(key)) << "a word of the learning table in the native language: " << key;
-            EXPECT_FALSE(words.Learning(value)) << "its translation in the learning language: " << value;
-            learningKeys += words.Learning(key) ? 1 : 0;
+            if (list == nullptr)
+                continue;
+            SCOPED_TRACE(list->heading);
+            int learningKeys = 0;
+            for (std::size_t i = 0; i + 1 < list->spoken.size(); i += 2)
+            {
+                const auto& [key, keyLanguage] = list->spoken[i];
+                const auto& [value, valueLanguage] = list->spoken[i + 1];
+                EXPECT_EQ(keyLanguage, course.learning) << key;
+                EXPECT_EQ(valueLanguage, course.native) << value;
+                EXPECT_FALSE(words.Native(key)) << "a learning word in the native language: " << key;
+                EXPECT_FALSE(words.Learning(value)) << "its translation in the learning language: " << value;
+                learningKeys += words.Learning(key) ? 1 : 0;
+            }
+            EXPECT_GT(learningKeys, 0) << "the words are " << course.learning;
         }
-        EXPECT_GT(learningKeys, 0) << "the table's words are " << course.learning;
 
         const Section* practice = Find(sections, "Now try to translate");
         ASSERT_NE(practice, nullptr);

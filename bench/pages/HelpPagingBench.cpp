@@ -4,8 +4,9 @@
 // temporary page and makes it current. No browser: the user-interface side shows nothing.
 //
 // Beside it, the same page put together with the standard library alone: the template's lines
-// and the page text (already reflowed) joined in a std::string and written to a new file. Every
-// step is timed on its own; over 1,000 steps the 99th percentile should stay under 20 ms.
+// and the page text (as the manager puts it in) joined in a std::string and written to a new
+// file. Every step is timed on its own; over 1,000 steps the 99th percentile should stay under
+// 20 ms.
 
 #include "pages/help/HelpManager.h"
 
@@ -68,7 +69,7 @@ struct Environment
     std::unique_ptr<Tesk::Module> module;
     fs::path pageFolder;
     std::vector<std::string> templateLines;
-    std::string reflowedPage; // for the peer: what the manager puts in, already reflowed
+    std::string shownPage; // for the peer: what the manager puts in at the marker
 
     bool SetUp()
     {
@@ -123,7 +124,7 @@ struct Environment
         manager->ShowHelp(0, 1);
         const std::string first = ReadWhole(app->GetCurrentPage().ToStdString());
         const size_t from = first.find("<div class=\"button-block\">");
-        reflowedPage = from == std::string::npos ? first : first.substr(from);
+        shownPage = from == std::string::npos ? first : first.substr(from);
         return !first.empty();
     }
 
@@ -173,7 +174,7 @@ void StandardLibraryHelpPage(benchmark::State& state)
         for (const std::string& line : environment->templateLines)
         {
             if (line.find("<div id=\"marker\">") != std::string::npos)
-                page += environment->reflowedPage;
+                page += environment->shownPage;
             page += line;
             page += "\r\n";
         }

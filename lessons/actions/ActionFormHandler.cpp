@@ -284,11 +284,8 @@ void ActionFormHandler::LeaveHelp()
     // Right after installation the help leads on to the home page, and only once; a value that
     // cannot be read, or is neither option, leads to the "More" page.
     const Tesk::Setting& setting = Tesk::Settings::justInstalled;
-    Tesk::String justInstalled;
     Tesk::AppConfig* config = host.GetConfigStore();
-    if (config != nullptr)
-        Tesk::IgnoreError(Tesk::ReadOptionSetting(*config, setting, justInstalled));
-    if (justInstalled == setting.on)
+    if (config != nullptr && Tesk::IsSwitchOn(*config, setting))
     {
         Tesk::ErrorInfo* error = Tesk::WriteSetting(*config, setting, setting.off);
         Tesk::LogError(error);

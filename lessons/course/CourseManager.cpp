@@ -14,7 +14,6 @@
 #include "speech/voices/VoiceLanguages.h"
 
 #include <climits>
-#include <utility>
 
 using Tesk::String;
 
@@ -422,11 +421,6 @@ Tesk::Event& CourseManager::GetQuitStopEnded()
 void CourseManager::CollectWordPairs(Tesk::Element* element, WordPairList& pairs)
 {
     LessonDictionary::CollectWordPairs(element, pairs);
-}
-
-void CourseManager::AddWordPair(String learning, String native)
-{
-    lessonWords.AddWordPair(std::move(learning), std::move(native));
 }
 
 void CourseManager::TakeLearningPhrase(int extraWords, WordList& words, WordPair& result)

@@ -184,7 +184,6 @@ public:
 
     /** LessonDictionary's members of the same names. */
     void CollectWordPairs(Tesk::Element* element, WordPairList& pairs);
-    void AddWordPair(Tesk::String learning, Tesk::String native);
     void TakeLearningPhrase(int extraWords, WordList& words, WordPair& result);
     void TakeNativePhrase(int extraWords, WordList& words, WordPair& result);
 
@@ -197,7 +196,8 @@ public:
     /** ExplanationRecorder::RecordSection: one "Making sentences from words" section. */
     void RecordExplanationSection(const WordPairList& sentencePairs, bool nativeOnTop,
                                   const Tesk::String& headingColour);
-    /** LessonRecorder::CleanSentencePair, with the current topics. */
+    /** LessonRecorder::CleanSentencePair, with the current topics and the side of the script that
+        the learning language has (Tesk::LearningIsListA); what the recorders clean with. */
     void CleanSentencePair(const Tesk::String& learning, const Tesk::String& native,
                            Tesk::String& cleanLearning, Tesk::String& cleanNative);
     /** WordListRecorder::BuildWordTable: lays dictionary out by the host's line width, and with

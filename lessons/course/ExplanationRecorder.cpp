@@ -3,11 +3,9 @@
 #include "core/text/HtmlEscape.h"
 #include "core/text/TextTokenizer.h"
 #include "core/text/Translate.h"
-#include "course/languages/CourseLanguages.h"
 #include "lessons/animation/AnimationSequence.h"
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/LessonPageParts.h"
-#include "lessons/course/LessonRecorder.h"
 #include "speech/tts/TTS.h"
 
 #include <cstdint>
@@ -107,9 +105,8 @@ void BlankFound(String& copy, unsigned long position, const String& phrase)
 class Explanation
 {
 public:
-    Explanation(CourseManager& manager, AnimationSequence& sequence, bool nativeFirst,
-                bool scriptLearningFirst)
-        : course(manager), animation(sequence), nativeOnTop(nativeFirst), learningFirst(scriptLearningFirst)
+    Explanation(CourseManager& manager, AnimationSequence& sequence, bool nativeFirst)
+        : course(manager), animation(sequence), nativeOnTop(nativeFirst)
     {
     }
 
@@ -123,8 +120,7 @@ public:
         // shown is the sentence as the course writes it, its filters applied.
         String cleanLearning;
         String cleanNative;
-        LessonRecorder::CleanSentencePair(course.GetLearningTopic(), course.GetNativeTopic(), learningFirst,
-                                          learning, native, cleanLearning, cleanNative);
+        course.CleanSentencePair(learning, native, cleanLearning, cleanNative);
         top.shown = nativeOnTop ? cleanNative : cleanLearning;
         other.shown = nativeOnTop ? cleanLearning : cleanNative;
         for (Side* side : {&top, &other})
@@ -267,7 +263,6 @@ private:
     CourseManager& course;
     AnimationSequence& animation;
     const bool nativeOnTop;
-    const bool learningFirst; // the script's first texts are the learning language's
 };
 
 } // namespace
@@ -313,7 +308,7 @@ void ExplanationRecorder::RecordSection(const LessonDictionary::WordPairList& se
     other.language = nativeOnTop ? learning : native;
     other.colour = nativeOnTop ? learningColour : nativeColour;
 
-    Explanation explanation(course, *sequence, nativeOnTop, Tesk::LearningIsListA(learning));
+    Explanation explanation(course, *sequence, nativeOnTop);
     for (std::uint64_t i = 0; i < sentencePairs.GetCount(); ++i)
         explanation.Record(sentencePairs[i].first, sentencePairs[i].second, top, other);
 }

@@ -60,6 +60,19 @@ void EnterJoined(LessonDictionary::WordMap& map, const String& key, const String
         *stored << L"+" << value;
 }
 
+/** The shared group that element calls at depth, found by name in the caller's module: the
+    declared group itself, not a generation copy, since its texts are the ones written. Null for an
+    element that calls no group, an unknown name, or a call at the deepest depth: the compiler
+    refuses cycles of groups, and the bound keeps a module built some other way from recursing
+    without end all the same. */
+Tesk::SafeItem<Tesk::SharedTranslationGroup> CalledGroup(Tesk::Element* element, int depth)
+{
+    auto* call = dynamic_cast<Tesk::GroupCallElement*>(element);
+    if (call == nullptr || call->GetOwner() == nullptr || depth >= Tesk::GroupCallElement::maxCallDepth)
+        return Tesk::SafeItem<Tesk::SharedTranslationGroup>();
+    return call->GetOwner()->FindSharedGroup(call->GetGroupName());
+}
+
 /** The second texts of every script are English: its articles mark an article of the other side. */
 bool IsEnglishArticle(const String& english)
 {
@@ -119,11 +132,7 @@ private:
             article = Article(); // a new sentence
             return;
         }
-        auto* call = dynamic_cast<Tesk::GroupCallElement*>(element);
-        if (call == nullptr || call->GetOwner() == nullptr || depth >= Tesk::GroupCallElement::maxCallDepth)
-            return;
-        Tesk::SafeItem<Tesk::SharedTranslationGroup> group =
-            call->GetOwner()->FindSharedGroup(call->GetGroupName());
+        Tesk::SafeItem<Tesk::SharedTranslationGroup> group = CalledGroup(element, depth);
         if (group.Get() != nullptr)
             Walk(*group.Get(), depth + 1);
     }
@@ -247,14 +256,7 @@ void LessonDictionary::CollectFrom(Tesk::Element* element, WordPairList& pairs, 
         verb->ListForms(pairs);
         return;
     }
-    auto* call = dynamic_cast<Tesk::GroupCallElement*>(element);
-    // The compiler refuses cycles of groups; the bound keeps a module built some other way from
-    // recursing without end all the same.
-    if (call == nullptr || call->GetOwner() == nullptr || depth >= Tesk::GroupCallElement::maxCallDepth)
-        return;
-    // The declared group itself, not a generation copy: its texts are the ones written.
-    Tesk::SafeItem<Tesk::SharedTranslationGroup> group =
-        call->GetOwner()->FindSharedGroup(call->GetGroupName());
+    Tesk::SafeItem<Tesk::SharedTranslationGroup> group = CalledGroup(element, depth);
     if (group.Get() == nullptr)
         return;
     for (unsigned long i = 0; i < group->GetItemCount(); ++i)

@@ -2,11 +2,9 @@
 
 #include "core/text/HtmlEscape.h"
 #include "core/text/Translate.h"
-#include "course/languages/CourseLanguages.h"
 #include "lessons/animation/AnimationSequence.h"
 #include "lessons/course/CourseHost.h"
 #include "lessons/course/LessonPageParts.h"
-#include "lessons/course/LessonRecorder.h"
 
 #include <cstdint>
 
@@ -86,6 +84,37 @@ String SaveTable(const String& page)
     return page.Mid(start, static_cast<unsigned long>(end) - start);
 }
 
+String Alternatives(const String& joined, const wchar_t* separator)
+{
+    String text;
+    for (unsigned long c = 0; c < joined.Length(); ++c)
+    {
+        if (joined[c] == L'+')
+            text << separator;
+        else
+            text << joined[c];
+    }
+    return text;
+}
+
+/** The dictionary joins alternatives with "+": on the page they stand apart, as "to / in", so
+    that one word of two meanings does not read as a phrase. */
+String Shown(const String& joined)
+{
+    return Alternatives(joined, L" / ");
+}
+
+/** In speech, each alternative by itself, with a short pause between; a hyphen is a blank, as
+    the spoken operations make it. */
+String Spoken(const String& joined)
+{
+    String spoken = Alternatives(joined, L", ");
+    for (unsigned long c = 0; c < spoken.Length(); ++c)
+        if (spoken[c] == L'-')
+            spoken[c] = L' ';
+    return spoken;
+}
+
 /** A pair of the table with its place in the layout. */
 struct TableEntry
 {
@@ -101,37 +130,9 @@ struct TableEntry
     }
     void Clear() { *this = TableEntry(); }
 
-    /** The dictionary joins alternatives with "+": on the page they stand apart, as "to / in", so
-        that one word of two meanings does not read as a phrase. */
-    static String Shown(const String& joined) { return Alternatives(joined, L" / "); }
-    /** In speech, each alternative by itself, with a short pause between; a hyphen is a blank, as
-        the spoken operations make it. */
-    static String Spoken(const String& joined)
-    {
-        String spoken = Alternatives(joined, L", ");
-        for (unsigned long c = 0; c < spoken.Length(); ++c)
-            if (spoken[c] == L'-')
-                spoken[c] = L' ';
-        return spoken;
-    }
-
     unsigned long Width() const { return Shown(key).Length() + Shown(value).Length(); }
     /** A "{" note is laid out but never shown. */
     bool IsShown() const { return key[0] != L'{' && value[0] != L'{'; }
-
-private:
-    static String Alternatives(const String& joined, const wchar_t* separator)
-    {
-        String text;
-        for (unsigned long c = 0; c < joined.Length(); ++c)
-        {
-            if (joined[c] == L'+')
-                text << separator;
-            else
-                text << joined[c];
-        }
-        return text;
-    }
 };
 
 /** The frame pass: four frames per shown pair, appended to the lesson's animation. */
@@ -155,24 +156,23 @@ public:
         const String noMute;
         // The spoken operations escape what they show; the words are spoken as written, each
         // alternative by itself.
-        String key = TableEntry::Shown(entry.key);
+        String key = Shown(entry.key);
         AnimationFrame* frame = animation->NewFrame();
         frame->ReplaceSpokenSpan(firstLanguage, key, firstBox, firstColour, false);
-        frame->spokenText = TableEntry::Spoken(entry.key);
+        frame->spokenText = Spoken(entry.key);
         frame->pauseAfterMs = 700;
 
-        String value = TableEntry::Shown(entry.value);
+        String value = Shown(entry.value);
         frame = animation->NewFrame();
         frame->ReplaceSpokenSpan(secondLanguage, value, secondBox, secondColour, false);
-        frame->spokenText = TableEntry::Spoken(entry.value);
+        frame->spokenText = Spoken(entry.value);
         frame->pauseAfterMs = 200;
 
         // The table takes markup: the words are escaped before the blanks are put in front.
         String line;
         if (secondOfLine)
             line << L"&nbsp;&nbsp;&nbsp;&nbsp;";
-        line << Tesk::EscapeHtml(TableEntry::Shown(entry.key)) << L" = "
-             << Tesk::EscapeHtml(TableEntry::Shown(entry.value));
+        line << Tesk::EscapeHtml(Shown(entry.key)) << L" = " << Tesk::EscapeHtml(Shown(entry.value));
         frame = animation->NewFrame();
         frame->AppendSpan(line, table, String(L"white"), lineBreak, noMute);
         frame->pauseAfterMs = 900;
@@ -271,15 +271,17 @@ String WordListRecorder::RecordFixedWords(const LessonDictionary::FixedWordList&
         ShowSentence(frame, learning, word, topRowId, learningColour, true);
         frame->pauseAfterMs = fixedWordPauseMs;
 
+        // The translation's alternatives as the word tables give them.
         frame = sequence->NewFrame();
-        ShowSentence(frame, native, *value, bottomRowId, nativeColour, true);
+        ShowSentence(frame, native, Shown(*value), bottomRowId, nativeColour, true);
+        frame->spokenText = Spoken(*value);
         frame->pauseAfterMs = fixedWordPauseMs;
 
         // Each word goes in front of those before it; the six blanks set off the second of a line.
         String line;
         if (secondOfLine)
             line << L"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
-        line << Tesk::EscapeHtml(word) << L" = " << Tesk::EscapeHtml(*value);
+        line << Tesk::EscapeHtml(word) << L" = " << Tesk::EscapeHtml(Shown(*value));
         frame = sequence->NewFrame();
         frame->PrependSpan(line, String(tableId), String(tableColour), secondOfLine, String());
         frame->pauseAfterMs = fixedLinePauseMs;
@@ -321,7 +323,6 @@ void WordListRecorder::RecordPractice(const LessonDictionary::WordPairList& sent
 
     const String learning = host.GetLearningLanguage();
     const String native = host.GetNativeLanguage();
-    const bool learningFirst = Tesk::LearningIsListA(learning);
     const String askLabel = Label(getAnswer);
     const String nextLabel = Label(nextSentence);
     const std::uint64_t count =
@@ -329,9 +330,7 @@ void WordListRecorder::RecordPractice(const LessonDictionary::WordPairList& sent
     for (std::uint64_t i = fromNative ? 1 : 0; i < count; i += 2)
     {
         String cleanLearning, cleanNative;
-        LessonRecorder::CleanSentencePair(course.GetLearningTopic(), course.GetNativeTopic(), learningFirst,
-                                          sentencePairs[i].first, sentencePairs[i].second, cleanLearning,
-                                          cleanNative);
+        course.CleanSentencePair(sentencePairs[i].first, sentencePairs[i].second, cleanLearning, cleanNative);
 
         // Only the learning sentence is ever spoken: the user says the other one.
         frame = sequence->NewFrame();

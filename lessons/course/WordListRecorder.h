@@ -31,7 +31,8 @@ public:
         first; the table's height set for the lines it will take. */
     void RecordTopicWords(const Tesk::String& headingColour);
     /** Each fixed word with a learning dictionary entry spoken with its translation and put at
-        the start of an emptied table, two to a line; a word without an entry is passed over.
+        the start of an emptied table, two to a line, the translation's alternatives shown and
+        spoken as BuildWordTable gives them; a word without an entry is passed over.
         Returns the table as it stood before it was emptied (empty when the page has no table),
         which the first practice puts back. An empty list records nothing. */
     Tesk::String RecordFixedWords(const LessonDictionary::FixedWordList& fixedWords,

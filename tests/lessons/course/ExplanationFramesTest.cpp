@@ -97,7 +97,7 @@ protected:
         if (page.empty())
             page = Tesk::Testing::ReadBytes(VELNORA_TEST_DATA "/lessons/explanation/lesson.htm");
         for (const auto& entry : entries)
-            course.AddWordPair(String(entry.first), String(entry.second));
+            course.GetLessonWords().AddWordPair(String(entry.first), String(entry.second));
         course.ReplaceAnimation(new AnimationSequence(silent, String(page.c_str())));
         CourseManager::WordPairList pairs;
         pairs.Add(CourseManager::WordPair(String(learning.c_str()), String(native.c_str())));
@@ -303,8 +303,8 @@ TEST_F(ExplanationFramesTest, TheSectionsPairsFollowOneAnotherEachCutAfresh)
     EXPECT_EQ(course.GetAnimation(), nullptr);
 
     for (const auto& entry : spanishWords)
-        course.AddWordPair(String(entry.first), String(entry.second));
-    course.AddWordPair(String(L"hola"), String(L"hello"));
+        course.GetLessonWords().AddWordPair(String(entry.first), String(entry.second));
+    course.GetLessonWords().AddWordPair(String(L"hola"), String(L"hello"));
     const std::string page = Tesk::Testing::ReadBytes(VELNORA_TEST_DATA "/lessons/explanation/lesson.htm");
     course.ReplaceAnimation(new AnimationSequence(silent, String(page.c_str())));
     course.RecordExplanationSection(pairs, false, String(blue));

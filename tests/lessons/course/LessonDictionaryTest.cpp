@@ -155,7 +155,7 @@ TEST_F(LessonWordsTest, EnteringPairsSplitsGenderFormsAndJoinsAlternatives)
     {
         CourseManager fresh(host);
         for (const auto& pair : c.entered)
-            fresh.AddWordPair(String(pair.first), String(pair.second));
+            fresh.GetLessonWords().AddWordPair(String(pair.first), String(pair.second));
         EXPECT_EQ(Dump(fresh.GetLearningToNativeWords()), c.learningToNative) << c.name;
         EXPECT_EQ(Dump(fresh.GetNativeToLearningWords()), c.nativeToLearning) << c.name;
     }
@@ -220,7 +220,7 @@ TEST_F(LessonWordsTest, TakingPhrasesFindsTheShortestKnownLeadingPhrase)
     {
         CourseManager fresh(host);
         for (const auto& pair : c.entered)
-            fresh.AddWordPair(String(pair.first), String(pair.second));
+            fresh.GetLessonWords().AddWordPair(String(pair.first), String(pair.second));
         CourseManager::WordList words = Words(c.sentence);
         std::string taken;
         for (int guard = 0; words.GetCount() > 0 && guard < 20; ++guard)
@@ -238,7 +238,7 @@ TEST_F(LessonWordsTest, TakingPhrasesFindsTheShortestKnownLeadingPhrase)
 
 TEST_F(LessonWordsTest, APhraseFoundLeavesTheListWithoutItsWords)
 {
-    course.AddWordPair(String("dónde está"), String(L"where is"));
+    course.GetLessonWords().AddWordPair(String("dónde está"), String(L"where is"));
     CourseManager::WordList words = Words("¿Dónde está la estación?");
     CourseManager::WordPair result;
     course.TakeLearningPhrase(0, words, result);
@@ -299,7 +299,7 @@ TEST_F(LessonWordsTest, TheTablesShowANounWithItsArticleAndTheLookupsKnowItBare)
 
 TEST_F(LessonWordsTest, AnEmptyListOrACountPastItTakesNothingUnsafe)
 {
-    course.AddWordPair(String(L"casa"), String(L"house"));
+    course.GetLessonWords().AddWordPair(String(L"casa"), String(L"house"));
     CourseManager::WordList words;
     CourseManager::WordPair result(String(L"old"), String(L"old"));
     course.TakeLearningPhrase(0, words, result);

@@ -318,19 +318,26 @@ TEST_P(ShippedLessonTest, EachLessonTeachesTheLearningLanguageInItsOwnVoice)
         const Section* table = Find(sections, "The words used in this topic");
         ASSERT_NE(table, nullptr);
         ASSERT_GE(table->spoken.size(), 2u);
-        // The table speaks each word, then its translation.
-        int learningKeys = 0;
-        for (std::size_t i = 0; i + 1 < table->spoken.size(); i += 2)
+        // The table, and the words used in every sentence where the topic has them, speak each
+        // learning word, then its translation.
+        for (const Section* list : {table, Find(sections, "Words used in every sentence")})
         {
-            const auto& [key, keyLanguage] = table->spoken[i];
-            const auto& [value, valueLanguage] = table->spoken[i + 1];
-            EXPECT_EQ(keyLanguage, course.learning) << key;
-            EXPECT_EQ(valueLanguage, course.native) << value;
-            EXPECT_FALSE(words.Native(key)) << "a word of the learning table in the native language: " << key;
-            EXPECT_FALSE(words.Learning(value)) << "its translation in the learning language: " << value;
-            learningKeys += words.Learning(key) ? 1 : 0;
+            if (list == nullptr)
+                continue;
+            SCOPED_TRACE(list->heading);
+            int learningKeys = 0;
+            for (std::size_t i = 0; i + 1 < list->spoken.size(); i += 2)
+            {
+                const auto& [key, keyLanguage] = list->spoken[i];
+                const auto& [value, valueLanguage] = list->spoken[i + 1];
+                EXPECT_EQ(keyLanguage, course.learning) << key;
+                EXPECT_EQ(valueLanguage, course.native) << value;
+                EXPECT_FALSE(words.Native(key)) << "a learning word in the native language: " << key;
+                EXPECT_FALSE(words.Learning(value)) << "its translation in the learning language: " << value;
+                learningKeys += words.Learning(key) ? 1 : 0;
+            }
+            EXPECT_GT(learningKeys, 0) << "the words are " << course.learning;
         }
-        EXPECT_GT(learningKeys, 0) << "the table's words are " << course.learning;
 
         const Section* practice = Find(sections, "Now try to translate");
         ASSERT_NE(practice, nullptr);
@@ -422,11 +429,14 @@ TEST_P(ShippedLessonTest, TheTwoTablesTeachTheSameFormsAndEachNounWithItsArticle
         const char* withArticle; // the script's language
         const char* english;
         const char* bare;
+        const char* bareEnglish;
     };
     const Noun nouns[] = {
-        {"German", 2, "einen Stuhl", "a chair", "Stuhl"},   {"Dutch", 2, "een fiets", "a bike", "fiets"},
-        {"French", 2, "une voiture", "a car", "voiture"},   {"Spanish", 2, "un coche", "a car", "coche"},
-        {"Italian", 2, "uno zaino", "a backpack", "zaino"},
+        {"German", 2, "einen Stuhl", "a chair", "Stuhl", "chair"},
+        {"Dutch", 2, "een fiets", "a bike", "fiets", "bike"},
+        {"French", 2, "une voiture", "a car", "voiture", "car"},
+        {"Spanish", 2, "un coche", "a car", "coche", "car"},
+        {"Italian", 2, "uno zaino", "a backpack", "zaino", "backpack"},
     };
     const bool scriptIsLearnt = course.learning != "English";
     for (const wchar_t* gender : {L"Male", L"Female"})
@@ -463,11 +473,13 @@ TEST_P(ShippedLessonTest, TheTwoTablesTeachTheSameFormsAndEachNounWithItsArticle
                 const auto entry = learningTable.find(learning);
                 EXPECT_TRUE(entry != learningTable.end() && entry->second.count(native) != 0)
                     << learning << " = " << native;
-                if (scriptIsLearnt)
-                {
-                    EXPECT_EQ(learningTable.count(noun.bare), 0u)
-                        << "a noun shown without its article: " << noun.bare;
-                }
+                // Neither table shows a noun without its article, in either direction of the pair.
+                const std::string bareLearning = scriptIsLearnt ? noun.bare : noun.bareEnglish;
+                const std::string bareNative = scriptIsLearnt ? noun.bareEnglish : noun.bare;
+                EXPECT_EQ(learningTable.count(bareLearning), 0u)
+                    << "a learning noun shown without its article: " << bareLearning;
+                EXPECT_EQ(nativeTable.count(bareNative), 0u)
+                    << "a native noun shown without its article: " << bareNative;
             }
         }
     }

@@ -313,6 +313,18 @@ TEST_F(WordListFramesTest, FixedWordsAreEscapedOnThePageAndOnlyTheSecondKeepsThe
                   FixedEntry("a&amp;b = &lt;x&gt;", false) + emptySpan);
 }
 
+TEST_F(WordListFramesTest, AFixedWordsAlternativesStandApartAndAreSpokenOneByOneAsInTheTables)
+{
+    Learning({{"een", "a+an"}});
+    CourseManager::FixedWordList words;
+    words.Add(String(L"een"));
+    course.RecordFixedWords(words, red);
+
+    EXPECT_EQ(Described()[2], "frame 150 a, an/English");
+    EXPECT_EQ(Division(Frame(2)->pageText, "native-words"), LargeSpan("GreenYellow", "a / an"));
+    EXPECT_EQ(Division(Last()->pageText, "dictionary"), FixedEntry("een = a / an", false) + emptySpan);
+}
+
 TEST_F(WordListFramesTest, TheFirstPracticeBringsTheSavedTableBack)
 {
     course.RecordPractice(Pairs({}), false, blue, nullptr);

@@ -76,7 +76,7 @@ String WithNote(const String& help, const String& special)
         return help;
     const unsigned long position = static_cast<unsigned long>(at);
     String text = help.Left(position);
-    text << L" <br />  <br />" << Tesk::Translate(String(L"Note: ")) << paragraphEnd;
+    text << L" <br />  <br />" << Tesk::EscapeHtml(Tesk::Translate(String(L"Note: "))) << paragraphEnd;
     CrLf(text);
     text << special << help.Mid(position + paragraphEnd.Length());
     return text;
@@ -394,7 +394,8 @@ String AppendLessonButtons(HelpHost& host, String& page, const HelpManager::Page
     AppendButton(page, L"Quit Course");
     CloseButtonBlock(page);
     String text = PageAt(pages, 0);
-    InsertAfter(text, String(L"<h2>"), Tesk::Translate(String(L"Lesson Topic:")) + L"<br />");
+    InsertAfter(text, String(L"<h2>"),
+                Tesk::EscapeHtml(Tesk::Translate(String(L"Lesson Topic:"))) + L"<br />");
     return text;
 }
 
@@ -846,7 +847,7 @@ Tesk::String HelpManager::MakeLessonHelpHtml()
     const String edited = LessonSlideText(PageAt(courseHelpPages, 0));
     const int lines = CountLineFeeds(edited);
     String text = edited;
-    InsertAfter(text, String(L"<h2>"), Tesk::Translate(String(L"Lesson Topic:")));
+    InsertAfter(text, String(L"<h2>"), Tesk::EscapeHtml(Tesk::Translate(String(L"Lesson Topic:"))));
     CrLf(text);
     if (lines >= 6)
         SetSlideHeight(slide, 50 + 20 * lines);

@@ -454,6 +454,15 @@ TEST_F(HelpPagesTest, TheLessonTopicLabelGoesAfterTheFirstPlainHeadingOfCourseHe
     EXPECT_EQ(slide.find("rojo"), std::string::npos);          // the examples are cut off
     EXPECT_EQ(slide.find("Words"), std::string::npos);
     EXPECT_EQ(slide.find("<div class=\"content\">"), std::string::npos);
+
+    // The label is a downloaded translation: it enters the page as text.
+    Tesk::Map<String, String> marked;
+    marked.Add(String(L"Lesson Topic:"), String(L"<b>Th\u00e8me</b> :"));
+    Tesk::UseTranslations(&marked);
+    const std::string translated = Shown([&] { manager->ShowHelp(0, 2); });
+    Tesk::UseTranslations(nullptr);
+    EXPECT_NE(translated.find("<h2>&lt;b&gt;Th"), std::string::npos) << translated;
+    EXPECT_EQ(translated.find("<b>"), std::string::npos);
     EXPECT_NE(slide.find("about colours"), std::string::npos);
 }
 

@@ -305,12 +305,6 @@ bool DovrelApp::CheckNavigation(const Tesk::String& url)
     return Tesk::WebFormHandler::CheckUrl(url);
 }
 
-//==============================================================================
-Tesk::String DovrelApp::GetWebSiteAddress()
-{
-    return ProductSite::address;
-}
-
 namespace
 {
 
@@ -396,8 +390,6 @@ Tesk::String DovrelApp::GetPageFoot()
     foot << L"</html>" << CrLf;
     return foot;
 }
-
-//==============================================================================
 
 //==============================================================================
 // The members whose work has a class of its own, named after its file: they forward there.
@@ -490,11 +482,6 @@ void DovrelApp::ShowHintPopup()
 void DovrelApp::PopupDismissed(const Tesk::String& target, const Tesk::String& hintKind)
 {
     hintPopup.Dismissed(target, hintKind);
-}
-
-void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
-{
-    languageChange.ChangeLanguages(learning, native);
 }
 
 void DovrelApp::SetSpeakingOrder(int order)

@@ -100,8 +100,9 @@ protected:
     named), the style sheet and the interface texts a new pair refreshes, the identity (Identity:
     e-mail address and device identifier), the navigator (Navigator: the home, help and More pages
     every screen may end on), the connection failure, and the pool as the Tesk::ThreadPool it is.
-    Every host glue is handed the first four through AppHostGlue::Parts, the content manager what
-    it and its parts use through ContentParts; the tab numbers are TabNumbers'.
+    Every host glue is handed the frame, the language pair, the navigator and the connection
+    failure through AppHostGlue::Parts, the content manager what it and its parts use through
+    ContentParts; the tab numbers are TabNumbers'.
 
     Its own work is divided the same way, one class per caller's concern, each named after its
     file: StartUp and CourseStart, HomePage, SuspendResume, HintPopup, LanguageChange,
@@ -186,9 +187,6 @@ public:
     /** In the language stored as the native one (read without making the store), else English. */
     Tesk::String GetDataFolderInUseText() override;
 
-    /** The product's web site, as the foot of the pages names it. */
-    static Tesk::String GetWebSiteAddress();
-
     //==============================================================================
     // Pages
 
@@ -213,11 +211,6 @@ public:
     //==============================================================================
     // Language change, speaking order and tabs
 
-    /** Moves to another pair of learning and native language (English names), with its voice
-        checks, and shows the page that follows: the home page, the voices-needed page or the
-        voice choice page. A name other than the six course languages is logged and ignored. On
-        the form-query thread. */
-    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
     /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating), recording a
         change in the usage diary but on the first call of the run. */
     void SetSpeakingOrder(int order);
@@ -274,20 +267,6 @@ public:
     void ShowSwitchLanguagesPage();
     /** Shows the problem page of the native language as it stands. */
     void ShowProblemPage();
-    /** The catalogue keeper's level choice screen of the current pair. */
-    void ShowLevelChoiceScreen() { purchaseManager.ShowLevelChoiceScreen(); }
-
-    //==============================================================================
-    // Content, speech and the pool, as the parts' hosts ask for them
-
-    /** The content manager's download of the language's user-interface translations. */
-    [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language)
-    {
-        return contentManager.DownloadTranslations(language);
-    }
-    PhrasePlayer& GetPlayer() { return phrasePlayer; }
-    /** The speaker of a course language; null when it has none. */
-    Tesk::TTS* GetSpeaker(const Tesk::String& language) { return voiceManager.GetSpeaker(language); }
 
     //==============================================================================
     // Lessons

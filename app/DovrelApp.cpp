@@ -126,10 +126,7 @@ void DovrelApp::SetUpWindowAndTabs()
     SetLocalSite(Tesk::LocalSite(ProductSite::address,
                                  Tesk::NormalisePath(Tesk::GetResourcesFolder(GetAppName())) + L"/Web"));
 
-    // Appended, not added: the buttons keep this order.
-    tabNames.growStep = 4;
-    for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
-        tabNames.AppendPointer(new Tesk::String(name));
+    interfaceTexts.SetTabNames();
 
     if (!IsFullScreen())
     {

@@ -18,7 +18,6 @@
 #include "pages/text/FormatablePage.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
-#include "shell/app/TabNumbers.h"
 #include "shell/forms/CountryList.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEProxyApp.h"
@@ -499,16 +498,6 @@ Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
 void DovrelApp::TabSelected(int tab)
 {
     tabSelection.TabSelected(tab);
-}
-
-void DovrelApp::DisableHelpTab()
-{
-    DisableTab(Tesk::TabNumbers::helpTab);
-}
-
-void DovrelApp::DisableAllTabs()
-{
-    DisableTab(Tesk::TabNumbers::allTabs);
 }
 
 void DovrelApp::ShowSwitchLanguagesPage()

@@ -217,10 +217,6 @@ public:
     /** Goes back to the order before the last SetSpeakingOrder. */
     void RestoreSpeakingOrder();
     int GetSpeakingOrder() const { return speakingOrder.Get(); }
-    /** The Help tab disabled, the other three enabled. */
-    void DisableHelpTab();
-    /** All four tabs disabled. */
-    void DisableAllTabs();
     /** A click on tab (1-based; app/tabs/TabSelection.cpp): recorded in the usage diary; Help,
         Course and More refused (Speak shown as current) while a continuous or timed play runs;
         otherwise the tab's page (any other number the home page) built on the form-query thread.
@@ -287,6 +283,7 @@ public:
     ActionHost& GetActionHost() { return actionHostGlue; }
     VoiceHost& GetVoiceHost() { return voiceHostGlue; }
     FirstRunHost& GetFirstRunHost() { return firstRunHostGlue; }
+    HelpHost& GetHelpHost() { return helpHostGlue; }
 
     //==============================================================================
     // Members other parts use

@@ -36,7 +36,6 @@
 #include "app/voices/VoiceLanguagesGlue.h"
 #include "core/containers/Map.h"
 #include "core/text/String.h"
-#include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/course/CourseManager.h"
@@ -195,8 +194,7 @@ public:
     /** The characters that fit one line of the browser: the integer part of
         (width - 100) * 0.9 / character width; 27 with the initial metrics. */
     int GetCharsPerLine();
-    /** Keeps the browser width and the average character width (pixels), under the application
-        lock. */
+    /** Keeps the browser width and the average character width (pixels). */
     void SetPageMetrics(int browserWidth, double charWidth);
     /** Shows the prepared "Did you know" hint when 15 minutes have passed since the last popup,
         returning once it is dismissed or quitting begins. On the form-query thread. */
@@ -240,9 +238,9 @@ public:
         its resize, the last task of a burst reads the browser's size and keeps its width as the
         browser width; a width of 0 (quitting, no browser) keeps the old one. Never blocks. */
     void WindowResized() override;
-    /** The resizes whose task has not yet run its count down; under the application lock. */
+    /** The resizes whose task has not yet run its count down. */
     int GetPendingResizes();
-    /** The browser width pages reflow to (pixels), under the application lock. */
+    /** The browser width pages reflow to (pixels). */
     int GetBrowserWidth();
 
     //==============================================================================
@@ -431,15 +429,10 @@ private:
     StartUp startUp{{*this, interfaceTexts, languagePair, styleSheet, identity, phrasePlayer, threadPool,
                      displayWait, contentManager, voiceManager, personalDetailsPage, countryListMarker,
                      started, languageData, &DovrelApp::WriteSpeechTrace}};
-    // The application lock: the page metrics (the home page's) and the pending resizes (the
-    // resize task's). Never held while waiting for the message thread.
-    Tesk::CritSection appSection;
     HomePage homePage{*this,          languagePair, purchaseManager,
-                      contentManager, phrasePlayer, interfaceTexts.GetTranslations(),
-                      appSection};
-    SuspendResume suspendResume{*this,        navigator,   homePage,
-                                phrasePlayer, helpManager, threadPool,
-                                started,      appSection,  [this] { WaitForResizeToSettle(); }};
+                      contentManager, phrasePlayer, interfaceTexts.GetTranslations()};
+    SuspendResume suspendResume{*this,       navigator,  homePage, phrasePlayer,
+                                helpManager, threadPool, started,  [this] { WaitForResizeToSettle(); }};
     SpeakingOrder speakingOrder;
     HintPopup hintPopup{*this, languagePair, homePage, threadPool};
     // After the pool: it is destroyed first, once its last wait has ended.

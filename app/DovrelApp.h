@@ -427,8 +427,8 @@ private:
     // pool and the timer, before the please-wait page. Each header says which thread and lock
     // guard it.
     StartUp startUp{{*this, interfaceTexts, languagePair, styleSheet, identity, phrasePlayer, threadPool,
-                     displayWait, contentManager, voiceManager, personalDetailsPage, countryListMarker,
-                     started, languageData, &DovrelApp::WriteSpeechTrace}};
+                     displayWait, contentManager, voiceManager, personalDetailsPage, started, languageData,
+                     &DovrelApp::WriteSpeechTrace}};
     HomePage homePage{*this,          languagePair, purchaseManager,
                       contentManager, phrasePlayer, interfaceTexts.GetTranslations()};
     SuspendResume suspendResume{*this,       navigator,  homePage, phrasePlayer,

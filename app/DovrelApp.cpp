@@ -18,7 +18,6 @@
 #include "pages/text/FormatablePage.h"
 #include "shell/app/AppEntry.h"
 #include "shell/app/AppMessage.h"
-#include "shell/app/TabNumbers.h"
 #include "shell/forms/CountryList.h"
 #include "shell/forms/WebFormHandler.h"
 #include "shell/toolkit/JUCEProxyApp.h"
@@ -126,10 +125,7 @@ void DovrelApp::SetUpWindowAndTabs()
     SetLocalSite(Tesk::LocalSite(ProductSite::address,
                                  Tesk::NormalisePath(Tesk::GetResourcesFolder(GetAppName())) + L"/Web"));
 
-    // Appended, not added: the buttons keep this order.
-    tabNames.growStep = 4;
-    for (const wchar_t* name : {L"Speak", L"Help", L"Course", L"More"})
-        tabNames.AppendPointer(new Tesk::String(name));
+    interfaceTexts.SetTabNames();
 
     if (!IsFullScreen())
     {
@@ -305,12 +301,6 @@ bool DovrelApp::CheckNavigation(const Tesk::String& url)
     return Tesk::WebFormHandler::CheckUrl(url);
 }
 
-//==============================================================================
-Tesk::String DovrelApp::GetWebSiteAddress()
-{
-    return ProductSite::address;
-}
-
 namespace
 {
 
@@ -396,8 +386,6 @@ Tesk::String DovrelApp::GetPageFoot()
     foot << L"</html>" << CrLf;
     return foot;
 }
-
-//==============================================================================
 
 //==============================================================================
 // The members whose work has a class of its own, named after its file: they forward there.
@@ -492,11 +480,6 @@ void DovrelApp::PopupDismissed(const Tesk::String& target, const Tesk::String& h
     hintPopup.Dismissed(target, hintKind);
 }
 
-void DovrelApp::ChangeLanguages(const Tesk::String& learning, const Tesk::String& native)
-{
-    languageChange.ChangeLanguages(learning, native);
-}
-
 void DovrelApp::SetSpeakingOrder(int order)
 {
     speakingOrder.Set(order);
@@ -515,16 +498,6 @@ Tesk::ErrorInfo* DovrelApp::ChangeLevel(int grade, int level)
 void DovrelApp::TabSelected(int tab)
 {
     tabSelection.TabSelected(tab);
-}
-
-void DovrelApp::DisableHelpTab()
-{
-    DisableTab(Tesk::TabNumbers::helpTab);
-}
-
-void DovrelApp::DisableAllTabs()
-{
-    DisableTab(Tesk::TabNumbers::allTabs);
 }
 
 void DovrelApp::ShowSwitchLanguagesPage()

@@ -36,7 +36,6 @@
 #include "app/voices/VoiceLanguagesGlue.h"
 #include "core/containers/Map.h"
 #include "core/text/String.h"
-#include "core/threads/CritSection.h"
 #include "core/threads/ThreadPool.h"
 #include "lessons/actions/ActionFormHandler.h"
 #include "lessons/course/CourseManager.h"
@@ -100,8 +99,9 @@ protected:
     named), the style sheet and the interface texts a new pair refreshes, the identity (Identity:
     e-mail address and device identifier), the navigator (Navigator: the home, help and More pages
     every screen may end on), the connection failure, and the pool as the Tesk::ThreadPool it is.
-    Every host glue is handed the first four through AppHostGlue::Parts, the content manager what
-    it and its parts use through ContentParts; the tab numbers are TabNumbers'.
+    Every host glue is handed the frame, the language pair, the navigator and the connection
+    failure through AppHostGlue::Parts, the content manager what it and its parts use through
+    ContentParts; the tab numbers are TabNumbers'.
 
     Its own work is divided the same way, one class per caller's concern, each named after its
     file: StartUp and CourseStart, HomePage, SuspendResume, HintPopup, LanguageChange,
@@ -186,9 +186,6 @@ public:
     /** In the language stored as the native one (read without making the store), else English. */
     Tesk::String GetDataFolderInUseText() override;
 
-    /** The product's web site, as the foot of the pages names it. */
-    static Tesk::String GetWebSiteAddress();
-
     //==============================================================================
     // Pages
 
@@ -197,8 +194,7 @@ public:
     /** The characters that fit one line of the browser: the integer part of
         (width - 100) * 0.9 / character width; 27 with the initial metrics. */
     int GetCharsPerLine();
-    /** Keeps the browser width and the average character width (pixels), under the application
-        lock. */
+    /** Keeps the browser width and the average character width (pixels). */
     void SetPageMetrics(int browserWidth, double charWidth);
     /** Shows the prepared "Did you know" hint when 15 minutes have passed since the last popup,
         returning once it is dismissed or quitting begins. On the form-query thread. */
@@ -213,21 +209,12 @@ public:
     //==============================================================================
     // Language change, speaking order and tabs
 
-    /** Moves to another pair of learning and native language (English names), with its voice
-        checks, and shows the page that follows: the home page, the voices-needed page or the
-        voice choice page. A name other than the six course languages is logged and ignored. On
-        the form-query thread. */
-    void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
     /** Keeps the speaking order (0 learning first, 1 native first, 2 alternating), recording a
         change in the usage diary but on the first call of the run. */
     void SetSpeakingOrder(int order);
     /** Goes back to the order before the last SetSpeakingOrder. */
     void RestoreSpeakingOrder();
     int GetSpeakingOrder() const { return speakingOrder.Get(); }
-    /** The Help tab disabled, the other three enabled. */
-    void DisableHelpTab();
-    /** All four tabs disabled. */
-    void DisableAllTabs();
     /** A click on tab (1-based; app/tabs/TabSelection.cpp): recorded in the usage diary; Help,
         Course and More refused (Speak shown as current) while a continuous or timed play runs;
         otherwise the tab's page (any other number the home page) built on the form-query thread.
@@ -251,9 +238,9 @@ public:
         its resize, the last task of a burst reads the browser's size and keeps its width as the
         browser width; a width of 0 (quitting, no browser) keeps the old one. Never blocks. */
     void WindowResized() override;
-    /** The resizes whose task has not yet run its count down; under the application lock. */
+    /** The resizes whose task has not yet run its count down. */
     int GetPendingResizes();
-    /** The browser width pages reflow to (pixels), under the application lock. */
+    /** The browser width pages reflow to (pixels). */
     int GetBrowserWidth();
 
     //==============================================================================
@@ -274,20 +261,6 @@ public:
     void ShowSwitchLanguagesPage();
     /** Shows the problem page of the native language as it stands. */
     void ShowProblemPage();
-    /** The catalogue keeper's level choice screen of the current pair. */
-    void ShowLevelChoiceScreen() { purchaseManager.ShowLevelChoiceScreen(); }
-
-    //==============================================================================
-    // Content, speech and the pool, as the parts' hosts ask for them
-
-    /** The content manager's download of the language's user-interface translations. */
-    [[nodiscard]] Tesk::ErrorInfo* DownloadTranslations(const Tesk::String& language)
-    {
-        return contentManager.DownloadTranslations(language);
-    }
-    PhrasePlayer& GetPlayer() { return phrasePlayer; }
-    /** The speaker of a course language; null when it has none. */
-    Tesk::TTS* GetSpeaker(const Tesk::String& language) { return voiceManager.GetSpeaker(language); }
 
     //==============================================================================
     // Lessons
@@ -308,6 +281,7 @@ public:
     ActionHost& GetActionHost() { return actionHostGlue; }
     VoiceHost& GetVoiceHost() { return voiceHostGlue; }
     FirstRunHost& GetFirstRunHost() { return firstRunHostGlue; }
+    HelpHost& GetHelpHost() { return helpHostGlue; }
 
     //==============================================================================
     // Members other parts use
@@ -453,17 +427,12 @@ private:
     // pool and the timer, before the please-wait page. Each header says which thread and lock
     // guard it.
     StartUp startUp{{*this, interfaceTexts, languagePair, styleSheet, identity, phrasePlayer, threadPool,
-                     displayWait, contentManager, voiceManager, personalDetailsPage, countryListMarker,
-                     started, languageData, &DovrelApp::WriteSpeechTrace}};
-    // The application lock: the page metrics (the home page's) and the pending resizes (the
-    // resize task's). Never held while waiting for the message thread.
-    Tesk::CritSection appSection;
+                     displayWait, contentManager, voiceManager, personalDetailsPage, started, languageData,
+                     &DovrelApp::WriteSpeechTrace}};
     HomePage homePage{*this,          languagePair, purchaseManager,
-                      contentManager, phrasePlayer, interfaceTexts.GetTranslations(),
-                      appSection};
-    SuspendResume suspendResume{*this,        navigator,   homePage,
-                                phrasePlayer, helpManager, threadPool,
-                                started,      appSection,  [this] { WaitForResizeToSettle(); }};
+                      contentManager, phrasePlayer, interfaceTexts.GetTranslations()};
+    SuspendResume suspendResume{*this,       navigator,  homePage, phrasePlayer,
+                                helpManager, threadPool, started,  [this] { WaitForResizeToSettle(); }};
     SpeakingOrder speakingOrder;
     HintPopup hintPopup{*this, languagePair, homePage, threadPool};
     // After the pool: it is destroyed first, once its last wait has ended.

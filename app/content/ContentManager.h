@@ -38,9 +38,10 @@ class XMLTag;
     in all and in any one entry unless set otherwise): that is counted while it inflates, and
     every archive is unpacked under the same limit.
 
-    A package is converted, decoded and checked once: the refresh keeps the archives it checked
-    before storing their ".dat" files, and the installation pass that follows takes them instead
-    of reading those files again; a pass on its own reads and checks every ".dat" itself.
+    A package is converted, decoded and checked once: the refresh stores each ".dat" it checked
+    beside its archive and notes it (NoteStoredPackage), and the installation pass that follows
+    leaves those as they are instead of reading them again; a pass on its own reads and checks
+    every ".dat" itself.
 
     The installation pass, the folder clearing and the language pack are its own work. It owns one
     part for each other kind of caller and forwards to it: CourseFiles (the server's course files,

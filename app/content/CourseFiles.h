@@ -28,9 +28,9 @@ class XMLTag;
     A ".dat" package whose text is not a whole archive, or would unpack to more than the owner's
     unpack limit, never replaces the one on disc: it is refused, logged and kept in a list until the
     next report, whether the store here or the owner's installation pass found it. The store
-    converts and checks each package once and hands the archive to the pass that follows it, and
-    leaves a ".dat" that already holds the same bytes as it is (the server sends every package at
-    every refresh).
+    converts and checks each package once, writes its archive beside it and notes it for the pass
+    that follows, which then leaves both as they are; a ".dat" and archive that already hold the
+    same bytes are left as they are unchecked (the server sends every package at every refresh).
 
     Ownership: the content manager owns it. It runs its owner's installation pass and holds its
     owner busy while it works, so it takes the owner itself. Of the content's parts (ContentParts)

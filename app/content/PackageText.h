@@ -26,7 +26,7 @@ public:
 
     /** The ".dat" file's bytes: the text in UTF-8, then one NUL. */
     const std::string& GetStoredBytes() const { return stored; }
-    /** The archive the text stands for, as the installation pass writes it. */
+    /** The archive the text stands for, as it is stored beside the ".dat" (the ".zip"). */
     const std::vector<unsigned char>& GetArchive() const { return archive; }
 
     /** Null when the archive is whole and unpacks within limit (Tesk::CheckZipArchive). */

@@ -175,9 +175,9 @@ String MakeTopicBoxes(const HomeData& data, int charsPerLine)
 
 HomePage::HomePage(Tesk::ProxyApp& appFrame, LanguagePair& languages, PurchaseManager& catalogue,
                    ContentManager& content, PhrasePlayer& player,
-                   const Tesk::Map<Tesk::String, Tesk::String>& texts, Tesk::CritSection& lock)
+                   const Tesk::Map<Tesk::String, Tesk::String>& texts)
     : frame(appFrame), pair(languages), purchaseManager(catalogue), contentManager(content),
-      phrasePlayer(player), translations(texts), appSection(lock)
+      phrasePlayer(player), translations(texts)
 {
 }
 
@@ -376,7 +376,7 @@ int HomePage::GetCharsPerLine()
 {
     double chars = 0.0;
     {
-        Tesk::CritSectionLock lock(appSection);
+        Tesk::CritSectionLock lock(pageMetricsSection);
         chars = (browserWidth + (-100.0)) * 0.9 / charWidth;
     }
     // The metrics come from the page's script: a zero or broken character width must not make
@@ -392,19 +392,19 @@ int HomePage::GetCharsPerLine()
 
 void HomePage::SetPageMetrics(int newBrowserWidth, double newCharWidth)
 {
-    Tesk::CritSectionLock lock(appSection);
+    Tesk::CritSectionLock lock(pageMetricsSection);
     charWidth = newCharWidth;
     browserWidth = newBrowserWidth;
 }
 
 void HomePage::SetBrowserWidth(int newBrowserWidth)
 {
-    Tesk::CritSectionLock lock(appSection);
+    Tesk::CritSectionLock lock(pageMetricsSection);
     browserWidth = newBrowserWidth;
 }
 
 int HomePage::GetBrowserWidth()
 {
-    Tesk::CritSectionLock lock(appSection);
+    Tesk::CritSectionLock lock(pageMetricsSection);
     return browserWidth;
 }

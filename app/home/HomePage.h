@@ -24,7 +24,7 @@ class ProxyApp;
    the content manager, the phrase player, the translation table and the metrics.
 
     Threads and locks: Show runs on the message thread, the form-query thread and pool threads;
-    every member may be called on any thread. The application lock, which the owner hands in, guards the
+    every member may be called on any thread. Its own lock, "pageMetricsSection", guards the
    browser width and the character width, written by the home page's script (the form-query thread) and by a
    settled resize (a pool thread); it is never held while waiting for the message thread.
 */
@@ -32,8 +32,7 @@ class HomePage
 {
 public:
     HomePage(Tesk::ProxyApp& frame, LanguagePair& pair, PurchaseManager& catalogue, ContentManager& content,
-             PhrasePlayer& player, const Tesk::Map<Tesk::String, Tesk::String>& translations,
-             Tesk::CritSection& appSection);
+             PhrasePlayer& player, const Tesk::Map<Tesk::String, Tesk::String>& translations);
 
     HomePage(const HomePage&) = delete;
     HomePage& operator=(const HomePage&) = delete;
@@ -61,7 +60,7 @@ private:
     ContentManager& contentManager;
     PhrasePlayer& phrasePlayer;
     const Tesk::Map<Tesk::String, Tesk::String>& translations; // translated texts by English text
-    Tesk::CritSection& appSection;
-    int browserWidth GUARDED_BY(appSection) = 400;  // pixels
-    double charWidth GUARDED_BY(appSection) = 10.0; // pixels
+    Tesk::CritSection pageMetricsSection{"pageMetricsSection"};
+    int browserWidth GUARDED_BY(pageMetricsSection) = 400;  // pixels
+    double charWidth GUARDED_BY(pageMetricsSection) = 10.0; // pixels
 };

@@ -23,12 +23,11 @@ class ProxyApp;
     page, or the level choice screen of the new pair). A pair whose voices are missing or not
     chosen ends on the voices-needed or the voice choice page instead, and keeps the old pair.
 
-    Owned by the application, which forwards ChangeLanguages here and hands it to the voice
-    handlers' glue for both; it holds
-    the frame (the configuration store and the ask box), the language pair, the navigator (the home
-    page), the style sheet, the course start that loads the new pair's module, the
-    please-wait page and the managers it calls. Called on the
-    form-query thread, which the move's ask box and please-wait page keep waiting.
+    Owned by the application, which hands it to the voice handlers' glue and to the More pages,
+    the two callers of a move; it holds the frame (the configuration store and the ask box), the
+    language pair, the navigator (the home page), the style sheet, the course start that loads the
+    new pair's module, the please-wait page and the managers it calls. Called on the form-query
+    thread, which the move's ask box and please-wait page keep waiting.
 */
 class LanguageChange
 {
@@ -40,7 +39,9 @@ public:
     LanguageChange(const LanguageChange&) = delete;
     LanguageChange& operator=(const LanguageChange&) = delete;
 
-    /** The move to the pair, then its home page (see DovrelApp::ChangeLanguages). */
+    /** Moves to another pair of learning and native language (English names), with its voice
+        checks, and shows the page that follows: the home page, the voices-needed page or the
+        voice choice page. A name other than the six course languages is logged and ignored. */
     void ChangeLanguages(const Tesk::String& learning, const Tesk::String& native);
     /** The level choice screen of the pair of learning and the native language, after a move to
         that pair as ChangeLanguages makes it when it is not the current one; when the move shows a

@@ -306,7 +306,7 @@ void StartUp::ShowFirstRunPersonalPage()
     values.Add(L"Customising", L"no");
     Tesk::WebFormHandler::ShowFormPage(L"tmp",
                                        Tesk::String(L"personal_") + parts.pair.GetNativeLanguage() + L".htm",
-                                       values, parts.countryMarker);
+                                       values, parts.personalDetailsPage.GetCountryMarker());
 }
 
 //==============================================================================

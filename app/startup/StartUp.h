@@ -42,7 +42,6 @@ struct StartUpParts
     ContentManager& contentManager;
     VoiceManager& voiceManager;
     PersonalDetailsPage& personalDetailsPage;
-    const Tesk::String& countryMarker; // the personal-details template's line the countries follow
     std::atomic<bool>& started;
     Tesk::Map<HardCodedLanguageData, Tesk::String>& languageData;
     void (*speechTrace)(const Tesk::String& line); // the speakers' trace lines, once start-up succeeds

@@ -19,9 +19,9 @@
 
 SuspendResume::SuspendResume(Tesk::ProxyApp& appFrame, Navigator& pages, HomePage& page, PhrasePlayer& player,
                              HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& startedFlag,
-                             Tesk::CritSection& lock, std::function<void()> settleWait)
+                             std::function<void()> settleWait)
     : frame(appFrame), navigator(pages), homePage(page), phrasePlayer(player), helpManager(help),
-      threadPool(pool), started(startedFlag), waitToSettle(std::move(settleWait)), appSection(lock)
+      threadPool(pool), started(startedFlag), waitToSettle(std::move(settleWait))
 {
 }
 
@@ -86,14 +86,14 @@ void SuspendResume::WindowResized()
     if (!started)
         return;
     {
-        Tesk::CritSectionLock lock(appSection);
+        Tesk::CritSectionLock lock(resizeSection);
         ++pendingResizes;
     }
     if (Tesk::ErrorInfo* error = threadPool.RunTask(L"OnWindowsResized task", &ResizeTask, this, nullptr))
     {
         // No task will count this resize down: the next burst must still find its last task.
         {
-            Tesk::CritSectionLock lock(appSection);
+            Tesk::CritSectionLock lock(resizeSection);
             --pendingResizes;
         }
         Tesk::LogError(error);
@@ -117,7 +117,7 @@ void SuspendResume::WaitForResizeToSettle()
 void SuspendResume::ResizeSettled()
 {
     {
-        Tesk::CritSectionLock lock(appSection);
+        Tesk::CritSectionLock lock(resizeSection);
         if (pendingResizes == 0)
             return;
         // A later task of the same burst does the work.
@@ -137,6 +137,6 @@ void SuspendResume::ResizeSettled()
 
 int SuspendResume::GetPendingResizes()
 {
-    Tesk::CritSectionLock lock(appSection);
+    Tesk::CritSectionLock lock(resizeSection);
     return pendingResizes;
 }

@@ -27,9 +27,9 @@ class ThreadPool;
     start-up, the resize task's wait and what a suspension saved.
 
     Threads and locks: the notices come on the message thread, and what a suspension saved for the
-    resumption is that thread's alone. The resize task runs on a pool thread. The application
-    lock, which the owner hands in, guards the count of pending resizes; it is never held while
-    waiting for the message thread (the browser's size is asked for outside it).
+    resumption is that thread's alone. The resize task runs on a pool thread. Its own lock,
+    "resizeSection", guards the count of pending resizes; it is never held while waiting for the
+    message thread (the browser's size is asked for outside it).
 */
 class SuspendResume
 {
@@ -38,7 +38,7 @@ public:
         its place (a test's cue). */
     SuspendResume(Tesk::ProxyApp& frame, Navigator& navigator, HomePage& homePage, PhrasePlayer& player,
                   HelpManager& help, Tesk::ThreadPool& pool, const std::atomic<bool>& started,
-                  Tesk::CritSection& appSection, std::function<void()> waitToSettle);
+                  std::function<void()> waitToSettle);
 
     SuspendResume(const SuspendResume&) = delete;
     SuspendResume& operator=(const SuspendResume&) = delete;
@@ -78,6 +78,6 @@ private:
     bool suspended = false;
     int savedDisabledTab = 0;
     int savedPlayerMode = 0;
-    Tesk::CritSection& appSection;
-    int pendingResizes GUARDED_BY(appSection) = 0; // queued resize tasks not yet counted down
+    Tesk::CritSection resizeSection{"resizeSection"};
+    int pendingResizes GUARDED_BY(resizeSection) = 0; // queued resize tasks not yet counted down
 };

@@ -1,5 +1,6 @@
 #include "app/DisplayWait.h"
 #include "app/DovrelApp.h"
+#include "app/ProductSite.h"
 #include "tests/shell/forms/FormTestSupport.h"
 #include "tests/shell/support/QuietNotifier.h"
 
@@ -221,7 +222,7 @@ TEST_F(PleaseWaitPage, TakesItsColoursFromTheLearningLanguage)
               std::string::npos);
     EXPECT_NE(grey.find(".form{\r\n\tbackground-color: #888888;\r\n\tcolor:#FFFFFF;\r\n"), std::string::npos);
     EXPECT_EQ(grey.find("<link"), std::string::npos);
-    EXPECT_NE(grey.find("\t<div id=\"footer\">" + Narrow(DovrelApp::GetWebSiteAddress()) +
+    EXPECT_NE(grey.find("\t<div id=\"footer\">" + Narrow(ProductSite::address) +
                         "</div>\r\n</body>\r\n</html>\r\n"),
               std::string::npos);
     EXPECT_EQ(Count(grey, "<p>&nbsp;</p>"), 13u);

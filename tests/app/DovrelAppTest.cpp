@@ -1,4 +1,5 @@
 #include "app/DovrelApp.h"
+#include "app/ProductSite.h"
 #include "shell/app/TabNumbers.h"
 
 #include "core/config/AppConfig.h"
@@ -477,7 +478,7 @@ TEST_F(DovrelAppTest, TheHeadLinksTheStyleSheetOfThePageFolderInAFormThatGetsVer
 TEST(DovrelAppPages, TheFootNamesTheWebSiteUnderATranslatedLabel)
 {
     DovrelApp app(new RecordingImp, new QuietNotifier);
-    const std::string site = Narrow(DovrelApp::GetWebSiteAddress());
+    const std::string site = Narrow(ProductSite::address);
     ASSERT_FALSE(site.empty());
     // The address stands as plain text, not as a link.
     EXPECT_NE(Narrow(app.GetPageFoot()).find(">Info and help at: " + site + "</div>"), std::string::npos);

@@ -172,7 +172,8 @@ TEST_F(NativeLanguagePages, NoPageShowsEnglishTheReadersLanguageTranslates)
 
         const Tesk::String native(language);
         const Tesk::String learning(native == L"Spanish" ? L"English" : L"Spanish");
-        ASSERT_EQ(Tesk::Testing::ErrorText(app->DownloadTranslations(native)), "(no error)");
+        ASSERT_EQ(Tesk::Testing::ErrorText(app->GetContentManager().DownloadTranslations(native)),
+                  "(no error)");
         app->GetLanguagePair().SetLearningLanguage(learning);
 
         std::map<std::string, std::string> pages;

@@ -5,6 +5,7 @@
 // footers name the site as plain text, not as a link.
 
 #include "app/DovrelApp.h"
+#include "app/ProductSite.h"
 
 #include "pages/handlers/VoiceFormHandlers.h"
 #include "shell/app/AppMessage.h"
@@ -41,7 +42,7 @@ std::string FileOf(const std::string& address)
 TEST(SitePages, EveryAddressTheProgramNamesOpensAShippedPageInItsLanguage)
 {
     DovrelApp app(new RecordingImp, new QuietNotifier);
-    const String site = DovrelApp::GetWebSiteAddress();
+    const String site = ProductSite::address;
 
     struct Case
     {
@@ -97,7 +98,7 @@ TEST(SitePages, AnAddressOfTheSiteLeavesThePageAndTheBrowserGetsTheShippedHome)
 
 TEST(SitePages, EveryShippedPageNamesTheSiteInItsFootAsPlainText)
 {
-    const std::string site = Narrow(DovrelApp::GetWebSiteAddress());
+    const std::string site = Narrow(ProductSite::address);
     const std::filesystem::path folder = std::filesystem::path(VELNORA_RESOURCES_SOURCE) / "Local Web";
     int footers = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))

@@ -100,7 +100,7 @@ protected:
         app->GetLanguagePair().SetNativeLanguage(L"English");
         app->GetLanguagePair().SetLearningLanguage(L"Spanish");
     }
-    void BeforeEnd() override { app->GetPlayer().SetActive(false); }
+    void BeforeEnd() override { app->GetPhrasePlayer().SetActive(false); }
 };
 
 } // namespace AppTest

@@ -590,12 +590,12 @@ INSTANTIATE_TEST_SUITE_P(CourseStart, StartWithAVoiceMissing, ::testing::ValuesI
 //==============================================================================
 // Tabs
 
-TEST_F(LanguageChangeTest, TheTabShorthandsReachTheUserInterfaceSide)
+TEST_F(LanguageChangeTest, TheHelpHostsTabShorthandsReachTheUserInterfaceSide)
 {
-    app->DisableHelpTab();
+    app->GetHelpHost().DisableHelpTab();
     imp->Deliver(*app);
     EXPECT_EQ(app->GetDisabledTab(), 2);
-    app->DisableAllTabs();
+    app->GetHelpHost().DisableAllTabs();
     imp->Deliver(*app);
     EXPECT_EQ(app->GetDisabledTab(), 0);
     EXPECT_EQ(imp->CallsStartingWith("EnableTabs("),

@@ -313,7 +313,7 @@ TEST_F(LevelChange, TheLevelScreensOwnFormReachesTheHandlerAndChangesTheLevel)
     Install("Spanish", 2003);
     SetCatalogue({{1, {{1, {1001}}, {2, {2003}}}}});
     imp->ClearCalls();
-    app->ShowLevelChoiceScreen();
+    app->GetPurchaseManager().ShowLevelChoiceScreen();
     imp->Deliver(*app);
     const std::vector<std::string> shown = imp->CallsStartingWith("DisplayTempPage(");
     ASSERT_FALSE(shown.empty());

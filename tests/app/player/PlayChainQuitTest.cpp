@@ -30,8 +30,8 @@ TEST_F(ContentAppTest, DestroyingTheApplicationDuringContinuousPlayEndsTheChainB
 
     app->GetVoiceManager().LoadVoices(L"Spanish");
     app->GetVoiceManager().LoadVoices(L"English");
-    ASSERT_NE(app->GetSpeaker(L"Spanish"), nullptr);
-    ASSERT_NE(app->GetSpeaker(L"English"), nullptr);
+    ASSERT_NE(app->GetVoiceManager().GetSpeaker(L"Spanish"), nullptr);
+    ASSERT_NE(app->GetVoiceManager().GetSpeaker(L"English"), nullptr);
 
     PhrasePlayer& player = app->GetPhrasePlayer();
     player.SetMode(PhrasePlayer::continuousMode);

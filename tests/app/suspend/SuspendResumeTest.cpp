@@ -55,7 +55,7 @@ protected:
     /** A player in mode, running, with help asked for, and tab as the disabled tab. */
     void Play(int mode, int tab)
     {
-        PhrasePlayer& player = app->GetPlayer();
+        PhrasePlayer& player = app->GetPhrasePlayer();
         player.SetMode(mode);
         player.SetActive(true);
         player.SetHelpRequested(true);
@@ -114,7 +114,7 @@ TEST_F(SuspendResumeTest, SuspensionStopsPlayUnlessJustInstalledAndResumptionRet
         imp->Deliver(*app);
 
         app->OnSuspended();
-        const PhrasePlayer::PlayerState state = app->GetPlayer().GetState();
+        const PhrasePlayer::PlayerState state = app->GetPhrasePlayer().GetState();
         EXPECT_EQ(state.stopRequested, c.stopped);
         EXPECT_EQ(state.active, !c.stopped);
 
@@ -130,10 +130,10 @@ TEST_F(SuspendResumeTest, SuspensionStopsPlayUnlessJustInstalledAndResumptionRet
         }
         if (c.page == Page::home)
         {
-            EXPECT_FALSE(app->GetPlayer().GetState().helpRequested) << "the play page would come back";
+            EXPECT_FALSE(app->GetPhrasePlayer().GetState().helpRequested) << "the play page would come back";
         }
-        app->GetPlayer().SetActive(false);
-        app->GetPlayer().SetHelpRequested(false);
+        app->GetPhrasePlayer().SetActive(false);
+        app->GetPhrasePlayer().SetHelpRequested(false);
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(SuspendResumeTest, OnlyTheFirstOfTwoSuspensionsSavesAndAResumptionWithout
     app->OnSuspended();
     Play(PhrasePlayer::singlePhraseMode, Tesk::TabNumbers::moreTab);
     app->OnSuspended();
-    EXPECT_FALSE(app->GetPlayer().GetState().stopRequested) << "the second notice stopped the player";
+    EXPECT_FALSE(app->GetPhrasePlayer().GetState().stopRequested) << "the second notice stopped the player";
     imp->ClearCalls();
     app->OnResumed();
     std::vector<std::string> pages = PagesShown();

@@ -87,7 +87,7 @@ TEST_F(TabSelectionTest, HelpCourseAndMoreAreRefusedOnlyWhileAContinuousOrTimedP
     {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.active ? " active" : " idle") + ", tab " +
                      std::to_string(c.tab));
-        PhrasePlayer& player = app->GetPlayer();
+        PhrasePlayer& player = app->GetPhrasePlayer();
         player.SetMode(c.mode);
         player.SetActive(c.active);
         app->DisableTab(Tesk::TabNumbers::allTabs);
@@ -115,11 +115,11 @@ TEST_F(TabSelectionTest, TheTabsPageIsBuiltOnTheFormQueryThreadBehindWhatIsQueue
     ASSERT_TRUE(gate.Reached());
     imp->ClearCalls();
     // Speak during play: never refused, the home page.
-    app->GetPlayer().SetMode(PhrasePlayer::continuousMode);
-    app->GetPlayer().SetActive(true);
+    app->GetPhrasePlayer().SetMode(PhrasePlayer::continuousMode);
+    app->GetPhrasePlayer().SetActive(true);
     app->TabSelected(Tesk::TabNumbers::moreTab);
     app->TabSelected(Tesk::TabNumbers::speakTab);
-    app->GetPlayer().SetActive(false);
+    app->GetPhrasePlayer().SetActive(false);
     app->TabSelected(Tesk::TabNumbers::moreTab);
     // The worker is held: the clicks came back at once and nothing was built yet.
     imp->Deliver(*app);

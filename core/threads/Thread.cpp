@@ -44,19 +44,42 @@ public:
 
     const wchar_t* Start() override
     {
+        bodyEnded.reset();
         if (startThread(ToJUCEPriority(GetPriority())))
             return nullptr;
         return L"Unable to start thread";
     }
 
-    void WaitForExit() override { waitForThreadToExit(-1); }
+    void WaitForExit() override
+    {
+        // JUCE's own wait looks again only every 2 ms, which every short task's join would pay
+        // in full. The end of the body is signalled instead; what JUCE still does after it takes
+        // microseconds, and is waited for by yielding before JUCE's wait takes over.
+        if (!isThreadRunning())
+            return;
+        bodyEnded.wait(-1);
+        for (int i = 0; i < 10000 && isThreadRunning(); ++i)
+            juce::Thread::yield();
+        waitForThreadToExit(-1);
+    }
 
     void run() override
     {
+        const BodyEndSignal signal{bodyEnded};
         if (threadShouldExit())
             return;
         RunOwner();
     }
+
+private:
+    /** Signals the event when the body returns, however it returns. */
+    struct BodyEndSignal
+    {
+        juce::WaitableEvent& event;
+        ~BodyEndSignal() { event.signal(); }
+    };
+
+    juce::WaitableEvent bodyEnded{true};
 };
 
 ThreadImp* MakeJUCEThreadImp(const char* name)

@@ -1,6 +1,7 @@
 #include "app/content/CourseFiles.h"
 
 #include "app/DisplayWait.h"
+#include "app/content/ArrivingPackages.h"
 #include "app/content/ContentManager.h"
 #include "app/content/ContentParts.h"
 #include "app/content/PackageText.h"
@@ -46,11 +47,6 @@ private:
 };
 
 /** Whether the installation pass takes a file of this name for a course package. */
-bool IsPackageName(const Tesk::String& name)
-{
-    return name.Length() > 4 && name.Right(4) == Tesk::String(L".dat");
-}
-
 /** Drops the store's notes for the pass, whether the pass ran or not: they describe the ".dat"
     files of this refresh only. */
 class StoredPackagesForgotten
@@ -69,11 +65,20 @@ private:
     to disc meanwhile: inflating a large archive to check it takes longer than writing and syncing
     both. The package is only read, by both threads, until Take has waited for the check; the
     event that says the check is done hands its result over. */
+/** The Downloads folder, ending in its separator. */
+Tesk::String DownloadsPath(Tesk::ProxyApp& frame)
+{
+    return frame.GetDataFolder() + Tesk::GetPathSeparator() + L"Downloads" + Tesk::GetPathSeparator();
+}
+
 class PackageCheck : public Tesk::Thread
 {
 public:
-    PackageCheck(const PackageText& text, const Tesk::UnpackLimit& unpackLimit)
-        : Tesk::Thread("Package check"), package(text), limit(unpackLimit)
+    /** arriving, when given, may hold what was inflated of the package name while it arrived. */
+    PackageCheck(const PackageText& text, const Tesk::UnpackLimit& unpackLimit, ArrivingPackages* arriving,
+                 const Tesk::String& name)
+        : Tesk::Thread("Package check"), package(text), limit(unpackLimit), arrivingPackages(arriving),
+          packageName(name)
     {
     }
     ~PackageCheck() override
@@ -90,7 +95,7 @@ public:
         if (Tesk::ErrorInfo* error = Start())
         {
             delete error; // the check runs here instead
-            damage = package.Check(limit);
+            damage = Check();
             checked.Set();
         }
     }
@@ -108,15 +113,24 @@ public:
 protected:
     Tesk::ErrorInfo* Run(bool& stop) override
     {
-        damage = package.Check(limit);
+        damage = Check();
         checked.Set();
         stop = true;
         return nullptr;
     }
 
 private:
+    Tesk::ErrorInfo* Check() const
+    {
+        return package.Check(limit, arrivingPackages != nullptr
+                                        ? arrivingPackages->InflatedFor(packageName, package.GetArchive())
+                                        : nullptr);
+    }
+
     const PackageText& package;
     const Tesk::UnpackLimit limit;
+    ArrivingPackages* const arrivingPackages;
+    const Tesk::String packageName;
     Tesk::ErrorInfo* damage = nullptr;
     Tesk::Event checked{true};
 };
@@ -232,9 +246,12 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
         if (queue == nullptr || client == nullptr)
             return Tesk::MakeErrorInfo(Tesk::String(L"No server connection"));
 
+        // A file's text, megabytes of Base64 for a large module, is stored and decoded as bytes;
+        // a new large package is inflated for its check while the reply still arrives.
+        ArrivingPackages arriving(DownloadsPath(frame), owner.GetUnpackLimit());
         Tesk::SafeItem<Tesk::SimpleSoap> request(new Tesk::SimpleSoap(L"php/purchasesget.php", 0, L"0"));
-        // A file's text, megabytes of Base64 for a large module, is stored and decoded as bytes.
         request->SetByteTextName(L"Data");
+        request->SetReplyWatcher(&arriving);
         request->AddField(L"Rg", identity.GetEmail());
         request->AddField(L"ID", identity.GetDeviceID());
         request->AddField(L"Db", client->GetDatabaseName());
@@ -245,7 +262,7 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 
         // No "PurchasesInfo" means nothing new: what Downloads holds is installed all the same.
         if (Tesk::XMLTag* info = request->top->FindChild(L"PurchasesInfo", nullptr))
-            if (Tesk::ErrorInfo* error = StoreDownloadedFiles(info))
+            if (Tesk::ErrorInfo* error = StoreDownloadedFiles(info, &arriving))
                 return error;
         owner.InstallDownloads();
         return nullptr;
@@ -256,7 +273,7 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
     }
 }
 
-Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
+Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info, ArrivingPackages* arriving)
 {
     // The packages that pass their checks take their places together, after the last child or
     // before a failing child ends the storing (what came before it stays): each file synced once,
@@ -265,7 +282,7 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
     Tesk::ErrorInfo* error = nullptr;
     try
     {
-        error = StoreFiles(info, packages);
+        error = StoreFiles(info, packages, arriving);
     }
     catch (Tesk::ErrorInfo*)
     {
@@ -282,10 +299,10 @@ Tesk::ErrorInfo* CourseFiles::StoreDownloadedFiles(Tesk::XMLTag* info)
     return Tesk::CombineErrors(error, unstored);
 }
 
-Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplacementGroup& packages)
+Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplacementGroup& packages,
+                                         ArrivingPackages* arriving)
 {
-    const Tesk::String downloads =
-        frame.GetDataFolder() + Tesk::GetPathSeparator() + L"Downloads" + Tesk::GetPathSeparator();
+    const Tesk::String downloads = DownloadsPath(frame);
     for (std::uint64_t i = 0; i < info->children.GetCount(); ++i)
     {
         Tesk::XMLTag* child = info->children[i];
@@ -310,7 +327,7 @@ Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplaceme
         }
 
         std::string text = std::move(data->textBytes);
-        if (!IsPackageName(name))
+        if (!PackageText::IsPackageName(name))
         {
             text.push_back('\0');
             if (Tesk::ErrorInfo* error = Tesk::ReplaceFile(downloads + name, text.data(), text.size()))
@@ -333,7 +350,7 @@ Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplaceme
         {
             // The package and its archive go to disc while the check runs, the files stored
             // before them are synced meanwhile, and both join those once the check has passed.
-            PackageCheck check(package, owner.GetUnpackLimit());
+            PackageCheck check(package, owner.GetUnpackLimit(), arriving, name);
             check.Begin();
             Tesk::FileReplacementGroup files;
             Tesk::ErrorInfo* writeError =

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+class ArrivingPackages;
 class ContentManager;
 struct ContentParts;
 class DisplayWait;
@@ -62,8 +63,9 @@ public:
         elements as bytes (SimpleSoap::SetByteTextName), which it takes: catalogues and files. A ".dat" item
         whose text is not a whole archive within the unpack limit is refused, logged and kept for
         the report; the items after it are stored. Each ".dat" stored beside its archive is noted
-        for the installation pass (ContentManager::NoteStoredPackage). */
-    [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info);
+        for the installation pass (ContentManager::NoteStoredPackage). The check of a package
+        takes what arriving inflated of it while the reply came, when given. */
+    [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info, ArrivingPackages* arriving = nullptr);
 
     /** Logs the refusal of the package name for damage, which it deletes, and keeps the name for
         the next report. */
@@ -79,7 +81,8 @@ public:
 private:
     [[nodiscard]] Tesk::ErrorInfo* RefreshCourseFiles(); // DownloadCourseFiles without the report
     /** StoreDownloadedFiles but for the packages, which it adds to packages to be put in place. */
-    [[nodiscard]] Tesk::ErrorInfo* StoreFiles(Tesk::XMLTag* info, Tesk::FileReplacementGroup& packages);
+    [[nodiscard]] Tesk::ErrorInfo* StoreFiles(Tesk::XMLTag* info, Tesk::FileReplacementGroup& packages,
+                                              ArrivingPackages* arriving);
     /** Tells the user that the course could not be updated (TellNoRoomForUpdate) when the
         refresh's error is for want of room on the disc: a file of the reply that could not be
         stored. */

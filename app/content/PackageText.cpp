@@ -16,9 +16,15 @@ PackageText::PackageText(std::string&& text) : stored(std::move(text))
     stored.push_back('\0');
 }
 
-Tesk::ErrorInfo* PackageText::Check(const Tesk::UnpackLimit& limit) const
+bool PackageText::IsPackageName(const Tesk::String& name)
 {
-    return Tesk::CheckZipArchive(archive.data(), archive.size(), limit);
+    return name.Length() > 4 && name.Right(4) == Tesk::String(L".dat");
+}
+
+Tesk::ErrorInfo* PackageText::Check(const Tesk::UnpackLimit& limit,
+                                    const std::vector<Tesk::InflatedEntry>* inflated) const
+{
+    return Tesk::CheckZipArchive(archive.data(), archive.size(), limit, inflated);
 }
 
 bool PackageText::RemoveRefusedArchive(const Tesk::String& path, const Tesk::UnpackLimit& limit)

@@ -29,8 +29,13 @@ public:
     /** The archive the text stands for, as it is stored beside the ".dat" (the ".zip"). */
     const std::vector<unsigned char>& GetArchive() const { return archive; }
 
-    /** Null when the archive is whole and unpacks within limit (Tesk::CheckZipArchive). */
-    [[nodiscard]] Tesk::ErrorInfo* Check(const Tesk::UnpackLimit& limit) const;
+    /** Whether a file the server sends under this name is a package (a ".dat"). */
+    static bool IsPackageName(const Tesk::String& name);
+
+    /** Null when the archive is whole and unpacks within limit (Tesk::CheckZipArchive, taking
+        what inflated says of its entries when given). */
+    [[nodiscard]] Tesk::ErrorInfo* Check(const Tesk::UnpackLimit& limit,
+                                         const std::vector<Tesk::InflatedEntry>* inflated = nullptr) const;
 
     /** Removes the archive at path when it is not whole or would unpack to more than limit, which
         no later unpacking can change: a package that failed to unpack for that is not tried again

@@ -28,9 +28,10 @@ ErrorInfo* Unzip(const String& archive, const String& folder, const UnpackLimit&
     return UnzipImp(archive, folder, limit);
 }
 
-ErrorInfo* CheckZipArchive(const void* bytes, std::uint64_t count, const UnpackLimit& limit)
+ErrorInfo* CheckZipArchive(const void* bytes, std::uint64_t count, const UnpackLimit& limit,
+                           const std::vector<InflatedEntry>* inflated)
 {
-    return CheckZipArchiveImp(bytes, count, limit);
+    return CheckZipArchiveImp(bytes, count, limit, inflated);
 }
 
 ErrorInfo* ReplaceFile(const String& path, const void* bytes, std::uint64_t count)

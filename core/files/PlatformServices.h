@@ -4,6 +4,7 @@
 #include "core/text/String.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Tesk
 {
@@ -41,12 +42,26 @@ struct UnpackLimit
 [[nodiscard]] ErrorInfo* Unzip(const String& archive, const String& folder,
                                const UnpackLimit& limit = UnpackLimit());
 
+/** An entry of a ZIP archive whose stored bytes were inflated whole: the bytes at start, length
+    long (deflated when compressed is set), gave exactly size bytes and then ended, as the entry
+    stream of a ZIP reader gives them. */
+struct InflatedEntry
+{
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+    bool compressed = false;
+    std::uint64_t size = 0;
+};
+
 /** Null when bytes are a whole ZIP archive that Unzip would take under limit: at least one entry,
     the data of every entry readable to its full length and no further, no more unpacked than
     limit allows, and no entry that Unzip refuses. An empty, cut, foreign or oversized archive gets
-    the error "Not a whole zip archive" and what was wrong. */
+    the error "Not a whole zip archive" and what was wrong. An entry whose stored bytes are those
+    of an entry in inflated (when given: inflated from these very bytes, ArrivingArchive) is taken
+    at the size they inflated to, without inflating it again. */
 [[nodiscard]] ErrorInfo* CheckZipArchive(const void* bytes, std::uint64_t count,
-                                         const UnpackLimit& limit = UnpackLimit());
+                                         const UnpackLimit& limit = UnpackLimit(),
+                                         const std::vector<InflatedEntry>* inflated = nullptr);
 
 /** Replaces the file at path by one holding exactly count bytes, in one step (a temporary file
     beside it, synced, then renamed over it): path holds the old file or the new one, never part

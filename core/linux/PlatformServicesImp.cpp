@@ -200,6 +200,33 @@ Inflation Inflate(juce::ZipFile& zip, int index, const UnpackLimit& limit, std::
     return read == declared ? Inflation::whole : Inflation::cutShort;
 }
 
+/** The entry of inflated whose bytes are exactly those that entry index of zip stores and which
+    inflated to the size that entry declares, or null: an entry that did not is inflated again, so
+    that what is wrong with it is told as always. */
+const InflatedEntry* FindInflated(juce::ZipFile& zip, int index, const std::vector<InflatedEntry>& inflated)
+{
+    const auto declared = static_cast<std::uint64_t>(std::max<juce::int64>(zip.getEntry(index)->uncompressedSize, 0));
+    juce::int64 start = 0;
+    juce::int64 length = 0;
+    bool compressed = false;
+    if (!zip.getEntryStoredRange(index, start, length, compressed))
+        return nullptr;
+    for (const InflatedEntry& entry : inflated)
+        if (entry.start == start && entry.length == length && entry.compressed == compressed &&
+            entry.size == declared)
+            return &entry;
+    return nullptr;
+}
+
+/** What Inflate finds for an entry whose stored bytes are known to inflate to exactly the size it
+    declares and then end: that size, counted against the limit as Inflate counts it. */
+Inflation Counted(const InflatedEntry& known, const UnpackLimit& limit, std::uint64_t& total)
+{
+    const std::uint64_t declared = known.size;
+    total += declared;
+    return declared > limit.perEntry || total > limit.total ? Inflation::overLimit : Inflation::whole;
+}
+
 String LimitText(const UnpackLimit& limit)
 {
     String text(L"at most ");
@@ -395,7 +422,8 @@ ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
     return failure;
 }
 
-ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const UnpackLimit& limit)
+ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const UnpackLimit& limit,
+                              const std::vector<InflatedEntry>* inflated)
 {
     const String damaged(L"Not a whole zip archive:");
     if (bytes == nullptr || count == 0)
@@ -420,7 +448,11 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const Unpa
             return MakeErrorInfo(damaged, FromJuce(entry->filename) + L" may not be unpacked");
         if (IsFolderEntry(*entry))
             continue;
-        switch (Inflate(zip, i, limit, total, piece, [](const char*, int) { return true; }))
+        const InflatedEntry* known = inflated != nullptr ? FindInflated(zip, i, *inflated) : nullptr;
+        const Inflation inflation = known != nullptr ? Counted(*known, limit, total)
+                                                     : Inflate(zip, i, limit, total, piece,
+                                                               [](const char*, int) { return true; });
+        switch (inflation)
         {
         case Inflation::whole:
             break;

@@ -43,7 +43,8 @@ bool DeleteFileImp(String path);
 /** Null when bytes are a whole ZIP archive: at least one entry, each entry's data readable to its
     full length and no further, no more in all than limit allows, and no entry that UnzipImp
     would refuse. Reads from memory only, and never holds more than a piece of an entry. */
-[[nodiscard]] ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const UnpackLimit& limit);
+[[nodiscard]] ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const UnpackLimit& limit,
+                                            const std::vector<InflatedEntry>* inflated);
 
 /** Adds the owner's write permission to the file (group and others are left as they were).
     False for an empty path, a file whose status cannot be read or a change that fails. */

@@ -226,11 +226,12 @@ ErrorInfo* HttpClient::Post(const String& path, String& reply)
     return DoRetrieve(reply, 0, path, data, size);
 }
 
-ErrorInfo* HttpClient::PostForBytes(const String& path, std::string& reply)
+ErrorInfo* HttpClient::PostForBytes(const String& path, std::string& reply, ReplyWatcher* watcher)
 {
     reply.clear();
     return Exchange(
-        path, [this, &reply] { return transport->ReceiveBytes(reply); }, [&reply] { reply.clear(); });
+        path, [this, &reply, watcher] { return transport->ReceiveBytes(reply, watcher); },
+        [&reply] { reply.clear(); });
 }
 
 ErrorInfo* HttpClient::Retrieve(std::uint32_t chunkSize, const String& path, unsigned char*& data,

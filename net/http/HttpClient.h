@@ -15,6 +15,7 @@ namespace Tesk
 {
 
 class HttpClientImpInterface;
+class ReplyWatcher;
 
 /** The settings of the link to the product's server and of the request being prepared: the name
     sent as the user agent, the host (optionally with a port or a scheme prefix), whether HTTPS is
@@ -152,8 +153,10 @@ public:
         each line followed by CR LF. A cut by the watchdog gives "Request timed out". */
     [[nodiscard]] virtual ErrorInfo* Post(const String& path, String& reply);
     /** Post for a reader that takes the reply's bytes as they come: the body, unchanged (no line
-        ends added, nothing decoded), in place of what reply held; empty after a failure. */
-    [[nodiscard]] virtual ErrorInfo* PostForBytes(const String& path, std::string& reply);
+        ends added, nothing decoded), in place of what reply held; empty after a failure. A
+        watcher, when given, is shown the body while it arrives (on this thread). */
+    [[nodiscard]] virtual ErrorInfo* PostForBytes(const String& path, std::string& reply,
+                                                  ReplyWatcher* watcher = nullptr);
     /** One exchange whose reply body is Base64 text; the decoded bytes come back in a new[] array
         that the caller frees. chunkSize must not be 0. */
     [[nodiscard]] virtual ErrorInfo* Retrieve(std::uint32_t chunkSize, const String& path,

@@ -5,6 +5,7 @@
 #include "core/threads/Event.h"
 #include "core/threads/Thread.h"
 #include "net/http/HttpClient.h"
+#include "net/http/ReplyWatcher.h"
 #include "net/linux/SocketControl.h"
 
 #include <Poco/CountingStream.h>
@@ -473,10 +474,10 @@ ErrorInfo* HttpClientImp::ReceiveText(String& reply)
     return Receive(&reply, nullptr, nullptr, nullptr);
 }
 
-ErrorInfo* HttpClientImp::ReceiveBytes(std::string& reply)
+ErrorInfo* HttpClientImp::ReceiveBytes(std::string& reply, ReplyWatcher* watcher)
 {
     reply.clear();
-    return Receive(nullptr, &reply, nullptr, nullptr);
+    return Receive(nullptr, &reply, nullptr, nullptr, watcher);
 }
 
 ErrorInfo* HttpClientImp::ReceiveData(std::uint32_t chunkSize, unsigned char*& data, std::uint64_t& size)
@@ -486,7 +487,7 @@ ErrorInfo* HttpClientImp::ReceiveData(std::uint32_t chunkSize, unsigned char*& d
 }
 
 ErrorInfo* HttpClientImp::Receive(String* reply, std::string* bytes, unsigned char** data,
-                                  std::uint64_t* size)
+                                  std::uint64_t* size, ReplyWatcher* watcher)
 {
     if (IsCancelled())
         return Failure(L"Request cancelled");
@@ -509,7 +510,7 @@ ErrorInfo* HttpClientImp::Receive(String* reply, std::string* bytes, unsigned ch
         // large) and ends the exchange.
         const auto readWhole = [&](std::string& buffer) -> ErrorInfo*
         {
-            ErrorHandle bodyError(ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), buffer));
+            ErrorHandle bodyError(ReadReplyBody(in, response, GetOwner()->GetReplyLimit(), buffer, watcher));
             if (!IsCancelled() && !in.bad() && bodyError == nullptr)
                 return nullptr;
             ReleaseLargeBuffer(buffer);
@@ -629,9 +630,12 @@ bool ParseChunkSize(const std::string& line, std::uint64_t& size, bool& overflow
 
 } // namespace
 
-ErrorInfo* HttpClientImp::ReadChunkedBody(std::istream& in, std::uint64_t limit, std::string& body)
+ErrorInfo* HttpClientImp::ReadChunkedBody(std::istream& in, std::uint64_t limit, std::string& body,
+                                          ReplyWatcher* watcher)
 {
     body.clear();
+    if (watcher != nullptr)
+        watcher->Begin();
     std::string line;
     bool tooLong = false;
     for (;;)
@@ -671,8 +675,19 @@ ErrorInfo* HttpClientImp::ReadChunkedBody(std::istream& in, std::uint64_t limit,
         }
         const std::size_t at = body.size();
         body.resize(at + static_cast<std::size_t>(size));
-        in.read(&body[at], static_cast<std::streamsize>(size));
-        const auto got = static_cast<std::size_t>(in.gcount());
+        // In pieces, so that a watcher sees a large chunk while it arrives.
+        std::size_t got = 0;
+        while (got < size)
+        {
+            const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - got, 64 * 1024));
+            in.read(&body[at + got], static_cast<std::streamsize>(wanted));
+            const auto read = static_cast<std::size_t>(in.gcount());
+            if (watcher != nullptr && read > 0)
+                watcher->Take(body.data() + at + got, read);
+            got += read;
+            if (read < wanted)
+                break;
+        }
         if (got < size)
         {
             body.resize(at + got);
@@ -697,11 +712,13 @@ ErrorInfo* HttpClientImp::ReadChunkedBody(std::istream& in, std::uint64_t limit,
 }
 
 ErrorInfo* HttpClientImp::ReadReplyBody(std::istream& in, const Poco::Net::HTTPResponse& response,
-                                        std::uint64_t limit, std::string& body)
+                                        std::uint64_t limit, std::string& body, ReplyWatcher* watcher)
 {
     if (response.getChunkedTransferEncoding())
-        return ReadChunkedBody(in, limit, body);
+        return ReadChunkedBody(in, limit, body, watcher);
     body.clear();
+    if (watcher != nullptr)
+        watcher->Begin();
     const std::int64_t announced = response.hasContentLength() ? response.getContentLength64() : -1;
     if (announced >= 0 && static_cast<std::uint64_t>(announced) > limit)
     {
@@ -728,6 +745,8 @@ ErrorInfo* HttpClientImp::ReadReplyBody(std::istream& in, const Poco::Net::HTTPR
         body.resize(at + room);
         in.read(&body[at], static_cast<std::streamsize>(room));
         body.resize(at + static_cast<std::size_t>(in.gcount()));
+        if (watcher != nullptr && body.size() > at)
+            watcher->Take(body.data() + at, body.size() - at);
         if (!in)
             break;
     }

@@ -24,6 +24,8 @@ class HTTPResponse;
 namespace Tesk
 {
 
+class ReplyWatcher;
+
 class HttpClientBase;
 
 /** A new error with the exception's display text (its class name, then ": " and its message when
@@ -63,7 +65,7 @@ public:
     [[nodiscard]] ErrorInfo* SendRequest() override;
     [[nodiscard]] ErrorInfo* WriteRequestBody() override;
     [[nodiscard]] ErrorInfo* ReceiveText(String& reply) override;
-    [[nodiscard]] ErrorInfo* ReceiveBytes(std::string& reply) override;
+    [[nodiscard]] ErrorInfo* ReceiveBytes(std::string& reply, ReplyWatcher* watcher) override;
     [[nodiscard]] ErrorInfo* ReceiveData(std::uint32_t chunkSize, unsigned char*& data,
                                          std::uint64_t& size) override;
     [[nodiscard]] ErrorInfo* Reset() override;
@@ -96,16 +98,19 @@ public:
         is read then) or sends more; "Reply cut short" when the body ends before its announced
         length or, chunked, before its last chunk or inside a chunk, which a peer that closes early
         makes look like an end; "Broken reply" for chunk framing that cannot be read. A failing
-        stream ends the reading without an error of its own: the caller asks the stream. */
+        stream ends the reading without an error of its own: the caller asks the stream. A watcher,
+        when given, is shown each piece of the body as it is read. */
     [[nodiscard]] static ErrorInfo* ReadReplyBody(std::istream& in, const Poco::Net::HTTPResponse& response,
-                                                  std::uint64_t limit, std::string& body);
+                                                  std::uint64_t limit, std::string& body,
+                                                  ReplyWatcher* watcher = nullptr);
     /** The chunked half of ReadReplyBody: in holds the chunks as they were sent. */
-    [[nodiscard]] static ErrorInfo* ReadChunkedBody(std::istream& in, std::uint64_t limit, std::string& body);
+    [[nodiscard]] static ErrorInfo* ReadChunkedBody(std::istream& in, std::uint64_t limit, std::string& body,
+                                                    ReplyWatcher* watcher = nullptr);
 
 private:
     /** The one receive behind the three: text into reply, bytes into bytes, or decoded data. */
     [[nodiscard]] ErrorInfo* Receive(String* reply, std::string* bytes, unsigned char** data,
-                                     std::uint64_t* size);
+                                     std::uint64_t* size, ReplyWatcher* watcher = nullptr);
     [[nodiscard]] ErrorInfo* FailExchange(ErrorInfo* error);
     [[nodiscard]] ErrorInfo* ErrorFromSession(const wchar_t* fallback);
     void SetActiveSocket(int fd);

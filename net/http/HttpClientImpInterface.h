@@ -10,6 +10,7 @@ namespace Tesk
 {
 
 class HttpClient;
+class ReplyWatcher;
 
 /** The transport behind an HttpClient: one exchange at a time (connect, build the request, write
     its body, read the reply) plus a cancel that any thread may call.
@@ -36,8 +37,8 @@ public:
     /** Appends the reply, line by line, each line followed by CR LF. */
     [[nodiscard]] virtual ErrorInfo* ReceiveText(String& reply) = 0;
     /** Puts the reply's body in reply as it came, bytes unchanged, in place of what reply held;
-        empty after a failure. */
-    [[nodiscard]] virtual ErrorInfo* ReceiveBytes(std::string& reply) = 0;
+        empty after a failure. A watcher, when given, is shown the body as it arrives. */
+    [[nodiscard]] virtual ErrorInfo* ReceiveBytes(std::string& reply, ReplyWatcher* watcher) = 0;
     /** Reads the reply as Base64 text and hands over the decoded bytes (new[]; the caller frees). */
     [[nodiscard]] virtual ErrorInfo* ReceiveData(std::uint32_t chunkSize, unsigned char*& data,
                                                  std::uint64_t& size) = 0;

@@ -37,7 +37,7 @@ ErrorInfo* SimpleSoap::Send(HttpClient* client)
     if (replyFilePath.IsEmpty())
     {
         std::string bytes;
-        if (ErrorInfo* error = client->PostForBytes(endpointPath, bytes))
+        if (ErrorInfo* error = client->PostForBytes(endpointPath, bytes, replyWatcher))
             return error;
         return ParseBytes(bytes.data(), bytes.size(), byteTextName);
     }

@@ -11,6 +11,7 @@ namespace Tesk
 {
 
 class HttpClient;
+class ReplyWatcher;
 
 /** One request to the product's server: an XML document that knows its endpoint path and its form
     fields, sends itself through the HTTP client and then holds the reply, parsed, as its own tree.
@@ -37,6 +38,9 @@ public:
     /** The reply's elements of this name keep their texts as bytes (XMLTag::textBytes, see
         XML::ParseBytes), for a reader that stores or decodes them as bytes; none by default. */
     void SetByteTextName(const String& name) { byteTextName = name; }
+    /** Shows the reply's bytes to watcher while they arrive (on the queue's worker); the watcher
+        must outlive the request's sending. None by default, and none for a reply file. */
+    void SetReplyWatcher(ReplyWatcher* watcher) { replyWatcher = watcher; }
     void SetUploadFile(const String& path) { uploadFilePath = path; }
     void SetReplyFile(const String& path) { replyFilePath = path; }
     const String& GetEndpointPath() const { return endpointPath; }
@@ -51,6 +55,7 @@ private:
     String uploadFilePath;
     String replyFilePath;
     String byteTextName;
+    ReplyWatcher* replyWatcher = nullptr;
 };
 
 } // namespace Tesk

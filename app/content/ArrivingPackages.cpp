@@ -51,7 +51,8 @@ void ArrivingPackages::Take(const char* bytes, std::size_t count)
             continue;
         }
         // Outside, or in a text: every text here ends at the next tag.
-        const auto* tag = static_cast<const char*>(std::memchr(bytes, '<', static_cast<std::size_t>(end - bytes)));
+        const auto* tag =
+            static_cast<const char*>(std::memchr(bytes, '<', static_cast<std::size_t>(end - bytes)));
         const char* const textEnd = tag != nullptr ? tag : end;
         const auto length = static_cast<std::size_t>(textEnd - bytes);
         if (place == Place::fileName && fileName.size() <= longestFileName)
@@ -94,8 +95,8 @@ void ArrivingPackages::BeginData()
     fileNameWhole = false;
     // The reply's reader refuses other names; this scan passes them by.
     const Tesk::String packageName(name.c_str());
-    if (name.empty() || name.size() > longestFileName || !Tesk::IsBareFileName(packageName) || name[0] == '.' ||
-        !PackageText::IsPackageName(packageName))
+    if (name.empty() || name.size() > longestFileName || !Tesk::IsBareFileName(packageName) ||
+        name[0] == '.' || !PackageText::IsPackageName(packageName))
         return;
     current = std::make_unique<Package>();
     current->name = name;
@@ -166,8 +167,8 @@ void ArrivingPackages::EndData()
     received.push_back(std::move(current));
 }
 
-const std::vector<Tesk::InflatedEntry>* ArrivingPackages::InflatedFor(const Tesk::String& name,
-                                                                      const std::vector<unsigned char>& archive)
+const std::vector<Tesk::InflatedEntry>*
+ArrivingPackages::InflatedFor(const Tesk::String& name, const std::vector<unsigned char>& archive)
 {
     const std::string wanted = name.ToStdString();
     for (auto package = received.rbegin(); package != received.rend(); ++package)

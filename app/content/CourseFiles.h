@@ -65,7 +65,8 @@ public:
         the report; the items after it are stored. Each ".dat" stored beside its archive is noted
         for the installation pass (ContentManager::NoteStoredPackage). The check of a package
         takes what arriving inflated of it while the reply came, when given. */
-    [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info, ArrivingPackages* arriving = nullptr);
+    [[nodiscard]] Tesk::ErrorInfo* StoreDownloadedFiles(Tesk::XMLTag* info,
+                                                        ArrivingPackages* arriving = nullptr);
 
     /** Logs the refusal of the package name for damage, which it deletes, and keeps the name for
         the next report. */

@@ -108,16 +108,16 @@ private:
             const std::uint32_t flags = Little16(header + 6);
             const std::uint64_t length = Little32(header + 18);
             const std::uint64_t declared = Little32(header + 22);
-            if ((flags & sizesAfterData) != 0 && length == 0)
+            // The check refuses an entry that claims more than the limit without inflating it.
+            if (((flags & sizesAfterData) != 0 && length == 0) || declared > limit.perEntry ||
+                declared > limit.total - std::min(total, limit.total))
                 return;
             InflatedEntry entry;
             entry.start = static_cast<std::int64_t>(at + localHeaderBytes + Little16(header + 26) +
                                                     Little16(header + 28));
             entry.length = static_cast<std::int64_t>(length);
             entry.compressed = Little16(header + 8) != 0;
-            const std::uint64_t most =
-                std::min({declared, limit.perEntry, limit.total - std::min(total, limit.total)});
-            if (!Inflate(entry, declared, most, piece))
+            if (!Inflate(entry, declared, piece))
                 return;
             total += entry.size;
             inflated.push_back(entry);
@@ -125,24 +125,27 @@ private:
             if ((flags & sizesAfterData) != 0)
             {
                 unsigned char signature[4];
-                const bool marked = archive.ReadAt(at, signature, 4) == 4 && Little32(signature) == descriptorSignature;
+                const bool marked =
+                    archive.ReadAt(at, signature, 4) == 4 && Little32(signature) == descriptorSignature;
                 at += marked ? 16 : 12;
             }
         }
     }
 
-    /** Inflates the entry's stored bytes and sets its size; false when they gave more than most
-        bytes, or the arrival ended before them. */
-    bool Inflate(InflatedEntry& entry, std::uint64_t declared, std::uint64_t most, std::vector<char>& piece)
+    /** Inflates the entry's stored bytes and sets its size; false when they gave more than the
+        entry declares, or the arrival ended before them. */
+    bool Inflate(InflatedEntry& entry, std::uint64_t declared, std::vector<char>& piece)
     {
-        StoredBytes stored(archive, static_cast<std::uint64_t>(entry.start), static_cast<std::uint64_t>(entry.length));
+        StoredBytes stored(archive, static_cast<std::uint64_t>(entry.start),
+                           static_cast<std::uint64_t>(entry.length));
         std::unique_ptr<juce::GZIPDecompressorInputStream> inflating;
         std::unique_ptr<juce::BufferedInputStream> buffered;
         juce::InputStream* data = &stored;
         if (entry.compressed)
         {
             inflating = std::make_unique<juce::GZIPDecompressorInputStream>(
-                &stored, false, juce::GZIPDecompressorInputStream::deflateFormat, static_cast<juce::int64>(declared));
+                &stored, false, juce::GZIPDecompressorInputStream::deflateFormat,
+                static_cast<juce::int64>(declared));
             buffered = std::make_unique<juce::BufferedInputStream>(inflating.get(), 32768, false);
             data = buffered.get();
         }
@@ -153,7 +156,7 @@ private:
             if (got <= 0)
                 break;
             read += static_cast<std::uint64_t>(got);
-            if (read > most)
+            if (read > declared)
                 return false;
         }
         entry.size = read;
@@ -165,9 +168,7 @@ private:
     std::vector<InflatedEntry>& inflated;
 };
 
-ArrivingArchive::ArrivingArchive(const UnpackLimit& unpackLimit) : limit(unpackLimit)
-{
-}
+ArrivingArchive::ArrivingArchive(const UnpackLimit& unpackLimit) : limit(unpackLimit) {}
 
 ArrivingArchive::~ArrivingArchive()
 {
@@ -263,8 +264,8 @@ std::size_t ArrivingArchive::ReadAt(std::uint64_t at, unsigned char* destination
         const std::uint64_t position = at + copied;
         const auto offset = static_cast<std::size_t>(position % blockBytes);
         const std::size_t taken = std::min(available - copied, blockBytes - offset);
-        std::memcpy(destination + copied, blocks[static_cast<std::size_t>(position / blockBytes)].get() + offset,
-                    taken);
+        std::memcpy(destination + copied,
+                    blocks[static_cast<std::size_t>(position / blockBytes)].get() + offset, taken);
         copied += taken;
     }
     return available;

@@ -205,7 +205,8 @@ Inflation Inflate(juce::ZipFile& zip, int index, const UnpackLimit& limit, std::
     that what is wrong with it is told as always. */
 const InflatedEntry* FindInflated(juce::ZipFile& zip, int index, const std::vector<InflatedEntry>& inflated)
 {
-    const auto declared = static_cast<std::uint64_t>(std::max<juce::int64>(zip.getEntry(index)->uncompressedSize, 0));
+    const auto declared =
+        static_cast<std::uint64_t>(std::max<juce::int64>(zip.getEntry(index)->uncompressedSize, 0));
     juce::int64 start = 0;
     juce::int64 length = 0;
     bool compressed = false;
@@ -449,9 +450,9 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const Unpa
         if (IsFolderEntry(*entry))
             continue;
         const InflatedEntry* known = inflated != nullptr ? FindInflated(zip, i, *inflated) : nullptr;
-        const Inflation inflation = known != nullptr ? Counted(*known, limit, total)
-                                                     : Inflate(zip, i, limit, total, piece,
-                                                               [](const char*, int) { return true; });
+        const Inflation inflation =
+            known != nullptr ? Counted(*known, limit, total)
+                             : Inflate(zip, i, limit, total, piece, [](const char*, int) { return true; });
         switch (inflation)
         {
         case Inflation::whole:

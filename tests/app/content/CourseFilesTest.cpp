@@ -321,6 +321,31 @@ std::pair<std::string, std::string> RefreshAnsweringAnyBox(RecordingImp& imp, Do
 
 } // namespace
 
+namespace
+{
+
+/** An update of the Spanish pack, as Base64, that brings a help text of some 40 kilobytes and,
+    when letters are given, a help text of them at random besides. */
+std::string HelpUpdatePackage(size_t letters)
+{
+    std::string help;
+    for (int i = 0; i < 1000; ++i)
+        help += "A line of the new help text, number " + std::to_string(i) + ".\n";
+    std::vector<std::pair<std::string, std::string>> files = {{"SpanishEnglish/Help/New.txt", help}};
+    if (letters > 0)
+    {
+        std::mt19937 random(7);
+        std::string words;
+        while (words.size() < letters)
+            words += static_cast<char>(words.size() % 8 == 7 ? ' ' : 'a' + random() % 26);
+        files.emplace_back("SpanishEnglish/Help/Words.txt", words);
+    }
+    return Tesk::Server::ZipAsBase64("Spanish_English.txt",
+                                     SpanishPackBundle() + Tesk::Server::MakeTextBundle(files));
+}
+
+} // namespace
+
 TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsable)
 {
     // The course as the server first sends it, installed and unpacked.
@@ -332,6 +357,18 @@ TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsa
     ASSERT_FALSE(archive.empty());
     ASSERT_FALSE(verbs.empty());
     const std::string good = pack.substr(0, pack.size() - 1); // without its terminator
+    // A large package (inflated while it arrives) whose deflated data ends early.
+    const std::string update = FromBase64(HelpUpdatePackage(300000));
+    juce::ZipFile updateZip(new juce::MemoryInputStream(update.data(), update.size(), false), true);
+    std::unique_ptr<juce::InputStream> updateEntry(updateZip.createStreamForEntry(0));
+    ASSERT_NE(updateEntry, nullptr);
+    juce::MemoryBlock bundleBytes;
+    updateEntry->readIntoMemoryBlock(bundleBytes);
+    const std::string bundle(static_cast<const char*>(bundleBytes.getData()), bundleBytes.getSize());
+    const std::string deflated = TestFiles::DeflatePiece(bundle, true);
+    TestFiles::ZipWriter cut;
+    cut.AddDeflated("Spanish_English.txt", deflated.substr(0, deflated.size() - 1000),
+                    static_cast<std::uint32_t>(bundle.size()), 0);
 
     const struct
     {
@@ -345,6 +382,7 @@ TEST_F(CourseFilesTest, ADamagedPackageIsRefusedToldAndTheCourseBeforeItStaysUsa
         {"the course with two thousand million bytes more", Base64Line(SpanishPackBomb(2000000000))},
         {"the same claiming the course's size",
          Base64Line(SpanishPackBomb(2000000000, SpanishPackBundle().size()))},
+        {"a large one whose data ends early", Base64Line(cut.Bytes())},
     };
     for (const auto& c : cases)
     {
@@ -386,20 +424,7 @@ namespace
     them at random, which the package holds at nearly their number. */
 std::string HelpUpdateReply(size_t letters = 0)
 {
-    std::string help;
-    for (int i = 0; i < 1000; ++i)
-        help += "A line of the new help text, number " + std::to_string(i) + ".\n";
-    std::vector<std::pair<std::string, std::string>> files = {{"SpanishEnglish/Help/New.txt", help}};
-    if (letters > 0)
-    {
-        std::mt19937 random(7);
-        std::string words;
-        while (words.size() < letters)
-            words += static_cast<char>(words.size() % 8 == 7 ? ' ' : 'a' + random() % 26);
-        files.emplace_back("SpanishEnglish/Help/Words.txt", words);
-    }
-    const std::string update = Tesk::Server::ZipAsBase64(
-        "Spanish_English.txt", SpanishPackBundle() + Tesk::Server::MakeTextBundle(files));
+    const std::string update = HelpUpdatePackage(letters);
     return Reply(
         [&update](ReplyWriter& reply)
         {

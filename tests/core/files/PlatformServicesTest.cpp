@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/files/ArrivingArchive.h"
 #include "core/files/PlatformServices.h"
 #include "tests/core/files/ZipBomb.h"
 #include "tests/core/files/ZipWriter.h"
@@ -43,6 +44,23 @@ std::vector<std::string> Contents(const std::string& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+/** The check of bytes as a refresh makes it for a package that came in pieces: what an arriving
+    archive inflated of them while they came, handed to the check. inflated, when given, is set to
+    the number of entries the arrival inflated whole. */
+std::string CheckedAsItArrived(const std::string& bytes, const Tesk::UnpackLimit& limit,
+                               size_t* inflated = nullptr)
+{
+    Tesk::ArrivingArchive arriving(limit);
+    // Pieces of uneven lengths, so that headers and data fall across them.
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 % 7919 + 1)
+        arriving.Add(data + at, std::min(piece, bytes.size() - at));
+    EXPECT_TRUE(arriving.Holds(bytes.data(), bytes.size()));
+    if (inflated != nullptr)
+        *inflated = arriving.GetInflated().size();
+    return ErrorText(Tesk::CheckZipArchive(bytes.data(), bytes.size(), limit, &arriving.GetInflated()));
 }
 
 } // namespace
@@ -285,6 +303,60 @@ TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)
             EXPECT_EQ(error, "(no error)") << c.what;
         else
             EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << c.what << ": " << error;
+        // Inflated while it arrived, the same archive gets the same verdict.
+        EXPECT_EQ(CheckedAsItArrived(c.bytes, Tesk::UnpackLimit()), error) << c.what;
+    }
+    size_t inflated = 0;
+    EXPECT_EQ(CheckedAsItArrived(large(stream, letters.size()), Tesk::UnpackLimit(), &inflated),
+              "(no error)");
+    EXPECT_EQ(inflated, 2u) << "both entries inflated as they arrived";
+}
+
+// What an arriving archive inflated is handed on for exactly the bytes that arrived, and the check
+// takes it only for an entry whose stored bytes lie where it was inflated from: it believes the
+// sizes it is handed, so they must come from these very bytes.
+TEST(ArrivingArchive, HandsOnWhatItInflatedOnlyForTheBytesThatArrivedAndWhereTheyLie)
+{
+    std::string letters;
+    for (std::uint32_t next = 1; letters.size() < 100000; next = next * 1103515245u + 12345u)
+        letters += static_cast<char>('a' + (next >> 16) % 26);
+    ZipWriter zip;
+    zip.Add("small.txt", "before it");
+    zip.AddDeflated("large.txt", TestFiles::DeflatePiece(letters, true),
+                    static_cast<std::uint32_t>(letters.size()), 0);
+    const std::string bytes = zip.Bytes();
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+
+    Tesk::ArrivingArchive arriving{Tesk::UnpackLimit()};
+    arriving.Add(data, bytes.size());
+    std::string changed = bytes;
+    changed[bytes.size() / 2] ^= 1;
+    EXPECT_FALSE(arriving.Holds(changed.data(), changed.size())) << "a byte changed";
+    EXPECT_FALSE(arriving.Holds(bytes.data(), bytes.size() - 1)) << "a byte fewer";
+    ASSERT_TRUE(arriving.Holds(bytes.data(), bytes.size()));
+    const std::vector<Tesk::InflatedEntry> inflated = arriving.GetInflated();
+    ASSERT_EQ(inflated.size(), 2u);
+    EXPECT_EQ(inflated[1].size, letters.size());
+    EXPECT_TRUE(inflated[1].compressed);
+
+    // The deflated data damaged where it lies: taken at the size handed on, it passes; handed on
+    // for bytes one place further, it is inflated again and refused.
+    std::string damaged = bytes;
+    for (std::int64_t i = 0; i < 64; ++i)
+        damaged[static_cast<size_t>(inflated[1].start + inflated[1].length / 2 + i)] = '\xff';
+    EXPECT_EQ(
+        ErrorText(Tesk::CheckZipArchive(damaged.data(), damaged.size(), Tesk::UnpackLimit(), &inflated)),
+        "(no error)");
+    std::vector<Tesk::InflatedEntry> elsewhere = inflated;
+    ++elsewhere[1].start;
+    EXPECT_NE(
+        ErrorText(Tesk::CheckZipArchive(damaged.data(), damaged.size(), Tesk::UnpackLimit(), &elsewhere)),
+        "(no error)");
+
+    // One whose arrival never ends, destroyed halfway, stops its inflating and goes.
+    {
+        Tesk::ArrivingArchive halfway{Tesk::UnpackLimit()};
+        halfway.Add(data, bytes.size() / 2);
     }
 }
 
@@ -407,6 +479,7 @@ TEST(CheckZipArchive, RefusesAnArchiveThatUnpacksToMoreThanTheLimitWithoutInflat
             EXPECT_EQ(error, "(no error)") << c.what;
         else
             EXPECT_EQ(error.compare(0, c.error.size(), c.error), 0) << c.what << ": " << error;
+        EXPECT_EQ(CheckedAsItArrived(c.bytes, c.limit), error) << c.what << ", inflated as it arrived";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "net/http/HttpClient.h"
+#include "net/http/ReplyWatcher.h"
 
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/ErrorText.h"
@@ -236,8 +237,33 @@ TEST(HttpClientReply, AReplyOverTheLimitOrShorterThanItsLengthIsRefused)
     }
 }
 
+namespace
+{
+
+/** What a reply watcher was shown. */
+struct ShownBody : Tesk::ReplyWatcher
+{
+    void Begin() override
+    {
+        ++begun;
+        body.clear();
+        pieces = 0;
+    }
+    void Take(const char* bytes, std::size_t count) override
+    {
+        body.append(bytes, count);
+        ++pieces;
+    }
+    int begun = 0;
+    std::string body;
+    int pieces = 0;
+};
+
+} // namespace
+
 // A body that comes in many pieces, in chunks of every size and across the reads of the
-// connection, arrives as bytes exactly as it was sent.
+// connection, arrives as bytes exactly as it was sent; a watcher is shown the same bytes while
+// they arrive, a large body in more than one piece even when it is one chunk or has a length.
 TEST(HttpClientReply, ABodyInPiecesComesAsBytesAsItWasSent)
 {
     // Base64 characters, line ends, NULs and a lead byte without its continuation, in no order.
@@ -251,11 +277,25 @@ TEST(HttpClientReply, ABodyInPiecesComesAsBytesAsItWasSent)
     {
         SCOPED_TRACE(piece);
         const std::string whole = piece == 1 ? body.substr(0, 5000) : body;
-        RawServer server("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(whole, piece));
-        Tesk::HttpClient client(L"Velnora", server.Host(), false, 30, 15);
-        std::string bytes;
-        ASSERT_EQ(ErrorText(client.PostForBytes(L"php/x.php", bytes)), "(no error)");
-        EXPECT_TRUE(bytes == whole) << bytes.size() << " of " << whole.size() << " bytes";
+        const std::string chunked =
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(whole, piece);
+        const std::string withLength =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(whole.size()) + "\r\n\r\n" + whole;
+        for (const std::string& reply : {chunked, withLength})
+        {
+            SCOPED_TRACE(&reply == &chunked ? "chunked" : "with a length");
+            RawServer server(reply);
+            Tesk::HttpClient client(L"Velnora", server.Host(), false, 30, 15);
+            std::string bytes;
+            ASSERT_EQ(ErrorText(client.PostForBytes(L"php/x.php", bytes)), "(no error)");
+            EXPECT_TRUE(bytes == whole) << bytes.size() << " of " << whole.size() << " bytes";
+            ShownBody shown;
+            ASSERT_EQ(ErrorText(client.PostForBytes(L"php/x.php", bytes, &shown)), "(no error)");
+            EXPECT_EQ(shown.begun, 1);
+            EXPECT_TRUE(shown.body == whole) << shown.body.size() << " of " << whole.size() << " bytes shown";
+            if (whole.size() > 65536)
+                EXPECT_GT(shown.pieces, 1);
+        }
     }
 }
 

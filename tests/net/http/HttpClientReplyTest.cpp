@@ -294,7 +294,9 @@ TEST(HttpClientReply, ABodyInPiecesComesAsBytesAsItWasSent)
             EXPECT_EQ(shown.begun, 1);
             EXPECT_TRUE(shown.body == whole) << shown.body.size() << " of " << whole.size() << " bytes shown";
             if (whole.size() > 65536)
+            {
                 EXPECT_GT(shown.pieces, 1);
+            }
         }
     }
 }

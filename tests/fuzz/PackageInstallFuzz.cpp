@@ -7,11 +7,13 @@
 // leak or undefined behaviour, and:
 // - an archive the check refuses is refused by the unpacking as well, which then leaves its
 //   folder empty;
+// - the check gives the same verdict when it takes what was inflated while the archive arrived;
 // - what is unpacked is never more than the limit;
 // - nothing is written outside the pair folder;
 // - the streamed line reader hands out every unpacked file's lines as the whole reader does.
 
 #include "app/content/TextBundle.h"
+#include "core/files/ArrivingArchive.h"
 #include "core/files/LineParsableFile.h"
 #include "core/files/PlatformServices.h"
 #include "core/files/StreamedLineFile.h"
@@ -93,6 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Tesk::ErrorInfo* refused = Tesk::CheckZipArchive(data, size, limit);
+    {
+        // Inflated while it arrives, in two pieces, the archive gets the same verdict.
+        Tesk::ArrivingArchive arriving(limit);
+        arriving.Add(data, size / 2);
+        arriving.Add(data + size / 2, size - size / 2);
+        if (!arriving.Holds(data, size))
+            std::abort();
+        Tesk::ErrorInfo* arrived = Tesk::CheckZipArchive(data, size, limit, &arriving.GetInflated());
+        const bool same = (arrived == nullptr) == (refused == nullptr) &&
+                          (arrived == nullptr || arrived->GetMessage() == refused->GetMessage());
+        delete arrived;
+        if (!same)
+            std::abort(); // what was inflated as it arrived changed the check's verdict
+    }
     Tesk::ErrorInfo* unpackError = Tesk::Unzip(Text(archive), Text(unpacked), limit);
     const std::vector<fs::path> files = FilesBelow(unpacked);
     if (refused != nullptr && unpackError == nullptr)

@@ -117,7 +117,10 @@ private:
                                                     Little16(header + 28));
             entry.length = static_cast<std::int64_t>(length);
             entry.compressed = Little16(header + 8) != 0;
-            if (!Inflate(entry, declared, piece))
+            // Only an entry that gave exactly what its local header declares is handed on: the
+            // check takes it only where its directory declares the same, so that both read it
+            // through streams of the same lengths (which decide where a damaged stream stops).
+            if (!Inflate(entry, declared, piece) || entry.size != declared)
                 return;
             total += entry.size;
             inflated.push_back(entry);

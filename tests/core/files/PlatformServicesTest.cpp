@@ -353,6 +353,16 @@ TEST(ArrivingArchive, HandsOnWhatItInflatedOnlyForTheBytesThatArrivedAndWhereThe
         ErrorText(Tesk::CheckZipArchive(damaged.data(), damaged.size(), Tesk::UnpackLimit(), &elsewhere)),
         "(no error)");
 
+    // An entry whose local header declares another size than it gives is not handed on (the
+    // length of the stream it is read through would differ from the check's).
+    std::string otherLocalSize = bytes;
+    const size_t secondHeader = otherLocalSize.find("PK\x03\x04", 4);
+    ++otherLocalSize[secondHeader + 22];
+    Tesk::ArrivingArchive misdeclared{Tesk::UnpackLimit()};
+    misdeclared.Add(reinterpret_cast<const unsigned char*>(otherLocalSize.data()), otherLocalSize.size());
+    ASSERT_TRUE(misdeclared.Holds(otherLocalSize.data(), otherLocalSize.size()));
+    EXPECT_EQ(misdeclared.GetInflated().size(), 1u);
+
     // One whose arrival never ends, destroyed halfway, stops its inflating and goes.
     {
         Tesk::ArrivingArchive halfway{Tesk::UnpackLimit()};

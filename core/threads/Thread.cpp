@@ -55,9 +55,13 @@ public:
         // JUCE's own wait looks again only every 2 ms, which every short task's join would pay
         // in full. The end of the body is signalled instead; what JUCE still does after it takes
         // microseconds, and is waited for by yielding before JUCE's wait takes over.
+        // A thread that ends without running its body (JUCE gives up on a start it was not told
+        // of in time) sets no event: the wait looks at the thread itself now and then as well.
         if (!isThreadRunning())
             return;
-        bodyEnded.wait(-1);
+        while (!bodyEnded.wait(100))
+            if (!isThreadRunning())
+                return;
         for (int i = 0; i < 10000 && isThreadRunning(); ++i)
             juce::Thread::yield();
         waitForThreadToExit(-1);

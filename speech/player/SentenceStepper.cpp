@@ -584,7 +584,9 @@ bool SentenceStepper::OfferMoreCourseTime(PlayerHost* playerHost)
         return true;
     player.RequestStop();
     RestoreSpeakingOrderOnce();
-    EndDeferralAndMark(false);
+    // The home page before the chain counts as ended: whoever sees the player idle finds it
+    // shown, and a request deferred during play is handled after it, not hidden by it.
     playerHost->ShowHomePage();
+    EndDeferralAndMark(false);
     return false;
 }

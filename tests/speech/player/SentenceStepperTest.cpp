@@ -589,12 +589,8 @@ TEST_P(PlayChainTimeOutTest, AsksAtTheEndOfTheExerciseOnceTheCourseTimeHasPassed
         ASSERT_TRUE(bridge.WaitForSpoken(3)) << "play did not go on";
         player.RequestStop();
     }
+    // Idle, the chain has shown the home page already.
     ASSERT_TRUE(WaitIdle());
-    // The chain counts as ended just before it shows the home page.
-    if (c.asked && !c.playsOn)
-    {
-        ASSERT_TRUE(Eventually([this] { return host.Count("ShowHomePage") > 0; }, "the home page"));
-    }
     const std::string question = "AskUser(Requested course time expired. Do you want more time?,yes/no)";
     EXPECT_EQ(host.Count(question), c.asked ? 1 : 0);
     EXPECT_EQ(host.Count("ShowHomePage"), c.asked && !c.playsOn ? 1 : 0);

@@ -140,8 +140,7 @@ void ArrivingPackages::Decode(Package& package, const char* text, std::size_t co
 {
     if (package.archive != nullptr)
     {
-        std::vector<unsigned char> piece;
-        piece.reserve(Tesk::Base64Decoder::RoomFor(count));
+        piece.clear();
         package.decoder.Add(text, count, piece);
         package.archive->Add(piece.data(), piece.size());
         return;

@@ -84,5 +84,7 @@ private:
     std::string fileName;
     bool fileNameWhole = false;
     std::unique_ptr<Package> current;
+    // What one piece of text decoded to, kept from piece to piece.
+    std::vector<unsigned char> piece;
     std::vector<std::unique_ptr<Package>> received;
 };

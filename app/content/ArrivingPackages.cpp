@@ -27,6 +27,7 @@ ArrivingPackages::~ArrivingPackages() = default;
 void ArrivingPackages::Begin()
 {
     place = Place::outside;
+    taken = 0;
     tagName.clear();
     fileName.clear();
     fileNameWhole = false;
@@ -36,14 +37,16 @@ void ArrivingPackages::Begin()
 
 void ArrivingPackages::Take(const char* bytes, std::size_t count)
 {
+    const char* const start = bytes;
     const char* const end = bytes + count;
+    const auto at = [this, start](const char* p) { return taken + static_cast<std::size_t>(p - start); };
     while (bytes < end)
     {
         if (place == Place::tagName)
         {
             const char c = *bytes++;
             if (c == '>')
-                EnterTag();
+                EnterTag(at(bytes));
             else if (tagName.size() < longestTagName)
                 tagName.push_back(c);
             else
@@ -60,18 +63,19 @@ void ArrivingPackages::Take(const char* bytes, std::size_t count)
         else if (place == Place::data)
             TakeData(bytes, length);
         if (tag == nullptr)
-            return;
+            break;
         if (place == Place::fileName)
             fileNameWhole = true;
         else if (place == Place::data)
-            EndData();
+            EndData(at(tag));
         place = Place::tagName;
         tagName.clear();
         bytes = tag + 1;
     }
+    taken += count;
 }
 
-void ArrivingPackages::EnterTag()
+void ArrivingPackages::EnterTag(std::size_t textStart)
 {
     place = Place::outside;
     if (tagName == "Filename")
@@ -82,12 +86,12 @@ void ArrivingPackages::EnterTag()
     }
     else if (tagName == "Data")
     {
-        BeginData();
+        BeginData(textStart);
         place = Place::data;
     }
 }
 
-void ArrivingPackages::BeginData()
+void ArrivingPackages::BeginData(std::size_t textStart)
 {
     current.reset();
     const std::string name = fileNameWhole ? fileName : std::string();
@@ -100,6 +104,7 @@ void ArrivingPackages::BeginData()
         return;
     current = std::make_unique<Package>();
     current->name = name;
+    current->textStart = textStart;
     Tesk::ReadableFile file(downloads + packageName);
     Tesk::ErrorInfo* error = file.Open();
     if (error == nullptr)
@@ -153,10 +158,11 @@ void ArrivingPackages::Decode(Package& package, const char* text, std::size_t co
     std::vector<unsigned char>().swap(package.decoded);
 }
 
-void ArrivingPackages::EndData()
+void ArrivingPackages::EndData(std::size_t textEnd)
 {
     if (current == nullptr)
         return;
+    current->textEnd = textEnd;
     // A text that ended as the stored one ends (before its NUL) is that package: the refresh
     // finds it on disc and checks nothing. One that ended early is left to the refresh's check.
     if (current->archive != nullptr)
@@ -179,4 +185,13 @@ ArrivingPackages::InflatedFor(const Tesk::String& name, const std::vector<unsign
                                                                                     : nullptr;
     }
     return nullptr;
+}
+
+bool ArrivingPackages::DecodedAt(std::size_t start, std::size_t length,
+                                 std::vector<unsigned char>& archive) const
+{
+    for (const std::unique_ptr<Package>& package : received)
+        if (package->archive != nullptr && package->textStart == start && package->textEnd - start == length)
+            return package->archive->CopyArrived(archive);
+    return false;
 }

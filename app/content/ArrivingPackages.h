@@ -20,8 +20,9 @@
     decode to less than largeBytes are left to the check after the reply, which costs them little.
 
     Only the bytes are looked at here, never the reply's structure: what was inflated counts only
-    for an archive whose bytes are exactly those decoded here (InflatedFor), so a reply that this
-    scan reads otherwise than the reply's reader costs time, never a check.
+    for an archive whose bytes are exactly those decoded here (InflatedFor), and what was decoded
+    only for a text that stood exactly where the reply's reader found one (DecodedAt), so a reply
+    that this scan reads otherwise than the reply's reader costs time, never a check.
 
     Threads: the request queue's worker shows it the reply (Begin, Take); after the reply has been
     received, one thread at a time asks InflatedFor. Destroying it waits for what still inflates.
@@ -46,6 +47,12 @@ public:
     const std::vector<Tesk::InflatedEntry>* InflatedFor(const Tesk::String& name,
                                                         const std::vector<unsigned char>& archive);
 
+    /** When the text of a "Data" element that this scan decoded whole (a large package) stood
+        exactly at the length bytes from start of the reply's body, appends what it decoded to to
+        archive (what decoding those bytes gives) and answers true; false, archive untouched,
+        otherwise. Does not wait for the inflating. */
+    bool DecodedAt(std::size_t start, std::size_t length, std::vector<unsigned char>& archive) const;
+
 private:
     /** Where the scan stands: outside any text of interest, in a tag's name, or in the text of a
         "Filename" or a "Data" element. */
@@ -69,17 +76,23 @@ private:
         // What was decoded while it was still too small to be worth a thread.
         std::vector<unsigned char> decoded;
         std::unique_ptr<Tesk::ArrivingArchive> archive;
+        // Where its text stands in the body: from textStart up to the end tag at textEnd.
+        std::size_t textStart = 0;
+        std::size_t textEnd = 0;
     };
 
-    void EnterTag();
-    void BeginData();
+    /** textStart: where the text after the tag begins in the body. */
+    void EnterTag(std::size_t textStart);
+    void BeginData(std::size_t textStart);
     void TakeData(const char* text, std::size_t count);
     void Decode(Package& package, const char* text, std::size_t count);
-    void EndData();
+    void EndData(std::size_t textEnd);
 
     const Tesk::String downloads;
     const Tesk::UnpackLimit limit;
     Place place = Place::outside;
+    // How many bytes of the body came before the piece being taken.
+    std::size_t taken = 0;
     std::string tagName;
     std::string fileName;
     bool fileNameWhole = false;

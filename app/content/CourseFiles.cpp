@@ -336,8 +336,13 @@ Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplaceme
         }
 
         // A package that would not unpack never takes the place of one that does. Decoded and
-        // checked here once; the installation pass takes the archive from here.
-        PackageText package(std::move(text));
+        // checked here once (a large new one was decoded while it arrived, from these very bytes
+        // of the reply); the installation pass takes the archive from here.
+        std::vector<unsigned char> decoded;
+        const bool arrivedDecoded = arriving != nullptr && data->textBytesAt != std::string::npos &&
+                                    arriving->DecodedAt(data->textBytesAt, text.size(), decoded);
+        PackageText package =
+            arrivedDecoded ? PackageText(std::move(text), std::move(decoded)) : PackageText(std::move(text));
         // The server sends every package at every refresh, most of them unchanged, and inflating
         // a large one to check it is most of a refresh's time. One that is on disc as it comes,
         // beside the archive it decodes to, was checked before that archive was installed (the

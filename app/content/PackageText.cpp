@@ -16,6 +16,12 @@ PackageText::PackageText(std::string&& text) : stored(std::move(text))
     stored.push_back('\0');
 }
 
+PackageText::PackageText(std::string&& text, std::vector<unsigned char>&& decoded)
+    : stored(std::move(text)), archive(std::move(decoded))
+{
+    stored.push_back('\0');
+}
+
 bool PackageText::IsPackageName(const Tesk::String& name)
 {
     return name.Length() > 4 && name.Right(4) == Tesk::String(L".dat");

@@ -23,6 +23,9 @@ class PackageText
 public:
     /** Takes over text, the package's text in UTF-8, which it ends at its first NUL. */
     explicit PackageText(std::string&& text);
+    /** The same, with the archive that text, which holds no NUL, decodes to already decoded
+        (while the reply arrived), taken over as it is. */
+    PackageText(std::string&& text, std::vector<unsigned char>&& decoded);
 
     /** The ".dat" file's bytes: the text in UTF-8, then one NUL. */
     const std::string& GetStoredBytes() const { return stored; }

@@ -240,6 +240,24 @@ bool ArrivingArchive::Holds(const void* bytes, std::uint64_t count)
     return true;
 }
 
+bool ArrivingArchive::CopyArrived(std::vector<unsigned char>& bytes)
+{
+    std::uint64_t count = 0;
+    {
+        CritSectionLock held(lock);
+        if (!ended)
+            return false;
+        count = arrived;
+    }
+    const std::size_t from = bytes.size();
+    bytes.resize(from + static_cast<std::size_t>(count));
+    // A block at a time, so that the walk is never kept waiting long for the lock.
+    for (std::uint64_t at = 0; at < count; at += blockBytes)
+        ReadAt(at, bytes.data() + from + at,
+               static_cast<std::size_t>(std::min<std::uint64_t>(blockBytes, count - at)));
+    return true;
+}
+
 std::uint64_t ArrivingArchive::WaitFor(std::uint64_t end)
 {
     SVArray<Event*, Event*> events;

@@ -46,6 +46,10 @@ public:
     /** Ends the arrival and waits for the walk; then true when the bytes that arrived are exactly
         these count bytes. */
     bool Holds(const void* bytes, std::uint64_t count);
+    /** Appends the bytes that arrived to bytes, without waiting for the walk, once the arrival
+        has ended; false, bytes untouched, before. */
+    bool CopyArrived(std::vector<unsigned char>& bytes);
+
     /** After Holds: the entries inflated whole, in the order of the archive. */
     const std::vector<InflatedEntry>& GetInflated() const { return inflated; }
 

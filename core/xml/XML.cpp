@@ -308,6 +308,14 @@ struct XMLTag::Names
     // The name of the elements whose texts this read keeps as bytes (empty for none), as the
     // lines write it.
     std::basic_string<Char> byteTextName;
+    // The bytes the lines are views of, when they are read as they stand; null otherwise.
+    const Char* bytes = nullptr;
+
+    /** Where a kept text starting at start stands in those bytes, or npos. */
+    size_t BytesAt(const Char* start) const
+    {
+        return bytes != nullptr ? static_cast<size_t>(start - bytes) : std::string::npos;
+    }
 
     String GetShort(const LineRef<Char>& line, size_t start, size_t count)
     {
@@ -552,7 +560,10 @@ ErrorInfo* XMLTag::ParseLines(const LineRef<Char>* lines, unsigned long count, u
     if (firstEnd <= gt + 1)
         text = String();
     else if (keepsBytes)
+    {
         textBytes = line.Bytes(begin + gt + 1, firstEnd - gt - 1);
+        textBytesAt = names.BytesAt(line.view.data() + begin + gt + 1);
+    }
     else
         text = names.GetShort(line, begin + gt + 1, firstEnd - gt - 1);
     return nullptr;
@@ -595,7 +606,10 @@ ErrorInfo* XMLTag::ParseFollowingLines(const LineRef<Char>* lines, unsigned long
         }
         // A text line, taken whole with its indentation; only the end tag may follow it.
         if (keepsBytes)
+        {
             textBytes = next.Bytes(0, nextView.size());
+            textBytesAt = names.BytesAt(nextView.data());
+        }
         else
             text = next.Whole();
         if (index + 1 >= count)
@@ -872,7 +886,7 @@ ErrorInfo* XML::ParseUTF8(const char* bytes, size_t n, const String& byteTextNam
     try
     {
         const std::vector<LineRef<char>> lines = SplitLines(ViewOf<char>(bytes, n), nullptr);
-        return ParseLineRefs(lines.data(), static_cast<unsigned long>(lines.size()), byteTextName);
+        return ParseLineRefs(lines.data(), static_cast<unsigned long>(lines.size()), byteTextName, bytes);
     }
     catch (ErrorInfo* thrown)
     {
@@ -915,7 +929,7 @@ ErrorInfo* XML::ParseLineList(Lines& lines)
 // The lines are not empty and hold no comment.
 template <typename Char>
 ErrorInfo* XML::ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long count,
-                              const String& byteTextName)
+                              const String& byteTextName, const Char* bytes)
 {
     if (count < 2)
         return Fail(emptyData);
@@ -928,6 +942,7 @@ ErrorInfo* XML::ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long 
     unsigned long index = 1;
     XMLTag::Names<Char> names;
     names.byteTextName = InLineForm<Char>(byteTextName);
+    names.bytes = bytes;
     ErrorInfo* error = top->ParseLines(lines, count, index, 1, names);
     if (top->text.IsEmpty())
         top->text = formerText;

@@ -79,6 +79,9 @@ public:
     /** The text in UTF-8 instead, for an element that the reader was asked to keep so
         (XML::ParseBytes); empty otherwise, and never written. */
     std::string textBytes;
+    /** Where textBytes stood in the bytes that XML::ParseBytes read, when it is those bytes as
+        they stood there (and not a text decoded first); npos otherwise. */
+    std::size_t textBytesAt = std::string::npos;
     NonSortableVArray<AttrData, AttrData> attributes;
     SVArray<XMLTag*, XMLTag*> children; // owned, in the order added, never sorted
 
@@ -170,7 +173,7 @@ private:
     [[nodiscard]] ErrorInfo* ParseUTF8(const char* bytes, size_t n, const String& byteTextName);
     template <typename Char>
     [[nodiscard]] ErrorInfo* ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long count,
-                                           const String& byteTextName);
+                                           const String& byteTextName, const Char* bytes = nullptr);
 };
 
 } // namespace Tesk

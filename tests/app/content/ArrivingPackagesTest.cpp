@@ -104,7 +104,20 @@ TEST(ArrivingPackages, InflatesOnlyALargePackageThatIsNewOrDiffersFromTheOneStor
         {
             SCOPED_TRACE(std::string(c.what) + ", in pieces of " + std::to_string(piece));
             ArrivingPackages packages(downloads.Text() + L"/", Tesk::UnpackLimit());
-            Show(packages, PurchasesReply(name, c.data), piece);
+            const std::string reply = PurchasesReply(name, c.data);
+            Show(packages, reply, piece);
+            // What it decoded is handed on for exactly the place of the package's text.
+            const size_t at = reply.find("<Data>" + c.data) + 6;
+            std::vector<unsigned char> decoded = {0x5A};
+            ASSERT_EQ(packages.DecodedAt(at, c.data.size(), decoded), c.inflated);
+            if (c.inflated)
+            {
+                EXPECT_TRUE(std::equal(decoded.begin() + 1, decoded.end(), archive.begin(), archive.end()));
+            }
+            for (const auto& [start, length] :
+                 {std::pair(at + 1, c.data.size() - 1), std::pair(at, c.data.size() - 1),
+                  std::pair(at - 1, c.data.size() + 1), std::pair(reply.find("a catalogue"), size_t(11))})
+                EXPECT_FALSE(packages.DecodedAt(start, length, decoded)) << start << ", " << length;
             EXPECT_EQ(packages.InflatedFor(L"Spanish_English.dat", archive), nullptr);
             EXPECT_EQ(packages.InflatedFor(Tesk::String(name.c_str()), changed), nullptr)
                 << "another archive";

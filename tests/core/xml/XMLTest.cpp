@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace XMLTestCases
 {
@@ -520,6 +521,56 @@ TEST(XMLParseBytes, ReadsAsTheTextTheBytesDecodeToWithTheNamedTextsAsBytes)
     ASSERT_EQ(document.top->children.GetCount(), 2u);
     EXPECT_TRUE(document.top->GetChild(0)->textBytes == base64 + "+/=");
     EXPECT_EQ(Utf8(document.top->GetChild(1)->text), "Data");
+}
+
+// A reader that saw the same bytes go by finds a kept text by where it stood, but only when the
+// bytes were read as they stand.
+TEST(XMLParseBytes, TellsWhereEachKeptTextStoodInTheBytes)
+{
+    const std::string d = declaration;
+    const struct
+    {
+        std::string bytes;
+        std::vector<std::string> texts; // the kept texts in the order of the tree; empty: decoded first
+    } cases[] = {
+        {d + "<r>\n\t<Data>QUJD+/=</Data>\n\t<Name>Data</Name>\n</r>", {"QUJD+/="}},
+        {d + "<r>\r\n<Data>\r\n  QUJD  \r\n</Data>\r\n<f>\n<Data>REVG</Data>\n</f>\n</r>",
+         {"  QUJD  ", "REVG"}},
+        {d + "<Data>top</Data>", {"top"}},
+        {d + "<r>\n<Data>a\x80"
+             "b</Data>\n</r>",
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        XML read;
+        ASSERT_EQ(ErrorText(read.ParseBytes(c.bytes.data(), c.bytes.size(), String(L"Data"))), "(no error)");
+        std::vector<const XMLTag*> kept;
+        std::vector<const XMLTag*> open = {read.top};
+        while (!open.empty())
+        {
+            const XMLTag* tag = open.back();
+            open.pop_back();
+            if (!tag->textBytes.empty())
+                kept.push_back(tag);
+            for (std::uint64_t i = tag->children.GetCount(); i-- > 0;)
+                open.push_back(tag->children[i]);
+        }
+        if (c.texts.empty())
+        {
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0]->textBytesAt, std::string::npos) << "a text decoded first stood nowhere";
+            continue;
+        }
+        ASSERT_EQ(kept.size(), c.texts.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            EXPECT_EQ(kept[i]->textBytes, c.texts[i]);
+            ASSERT_NE(kept[i]->textBytesAt, std::string::npos);
+            EXPECT_EQ(c.bytes.substr(kept[i]->textBytesAt, kept[i]->textBytes.size()), c.texts[i]);
+        }
+    }
 }
 
 TEST(XMLTag, ATextIsTrimmedWithoutTouchingTheCallersString)

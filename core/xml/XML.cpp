@@ -951,13 +951,24 @@ ErrorInfo* XML::ParseLineRefs(const XMLTag::LineRef<Char>* lines, unsigned long 
 
 ErrorInfo* XML::Write(const String& fileName)
 {
+    return WriteBytes(fileName, false);
+}
+
+ErrorInfo* XML::WriteUnlessHeld(const String& fileName)
+{
+    return WriteBytes(fileName, true);
+}
+
+ErrorInfo* XML::WriteBytes(const String& fileName, bool unlessHeld)
+{
     // Composed as UTF-8 straight away: no wide text as large as the file, no conversion after it.
     std::string bytes;
     Utf8Out out{bytes};
     top->ComposeLines(out, 0);
     // A document written (a catalogue) is kept as the user's record is: replaced in one step and
     // synced, so that a full disc or a power cut leaves the earlier document whole.
-    return ReplaceFile(fileName, bytes.data(), bytes.size());
+    return unlessHeld ? ReplaceFileUnlessSame(fileName, bytes.data(), bytes.size())
+                      : ReplaceFile(fileName, bytes.data(), bytes.size());
 }
 
 } // namespace Tesk

@@ -157,6 +157,8 @@ public:
     /** Writes the declaration and the tree to the file as UTF-8, replacing it in one step
         (ReplaceFile): a failure leaves the file as it was. */
     [[nodiscard]] ErrorInfo* Write(const String& fileName);
+    /** The same, except that a file that already holds exactly those bytes is left as it is. */
+    [[nodiscard]] ErrorInfo* WriteUnlessHeld(const String& fileName);
 
     /** Parses a list of lines (comment lines already dropped) into the top tag: empty lines are
         removed, the first line must be the declaration and the top element starts on the
@@ -167,6 +169,7 @@ public:
 
 private:
     void ClearTop();
+    [[nodiscard]] ErrorInfo* WriteBytes(const String& fileName, bool unlessHeld);
     /** byteTextName as ParseBytes takes it, in these three. */
     [[nodiscard]] ErrorInfo* ParseText(const String& xmlText, const String& byteTextName);
     /** The same for n bytes of UTF-8 in which every character has its one shortest form. */

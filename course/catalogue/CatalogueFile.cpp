@@ -47,7 +47,9 @@ ErrorInfo* WriteCatalogueFile(const String& folder, const CatalogueCombo& combo)
 
     XML document(pairKey);
     combo.WriteXML(document.top);
-    return document.Write(GetCatalogueFilePath(folder, pairKey));
+    // The server sends the record at every refresh, mostly unchanged: syncing it again would cost
+    // the refresh more than reading it back.
+    return document.WriteUnlessHeld(GetCatalogueFilePath(folder, pairKey));
 }
 
 } // namespace Tesk

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace CatalogueComboTestCases
 {
 
@@ -76,6 +78,35 @@ TEST(CatalogueFileTest, ReadAndWrittenBackIsByteForByteTheSameFile)
         const std::string written = ReadBytes(out.Path(std::string(key) + ".xml"));
         EXPECT_EQ(written, original);
     }
+}
+
+// The server sends the record at every refresh: one that did not change is not written again,
+// one that did always is.
+TEST(CatalogueFileTest, ARecordIsWrittenAgainOnlyWhenItChanged)
+{
+    ScratchFolder out("velnora-catalogue-again");
+    const std::string path = out.Path("Spanish_English.xml");
+    const auto fileId = [&path]
+    {
+        struct stat status = {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    CatalogueCombo combo(String(L"Spanish"), String(L"English"));
+    combo.grades.Add(1, CatalogueGrade(1));
+    combo.grades[1].levels.Add(
+        1, CatalogueLevel(String(L"1"), String(L"Uno"), String(L""), String(L"One"), String(L"")));
+    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(out.Text(), combo)), "(no error)");
+    const std::string first = ReadBytes(path);
+    const auto firstId = fileId();
+    ASSERT_NE(firstId, 0u);
+    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(out.Text(), combo)), "(no error)");
+    EXPECT_EQ(fileId(), firstId) << "the same record was written again";
+
+    combo.grades[1].levels.Add(
+        2, CatalogueLevel(String(L"2"), String(L"Dos"), String(L""), String(L"Two"), String(L"")));
+    ASSERT_EQ(ErrorText(Tesk::WriteCatalogueFile(out.Text(), combo)), "(no error)");
+    EXPECT_NE(ReadBytes(path), first);
+    EXPECT_NE(ReadBytes(path).find("Dos"), std::string::npos);
 }
 
 TEST(CatalogueFileTest, WriterLaysOutTabsCrLfSelfClosingTagsAndNoMarkOrNul)

@@ -18,7 +18,10 @@ constexpr std::size_t longestFileName = 1024;
 } // namespace
 
 ArrivingPackages::ArrivingPackages(const Tesk::String& downloadsFolder, const Tesk::UnpackLimit& unpackLimit)
-    : downloads(downloadsFolder), limit(unpackLimit)
+    : downloads(downloadsFolder), limit(unpackLimit),
+      // Made before the request goes out: a thread started while the reply arrives, on
+      // processors busy receiving it, can wait milliseconds before it first runs.
+      ready(std::make_unique<Tesk::ArrivingArchive>(unpackLimit))
 {
 }
 
@@ -153,7 +156,7 @@ void ArrivingPackages::Decode(Package& package, const char* text, std::size_t co
     package.decoder.Add(text, count, package.decoded);
     if (package.decoded.size() < largeBytes)
         return;
-    package.archive = std::make_unique<Tesk::ArrivingArchive>(limit);
+    package.archive = ready != nullptr ? std::move(ready) : std::make_unique<Tesk::ArrivingArchive>(limit);
     package.archive->Add(package.decoded.data(), package.decoded.size());
     std::vector<unsigned char>().swap(package.decoded);
 }

@@ -90,6 +90,8 @@ private:
 
     const Tesk::String downloads;
     const Tesk::UnpackLimit limit;
+    // The archive with its walk waiting, for the first large package to arrive.
+    std::unique_ptr<Tesk::ArrivingArchive> ready;
     Place place = Place::outside;
     // How many bytes of the body came before the piece being taken.
     std::size_t taken = 0;

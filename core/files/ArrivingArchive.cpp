@@ -171,7 +171,15 @@ private:
     std::vector<InflatedEntry>& inflated;
 };
 
-ArrivingArchive::ArrivingArchive(const UnpackLimit& unpackLimit) : limit(unpackLimit) {}
+ArrivingArchive::ArrivingArchive(const UnpackLimit& unpackLimit) : limit(unpackLimit)
+{
+    walk = std::make_unique<Walk>(*this, limit, inflated);
+    if (ErrorInfo* error = walk->Start())
+    {
+        delete error; // the check inflates everything itself
+        walk.reset();
+    }
+}
 
 ArrivingArchive::~ArrivingArchive()
 {
@@ -200,16 +208,6 @@ void ArrivingArchive::Add(const unsigned char* bytes, std::size_t count)
         }
     }
     moreArrived.Set();
-    if (!walkStarted)
-    {
-        walkStarted = true;
-        walk = std::make_unique<Walk>(*this, limit, inflated);
-        if (ErrorInfo* error = walk->Start())
-        {
-            delete error; // the check inflates everything itself
-            walk.reset();
-        }
-    }
 }
 
 void ArrivingArchive::End()

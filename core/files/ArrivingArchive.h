@@ -16,9 +16,10 @@ namespace Tesk
 /**
     A ZIP archive whose bytes are still arriving (decoded from a reply as it is received). Its
     entries are inflated on a thread of its own as soon as their bytes are there, walking their
-    local headers in order, so that the check of the whole archive once it has come
-    (CheckZipArchive) can take what was inflated here instead of inflating it a second time: for a
-    large course module the inflating costs more than its download.
+    local headers in order (the thread starts with the archive and sleeps until bytes come: one
+    started only while a reply arrives can wait long for a processor), so that the check of the whole archive
+   once it has come (CheckZipArchive) can take what was inflated here instead of inflating it a second time:
+   for a large course module the inflating costs more than its download.
 
     Nothing is judged here: an entry that does not inflate whole, or a header this walk cannot
     follow (an entry whose sizes come after its data), only ends the walk, and the check inflates
@@ -38,7 +39,7 @@ public:
     ArrivingArchive(const ArrivingArchive&) = delete;
     ArrivingArchive& operator=(const ArrivingArchive&) = delete;
 
-    /** Appends count bytes that arrived; the walk starts with the first of them. */
+    /** Appends count bytes that arrived. */
     void Add(const unsigned char* bytes, std::size_t count);
     /** No more bytes come: the walk ends at what it has. */
     void End();
@@ -76,7 +77,6 @@ private:
     // Written by the walk only; read after it has ended.
     std::vector<InflatedEntry> inflated;
     std::unique_ptr<Walk> walk;
-    bool walkStarted = false;
 };
 
 } // namespace Tesk

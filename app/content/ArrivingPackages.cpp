@@ -198,3 +198,12 @@ bool ArrivingPackages::DecodedAt(std::size_t start, std::size_t length,
             return package->archive->CopyArrived(archive);
     return false;
 }
+
+bool ArrivingPackages::Inflates(const Tesk::String& name) const
+{
+    const std::string wanted = name.ToStdString();
+    for (auto package = received.rbegin(); package != received.rend(); ++package)
+        if ((*package)->name == wanted)
+            return (*package)->archive != nullptr;
+    return false;
+}

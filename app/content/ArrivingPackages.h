@@ -47,6 +47,9 @@ public:
     const std::vector<Tesk::InflatedEntry>* InflatedFor(const Tesk::String& name,
                                                         const std::vector<unsigned char>& archive);
 
+    /** Whether the last package of that name was inflated while it arrived (or still is). */
+    bool Inflates(const Tesk::String& name) const;
+
     /** When the text of a "Data" element that this scan decoded whole (a large package) stood
         exactly at the length bytes from start of the reply's body, appends what it decoded to to
         archive (what decoding those bytes gives) and answers true; false, archive untouched,

@@ -61,16 +61,18 @@ private:
     ContentManager& manager;
 };
 
-/** The archive check of a package on a thread of its own, so that the package and its archive go
-    to disc meanwhile: inflating a large archive to check it takes longer than writing and syncing
-    both. The package is only read, by both threads, until Take has waited for the check; the
-    event that says the check is done hands its result over. */
 /** The Downloads folder, ending in its separator. */
 Tesk::String DownloadsPath(Tesk::ProxyApp& frame)
 {
     return frame.GetDataFolder() + Tesk::GetPathSeparator() + L"Downloads" + Tesk::GetPathSeparator();
 }
 
+/** The archive check of a package, on a thread of its own when it inflates a large archive, so
+    that the package and its archive go to disc meanwhile: that takes longer than writing and
+    syncing both. A small archive, or one inflated while it arrived, is checked in Take instead,
+    after the writing: a new thread can wait milliseconds for a processor while the program is
+    busy, longer than such a check takes. The package is only read, by both threads, until Take
+    has waited for the check; the event that says the check is done hands its result over. */
 class PackageCheck : public Tesk::Thread
 {
 public:
@@ -89,19 +91,22 @@ public:
     PackageCheck(const PackageCheck&) = delete;
     PackageCheck& operator=(const PackageCheck&) = delete;
 
-    /** Starts the check; when no thread can start, checks on this one. */
+    /** Starts the check on its thread when it is worth one (and a thread can start). */
     void Begin()
     {
+        const bool inflatedAlready = arrivingPackages != nullptr && arrivingPackages->Inflates(packageName);
+        if (inflatedAlready || package.GetArchive().size() < ArrivingPackages::largeBytes)
+            return;
         if (Tesk::ErrorInfo* error = Start())
-        {
-            delete error; // the check runs here instead
-            damage = Check();
-            checked.Set();
-        }
+            delete error; // Take checks instead
+        else
+            onThread = true;
     }
-    /** Waits for the check; its error (the caller's), or null. */
+    /** Waits for the check, or checks; its error (the caller's), or null. Once. */
     [[nodiscard]] Tesk::ErrorInfo* Take()
     {
+        if (!onThread)
+            return Check();
         Tesk::SVArray<Tesk::Event*, Tesk::Event*> events;
         events.Append(&checked);
         Tesk::WaitForEvents(events, -1);
@@ -133,6 +138,7 @@ private:
     const Tesk::String packageName;
     Tesk::ErrorInfo* damage = nullptr;
     Tesk::Event checked{true};
+    bool onThread = false;
 };
 
 } // namespace

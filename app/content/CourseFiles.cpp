@@ -23,6 +23,7 @@
 #include "pages/catalogue/PurchaseManager.h"
 #include "shell/app/ProxyApp.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,7 +245,8 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
 {
     ContentManager::BusyGuard busy(owner);
     StoredPackagesForgotten forgotten(owner);
-    WaitShown wait(displayWait, Tesk::Translate(L"Downloading purchases information"));
+    // Shown once the request is on its way: writing the page must not hold the request back.
+    std::optional<WaitShown> wait;
     try
     {
         Tesk::SoapQueue* queue = frame.GetSoapQueue();
@@ -263,7 +265,9 @@ Tesk::ErrorInfo* CourseFiles::RefreshCourseFiles()
         request->AddField(L"Db", client->GetDatabaseName());
         request->AddField(L"CompulsoryComboLearning", pair.GetLearningLanguage());
         request->AddField(L"CompulsoryComboNative", pair.GetNativeLanguage());
-        if (Tesk::ErrorInfo* error = queue->SendAndWait(request))
+        if (Tesk::ErrorInfo* error = queue->SendAndWait(
+                request,
+                [&] { wait.emplace(displayWait, Tesk::Translate(L"Downloading purchases information")); }))
             return error;
 
         // No "PurchasesInfo" means nothing new: what Downloads holds is installed all the same.

@@ -152,6 +152,11 @@ bool SoapQueue::IsRunning() const
 
 ErrorInfo* SoapQueue::SendAndWait(SafeItem<SimpleSoap>& request)
 {
+    return SendAndWait(request, [] {});
+}
+
+ErrorInfo* SoapQueue::SendAndWait(SafeItem<SimpleSoap>& request, const std::function<void()>& meanwhile)
+{
     Event done(true);
     auto* item = new QueueItem{request, &done, nullptr};
     {
@@ -168,6 +173,18 @@ ErrorInfo* SoapQueue::SendAndWait(SafeItem<SimpleSoap>& request)
 
     SVArray<Event*, Event*> events;
     events.Append(&done);
+    try
+    {
+        meanwhile();
+    }
+    catch (...)
+    {
+        // The worker still sets the event on this stack and fills the item.
+        WaitForEvents(events, -1);
+        delete item->error;
+        delete item;
+        throw;
+    }
     WaitForEvents(events, -1);
 
     ErrorInfo* error = item->error;

@@ -10,6 +10,7 @@
 #include "core/xml/XML.h"
 #include "net/soap/SimpleSoap.h"
 
+#include <functional>
 #include <memory>
 
 namespace Tesk
@@ -76,6 +77,11 @@ public:
         parsed reply in the request. A queue that is not running fails at once with
         "Request queue stopped". */
     [[nodiscard]] ErrorInfo* SendAndWait(SafeItem<SimpleSoap>& request);
+    /** The same, with meanwhile run on the calling thread once the request is queued, before the
+        wait (not when the queue fails it at once): what the caller has to do anyway before the
+        reply comes does not hold the request back. */
+    [[nodiscard]] ErrorInfo* SendAndWait(SafeItem<SimpleSoap>& request,
+                                         const std::function<void()>& meanwhile);
 
     /** One step of the worker: waits for a queued item or the stop; true means stop. */
     bool ProcessNext();

@@ -194,4 +194,49 @@ TEST(SoapQueue, AQueueThatIsNotRunningRefusesAtOnce)
     EXPECT_EQ(late.GetRefCount(), 1u); // the queue kept no handle
 }
 
+// The caller's own work while it waits runs once the request is queued: the worker is already
+// sending it meanwhile. A stopped queue runs none of it, and work that throws leaves the request
+// to be finished before the throw goes on.
+TEST(SoapQueue, TheCallersWorkMeanwhileRunsWhileTheRequestIsSent)
+{
+    std::vector<std::string> order;
+    std::mutex orderMutex;
+    Tesk::SoapQueue queue;
+    Tesk::SafeItem<Tesk::SimpleSoap> refused(new ScriptedSoap(order, orderMutex, "refused"));
+    int meanwhileRuns = 0;
+    EXPECT_EQ(ErrorText(queue.SendAndWait(refused, [&] { ++meanwhileRuns; })), "Request queue stopped");
+    EXPECT_EQ(meanwhileRuns, 0);
+
+    ASSERT_EQ(queue.Start(nullptr), nullptr);
+    for (const bool throws : {false, true})
+    {
+        SCOPED_TRACE(throws ? "work that throws" : "work that returns");
+        Tesk::Event gate(true);
+        Tesk::SafeItem<Tesk::SimpleSoap> request(new ScriptedSoap(order, orderMutex, "sent", &gate));
+        auto* soap = static_cast<ScriptedSoap*>(request.Get());
+        bool sentMeanwhile = false;
+        const auto meanwhile = [&]
+        {
+            Tesk::SVArray<Tesk::Event*, Tesk::Event*> started;
+            started.Append(&soap->started);
+            sentMeanwhile = Tesk::WaitForEvents(started, ThreadTestSupport::generousMilliseconds) == 0;
+            gate.Set();
+            if (throws)
+                throw 7;
+        };
+        if (throws)
+        {
+            EXPECT_THROW(delete queue.SendAndWait(request, meanwhile), int);
+        }
+        else
+        {
+            EXPECT_EQ(ErrorText(queue.SendAndWait(request, meanwhile)), "(no error)");
+        }
+        EXPECT_TRUE(sentMeanwhile) << "the request waited for the caller's work";
+        EXPECT_NE(request->top->FindChild(L"Success", nullptr), nullptr) << "the request was not finished";
+        EXPECT_EQ(request.GetRefCount(), 1u); // the queue kept no handle
+    }
+    delete queue.Stop();
+}
+
 } // namespace SoapQueueTestCases

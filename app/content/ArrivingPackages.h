@@ -25,7 +25,8 @@
     that this scan reads otherwise than the reply's reader costs time, never a check.
 
     Threads: the request queue's worker shows it the reply (Begin, Take); after the reply has been
-    received, one thread at a time asks InflatedFor. Destroying it waits for what still inflates.
+    received, one thread at a time asks InflatedFor, Inflates and DecodedAt. Destroying it waits
+    for what still inflates.
 */
 class ArrivingPackages : public Tesk::ReplyWatcher
 {
@@ -51,9 +52,9 @@ public:
     bool Inflates(const Tesk::String& name) const;
 
     /** When the text of a "Data" element that this scan decoded whole (a large package) stood
-        exactly at the length bytes from start of the reply's body, appends what it decoded to to
-        archive (what decoding those bytes gives) and answers true; false, archive untouched,
-        otherwise. Does not wait for the inflating. */
+        exactly at the length bytes from start of the reply's body, appends the bytes it decoded
+        from that text (what decoding it gives) to archive and answers true; false, archive
+        untouched, otherwise. Does not wait for the inflating. */
     bool DecodedAt(std::size_t start, std::size_t length, std::vector<unsigned char>& archive) const;
 
 private:

@@ -178,16 +178,9 @@ void ArrivingPackages::EndData(std::size_t textEnd)
 const std::vector<Tesk::InflatedEntry>*
 ArrivingPackages::InflatedFor(const Tesk::String& name, const std::vector<unsigned char>& archive)
 {
-    const std::string wanted = name.ToStdString();
-    for (auto package = received.rbegin(); package != received.rend(); ++package)
-    {
-        if ((*package)->name != wanted)
-            continue;
-        Tesk::ArrivingArchive* arrived = (*package)->archive.get();
-        return arrived != nullptr && arrived->Holds(archive.data(), archive.size()) ? &arrived->GetInflated()
-                                                                                    : nullptr;
-    }
-    return nullptr;
+    Tesk::ArrivingArchive* arrived = ArchiveOfLast(name);
+    return arrived != nullptr && arrived->Holds(archive.data(), archive.size()) ? &arrived->GetInflated()
+                                                                                : nullptr;
 }
 
 bool ArrivingPackages::DecodedAt(std::size_t start, std::size_t length,
@@ -201,9 +194,14 @@ bool ArrivingPackages::DecodedAt(std::size_t start, std::size_t length,
 
 bool ArrivingPackages::Inflates(const Tesk::String& name) const
 {
+    return ArchiveOfLast(name) != nullptr;
+}
+
+Tesk::ArrivingArchive* ArrivingPackages::ArchiveOfLast(const Tesk::String& name) const
+{
     const std::string wanted = name.ToStdString();
     for (auto package = received.rbegin(); package != received.rend(); ++package)
         if ((*package)->name == wanted)
-            return (*package)->archive != nullptr;
-    return false;
+            return (*package)->archive.get();
+    return nullptr;
 }

@@ -91,6 +91,8 @@ private:
     void TakeData(const char* text, std::size_t count);
     void Decode(Package& package, const char* text, std::size_t count);
     void EndData(std::size_t textEnd);
+    /** The archive inflated of the last package of that name to arrive; null when none was. */
+    Tesk::ArrivingArchive* ArchiveOfLast(const Tesk::String& name) const;
 
     const Tesk::String downloads;
     const Tesk::UnpackLimit limit;

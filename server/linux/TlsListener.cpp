@@ -555,14 +555,16 @@ private:
     }
 
     /** Writes what the socket takes of the response's bytes; once all are out, the response's
-        ending decides what follows. */
+        ending decides what follows. A large reply goes out a quarter of a megabyte at a time with
+        the core given up between the pieces: a client on this machine is woken onto the core that
+        sends to it, and would otherwise wait there until the whole reply had been written. */
     bool WriteResponse(Connection& connection)
     {
         const std::string& bytes = connection.response.bytes;
         while (connection.sent < bytes.size())
         {
             const int chunk =
-                static_cast<int>(std::min<std::size_t>(bytes.size() - connection.sent, 1 << 20));
+                static_cast<int>(std::min<std::size_t>(bytes.size() - connection.sent, 1 << 18));
             const int result = SSL_write(connection.ssl, bytes.data() + connection.sent, chunk);
             if (result <= 0)
             {
@@ -572,6 +574,7 @@ private:
             }
             connection.sent += static_cast<std::size_t>(result);
             Refresh(connection);
+            sched_yield();
         }
         return Written(connection);
     }

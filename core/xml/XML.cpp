@@ -67,7 +67,6 @@ template <>
 struct Marks<wchar_t>
 {
     static constexpr ViewOf<wchar_t> endTagStart = L"</";
-    static constexpr ViewOf<wchar_t> emptyTagEnd = L"/>";
     static constexpr ViewOf<wchar_t> comment = L"!--";
     static constexpr ViewOf<wchar_t> version = L"xml version=\"1.0\"";
 };
@@ -75,7 +74,6 @@ template <>
 struct Marks<char>
 {
     static constexpr ViewOf<char> endTagStart = "</";
-    static constexpr ViewOf<char> emptyTagEnd = "/>";
     static constexpr ViewOf<char> comment = "!--";
     static constexpr ViewOf<char> version = "xml version=\"1.0\"";
 };
@@ -90,6 +88,17 @@ template <typename Char>
 bool Contains(ViewOf<Char> text, ViewOf<Char> sub)
 {
     return text.find(sub) != ViewOf<Char>::npos;
+}
+
+// Whether "/>" stands anywhere in text, found by its '>': a Base64 text of megabytes holds a '/'
+// every few dozen characters and no '>' at all.
+template <typename Char>
+bool ContainsEmptyTagEnd(ViewOf<Char> text)
+{
+    for (size_t at = text.find(Char('>'), 1); at != ViewOf<Char>::npos; at = text.find(Char('>'), at + 1))
+        if (text[at - 1] == Char('/'))
+            return true;
+    return false;
 }
 
 const wchar_t* FindChar(const wchar_t* text, wchar_t c, size_t n)
@@ -541,7 +550,7 @@ ErrorInfo* XMLTag::ParseLines(const LineRef<Char>* lines, unsigned long count, u
     }
 
     const Text trimmed = tag.trimmed;
-    if (Contains(trimmed, Marks<Char>::emptyTagEnd))
+    if (ContainsEmptyTagEnd(trimmed))
         return nullptr;
 
     // The name as it stands in the line, equal to the name made from it.

@@ -239,6 +239,12 @@ TEST(XMLParse, ReadsTheLineOrientedDialect)
     ASSERT_EQ(parse("<a </a>"), "(no error)");      // an end tag inside the start tag's brackets
     EXPECT_EQ(Utf8(document.top->text), "  one  "); // no text: the top tag keeps the one it had
 
+    // "/>" anywhere on an element's line makes it empty; a '/' or a '>' alone does not.
+    ASSERT_EQ(parse("<a>\n<b>p>/q/>r</b>\n<c>s/t>u/</c>\n</a>"), "(no error)");
+    ASSERT_EQ(document.top->children.GetCount(), 2u);
+    EXPECT_EQ(Utf8(document.top->GetChild(0)->text), "");
+    EXPECT_EQ(Utf8(document.top->GetChild(1)->text), "s/t>u/");
+
     EXPECT_EQ(ErrorText(document.Parse(String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a></a>"))),
               "(no error)");
 }

@@ -102,8 +102,8 @@ void ArrivingPackages::BeginData(std::size_t textStart)
     fileNameWhole = false;
     // The reply's reader refuses other names; this scan passes them by.
     const Tesk::String packageName(name.c_str());
-    if (name.empty() || name.size() > longestFileName || !Tesk::IsBareFileName(packageName) ||
-        name[0] == '.' || !PackageText::IsPackageName(packageName))
+    if (name.size() > longestFileName || !Tesk::IsVisibleBareFileName(packageName) ||
+        !PackageText::IsPackageName(packageName))
         return;
     current = std::make_unique<Package>();
     current->name = name;

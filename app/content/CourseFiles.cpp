@@ -47,7 +47,6 @@ private:
     DisplayWait& wait;
 };
 
-/** Whether the installation pass takes a file of this name for a course package. */
 /** Drops the store's notes for the pass, whether the pass ran or not: they describe the ".dat"
     files of this refresh only. */
 class StoredPackagesForgotten
@@ -329,7 +328,7 @@ Tesk::ErrorInfo* CourseFiles::StoreFiles(Tesk::XMLTag* info, Tesk::FileReplaceme
             continue;
         // The name becomes a path in Downloads: one bare name, and no hidden or "." entry.
         const Tesk::String& name = fileName->text;
-        if (!Tesk::IsBareFileName(name) || name[0] == L'.')
+        if (!Tesk::IsVisibleBareFileName(name))
         {
             Tesk::ErrorInfo* refused = Tesk::MakeErrorInfo(Tesk::String(L"Server file name refused:"), name);
             Tesk::LogError(refused);

@@ -84,7 +84,7 @@ FetchFailure FetchTranslations(Tesk::ProxyApp& frame, Identity& identity, const 
     const Tesk::XMLTag* fileName = info != nullptr ? info->FindChild(L"Filename", nullptr) : nullptr;
     Tesk::XMLTag* data = info != nullptr ? info->FindChild(L"Data", nullptr) : nullptr;
     if (info == nullptr || info->children.GetCount() != 2 || fileName == nullptr || data == nullptr ||
-        !Tesk::IsBareFileName(fileName->text) || fileName->text[0] == L'.')
+        !Tesk::IsVisibleBareFileName(fileName->text))
     {
         error = Tesk::MakeErrorInfo(Tesk::String(L"Translations not found"));
         return FetchFailure::connection;

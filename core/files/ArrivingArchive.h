@@ -17,9 +17,10 @@ namespace Tesk
     A ZIP archive whose bytes are still arriving (decoded from a reply as it is received). Its
     entries are inflated on a thread of its own as soon as their bytes are there, walking their
     local headers in order (the thread starts with the archive and sleeps until bytes come: one
-    started only while a reply arrives can wait long for a processor), so that the check of the whole archive
-   once it has come (CheckZipArchive) can take what was inflated here instead of inflating it a second time:
-   for a large course module the inflating costs more than its download.
+    started only while a reply arrives can wait long for a processor), so that the check of the
+    whole archive once it has come (CheckZipArchive) can take what was inflated here instead of
+    inflating it a second time: for a large course module the inflating costs more than its
+    download.
 
     Nothing is judged here: an entry that does not inflate whole, or a header this walk cannot
     follow (an entry whose sizes come after its data), only ends the walk, and the check inflates

@@ -127,4 +127,9 @@ bool IsBareFileName(const String& name)
     return name.Find(String(L"..")) < 0;
 }
 
+bool IsVisibleBareFileName(const String& name)
+{
+    return IsBareFileName(name) && name[0] != L'.';
+}
+
 } // namespace Tesk

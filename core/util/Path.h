@@ -40,6 +40,10 @@ String SplitExtension(const String& name, String& extension);
     checked with this first. */
 bool IsBareFileName(const String& name);
 
+/** A bare file name (IsBareFileName) that names no hidden file and no "." entry: what a name from
+    the server must be before it becomes a file of the program's folders. */
+bool IsVisibleBareFileName(const String& name);
+
 /** Makes the file writable for its owner; non-zero on success, 0 on failure. */
 int SetFileAttributesNormal(const String& path);
 

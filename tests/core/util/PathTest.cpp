@@ -113,6 +113,34 @@ TEST(SplitExtension, SplitsAtTheLastDot)
     }
 }
 
+struct NameCase
+{
+    const wchar_t* name;
+    bool bare;
+    bool visible;
+};
+
+const NameCase nameCases[] = {
+    {L"Module3.dat", true, true}, {L"a b.zip", true, true},    {L"", false, false},
+    {L"a/b.dat", false, false},   {L"a\\b.dat", false, false}, {L"..", false, false},
+    {L"x..y", false, false},      {L".", true, false},         {L".hidden.dat", true, false},
+    {L"name.", true, true},
+};
+
+// Names from outside are joined to a folder only when they name one file of it.
+TEST(FileNames, BareAndVisibleNamesStandForOneFileOfTheFolder)
+{
+    for (const NameCase& c : nameCases)
+    {
+        EXPECT_EQ(Tesk::IsBareFileName(String(c.name)), c.bare) << Utf8(String(c.name));
+        EXPECT_EQ(Tesk::IsVisibleBareFileName(String(c.name)), c.visible) << Utf8(String(c.name));
+    }
+    // A NUL inside hides the rest of the name from every search.
+    String withNul(L"ab");
+    withNul[1] = L'\0';
+    EXPECT_FALSE(Tesk::IsBareFileName(withNul));
+}
+
 } // namespace
 
 } // namespace PathTestCases

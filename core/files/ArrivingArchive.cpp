@@ -1,6 +1,7 @@
 #include "core/files/ArrivingArchive.h"
 
 #include "core/containers/VarArray.h"
+#include "core/files/ZipEntryReader.h"
 #include "core/threads/Thread.h"
 
 #include <algorithm>
@@ -72,8 +73,8 @@ private:
 
 } // namespace
 
-/** The walk over the local headers, on a thread of its own: each entry's stored bytes inflated
-    through the same streams as a ZIP reader's, so that they give the same count. */
+/** The walk over the local headers, on a thread of its own: each entry's stored bytes read the
+    way the check reads them, so that they give the same count. */
 class ArrivingArchive::Walk : public Thread
 {
 public:
@@ -98,7 +99,7 @@ private:
     {
         std::uint64_t at = 0;
         std::uint64_t total = 0;
-        std::vector<char> piece(65536);
+        ZipEntryReader reader;
         unsigned char header[localHeaderBytes];
         // The central directory, a header this walk cannot follow, or the end of what arrived
         // ends the walk.
@@ -118,9 +119,8 @@ private:
             entry.length = static_cast<std::int64_t>(length);
             entry.compressed = Little16(header + 8) != 0;
             // Only an entry that gave exactly what its local header declares is handed on: the
-            // check takes it only where its directory declares the same, so that both read it
-            // through streams of the same lengths (which decide where a damaged stream stops).
-            if (!Inflate(entry, declared, piece) || entry.size != declared)
+            // check takes it only where its directory declares the same.
+            if (!Inflate(entry, declared, reader) || entry.size != declared)
                 return;
             total += entry.size;
             inflated.push_back(entry);
@@ -137,33 +137,19 @@ private:
 
     /** Inflates the entry's stored bytes and sets its size; false when they gave more than the
         entry declares, or the arrival ended before them. */
-    bool Inflate(InflatedEntry& entry, std::uint64_t declared, std::vector<char>& piece)
+    bool Inflate(InflatedEntry& entry, std::uint64_t declared, ZipEntryReader& reader)
     {
         StoredBytes stored(archive, static_cast<std::uint64_t>(entry.start),
                            static_cast<std::uint64_t>(entry.length));
-        std::unique_ptr<juce::GZIPDecompressorInputStream> inflating;
-        std::unique_ptr<juce::BufferedInputStream> buffered;
-        juce::InputStream* data = &stored;
-        if (entry.compressed)
-        {
-            inflating = std::make_unique<juce::GZIPDecompressorInputStream>(
-                &stored, false, juce::GZIPDecompressorInputStream::deflateFormat,
-                static_cast<juce::int64>(declared));
-            buffered = std::make_unique<juce::BufferedInputStream>(inflating.get(), 32768, false);
-            data = buffered.get();
-        }
         std::uint64_t read = 0;
-        for (;;)
-        {
-            const int got = data->read(piece.data(), static_cast<int>(piece.size()));
-            if (got <= 0)
-                break;
-            read += static_cast<std::uint64_t>(got);
-            if (read > declared)
-                return false;
-        }
+        reader.Read(stored, entry.compressed,
+                    [&read, declared](const char*, int got)
+                    {
+                        read += static_cast<std::uint64_t>(got);
+                        return read <= declared;
+                    });
         entry.size = read;
-        return !stored.WasCutShort();
+        return read <= declared && !stored.WasCutShort();
     }
 
     ArrivingArchive& archive;

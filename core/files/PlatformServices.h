@@ -43,8 +43,8 @@ struct UnpackLimit
                                const UnpackLimit& limit = UnpackLimit());
 
 /** An entry of a ZIP archive whose stored bytes were inflated whole: the bytes at start, length
-    long (deflated when compressed is set), gave exactly size bytes and then ended, as the entry
-    stream of a ZIP reader gives them. */
+    long (deflated when compressed is set), gave exactly size bytes and then ended, as every reader
+    of entries reads them (ZipEntryReader). */
 struct InflatedEntry
 {
     std::int64_t start = 0;

@@ -16,6 +16,7 @@
 
 #include "core/files/BaseFile.h"
 #include "core/files/JUCEFileImp.h"
+#include "core/files/ZipEntryReader.h"
 #include "core/linux/FileSync.h"
 
 namespace Tesk
@@ -169,34 +170,39 @@ enum class Inflation
     overLimit, // more than the limit allows, in the entry or in all
 };
 
-/** Reads the entry's data in pieces, counting what it inflates to, and hands each piece to take
-    (which may refuse it by returning false; reading then stops). total counts across entries.
-    Reading stops as soon as the count passes the entry's declared size or the limit, so no entry
-    is ever inflated much further than it may go. */
+/** Reads the entry's data in pieces from archive (the bytes the zip was opened on), counting what
+    it inflates to, and hands each piece to take (which may refuse it by returning false; reading
+    then stops). total counts across entries. Reading stops as soon as the count passes the
+    entry's declared size or the limit, so no entry is ever inflated much further than it may go. */
 template <typename Take>
-Inflation Inflate(juce::ZipFile& zip, int index, const UnpackLimit& limit, std::uint64_t& total,
-                  std::vector<char>& piece, Take take)
+Inflation Inflate(juce::ZipFile& zip, int index, juce::InputStream& archive, const UnpackLimit& limit,
+                  std::uint64_t& total, ZipEntryReader& reader, Take take)
 {
-    const juce::ZipFile::ZipEntry* entry = zip.getEntry(index);
-    std::unique_ptr<juce::InputStream> data(zip.createStreamForEntry(index));
-    if (data == nullptr)
-        return Inflation::cutShort;
-    const auto declared = static_cast<std::uint64_t>(entry->uncompressedSize);
+    const auto declared = static_cast<std::uint64_t>(zip.getEntry(index)->uncompressedSize);
+    juce::int64 start = 0;
+    juce::int64 length = 0;
+    bool compressed = false;
+    // An entry whose local header cannot be read gives no bytes, as the zip's own entry stream.
+    if (!zip.getEntryStoredRange(index, start, length, compressed) || length < 0)
+        length = 0;
+    juce::SubregionStream stored(&archive, start, length, false);
     std::uint64_t read = 0;
-    for (;;)
-    {
-        const int got = data->read(piece.data(), static_cast<int>(piece.size()));
-        if (got <= 0)
-            break;
-        read += static_cast<std::uint64_t>(got);
-        total += static_cast<std::uint64_t>(got);
-        if (read > limit.perEntry || total > limit.total)
-            return Inflation::overLimit;
-        if (read > declared)
-            return Inflation::overlong;
-        if (!take(piece.data(), got))
-            return Inflation::cutShort;
-    }
+    Inflation inflation = Inflation::whole;
+    reader.Read(stored, compressed,
+                [&](const char* bytes, int got)
+                {
+                    read += static_cast<std::uint64_t>(got);
+                    total += static_cast<std::uint64_t>(got);
+                    if (read > limit.perEntry || total > limit.total)
+                        inflation = Inflation::overLimit;
+                    else if (read > declared)
+                        inflation = Inflation::overlong;
+                    else if (!take(bytes, got))
+                        inflation = Inflation::cutShort;
+                    return inflation == Inflation::whole;
+                });
+    if (inflation != Inflation::whole)
+        return inflation;
     return read == declared ? Inflation::whole : Inflation::cutShort;
 }
 
@@ -314,22 +320,23 @@ ErrorInfo* CheckEntries(juce::ZipFile& zip, const String& archive, const UnpackL
     take their places, their paths, the folders it made, and the bytes inflated so far. */
 struct Unpacking
 {
-    Unpacking(juce::ZipFile& archiveZip, const String& archiveName, const juce::String& root,
-              const UnpackLimit& unpackLimit, std::vector<std::unique_ptr<FileReplacementImp>>& files,
-              std::vector<juce::File>& folders)
-        : zip(archiveZip), archive(archiveName), rootPath(root), limit(unpackLimit), unpacked(files),
-          madeFolders(folders)
+    Unpacking(juce::ZipFile& archiveZip, juce::InputStream& bytes, const String& archiveName,
+              const juce::String& root, const UnpackLimit& unpackLimit,
+              std::vector<std::unique_ptr<FileReplacementImp>>& files, std::vector<juce::File>& folders)
+        : zip(archiveZip), archiveBytes(bytes), archive(archiveName), rootPath(root), limit(unpackLimit),
+          unpacked(files), madeFolders(folders)
     {
     }
 
     juce::ZipFile& zip;
+    juce::InputStream& archiveBytes; // what zip was opened on
     const String& archive;
     const juce::String& rootPath;
     const UnpackLimit& limit;
     std::vector<std::unique_ptr<FileReplacementImp>>& unpacked;
     std::vector<juce::File>& madeFolders;
     std::set<juce::String> unpackedFiles;
-    std::vector<char> piece = std::vector<char>(65536);
+    ZipEntryReader reader;
     std::uint64_t total = 0;
 };
 
@@ -358,13 +365,13 @@ ErrorInfo* UnpackEntry(Unpacking& unpacking, int index)
     ErrorInfo* failure = replacement->Open();
     if (failure != nullptr)
         return failure;
-    const Inflation inflation =
-        Inflate(unpacking.zip, index, unpacking.limit, unpacking.total, unpacking.piece,
-                [&](const char* bytes, int count)
-                {
-                    failure = replacement->Write(bytes, static_cast<std::uint64_t>(count));
-                    return failure == nullptr;
-                });
+    const Inflation inflation = Inflate(
+        unpacking.zip, index, unpacking.archiveBytes, unpacking.limit, unpacking.total, unpacking.reader,
+        [&](const char* bytes, int count)
+        {
+            failure = replacement->Write(bytes, static_cast<std::uint64_t>(count));
+            return failure == nullptr;
+        });
     if (failure != nullptr)
         return failure;
     if (inflation == Inflation::overLimit)
@@ -386,7 +393,8 @@ ErrorInfo* UnpackEntry(Unpacking& unpacking, int index)
 ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
 {
     const juce::File archiveFile = JUCEFileImp::ToJuceFile(archive);
-    if (archiveFile.isDirectory() || juce::FileInputStream(archiveFile).failedToOpen())
+    juce::FileInputStream archiveBytes(archiveFile);
+    if (archiveFile.isDirectory() || archiveBytes.failedToOpen())
         return MakeErrorInfo(String(L"Couldn't open to read, file"), archive);
 
     juce::ZipFile zip(archiveFile);
@@ -407,7 +415,7 @@ ErrorInfo* UnzipImp(String archive, String folder, const UnpackLimit& limit)
             return MakeErrorInfo(String(L"Cannot create directory :"), folder)->SetSystemError(errno);
         madeFolders.push_back(root);
     }
-    Unpacking unpacking(zip, archive, rootPath, limit, unpacked, madeFolders);
+    Unpacking unpacking(zip, archiveBytes, archive, rootPath, limit, unpacked, madeFolders);
     ErrorInfo* failure = nullptr;
     for (int i = 0; i < zip.getNumEntries() && failure == nullptr; ++i)
         failure = UnpackEntry(unpacking, i);
@@ -438,7 +446,8 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const Unpa
         return MakeErrorInfo(damaged, FromJuce(zip.getEntry(oversized)->filename) + L" declares more than " +
                                           LimitText(limit));
 
-    std::vector<char> piece(65536);
+    juce::MemoryInputStream archiveBytes(bytes, static_cast<size_t>(count), false);
+    ZipEntryReader reader;
     std::uint64_t total = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
@@ -450,9 +459,9 @@ ErrorInfo* CheckZipArchiveImp(const void* bytes, std::uint64_t count, const Unpa
         if (IsFolderEntry(*entry))
             continue;
         const InflatedEntry* known = inflated != nullptr ? FindInflated(zip, i, *inflated) : nullptr;
-        const Inflation inflation =
-            known != nullptr ? Counted(*known, limit, total)
-                             : Inflate(zip, i, limit, total, piece, [](const char*, int) { return true; });
+        const Inflation inflation = known != nullptr ? Counted(*known, limit, total)
+                                                     : Inflate(zip, i, archiveBytes, limit, total, reader,
+                                                               [](const char*, int) { return true; });
         switch (inflation)
         {
         case Inflation::whole:

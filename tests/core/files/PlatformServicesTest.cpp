@@ -11,6 +11,7 @@
 
 #include "core/files/ArrivingArchive.h"
 #include "core/files/PlatformServices.h"
+#include "core/files/ZipEntryReader.h"
 #include "tests/core/files/ZipBomb.h"
 #include "tests/core/files/ZipWriter.h"
 #include "tests/support/Bytes.h"
@@ -310,6 +311,49 @@ TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)
     EXPECT_EQ(CheckedAsItArrived(large(stream, letters.size()), Tesk::UnpackLimit(), &inflated),
               "(no error)");
     EXPECT_EQ(inflated, 2u) << "both entries inflated as they arrived";
+}
+
+// A deflated entry whose data turns into garbage after a valid start: how much of it a reader
+// counts depends on the pieces it reads in, so the check, the check of an arriving archive and the
+// unpacking must come to one verdict, whether the garbage lies within a piece or past a whole one.
+TEST(CheckZipArchive, ADamagedEntryGetsOneVerdictFromEveryReader)
+{
+    constexpr std::size_t piece = Tesk::ZipEntryReader::pieceBytes;
+    std::string letters;
+    for (std::uint32_t next = 1; letters.size() < 3 * piece; next = next * 1103515245u + 12345u)
+        letters += static_cast<char>('a' + (next >> 16) % 26);
+    const struct
+    {
+        std::size_t valid;    // bytes the data gives before its garbage
+        std::size_t declared; // bytes the entry declares
+    } cases[] = {
+        {piece + 1000, piece},          {2 * piece + 5, 2 * piece}, {piece * 3 / 4, piece / 2},
+        {piece / 2, piece / 2},         {piece - 1, piece - 1},     {5 * piece / 2, 2 * piece},
+        {2 * piece + 5, 2 * piece + 5}, {piece + 7, piece * 3 / 4},
+    };
+    for (const auto& c : cases)
+    {
+        // Flushed whole, not finished: the garbage is read as the next block's header.
+        const std::string data =
+            TestFiles::DeflatePiece(letters.substr(0, c.valid), false) + "\xff\xff\xff\xff";
+        ZipWriter zip;
+        zip.AddDeflated("large.txt", data, static_cast<std::uint32_t>(c.declared), 0);
+        const std::string bytes = zip.Bytes();
+        const std::string what =
+            "valid " + std::to_string(c.valid) + ", declared " + std::to_string(c.declared);
+
+        const std::string checked = ErrorText(Tesk::CheckZipArchive(bytes.data(), bytes.size()));
+        EXPECT_EQ(CheckedAsItArrived(bytes, Tesk::UnpackLimit()), checked) << what;
+        ScratchFolder folder;
+        WriteBytes(folder.Path("damaged.zip"), bytes);
+        const std::string unpacked = ErrorText(Tesk::Unzip(folder.Text("damaged.zip"), folder.Text("out")));
+        EXPECT_EQ(unpacked == "(no error)", checked == "(no error)")
+            << what << ": " << checked << " / " << unpacked;
+        if (unpacked == "(no error)")
+        {
+            EXPECT_EQ(ReadBytes(folder.Path("out/large.txt")), letters.substr(0, c.declared)) << what;
+        }
+    }
 }
 
 // What an arriving archive inflated is handed on for exactly the bytes that arrived, and the check

@@ -142,7 +142,7 @@ private:
         StoredBytes stored(archive, static_cast<std::uint64_t>(entry.start),
                            static_cast<std::uint64_t>(entry.length));
         std::uint64_t read = 0;
-        reader.Read(stored, entry.compressed,
+        reader.Read(stored, entry.compressed, declared,
                     [&read, declared](const char*, int got)
                     {
                         read += static_cast<std::uint64_t>(got);

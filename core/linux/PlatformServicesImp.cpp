@@ -188,7 +188,7 @@ Inflation Inflate(juce::ZipFile& zip, int index, juce::InputStream& archive, con
     juce::SubregionStream stored(&archive, start, length, false);
     std::uint64_t read = 0;
     Inflation inflation = Inflation::whole;
-    reader.Read(stored, compressed,
+    reader.Read(stored, compressed, declared,
                 [&](const char* bytes, int got)
                 {
                     read += static_cast<std::uint64_t>(got);

@@ -313,23 +313,41 @@ TEST(CheckZipArchive, TakesOnlyAWholeArchiveThatUnzipWouldUnpack)
     EXPECT_EQ(inflated, 2u) << "both entries inflated as they arrived";
 }
 
-// A deflated entry whose data turns into garbage after a valid start: how much of it a reader
-// counts depends on the pieces it reads in, so the check, the check of an arriving archive and the
-// unpacking must come to one verdict, whether the garbage lies within a piece or past a whole one.
+// A deflated entry whose data turns into garbage after a valid start. The inflating stream gives
+// nothing of the piece in which its data breaks, so the verdict would depend on the pieces a reader
+// asks for: the check, the check of an arriving archive and the unpacking come to one, whether the
+// garbage lies within a piece, past whole ones, or right after the declared size. Every such entry
+// is refused but one whose data breaks a single byte past its size: the break takes that byte
+// along, and the declared bytes are unpacked.
 TEST(CheckZipArchive, ADamagedEntryGetsOneVerdictFromEveryReader)
 {
     constexpr std::size_t piece = Tesk::ZipEntryReader::pieceBytes;
     std::string letters;
     for (std::uint32_t next = 1; letters.size() < 3 * piece; next = next * 1103515245u + 12345u)
         letters += static_cast<char>('a' + (next >> 16) % 26);
+    const char* const more = "Not a whole zip archive: large.txt holds more than it declares";
+    const char* const less = "Not a whole zip archive: large.txt is cut short";
+    const char* const passes = "(no error)";
     const struct
     {
         std::size_t valid;    // bytes the data gives before its garbage
         std::size_t declared; // bytes the entry declares
+        const char* verdict;
     } cases[] = {
-        {piece + 1000, piece},          {2 * piece + 5, 2 * piece}, {piece * 3 / 4, piece / 2},
-        {piece / 2, piece / 2},         {piece - 1, piece - 1},     {5 * piece / 2, 2 * piece},
-        {2 * piece + 5, 2 * piece + 5}, {piece + 7, piece * 3 / 4},
+        {piece + 1000, piece, more},
+        {2 * piece + 5, 2 * piece, more},
+        {5 * piece / 2, 2 * piece, more},
+        {piece * 3 / 4, piece / 2, more},
+        {piece + 7, piece * 3 / 4, more},
+        {piece / 2 + 2, piece / 2, more},
+        {piece / 2, piece, less},
+        {2 * piece - 100, 2 * piece, less},
+        {piece / 2, piece / 2 + 1, less},
+        {piece / 2, piece / 2, less},
+        {piece - 1, piece - 1, less},
+        {2 * piece, 2 * piece, less},
+        {2 * piece + 5, 2 * piece + 5, less},
+        {piece / 2 + 1, piece / 2, passes},
     };
     for (const auto& c : cases)
     {
@@ -342,16 +360,20 @@ TEST(CheckZipArchive, ADamagedEntryGetsOneVerdictFromEveryReader)
         const std::string what =
             "valid " + std::to_string(c.valid) + ", declared " + std::to_string(c.declared);
 
-        const std::string checked = ErrorText(Tesk::CheckZipArchive(bytes.data(), bytes.size()));
-        EXPECT_EQ(CheckedAsItArrived(bytes, Tesk::UnpackLimit()), checked) << what;
+        EXPECT_EQ(ErrorText(Tesk::CheckZipArchive(bytes.data(), bytes.size())), c.verdict) << what;
+        EXPECT_EQ(CheckedAsItArrived(bytes, Tesk::UnpackLimit()), c.verdict) << what;
         ScratchFolder folder;
         WriteBytes(folder.Path("damaged.zip"), bytes);
         const std::string unpacked = ErrorText(Tesk::Unzip(folder.Text("damaged.zip"), folder.Text("out")));
-        EXPECT_EQ(unpacked == "(no error)", checked == "(no error)")
-            << what << ": " << checked << " / " << unpacked;
-        if (unpacked == "(no error)")
+        if (c.verdict == passes)
         {
+            EXPECT_EQ(unpacked, passes) << what;
             EXPECT_EQ(ReadBytes(folder.Path("out/large.txt")), letters.substr(0, c.declared)) << what;
+        }
+        else
+        {
+            EXPECT_NE(unpacked, passes) << what;
+            EXPECT_FALSE(Exists(folder.Path("out/large.txt"))) << what;
         }
     }
 }

@@ -145,21 +145,16 @@ bool ParentRunsThisProgram()
     return !self.empty() && ExecutableOf(std::to_string(getppid())) == self;
 }
 
-/** The fault file's moment and count; false when there is none to read. */
-bool ReadFault(const char* file, std::string& moment, long& count)
+/** Whether this process runs one thread only. */
+bool RunsOneThread()
 {
-    std::ifstream in(file);
-    return static_cast<bool>(in >> moment >> count);
+    return NumberedEntries("/proc/self/task").size() == 1;
 }
 
-} // namespace
-
-bool IsBrowserChild(int argc, char** argv)
-{
-    return juce::WebBrowserComponent::isChildProcessCommandLine(argc, argv);
-}
-
-void RunBrowserChild(int argc, char** argv)
+/** The first acts of the browser's child, however it was started: the test faults due at its
+    start, its end with the program's, and its answers to a termination request and an
+    interrupt. */
+void PrepareBrowserChild()
 {
     if (BrowserFaultDue("start"))
         kill(getpid(), SIGKILL);
@@ -179,7 +174,25 @@ void RunBrowserChild(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGINT, SIG_IGN);
+}
 
+/** The fault file's moment and count; false when there is none to read. */
+bool ReadFault(const char* file, std::string& moment, long& count)
+{
+    std::ifstream in(file);
+    return static_cast<bool>(in >> moment >> count);
+}
+
+} // namespace
+
+bool IsBrowserChild(int argc, char** argv)
+{
+    return juce::WebBrowserComponent::isChildProcessCommandLine(argc, argv);
+}
+
+void RunBrowserChild(int argc, char** argv)
+{
+    PrepareBrowserChild();
     const int code = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
     _exit(code);
 }
@@ -189,7 +202,15 @@ void StartBrowserChildEarly()
     if (earlyChild.pid > 0)
         return;
     EarlyChild started;
-    if (juce::WebBrowserComponent::startChildProcess(started.pid, started.fromChild, started.toChild))
+    // A copy of the program skips loading the executable and its libraries once more, the
+    // longest part of a child's way to GTK that is not GTK's own; only a process that runs one
+    // thread can be copied safely, which the program still is when it starts the child.
+    const bool made =
+        RunsOneThread()
+            ? juce::WebBrowserComponent::startChildProcessAsCopy(started.pid, started.fromChild,
+                                                                 started.toChild, &PrepareBrowserChild)
+            : juce::WebBrowserComponent::startChildProcess(started.pid, started.fromChild, started.toChild);
+    if (made)
         earlyChild = started;
 }
 

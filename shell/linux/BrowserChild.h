@@ -22,9 +22,11 @@ bool IsBrowserChild(int argc, char** argv);
 
 /** Starts a browser's child process now, for the next browser the program makes to take over
     (TakeEarlyBrowserChild), so that the child's start (GTK and WebKit, most of the way to the
-    first page) runs beside the program's own start instead of after it. The toolkit starts it by
-    its own convention (its marker and descriptors); the program's ends of the child's pipes are
-    not inherited by other processes it starts. Message thread, before any browser is made;
+    first page) runs beside the program's own start instead of after it. While the program runs
+    one thread, the child is a copy of it that holds nothing of the program's but its pipe ends;
+    otherwise the toolkit starts the executable again by its own convention (its marker and
+    descriptors). The program's ends of the child's pipes are not inherited by other processes it
+    starts. Message thread, before any browser is made;
     nothing when a child started so waits already, or when none can be started (the browser then
     starts its own). */
 void StartBrowserChildEarly();

@@ -300,6 +300,93 @@ TEST(BrowserChild, AWindowGoneInTheTurnItsChildIsSeenToEndHearsNothingOfTheEnd)
     juce::WebBrowserComponent::setStartedChildProvider(nullptr);
 }
 
+// The program's descriptors the copy must not hold, set before it is made.
+int programFile = -1, programPipe = -1, programHighDescriptor = -1;
+
+void HandleNothing(int) {}
+
+/** Run in the copy before its child would: reports what the copy holds in its exit code (0 when
+    all is as it should be), after passing one byte from the command pipe to the notice pipe,
+    which shows that its two pipe ends are the program's. */
+void ReportWhatTheCopyHolds()
+{
+    int findings = 0;
+    for (int descriptor : {programFile, programPipe, programHighDescriptor})
+        if (fcntl(descriptor, F_GETFD) != -1)
+            findings |= 1;
+    int commands = -1, notices = -1, others = 0;
+    for (int descriptor = STDERR_FILENO + 1; descriptor < 4096; ++descriptor)
+    {
+        const int flags = fcntl(descriptor, F_GETFL);
+        if (flags == -1)
+            continue;
+        if ((flags & O_ACCMODE) == O_RDONLY && commands < 0)
+            commands = descriptor;
+        else if ((flags & O_ACCMODE) == O_WRONLY && notices < 0)
+            notices = descriptor;
+        else
+            ++others;
+    }
+    if (others > 0)
+        findings |= 2;
+    struct sigaction action = {};
+    if (sigaction(SIGUSR1, nullptr, &action) != 0 || action.sa_handler != SIG_DFL)
+        findings |= 4;
+    if (sigaction(SIGUSR2, nullptr, &action) != 0 || action.sa_handler != SIG_IGN)
+        findings |= 8;
+    char passed = 0;
+    if (commands < 0 || notices < 0 || read(commands, &passed, 1) != 1 || write(notices, &passed, 1) != 1)
+        findings |= 16;
+    if (fcntl(commands, F_GETFD) != FD_CLOEXEC || fcntl(notices, F_GETFD) != FD_CLOEXEC)
+        findings |= 32;
+    _exit(findings);
+}
+
+// The browser's child made as a copy of the program begins as a fresh start of it would: none
+// of the program's descriptors but the child's two pipe ends (which the processes the child
+// starts do not inherit), none of its signal handlers, its ignored signals still ignored.
+TEST(BrowserChild, ACopyOfTheProgramHoldsOnlyItsPipeEndsAndNoneOfTheProgramsHandlers)
+{
+    programFile = open("/proc/self/exe", O_RDONLY);
+    int link[2];
+    ASSERT_EQ(pipe(link), 0);
+    programPipe = link[1];
+    programHighDescriptor = fcntl(link[0], F_DUPFD, 3000);
+    ASSERT_GE(programFile, 0);
+    ASSERT_GE(programHighDescriptor, 3000);
+    struct sigaction handled = {}, ignored = {}, wasUsr1 = {}, wasUsr2 = {};
+    handled.sa_handler = HandleNothing;
+    ignored.sa_handler = SIG_IGN;
+    sigaction(SIGUSR1, &handled, &wasUsr1);
+    sigaction(SIGUSR2, &ignored, &wasUsr2);
+
+    int pid = 0, fromChild = -1, toChild = -1;
+    const bool made =
+        juce::WebBrowserComponent::startChildProcessAsCopy(pid, fromChild, toChild, &ReportWhatTheCopyHolds);
+    sigaction(SIGUSR1, &wasUsr1, nullptr);
+    sigaction(SIGUSR2, &wasUsr2, nullptr);
+    ASSERT_TRUE(made);
+    const char sent = 'c';
+    EXPECT_EQ(write(toChild, &sent, 1), 1);
+    char received = 0;
+    EXPECT_EQ(read(fromChild, &received, 1), 1);
+    EXPECT_EQ(received, sent) << "the copy's pipe ends are not the program's";
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int findings = WEXITSTATUS(status);
+    EXPECT_EQ(findings & 1, 0) << "the copy holds a descriptor of the program's";
+    EXPECT_EQ(findings & 2, 0) << "the copy holds a descriptor besides its pipe ends";
+    EXPECT_EQ(findings & 4, 0) << "a handler of the program's is still set in the copy";
+    EXPECT_EQ(findings & 8, 0) << "an ignored signal is no longer ignored in the copy";
+    EXPECT_EQ(findings & 16, 0) << "the copy could not pass a byte through its pipe ends";
+    EXPECT_EQ(findings & 32, 0) << "the copy's pipe ends would be inherited by what it starts";
+    for (int descriptor : {programFile, programPipe, programHighDescriptor})
+        EXPECT_NE(fcntl(descriptor, F_GETFD), -1) << "the program lost its own descriptor " << descriptor;
+    for (int descriptor : {programFile, link[0], link[1], programHighDescriptor, fromChild, toChild})
+        close(descriptor);
+}
+
 // A child that the toolkit's ChildProcess started and that outlives the object (the toolkit stops
 // waiting for its desktop-settings helper after 200 ms) is collected once it ends.
 TEST(ChildProcess, AChildThatOutlivesItsObjectIsCollectedOnceItEnds)

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,10 +187,18 @@ TEST(ErrorLogClock, StampsTheUniversalTimeOfThePlatformClock)
     ScratchFolder scratch;
     TeskTest::TimeZoneScope zone("Australia/Sydney"); // ten or eleven hours ahead
     Tesk::SetLogFolder(scratch.Text());
-    const std::time_t before = std::time(nullptr);
+    // The seconds of the same fine clock the stamp is read from: std::time reads a coarser one,
+    // which can still show the last second for a few milliseconds after the fine one has moved on.
+    const auto secondsNow = []
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const std::int64_t before = secondsNow();
     Tesk::ErrorInfo* error = Tesk::MakeErrorInfo(Tesk::String(L"now"));
     Tesk::LogError(error);
-    const std::time_t after = std::time(nullptr);
+    const std::int64_t after = secondsNow();
     Tesk::SetLogFolder(Tesk::String());
 
     std::string record;
@@ -198,8 +207,8 @@ TEST(ErrorLogClock, StampsTheUniversalTimeOfThePlatformClock)
     ASSERT_EQ(26u, record.size()) << record; // stamp, blank, "now", CR LF NUL
     const PortableTime stamp{Tesk::String(record.substr(0, 19).c_str())};
     const std::int64_t seconds = stamp.GetImp().GetUniversalInstant() / 1000;
-    EXPECT_LE(static_cast<std::int64_t>(before), seconds);
-    EXPECT_GE(static_cast<std::int64_t>(after), seconds);
+    EXPECT_LE(before, seconds);
+    EXPECT_GE(after, seconds);
 }
 
 TEST_F(ErrorLog, RecordsFromManyThreadsNeverInterleave)

@@ -387,6 +387,45 @@ TEST(BrowserChild, ACopyOfTheProgramHoldsOnlyItsPipeEndsAndNoneOfTheProgramsHand
         close(descriptor);
 }
 
+/** Run in the copy: writes out what its standard output holds, and ends. */
+void FlushAndEnd()
+{
+    fflush(stdout);
+    _exit(0);
+}
+
+// Output the program has written but not yet sent out is sent out once, not once more by the copy.
+TEST(BrowserChild, ACopyOfTheProgramDoesNotSendOutTheProgramsBufferedOutputAgain)
+{
+    fflush(stdout);
+    const int savedOutput = dup(STDOUT_FILENO);
+    int link[2];
+    ASSERT_EQ(pipe(link), 0);
+    ASSERT_GE(savedOutput, 0);
+    dup2(link[1], STDOUT_FILENO);
+    close(link[1]);
+    fputs("once", stdout); // no line's end: it stays buffered
+
+    int pid = 0, fromChild = -1, toChild = -1;
+    const bool made =
+        juce::WebBrowserComponent::startChildProcessAsCopy(pid, fromChild, toChild, &FlushAndEnd);
+    if (made)
+        waitpid(pid, nullptr, 0);
+    fflush(stdout);
+    dup2(savedOutput, STDOUT_FILENO);
+    close(savedOutput);
+    ASSERT_TRUE(made);
+    close(fromChild);
+    close(toChild);
+
+    std::string sent;
+    char piece[64];
+    for (ssize_t got; (got = read(link[0], piece, sizeof piece)) > 0;)
+        sent.append(piece, static_cast<size_t>(got));
+    close(link[0]);
+    EXPECT_EQ(sent, "once");
+}
+
 // A child that the toolkit's ChildProcess started and that outlives the object (the toolkit stops
 // waiting for its desktop-settings helper after 200 ms) is collected once it ends.
 TEST(ChildProcess, AChildThatOutlivesItsObjectIsCollectedOnceItEnds)

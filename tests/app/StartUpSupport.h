@@ -1,8 +1,10 @@
 #pragma once
 
 // How an application test waits for the end of start-up: the start-up task has put up its first
-// page (a first-run page, the voices-needed page, the personal-details page or the start page) and
-// no pool task runs any more.
+// page (a first-run page, the voices-needed page, the personal-details page or the start page), no
+// pool task runs any more, and the start-up thread that queued the task has ended too (the task
+// can show its page before that thread has finished returning; until then the application still
+// counts as starting up, and a quit asked then is not refused).
 
 #include "app/DovrelApp.h"
 #include "tests/shell/app/AppTestSupport.h"
@@ -27,8 +29,10 @@ inline bool StartUpPageShown(RecordingImp& imp)
 inline ::testing::AssertionResult PumpUntilStartedUp(RecordingImp& imp, DovrelApp& app)
 {
     return imp.PumpUntil(
-        app, [&] { return StartUpPageShown(imp) && app.GetThreadPool().GetBusyCount() == 0; },
-        "the end of start-up (its page shown, no pool task left)");
+        app,
+        [&]
+        { return StartUpPageShown(imp) && app.GetThreadPool().GetBusyCount() == 0 && !app.IsStartingUp(); },
+        "the end of start-up (its page shown, no pool task left, its thread ended)");
 }
 
 } // namespace AppTest
